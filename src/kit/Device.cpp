@@ -1,0 +1,182 @@
+#include "kit/Device.h"
+#include "kit/Shared.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSysInfo>
+#include <atomic>
+#include <mutex>
+
+namespace kit {
+namespace {
+struct State {
+    std::mutex mutex;
+    Device::Idiom idiom = Device::Idiom::Phone;
+    std::optional<QSize> screen;
+    bool languageSet = false;
+    std::optional<Device::Language> language;
+    std::optional<double> battery;
+    Device::NotificationPermission permission = Device::NotificationPermission::NotDetermined;
+    QString carrier;
+    int vibrations = 0;
+};
+State &state()
+{
+    static State *s = [] {
+        auto *st = new State;
+        Shared::registerReset([] { Device::reset(); });
+        return st;
+    }();
+    return *s;
+}
+
+// The first battery that the power-supply class reports, as a fraction.
+std::optional<double> sysfsBattery()
+{
+    const QDir dir(QStringLiteral("/sys/class/power_supply"));
+    for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile type(dir.filePath(entry + QStringLiteral("/type")));
+        if (!type.open(QIODevice::ReadOnly) || type.readAll().trimmed() != "Battery")
+            continue;
+        QFile capacity(dir.filePath(entry + QStringLiteral("/capacity")));
+        if (!capacity.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const int percent = capacity.readAll().trimmed().toInt(&ok);
+        if (ok)
+            return qBound(0, percent, 100) / 100.0;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+Device::Idiom Device::idiom()
+{
+    std::lock_guard lock(state().mutex);
+    return state().idiom;
+}
+
+QString Device::systemVersion() { return QSysInfo::productVersion(); }
+QString Device::name() { return QSysInfo::machineHostName(); }
+QString Device::model() { return QSysInfo::prettyProductName(); }
+
+double Device::batteryLevel()
+{
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().battery)
+            return *state().battery;
+    }
+    return sysfsBattery().value_or(-1.0);
+}
+
+std::optional<Device::Language> Device::preferredLanguage()
+{
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().languageSet)
+            return state().language;
+    }
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C || system.language() == QLocale::AnyLanguage)
+        return std::nullopt;
+    // The bcp47 name gives "pt-BR" or "zh-Hant-TW"; split it back into its parts.
+    const QStringList parts = system.bcp47Name().split(QLatin1Char('-'));
+    Language l;
+    l.language = parts.value(0);
+    for (int i = 1; i < parts.size(); ++i) {
+        if (parts[i].size() == 4)
+            l.script = parts[i];
+        else if (parts[i].size() == 2 || parts[i].size() == 3)
+            l.region = parts[i];
+    }
+    if (l.region.isEmpty() && system.territory() != QLocale::AnyTerritory)
+        l.region = QLocale::territoryToCode(system.territory());
+    return l;
+}
+
+QString Device::carrierCountryCode()
+{
+    std::lock_guard lock(state().mutex);
+    return state().carrier;
+}
+
+QSize Device::screenSize()
+{
+    std::lock_guard lock(state().mutex);
+    if (state().screen)
+        return *state().screen;
+    return state().idiom == Idiom::Pad ? QSize(768, 1024) : QSize(375, 812);
+}
+
+Device::NotificationPermission Device::notificationPermission()
+{
+    std::lock_guard lock(state().mutex);
+    return state().permission;
+}
+
+void Device::vibrate()
+{
+    std::lock_guard lock(state().mutex);
+    ++state().vibrations;
+}
+
+int Device::vibrationCount()
+{
+    std::lock_guard lock(state().mutex);
+    return state().vibrations;
+}
+
+void Device::setIdiom(Idiom idiom)
+{
+    std::lock_guard lock(state().mutex);
+    state().idiom = idiom;
+}
+
+void Device::setScreenSize(QSize size)
+{
+    std::lock_guard lock(state().mutex);
+    state().screen = size;
+}
+
+void Device::setPreferredLanguage(std::optional<Language> language)
+{
+    std::lock_guard lock(state().mutex);
+    state().languageSet = true;
+    state().language = std::move(language);
+}
+
+void Device::setBatteryLevel(std::optional<double> level)
+{
+    std::lock_guard lock(state().mutex);
+    state().battery = level;
+}
+
+void Device::setNotificationPermission(NotificationPermission permission)
+{
+    std::lock_guard lock(state().mutex);
+    state().permission = permission;
+}
+
+void Device::setCarrierCountryCode(const QString &code)
+{
+    std::lock_guard lock(state().mutex);
+    state().carrier = code;
+}
+
+void Device::reset()
+{
+    auto &s = state();
+    std::lock_guard lock(s.mutex);
+    s.idiom = Idiom::Phone;
+    s.screen.reset();
+    s.languageSet = false;
+    s.language.reset();
+    s.battery.reset();
+    s.permission = NotificationPermission::NotDetermined;
+    s.carrier.clear();
+    s.vibrations = 0;
+}
+
+} // namespace kit

@@ -1,0 +1,46 @@
+#pragma once
+#include <QSize>
+#include <QString>
+#include <optional>
+
+namespace kit {
+
+// What the system asks of the device it runs on. Tests set any of it.
+class Device {
+public:
+    enum class Idiom { Phone, Pad };
+    enum class NotificationPermission { NotDetermined, Denied, Authorized };
+    struct Language {
+        QString language; // "pt"
+        QString script;   // "Hant", may be empty
+        QString region;   // "BR", may be empty
+    };
+
+    static Idiom idiom();
+    static bool isPad() { return idiom() == Idiom::Pad; }
+    static QString systemVersion();
+    static QString name();
+    static QString model();
+    // 0..1, or -1 when unknown (no battery reported).
+    static double batteryLevel();
+    // The device's preferred language, absent when it reports none.
+    static std::optional<Language> preferredLanguage();
+    // ISO country of the SIM carrier; empty without one.
+    static QString carrierCountryCode();
+    // The screen size in points: a phone of 375 x 812 by default, a pad of 768 x 1024.
+    static QSize screenSize();
+    static NotificationPermission notificationPermission();
+    static void vibrate();
+    static int vibrationCount();
+
+    // Test and demo settings; reset() restores the defaults.
+    static void setIdiom(Idiom idiom);
+    static void setScreenSize(QSize size);
+    static void setPreferredLanguage(std::optional<Language> language);
+    static void setBatteryLevel(std::optional<double> level);
+    static void setNotificationPermission(NotificationPermission permission);
+    static void setCarrierCountryCode(const QString &code);
+    static void reset();
+};
+
+} // namespace kit

@@ -1,0 +1,55 @@
+#pragma once
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+
+namespace kit {
+
+// The GUI thread is the main queue.
+class Dispatch {
+public:
+    static bool isMainThread();
+    // Queues fn on the main thread; returns at once, even when called there.
+    static void main(std::function<void()> fn);
+    // Runs fn on the main thread after the delay, on the kit clock.
+    static void mainAfter(double seconds, std::function<void()> fn);
+    // Runs everything queued on the main thread so far (tests, and code that must settle first).
+    static void drainMain();
+};
+
+// A serial queue: one worker thread running queued work in order, one item at a time.
+// The worker is a Qt thread, so work on it may run its own event loop (synchronous requests).
+class SerialQueue {
+public:
+    explicit SerialQueue(QString label);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue &) = delete;
+    SerialQueue &operator=(const SerialQueue &) = delete;
+
+    const QString &label() const { return m_label; }
+    void async(std::function<void()> fn);
+    // Blocks until fn has run on the queue. Never call from the queue itself.
+    void sync(std::function<void()> fn);
+    // Blocks until everything queued so far has run.
+    void waitUntilIdle();
+    bool isCurrent() const;
+
+private:
+    void run();
+
+    QString m_label;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_work;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::unique_ptr<QThread> m_thread;
+};
+
+} // namespace kit

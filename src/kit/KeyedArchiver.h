@@ -1,0 +1,71 @@
+#pragma once
+#include <QByteArray>
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace kit {
+
+// Writes a record as a keyed map of values in CBOR. Records nest by encoding another archiver's map.
+class KeyedArchiver {
+public:
+    void encode(const QString &key, const QString &value) { m_map.insert(key, value); }
+    void encode(const QString &key, const char *value) { m_map.insert(key, QString::fromUtf8(value)); }
+    void encode(const QString &key, bool value) { m_map.insert(key, value); }
+    void encode(const QString &key, int value) { m_map.insert(key, qint64(value)); }
+    void encode(const QString &key, qint64 value) { m_map.insert(key, value); }
+    void encode(const QString &key, double value) { m_map.insert(key, value); }
+    void encode(const QString &key, const QByteArray &value) { m_map.insert(key, value); }
+    void encode(const QString &key, const QDateTime &value) { m_map.insert(key, QCborValue(value.toUTC())); }
+    void encode(const QString &key, const QStringList &value);
+    void encode(const QString &key, const QCborValue &value) { m_map.insert(key, value); }
+    void encode(const QString &key, const KeyedArchiver &nested) { m_map.insert(key, nested.m_map); }
+    // Values of JSON replies kept as they came.
+    void encodeJson(const QString &key, const QJsonValue &value);
+    void encodeVariant(const QString &key, const QVariant &value) { m_map.insert(key, QCborValue::fromVariant(value)); }
+
+    const QCborMap &map() const { return m_map; }
+    QByteArray encodedData() const { return m_map.toCborValue().toCbor(); }
+
+private:
+    QCborMap m_map;
+};
+
+// Reads a keyed archive. Every read has a fallback: a missing key or a value of another kind gives
+// the fallback, so reading never fails.
+class KeyedUnarchiver {
+public:
+    explicit KeyedUnarchiver(const QByteArray &data);
+    explicit KeyedUnarchiver(QCborMap map) : m_map(std::move(map)), m_valid(true) {}
+
+    // False when the data was not a keyed archive at all.
+    bool isValid() const { return m_valid; }
+    bool contains(const QString &key) const { return m_map.contains(key); }
+
+    QString decodeString(const QString &key, const QString &fallback = {}) const;
+    bool decodeBool(const QString &key, bool fallback = false) const;
+    qint64 decodeInteger(const QString &key, qint64 fallback = 0) const;
+    int decodeInt(const QString &key, int fallback = 0) const { return int(decodeInteger(key, fallback)); }
+    double decodeDouble(const QString &key, double fallback = 0) const;
+    QByteArray decodeData(const QString &key, const QByteArray &fallback = {}) const;
+    QDateTime decodeDate(const QString &key, const QDateTime &fallback = {}) const;
+    QStringList decodeStringList(const QString &key, const QStringList &fallback = {}) const;
+    QJsonValue decodeJson(const QString &key, const QJsonValue &fallback = {}) const;
+    QVariant decodeVariant(const QString &key, const QVariant &fallback = {}) const;
+    QCborValue decodeValue(const QString &key) const { return m_map.value(key); }
+    // A nested record; an empty, invalid reader when the key holds none.
+    KeyedUnarchiver nested(const QString &key) const;
+    QCborArray decodeArray(const QString &key) const { return m_map.value(key).toArray(); }
+
+    const QCborMap &map() const { return m_map; }
+
+private:
+    QCborMap m_map;
+    bool m_valid = false;
+};
+
+} // namespace kit

@@ -1,0 +1,69 @@
+#include "kit/Reachability.h"
+#include "kit/Shared.h"
+
+#include <QCoreApplication>
+#include <QNetworkInformation>
+
+namespace kit {
+
+namespace {
+Reachability *g_shared = nullptr;
+}
+
+Reachability &Reachability::shared()
+{
+    static const bool registered = [] {
+        Shared::registerReset([] {
+            delete g_shared;
+            g_shared = nullptr;
+        });
+        return true;
+    }();
+    (void)registered;
+    if (!g_shared)
+        g_shared = new Reachability;
+    return *g_shared;
+}
+
+Reachability::Reachability()
+{
+    // The default backend needs D-Bus; the glib one works on a plain machine.
+    m_backendLoaded = QNetworkInformation::instance()
+                      || QNetworkInformation::loadBackendByName(QStringLiteral("glib"))
+                      || QNetworkInformation::loadDefaultBackend();
+    if (auto *info = QNetworkInformation::instance()) {
+        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] {
+            if (!m_forced)
+                Q_EMIT reachabilityChanged(isReachable());
+        });
+    }
+}
+
+bool Reachability::isReachable() const
+{
+    if (m_forced)
+        return *m_forced;
+    auto *info = QNetworkInformation::instance();
+    if (!info)
+        return true;
+    switch (info->reachability()) {
+    case QNetworkInformation::Reachability::Disconnected:
+        return false;
+    case QNetworkInformation::Reachability::Unknown:
+        // The glib backend cannot always tell; a request then decides for itself.
+        return true;
+    default:
+        return true;
+    }
+}
+
+void Reachability::force(std::optional<bool> reachable)
+{
+    const bool before = isReachable();
+    m_forced = reachable;
+    const bool after = isReachable();
+    if (before != after)
+        Q_EMIT reachabilityChanged(after);
+}
+
+} // namespace kit

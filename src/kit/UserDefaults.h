@@ -1,0 +1,68 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <mutex>
+#include <optional>
+
+namespace kit {
+
+// Typed key-value settings kept across launches. Each value keeps its kind (text, integer, real
+// number, Boolean, list, dictionary, data, date), so "is it an integer" can be asked. Every change
+// is saved at once, atomically, to a file only its owner can read.
+class UserDefaults {
+public:
+    enum class Kind { None, Text, Integer, Double, Boolean, List, Dictionary, Data, Date };
+
+    static UserDefaults &standard();
+    explicit UserDefaults(QString filePath);
+
+    Kind kind(const QString &key) const;
+    bool contains(const QString &key) const { return kind(key) != Kind::None; }
+    QVariant object(const QString &key) const;
+
+    // Exact-kind reads: absent when the value is missing or of another kind.
+    std::optional<QString> string(const QString &key) const;
+    std::optional<QVariantList> array(const QString &key) const;
+    std::optional<QVariantMap> dictionary(const QString &key) const;
+    std::optional<QByteArray> data(const QString &key) const;
+    std::optional<QDateTime> date(const QString &key) const;
+    QStringList stringArray(const QString &key) const;
+
+    // Converting reads, as the platform does them: numbers, Booleans and numeric text convert; else 0/false.
+    qint64 integer(const QString &key) const;
+    double doubleValue(const QString &key) const;
+    bool boolValue(const QString &key) const;
+
+    void setString(const QString &key, const QString &value);
+    void setInteger(const QString &key, qint64 value);
+    void setDouble(const QString &key, double value);
+    void setBool(const QString &key, bool value);
+    void setArray(const QString &key, const QVariantList &value);
+    void setStringArray(const QString &key, const QStringList &value);
+    void setDictionary(const QString &key, const QVariantMap &value);
+    void setData(const QString &key, const QByteArray &value);
+    void setDate(const QString &key, const QDateTime &value);
+    // A QVariant of one of the kinds above; anything else is refused (returns false).
+    bool setObject(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+    void removeAll();
+
+    // Saves now; returns false when the file could not be written.
+    bool synchronize();
+    QString filePath() const { return m_path; }
+
+private:
+    void load();
+    bool saveLocked();
+
+    mutable std::mutex m_mutex;
+    QString m_path;
+    QVariantMap m_values;
+};
+
+} // namespace kit

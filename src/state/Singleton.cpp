@@ -1,0 +1,190 @@
+#include "state/Singleton.h"
+
+#include "state/ServerSettings.h"
+#include "util/CustomDictionaries.h"
+#include "net/RequestRegistry.h"
+
+#include "kit/Bundle.h"
+#include "kit/Device.h"
+#include "kit/MapServices.h"
+#include "kit/Shared.h"
+#include "kit/UserDefaults.h"
+#include "kit/ViewController.h"
+
+#include <mutex>
+
+namespace drovel {
+namespace {
+std::mutex g_mutex;
+std::unique_ptr<Singleton> g_shared;
+std::function<std::shared_ptr<StatusModel>()> g_statusModelFactory;
+
+kit::UserDefaults &defaults()
+{
+    return kit::UserDefaults::standard();
+}
+
+// The code the launch set-up derives from the device's language, or "en".
+QString deviceLanguageChoice()
+{
+    const auto device = kit::Device::preferredLanguage();
+    if (!device || device->language.isEmpty())
+        return QStringLiteral("en");
+    QString code = device->language;
+    if (CustomDictionaries::isSupportedLanguageCode(code))
+        return code;
+    if (!device->script.isEmpty()) {
+        code = device->language + QLatin1Char('-') + device->script;
+        if (CustomDictionaries::isSupportedLanguageCode(code))
+            return code;
+    }
+    if (!device->region.isEmpty()) {
+        code += QLatin1Char('-') + device->region;
+        if (CustomDictionaries::isSupportedLanguageCode(code))
+            return code;
+    }
+    return QStringLiteral("en");
+}
+} // namespace
+
+Singleton &Singleton::shared()
+{
+    static const bool registered = [] {
+        kit::Shared::registerReset([] {
+            std::lock_guard lock(g_mutex);
+            g_shared.reset();
+        });
+        return true;
+    }();
+    (void)registered;
+    std::lock_guard lock(g_mutex);
+    if (!g_shared)
+        g_shared.reset(new Singleton);
+    return *g_shared;
+}
+
+Singleton::Singleton()
+    : frameworkBundle(kit::Bundle::withIdentifier(QString::fromLatin1(kit::Bundle::frameworkIdentifier))),
+      callId(QUuid::createUuid()),
+      walletDict{{QStringLiteral("credit"), false}, {QStringLiteral("wallet"), false}, {QStringLiteral("hourly"), false}},
+      transactionDict{{QStringLiteral("credit"), false}, {QStringLiteral("debit"), false}}
+{
+    // Without a host window yet, alerts and overlays have nowhere to go until one is set.
+    const auto windows = kit::Window::windows();
+    if (!windows.isEmpty())
+        appWindow = windows.first();
+    if (g_statusModelFactory)
+        statusModel = g_statusModelFactory();
+}
+
+Singleton::~Singleton() = default;
+
+void Singleton::setStatusModelFactory(std::function<std::shared_ptr<StatusModel>()> factory)
+{
+    g_statusModelFactory = std::move(factory);
+}
+
+void Singleton::setUpOnLaunch()
+{
+    auto &d = defaults();
+    fromSDK = true;
+    d.setString(keys::applicationMode, QStringLiteral("DidFinishLaunch"));
+    d.setBool(keys::isHitInProgress, false);
+
+    QString language;
+    if (auto stored = d.string(keys::locale))
+        language = *stored;
+    else
+        language = deviceLanguageChoice();
+    d.setStringArray(keys::appleLanguages, {language});
+    d.setString(keys::appLocale, language);
+
+    d.setString(keys::selectedServer, ServerSettings::productionBaseAddress());
+
+    auto setIfAbsent = [&d](const QString &key, const QVariant &value) {
+        if (!d.contains(key))
+            d.setObject(key, value);
+    };
+    setIfAbsent(keys::deviceToken, QStringLiteral("NoDeviceToken"));
+    setIfAbsent(keys::batteryUsage, qint64(0));
+    setIfAbsent(keys::layoutType, qint64(0));
+    setIfAbsent(keys::skipOfBankDetails, true);
+    setIfAbsent(keys::useremail, QString());
+    setIfAbsent(keys::trafficlayer, true);
+    setIfAbsent(keys::vibration, true);
+    setIfAbsent(keys::buttonCountOnTaskDetailToShow, qint64(0));
+    setIfAbsent(keys::navigationMap, qint64(0));
+    setIfAbsent(keys::mapStyle, qint64(0));
+    setIfAbsent(keys::userAvailableStatus, qint64(0));
+    for (const QString &key : {keys::fullTutorial, keys::onlyAssignedTutorial, keys::onlyNewTaskTutorial,
+                               keys::afterAcceptTutorial, keys::newTaskTutorial, keys::allClearTutorial})
+        setIfAbsent(key, false);
+    d.synchronize();
+}
+
+QString Singleton::getAccessToken() const
+{
+    return defaults().string(keys::accessToken).value_or(QString());
+}
+
+QString Singleton::getLanguageCode() const
+{
+    auto &d = defaults();
+    if (auto locale = d.string(keys::locale))
+        return *locale;
+    if (auto appLocale = d.string(keys::appLocale))
+        return *appLocale;
+    return QStringLiteral("en");
+}
+
+QLocale Singleton::currentLocale() const
+{
+    return QLocale(getLanguageCode());
+}
+
+QString Singleton::getDeviceToken() const
+{
+    return defaults().string(keys::deviceToken).value_or(QStringLiteral("NoDeviceToken"));
+}
+
+QString Singleton::getVoipDeviceToken() const
+{
+    return defaults().string(keys::voipDeviceToken).value_or(QStringLiteral("NoDeviceToken"));
+}
+
+std::optional<QString> Singleton::frameworkBundleIdentifier() const
+{
+    if (!frameworkBundle)
+        return std::nullopt;
+    const QVariant v = frameworkBundle->infoValue(QStringLiteral("CFBundleIdentifier"));
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+QString Singleton::frameworkVersion() const
+{
+    if (!frameworkBundle)
+        return QStringLiteral("433");
+    const QVariant v = frameworkBundle->infoValue(QStringLiteral("CFBundleShortVersionString"));
+    if (v.typeId() != QMetaType::QString)
+        return QStringLiteral("433");
+    return v.toString();
+}
+
+QImage Singleton::imageFromBundle(const QString &name) const
+{
+    return frameworkBundle ? frameworkBundle->image(name) : QImage();
+}
+
+void Singleton::provideMapKitKey() const
+{
+    kit::MapServices::provideAPIKey(ServerSettings::mapKitKey());
+}
+
+void Singleton::cancelRunningRequests() const
+{
+    RequestRegistry::shared().cancelAllExcept(QStringLiteral("update_fleet_location"));
+}
+
+} // namespace drovel

@@ -1,0 +1,170 @@
+#pragma once
+#include "state/Constants.h"
+
+#include <QImage>
+#include <QLocale>
+#include <QMap>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace kit {
+class Bundle;
+class ViewController;
+class Window;
+} // namespace kit
+
+namespace drovel {
+
+class AgentWalletModel;
+class AvailabilityDay;
+class CapacityModel;
+class CreateTaskModel;
+class CustomFields;
+class ErrorView;
+class FilterStatus;
+class FleetInfoDetails;
+class OpenTokVideoModel;
+class PaytmModel;
+class PushBanner;
+class StatusModel;
+class TasksAssignedToDate;
+
+using TaskPtr = std::shared_ptr<TasksAssignedToDate>;
+
+// The state of the whole process: the signed-in agent, the open task, filters, banners and the
+// rest that every screen reaches. Created on first use; lives until the process ends.
+class Singleton {
+public:
+    static Singleton &shared();
+
+    // Values in declaration order.
+    std::shared_ptr<kit::Bundle> frameworkBundle;
+    bool fromSDK = false;
+    QString mapConfigKey;
+    bool isDirectionAPICalled = false;
+    bool isLocationEnabled = true;
+    bool isBackgroundRefreshEnabled = true;
+    QList<std::shared_ptr<CustomFields>> initialArr;
+    bool forceTouch = false;
+    QString currentConditionalType;
+    TaskPtr selectedTaskDetails;
+    int previousDropDownChildIndex = -1;
+    TaskPtr selectedDeliveryJobDetails;
+    TaskPtr selectedPickupJobDetails;
+    std::optional<QList<TaskPtr>> selectedTaskRelatedArray;
+    int availabilityViewStatus = 0;
+    int availabilityEditStatus = 0;
+    bool isItFirstTimeLaunch = true;
+    QList<std::shared_ptr<AvailabilityDay>> availabilityData;
+    bool isTaxiTask = false;
+    bool isOstrelMaps = true;
+    std::shared_ptr<FleetInfoDetails> fleetDetails;
+    QPointer<ErrorView> errorMessageView;
+    QPointer<PushBanner> pushBanner;
+    QSizeF keyboardSize{0, 0};
+    QPointer<kit::Window> appWindow;
+    QPointer<kit::ViewController> parentAppWindow;
+    bool isRouted = false;
+    QList<std::shared_ptr<FilterStatus>> filterStatusArray;
+    QList<std::shared_ptr<FilterStatus>> filterStatusArrayOfHistory;
+    QList<std::shared_ptr<FilterStatus>> templateDictionary;
+    QList<std::shared_ptr<FilterStatus>> sortingDictionary;
+    QString searchedText;
+    QString searchedTextForWallet;
+    int lastNotificationFlagType = 0;
+    QList<std::shared_ptr<CreateTaskModel>> createTaskArray;
+    bool fromPush = false;
+    QVariantMap pushDataOfMurmo;
+    int countOfUnreadChats = 0;
+    int countOfUnreadAnnouncements = 0;
+    std::function<void(int)> countOfUnreadP2PChats;
+    bool hitaccessToken = false;
+    std::shared_ptr<OpenTokVideoModel> openTok;
+    QUuid callId;
+    bool isOutGoingVideoCall = false;
+    std::shared_ptr<StatusModel> statusModel;
+    QMap<QString, bool> walletDict;
+    QMap<QString, bool> transactionDict;
+    WalletType walletType = WalletType::none;
+    TransactionType transactionType = TransactionType::none;
+    bool onlySearchFromWalletId = false;
+    std::shared_ptr<AgentWalletModel> agentWalletModel;
+    std::shared_ptr<CapacityModel> capacityDataModel;
+    std::shared_ptr<PaytmModel> paytmDataModel;
+    bool isFilterOfAgentWalletApplied = false;
+    bool isUploading = false;
+    QPointer<QObject> appDelegate;
+    int barcodeNumber = 0;
+    bool isFromUpdatePush = false;
+    bool fromHistoryView = false;
+    QList<int> arrayForArrived;
+    QMap<int, QMap<QString, QList<TaskPtr>>> allUnsuccessfulJob;
+    QList<bool> sortingTypeValuesAfterApplied{false, false};
+    bool isShowPoolTaskSortOption = false;
+    bool isclearFilter = false;
+    bool isSelectPoolTask = false;
+
+    // Writes the launch defaults: language, API base address, settings not yet stored.
+    void setUpOnLaunch();
+    QString getAccessToken() const;
+    QString getLanguageCode() const;
+    QLocale currentLocale() const;
+    QString getDeviceToken() const;
+    QString getVoipDeviceToken() const;
+    std::optional<QString> frameworkBundleIdentifier() const;
+    QString frameworkVersion() const;
+    QImage imageFromBundle(const QString &name) const;
+    void provideMapKitKey() const;
+    // Cancels every running request except location uploads.
+    void cancelRunningRequests() const;
+
+    // A status workflow model, once that subsystem exists, installs how it is made.
+    static void setStatusModelFactory(std::function<std::shared_ptr<StatusModel>()> factory);
+
+    Singleton(const Singleton &) = delete;
+    Singleton &operator=(const Singleton &) = delete;
+    ~Singleton();
+
+private:
+    Singleton();
+};
+
+// User-defaults keys shared across the system.
+namespace keys {
+inline const QString applicationMode = QStringLiteral("applicationMode");
+inline const QString isHitInProgress = QStringLiteral("isHitInProgress");
+inline const QString locale = QStringLiteral("locale");
+inline const QString appLocale = QStringLiteral("appLocale");
+inline const QString appleLanguages = QStringLiteral("AppleLanguages");
+inline const QString selectedServer = QStringLiteral("selectedServer");
+inline const QString deviceToken = QStringLiteral("deviceToken");
+inline const QString voipDeviceToken = QStringLiteral("voipDeviceToken");
+inline const QString batteryUsage = QStringLiteral("batteryUsage");
+inline const QString layoutType = QStringLiteral("layoutType");
+inline const QString skipOfBankDetails = QStringLiteral("skipOfBankDetails");
+inline const QString useremail = QStringLiteral("useremail");
+inline const QString trafficlayer = QStringLiteral("trafficlayer");
+inline const QString vibration = QStringLiteral("vibration");
+inline const QString buttonCountOnTaskDetailToShow = QStringLiteral("buttonCountOnTaskDetailToShow");
+inline const QString navigationMap = QStringLiteral("navigationMap");
+inline const QString mapStyle = QStringLiteral("mapStyle");
+inline const QString userAvailableStatus = QStringLiteral("userAvailableStatus");
+inline const QString accessToken = QStringLiteral("accessToken");
+inline const QString appVersion = QStringLiteral("appVersion");
+inline const QString fullTutorial = QStringLiteral("fullTutorial");
+inline const QString onlyAssignedTutorial = QStringLiteral("onlyAssignedTutorial");
+inline const QString onlyNewTaskTutorial = QStringLiteral("onlyNewTaskTutorial");
+inline const QString afterAcceptTutorial = QStringLiteral("afterAcceptTutorial");
+inline const QString newTaskTutorial = QStringLiteral("newTaskTutorial");
+inline const QString allClearTutorial = QStringLiteral("allClearTutorial");
+} // namespace keys
+
+} // namespace drovel

@@ -1,0 +1,74 @@
+#include "kit/Clock.h"
+#include "kit/Dispatch.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+using kit::Clock;
+using kit::Timer;
+
+TEST(Clock, ManualClockFiresTimersInDueOrder)
+{
+    const qint64 start = Clock::nowMSecs();
+    QStringList fired;
+    auto repeating = Timer::scheduled(5.0, true, [&] { fired << QStringLiteral("5s@%1").arg((Clock::nowMSecs() - start) / 1000); });
+    Timer::scheduled(7.0, false, [&] { fired << QStringLiteral("once@%1").arg((Clock::nowMSecs() - start) / 1000); });
+
+    Clock::advance(4.9);
+    EXPECT_TRUE(fired.isEmpty());
+    Clock::advance(10.1);
+    EXPECT_EQ(fired, (QStringList{"5s@5", "once@7", "5s@10", "5s@15"}));
+    EXPECT_EQ(Clock::nowMSecs() - start, 15000);
+
+    repeating->invalidate();
+    Clock::advance(30);
+    EXPECT_EQ(fired.size(), 4);
+    EXPECT_FALSE(repeating->isValid());
+}
+
+TEST(Clock, TimerKeepsRunningWithoutAHandleAndStopsFromItsHandler)
+{
+    int count = 0;
+    Timer::scheduled(1.0, true, Timer::Handler([&](Timer &t) {
+        if (++count == 3)
+            t.invalidate();
+    }));
+    Clock::advance(10);
+    EXPECT_EQ(count, 3);
+}
+
+TEST(Dispatch, MainAfterRunsOnTheClockAndMainRunsQueued)
+{
+    QStringList order;
+    kit::Dispatch::mainAfter(2.0, [&] { order << "after"; });
+    kit::Dispatch::main([&] { order << "main"; });
+    EXPECT_TRUE(order.isEmpty()) << "main() never runs inline";
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(order, QStringList{"main"});
+    Clock::advance(2.0);
+    EXPECT_EQ(order, (QStringList{"main", "after"}));
+}
+
+TEST(Dispatch, SerialQueueRunsInOrderOnOneWorkerThread)
+{
+    kit::SerialQueue queue(QStringLiteral("drovelAgent"));
+    std::vector<int> seen;
+    QThread *worker = nullptr;
+    bool sameThread = true;
+    for (int i = 0; i < 50; ++i) {
+        queue.async([&, i] {
+            if (!worker)
+                worker = QThread::currentThread();
+            sameThread = sameThread && worker == QThread::currentThread();
+            seen.push_back(i);
+        });
+    }
+    queue.waitUntilIdle();
+    ASSERT_EQ(seen.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(sameThread);
+    EXPECT_NE(worker, QThread::currentThread());
+    bool ranOnQueue = false;
+    queue.sync([&] { ranOnQueue = queue.isCurrent(); });
+    EXPECT_TRUE(ranOnQueue);
+}

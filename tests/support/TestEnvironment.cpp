@@ -1,0 +1,55 @@
+#include "support/TestEnvironment.h"
+
+#include "kit/Analytics.h"
+#include "kit/Clock.h"
+#include "kit/DateFormatter.h"
+#include "kit/Dispatch.h"
+#include "kit/Reachability.h"
+#include "kit/Shared.h"
+
+#include <QFile>
+
+namespace drovel::test {
+namespace {
+QString g_home;
+
+void resetEverything()
+{
+    kit::Dispatch::drainMain();
+    kit::Shared::resetAllForTests();
+    kit::Analytics::setMemoryOnly(true);
+    kit::TimeZones::setCurrentForTests(QStringLiteral("UTC"));
+    kit::Clock::useManual();
+}
+} // namespace
+
+void FreshStateListener::OnTestStart(const testing::TestInfo &)
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    g_home = m_home->path();
+    qputenv("DROVEL_HOME", g_home.toUtf8());
+    resetEverything();
+    kit::Reachability::shared().force(true);
+}
+
+void FreshStateListener::OnTestEnd(const testing::TestInfo &)
+{
+    resetEverything();
+    m_home.reset();
+    g_home.clear();
+}
+
+QString testHome()
+{
+    return g_home;
+}
+
+QByteArray fixture(const QString &relativePath)
+{
+    QFile f(QStringLiteral(DROVEL_FIXTURES_DIR "/") + relativePath);
+    if (!f.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << relativePath.toStdString();
+    return f.readAll();
+}
+
+} // namespace drovel::test

@@ -1,0 +1,17 @@
+// The shared test main: a headless application, and for every test a fresh home folder,
+// a manual clock and clean shared instances.
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "qt.network.ssl.warning=false;qt.qpa.*=false");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("drovel-tests"));
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new drovel::test::FreshStateListener);
+    return RUN_ALL_TESTS();
+}
