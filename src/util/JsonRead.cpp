@@ -1,0 +1,169 @@
+#include "util/JsonRead.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace drovel::json {
+namespace {
+bool isBlank(const QString &s)
+{
+    for (const QChar c : s)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+bool isWhole(double d)
+{
+    return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18;
+}
+} // namespace
+
+std::optional<qint64> parseWholeNumber(const QString &s)
+{
+    if (s.isEmpty())
+        return std::nullopt;
+    int i = 0;
+    if (s[0] == QLatin1Char('+') || s[0] == QLatin1Char('-'))
+        i = 1;
+    if (i == s.size())
+        return std::nullopt;
+    for (int j = i; j < s.size(); ++j)
+        if (s[j] < QLatin1Char('0') || s[j] > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+QString numberText(double value)
+{
+    if (isWhole(value))
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+std::optional<QString> text(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+std::optional<QString> textBlankCleared(const QJsonObject &o, const QString &key)
+{
+    auto t = text(o, key);
+    if (t && isBlank(*t))
+        return QString();
+    return t;
+}
+
+std::optional<qint64> wholeNumber(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isDouble() && isWhole(v.toDouble()))
+        return qint64(v.toDouble());
+    return std::nullopt;
+}
+
+std::optional<qint64> numberOrText(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isString())
+        return parseWholeNumber(v.toString()).value_or(0);
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return 0;
+        return qint64(std::trunc(std::clamp(d, -9.2e18, 9.2e18)));
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> numberOrTextKept(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isString())
+        return parseWholeNumber(v.toString());
+    if (v.isDouble() && isWhole(v.toDouble()))
+        return qint64(v.toDouble());
+    return std::nullopt;
+}
+
+std::optional<QString> textOrNumberAsText(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return numberText(v.toDouble());
+    return std::nullopt;
+}
+
+std::optional<double> decimal(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isDouble())
+        return v.toDouble();
+    if (v.isString()) {
+        const QString s = v.toString();
+        if (s.isEmpty() || s[0].isSpace())
+            return std::nullopt;
+        bool ok = false;
+        const double d = s.trimmed().toDouble(&ok);
+        if (ok && s.trimmed().size() == s.size())
+            return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> boolean(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0;
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> object(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    return v.isObject() ? std::optional<QJsonObject>(v.toObject()) : std::nullopt;
+}
+
+std::optional<QJsonArray> array(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    return v.isArray() ? std::optional<QJsonArray>(v.toArray()) : std::nullopt;
+}
+
+QString stringFromAny(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return numberText(v.toDouble());
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return {};
+}
+
+QString nonBlankStringFromAny(const QJsonValue &v)
+{
+    if (v.isString())
+        return isBlank(v.toString()) ? QString() : v.toString();
+    if (v.isDouble())
+        return numberText(v.toDouble());
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return {};
+}
+
+QString valueAsText(const QJsonValue &v)
+{
+    return nonBlankStringFromAny(v);
+}
+
+} // namespace drovel::json
