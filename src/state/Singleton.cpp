@@ -1,6 +1,7 @@
 #include "state/Singleton.h"
 
 #include "state/ServerSettings.h"
+#include "state/SessionSecrets.h"
 #include "util/CustomDictionaries.h"
 #include "net/RequestRegistry.h"
 
@@ -124,7 +125,7 @@ void Singleton::setUpOnLaunch()
 
 QString Singleton::getAccessToken() const
 {
-    return defaults().string(keys::accessToken).value_or(QString());
+    return SessionSecrets::accessToken();
 }
 
 QString Singleton::getLanguageCode() const
