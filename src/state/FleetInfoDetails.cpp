@@ -339,7 +339,7 @@ void FleetInfoDetails::applySessionEffects() const
     if (e.userAvailableStatus)
         defaults.setInteger(keys::userAvailableStatus, *e.userAvailableStatus);
     defaults.setInteger(keys::layoutType, layoutType.value_or(0));
-    defaults.setInteger(QStringLiteral("appCaching"), appCaching.value_or(0));
+    defaults.setInteger(keys::appCaching, appCaching.value_or(0));
     if (e.availabilityEditStatus)
         state.availabilityEditStatus = int(*e.availabilityEditStatus);
     if (e.availabilityViewStatus)
@@ -348,7 +348,7 @@ void FleetInfoDetails::applySessionEffects() const
     applyTaxiRides();
 
     if (isDefaultSorted)
-        defaults.remove(QStringLiteral("sortingDictionary"));
+        defaults.remove(keys::sortingDictionary);
 
     // The chat token of the new session replaces the last one in the secure store, where an
     // offline start's restored profile finds it.

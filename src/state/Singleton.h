@@ -129,6 +129,21 @@ public:
     // A status workflow model, once that subsystem exists, installs how it is made.
     static void setStatusModelFactory(std::function<std::shared_ptr<StatusModel>()> factory);
 
+    // ---- Task lists: saved filters and sorting (SingletonFilters.cpp) ----
+    // Restores the saved filter choices; true when any filter, sorting or search is in force.
+    bool loadSavedFilters(bool forHistory);
+    // Restores the saved sorting choices; true when one is applied.
+    bool isSortingSelected();
+    // Rebuilds the sorting choices with the given ticks (the third only with the pool option) and saves them.
+    void saveSortingOptions(bool first, bool second, bool third);
+    // Removes the offered group that holds the selected task.
+    void removeSelectedTaskFromNewTasks();
+    // Groups in ascending order of their first task's time, or of its distance from the agent.
+    // Empty groups are dropped.
+    static QList<QList<TaskPtr>> sortTasksByTime(const QList<QList<TaskPtr>> &groups);
+    static QList<QList<TaskPtr>> sortTasksByDistance(const QList<QList<TaskPtr>> &groups);
+    // ---- end of task lists ----
+
     Singleton(const Singleton &) = delete;
     Singleton &operator=(const Singleton &) = delete;
     ~Singleton();
@@ -165,6 +180,14 @@ inline const QString onlyNewTaskTutorial = QStringLiteral("onlyNewTaskTutorial")
 inline const QString afterAcceptTutorial = QStringLiteral("afterAcceptTutorial");
 inline const QString newTaskTutorial = QStringLiteral("newTaskTutorial");
 inline const QString allClearTutorial = QStringLiteral("allClearTutorial");
+// Task-list filters and the profile's settings.
+inline const QString filterDictionary = QStringLiteral("filterDictionary");
+inline const QString filterDictionaryOfSuccessfulTasks = QStringLiteral("filterDictionaryOfSuccessfulTasks");
+inline const QString sortingDictionary = QStringLiteral("sortingDictionary");
+inline const QString templateDictionary = QStringLiteral("templateDictionary");
+inline const QString searchTextForFilter = QStringLiteral("searchTextForFilter");
+inline const QString appCaching = QStringLiteral("appCaching");
+inline const QString lastUserLocation = QStringLiteral("lastUserLocation");
 } // namespace keys
 
 } // namespace drovel
