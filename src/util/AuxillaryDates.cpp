@@ -27,7 +27,7 @@ QString appLanguage()
     return Singleton::shared().getLanguageCode();
 }
 
-// The device's own locale, as the formatter of a device with no locale set would use.
+// The device's own locale, whose calendar decides the first day of the week.
 QString deviceLocaleId()
 {
     const auto language = kit::Device::preferredLanguage();
@@ -138,7 +138,9 @@ std::optional<QDateTime> toUTCDate(const QString &text, const QString &pattern)
 
 QString toUTCString(const QDateTime &date, const QString &pattern)
 {
-    return kit::DateFormatter(pattern, deviceLocaleId(), utc).string(date);
+    // Its texts go into requests and are compared with other fixed-locale texts: the device's own
+    // calendar or digits would make them unreadable to the platform.
+    return kit::DateFormatter(pattern, posix, utc).string(date);
 }
 
 QString toLocalString(const QDateTime &date, const QString &pattern)

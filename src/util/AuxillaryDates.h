@@ -36,7 +36,7 @@ QString changeDateFormatWithLocale(const QString &text, const QString &input, co
                                    const std::optional<QString> &localeId = std::nullopt);
 // A text read in UTC with "en_US_POSIX".
 std::optional<QDateTime> toUTCDate(const QString &text, const QString &pattern);
-// A date written in UTC in the device's own locale (its calendar and digits).
+// A date written in UTC with "en_US_POSIX".
 QString toUTCString(const QDateTime &date, const QString &pattern);
 // A date written in the device's zone with "en_US_POSIX".
 QString toLocalString(const QDateTime &date, const QString &pattern);

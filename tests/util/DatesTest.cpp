@@ -100,9 +100,7 @@ TEST_F(Dates, PlatformTextsAreTheSameInEveryLanguage)
     EXPECT_EQ(toUTCDate("2024-05-07 08:15:30", serverDateFormat), utcAt("2024-05-07T08:15:30Z"));
     EXPECT_FALSE(toUTCDate("", serverDateFormat));
     EXPECT_FALSE(toUTCDate("2024-02-30 10:00:00", serverDateFormat));
-    // Only the device-locale writer follows the device's calendar.
-    EXPECT_EQ(toUTCString(utcAt("2024-05-07T08:15:30Z"), "yyyy"), "2567");
-    kit::Device::setPreferredLanguage(kit::Device::Language{"en", "", "US"});
+    EXPECT_EQ(toUTCString(utcAt("2024-05-07T08:15:30Z"), "yyyy"), "2024") << "not the device's Buddhist year";
     EXPECT_EQ(toUTCString(utcAt("2024-05-07T08:15:30Z"), serverDateFormat), "2024-05-07 08:15:30");
 }
 
