@@ -1,7 +1,9 @@
 #include "state/Singleton.h"
 
+#include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
 #include "state/SessionSecrets.h"
+#include "util/AuxillaryDates.h"
 #include "util/CustomDictionaries.h"
 #include "net/RequestRegistry.h"
 
@@ -76,6 +78,11 @@ Singleton::Singleton()
         appWindow = windows.first();
     if (g_statusModelFactory)
         statusModel = g_statusModelFactory();
+    // Display dates follow the session profile's date format.
+    setAgentDateFormatSource([]() -> std::optional<QString> {
+        const auto profile = Singleton::shared().fleetDetails;
+        return profile ? std::optional<QString>(profile->dateFormat) : std::nullopt;
+    });
 }
 
 Singleton::~Singleton() = default;

@@ -144,6 +144,28 @@ public:
     static QList<QList<TaskPtr>> sortTasksByDistance(const QList<QList<TaskPtr>> &groups);
     // ---- end of task lists ----
 
+    // ---- Files, navigation links and the tutorial (SingletonFiles.cpp) ----
+    // A file name from the platform or a field label as one harmless path component: no "/", no
+    // "..", no control characters; a name that cleans to nothing gets one made from it.
+    static QString safeFileName(const QString &name);
+    // Paths in the Documents folder: "Image" for task images, "DrovelAgent" for audio and downloads.
+    static QString imageFilePath(const QString &fileName);
+    static QString agentFilePath(const QString &fileName);
+    // Replaces the image file (and its cache entry) with a small JPEG; returns the file name used.
+    static QString saveImageAsJPEG(const QString &fileName, const QImage &image);
+    static void deleteImageFile(const QString &fileName);
+    // The chosen navigation application's name, the travel mode of the agent's vehicle, and the links.
+    static QString navigationAppName();
+    QString directionsMode() const;
+    static QString navigationURLString(const QString &mode, double latitude, double longitude);
+    static QString webDirectionsURLString(double fromLatitude, double fromLongitude, double toLatitude,
+                                          double toLongitude, const QString &mode);
+    // "tel://" with only the characters a phone number has; absent when none is left.
+    static std::optional<QString> telURLString(const QString &phone);
+    // The home screen's tutorial step to show, marking it shown; absent when none is due.
+    std::optional<TUTORIAL_START_POINT> shouldShowHomeTutorial();
+    // ---- end of files ----
+
     Singleton(const Singleton &) = delete;
     Singleton &operator=(const Singleton &) = delete;
     ~Singleton();
