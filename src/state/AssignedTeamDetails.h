@@ -18,6 +18,7 @@ public:
     QString tagName;
 
     void encode(kit::KeyedArchiver &coder) const;
+    static QString archiveClass() { return QStringLiteral("AssignedTeamDetails"); }
 };
 
 } // namespace drovel

@@ -1,6 +1,6 @@
 #include "state/FilterStatus.h"
 
-#include "state/ProfileArchive.h"
+#include "model/ArchiveSupport.h"
 
 namespace drovel {
 namespace {
@@ -15,10 +15,10 @@ FilterStatus::FilterStatus(QString title, qint64 count, bool isSelected, bool is
 
 FilterStatus::FilterStatus(const kit::KeyedUnarchiver &coder)
     : title(coder.decodeString(QStringLiteral("title"))),
-      count(profile_archive::decodeNumber(coder, QStringLiteral("count")).value_or(0)),
+      count(archive::integer(coder, QStringLiteral("count")).value_or(0)),
       isSelected(coder.decodeBool(QStringLiteral("isSelected"))),
       isLocallySelected(coder.decodeBool(QStringLiteral("isLocallySelected"))),
-      layoutType(profile_archive::decodeNumber(coder, QStringLiteral("layoutType")).value_or(0))
+      layoutType(archive::integer(coder, QStringLiteral("layoutType")).value_or(0))
 {
 }
 
@@ -38,31 +38,17 @@ void FilterStatus::encode(kit::KeyedArchiver &coder) const
 
 QByteArray FilterStatus::archivedList(const List &list)
 {
-    QCborArray entries;
-    for (const auto &entry : list) {
-        kit::KeyedArchiver coder;
-        if (entry)
-            entry->encode(coder);
-        entries.append(coder.map());
-    }
     kit::KeyedArchiver root;
-    root.encode(kRoot, QCborValue(entries));
+    root.encode(kRoot, archive::records(list));
     return root.encodedData();
 }
 
 std::optional<FilterStatus::List> FilterStatus::unarchivedList(const QByteArray &data)
 {
     const kit::KeyedUnarchiver root(data);
-    const QCborValue value = root.decodeValue(kRoot);
-    if (!root.isValid() || !value.isArray())
+    if (!root.isValid())
         return std::nullopt;
-    List list;
-    for (const auto &e : value.toArray()) {
-        if (!e.isMap())
-            return std::nullopt;
-        list << std::make_shared<FilterStatus>(kit::KeyedUnarchiver(e.toMap()));
-    }
-    return list;
+    return archive::recordList<FilterStatus>(root, kRoot);
 }
 
 } // namespace drovel

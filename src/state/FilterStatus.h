@@ -25,6 +25,7 @@ public:
     std::optional<qint64> layoutType;
 
     void encode(kit::KeyedArchiver &coder) const;
+    static QString archiveClass() { return QStringLiteral("FilterStatus"); }
 
     using List = QList<std::shared_ptr<FilterStatus>>;
     static QByteArray archivedList(const List &list);

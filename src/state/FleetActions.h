@@ -22,6 +22,7 @@ public:
     bool updateCustomField = false;
 
     void encode(kit::KeyedArchiver &coder) const;
+    static QString archiveClass() { return QStringLiteral("FleetActions"); }
     // The selected task's status may be changed (asked of the type-1 action).
     bool canUpdateSelectedTask() const;
 };

@@ -53,6 +53,7 @@ public:
     QByteArray archivedData() const;
     static std::shared_ptr<FleetInfoDetails> fromArchivedData(const QByteArray &data);
     void encode(kit::KeyedArchiver &coder) const;
+    static QString archiveClass() { return QStringLiteral("FleetInfoDetails"); }
 
     // Makes the profile the session's (Singleton::fleetDetails) and applies what its JSON said
     // about the session: duty status, layout and caching settings, availability rights, the

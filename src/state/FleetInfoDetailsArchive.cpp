@@ -2,17 +2,43 @@
 
 #include "state/AssignedTeamDetails.h"
 #include "state/FleetActions.h"
-#include "state/ProfileArchive.h"
+#include "model/ArchiveSupport.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 
 namespace drovel {
-using namespace profile_archive;
 
 namespace {
 QString key(const char *name)
 {
     return QString::fromLatin1(name);
+}
+
+QCborValue textsOrNull(const std::optional<QStringList> &list)
+{
+    return list ? archive::textListValue(*list) : archive::null();
+}
+
+QCborValue integersValue(const QList<qint64> &list)
+{
+    QCborArray a;
+    for (const qint64 n : list)
+        a.append(n);
+    return a;
+}
+
+// A list of whole numbers only; any other element refuses the whole list.
+std::optional<QList<qint64>> integers(const QCborValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<qint64> out;
+    for (const auto &e : value.toArray()) {
+        if (!e.isInteger())
+            return std::nullopt;
+        out << e.toInteger();
+    }
+    return out;
 }
 
 // Rights by action type; any key that is not a whole number, or value that is not a record,
@@ -24,7 +50,7 @@ std::optional<QMap<qint64, std::shared_ptr<FleetActions>>> decodeActions(const Q
     QMap<qint64, std::shared_ptr<FleetActions>> out;
     const QCborMap map = value.toMap();
     for (auto it = map.begin(); it != map.end(); ++it) {
-        if (!it.key().isInteger() || !it.value().isMap())
+        if (!it.key().isInteger() || !archive::isRecord<FleetActions>(it.value()))
             return std::nullopt;
         out.insert(it.key().toInteger(), std::make_shared<FleetActions>(kit::KeyedUnarchiver(it.value().toMap())));
     }
@@ -34,15 +60,13 @@ std::optional<QMap<qint64, std::shared_ptr<FleetActions>>> decodeActions(const Q
 
 QByteArray FleetInfoDetails::archivedData() const
 {
-    kit::KeyedArchiver coder;
-    encode(coder);
-    return coder.encodedData();
+    return archive::record(*this).toCbor();
 }
 
 std::shared_ptr<FleetInfoDetails> FleetInfoDetails::fromArchivedData(const QByteArray &data)
 {
     const kit::KeyedUnarchiver coder(data);
-    if (!coder.isValid())
+    if (!coder.isValid() || coder.decodeString(archive::classKey) != archiveClass())
         return nullptr;
     return std::make_shared<FleetInfoDetails>(coder);
 }
@@ -58,99 +82,90 @@ void FleetInfoDetails::encode(kit::KeyedArchiver &coder) const
     coder.encode(key("pickup_text_color"), pickUpTextColor);
     coder.encode(key("delivery_text_color"), deliveryTextColor);
     coder.encode(key("delivery_tile_color"), deliveryTileColor);
-    encodeNumberOrNull(coder, key("compare_face_using_sdk"), compare_face_using_sdk);
-    encodeNumberOrNull(coder, key("fleetId"), fleetId);
-    encodeTextOrNull(coder, key("fleetImage"), fleetImage);
-    encodeTextOrNull(coder, key("email"), email);
-    encodeTextOrNull(coder, key("phone"), phone);
-    encodeTextOrNull(coder, key("transportType"), transportType);
-    encodeTextOrNull(coder, key("transportDesc"), transportDesc);
-    encodeTextOrNull(coder, key("license"), license);
-    encodeTextOrNull(coder, key("color"), color);
-    encodeNumberOrNull(coder, key("userId"), userId);
-    encodeNumberOrNull(coder, key("automatic_barcode"), automaticBarcode);
-    encodeNumberOrNull(coder, key("registrationStatus"), registrationStatus);
-    encodeTextOrNull(coder, key("lastLoginDatetime"), lastLoginDatetime);
-    encodeNumberOrNull(coder, key("isActive"), isActive);
-    encodeNumberOrNull(coder, key("isAvailable"), isAvailable);
-    encodeTextOrNull(coder, key("name"), name);
-    if (teams) {
-        kit::KeyedArchiver team;
-        teams->encode(team);
-        coder.encode(key("teams"), team);
-    } else {
-        coder.encode(key("teams"), QCborValue(nullptr));
-    }
-    encodeNumberOrNull(coder, key("hasRouting"), hasRouting);
-    encodeTextOrNull(coder, key("notiTone"), notiTone);
-    encodeNumberOrNull(coder, key("layoutType"), layoutType);
-    encodeNumberOrNull(coder, key("isCreateTaskAvailable"), isCreateTaskAvailable);
-    encodeNumberOrNull(coder, key("batteryUsage"), batteryUsage);
-    encodeNumberOrNull(coder, key("appCaching"), appCaching);
-    encodeNumberOrNull(coder, key("calendarViewStatus"), calendarViewStatus);
-    encodeNumberOrNull(coder, key("calendarEditStatus"), calendarEditStatus);
+    coder.encode(key("compare_face_using_sdk"), archive::integerOrNull(compare_face_using_sdk));
+    coder.encode(key("fleetId"), archive::integerOrNull(fleetId));
+    coder.encode(key("fleetImage"), archive::textOrNull(fleetImage));
+    coder.encode(key("email"), archive::textOrNull(email));
+    coder.encode(key("phone"), archive::textOrNull(phone));
+    coder.encode(key("transportType"), archive::textOrNull(transportType));
+    coder.encode(key("transportDesc"), archive::textOrNull(transportDesc));
+    coder.encode(key("license"), archive::textOrNull(license));
+    coder.encode(key("color"), archive::textOrNull(color));
+    coder.encode(key("userId"), archive::integerOrNull(userId));
+    coder.encode(key("automatic_barcode"), archive::integerOrNull(automaticBarcode));
+    coder.encode(key("registrationStatus"), archive::integerOrNull(registrationStatus));
+    coder.encode(key("lastLoginDatetime"), archive::textOrNull(lastLoginDatetime));
+    coder.encode(key("isActive"), archive::integerOrNull(isActive));
+    coder.encode(key("isAvailable"), archive::integerOrNull(isAvailable));
+    coder.encode(key("name"), archive::textOrNull(name));
+    coder.encode(key("teams"), teams ? archive::record(*teams) : archive::null());
+    coder.encode(key("hasRouting"), archive::integerOrNull(hasRouting));
+    coder.encode(key("notiTone"), archive::textOrNull(notiTone));
+    coder.encode(key("layoutType"), archive::integerOrNull(layoutType));
+    coder.encode(key("isCreateTaskAvailable"), archive::integerOrNull(isCreateTaskAvailable));
+    coder.encode(key("batteryUsage"), archive::integerOrNull(batteryUsage));
+    coder.encode(key("appCaching"), archive::integerOrNull(appCaching));
+    coder.encode(key("calendarViewStatus"), archive::integerOrNull(calendarViewStatus));
+    coder.encode(key("calendarEditStatus"), archive::integerOrNull(calendarEditStatus));
     encodeTaxiRides(coder);
-    encodeNumberOrNull(coder, key("isUDPEnabled"), isUDPEnabled);
-    encodeNumberOrNull(coder, key("availability_days_limit"), availability_days_limit);
-    encodeNumberOrNull(coder, key("agent_hourly_earnings"), agent_hourly_earnings);
+    coder.encode(key("isUDPEnabled"), archive::integerOrNull(isUDPEnabled));
+    coder.encode(key("availability_days_limit"), archive::integerOrNull(availability_days_limit));
+    coder.encode(key("agent_hourly_earnings"), archive::integerOrNull(agent_hourly_earnings));
     encodeSignupTemplate(coder);
-    encodeTextOrNull(coder, key("fleet_signup_info"), fleet_signup_info);
-    encodeTextOrNull(coder, key("admin_action_message"), admin_action_message);
-    encodeNumberOrNull(coder, key("isEarning"), isEarning);
-    encodeNumberOrNull(coder, key("rating_comments"), rating_comments);
-    encodeNumberOrNull(coder, key("peer2peer_chat_disabled"), peer2peer_chat_disabled);
-    encodeNumberOrNull(coder, key("paytm"), paytm);
-    encodeNumberOrNull(coder, key("paytm_transfer_mode"), paytm_transfer_mode);
-    encodeNumberOrNull(coder, key("is_merchant"), is_merchant);
-    encodeNumberOrNull(coder, key("paytm_agent_commision"), paytm_agent_commision);
-    encodeNumberOrNull(coder, key("murmo_chat"), murmo_chat);
-    encodeNumberOrNull(coder, key("agent_incentives"), agent_incentives);
-    encodeNumberOrNull(coder, key("faceAuthentication"), faceAuthentication);
-    encodeNumberOrNull(coder, key("isFaceProfileImage"), isFaceProfileImage);
-    encodeNumberOrNull(coder, key("has_invoicing_module"), has_invoicing_module);
-    encodeNumberOrNull(coder, key("app_web_view"), app_web_view);
-    encodeNumberOrNull(coder, key("fleet_signup"), fleet_signup);
-    encodeNumberOrNull(coder, key("isScanToAssignAvailable"), isScanToAssignAvailable);
-    encodeTextsOrNull(coder, key("tagsArray"), tagsArray);
-    encodeTextsOrNull(coder, key("teamsArray"), teamsArray);
-    encodeNumberOrNull(coder, key("isTeamEnabled"), isTeamEnabled);
-    encodeNumberOrNull(coder, key("isTagsEnabled"), isTagsEnabled);
-    encodeBoolOrNull(coder, key("showTagsDropDown"), showTagsDropDown);
-    encodeTextsOrNull(coder, key("selectedTags"), selectedTags);
-    encodeNumberOrNull(coder, key("showTeams"), showTeams);
-    encodeNumberOrNull(coder, key("showTags"), showTags);
-    encodeTextOrNull(coder, key("callMurmoAs"), callMurmoAs);
+    coder.encode(key("fleet_signup_info"), archive::textOrNull(fleet_signup_info));
+    coder.encode(key("admin_action_message"), archive::textOrNull(admin_action_message));
+    coder.encode(key("isEarning"), archive::integerOrNull(isEarning));
+    coder.encode(key("rating_comments"), archive::integerOrNull(rating_comments));
+    coder.encode(key("peer2peer_chat_disabled"), archive::integerOrNull(peer2peer_chat_disabled));
+    coder.encode(key("paytm"), archive::integerOrNull(paytm));
+    coder.encode(key("paytm_transfer_mode"), archive::integerOrNull(paytm_transfer_mode));
+    coder.encode(key("is_merchant"), archive::integerOrNull(is_merchant));
+    coder.encode(key("paytm_agent_commision"), archive::integerOrNull(paytm_agent_commision));
+    coder.encode(key("murmo_chat"), archive::integerOrNull(murmo_chat));
+    coder.encode(key("agent_incentives"), archive::integerOrNull(agent_incentives));
+    coder.encode(key("faceAuthentication"), archive::integerOrNull(faceAuthentication));
+    coder.encode(key("isFaceProfileImage"), archive::integerOrNull(isFaceProfileImage));
+    coder.encode(key("has_invoicing_module"), archive::integerOrNull(has_invoicing_module));
+    coder.encode(key("app_web_view"), archive::integerOrNull(app_web_view));
+    coder.encode(key("fleet_signup"), archive::integerOrNull(fleet_signup));
+    coder.encode(key("isScanToAssignAvailable"), archive::integerOrNull(isScanToAssignAvailable));
+    coder.encode(key("tagsArray"), textsOrNull(tagsArray));
+    coder.encode(key("teamsArray"), textsOrNull(teamsArray));
+    coder.encode(key("isTeamEnabled"), archive::integerOrNull(isTeamEnabled));
+    coder.encode(key("isTagsEnabled"), archive::integerOrNull(isTagsEnabled));
+    coder.encode(key("showTagsDropDown"), archive::flagOrNull(showTagsDropDown));
+    coder.encode(key("selectedTags"), textsOrNull(selectedTags));
+    coder.encode(key("showTeams"), archive::integerOrNull(showTeams));
+    coder.encode(key("showTags"), archive::integerOrNull(showTags));
+    coder.encode(key("callMurmoAs"), archive::textOrNull(callMurmoAs));
     coder.encode(key("callTaskAs"), callTaskAs);
-    encodeTextOrNull(coder, key("tags"), tags);
+    coder.encode(key("tags"), archive::textOrNull(tags));
     coder.encode(key("isEditable"), isEditable);
     coder.encode(key("tncVerified"), tncVerified);
     coder.encode(key("tncLink"), tncLink);
     coder.encode(key("showTNC"), showTNC);
     coder.encode(key("rightsArray"), rightsArray);
-    encodeIntegers(coder, key("rightsArrayType"), rightsArrayType);
-    encodeNumberOrNull(coder, key("nexus"), nexus);
-    encodeNumberOrNull(coder, key("taskView"), taskView);
-    encodeNumberOrNull(coder, key("activeTasks"), activeTasks);
-    encodeNumberOrNull(coder, key("onDemand"), onDemand);
-    encodeNumberOrNull(coder, key("otpEnabledForTask"), otpEnabledForTask);
-    encodeNumberOrNull(coder, key("video_Call"), video_Call);
-    encodeNumberOrNull(coder, key("agentWallet"), agentWallet);
-    encodeNumberOrNull(coder, key("capacity_management"), capacity_management);
+    coder.encode(key("rightsArrayType"), integersValue(rightsArrayType));
+    coder.encode(key("nexus"), archive::integerOrNull(nexus));
+    coder.encode(key("taskView"), archive::integerOrNull(taskView));
+    coder.encode(key("activeTasks"), archive::integerOrNull(activeTasks));
+    coder.encode(key("onDemand"), archive::integerOrNull(onDemand));
+    coder.encode(key("otpEnabledForTask"), archive::integerOrNull(otpEnabledForTask));
+    coder.encode(key("video_Call"), archive::integerOrNull(video_Call));
+    coder.encode(key("agentWallet"), archive::integerOrNull(agentWallet));
+    coder.encode(key("capacity_management"), archive::integerOrNull(capacity_management));
     coder.encode(key("callFleetAs"), callFleetAs);
-    encodeNumberOrNull(coder, key("stripeConnect"), stripeConnect);
-    encodeNumberOrNull(coder, key("bankInfoRequired"), bankInfoRequired);
-    encodeNumberOrNull(coder, key("checkr"), checkr);
+    coder.encode(key("stripeConnect"), archive::integerOrNull(stripeConnect));
+    coder.encode(key("bankInfoRequired"), archive::integerOrNull(bankInfoRequired));
+    coder.encode(key("checkr"), archive::integerOrNull(checkr));
     coder.encode(key("companyName"), companyName);
-    encodeNumberOrNull(coder, key("checkrAuth"), checkrAuth);
-    encodeTextOrNull(coder, key("distanceIn"), distanceIn);
+    coder.encode(key("checkrAuth"), archive::integerOrNull(checkrAuth));
+    coder.encode(key("distanceIn"), archive::textOrNull(distanceIn));
     coder.encode(key("isDefaultSorted"), isDefaultSorted);
     QCborMap actions;
-    for (auto it = fleetActions.begin(); it != fleetActions.end(); ++it) {
-        kit::KeyedArchiver action;
+    for (auto it = fleetActions.begin(); it != fleetActions.end(); ++it)
         if (it.value())
-            it.value()->encode(action);
-        actions.insert(it.key(), action.map());
-    }
+            actions.insert(it.key(), archive::record(*it.value()));
     coder.encode(key("fleetActions"), QCborValue(actions));
     coder.encode(key("cancelReasons"), cancelReasons);
     coder.encode(key("isFreelancingOn"), isFreelancingOn);
@@ -161,114 +176,113 @@ void FleetInfoDetails::encode(kit::KeyedArchiver &coder) const
     coder.encode(key("subscriptionPlanDescription"), subscriptionPlanDescription);
     coder.encode(key("numberOfTasksInSubscriptedPlan"), numberOfTasksInSubscriptedPlan);
     coder.encode(key("agentType"), agentType);
-    encodeNumberOrNull(coder, key("verifyOtpBeforeJobStatus"), verifyOtpBeforeJobStatus);
-    encodeNumberOrNull(coder, key("pagination_default_limit"), pagination_default_limit);
+    coder.encode(key("verifyOtpBeforeJobStatus"), archive::integerOrNull(verifyOtpBeforeJobStatus));
+    coder.encode(key("pagination_default_limit"), archive::integerOrNull(pagination_default_limit));
 }
 
 FleetInfoDetails::FleetInfoDetails(const kit::KeyedUnarchiver &c)
 {
     resetToDefaults();
-    heatMap_type = decodeNumber(c, key("heatMap_type")).value_or(0);
+    heatMap_type = archive::integer(c, key("heatMap_type")).value_or(0);
     pickUpTileColor = c.decodeString(key("pickup_tile_color"));
     pickUpTextColor = c.decodeString(key("pickup_text_color"));
     deliveryTextColor = c.decodeString(key("delivery_text_color"));
     deliveryTileColor = c.decodeString(key("delivery_tile_color"));
-    compare_face_using_sdk = decodeNumber(c, key("compare_face_using_sdk"));
-    fleetId = decodeNumber(c, key("fleetId"));
-    fleetImage = decodeText(c, key("fleetImage"));
+    compare_face_using_sdk = archive::integer(c, key("compare_face_using_sdk"));
+    fleetId = archive::integer(c, key("fleetId"));
+    fleetImage = archive::text(c, key("fleetImage"));
     const QString token = SessionSecrets::accessToken();
     accessToken = token.isEmpty() ? Text() : Text(token);
-    email = decodeText(c, key("email"));
-    phone = decodeText(c, key("phone"));
+    email = archive::text(c, key("email"));
+    phone = archive::text(c, key("phone"));
     password.reset();
-    transportType = decodeText(c, key("transportType"));
-    transportDesc = decodeText(c, key("transportDesc"));
-    license = decodeText(c, key("license"));
-    color = decodeText(c, key("color"));
-    userId = decodeNumber(c, key("userId"));
-    automaticBarcode = decodeNumber(c, key("automatic_barcode"));
-    registrationStatus = decodeNumber(c, key("registrationStatus"));
-    lastLoginDatetime = decodeText(c, key("lastLoginDatetime"));
-    isActive = decodeNumber(c, key("isActive"));
-    isAvailable = decodeNumber(c, key("isAvailable"));
-    name = decodeText(c, key("name"));
-    const QCborValue team = c.decodeValue(key("teams"));
-    teams = team.isMap() ? std::make_shared<AssignedTeamDetails>(kit::KeyedUnarchiver(team.toMap())) : nullptr;
-    hasRouting = decodeNumber(c, key("hasRouting"));
-    notiTone = decodeText(c, key("notiTone"));
-    layoutType = decodeNumber(c, key("layoutType"));
-    isCreateTaskAvailable = decodeNumber(c, key("isCreateTaskAvailable"));
-    batteryUsage = decodeNumber(c, key("batteryUsage"));
-    appCaching = decodeNumber(c, key("appCaching"));
-    calendarViewStatus = decodeNumber(c, key("calendarViewStatus"));
-    calendarEditStatus = decodeNumber(c, key("calendarEditStatus"));
-    isUDPEnabled = decodeNumber(c, key("isUDPEnabled"));
-    availability_days_limit = decodeNumber(c, key("availability_days_limit"));
-    agent_hourly_earnings = decodeNumber(c, key("agent_hourly_earnings"));
+    transportType = archive::text(c, key("transportType"));
+    transportDesc = archive::text(c, key("transportDesc"));
+    license = archive::text(c, key("license"));
+    color = archive::text(c, key("color"));
+    userId = archive::integer(c, key("userId"));
+    automaticBarcode = archive::integer(c, key("automatic_barcode"));
+    registrationStatus = archive::integer(c, key("registrationStatus"));
+    lastLoginDatetime = archive::text(c, key("lastLoginDatetime"));
+    isActive = archive::integer(c, key("isActive"));
+    isAvailable = archive::integer(c, key("isAvailable"));
+    name = archive::text(c, key("name"));
+    teams = archive::nestedRecord<AssignedTeamDetails>(c, key("teams"));
+    hasRouting = archive::integer(c, key("hasRouting"));
+    notiTone = archive::text(c, key("notiTone"));
+    layoutType = archive::integer(c, key("layoutType"));
+    isCreateTaskAvailable = archive::integer(c, key("isCreateTaskAvailable"));
+    batteryUsage = archive::integer(c, key("batteryUsage"));
+    appCaching = archive::integer(c, key("appCaching"));
+    calendarViewStatus = archive::integer(c, key("calendarViewStatus"));
+    calendarEditStatus = archive::integer(c, key("calendarEditStatus"));
+    isUDPEnabled = archive::integer(c, key("isUDPEnabled"));
+    availability_days_limit = archive::integer(c, key("availability_days_limit"));
+    agent_hourly_earnings = archive::integer(c, key("agent_hourly_earnings"));
     decodeTaskRecords(c);
-    fleet_signup_info = decodeText(c, key("fleet_signup_info"));
-    admin_action_message = decodeText(c, key("admin_action_message"));
-    isEarning = decodeNumber(c, key("isEarning"));
-    rating_comments = decodeNumber(c, key("rating_comments"));
-    peer2peer_chat_disabled = decodeNumber(c, key("peer2peer_chat_disabled"));
-    paytm = decodeNumber(c, key("paytm"));
-    paytm_transfer_mode = decodeNumber(c, key("paytm_transfer_mode"));
-    is_merchant = decodeNumber(c, key("is_merchant"));
-    paytm_agent_commision = decodeNumber(c, key("paytm_agent_commision"));
-    murmo_chat = decodeNumber(c, key("murmo_chat"));
-    agent_incentives = decodeNumber(c, key("agent_incentives"));
-    faceAuthentication = decodeNumber(c, key("faceAuthentication"));
-    isFaceProfileImage = decodeNumber(c, key("isFaceProfileImage"));
+    fleet_signup_info = archive::text(c, key("fleet_signup_info"));
+    admin_action_message = archive::text(c, key("admin_action_message"));
+    isEarning = archive::integer(c, key("isEarning"));
+    rating_comments = archive::integer(c, key("rating_comments"));
+    peer2peer_chat_disabled = archive::integer(c, key("peer2peer_chat_disabled"));
+    paytm = archive::integer(c, key("paytm"));
+    paytm_transfer_mode = archive::integer(c, key("paytm_transfer_mode"));
+    is_merchant = archive::integer(c, key("is_merchant"));
+    paytm_agent_commision = archive::integer(c, key("paytm_agent_commision"));
+    murmo_chat = archive::integer(c, key("murmo_chat"));
+    agent_incentives = archive::integer(c, key("agent_incentives"));
+    faceAuthentication = archive::integer(c, key("faceAuthentication"));
+    isFaceProfileImage = archive::integer(c, key("isFaceProfileImage"));
     murmo_token = SessionSecrets::chatToken();
-    has_invoicing_module = decodeNumber(c, key("has_invoicing_module"));
-    app_web_view = decodeNumber(c, key("app_web_view"));
-    fleet_signup = decodeNumber(c, key("fleet_signup"));
-    isScanToAssignAvailable = decodeNumber(c, key("isScanToAssignAvailable"));
-    tagsArray = decodeTexts(c, key("tagsArray"));
-    teamsArray = decodeTexts(c, key("teamsArray"));
-    isTeamEnabled = decodeNumber(c, key("isTeamEnabled"));
-    isTagsEnabled = decodeNumber(c, key("isTagsEnabled"));
-    showTagsDropDown = decodeBool(c, key("showTagsDropDown"));
-    selectedTags = decodeTexts(c, key("selectedTags"));
-    showTeams = decodeNumber(c, key("showTeams"));
-    showTags = decodeNumber(c, key("showTags"));
-    callMurmoAs = decodeText(c, key("callMurmoAs"));
+    has_invoicing_module = archive::integer(c, key("has_invoicing_module"));
+    app_web_view = archive::integer(c, key("app_web_view"));
+    fleet_signup = archive::integer(c, key("fleet_signup"));
+    isScanToAssignAvailable = archive::integer(c, key("isScanToAssignAvailable"));
+    tagsArray = archive::textList(c, key("tagsArray"));
+    teamsArray = archive::textList(c, key("teamsArray"));
+    isTeamEnabled = archive::integer(c, key("isTeamEnabled"));
+    isTagsEnabled = archive::integer(c, key("isTagsEnabled"));
+    showTagsDropDown = archive::flag(c, key("showTagsDropDown"));
+    selectedTags = archive::textList(c, key("selectedTags"));
+    showTeams = archive::integer(c, key("showTeams"));
+    showTags = archive::integer(c, key("showTags"));
+    callMurmoAs = archive::text(c, key("callMurmoAs"));
     callTaskAs = c.decodeString(key("callTaskAs"));
-    tags = decodeText(c, key("tags")).value_or(QString());
-    isEditable = decodeNumber(c, key("isEditable")).value_or(0);
+    tags = archive::text(c, key("tags")).value_or(QString());
+    isEditable = archive::integer(c, key("isEditable")).value_or(0);
     tncVerified = c.decodeBool(key("tncVerified"));
     tncLink = c.decodeString(key("tncLink"));
     showTNC = c.decodeBool(key("showTNC"));
-    rightsArray = decodeTexts(c, key("rightsArray")).value_or(QStringList());
-    rightsArrayType = decodeIntegers(c, key("rightsArrayType")).value_or(QList<qint64>());
-    nexus = decodeNumber(c, key("nexus")).value_or(0);
-    taskView = decodeNumber(c, key("taskView")).value_or(0);
-    activeTasks = decodeNumber(c, key("activeTasks")).value_or(0);
-    onDemand = decodeNumber(c, key("onDemand")).value_or(0);
-    otpEnabledForTask = decodeNumber(c, key("otpEnabledForTask")).value_or(0);
-    video_Call = decodeNumber(c, key("video_Call")).value_or(0);
-    agentWallet = decodeNumber(c, key("agentWallet")).value_or(0);
-    capacity_management = decodeNumber(c, key("capacity_management")).value_or(0);
+    rightsArray = archive::textList(c, key("rightsArray")).value_or(QStringList());
+    rightsArrayType = integers(c.decodeValue(key("rightsArrayType"))).value_or(QList<qint64>());
+    nexus = archive::integer(c, key("nexus")).value_or(0);
+    taskView = archive::integer(c, key("taskView")).value_or(0);
+    activeTasks = archive::integer(c, key("activeTasks")).value_or(0);
+    onDemand = archive::integer(c, key("onDemand")).value_or(0);
+    otpEnabledForTask = archive::integer(c, key("otpEnabledForTask")).value_or(0);
+    video_Call = archive::integer(c, key("video_Call")).value_or(0);
+    agentWallet = archive::integer(c, key("agentWallet")).value_or(0);
+    capacity_management = archive::integer(c, key("capacity_management")).value_or(0);
     callFleetAs = c.decodeString(key("callFleetAs"));
-    stripeConnect = decodeNumber(c, key("stripeConnect")).value_or(0);
-    bankInfoRequired = decodeNumber(c, key("bankInfoRequired")).value_or(0);
-    checkr = decodeNumber(c, key("checkr")).value_or(0);
+    stripeConnect = archive::integer(c, key("stripeConnect")).value_or(0);
+    bankInfoRequired = archive::integer(c, key("bankInfoRequired")).value_or(0);
+    checkr = archive::integer(c, key("checkr")).value_or(0);
     companyName = c.decodeString(key("companyName"));
-    checkrAuth = decodeNumber(c, key("checkrAuth")).value_or(0);
-    distanceIn = decodeText(c, key("distanceIn")).value_or(QString());
+    checkrAuth = archive::integer(c, key("checkrAuth")).value_or(0);
+    distanceIn = archive::text(c, key("distanceIn")).value_or(QString());
     isDefaultSorted = c.decodeBool(key("isDefaultSorted"));
     fleetActions = decodeActions(c.decodeValue(key("fleetActions"))).value_or(QMap<qint64, std::shared_ptr<FleetActions>>());
-    cancelReasons = decodeTexts(c, key("cancelReasons")).value_or(QStringList());
+    cancelReasons = archive::textList(c, key("cancelReasons")).value_or(QStringList());
     isFreelancingOn = c.decodeBool(key("isFreelancingOn"));
     showFreelancerTask = c.decodeBool(key("showFreelancerTask"));
     startDateOfSubscriptionPlan = c.decodeString(key("startDateOfSubscriptionPlan"));
     endDateOfSubscriptionPlan = c.decodeString(key("endDateOfSubscriptionPlan"));
     subscriptionPlanName = c.decodeString(key("subscriptionPlanName"));
     subscriptionPlanDescription = c.decodeString(key("subscriptionPlanDescription"));
-    numberOfTasksInSubscriptedPlan = decodeNumber(c, key("numberOfTasksInSubscriptedPlan")).value_or(0);
-    agentType = decodeNumber(c, key("agentType")).value_or(0);
-    verifyOtpBeforeJobStatus = decodeNumber(c, key("verifyOtpBeforeJobStatus")).value_or(0);
-    pagination_default_limit = decodeNumber(c, key("pagination_default_limit"));
+    numberOfTasksInSubscriptedPlan = archive::integer(c, key("numberOfTasksInSubscriptedPlan")).value_or(0);
+    agentType = archive::integer(c, key("agentType")).value_or(0);
+    verifyOtpBeforeJobStatus = archive::integer(c, key("verifyOtpBeforeJobStatus")).value_or(0);
+    pagination_default_limit = archive::integer(c, key("pagination_default_limit"));
 }
 
 bool FleetInfoDetails::canCreateTask() const

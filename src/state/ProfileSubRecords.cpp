@@ -4,14 +4,12 @@
 #include "state/FleetActions.h"
 #include "state/GoogleMaps.h"
 #include "state/MapConfig.h"
-#include "state/ProfileArchive.h"
+#include "model/ArchiveSupport.h"
 #include "state/ProfileJson.h"
 #include "state/StripeDetails.h"
 
 namespace drovel {
 using namespace profile_json;
-using profile_archive::decodeNumber;
-using profile_archive::decodeText;
 
 FleetActions::FleetActions(const QJsonObject &json)
 {
@@ -78,16 +76,16 @@ AssignedTeamDetails::AssignedTeamDetails(const QJsonObject &json)
 }
 
 AssignedTeamDetails::AssignedTeamDetails(const kit::KeyedUnarchiver &coder)
-    : teamId(decodeNumber(coder, QStringLiteral("teamId"))),
-      teamName(decodeText(coder, QStringLiteral("teamName")).value_or(QString())),
+    : teamId(archive::integer(coder, QStringLiteral("teamId"))),
+      teamName(archive::text(coder, QStringLiteral("teamName")).value_or(QString())),
       tagName(coder.decodeString(QStringLiteral("tagName")))
 {
 }
 
 void AssignedTeamDetails::encode(kit::KeyedArchiver &coder) const
 {
-    profile_archive::encodeNumberOrNull(coder, QStringLiteral("teamId"), teamId);
-    profile_archive::encodeTextOrNull(coder, QStringLiteral("teamName"), teamName);
+    coder.encode(QStringLiteral("teamId"), archive::integerOrNull(teamId));
+    coder.encode(QStringLiteral("teamName"), archive::textOrNull(teamName));
     coder.encode(QStringLiteral("tagName"), tagName);
 }
 

@@ -1,5 +1,6 @@
 #include "state/Singleton.h"
 
+#include "model/TaskReadingSettings.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
 #include "state/SessionSecrets.h"
@@ -78,10 +79,16 @@ Singleton::Singleton()
         appWindow = windows.first();
     if (g_statusModelFactory)
         statusModel = g_statusModelFactory();
-    // Display dates follow the session profile's date format.
+    // Display dates and the task reader follow the session profile.
     setAgentDateFormatSource([]() -> std::optional<QString> {
         const auto profile = Singleton::shared().fleetDetails;
         return profile ? std::optional<QString>(profile->dateFormat) : std::nullopt;
+    });
+    TaskReadingSettings::setSource([] {
+        const auto profile = Singleton::shared().fleetDetails;
+        if (!profile)
+            return TaskReadingSettings();
+        return TaskReadingSettings{true, profile->timeFormat, profile->rating_comments.value_or(0)};
     });
 }
 

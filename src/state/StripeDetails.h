@@ -18,6 +18,7 @@ public:
     qint64 status = 0;
 
     void encode(kit::KeyedArchiver &coder) const;
+    static QString archiveClass() { return QStringLiteral("StripeDetails"); }
 };
 
 } // namespace drovel

@@ -1,3 +1,4 @@
+#include "model/CustomFields.h"
 #include "state/AWS.h"
 #include "state/AssignedTeamDetails.h"
 #include "state/CheckrURL.h"
@@ -104,6 +105,10 @@ TEST(FleetInfoDetails, FullProfileThroughEveryConversionKind)
     ASSERT_TRUE(p.aws->recognition);
     EXPECT_EQ(p.aws->recognition->secret_access_key_id, "12345");
     EXPECT_EQ(p.subscriptionPlanDescription, "Unlimited tasks");
+    ASSERT_TRUE(p.signup_template_data);
+    ASSERT_EQ(p.signup_template_data->size(), 2);
+    EXPECT_EQ(p.signup_template_data->first()->dataType, "Text");
+    EXPECT_TRUE(p.taxi_rides && p.taxi_rides->isEmpty());
 }
 
 TEST(FleetInfoDetails, EmptyObjectGivesTheDefaultsAndTouchesNothingElse)
@@ -260,6 +265,8 @@ TEST(FleetInfoDetails, KeysWithTheirOwnRules)
         {R"({"teams": []})", [](auto &p) { ASSERT_TRUE(p.teams); EXPECT_EQ(p.teams->teamId, 0); }},
         {R"({"fleet_signup_info": 3})", [](auto &p) { EXPECT_EQ(p.fleet_signup_info, QString("")); }},
         {R"({"is_available": true})", [](auto &p) { EXPECT_EQ(p.isAvailable, 1); }},
+        {R"({"signup_template_data": [{"label": "a", "data_type": "Text"}, 1]})",
+         [](auto &p) { EXPECT_TRUE(p.signup_template_data->isEmpty()); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);

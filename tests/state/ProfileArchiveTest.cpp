@@ -1,6 +1,9 @@
+#include "model/CustomFields.h"
+#include "model/TasksAssignedToDate.h"
 #include "state/AWS.h"
 #include "state/AssignedTeamDetails.h"
 #include "state/FleetActions.h"
+#include "state/FilterStatus.h"
 #include "state/FleetInfoDetails.h"
 #include "state/GoogleMaps.h"
 #include "state/MapConfig.h"
@@ -64,6 +67,17 @@ TEST(ProfileArchive, RoundTripKeepsTheArchivedValues)
     EXPECT_TRUE(back->tncVerified);
     EXPECT_TRUE(back->isFreelancingOn);
     EXPECT_EQ(back->fleetActions.keys(), (QList<qint64>{1, 2, 7}));
+    ASSERT_TRUE(back->signup_template_data);
+    ASSERT_EQ(back->signup_template_data->size(), 2);
+    EXPECT_EQ(back->signup_template_data->at(1)->label, "licence_photo");
+
+    const FleetInfoDetails taxi(QJsonDocument::fromJson(test::fixture("profile/taxi_in_progress.json")).object());
+    const auto taxiBack = roundTrip(taxi);
+    ASSERT_TRUE(taxiBack->taxi_rides);
+    ASSERT_EQ(taxiBack->taxi_rides->size(), 2);
+    EXPECT_EQ(taxiBack->taxi_rides->at(1)->jobId, 9002);
+    EXPECT_EQ(taxiBack->taxi_rides->at(1)->customerUsername, QString("Current Rider"));
+    EXPECT_FALSE(Singleton::shared().selectedTaskDetails) << "reading an archive has no side effects";
 
     // Rights answer the same after the round trip.
     auto &state = Singleton::shared();
@@ -118,14 +132,18 @@ TEST(ProfileArchive, AbsentValuesAndMissingKeysReadBackWithTheirFallbacks)
     p.showTagsDropDown.reset();
     p.teams.reset();
     p.tagsArray.reset();
+    p.taxi_rides.reset();
     const auto back = roundTrip(p);
     EXPECT_FALSE(back->fleetId);
     EXPECT_EQ(back->nexus, std::optional<qint64>(0)) << "nexus comes back 0 and present";
     EXPECT_FALSE(back->showTagsDropDown);
     EXPECT_FALSE(back->teams);
     EXPECT_FALSE(back->tagsArray);
+    EXPECT_FALSE(back->taxi_rides);
+    EXPECT_TRUE(back->signup_template_data && back->signup_template_data->isEmpty());
 
     kit::KeyedArchiver nearlyEmpty;
+    nearlyEmpty.encode(QStringLiteral("$class"), QStringLiteral("FleetInfoDetails"));
     nearlyEmpty.encode(QStringLiteral("name"), QStringLiteral("x"));
     const auto sparse = FleetInfoDetails::fromArchivedData(nearlyEmpty.encodedData());
     ASSERT_TRUE(sparse);
@@ -139,6 +157,7 @@ TEST(ProfileArchive, AbsentValuesAndMissingKeysReadBackWithTheirFallbacks)
     EXPECT_TRUE(sparse->fleetActions.isEmpty());
 
     kit::KeyedArchiver mistyped;
+    mistyped.encode(QStringLiteral("$class"), QStringLiteral("FleetInfoDetails"));
     mistyped.encode(QStringLiteral("fleetId"), QStringLiteral("12"));
     mistyped.encode(QStringLiteral("rightsArray"), QCborValue(QCborArray{"a", 1}));
     QCborMap badActions;
@@ -150,6 +169,7 @@ TEST(ProfileArchive, AbsentValuesAndMissingKeysReadBackWithTheirFallbacks)
     EXPECT_TRUE(wrong->fleetActions.isEmpty());
 
     EXPECT_FALSE(FleetInfoDetails::fromArchivedData("not an archive"));
+    EXPECT_FALSE(FleetInfoDetails::fromArchivedData(FilterStatus::archivedList({}))) << "another record's archive";
     EXPECT_FALSE(FleetInfoDetails::fromArchivedData(QByteArray()));
 }
 
