@@ -27,10 +27,10 @@ bool waitUntil(const std::function<bool()> &pred, int limitMs)
 ReplyCompletion Outcome::completion()
 {
     return [this](bool ok, const QJsonObject &r) {
-        ++calls;
         success = ok;
         reply = r;
         onMain = kit::Dispatch::isMainThread();
+        ++calls;
     };
 }
 

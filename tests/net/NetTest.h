@@ -19,10 +19,13 @@ bool waitUntil(const std::function<bool()> &pred, int limitMs = 10000);
 
 // What a completion received, and where.
 struct Outcome {
-    int calls = 0;
+    std::atomic<int> calls = 0; // written last, after the rest
     bool success = false;
     QJsonObject reply;
     bool onMain = false;
+
+    Outcome() = default;
+    Outcome(const Outcome &o) : calls(o.calls.load()), success(o.success), reply(o.reply), onMain(o.onMain) {}
 
     ReplyCompletion completion();
     bool wait(int limitMs = 10000);
