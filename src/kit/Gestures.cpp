@@ -50,7 +50,7 @@ bool GestureRecognizer::eventFilter(QObject *watched, QEvent *event)
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || !m_view || !m_enabled || (m_view->testAttribute(Qt::WA_WState_ExplicitShowHide) && m_view->isHidden()) || (w != m_view && !m_view->isAncestorOf(w)))
         return false;
-    const QPointF at = m_view->mapFrom(w, static_cast<QMouseEvent *>(event)->position().toPoint());
+    const QPointF at = w->mapTo(m_view.data(), static_cast<QMouseEvent *>(event)->position().toPoint());
     // The same event reaches parents again while it propagates: only the first sighting counts.
     switch (type) {
     case QEvent::MouseButtonPress:
