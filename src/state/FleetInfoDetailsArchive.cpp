@@ -4,7 +4,6 @@
 #include "state/FleetActions.h"
 #include "model/ArchiveSupport.h"
 #include "state/SessionSecrets.h"
-#include "state/Singleton.h"
 
 namespace drovel {
 
@@ -283,30 +282,6 @@ FleetInfoDetails::FleetInfoDetails(const kit::KeyedUnarchiver &c)
     agentType = archive::integer(c, key("agentType")).value_or(0);
     verifyOtpBeforeJobStatus = archive::integer(c, key("verifyOtpBeforeJobStatus")).value_or(0);
     pagination_default_limit = archive::integer(c, key("pagination_default_limit"));
-}
-
-bool FleetInfoDetails::canCreateTask() const
-{
-    if (const auto action = fleetActions.value(1))
-        return action->create;
-    return isCreateTaskAvailable == 1;
-}
-
-bool FleetInfoDetails::availabilityRight(AvailabilityFlag flag, int fallback) const
-{
-    if (const auto action = fleetActions.value(7))
-        return flag == AvailabilityFlag::read ? action->read : action->update;
-    return fallback == 1;
-}
-
-bool FleetInfoDetails::canViewAvailability() const
-{
-    return availabilityRight(AvailabilityFlag::read, Singleton::shared().availabilityViewStatus);
-}
-
-bool FleetInfoDetails::canEditAvailability() const
-{
-    return availabilityRight(AvailabilityFlag::update, Singleton::shared().availabilityEditStatus);
 }
 
 } // namespace drovel

@@ -198,3 +198,28 @@ TEST(ProfileRights, CreatingTasksAndAvailability)
     state.availabilityViewStatus = 2;
     EXPECT_FALSE(fallback.canViewAvailability()) << "only the value 1 grants it";
 }
+
+TEST(ProfileRights, EditingAndChangingTheSelectedTask)
+{
+    auto &state = Singleton::shared();
+    const FleetInfoDetails none(QJsonObject{});
+    const FleetInfoDetails rights(obj(R"({"fleet_actions": [{"action_type": 1, "update": true, "change_job_status": true}]})"));
+    const FleetInfoDetails noUpdate(obj(R"({"fleet_actions": [{"action_type": 1, "change_job_status": false}]})"));
+    const auto &action = *rights.fleetActions[1];
+
+    EXPECT_FALSE(rights.canUpdateSelectedTask()) << "no task is open";
+    EXPECT_FALSE(action.canUpdateSelectedTask());
+
+    state.selectedTaskDetails = TasksAssignedToDate::initWithJSON(QJsonObject{});
+    EXPECT_TRUE(rights.canUpdateSelectedTask()) << "a task without a status";
+    EXPECT_TRUE(action.canUpdateSelectedTask());
+    for (int status : {0, 1, 2, 3, 4, 7, 8, 9}) {
+        state.selectedTaskDetails->jobStatus = status;
+        const bool expected = status != 2 && status != 8;
+        EXPECT_EQ(rights.canUpdateSelectedTask(), expected) << status;
+        EXPECT_EQ(action.canUpdateSelectedTask(), expected) << status;
+        EXPECT_FALSE(none.canUpdateSelectedTask()) << "no type-1 action";
+        EXPECT_FALSE(noUpdate.canUpdateSelectedTask());
+        EXPECT_FALSE(noUpdate.fleetActions[1]->canUpdateSelectedTask());
+    }
+}
