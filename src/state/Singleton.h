@@ -1,5 +1,6 @@
 #pragma once
 #include "state/Constants.h"
+#include "state/StyledText.h"
 
 #include <QImage>
 #include <QLocale>
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
 #include <functional>
@@ -143,6 +145,32 @@ public:
     static QList<QList<TaskPtr>> sortTasksByTime(const QList<QList<TaskPtr>> &groups);
     static QList<QList<TaskPtr>> sortTasksByDistance(const QList<QList<TaskPtr>> &groups);
     // ---- end of task lists ----
+
+    // ---- Task workflow queries (SingletonWorkflow.cpp) ----
+    // Without a profile, an open task, coordinates or a position each answers its neutral value.
+    // Whether the next status change (normal or taxi flow) needs the customer's one-time code.
+    bool isOTPRequiredForNextStatus(const TasksAssignedToDate &task) const;
+    bool isOTPRequiredForNextTaxiStatus(const TasksAssignedToDate &task) const;
+    bool isCustomerChatEnabled() const;
+    bool isVideoCallEnabled() const;
+    // The recording kept for the open task's custom field at the index, when its file is there.
+    std::optional<QUrl> localAudioFileURL(qsizetype index) const;
+    // The groups of unfinished tasks (by job type, then pickup-delivery relationship) that keep the
+    // platform's task order.
+    void addSelectedTaskToUnsuccessfulGroup();
+    bool isSelectedTaskNextInGroup() const;
+    void removeSelectedTaskFromUnsuccessfulGroup();
+    static bool isCustomFieldEditableAtStatus(qint64 status, qint64 arrivedValue, qint64 acceptValue, bool beforeStart);
+    bool needsBarcodeVerification(const TasksAssignedToDate &task) const;
+    // Metres from the agent to the task, cut to whole metres; absent without a position or a point.
+    static std::optional<qint64> distanceToTask(const TasksAssignedToDate &task);
+    bool isAppCachingEnabled(std::optional<qint64> userId) const;
+    static bool isInAutoArrivalRange(const TasksAssignedToDate &task);
+    static bool isInTaxiAutoArrivalRange(const TasksAssignedToDate &task);
+    static StyledText attributedStatusTitle(qint64 status, std::optional<qint64> acceptValue);
+    static QColor statusColor(qint64 status);
+    static QString customFieldValue(const CustomFields &field);
+    // ---- end of workflow queries ----
 
     // ---- Files, navigation links and the tutorial (SingletonFiles.cpp) ----
     // A file name from the platform or a field label as one harmless path component: no "/", no
