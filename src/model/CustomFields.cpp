@@ -109,13 +109,13 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
         before_start = beforeStartValue.toString() != QLatin1String("0");
 
     const QJsonValue dataValue = json.value(QStringLiteral("data"));
+    const QJsonValue fleetDataValue = json.value(QStringLiteral("fleet_data"));
     if (dataValue.isString()) {
         data = fleetData = dataValue.toString();
     } else if (auto n = model::numberAsText(dataValue)) {
         data = fleetData = *n;
     }
 
-    const QJsonValue fleetDataValue = json.value(QStringLiteral("fleet_data"));
     if (fleetDataValue.isString()) {
         if (model::isBlank(fleetDataValue.toString()))
             fleetData.clear();
@@ -129,7 +129,7 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
     expiryDate = json::text(json, QStringLiteral("expiry_date")).value_or(QString());
     templateName = json::text(json, QStringLiteral("template_id")).value_or(model::texts::templateNameText());
     label = json::text(json, QStringLiteral("label")).value_or(QString());
-    readTypeRule(json);
+    readTypeRule(json.value(QStringLiteral("data_type")), dataValue, fleetDataValue);
     displayLabelName = json::text(json, QStringLiteral("display_name")).value_or(label);
     required = model::flagFromJson(json.value(QStringLiteral("required")));
     value = model::flagFromJson(json.value(QStringLiteral("value")));
@@ -145,14 +145,12 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
     readCaptions(json);
 }
 
-void CustomFields::readTypeRule(const QJsonObject &json)
+void CustomFields::readTypeRule(const QJsonValue &typeValue, const QJsonValue &dataValue,
+                                const QJsonValue &fleetDataValue)
 {
-    const QJsonValue typeValue = json.value(QStringLiteral("data_type"));
     if (!typeValue.isString())
         return;
     dataType = typeValue.toString();
-    const QJsonValue fleetDataValue = json.value(QStringLiteral("fleet_data"));
-    const QJsonValue dataValue = json.value(QStringLiteral("data"));
 
     if (dataType == kImage) {
         if (!data.isEmpty())

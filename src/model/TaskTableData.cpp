@@ -8,6 +8,8 @@ namespace drovel {
 
 TaskTableData::TaskTableData(const QJsonObject &json)
 {
+    if (json.isEmpty()) // every custom field starts with one
+        return;
     if (auto b = json::array(json, QStringLiteral("body")))
         body = *b;
 
@@ -49,6 +51,7 @@ TaskTableData::TaskTableData(const QJsonObject &json)
     if (anyRequired)
         isReq = anyRequiredMissing ? 1 : 0;
 
+    QString now; // one time for every row, looked up once
     for (const auto &rowValue : body) {
         const QJsonArray row = rowValue.toArray();
         QJsonArray values;
@@ -58,7 +61,9 @@ TaskTableData::TaskTableData(const QJsonObject &json)
             if (typeArray.at(j).toString() == QLatin1String("status")) {
                 indexOfStatusType = j;
                 syncStatusArray << QStringLiteral("1");
-                timeStampArray << model::currentLocalDateString();
+                if (now.isEmpty())
+                    now = model::currentLocalDateString();
+                timeStampArray << now;
                 if (val.isString() && !val.toString().isEmpty())
                     status << val.toString();
                 else if (auto n = model::wholeOrBoolean(val))

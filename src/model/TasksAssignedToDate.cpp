@@ -32,8 +32,8 @@ std::optional<QString> phoneFrom(const QString &raw)
 // The wall-clock time sent, shown in another pattern; no time-zone conversion takes place.
 QString displayTime(const QString &sent, const QString &pattern, const QString &localeId)
 {
-    auto when = model::parseDate(sent, kServerPattern, localeId);
-    return when ? model::formatDate(*when, pattern, localeId) : model::texts::unsupportedTimezoneText();
+    const QString shown = model::wallClockText(sent, kServerPattern, pattern, localeId);
+    return shown.isEmpty() ? model::texts::unsupportedTimezoneText() : shown;
 }
 
 struct RuleSlot {
