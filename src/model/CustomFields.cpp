@@ -2,6 +2,8 @@
 
 #include "model/ModelSupport.h"
 #include "util/JsonRead.h"
+#include "util/TextHelpers.h"
+#include "util/Texts.h"
 
 #include <cmath>
 
@@ -34,7 +36,7 @@ QString optionText(const QJsonValue &v)
 QStringList textListFrom(const QString &text)
 {
     QStringList out;
-    for (const auto &e : model::jsonArrayFromText(text)) {
+    for (const auto &e : jsonArray(text)) {
         if (!e.isString())
             return {};
         out << e.toString();
@@ -52,7 +54,7 @@ QList<BarcodeVerificationPtr> barcodesFrom(const QJsonArray &list)
 
 QList<BarcodeVerificationPtr> barcodesFromText(const QString &text)
 {
-    const QJsonArray parsed = model::jsonArrayFromText(text);
+    const QJsonArray parsed = jsonArray(text);
     return model::isListOfObjects(parsed) ? barcodesFrom(parsed) : QList<BarcodeVerificationPtr>();
 }
 
@@ -127,7 +129,10 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
 
     input = json::text(json, QStringLiteral("input")).value_or(QString());
     expiryDate = json::text(json, QStringLiteral("expiry_date")).value_or(QString());
-    templateName = json::text(json, QStringLiteral("template_id")).value_or(model::texts::templateNameText());
+    if (auto t = json::text(json, QStringLiteral("template_id")))
+        templateName = *t;
+    else
+        templateName = templateNameText();
     label = json::text(json, QStringLiteral("label")).value_or(QString());
     readTypeRule(json.value(QStringLiteral("data_type")), dataValue, fleetDataValue);
     displayLabelName = json::text(json, QStringLiteral("display_name")).value_or(label);
@@ -154,9 +159,9 @@ void CustomFields::readTypeRule(const QJsonValue &typeValue, const QJsonValue &d
 
     if (dataType == kImage) {
         if (!data.isEmpty())
-            imageArray = model::jsonArrayFromText(data);
+            imageArray = jsonArray(data);
         if (!fleetData.isEmpty())
-            imageArray = model::jsonArrayFromText(fleetData);
+            imageArray = jsonArray(fleetData);
     } else if (dataType == QLatin1String("Signature")) {
         if (!data.isEmpty())
             addedSignatureArray = QStringList{data};
@@ -187,12 +192,12 @@ void CustomFields::readTypeRule(const QJsonValue &typeValue, const QJsonValue &d
             if (!data.isEmpty())
                 barcodeArray = barcodesFromText(data);
         } else if (model::isListOfObjects(dataValue)) {
-            data = model::prettyJson(dataValue.toArray());
+            data = jsonStringFromArray(dataValue.toArray());
             barcodeArray = barcodesFrom(dataValue.toArray());
         }
     } else if (dataType == QLatin1String("Checklist")) {
         auto fromText = [this](const QString &text) {
-            checklistDictionary = model::jsonArrayFromText(text);
+            checklistDictionary = jsonArray(text);
             checklistArray = checklistFrom(checklistDictionary);
         };
         if (model::isListOfObjects(fleetDataValue) && !fleetDataValue.toArray().isEmpty()) {

@@ -1,9 +1,7 @@
 #include "model/ModelSupport.h"
 
-#include "kit/Clock.h"
 #include "kit/DateFormatter.h"
 
-#include <QJsonDocument>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -108,22 +106,6 @@ bool isListOfObjects(const QJsonValue &v)
     return true;
 }
 
-QJsonArray jsonArrayFromText(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
-        qCDebug(lcModel) << "Error" << error.errorString();
-        return {};
-    }
-    return doc.array();
-}
-
-QString prettyJson(const QJsonArray &list)
-{
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented));
-}
-
 std::optional<QDateTime> parseDate(const QString &text, const QString &pattern, const QString &localeId,
                                    const QString &zoneId)
 {
@@ -198,16 +180,5 @@ QString wallClockText(const QString &sent, const QString &sentPattern, const QSt
     shownTexts.insert(key, shown);
     return shown;
 }
-
-QString currentLocalDateString()
-{
-    return formatDate(kit::Clock::now(), QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("en_US_POSIX"));
-}
-
-namespace texts {
-QString unsupportedTimezoneText() { return QStringLiteral("Unsupported Timezone"); }
-QString templateNameText() { return QStringLiteral("Template Name"); }
-QString audioDownloadingText() { return QStringLiteral("Please wait audio is downloading"); }
-} // namespace texts
 
 } // namespace drovel::model

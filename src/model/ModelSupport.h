@@ -25,10 +25,6 @@ bool flagFromJson(const QJsonValue &v);
 // leading blanks skipped, optional sign, digits up to the first other character; 0 otherwise.
 qint64 leadingInteger(const QString &s);
 bool isListOfObjects(const QJsonValue &v);
-// The JSON array a text holds; the empty list (and a log line) when it holds none.
-QJsonArray jsonArrayFromText(const QString &text);
-// Pretty-printed JSON text of a list.
-QString prettyJson(const QJsonArray &list);
 
 // Dates in Unicode patterns, with formatters kept per thread, pattern, locale and time zone
 // (an empty zone is the device's).
@@ -42,14 +38,4 @@ bool patternNamesZone(const QString &pattern);
 // text does not match its pattern.
 QString wallClockText(const QString &sent, const QString &sentPattern, const QString &shownPattern,
                       const QString &localeId);
-// The current local time as "yyyy-MM-dd HH:mm:ss".
-QString currentLocalDateString();
-
-// Stand-ins for the shared text variables until util/Texts.h lands; English texts.
-namespace texts {
-QString unsupportedTimezoneText();
-QString templateNameText();
-QString audioDownloadingText();
-} // namespace texts
-
 } // namespace drovel::model

@@ -2,6 +2,7 @@
 
 #include "model/ArchiveSupport.h"
 #include "model/ModelSupport.h"
+#include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 
 namespace drovel {
@@ -62,7 +63,7 @@ TaskTableData::TaskTableData(const QJsonObject &json)
                 indexOfStatusType = j;
                 syncStatusArray << QStringLiteral("1");
                 if (now.isEmpty())
-                    now = model::currentLocalDateString();
+                    now = Auxillary::currentLocalDateString();
                 timeStampArray << now;
                 if (val.isString() && !val.toString().isEmpty())
                     status << val.toString();

@@ -5,6 +5,7 @@
 #include "model/TaskReadingSettings.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
+#include "util/Texts.h"
 
 #include <QTextBoundaryFinder>
 
@@ -33,7 +34,7 @@ std::optional<QString> phoneFrom(const QString &raw)
 QString displayTime(const QString &sent, const QString &pattern, const QString &localeId)
 {
     const QString shown = model::wallClockText(sent, kServerPattern, pattern, localeId);
-    return shown.isEmpty() ? model::texts::unsupportedTimezoneText() : shown;
+    return shown.isEmpty() ? unsupportedTimezoneText() : shown;
 }
 
 struct RuleSlot {
@@ -50,7 +51,7 @@ TaskPtr TasksAssignedToDate::initWithJSON(const QJsonObject &json, const std::op
 void TasksAssignedToDate::setInitialValues()
 {
     jobCreationTime = kit::Clock::now();
-    errorStringForAudio = model::texts::audioDownloadingText();
+    errorStringForAudio = audioDownloadingText();
     for (auto *slot : {&acceptOptionalField, &noteOptionalField, &imageOptionalField, &imageOptionalDropDownField,
                        &signatureOptionalField, &arrivedOptionalField, &sliderOptionalField, &confirmOptionalField,
                        &fleetNotificationField, &maskingOptionalField, &scannerOptionalField,
