@@ -2,6 +2,7 @@
 
 #include "model/ArchiveSupport.h"
 #include "model/ModelSupport.h"
+#include "kit/Clock.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 
@@ -62,8 +63,9 @@ TaskTableData::TaskTableData(const QJsonObject &json)
             if (typeArray.at(j).toString() == QLatin1String("status")) {
                 indexOfStatusType = j;
                 syncStatusArray << QStringLiteral("1");
+                // The same local time stamp, from a formatter kept for the next table.
                 if (now.isEmpty())
-                    now = Auxillary::currentLocalDateString();
+                    now = model::formatDate(kit::Clock::now(), serverDateFormat, QStringLiteral("en_US_POSIX"));
                 timeStampArray << now;
                 if (val.isString() && !val.toString().isEmpty())
                     status << val.toString();
