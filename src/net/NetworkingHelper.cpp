@@ -140,7 +140,7 @@ void NetworkingHelper::hideSyncView()
         helper.syncView.clear();
         view->hide();
         view->setParent(nullptr);
-        view->deleteLater();
+        delete view;
         if (!helper.notificationArray.isEmpty() && g_services.openQueuedPush)
             g_services.openQueuedPush();
     });
