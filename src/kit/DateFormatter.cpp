@@ -3,6 +3,7 @@
 
 #include <QTimeZone>
 #include <mutex>
+#include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -21,6 +22,23 @@ icu::UnicodeString toIcu(const QString &s)
 QString fromIcu(const icu::UnicodeString &s)
 {
     return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
+}
+
+// Every run of digits replaced by its value, so "1:0" and "01:00" compare equal.
+QString numbersNormalised(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!text[i].isDigit()) {
+            out += text[i++];
+            continue;
+        }
+        while (i + 1 < text.size() && text[i].digitValue() == 0 && text[i + 1].isDigit())
+            ++i;
+        while (i < text.size() && text[i].isDigit())
+            out += QChar(u'0' + text[i++].digitValue());
+    }
+    return out;
 }
 
 // Platform ids use "-", ICU accepts both; "en_US_POSIX" is the fixed, user-independent locale.
@@ -70,11 +88,42 @@ std::optional<QDateTime> DateFormatter::date(const QString &text) const
         return std::nullopt;
     std::lock_guard lock(d->mutex);
     const icu::UnicodeString input = toIcu(text);
-    icu::ParsePosition pos(0);
-    const UDate when = d->format->parse(input, pos);
-    if (pos.getErrorIndex() >= 0 || pos.getIndex() != input.length())
+    const auto parse = [&input](icu::SimpleDateFormat &format) -> std::optional<UDate> {
+        icu::ParsePosition pos(0);
+        const UDate when = format.parse(input, pos);
+        if (pos.getErrorIndex() >= 0 || pos.getIndex() != input.length())
+            return std::nullopt;
+        return when;
+    };
+    auto when = parse(*d->format);
+    if (!when) {
+        // ICU's strict parse wants a full-width last numeric field ("1:0" for "HH:mm"), which the
+        // platform's formatter accepts. Parse leniently, but only keep a result that writes back as
+        // the same numbers, so overflowing dates ("2024-02-30") still fail.
+        std::unique_ptr<icu::SimpleDateFormat> lenient(d->format->clone());
+        lenient->setLenient(true);
+        when = parse(*lenient);
+        if (when) {
+            icu::UnicodeString written;
+            d->format->format(*when, written);
+            if (numbersNormalised(fromIcu(written)) != numbersNormalised(text))
+                when.reset();
+        }
+    }
+    if (!when)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(when), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(qint64(*when), Qt::UTC);
+}
+
+void DateFormatter::setAmPmSymbols(const QString &am, const QString &pm)
+{
+    if (!d->format)
+        return;
+    std::lock_guard lock(d->mutex);
+    icu::DateFormatSymbols symbols(*d->format->getDateFormatSymbols());
+    const icu::UnicodeString markers[2] = {toIcu(am), toIcu(pm)};
+    symbols.setAmPmStrings(markers, 2);
+    d->format->setDateFormatSymbols(symbols);
 }
 
 QString TimeZones::current()

@@ -21,6 +21,8 @@ public:
     QString string(const QDateTime &date) const;
     // The whole text must match the pattern; absent otherwise.
     std::optional<QDateTime> date(const QString &text) const;
+    // Replaces the locale's AM and PM markers (pattern letter "a").
+    void setAmPmSymbols(const QString &am, const QString &pm);
 
     const QString &pattern() const { return m_pattern; }
     const QString &timeZoneId() const { return m_zone; }

@@ -1,0 +1,30 @@
+#include "kit/MenuController.h"
+#include "kit/Shared.h"
+
+namespace kit {
+
+MenuController &MenuController::shared()
+{
+    static MenuController *m = [] {
+        auto *n = new MenuController;
+        Shared::registerReset([] { shared() = MenuController{}; });
+        return n;
+    }();
+    return *m;
+}
+
+void MenuController::showMenu(QWidget *target, const QRect &targetRect, const QStringList &items)
+{
+    m_visible = true;
+    m_target = target;
+    m_rect = targetRect;
+    m_items = items;
+    ++m_shown;
+}
+
+void MenuController::hideMenu()
+{
+    m_visible = false;
+}
+
+} // namespace kit

@@ -1,0 +1,42 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace kit {
+
+// Views by nib name, from the same kind of registry as the storyboards' screens. Loading builds the
+// nib's top-level views anew each time and hands them, unparented, to the caller.
+class Nib {
+public:
+    using Factory = std::function<QList<QWidget *>()>;
+
+    static void registerNib(const QString &name, Factory factory);
+    static void unregisterNib(const QString &name);
+    static bool exists(const QString &name);
+    // Empty when no nib of that name is known.
+    static QList<QWidget *> load(const QString &name);
+    // The first top-level view when it is a T; anything else is discarded and null returned.
+    template <class T>
+    static T *loadFirst(const QString &name)
+    {
+        const QList<QWidget *> views = load(name);
+        T *first = views.isEmpty() ? nullptr : qobject_cast<T *>(views.first());
+        for (QWidget *v : views)
+            if (v != first)
+                delete v;
+        return first;
+    }
+};
+
+} // namespace kit
+
+#define KIT_NIB_CONCAT2(a, b) a##b
+#define KIT_NIB_CONCAT(a, b) KIT_NIB_CONCAT2(a, b)
+// Registers a nib whose one top-level view is a Type made with its default constructor.
+#define KIT_REGISTER_NIB(name, Type)                                                                             \
+    static const bool KIT_NIB_CONCAT(kitNib_, __LINE__) = [] {                                                  \
+        ::kit::Nib::registerNib(QStringLiteral(name), []() -> QList<QWidget *> { return {new Type}; });          \
+        return true;                                                                                             \
+    }()

@@ -1,0 +1,80 @@
+#include "kit/ObjectStorage.h"
+#include "kit/Clock.h"
+#include "kit/Dispatch.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace kit {
+
+ObjectStorage::ObjectStorage(Configuration configuration)
+    : m_config(std::move(configuration)), m_manager(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+ObjectStorage::~ObjectStorage() = default;
+
+QUrl ObjectStorage::objectUrl(const QString &bucket, const QString &key) const
+{
+    QUrl url = m_config.endpoint;
+    QString base = url.path(QUrl::FullyDecoded);
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QByteArray encoded = AwsSigner::uriEncode(base, true) + '/' + AwsSigner::uriEncode(bucket, false) + '/'
+        + AwsSigner::uriEncode(key, false);
+    url.setPath(QString::fromLatin1(encoded), QUrl::StrictMode);
+    return url;
+}
+
+void ObjectStorage::putObject(const PutRequest &request, Completion completion)
+{
+    auto done = std::make_shared<Completion>(std::move(completion));
+    auto finish = [done](bool ok, const QString &error) {
+        if (*done) {
+            auto fn = std::move(*done);
+            *done = nullptr;
+            fn(ok, error);
+        }
+    };
+    const QUrl url = objectUrl(request.bucket, request.key);
+    if (!url.isValid() || url.host().isEmpty() || request.bucket.isEmpty() || request.key.isEmpty()) {
+        Dispatch::main([finish] { finish(false, QStringLiteral("The storage address is not valid.")); });
+        return;
+    }
+
+    const QDateTime now = Clock::now();
+    AwsSigner::Request sign;
+    sign.method = "PUT";
+    sign.host = url.port() > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+    sign.path = url.path(QUrl::FullyDecoded);
+    sign.payloadHash = AwsSigner::hexSha256(request.body);
+    sign.headers = {{"x-amz-content-sha256", sign.payloadHash}, {"x-amz-date", AwsSigner::amzDate(now)}};
+    if (!request.contentType.isEmpty())
+        sign.headers.append({"content-type", request.contentType.toUtf8()});
+    if (!request.contentDisposition.isEmpty())
+        sign.headers.append({"content-disposition", request.contentDisposition.toUtf8()});
+    if (!request.acl.isEmpty())
+        sign.headers.append({"x-amz-acl", request.acl.toUtf8()});
+
+    QNetworkRequest http(url);
+    for (const auto &[name, value] : sign.headers)
+        http.setRawHeader(name, value);
+    http.setRawHeader("Authorization", AwsSigner::authorization(sign, m_config.credentials, m_config.region, QStringLiteral("s3"), now));
+    http.setTransferTimeout(60'000);
+    QNetworkReply *reply = m_manager->put(http, request.body);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finish] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+            finish(true, {});
+            return;
+        }
+        QString message = reply->errorString();
+        if (status >= 300)
+            message = QStringLiteral("The storage service answered %1.").arg(status);
+        finish(false, message);
+    });
+}
+
+} // namespace kit

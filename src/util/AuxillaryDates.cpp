@@ -1,0 +1,247 @@
+#include "util/AuxillaryDates.h"
+
+#include "kit/Clock.h"
+#include "kit/DateFormatter.h"
+#include "kit/Device.h"
+#include "kit/Shared.h"
+#include "state/Singleton.h"
+#include "util/JsonRead.h"
+
+#include <QDate>
+#include <memory>
+#include <mutex>
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+namespace drovel {
+namespace {
+
+const QString posix = QStringLiteral("en_US_POSIX");
+const QString utc = QStringLiteral("UTC");
+const QString device; // the device's zone
+
+QString appLanguage()
+{
+    return Singleton::shared().getLanguageCode();
+}
+
+// The device's own locale, whose calendar decides the first day of the week.
+QString deviceLocaleId()
+{
+    const auto language = kit::Device::preferredLanguage();
+    if (!language || language->language.isEmpty())
+        return QStringLiteral("en");
+    QString id = language->language;
+    if (!language->script.isEmpty())
+        id += QLatin1Char('_') + language->script;
+    if (!language->region.isEmpty())
+        id += QLatin1Char('_') + language->region;
+    return id;
+}
+
+std::mutex g_sourceMutex;
+std::function<std::optional<QString>()> g_dateFormatSource;
+
+void resetSource()
+{
+    std::lock_guard lock(g_sourceMutex);
+    g_dateFormatSource = nullptr;
+}
+
+std::optional<QString> agentDateFormat()
+{
+    static const bool registered = [] {
+        kit::Shared::registerReset(resetSource);
+        return true;
+    }();
+    (void)registered;
+    std::function<std::optional<QString>()> source;
+    {
+        std::lock_guard lock(g_sourceMutex);
+        source = g_dateFormatSource;
+    }
+    return source ? source() : std::nullopt;
+}
+
+// Parses with one formatter and writes the result with another; empty text when the parse fails.
+QString rewrite(const QString &text, const kit::DateFormatter &in, const kit::DateFormatter &out)
+{
+    const auto date = in.date(text);
+    return date ? out.string(*date) : QString();
+}
+
+icu::UnicodeString toIcu(const QString &s)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar *>(s.utf16()), int32_t(s.size()));
+}
+
+} // namespace
+
+QString dateConversionLocaleDefault()
+{
+    return appLanguage();
+}
+
+QString displayDateFormat(bool withYear)
+{
+    const auto setting = agentDateFormat();
+    if (!setting)
+        return withYear ? QStringLiteral("dd MMM yyyy") : QStringLiteral("dd MMM");
+    const QString f = setting->toLower();
+    if (f == QLatin1String("dd mmm yyyy"))
+        return withYear ? QStringLiteral("dd MMM yyyy") : QStringLiteral("dd MMM");
+    if (f == QLatin1String("mm/dd/yyyy"))
+        return withYear ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("MM/dd");
+    if (f == QLatin1String("yyyy/mm/dd"))
+        return withYear ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("MM/dd");
+    return withYear ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("MM-dd");
+}
+
+void setAgentDateFormatSource(std::function<std::optional<QString>()> source)
+{
+    agentDateFormat(); // registers the reset
+    std::lock_guard lock(g_sourceMutex);
+    g_dateFormatSource = std::move(source);
+}
+
+QString convertDateFromUTCtoLocal(const QString &text, const QString &input, const QString &output, bool isLocale)
+{
+    const QString language = appLanguage();
+    const kit::DateFormatter in(input, language, isLocale ? device : utc);
+    kit::DateFormatter out(output, language, device);
+    out.setAmPmSymbols(QStringLiteral("AM"), QStringLiteral("PM"));
+    return rewrite(text, in, out);
+}
+
+QString changeDateFormat(const QString &text, const QString &input, const QString &output)
+{
+    const QString language = appLanguage();
+    return rewrite(text, kit::DateFormatter(input, language, device), kit::DateFormatter(output, language, device));
+}
+
+QString changeDateFormatWithLocale(const QString &text, const QString &input, const QString &output,
+                                   const std::optional<QString> &localeId)
+{
+    const kit::DateFormatter in(input, posix, device);
+    const auto date = in.date(text);
+    if (!date)
+        return {};
+    return kit::DateFormatter(output, localeId.value_or(appLanguage()), device).string(*date);
+}
+
+std::optional<QDateTime> toUTCDate(const QString &text, const QString &pattern)
+{
+    return kit::DateFormatter(pattern, posix, utc).date(text);
+}
+
+QString toUTCString(const QDateTime &date, const QString &pattern)
+{
+    // Its texts go into requests and are compared with other fixed-locale texts: the device's own
+    // calendar or digits would make them unreadable to the platform.
+    return kit::DateFormatter(pattern, posix, utc).string(date);
+}
+
+QString toLocalString(const QDateTime &date, const QString &pattern)
+{
+    return kit::DateFormatter(pattern, posix, device).string(date);
+}
+
+QString localTimestamp(const QDateTime &date)
+{
+    return toLocalString(date, serverDateFormat);
+}
+
+QString currentUTCFileTimestamp()
+{
+    return kit::DateFormatter(QStringLiteral("yyyy-MM-dd_HH:mm:ss"), posix, utc).string(kit::Clock::now());
+}
+
+QDateTime startOfWeek(const QDateTime &date)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(deviceLocaleId().toUtf8().constData());
+    std::unique_ptr<icu::Calendar> calendar(
+        icu::Calendar::createInstance(icu::TimeZone::createTimeZone(toIcu(kit::TimeZones::current())), locale, status));
+    if (U_FAILURE(status) || !date.isValid())
+        return {};
+    calendar->setTime(UDate(date.toMSecsSinceEpoch()), status);
+    const int32_t yearForWeek = calendar->get(UCAL_YEAR_WOY, status);
+    const int32_t week = calendar->get(UCAL_WEEK_OF_YEAR, status);
+    calendar->clear();
+    calendar->set(UCAL_YEAR_WOY, yearForWeek);
+    calendar->set(UCAL_WEEK_OF_YEAR, week);
+    calendar->set(UCAL_DAY_OF_WEEK, UCAL_MONDAY);
+    const UDate monday = calendar->getTime(status);
+    if (U_FAILURE(status))
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(monday), Qt::UTC);
+}
+
+namespace Auxillary {
+
+QString currentUTCDateString()
+{
+    return kit::DateFormatter(serverDateFormat, posix, utc).string(kit::Clock::now());
+}
+
+QString currentLocalDateString()
+{
+    return localTimestamp(kit::Clock::now());
+}
+
+QString todayDateString()
+{
+    return toLocalString(kit::Clock::now(), QStringLiteral("yyyy-MM-dd"));
+}
+
+QString utcToLocalDateString(const QString &text)
+{
+    return rewrite(text, kit::DateFormatter(serverDateFormat, posix, utc),
+                   kit::DateFormatter(serverDateFormat, posix, device));
+}
+
+QString convertTimeFormat(const QString &text)
+{
+    const QString language = appLanguage();
+    return rewrite(text, kit::DateFormatter(QStringLiteral("HH:mm"), language, utc),
+                   kit::DateFormatter(QStringLiteral("hh:mm a"), language, utc));
+}
+
+QDateTime localNowAsUTCDate()
+{
+    const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm:ss +0000");
+    const QString wallClock = kit::DateFormatter(pattern, posix, device).string(kit::Clock::now());
+    return kit::DateFormatter(pattern, posix, utc).date(wallClock).value_or(QDateTime());
+}
+
+int dateFieldNumber(const QDateTime &date, const QString &pattern)
+{
+    const auto number = json::parseWholeNumber(toLocalString(date, pattern));
+    return number && *number >= INT_MIN && *number <= INT_MAX ? int(*number) : 0;
+}
+
+int monthNumber(const QDateTime &date)
+{
+    return dateFieldNumber(date, QStringLiteral("M"));
+}
+
+int numberOfDaysInMonth(const QDateTime &date)
+{
+    const QDate first(dateFieldNumber(date, QStringLiteral("yyyy")), monthNumber(date), 1);
+    return first.isValid() ? first.daysInMonth() : 0;
+}
+
+std::optional<QString> taskDayOfMonth(const std::optional<QString> &date, std::optional<qint64> totalTasks)
+{
+    if (totalTasks == 0 || !date)
+        return std::nullopt;
+    const auto day = kit::DateFormatter(QStringLiteral("yyyy-MM-dd"), posix, device).date(*date);
+    if (!day)
+        return std::nullopt;
+    return toLocalString(*day, QStringLiteral("d"));
+}
+
+} // namespace Auxillary
+} // namespace drovel

@@ -1,0 +1,153 @@
+#include "util/TextHelpers.h"
+
+#include "kit/Bundle.h"
+
+#include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtDebug>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+namespace drovel {
+namespace {
+
+bool finite(const QJsonValue &value);
+
+bool finite(const QJsonArray &list)
+{
+    return std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return finite(v); });
+}
+
+bool finite(const QJsonObject &dictionary)
+{
+    return std::all_of(dictionary.begin(), dictionary.end(), [](const QJsonValue &v) { return finite(v); });
+}
+
+bool finite(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return std::isfinite(value.toDouble());
+    if (value.isArray())
+        return finite(value.toArray());
+    if (value.isObject())
+        return finite(value.toObject());
+    return true;
+}
+
+// Qt would write a non-finite number as null; the platform would not get what the caller meant.
+template <class Json>
+QString pretty(const Json &json)
+{
+    if (!finite(json)) {
+        qWarning().noquote() << "Error";
+        return {};
+    }
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+}
+
+} // namespace
+
+int textLength(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        return int(text.size());
+    const icu::UnicodeString s(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    it->setText(s);
+    int count = 0;
+    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
+        ++count;
+    return count;
+}
+
+QRectF textBoundingRect(const QString &text, const QFont &font, qreal width)
+{
+    const QFontMetricsF metrics(font);
+    const QRectF area(0, 0, width, std::numeric_limits<int>::max());
+    return metrics.boundingRect(area, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+void decodeHTMLEntities(QString &text)
+{
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+std::optional<QString> appDisplayName(const kit::Bundle &bundle)
+{
+    const QVariant v = bundle.infoValue(QStringLiteral("CFBundleDisplayName"));
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+QString toJSONString(const QJsonObject &dictionary)
+{
+    return pretty(dictionary);
+}
+
+QString jsonStringFromArray(const QJsonArray &list)
+{
+    return pretty(list);
+}
+
+QString jsonStringFromDictionaryArray(const QList<QJsonObject> &list)
+{
+    QJsonArray array;
+    for (const QJsonObject &o : list)
+        array.append(o);
+    return pretty(array);
+}
+
+QString jsonStringFromStringArray(const QStringList &list)
+{
+    return pretty(QJsonArray::fromStringList(list));
+}
+
+QJsonArray jsonArray(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || doc.isNull()) {
+        qWarning().noquote() << "Error";
+        return {};
+    }
+    return doc.array();
+}
+
+QTextDocumentFragment htmlToAttributedString(const QString &html)
+{
+    const QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(html);
+    if (fragment.isEmpty()) {
+        qWarning().noquote() << "Unable to create attributed string from html string: " + html;
+        return {};
+    }
+    return fragment;
+}
+
+namespace Auxillary {
+
+bool isValidURL(const std::optional<QString> &text)
+{
+    // \w as the platform's regular expressions read it: Unicode word characters.
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(https?://)?(www\.)?([-a-z0-9]{1,63}\.)*?[a-z0-9][-a-z0-9]{0,61}[a-z0-9]\.[a-z]{2,6}(/[-\w@\+\.~#\?&/=%]*)?$)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (!text)
+        return false;
+    const auto match = pattern.match(*text, 0, QRegularExpression::NormalMatch,
+                                     QRegularExpression::AnchorAtOffsetMatchOption);
+    return match.hasMatch() && match.capturedLength() == text->size();
+}
+
+} // namespace Auxillary
+} // namespace drovel

@@ -1,0 +1,113 @@
+#include "util/JsonRead.h"
+
+#include <gtest/gtest.h>
+
+using namespace drovel;
+
+namespace {
+// One object holding every kind of value the platform sends, read key by key.
+const QJsonObject reply{
+    {"text", "abc"},      {"blank", " \n\t"},     {"empty", ""},         {"digits", "42"},
+    {"signed", "-7"},     {"plus", "+7"},         {"spaced", " 42"},     {"fractionText", "2.5"},
+    {"int", 12},          {"fraction", 2.5},      {"negFraction", -2.5}, {"huge", 1e300},
+    {"true", true},       {"false", false},       {"null", QJsonValue::Null},
+    {"list", QJsonArray{1}}, {"object", QJsonObject{{"a", 1}}}, {"overflow", "99999999999999999999"},
+    {"exponent", "1e3"},  {"trailing", "2.5 "},
+};
+} // namespace
+
+TEST(JsonRead, TextReaders)
+{
+    const struct {
+        const char *key;
+        std::optional<QString> text, blankCleared, textOrNumber;
+    } cases[] = {
+        {"text", "abc", "abc", "abc"},
+        {"blank", " \n\t", "", " \n\t"},
+        {"empty", "", "", ""},
+        {"int", std::nullopt, std::nullopt, "12"},
+        {"fraction", std::nullopt, std::nullopt, "2.5"},
+        {"true", std::nullopt, std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt, std::nullopt},
+        {"list", std::nullopt, std::nullopt, std::nullopt},
+        {"missing", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(json::text(reply, c.key), c.text) << c.key;
+        EXPECT_EQ(json::textBlankCleared(reply, c.key), c.blankCleared) << c.key;
+        EXPECT_EQ(json::textOrNumberAsText(reply, c.key), c.textOrNumber) << c.key;
+    }
+}
+
+TEST(JsonRead, NumberReaders)
+{
+    const struct {
+        const char *key;
+        std::optional<qint64> whole, numberOrText, kept;
+        std::optional<double> decimal;
+    } cases[] = {
+        {"int", 12, 12, 12, 12.0},
+        {"fraction", std::nullopt, 2, std::nullopt, 2.5},
+        {"negFraction", std::nullopt, -2, std::nullopt, -2.5},
+        {"digits", std::nullopt, 42, 42, 42.0},
+        {"signed", std::nullopt, -7, -7, -7.0},
+        {"plus", std::nullopt, 7, 7, 7.0},
+        {"spaced", std::nullopt, 0, std::nullopt, std::nullopt},
+        {"fractionText", std::nullopt, 0, std::nullopt, 2.5},
+        {"trailing", std::nullopt, 0, std::nullopt, std::nullopt},
+        {"exponent", std::nullopt, 0, std::nullopt, 1000.0},
+        {"text", std::nullopt, 0, std::nullopt, std::nullopt},
+        {"empty", std::nullopt, 0, std::nullopt, std::nullopt},
+        {"overflow", std::nullopt, 0, std::nullopt, 1e20},
+        {"true", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"missing", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(json::wholeNumber(reply, c.key), c.whole) << c.key;
+        EXPECT_EQ(json::numberOrText(reply, c.key), c.numberOrText) << c.key;
+        EXPECT_EQ(json::numberOrTextKept(reply, c.key), c.kept) << c.key;
+        EXPECT_EQ(json::decimal(reply, c.key), c.decimal) << c.key;
+    }
+    EXPECT_FALSE(json::wholeNumber(reply, "huge")) << "no overflow into a wrong integer";
+    EXPECT_TRUE(json::numberOrText(reply, "huge").has_value());
+}
+
+TEST(JsonRead, BooleansAndContainers)
+{
+    EXPECT_EQ(json::boolean(reply, "true"), true);
+    EXPECT_EQ(json::boolean(reply, "false"), false);
+    EXPECT_EQ(json::boolean(reply, "int"), true);
+    EXPECT_FALSE(json::boolean(reply, "text"));
+    EXPECT_FALSE(json::boolean(reply, "missing"));
+    EXPECT_EQ(json::object(reply, "object"), QJsonObject({{"a", 1}}));
+    EXPECT_FALSE(json::object(reply, "list"));
+    EXPECT_EQ(json::array(reply, "list"), QJsonArray{1});
+    EXPECT_FALSE(json::array(reply, "object"));
+}
+
+TEST(JsonRead, LooselyTypedValuesAsText)
+{
+    const struct {
+        QJsonValue value;
+        QString any, nonBlank;
+    } cases[] = {
+        {QJsonValue::Undefined, "", ""},
+        {"", "", ""},
+        {"  ", "  ", ""},
+        {" a ", " a ", " a "},
+        {5, "5", "5"},
+        {2.5, "2.5", "2.5"},
+        {-0.125, "-0.125", "-0.125"},
+        {true, "1", "1"},
+        {false, "0", "0"},
+        {QJsonValue::Null, "", ""},
+        {QJsonArray{1}, "", ""},
+        {QJsonObject{}, "", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(json::stringFromAny(c.value), c.any);
+        EXPECT_EQ(json::nonBlankStringFromAny(c.value), c.nonBlank);
+        EXPECT_EQ(json::valueAsText(c.value), c.nonBlank);
+    }
+}
