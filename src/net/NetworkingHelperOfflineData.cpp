@@ -1,7 +1,7 @@
 #include "net/NetworkingHelper.h"
 
 #include "net/IJReachability.h"
-#include "net/NetTexts.h"
+#include "util/Texts.h"
 #include "state/Singleton.h"
 
 #include "kit/Dispatch.h"
@@ -22,7 +22,7 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
                            {QStringLiteral("data"), data}};
 
     if (!IJReachability::isConnectedToNetwork()) {
-        const QString message = net_texts::serverUnreachableText();
+        const QString message = serverUnreachableText();
         if (services().showErrorMessage)
             services().showErrorMessage(message, ERROR_TYPE::error);
         else
