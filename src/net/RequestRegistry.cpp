@@ -3,7 +3,6 @@
 #include "kit/Shared.h"
 
 #include <QNetworkReply>
-#include <QThread>
 
 namespace drovel {
 
@@ -13,7 +12,7 @@ RequestRegistry &RequestRegistry::shared()
         auto *r = new RequestRegistry;
         kit::Shared::registerReset([r] {
             std::lock_guard lock(r->m_mutex);
-            r->m_replies.clear();
+            r->m_entries.clear();
         });
         return r;
     }();
@@ -22,47 +21,40 @@ RequestRegistry &RequestRegistry::shared()
 
 void RequestRegistry::add(QNetworkReply *reply)
 {
-    if (!reply)
+    if (!reply || reply->isFinished())
         return;
     {
         std::lock_guard lock(m_mutex);
-        m_replies.append(reply);
+        m_entries.append({reply, reply->request().url()});
     }
-    QObject::connect(reply, &QObject::destroyed, [this, reply] {
-        std::lock_guard lock(m_mutex);
-        m_replies.removeIf([reply](const QPointer<QNetworkReply> &p) { return !p || p.data() == reply; });
-    });
+    // Direct connections: they run on the reply's own thread, before the reply can go away.
+    QObject::connect(reply, &QNetworkReply::finished, [this, reply] { remove(reply); });
+    QObject::connect(reply, &QObject::destroyed, [this, reply] { remove(reply); });
+}
+
+void RequestRegistry::remove(QNetworkReply *reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.removeIf([reply](const Entry &e) { return e.reply == reply; });
 }
 
 void RequestRegistry::cancelAllExcept(const QString &keep)
 {
-    QList<QPointer<QNetworkReply>> running;
-    {
-        std::lock_guard lock(m_mutex);
-        running = m_replies;
-    }
-    for (const auto &reply : running) {
-        if (!reply || reply->isFinished())
+    // Posting under the lock: a listed reply cannot be destroyed meanwhile, and a posted abort
+    // is dropped by Qt if the reply goes before it runs.
+    std::lock_guard lock(m_mutex);
+    for (const Entry &e : std::as_const(m_entries)) {
+        if (!keep.isEmpty() && e.url.fileName() == keep)
             continue;
-        const QUrl url = reply->request().url();
-        if (url.isValid() && !keep.isEmpty() && url.fileName() == keep)
-            continue;
-        // A reply belongs to the thread that made it; abort it there.
-        if (reply->thread() == QThread::currentThread())
-            reply->abort();
-        else
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        QNetworkReply *reply = e.reply;
+        QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
     }
 }
 
 int RequestRegistry::runningCount() const
 {
     std::lock_guard lock(m_mutex);
-    int n = 0;
-    for (const auto &r : m_replies)
-        if (r && !r->isFinished())
-            ++n;
-    return n;
+    return int(m_entries.size());
 }
 
 } // namespace drovel

@@ -1,7 +1,7 @@
 #pragma once
 #include <QList>
-#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <mutex>
 
 class QNetworkReply;
@@ -16,12 +16,19 @@ public:
     // The reply leaves the registry by itself when it finishes or is destroyed.
     void add(QNetworkReply *reply);
     // Aborts every running request except those whose address's last path component is `keep`.
+    // Each abort runs on the thread that owns the reply, soon after this returns.
     void cancelAllExcept(const QString &keep);
     int runningCount() const;
 
 private:
+    struct Entry {
+        QNetworkReply *reply;
+        QUrl url;
+    };
+    void remove(QNetworkReply *reply);
+
     mutable std::mutex m_mutex;
-    QList<QPointer<QNetworkReply>> m_replies;
+    QList<Entry> m_entries;
 };
 
 } // namespace drovel

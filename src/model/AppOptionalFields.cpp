@@ -1,0 +1,39 @@
+#include "model/AppOptionalFields.h"
+
+#include "model/ArchiveSupport.h"
+#include "model/ModelSupport.h"
+#include "util/JsonRead.h"
+
+namespace drovel {
+
+AppOptionalFields::AppOptionalFields(const QJsonObject &json)
+{
+    label = json::text(json, QStringLiteral("label")).value_or(QString());
+    required = model::flagFromJson(json.value(QStringLiteral("required")));
+    const QJsonValue v = json.value(QStringLiteral("value"));
+    if (v.isString())
+        value = model::leadingInteger(v.toString());
+    else
+        value = model::wholeOrBoolean(v).value_or(0);
+}
+
+AppOptionalFields::AppOptionalFields(const kit::KeyedUnarchiver &coder)
+    : label(archive::text(coder, QStringLiteral("label")).value_or(QString())),
+      required(archive::flag(coder, QStringLiteral("required"))),
+      value(archive::integer(coder, QStringLiteral("value")))
+{
+}
+
+void AppOptionalFields::encode(kit::KeyedArchiver &coder) const
+{
+    coder.encode(QStringLiteral("label"), label);
+    archive::encodeIfPresent(coder, QStringLiteral("required"), required);
+    archive::encodeIfPresent(coder, QStringLiteral("value"), value);
+}
+
+AppOptionalFieldsPtr AppOptionalFields::copy() const
+{
+    return std::make_shared<AppOptionalFields>(*this);
+}
+
+} // namespace drovel

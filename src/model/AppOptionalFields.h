@@ -1,0 +1,32 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kit {
+class KeyedArchiver;
+class KeyedUnarchiver;
+} // namespace kit
+
+namespace drovel {
+
+class AppOptionalFields;
+using AppOptionalFieldsPtr = std::shared_ptr<AppOptionalFields>;
+
+// One workflow rule of a task: which step or section the workflow offers or demands, and its setting.
+class AppOptionalFields {
+public:
+    explicit AppOptionalFields(const QJsonObject &json);
+    explicit AppOptionalFields(const kit::KeyedUnarchiver &coder);
+    void encode(kit::KeyedArchiver &coder) const;
+    static QString archiveClass() { return QStringLiteral("AppOptionalFields"); }
+    AppOptionalFieldsPtr copy() const;
+
+    QString label;
+    std::optional<bool> required = false;
+    // 1 is on for the switch-like rules; a distance in metres for the radius rules.
+    std::optional<qint64> value = 0;
+};
+
+} // namespace drovel

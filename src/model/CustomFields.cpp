@@ -1,0 +1,285 @@
+#include "model/CustomFields.h"
+
+#include "model/ModelSupport.h"
+#include "util/JsonRead.h"
+
+#include <cmath>
+
+namespace drovel {
+namespace {
+const QString kImage = QStringLiteral("Image");
+
+// An option's or child's id: a number's whole part, or a text's base-10 value (0 when it is none).
+std::optional<qint64> optionId(const QJsonValue &v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? qint64(std::trunc(std::clamp(d, -9.2e18, 9.2e18))) : 0;
+    }
+    if (v.isBool())
+        return v.toBool() ? 1 : 0;
+    if (v.isString())
+        return json::parseWholeNumber(v.toString()).value_or(0);
+    return std::nullopt;
+}
+
+// An option's text, trimmed; a number stands as its text, anything else as the empty text, so the
+// option lists stay aligned with the ids and the children.
+QString optionText(const QJsonValue &v)
+{
+    return json::stringFromAny(v).trimmed();
+}
+
+// A list of texts parsed from a JSON text; empty unless every element is a text.
+QStringList textListFrom(const QString &text)
+{
+    QStringList out;
+    for (const auto &e : model::jsonArrayFromText(text)) {
+        if (!e.isString())
+            return {};
+        out << e.toString();
+    }
+    return out;
+}
+
+QList<BarcodeVerificationPtr> barcodesFrom(const QJsonArray &list)
+{
+    QList<BarcodeVerificationPtr> out;
+    for (const auto &e : list)
+        out << BarcodeVerification::initFromJson(e.toObject());
+    return out;
+}
+
+QList<BarcodeVerificationPtr> barcodesFromText(const QString &text)
+{
+    const QJsonArray parsed = model::jsonArrayFromText(text);
+    return model::isListOfObjects(parsed) ? barcodesFrom(parsed) : QList<BarcodeVerificationPtr>();
+}
+
+QList<ChecklistDataPtr> checklistFrom(const QJsonArray &list)
+{
+    QList<ChecklistDataPtr> out;
+    for (const auto &e : list)
+        if (e.isObject())
+            out << ChecklistData::initFromJson(e.toObject());
+    return out;
+}
+} // namespace
+
+const QStringList &CustomFields::taskDataTypes()
+{
+    static const QStringList types = {
+        "Text", "Number", "Email", "Telephone", "URL", "Date", "Date-Future", "Date-Past", "Date-Time",
+        "Datetime-Future", "Datetime-Past", "Dropdown", "Checkbox", "Checklist", "Table", "Barcode",
+        "BarcodeVerification", "Image", "Document", "DocumentWithExpiry", "Signature", "Audio",
+        "Conditional-Dropdown", "Conditional-Checkbox"};
+    return types;
+}
+
+const QStringList &CustomFields::nestedDataTypes()
+{
+    static const QStringList types = [] {
+        QStringList t = taskDataTypes();
+        t.removeAll(QStringLiteral("Table"));
+        return t;
+    }();
+    return types;
+}
+
+CustomFieldsPtr CustomFields::initWithJSON(const QJsonObject &json, bool isNestedConditional)
+{
+    return std::make_shared<CustomFields>(json, isNestedConditional);
+}
+
+CustomFields::CustomFields(const QJsonObject &json, bool nested)
+    : taskTableData(std::make_shared<TaskTableData>(QJsonObject())), isNestedConditional(nested)
+{
+    const QJsonValue appSideValue = json.value(QStringLiteral("app_side"));
+    if (appSideValue.isString())
+        appSide = appSideValue.toString();
+    else if (auto n = model::wholeOrBoolean(appSideValue))
+        appSide = QString::number(*n);
+
+    const QJsonValue beforeStartValue = json.value(QStringLiteral("before_start"));
+    if (beforeStartValue.isBool())
+        before_start = beforeStartValue.toBool();
+    else if (beforeStartValue.isDouble())
+        before_start = beforeStartValue.toDouble() != 0;
+    else if (beforeStartValue.isString())
+        before_start = beforeStartValue.toString() != QLatin1String("0");
+
+    const QJsonValue dataValue = json.value(QStringLiteral("data"));
+    if (dataValue.isString()) {
+        data = fleetData = dataValue.toString();
+    } else if (auto n = model::numberAsText(dataValue)) {
+        data = fleetData = *n;
+    }
+
+    const QJsonValue fleetDataValue = json.value(QStringLiteral("fleet_data"));
+    if (fleetDataValue.isString()) {
+        if (model::isBlank(fleetDataValue.toString()))
+            fleetData.clear();
+        else
+            data = fleetData = fleetDataValue.toString();
+    } else if (auto n = model::numberAsText(fleetDataValue)) {
+        data = fleetData = *n;
+    }
+
+    input = json::text(json, QStringLiteral("input")).value_or(QString());
+    expiryDate = json::text(json, QStringLiteral("expiry_date")).value_or(QString());
+    templateName = json::text(json, QStringLiteral("template_id")).value_or(model::texts::templateNameText());
+    label = json::text(json, QStringLiteral("label")).value_or(QString());
+    readTypeRule(json);
+    displayLabelName = json::text(json, QStringLiteral("display_name")).value_or(label);
+    required = model::flagFromJson(json.value(QStringLiteral("required")));
+    value = model::flagFromJson(json.value(QStringLiteral("value")));
+    readOptions(json);
+
+    const QJsonValue attributeValue = json.value(QStringLiteral("attribute"));
+    if (attributeValue.isString()) {
+        if (auto n = json::parseWholeNumber(attributeValue.toString()))
+            attribute = *n;
+    } else if (attributeValue.isDouble() || attributeValue.isBool()) {
+        attribute = optionId(attributeValue);
+    }
+    readCaptions(json);
+}
+
+void CustomFields::readTypeRule(const QJsonObject &json)
+{
+    const QJsonValue typeValue = json.value(QStringLiteral("data_type"));
+    if (!typeValue.isString())
+        return;
+    dataType = typeValue.toString();
+    const QJsonValue fleetDataValue = json.value(QStringLiteral("fleet_data"));
+    const QJsonValue dataValue = json.value(QStringLiteral("data"));
+
+    if (dataType == kImage) {
+        if (!data.isEmpty())
+            imageArray = model::jsonArrayFromText(data);
+        if (!fleetData.isEmpty())
+            imageArray = model::jsonArrayFromText(fleetData);
+    } else if (dataType == QLatin1String("Signature")) {
+        if (!data.isEmpty())
+            addedSignatureArray = QStringList{data};
+        if (!fleetData.isEmpty())
+            addedSignatureArray = QStringList{fleetData};
+    } else if (dataType == QLatin1String("Audio")) {
+        if (!data.isEmpty())
+            addedAudioArray = textListFrom(data);
+        if (!fleetData.isEmpty())
+            addedAudioArray = textListFrom(fleetData);
+    } else if (dataType == QLatin1String("Document") || dataType == QLatin1String("DocumentWithExpiry")) {
+        if (!data.isEmpty())
+            addedDocumentArray = textListFrom(data);
+        if (!fleetData.isEmpty())
+            addedDocumentArray = textListFrom(fleetData);
+    } else if (dataType == QLatin1String("Table")) {
+        if (fleetDataValue.isObject())
+            taskTableData = std::make_shared<TaskTableData>(fleetDataValue.toObject());
+        else if (dataValue.isObject())
+            taskTableData = std::make_shared<TaskTableData>(dataValue.toObject());
+    } else if (dataType == QLatin1String("BarcodeVerification")) {
+        if (fleetDataValue.isString() && !fleetDataValue.toString().isEmpty()) {
+            barcodeArray = barcodesFromText(fleetDataValue.toString());
+        } else if (model::isListOfObjects(fleetDataValue)) {
+            barcodeArray = barcodesFrom(fleetDataValue.toArray());
+        } else if (dataValue.isString()) {
+            data = dataValue.toString();
+            if (!data.isEmpty())
+                barcodeArray = barcodesFromText(data);
+        } else if (model::isListOfObjects(dataValue)) {
+            data = model::prettyJson(dataValue.toArray());
+            barcodeArray = barcodesFrom(dataValue.toArray());
+        }
+    } else if (dataType == QLatin1String("Checklist")) {
+        auto fromText = [this](const QString &text) {
+            checklistDictionary = model::jsonArrayFromText(text);
+            checklistArray = checklistFrom(checklistDictionary);
+        };
+        if (model::isListOfObjects(fleetDataValue) && !fleetDataValue.toArray().isEmpty()) {
+            checklistArray = checklistFrom(fleetDataValue.toArray());
+        } else if (fleetDataValue.isString()) {
+            if (!fleetDataValue.toString().isEmpty())
+                fromText(fleetDataValue.toString());
+        } else if (dataValue.isString() && !dataValue.toString().isEmpty()) {
+            fromText(dataValue.toString());
+        }
+    } else if (dataType == QLatin1String("Dropdown")) {
+        if (fleetData.contains(QLatin1Char(',')))
+            fleetData.clear();
+    }
+}
+
+void CustomFields::readOptions(const QJsonObject &json)
+{
+    const QJsonValue options = json.value(QStringLiteral("dropdown"));
+    if (model::isListOfObjects(options)) {
+        for (const auto &o : options.toArray()) {
+            const QJsonObject option = o.toObject();
+            dropdown << optionText(option.value(QStringLiteral("value")));
+            if (auto id = optionId(option.value(QStringLiteral("id"))))
+                dropdownIds << *id;
+        }
+    }
+
+    const QJsonValue children = json.value(QStringLiteral("child_items"));
+    if (!model::isListOfObjects(children))
+        return;
+    for (const auto &c : children.toArray()) {
+        const QJsonObject child = c.toObject();
+        chliditems << optionText(child.value(QStringLiteral("value")));
+        if (auto id = optionId(child.value(QStringLiteral("id"))))
+            dropdownIds << *id;
+        // Every child adds one list, empty when it opens nothing, so the lists stay at the
+        // positions of their options.
+        QList<CustomFieldsPtr> fields;
+        const QJsonValue items = child.value(QStringLiteral("items"));
+        if (model::isListOfObjects(items)) {
+            for (const auto &i : items.toArray()) {
+                const QJsonObject item = i.toObject();
+                const QString itemType = item.value(QStringLiteral("data_type")).toString();
+                const bool conditional = itemType == QLatin1String("Conditional-Dropdown")
+                    || itemType == QLatin1String("Conditional-Checkbox");
+                auto field = initWithJSON(item, conditional);
+                if (nestedDataTypes().contains(field->dataType))
+                    fields << field;
+            }
+        }
+        if (itemsData)
+            itemsData->append(fields);
+    }
+}
+
+void CustomFields::readCaptions(const QJsonObject &json)
+{
+    const QJsonValue captionValue = json.value(QStringLiteral("caption"));
+    const bool received = model::isListOfObjects(captionValue);
+    QList<CaptionPtr> pool;
+    if (received) {
+        for (const auto &c : captionValue.toArray())
+            pool << std::make_shared<Caption>(c.toObject());
+    }
+    // Without received captions, a repeated address takes the caption its first occurrence got.
+    QList<CaptionPtr> out;
+    for (const auto &image : imageArray) {
+        // An element that is no address gets a caption of its own, matched to nothing.
+        const std::optional<QString> address = image.isString() ? std::optional<QString>(image.toString()) : std::nullopt;
+        CaptionPtr match;
+        if (address) {
+            for (const auto &c : received ? pool : out)
+                if (c && c->image_url && *c->image_url == *address) {
+                    match = c;
+                    break;
+                }
+        }
+        if (!match) {
+            match = std::make_shared<Caption>(QJsonObject());
+            match->image_url = address.value_or(QString());
+        }
+        out << match;
+    }
+    captionArray = out;
+}
+
+} // namespace drovel

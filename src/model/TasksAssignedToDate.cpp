@@ -1,0 +1,334 @@
+#include "model/TasksAssignedToDate.h"
+
+#include "kit/Clock.h"
+#include "model/ModelSupport.h"
+#include "model/TaskReadingSettings.h"
+#include "state/Singleton.h"
+#include "util/JsonRead.h"
+
+#include <QTextBoundaryFinder>
+
+namespace drovel {
+namespace {
+const QString kServerPattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kTwelveHourPattern = QStringLiteral("hh:mm a");
+const QString kPosix = QStringLiteral("en_US_POSIX");
+
+// A phone number without its spaces, when at least two characters as a reader sees them remain.
+std::optional<QString> phoneFrom(const QString &raw)
+{
+    QString phone = raw;
+    phone.remove(QLatin1Char(' '));
+    if (phone.size() < 2)
+        return std::nullopt;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, phone);
+    int count = 0;
+    while (graphemes.toNextBoundary() != -1)
+        if (++count >= 2)
+            return phone;
+    return std::nullopt;
+}
+
+// The wall-clock time sent, shown in another pattern; no time-zone conversion takes place.
+QString displayTime(const QString &sent, const QString &pattern, const QString &localeId)
+{
+    auto when = model::parseDate(sent, kServerPattern, localeId);
+    return when ? model::formatDate(*when, pattern, localeId) : model::texts::unsupportedTimezoneText();
+}
+
+struct RuleSlot {
+    const char *label;
+    AppOptionalFieldsPtr TasksAssignedToDate::*slot;
+};
+} // namespace
+
+TaskPtr TasksAssignedToDate::initWithJSON(const QJsonObject &json, const std::optional<QString> &displayTimeFormat)
+{
+    return std::make_shared<TasksAssignedToDate>(json, displayTimeFormat);
+}
+
+void TasksAssignedToDate::setInitialValues()
+{
+    jobCreationTime = kit::Clock::now();
+    errorStringForAudio = model::texts::audioDownloadingText();
+    for (auto *slot : {&acceptOptionalField, &noteOptionalField, &imageOptionalField, &imageOptionalDropDownField,
+                       &signatureOptionalField, &arrivedOptionalField, &sliderOptionalField, &confirmOptionalField,
+                       &fleetNotificationField, &maskingOptionalField, &scannerOptionalField,
+                       &hideCancelOptionalField, &hideFailedOptionalField, &captionOptionalField,
+                       &autoArriveOptionalField, &deliveryDisabled, &successfulRadius})
+        *slot = std::make_shared<AppOptionalFields>(QJsonObject());
+}
+
+TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::optional<QString> &displayTimeFormat)
+{
+    setInitialValues();
+    const TaskReadingSettings settings = TaskReadingSettings::current();
+
+    customerEmail = json::text(json, QStringLiteral("customer_email")).value_or(QString());
+
+    customerPhone = QString();
+    if (auto phone = json::text(json, QStringLiteral("customer_phone"))) {
+        if (auto p = phoneFrom(*phone))
+            customerPhone = *p;
+        else if (auto pickupPhone = json::text(json, QStringLiteral("job_pickup_phone")))
+            customerPhone = phoneFrom(*pickupPhone).value_or(QString());
+    }
+
+    if (auto v = json::numberOrText(json, QStringLiteral("is_otp_generated")))
+        isOTPGenerated = *v;
+    customerUsername = json::text(json, QStringLiteral("customer_username")).value_or(QString());
+    hasFieldInput = json::wholeNumber(json, QStringLiteral("has_field_input")).value_or(0);
+    hasPickup = json::wholeNumber(json, QStringLiteral("has_pickup")).value_or(0);
+    hasDelivery = json::wholeNumber(json, QStringLiteral("has_delivery")).value_or(0);
+    isRouted = json::wholeNumber(json, QStringLiteral("is_routed")).value_or(0);
+    jobId = json::wholeNumber(json, QStringLiteral("job_id")).value_or(0);
+    userId = json::wholeNumber(json, QStringLiteral("user_id")).value_or(0);
+    if (auto v = json::wholeNumber(json, QStringLiteral("job_status")))
+        jobStatus = *v;
+
+    jobTime = QString();
+    if (auto t = json::text(json, QStringLiteral("job_time"))) {
+        jobTime = *t;
+        jobTimeInTwelveHoursFormat = displayTime(*t, kTwelveHourPattern, kPosix);
+    }
+
+    if (auto type = json::wholeNumber(json, QStringLiteral("job_type"))) {
+        jobType = *type;
+        deliveryJobId = json::wholeNumber(json, QStringLiteral("delivery_job_id")).value_or(0);
+        pickupJobId = json::wholeNumber(json, QStringLiteral("pickup_job_id")).value_or(0);
+    }
+
+    jobPickupAddress = json::text(json, QStringLiteral("job_pickup_address")).value_or(QString());
+
+    // Pickup and delivery times are shown in the agent's language and chosen time format.
+    const QString language = Singleton::shared().getLanguageCode();
+    QString pattern = kTwelveHourPattern;
+    if (settings.profileHeld && !settings.timeFormat.isEmpty())
+        pattern = settings.timeFormat;
+    else if (displayTimeFormat && !displayTimeFormat->isEmpty())
+        pattern = *displayTimeFormat;
+
+    jobPickupDatetime = QString();
+    if (auto t = json::text(json, QStringLiteral("job_pickup_datetime"))) {
+        jobPickupDatetime = *t;
+        jobPickupDateTimeInTwelveHoursFormat = displayTime(*t, pattern, language);
+    }
+
+    jobPickupEmail = json::text(json, QStringLiteral("job_pickup_email")).value_or(QString());
+    jobPickupLatitude = json::text(json, QStringLiteral("job_pickup_latitude")).value_or(QString());
+    jobPickupLongitude = json::textBlankCleared(json, QStringLiteral("job_pickup_longitude")).value_or(QString());
+    jobPickupName = json::textBlankCleared(json, QStringLiteral("job_pickup_name")).value_or(QString());
+    if (auto v = json::text(json, QStringLiteral("name")))
+        name = *v;
+    jobAddress = json::textBlankCleared(json, QStringLiteral("job_address")).value_or(QString());
+
+    jobDeliveryDatetime = QString();
+    if (auto t = json::text(json, QStringLiteral("job_delivery_datetime"))) {
+        jobDeliveryDatetime = *t;
+        jobDeliveryDateTimeInTwelveFormat = displayTime(*t, pattern, language);
+    }
+
+    jobDescription = json::textBlankCleared(json, QStringLiteral("job_description")).value_or(QString());
+    jobLongitude = json::textBlankCleared(json, QStringLiteral("job_longitude")).value_or(QString());
+    jobLatitude = json::textBlankCleared(json, QStringLiteral("job_latitude")).value_or(QString());
+    pickupDeliveryRelationship = json::text(json, QStringLiteral("pickup_delivery_relationship")).value_or(QString());
+    jobCount = json::wholeNumber(json, QStringLiteral("job_count")).value_or(0);
+
+    readHistory(json);
+    const auto fields = json::object(json, QStringLiteral("fields"));
+    if (fields) {
+        readFields(*fields);
+    } else {
+        appOptionalFieldArray = QList<AppOptionalFieldsPtr>();
+        customFieldArray = QList<CustomFieldsPtr>();
+    }
+
+    // A decimal sent as a text that is no number stays unknown; a missing one is 0.
+    for (auto [key, field] : {std::pair{"total_distance_travelled", &travelledDistance},
+                              std::pair{"total_time", &travelledTime}}) {
+        const QString k = QString::fromLatin1(key);
+        *field = json.value(k).isString() ? json::decimal(json, k) : json::decimal(json, k).value_or(0);
+    }
+
+    for (auto [key, field] : {std::pair{"vertical", &vertical}, std::pair{"related_job_count", &related_job_count},
+                              std::pair{"related_job_type", &related_job_type}, std::pair{"route_id", &route_id},
+                              std::pair{"other_dates_job_count", &other_dates_job_count},
+                              std::pair{"just_now", &just_now},
+                              std::pair{"time_left_in_seconds", &time_left_in_seconds},
+                              std::pair{"accept_button", &accept_button}})
+        *field = json::numberOrText(json, QString::fromLatin1(key)).value_or(0);
+
+    if (auto v = json::textOrNumberAsText(json, QStringLiteral("barcode")))
+        barcode = *v;
+    if (auto v = json::array(json, QStringLiteral("related_job_indexes")))
+        related_job_indexes = *v;
+    if (auto v = json::wholeNumber(json, QStringLiteral("RouteNumber")))
+        routeValue = *v;
+    if (auto v = json::text(json, QStringLiteral("m")))
+        metaData = *v;
+    driverJobTotal = json::textOrNumberAsText(json, QStringLiteral("driver_job_total")).value_or(QString());
+    customerJobTotal = json::textOrNumberAsText(json, QStringLiteral("customer_job_total")).value_or(QString());
+
+    if (fields && fields->contains(QStringLiteral("verify_barcode_at_delivery"))) {
+        if (auto v = json::numberOrText(*fields, QStringLiteral("verify_barcode_at_delivery")))
+            verifyBarecodeAtDelivery = *v;
+    }
+
+    if (settings.profileHeld && settings.ratingComments == 1) {
+        if (fields && fields->contains(QStringLiteral("is_rating_comment_enabled"))) {
+            const QJsonValue v = fields->value(QStringLiteral("is_rating_comment_enabled"));
+            if (v.isBool())
+                isRatingEnabled = v.toBool();
+            else if (v.isDouble())
+                isRatingEnabled = v.toDouble() != 0;
+            else if (v.isString())
+                isRatingEnabled = v.toString() == QLatin1String("1");
+        }
+        customerRating = json::numberOrText(json, QStringLiteral("customer_rating")).value_or(0);
+        customerComment = json::textOrNumberAsText(json, QStringLiteral("driver_comment")).value_or(QString());
+    }
+
+    if (auto v = json::text(json, QStringLiteral("order_id")))
+        orderId = *v;
+    if (auto v = json::numberOrTextKept(json, QStringLiteral("created_by")))
+        createdBy = *v;
+    if (auto v = json::numberOrTextKept(json, QStringLiteral("job_capacity")))
+        job_capacity = *v;
+}
+
+void TasksAssignedToDate::readHistory(const QJsonObject &json)
+{
+    taskHistoryArray = addedImagesArray = addedNotesArray = addedSignatureArray = addedScannerArray =
+        QList<TaskHistoryPtr>();
+    const auto history = json::array(json, QStringLiteral("task_history"));
+    if (!history)
+        return;
+    if (!addedCaptionArray)
+        addedCaptionArray = QList<CaptionPtr>();
+    for (const auto &e : *history) {
+        if (!e.isObject())
+            continue;
+        const QJsonObject entry = e.toObject();
+        const QJsonValue typeValue = entry.value(QStringLiteral("type"));
+        if (!typeValue.isString())
+            continue;
+        const QString type = typeValue.toString();
+        std::optional<QList<TaskHistoryPtr>> *list = nullptr;
+        if (type == QLatin1String("image_added"))
+            list = &addedImagesArray;
+        else if (type == QLatin1String("text_added") || type == QLatin1String("text_updated"))
+            list = &addedNotesArray;
+        else if (type == QLatin1String("signature_image_added"))
+            list = &addedSignatureArray;
+        else if (type == QLatin1String("state_changed"))
+            list = &taskHistoryArray;
+        else if (type == QLatin1String("barcode_added") || type == QLatin1String("barcode_updated"))
+            list = &addedScannerArray;
+        if (!list)
+            continue;
+        auto item = std::make_shared<TaskHistory>(entry);
+        (*list)->append(item);
+        if (list == &addedImagesArray) {
+            auto caption = std::make_shared<Caption>(QJsonObject());
+            caption->caption_data = item->extra_fields;
+            caption->image_url = item->taskDescription;
+            addedCaptionArray->append(caption);
+        }
+    }
+}
+
+void TasksAssignedToDate::readFields(const QJsonObject &fields)
+{
+    if (auto autoAssign = json::object(fields, QStringLiteral("auto_assign"))) {
+        auto read = [&](const char *key) {
+            return json::parseWholeNumber(json::stringFromAny(autoAssign->value(QString::fromLatin1(key)))).value_or(0);
+        };
+        broadcast_type = read("broadcast_type");
+        isShortestTime = read("isShortestTime");
+        is_shortest_time_pool_enabled = read("is_shortest_time_pool_enabled");
+        shortest_same_pickup_radius = read("shortest_same_pickup_radius");
+        updatePoolSort();
+    }
+
+    static const RuleSlot slots[] = {
+        {"accept", &TasksAssignedToDate::acceptOptionalField},
+        {"notes", &TasksAssignedToDate::noteOptionalField},
+        {"images", &TasksAssignedToDate::imageOptionalField},
+        {"signature", &TasksAssignedToDate::signatureOptionalField},
+        {"slider", &TasksAssignedToDate::sliderOptionalField},
+        {"confirm", &TasksAssignedToDate::confirmOptionalField},
+        {"arrived", &TasksAssignedToDate::arrivedOptionalField},
+        {"masking", &TasksAssignedToDate::maskingOptionalField},
+        {"fleet_notification", &TasksAssignedToDate::fleetNotificationField},
+        {"barcode", &TasksAssignedToDate::scannerOptionalField},
+        {"cancel_btn", &TasksAssignedToDate::hideCancelOptionalField},
+        {"failed_btn", &TasksAssignedToDate::hideFailedOptionalField},
+        {"images_caption", &TasksAssignedToDate::captionOptionalField},
+        {"auto_arrival_distance", &TasksAssignedToDate::autoArriveOptionalField},
+        {"is_delivery_disabled", &TasksAssignedToDate::deliveryDisabled},
+        {"successful_radius", &TasksAssignedToDate::successfulRadius},
+    };
+    appOptionalFieldArray = QList<AppOptionalFieldsPtr>();
+    if (auto rules = json::array(fields, QStringLiteral("app_optional_fields"))) {
+        for (const auto &e : *rules) {
+            if (!e.isObject())
+                continue;
+            auto rule = std::make_shared<AppOptionalFields>(e.toObject());
+            appOptionalFieldArray->append(rule);
+            for (const auto &s : slots)
+                if (rule->label == QLatin1String(s.label))
+                    this->*s.slot = rule;
+        }
+    }
+
+    customFieldArray = QList<CustomFieldsPtr>();
+    if (auto list = json::array(fields, QStringLiteral("custom_field")))
+        readCustomFields(*list);
+
+    if (auto images = json::array(fields, QStringLiteral("ref_images"))) {
+        referenceImageArray = *images;
+        if (!referenceImagesCaptionArray)
+            referenceImagesCaptionArray = QList<CaptionPtr>();
+        for (qsizetype i = 0; i < images->size(); ++i)
+            referenceImagesCaptionArray->append(std::make_shared<Caption>(QJsonObject()));
+    }
+
+    if (auto extras = json::object(fields, QStringLiteral("extras"))) {
+        invoiceHtml = json::text(*extras, QStringLiteral("invoice_html")).value_or(QString());
+        if (auto info = json::object(*extras, QStringLiteral("job_additional_info")))
+            if (info->contains(QStringLiteral("vesk_customer_id")))
+                veskCustomerId = json::stringFromAny(info->value(QStringLiteral("vesk_customer_id")));
+    } else {
+        invoiceHtml.clear();
+    }
+}
+
+void TasksAssignedToDate::readCustomFields(const QJsonArray &list)
+{
+    for (const auto &e : list) {
+        if (!e.isObject())
+            continue;
+        auto field = CustomFields::initWithJSON(e.toObject());
+        if (isReturnedDelivery(*field))
+            returnDelivery = true;
+        if (field->before_start)
+            beforeStart = true;
+        else
+            isAllFieldsBeforeStart = false;
+        if (CustomFields::taskDataTypes().contains(field->dataType))
+            customFieldArray->append(field);
+    }
+}
+
+bool TasksAssignedToDate::isReturnedDelivery(const CustomFields &field)
+{
+    return field.label == QLatin1String("is_returned_delivery") && field.data == QLatin1String("1");
+}
+
+void TasksAssignedToDate::updatePoolSort()
+{
+    if (broadcast_type == 4 && isShortestTime == 1 && is_shortest_time_pool_enabled == 1)
+        isAddPoolSort = true;
+}
+
+} // namespace drovel

@@ -1,0 +1,72 @@
+#pragma once
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace drovel {
+
+// A prepared request: method, header fields in the order they were added, body, and the longest
+// time in seconds the transfer may stay idle before it fails.
+struct URLRequest {
+    QUrl url;
+    QByteArray method = "GET";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    double timeoutInterval = 60;
+
+    void setValue(const QByteArray &value, const QByteArray &field) { headers.append({field, value}); }
+};
+
+struct URLResponse {
+    int statusCode = 0;
+};
+
+// What a finished transfer hands back. After a transport failure (no connection, time-out,
+// refused TLS, cancelled) data and response are both absent and error says why.
+struct DataTaskResult {
+    std::optional<QByteArray> data;
+    std::optional<URLResponse> response;
+    std::optional<QString> error;
+};
+
+// The process-wide URL session: one network manager on its own thread, where every transfer's
+// completion runs. Every transfer is registered for cancellation at log-out; its idle time-out
+// runs on the kit clock. Certificate checks are never relaxed.
+class NSURLSession {
+public:
+    using Completion = std::function<void(const DataTaskResult &)>;
+
+    static NSURLSession &shared();
+
+    // Starts the transfer at once; the completion runs exactly once, on the session's thread.
+    void dataTask(URLRequest request, Completion completion);
+    // Runs fn on the session's thread, later.
+    void perform(std::function<void()> fn);
+    bool isSessionThread() const;
+
+    // Blocking forms for worker threads: they hold the caller until the transfer ends and never
+    // report an error other than an absent result. They refuse to run on the main thread (the
+    // screen would freeze) and on the session's own thread (it would wait for itself).
+    static std::optional<QByteArray> requestSynchronousData(const URLRequest &request);
+    static std::optional<QByteArray> requestSynchronousDataWithURLString(const QString &urlText);
+    // The body read as JSON with an object or an array at the top; absent otherwise.
+    static std::optional<QJsonDocument> requestSynchronousJSON(const URLRequest &request);
+    static std::optional<QJsonDocument> requestSynchronousJSONWithURLString(const QString &urlText);
+
+    NSURLSession(const NSURLSession &) = delete;
+    NSURLSession &operator=(const NSURLSession &) = delete;
+    ~NSURLSession();
+
+private:
+    NSURLSession();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace drovel

@@ -1,0 +1,50 @@
+#include "net/NetworkingHelper.h"
+
+#include "net/IJReachability.h"
+#include "net/NetTexts.h"
+#include "state/Singleton.h"
+
+#include "kit/Dispatch.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+namespace drovel {
+
+std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data)
+{
+    const auto fleetId = services().signedInFleetId ? services().signedInFleetId() : std::nullopt;
+    if (!fleetId)
+        return std::nullopt;
+    const QJsonObject body{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+                           {QStringLiteral("fleet_id"), *fleetId},
+                           {QStringLiteral("job_id"), jobId},
+                           {QStringLiteral("data"), data}};
+
+    if (!IJReachability::isConnectedToNetwork()) {
+        const QString message = net_texts::serverUnreachableText();
+        if (services().showErrorMessage)
+            services().showErrorMessage(message, ERROR_TYPE::error);
+        else
+            qWarning().noquote() << message;
+        return std::nullopt;
+    }
+    const auto url = platformURL(percentEncodedPath(QStringLiteral("update_offline_data")));
+    if (!url)
+        return std::nullopt;
+
+    URLRequest request;
+    request.url = *url;
+    request.timeoutInterval = 20;
+    request.method = "POST";
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.setValue("application/json", "Content-Type");
+    request.setValue("application/json", "Accept");
+
+    const auto reply = requestSynchronousDataShowingActivity(request);
+    if (!reply)
+        return std::nullopt;
+    return replyObjectFromBody(*reply, QStringLiteral("nil"));
+}
+
+} // namespace drovel

@@ -1,0 +1,220 @@
+#include "net/NetworkingHelper.h"
+
+#include "net/NetTexts.h"
+#include "util/JsonRead.h"
+
+#include "kit/Dispatch.h"
+
+#include <QJsonDocument>
+
+namespace drovel {
+namespace {
+
+const QString kStatus = QStringLiteral("status");
+const QString kMessage = QStringLiteral("message");
+const QString kCustomField = QStringLiteral("CustomField");
+const QString kIndex = QStringLiteral("Index");
+const QString kImagePath = QStringLiteral("imagePath");
+const QString kJobId = QStringLiteral("jobId");
+const QString kCollectionIndex = QStringLiteral("collectionIndex");
+
+// Which status a refusal reports.
+enum class Refusal {
+    always201,   // every refused status
+    knownOrZero, // 101 and 201 as they are, anything else 0
+    ownOrZero,   // the reply's own status, 0 without one
+};
+
+void onMain(std::function<void()> fn)
+{
+    if (kit::Dispatch::isMainThread())
+        fn();
+    else
+        kit::Dispatch::main(std::move(fn));
+}
+
+QJsonObject with(QJsonObject keys, const QString &key, const QJsonValue &value)
+{
+    keys.insert(key, value);
+    return keys;
+}
+
+// The road every judged handler shares. An accepted status goes to the main queue; a refusal
+// gets the handler's keys with "status" and "message" (the reply's text, else the fallback).
+// beforeRefusal, when given, runs on the main thread and the refusal is then delivered there too.
+void judge(const QJsonObject &reply, std::initializer_list<qint64> accepted, const ReplyCompletion &completion,
+           const QJsonObject &acceptedReply, const QJsonObject &refusedKeys, Refusal refusal,
+           const QString &fallback, std::function<void()> beforeRefusal = {})
+{
+    const auto status = json::wholeNumber(reply, kStatus);
+    if (status && std::find(accepted.begin(), accepted.end(), *status) != accepted.end()) {
+        kit::Dispatch::main([completion, acceptedReply] { completion(true, acceptedReply); });
+        return;
+    }
+    qint64 reported = 0;
+    if (refusal == Refusal::always201)
+        reported = 201;
+    else if (refusal == Refusal::ownOrZero)
+        reported = status.value_or(0);
+    else if (status == 101 || status == 201)
+        reported = *status;
+    const QString message = json::text(reply, kMessage)
+                                .value_or(status == 101 ? net_texts::invalidAccessTokenText() : fallback);
+    QJsonObject refused = refusedKeys;
+    refused.insert(kStatus, reported);
+    refused.insert(kMessage, message);
+    if (!beforeRefusal) {
+        completion(false, refused);
+        return;
+    }
+    onMain([beforeRefusal = std::move(beforeRefusal), completion, refused] {
+        beforeRefusal();
+        completion(false, refused);
+    });
+}
+
+std::optional<QJsonDocument> readJson(const std::optional<QByteArray> &body)
+{
+    if (!body)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(*body);
+    if (doc.isNull())
+        return std::nullopt;
+    return doc;
+}
+
+} // namespace
+
+void NetworkingHelper::onLocationUploadReply(bool success, const QJsonObject &reply, const QString &locations,
+                                             const ReplyCompletion &completion)
+{
+    if (!success) {
+        completion(false, {{kMessage, net_texts::somethingWrongText()}});
+        return;
+    }
+    kit::Dispatch::main([reply, locations, completion] {
+        const QJsonValue data = reply.contains(QStringLiteral("data")) ? reply.value(QStringLiteral("data"))
+                                                                       : QJsonValue(QJsonValue::Null);
+        const QJsonObject accepted{{QStringLiteral("data"), data},
+                                   {kStatus, json::wholeNumber(reply, kStatus).value_or(0)},
+                                   {QStringLiteral("location"), locations}};
+        judge(reply, {200, 101}, completion, accepted, {}, Refusal::ownOrZero, net_texts::somethingWrongText());
+    });
+}
+
+void NetworkingHelper::onTaskDetailAddReply(bool success, const QJsonObject &reply, const ReplyCompletion &completion,
+                                            const QString &text, const QString &timeStamp, const QString &type,
+                                            const QString &imagePath, qint64 jobId)
+{
+    const QJsonObject passed{{QStringLiteral("text"), text}, {QStringLiteral("timeStamp"), timeStamp},
+                             {QStringLiteral("type"), type}, {kImagePath, imagePath}, {kJobId, jobId}};
+    if (!success) {
+        QJsonObject failed = with(passed, kStatus, 999);
+        completion(false, with(failed, kMessage, net_texts::somethingWrongText()));
+        return;
+    }
+    judge(reply, {200, 101}, completion, with(passed, QStringLiteral("responseData"), reply), passed,
+          Refusal::always201, net_texts::somethingWrongText());
+}
+
+void NetworkingHelper::onTaskDetailDeleteReply(bool success, const QJsonObject &reply,
+                                               const ReplyCompletion &completion, const QString &imagePath,
+                                               qint64 jobId)
+{
+    const QJsonObject passed{{kImagePath, imagePath}, {kJobId, jobId}};
+    if (!success) {
+        completion(false, with(with(passed, kStatus, 0), kMessage, net_texts::somethingWrongText()));
+        return;
+    }
+    judge(reply, {200, 101}, completion, with(passed, QStringLiteral("response"), reply), passed,
+          Refusal::always201, net_texts::somethingWrongText());
+}
+
+void NetworkingHelper::onAttachmentFieldReply(bool success, const QJsonObject &reply,
+                                              const ReplyCompletion &completion, const QString &label, qint64 jobId)
+{
+    const QJsonObject passed{{kCustomField, label}, {kIndex, QString()}, {kImagePath, QString()}, {kJobId, jobId}};
+    if (!success) {
+        completion(false, with(with(passed, kStatus, 0), kMessage, net_texts::somethingWrongTryAgainText()));
+        return;
+    }
+    // Judged like the other uploads to the same path: a refused attachment is not a success.
+    judge(reply, {200}, completion, reply, passed, Refusal::knownOrZero, net_texts::somethingWrongTryAgainText());
+}
+
+void NetworkingHelper::onFileUploadResponse(bool success, const QJsonObject &reply, const ReplyCompletion &completion,
+                                            const QString &imagePath)
+{
+    const QJsonObject passed{{kImagePath, imagePath}};
+    if (!success) {
+        completion(false, with(with(passed, kStatus, 999), kMessage, net_texts::somethingWrongText()));
+        return;
+    }
+    const QJsonObject accepted{{kStatus, 200}, {QStringLiteral("json"), reply}, {kImagePath, imagePath}};
+    judge(reply, {200}, completion, accepted, passed, Refusal::knownOrZero, net_texts::somethingWrongText());
+}
+
+void NetworkingHelper::onCustomFieldUploadReply(bool success, const QJsonObject &reply,
+                                                const ReplyCompletion &completion, const QString &label, int index,
+                                                const QString &imagePath, qint64 jobId,
+                                                std::function<void(const QString &path)> removeFromImageArray)
+{
+    const QJsonObject passed{{kCustomField, label}, {kIndex, index}, {kImagePath, imagePath}, {kJobId, jobId}};
+    if (!success) {
+        completion(false, with(passed, kStatus, 999));
+        return;
+    }
+    // The image list is shared with the screens, so it changes on the main thread only.
+    const auto status = json::wholeNumber(reply, kStatus);
+    std::function<void()> beforeRefusal;
+    if (status != 101 && status != 201 && removeFromImageArray)
+        beforeRefusal = [removeFromImageArray, imagePath] { removeFromImageArray(imagePath); };
+    judge(reply, {200}, completion, with(passed, QStringLiteral("json"), reply), passed, Refusal::knownOrZero,
+          net_texts::somethingWrongText(), std::move(beforeRefusal));
+}
+
+void NetworkingHelper::onCustomFieldUpdateReply(bool success, const QJsonObject &reply,
+                                                const ReplyCompletion &completion, const QString &imagePath,
+                                                int collectionIndex, qint64 jobId)
+{
+    const QJsonObject passed{{kCollectionIndex, collectionIndex}, {kJobId, jobId}};
+    if (!success) {
+        completion(false, with(with(passed, kStatus, 999), kMessage, net_texts::somethingWrongText()));
+        return;
+    }
+    const QJsonObject accepted{{QStringLiteral("response"), reply},
+                               {kImagePath, imagePath},
+                               {kCollectionIndex, collectionIndex},
+                               {kJobId, jobId}};
+    judge(reply, {200, 101}, completion, accepted, passed, Refusal::knownOrZero, net_texts::somethingWrongText());
+}
+
+void NetworkingHelper::onPlaceSearchReply(const std::optional<QByteArray> &body, const ReplyCompletion &completion)
+{
+    kit::Dispatch::main([body, completion] {
+        setNetworkActivityIndicator(false);
+        const auto doc = readJson(body);
+        if (doc && doc->isObject())
+            completion(true, doc->object());
+        else
+            completion(false, {});
+    });
+}
+
+void NetworkingHelper::onGeocodeReply(const std::optional<QByteArray> &body, const ReplyCompletion &completion)
+{
+    kit::Dispatch::main([] { setNetworkActivityIndicator(false); });
+    const auto doc = readJson(body);
+    if (!doc) {
+        completion(false, {});
+        return;
+    }
+    kit::Dispatch::main([doc = *doc, completion] {
+        if (doc.isObject())
+            completion(true, doc.object());
+        else
+            completion(false, {});
+    });
+}
+
+} // namespace drovel

@@ -1,0 +1,82 @@
+#include "net/NetworkingHelper.h"
+
+#include "net/IJReachability.h"
+#include "net/NetTexts.h"
+#include "util/JsonRead.h"
+
+#include "kit/Dispatch.h"
+
+#include <QJsonDocument>
+#include <QStringList>
+#include <QUrl>
+
+namespace drovel {
+namespace {
+
+QString queryValueText(const QJsonValue &value)
+{
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    return json::stringFromAny(value);
+}
+
+QJsonObject failureReply(qint64 status, const QString &message)
+{
+    return {{QStringLiteral("status"), status}, {QStringLiteral("message"), message}};
+}
+
+} // namespace
+
+QString NetworkingHelper::queryString(const QJsonObject &parameters)
+{
+    // Each key and value is encoded as a query component, so a "&", "=", "+" or "#" typed into a
+    // value stays inside that value.
+    QStringList pairs;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+        pairs << QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '='
+                                     + QUrl::toPercentEncoding(queryValueText(it.value())));
+    return pairs.join(QLatin1Char('&'));
+}
+
+void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &parameters, const QString &method,
+                                   ReplyCompletion completion)
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        completion(false, failureReply(0, net_texts::serverUnreachableText()));
+        return;
+    }
+    QString target = percentEncodedPath(path);
+    if (method == QLatin1String("GET") && !parameters.isEmpty())
+        target += QLatin1Char('?') + queryString(parameters);
+    sendEncodedJSONRequest(target, parameters, method,
+                           [completion = std::move(completion)](bool success, const QJsonObject &reply) {
+                               kit::Dispatch::main([completion, success, reply] {
+                                   handleResponse(success, reply, completion);
+                               });
+                           });
+}
+
+void NetworkingHelper::handleResponse(bool success, const QJsonObject &reply, const ReplyCompletion &completion)
+{
+    const auto status = success ? json::wholeNumber(reply, QStringLiteral("status")) : std::nullopt;
+    if (!status) {
+        completion(false, failureReply(0, net_texts::somethingWrongText()));
+        return;
+    }
+    if (*status == 200 || *status == 210) {
+        completion(true, reply);
+        return;
+    }
+    const auto message = json::text(reply, QStringLiteral("message"));
+    if (*status == 101) {
+        completion(true, {{QStringLiteral("data"), json::object(reply, QStringLiteral("data")).value_or(QJsonObject())},
+                          {QStringLiteral("status"), 101},
+                          {QStringLiteral("message"), message.value_or(net_texts::invalidAccessTokenText())}});
+        return;
+    }
+    completion(false, failureReply(*status, message.value_or(net_texts::somethingWrongText())));
+}
+
+} // namespace drovel

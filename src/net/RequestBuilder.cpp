@@ -1,0 +1,122 @@
+#include "net/RequestBuilder.h"
+
+#include "state/Singleton.h"
+
+#include "kit/Analytics.h"
+#include "kit/UserDefaults.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+namespace drovel {
+namespace {
+
+QString withoutQuery(const QString &path)
+{
+    const qsizetype q = path.indexOf(QLatin1Char('?'));
+    return q < 0 ? path : path.left(q);
+}
+
+QString bodyText(const QByteArray &body, const QString &invalidText)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(body);
+    return decoder.hasError() ? invalidText : text;
+}
+
+} // namespace
+
+QString percentEncodedPath(const QString &path)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, "!$&'()*+,;=:@/?"));
+}
+
+std::optional<QUrl> platformURL(const QString &pathText)
+{
+    const auto base = kit::UserDefaults::standard().string(keys::selectedServer);
+    if (!base || base->isEmpty())
+        return std::nullopt;
+    const QUrl url(*base + pathText, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+void logAPIEvent(bool success, const QString &path)
+{
+    const QString name = success ? QStringLiteral("API_SUCCESS") : QStringLiteral("API_FAILURE");
+    const QVariantMap parameters{{QStringLiteral("API"), withoutQuery(path)}};
+    kit::Analytics::logEvent(name, parameters);
+    kit::CrashReports::logCustomEvent(name, parameters);
+}
+
+std::optional<QJsonObject> replyObjectFromBody(const QByteArray &body, const QString &invalidText)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (doc.isNull()) {
+        qWarning().noquote() << error.errorString();
+        qWarning().noquote() << QStringLiteral("Error could not parse JSON: '%1'").arg(bodyText(body, invalidText));
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        qWarning().noquote() << QStringLiteral("Error could not parse JSON: ") + bodyText(body, invalidText);
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+void sendJSONRequest(const QString &path, const QJsonObject &parameters, const QString &method,
+                     ReplyCompletion completion)
+{
+    sendEncodedJSONRequest(percentEncodedPath(path), parameters, method, std::move(completion));
+}
+
+void sendEncodedJSONRequest(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
+                            ReplyCompletion completion)
+{
+    const auto url = platformURL(encodedPath);
+    if (!url) {
+        NSURLSession::shared().perform([encodedPath, completion = std::move(completion)] {
+            logAPIEvent(false, encodedPath);
+            completion(false, {});
+        });
+        return;
+    }
+    URLRequest request;
+    request.url = *url;
+    request.method = method.toUtf8();
+    request.timeoutInterval = 20;
+    if (method == QLatin1String("POST"))
+        setJSONBody(request, parameters);
+    NSURLSession::shared().dataTask(std::move(request),
+                                    [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
+                                        parseAPIReply(r.data, r.response, r.error, encodedPath, completion);
+                                    });
+}
+
+void setJSONBody(URLRequest &request, const QJsonObject &parameters)
+{
+    request.method = "POST";
+    request.body = QJsonDocument(parameters).toJson(QJsonDocument::Compact);
+    request.setValue("v2", "version");
+    request.setValue(Singleton::shared().getLanguageCode().toUtf8(), "accept-language");
+    request.setValue("application/json", "Content-Type");
+    request.setValue("application/json", "Accept");
+}
+
+void parseAPIReply(const std::optional<QByteArray> &body, const std::optional<URLResponse> &response,
+                   const std::optional<QString> &, const QString &path, const ReplyCompletion &completion)
+{
+    if (!body || !response) {
+        logAPIEvent(false, path);
+        completion(false, {});
+        return;
+    }
+    const auto object = replyObjectFromBody(*body);
+    logAPIEvent(object.has_value(), path);
+    completion(object.has_value(), object.value_or(QJsonObject()));
+}
+
+} // namespace drovel

@@ -1,0 +1,91 @@
+#include "NetTest.h"
+
+#include "net/NetworkingHelper.h"
+
+#include "kit/Analytics.h"
+#include "kit/Reachability.h"
+#include "kit/UserDefaults.h"
+
+#include <QJsonDocument>
+
+using namespace drovel;
+using drovel::test::onWorker;
+
+namespace {
+
+class OfflineDataUpload : public test::SimTest {
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        kit::UserDefaults::standard().setString("accessToken", sim::PlatformSim::defaultAccessToken);
+        NetworkingHelper::Services services;
+        services.signedInFleetId = [this] { return fleetId; };
+        services.showErrorMessage = [this](const QString &message, ERROR_TYPE type) {
+            shown.append(message);
+            EXPECT_EQ(type, ERROR_TYPE::error);
+        };
+        NetworkingHelper::setServices(services);
+    }
+    void TearDown() override
+    {
+        NetworkingHelper::setServices({});
+        SimTest::TearDown();
+    }
+
+    std::optional<QJsonObject> upload()
+    {
+        std::optional<QJsonObject> reply{QJsonObject{{"untouched", true}}};
+        onWorker([&] { reply = NetworkingHelper::shared().updateOfflineData(31, {{"job_status", 2}}); });
+        kit::Dispatch::drainMain();
+        return reply;
+    }
+
+    std::optional<qint64> fleetId = 4242;
+    QStringList shown;
+};
+
+} // namespace
+
+TEST_F(OfflineDataUpload, SendsExactlyFourKeysWithTwoHeaders)
+{
+    const auto reply = upload();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("status").toInt(), 200);
+
+    const auto r = sim.requests("update_offline_data").value(0);
+    EXPECT_EQ(r.target, "/update_offline_data");
+    EXPECT_EQ(QJsonDocument::fromJson(r.body).object(),
+              (QJsonObject{{"access_token", sim::PlatformSim::defaultAccessToken},
+                           {"fleet_id", 4242},
+                           {"job_id", 31},
+                           {"data", QJsonObject{{"job_status", 2}}}}));
+    EXPECT_EQ(r.header("Content-Type"), "application/json");
+    EXPECT_EQ(r.header("Accept"), "application/json");
+    EXPECT_FALSE(r.hasHeader("version"));
+    EXPECT_TRUE(kit::Analytics::events().isEmpty());
+    EXPECT_FALSE(NetworkingHelper::shared().isNetworkActivityIndicatorVisible());
+}
+
+TEST_F(OfflineDataUpload, ReturnsAnyReplyObjectAndNothingElse)
+{
+    sim.setReply("update_offline_data", {200, R"({"status":101,"message":"gone"})"});
+    EXPECT_EQ(upload(), (QJsonObject{{"status", 101}, {"message", "gone"}}));
+    sim.setReply("update_offline_data", {200, "[1]"});
+    EXPECT_FALSE(upload());
+    sim.setReply("update_offline_data", {200, "<html></html>"});
+    EXPECT_FALSE(upload());
+}
+
+TEST_F(OfflineDataUpload, SendsNothingWithoutAnAgentOrANetwork)
+{
+    fleetId.reset();
+    EXPECT_FALSE(upload());
+    EXPECT_TRUE(shown.isEmpty());
+
+    fleetId = 4242;
+    kit::Reachability::shared().force(false);
+    EXPECT_FALSE(upload());
+    EXPECT_EQ(shown, QStringList{"Unable to connect with the server. Check your internet connection and try again."});
+    EXPECT_TRUE(sim.requests().isEmpty());
+}

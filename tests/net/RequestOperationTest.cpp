@@ -1,0 +1,164 @@
+#include "NetTest.h"
+
+#include "net/NetworkingHelper.h"
+
+#include "kit/Analytics.h"
+#include "kit/Clock.h"
+#include "kit/Reachability.h"
+
+#include <QJsonDocument>
+
+using namespace drovel;
+using drovel::sim::Failure;
+using drovel::sim::SimReply;
+using drovel::test::Outcome;
+using drovel::test::waitUntil;
+
+namespace {
+
+const QString kGeneric = QStringLiteral("Unable to process the request. Please try again");
+const QString kPath = QStringLiteral("view_tasks_for_date");
+
+class RequestOperation : public test::SimTest {
+protected:
+    Outcome send(const QString &path, const QJsonObject &parameters, const QString &method = QStringLiteral("POST"))
+    {
+        Outcome out;
+        NetworkingHelper::shared().sendRequest(path, parameters, method, out.completion());
+        EXPECT_EQ(out.calls, 0) << "online, the completion never runs before the call returns";
+        EXPECT_TRUE(out.wait());
+        return out;
+    }
+
+    QByteArray targetOfGet(const QJsonObject &parameters, const QString &method = QStringLiteral("GET"))
+    {
+        sim.clearRequests();
+        send(QStringLiteral("ostrel/get_languages"), parameters, method);
+        return sim.requests().value(0).target;
+    }
+};
+
+QJsonObject object(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+} // namespace
+
+TEST_F(RequestOperation, JudgesEveryReplyByItsStatus)
+{
+    struct Case {
+        const char *body;
+        bool success;
+        const char *expected; // nullptr: the reply unchanged
+    };
+    const Case cases[] = {
+        {R"({"status":200,"message":"ok","data":{"tasks":[1]},"extra":"kept"})", true, nullptr},
+        {R"({"status":210})", true, nullptr},
+        {R"({"status":101})", true, R"({"data":{},"status":101,"message":"Invalid Access Token"})"},
+        {R"({"status":101,"message":"Session over","data":{"a":1},"more":2})", true,
+         R"({"data":{"a":1},"status":101,"message":"Session over"})"},
+        {R"({"status":101,"message":7,"data":[1]})", true,
+         R"({"data":{},"status":101,"message":"Invalid Access Token"})"},
+        {R"({"status":201,"message":"Task taken"})", false, R"({"status":201,"message":"Task taken"})"},
+        {R"({"status":404})", false, R"({"status":404,"message":"Unable to process the request. Please try again"})"},
+        {R"({"status":"200","message":"x"})", false, R"({"status":0,"message":"Unable to process the request. Please try again"})"},
+        {R"({"status":200.5})", false, R"({"status":0,"message":"Unable to process the request. Please try again"})"},
+        {R"({"status":null})", false, R"({"status":0,"message":"Unable to process the request. Please try again"})"},
+        {R"({})", false, R"({"status":0,"message":"Unable to process the request. Please try again"})"},
+    };
+    for (const Case &c : cases) {
+        sim.setReply(kPath, {200, c.body});
+        const Outcome out = send(kPath, withToken());
+        EXPECT_EQ(out.calls, 1) << c.body;
+        EXPECT_TRUE(out.onMain) << c.body;
+        EXPECT_EQ(out.success, c.success) << c.body;
+        EXPECT_EQ(out.reply, c.expected ? object(c.expected) : object(c.body)) << c.body;
+    }
+}
+
+TEST_F(RequestOperation, FailedTransfersBecomeStatusZeroOnTheMainThread)
+{
+    const QJsonObject expected{{"status", 0}, {"message", kGeneric}};
+    for (const Failure failure : {Failure::htmlBody, Failure::serverError, Failure::dropConnection}) {
+        sim.setFailure(kPath, failure);
+        const Outcome out = send(kPath, withToken());
+        EXPECT_EQ(out.calls, 1);
+        EXPECT_TRUE(out.onMain);
+        EXPECT_FALSE(out.success);
+        EXPECT_EQ(out.reply, expected);
+    }
+    sim.setFailure(kPath, std::nullopt);
+    sim.setReply(kPath, {200, "[{\"status\":200}]"});
+    EXPECT_EQ(send(kPath, withToken()).reply, expected);
+}
+
+TEST_F(RequestOperation, TimeOutIsAFailedTransfer)
+{
+    sim.setFailure(kPath, Failure::timeout);
+    Outcome out;
+    NetworkingHelper::shared().sendRequest(kPath, withToken(), QStringLiteral("POST"), out.completion());
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+    kit::Dispatch::drainMain();
+    kit::Clock::advance(20);
+    ASSERT_TRUE(out.wait());
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_TRUE(out.onMain);
+    EXPECT_EQ(out.reply, (QJsonObject{{"status", 0}, {"message", kGeneric}}));
+}
+
+TEST_F(RequestOperation, ASessionTheStandInNoLongerKnowsGetsStatus101)
+{
+    sim.addRoute({kPath, "POST", {"date"}, true, sim.fixture("ok.json")});
+    const Outcome out = send(kPath, {{"access_token", "stale"}, {"date", "2024-01-01"}});
+    EXPECT_TRUE(out.success);
+    EXPECT_EQ(out.reply.value("status").toInt(), 101);
+    EXPECT_EQ(out.reply.keys(), (QStringList{"data", "message", "status"}));
+}
+
+TEST_F(RequestOperation, OfflineAnswersAtOnceAndSendsNothing)
+{
+    kit::Reachability::shared().force(false);
+    for (const QString method : {"POST", "GET"}) {
+        Outcome out;
+        NetworkingHelper::shared().sendRequest(kPath, withToken(), method, out.completion());
+        EXPECT_EQ(out.calls, 1) << "answered before the call returns";
+        EXPECT_FALSE(out.success);
+        EXPECT_EQ(out.reply, (QJsonObject{{"status", 0},
+                                          {"message", "Unable to connect with the server. Check your internet "
+                                                      "connection and try again."}}));
+    }
+    kit::Dispatch::drainMain();
+    EXPECT_TRUE(sim.requests().isEmpty());
+    EXPECT_TRUE(kit::Analytics::events().isEmpty());
+}
+
+TEST_F(RequestOperation, GetPutsTheParametersInTheQuery)
+{
+    EXPECT_EQ(targetOfGet({{"offering", 1}}), "/ostrel/get_languages?offering=1");
+    EXPECT_EQ(targetOfGet({{"lang", "en"}, {"offering", 1}, {"on", true}}),
+              "/ostrel/get_languages?lang=en&offering=1&on=1");
+    EXPECT_EQ(targetOfGet({}), "/ostrel/get_languages");
+    EXPECT_EQ(targetOfGet({{"offering", 1}}, "get"), "/ostrel/get_languages") << "only \"GET\" exactly is a GET";
+    EXPECT_EQ(targetOfGet({{"offering", 1}}, "POST"), "/ostrel/get_languages");
+}
+
+TEST_F(RequestOperation, TypedTextCannotAddOrOverrideAQueryParameter)
+{
+    const QString typed = QStringLiteral("a b&offering=2+x?y/z#w%");
+    EXPECT_EQ(targetOfGet({{"lang", typed}, {"offering", 1}}),
+              "/ostrel/get_languages?lang=a%20b%26offering%3D2%2Bx%3Fy%2Fz%23w%25&offering=1");
+    const auto received = sim.requests().value(0).parameters;
+    EXPECT_EQ(received.value("lang").toString(), typed);
+    EXPECT_EQ(received.value("offering").toString(), "1");
+    EXPECT_EQ(received.size(), 2);
+}
+
+TEST_F(RequestOperation, AnalyticsNameThePathWithoutTheQuery)
+{
+    targetOfGet(withToken({{"lang", "en"}}));
+    const auto events = kit::Analytics::events();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last().parameters.value("API").toString(), "ostrel/get_languages")
+        << "the access token in the query stays out of the analytics";
+}

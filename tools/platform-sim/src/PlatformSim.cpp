@@ -1,0 +1,382 @@
+#include "PlatformSim.h"
+
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QMap>
+#include <QSet>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrlQuery>
+#include <list>
+#include <mutex>
+
+namespace drovel::sim {
+
+const QString PlatformSim::defaultAccessToken = QStringLiteral("sim-access-token");
+
+class PlatformSim::State {
+public:
+    mutable std::mutex mutex;
+    QString dataDir;
+    QMap<QString, Route> routes;
+    QMap<QString, SimReply> canned;
+    QMap<QString, Failure> failures;
+    QSet<QString> tokens;
+    QList<RecordedRequest> requests;
+    int heldCount = 0;
+
+    // Server-thread objects.
+    QThread thread;
+    QObject *context = nullptr;
+    QHttpServer *server = nullptr;
+    std::list<QHttpServerResponder> held;
+    quint16 port = 0;
+    bool https = false;
+
+    void handle(PlatformSim &sim, const QHttpServerRequest &request, QHttpServerResponder &&responder);
+};
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    default: return "UNKNOWN";
+    }
+}
+
+// The text fields of a multipart form (file parts are skipped).
+QJsonObject formFields(const QByteArray &contentType, const QByteArray &body)
+{
+    QJsonObject fields;
+    const qsizetype at = contentType.indexOf("boundary=");
+    if (at < 0)
+        return fields;
+    const QByteArray delimiter = "--" + contentType.mid(at + 9).trimmed();
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        const qsizetype start = pos + delimiter.size();
+        if (body.mid(start, 2) == "--")
+            break;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, start);
+        if (next < 0)
+            break;
+        const QByteArray part = body.mid(start + 2, next - start - 2);
+        const qsizetype split = part.indexOf("\r\n\r\n");
+        if (split >= 0) {
+            const QByteArray head = part.left(split);
+            const qsizetype nameAt = head.indexOf("name=\"");
+            if (nameAt >= 0 && !head.contains("filename=")) {
+                const qsizetype nameEnd = head.indexOf('"', nameAt + 6);
+                fields.insert(QString::fromUtf8(head.mid(nameAt + 6, nameEnd - nameAt - 6)),
+                              QString::fromUtf8(part.mid(split + 4)));
+            }
+        }
+        pos = next + 2;
+    }
+    return fields;
+}
+
+RecordedRequest record(const QHttpServerRequest &request)
+{
+    RecordedRequest r;
+    r.method = methodName(request.method());
+    const QUrl url = request.url();
+    r.path = url.path().mid(1);
+    r.query = url.query(QUrl::FullyEncoded).toLatin1();
+    r.target = url.path(QUrl::FullyEncoded).toLatin1() + (url.hasQuery() ? "?" + r.query : QByteArray());
+    r.headers = request.headers();
+    r.body = request.body();
+    const QByteArray contentType = r.header("Content-Type");
+    if (contentType.startsWith("application/json"))
+        r.parameters = QJsonDocument::fromJson(r.body).object();
+    else if (contentType.startsWith("multipart/form-data"))
+        r.parameters = formFields(contentType, r.body);
+    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto &[key, value] : items)
+        if (!r.parameters.contains(key))
+            r.parameters.insert(key, value);
+    return r;
+}
+
+const QByteArray kHtml = "<!DOCTYPE html><html><body><h1>Service unavailable</h1></body></html>";
+
+} // namespace
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[field, value] : headers)
+        if (field.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+SimReply SimReply::json(const QJsonObject &object, int httpStatus)
+{
+    return {httpStatus, QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json"};
+}
+
+QString PlatformSim::defaultDataDir()
+{
+    return QStringLiteral(DROVEL_PLATFORM_SIM_DATA);
+}
+
+PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>())
+{
+    d->dataDir = std::move(dataDir);
+    d->tokens.insert(defaultAccessToken);
+    for (Route &route : builtInRoutes(*this))
+        addRoute(std::move(route));
+}
+
+PlatformSim::~PlatformSim()
+{
+    stop();
+}
+
+std::optional<QPair<QSslCertificate, QSslKey>> PlatformSim::testCertificate(const QString &dataDir)
+{
+    QFile certFile(dataDir + QStringLiteral("/test-localhost.crt"));
+    QFile keyFile(dataDir + QStringLiteral("/test-localhost.key"));
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QSslCertificate cert(certFile.readAll(), QSsl::Pem);
+    QSslKey key(keyFile.readAll(), QSsl::Ec, QSsl::Pem);
+    if (cert.isNull() || key.isNull())
+        return std::nullopt;
+    return QPair<QSslCertificate, QSslKey>{cert, key};
+}
+
+bool PlatformSim::start(quint16 port)
+{
+    return startOn(port, std::nullopt);
+}
+
+bool PlatformSim::startHttps(const QSslCertificate &certificate, const QSslKey &key, quint16 port)
+{
+    return startOn(port, QPair<QSslCertificate, QSslKey>{certificate, key});
+}
+
+bool PlatformSim::startOn(quint16 port, const std::optional<QPair<QSslCertificate, QSslKey>> &tls)
+{
+    if (d->context)
+        return false;
+    d->thread.setObjectName(QStringLiteral("platform-sim"));
+    d->context = new QObject;
+    d->context->moveToThread(&d->thread);
+    d->thread.start();
+    QMetaObject::invokeMethod(
+        d->context,
+        [this, port, tls] {
+            d->server = new QHttpServer;
+            d->server->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                d->handle(*this, request, std::move(responder));
+            });
+            if (tls)
+                d->server->sslSetup(tls->first, tls->second);
+            d->https = tls.has_value();
+            d->port = d->server->listen(QHostAddress::LocalHost, port);
+        },
+        Qt::BlockingQueuedConnection);
+    if (d->port == 0) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void PlatformSim::stop()
+{
+    if (!d->context)
+        return;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this] {
+            d->held.clear();
+            delete d->server;
+            d->server = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
+    delete d->context;
+    d->context = nullptr;
+    d->port = 0;
+    std::lock_guard lock(d->mutex);
+    d->heldCount = 0;
+}
+
+quint16 PlatformSim::port() const
+{
+    return d->port;
+}
+
+QString PlatformSim::baseUrl() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2/").arg(d->https ? QStringLiteral("https") : QStringLiteral("http")).arg(d->port);
+}
+
+void PlatformSim::addRoute(Route route)
+{
+    std::lock_guard lock(d->mutex);
+    d->routes.insert(route.path, std::move(route));
+}
+
+QJsonObject PlatformSim::readFixture(const QString &fileName) const
+{
+    QFile f(d->dataDir + QLatin1Char('/') + fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "platform-sim: missing fixture" << f.fileName();
+        return {};
+    }
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+PlatformSim::Handler PlatformSim::fixture(const QString &fileName) const
+{
+    return [fileName](const RecordedRequest &, PlatformSim &sim) { return SimReply::json(sim.readFixture(fileName)); };
+}
+
+void PlatformSim::setReply(const QString &path, const SimReply &reply)
+{
+    std::lock_guard lock(d->mutex);
+    d->canned.insert(path, reply);
+}
+
+void PlatformSim::setFailure(const QString &path, std::optional<Failure> failure)
+{
+    std::lock_guard lock(d->mutex);
+    if (failure)
+        d->failures.insert(path, *failure);
+    else
+        d->failures.remove(path);
+}
+
+void PlatformSim::issueToken(const QString &token)
+{
+    std::lock_guard lock(d->mutex);
+    d->tokens.insert(token);
+}
+
+void PlatformSim::revokeToken(const QString &token)
+{
+    std::lock_guard lock(d->mutex);
+    d->tokens.remove(token);
+}
+
+bool PlatformSim::isValidToken(const QString &token) const
+{
+    std::lock_guard lock(d->mutex);
+    return !token.isEmpty() && d->tokens.contains(token);
+}
+
+QList<RecordedRequest> PlatformSim::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+QList<RecordedRequest> PlatformSim::requests(const QString &path) const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : requests())
+        if (r.path == path)
+            out.append(r);
+    return out;
+}
+
+void PlatformSim::clearRequests()
+{
+    std::lock_guard lock(d->mutex);
+    d->requests.clear();
+}
+
+int PlatformSim::heldCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->heldCount;
+}
+
+void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    const RecordedRequest r = record(request);
+    std::optional<Failure> failure;
+    std::optional<SimReply> cannedReply;
+    std::optional<Route> route;
+    {
+        std::lock_guard lock(mutex);
+        requests.append(r);
+        if (failures.contains(r.path))
+            failure = failures.value(r.path);
+        else if (failures.contains(QStringLiteral("*")))
+            failure = failures.value(QStringLiteral("*"));
+        if (canned.contains(r.path))
+            cannedReply = canned.value(r.path);
+        if (routes.contains(r.path))
+            route = routes.value(r.path);
+        if (failure == Failure::timeout)
+            ++heldCount;
+    }
+
+    if (failure) {
+        switch (*failure) {
+        case Failure::timeout:
+            held.push_back(std::move(responder));
+            return;
+        case Failure::dropConnection:
+            responder.socket()->abort();
+            return;
+        case Failure::htmlBody:
+            responder.write(kHtml, "text/html");
+            return;
+        case Failure::serverError:
+            responder.write(kHtml, "text/html", QHttpServerResponder::StatusCode::InternalServerError);
+            return;
+        }
+    }
+    SimReply reply;
+    if (cannedReply) {
+        reply = *cannedReply;
+    } else if (!route) {
+        reply = SimReply::json({{"status", 404}, {"message", QStringLiteral("No such path: ") + r.path}}, 404);
+    } else if (route->method.toLatin1() != r.method) {
+        reply = SimReply::json({{"status", 405}, {"message", QStringLiteral("Method not allowed")}}, 405);
+    } else {
+        QStringList missing;
+        QStringList required = route->requiredKeys;
+        if (route->needsToken)
+            required.prepend(QStringLiteral("access_token"));
+        for (const QString &key : std::as_const(required))
+            if (!r.parameters.contains(key))
+                missing << key;
+        if (!missing.isEmpty())
+            reply = SimReply::json({{"status", 400},
+                                    {"message", QStringLiteral("Missing parameter: ") + missing.join(QStringLiteral(", "))},
+                                    {"data", QJsonObject()}},
+                                   400);
+        else if (route->needsToken && !sim.isValidToken(r.parameters.value(QStringLiteral("access_token")).toString()))
+            reply = SimReply::json({{"status", 101}, {"message", QStringLiteral("Invalid Access Token")}, {"data", QJsonObject()}});
+        else
+            reply = route->handler(r, sim);
+    }
+    responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
+}
+
+} // namespace drovel::sim

@@ -1,0 +1,109 @@
+#pragma once
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace drovel::sim {
+
+// One request as the stand-in received it.
+struct RecordedRequest {
+    QByteArray method;                              // "GET", "POST", ...; "UNKNOWN" for anything else
+    QString path;                                   // decoded, without the leading "/"
+    QByteArray target;                              // path and query exactly as encoded on the wire
+    QByteArray query;                               // the encoded query, without "?"
+    QList<QPair<QByteArray, QByteArray>> headers;   // in the order received
+    QByteArray body;
+    QJsonObject parameters;                         // from the JSON body, the form fields or the query
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    bool hasHeader(const QByteArray &name) const;
+};
+
+struct SimReply {
+    int httpStatus = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+
+    static SimReply json(const QJsonObject &object, int httpStatus = 200);
+};
+
+// Ways the stand-in can be told to fail a path.
+enum class Failure {
+    timeout,        // accept the request and never answer
+    htmlBody,       // 200 with an HTML page
+    serverError,    // 500 with an HTML page
+    dropConnection, // close the connection without an answer
+};
+
+class PlatformSim {
+public:
+    class State;
+    using Handler = std::function<SimReply(const RecordedRequest &request, PlatformSim &sim)>;
+
+    // One path of the API: its method, the keys it requires and who answers it.
+    struct Route {
+        QString path;
+        QString method = QStringLiteral("POST");
+        QStringList requiredKeys;
+        bool needsToken = true; // "access_token" must be present and valid, else status 101
+        Handler handler;
+    };
+
+    static QString defaultDataDir();
+    // Valid from the start; the log-in fixtures hand it out.
+    static const QString defaultAccessToken;
+
+    explicit PlatformSim(QString dataDir = defaultDataDir());
+    ~PlatformSim();
+    PlatformSim(const PlatformSim &) = delete;
+    PlatformSim &operator=(const PlatformSim &) = delete;
+
+    // Listens on 127.0.0.1 only, on its own thread; port 0 picks a free one.
+    bool start(quint16 port = 0);
+    bool startHttps(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
+    void stop();
+    quint16 port() const;
+    // "http://127.0.0.1:PORT/" (or https), ending in "/".
+    QString baseUrl() const;
+
+    // The test certificate under the data folder (for 127.0.0.1, ::1 and localhost).
+    static std::optional<QPair<QSslCertificate, QSslKey>> testCertificate(const QString &dataDir = defaultDataDir());
+
+    void addRoute(Route route);
+    // A handler answering with a JSON file of the data folder.
+    Handler fixture(const QString &fileName) const;
+    QJsonObject readFixture(const QString &fileName) const;
+
+    // Answers the path with this reply from now on, whatever its route says (a canned reply).
+    void setReply(const QString &path, const SimReply &reply);
+    // Fails the path ("*" for every path) until cleared with std::nullopt.
+    void setFailure(const QString &path, std::optional<Failure> failure);
+
+    void issueToken(const QString &token);
+    void revokeToken(const QString &token);
+    bool isValidToken(const QString &token) const;
+
+    QList<RecordedRequest> requests() const;
+    // The requests to one path, oldest first.
+    QList<RecordedRequest> requests(const QString &path) const;
+    void clearRequests();
+    // Requests held without an answer (Failure::timeout).
+    int heldCount() const;
+
+private:
+    std::unique_ptr<State> d;
+    bool startOn(quint16 port, const std::optional<QPair<QSslCertificate, QSslKey>> &tls);
+};
+
+// The paths this stand-in answers out of the box.
+QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim);
+
+} // namespace drovel::sim
