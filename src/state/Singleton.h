@@ -223,6 +223,19 @@ public:
     // Replaces the image file (and its cache entry) with a small JPEG; returns the file name used.
     static QString saveImageAsJPEG(const QString &fileName, const QImage &image);
     static void deleteImageFile(const QString &fileName);
+    // A download's outcome. fileURL is the downloaded file at its temporary place: moving it to the
+    // destination is the caller's work.
+    struct FileDownload {
+        bool done = false;
+        bool alreadyThere = false;
+        std::optional<QUrl> fileURL;
+        std::optional<int> httpStatus;
+        std::optional<QString> error;
+    };
+    // Downloads the source (http or https) unless a file is already at the destination. Offline or
+    // on failure the error banner shows too. The completion runs on the calling thread's event loop.
+    static void downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
+                                     std::function<void(const FileDownload &)> completion);
     // The chosen navigation application's name, the travel mode of the agent's vehicle, and the links.
     static QString navigationAppName();
     QString directionsMode() const;
