@@ -28,18 +28,22 @@ const QList<Route> &catalogue()
         r.append({getAppTranslations, QStringLiteral("GET"), Road::sendRequest});
         r.append({getLanguages, QStringLiteral("GET"), Road::sendRequest});
 
-        r.append({updateOfflineData, post, Road::updateOfflineData});
-        r.append({updateCustomFields, post, Road::sendJSONRequest});
-        r.append({updateCustomFields, post, Road::postFormData});
-        r.append({updateCustomFields, post, Road::multipartSync});
-        r.append({addTaskDetails, post, Road::postFormData});
-        r.append({addTaskDetails, post, Road::multipartSync});
-        r.append({deleteTaskDetail, post, Road::sendJSONRequest});
-        r.append({deleteTaskDetail, post, Road::multipartSync});
-        r.append({updateFleetLocation, post, Road::sendJSONRequest});
-        r.append({changeJobStatus, post, Road::sendJSONRequest});
-        r.append({editProfileInformation2, post, Road::uploadImageMultipart});
-        r.append({updateStripeDocsFleet, post, Road::uploadFileMultipart});
+        const std::pair<const QString *, Road> otherRoads[] = {
+            {&updateOfflineData, Road::updateOfflineData},
+            {&updateCustomFields, Road::sendJSONRequest},
+            {&updateCustomFields, Road::postFormData},
+            {&updateCustomFields, Road::multipartSync},
+            {&addTaskDetails, Road::postFormData},
+            {&addTaskDetails, Road::multipartSync},
+            {&deleteTaskDetail, Road::sendJSONRequest},
+            {&deleteTaskDetail, Road::multipartSync},
+            {&updateFleetLocation, Road::sendJSONRequest},
+            {&changeJobStatus, Road::sendJSONRequest},
+            {&editProfileInformation2, Road::uploadImageMultipart},
+            {&updateStripeDocsFleet, Road::uploadFileMultipart},
+        };
+        for (const auto &[path, road] : otherRoads)
+            r.append({*path, post, road});
         return r;
     }();
     return routes;

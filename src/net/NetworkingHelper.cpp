@@ -1,5 +1,6 @@
 #include "net/NetworkingHelper.h"
 
+#include "state/Singleton.h"
 #include "util/Texts.h"
 
 #include "kit/Dispatch.h"
@@ -15,7 +16,20 @@ namespace drovel {
 namespace {
 std::mutex g_mutex;
 std::unique_ptr<NetworkingHelper> g_shared;
-NetworkingHelper::Services g_services;
+// The banner and the push queue belong to the session state; the sync banner's view is installed by
+// the offline sync when it exists.
+NetworkingHelper::Services defaultServices()
+{
+    NetworkingHelper::Services services;
+    services.showErrorMessage = [](const QString &message, ERROR_TYPE type) {
+        Singleton::shared().showErrorMessage(message, type);
+    };
+    services.openQueuedPush = [] { Singleton::shared().openQueuedPush(); };
+    return services;
+}
+
+NetworkingHelper::Services g_services = defaultServices();
+const bool g_servicesReset = (kit::Shared::registerReset([] { g_services = defaultServices(); }), true);
 
 // Only text, numbers, Booleans, null, lists and text-keyed dictionaries have a JSON form.
 bool hasJsonForm(const QVariant &v)

@@ -2,6 +2,7 @@
 
 #include "net/IJReachability.h"
 #include "util/Texts.h"
+#include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
 #include "kit/Dispatch.h"
@@ -13,11 +14,12 @@ namespace drovel {
 
 std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data)
 {
-    const auto fleetId = services().signedInFleetId ? services().signedInFleetId() : std::nullopt;
-    if (!fleetId)
+    const auto agent = Singleton::shared().fleetDetails;
+    if (!agent || !agent->fleetId)
         return std::nullopt;
+    const qint64 fleetId = *agent->fleetId;
     const QJsonObject body{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                           {QStringLiteral("fleet_id"), *fleetId},
+                           {QStringLiteral("fleet_id"), fleetId},
                            {QStringLiteral("job_id"), jobId},
                            {QStringLiteral("data"), data}};
 

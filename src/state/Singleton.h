@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <QVariantMap>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,7 @@ class CreateTaskModel;
 class CustomFields;
 class ErrorView;
 class FilterStatus;
+class NotificationDataObject;
 class FleetInfoDetails;
 class OpenTokVideoModel;
 class PaytmModel;
@@ -127,6 +129,45 @@ public:
     void provideMapKitKey() const;
     // Cancels every running request except location uploads.
     void cancelRunningRequests() const;
+
+    // ---- Message banner, alerts, screen routing and the push queue
+    // (SingletonAlerts.cpp, SingletonPush.cpp). Calls from any thread are fine where noted.
+
+    // Any thread: the message banner at the bottom of the key window.
+    void showErrorMessage(const QString &message, ERROR_TYPE type);
+    // The banner tells this when it has slid out; only the banner now held is removed.
+    void removeErrorView(ErrorView *banner);
+    void moveErrorMessageWithKeyboard(bool keyboardGone);
+    // (title, message) of the location or background-refresh warning.
+    std::pair<QString, QString> locationWarningMessage() const;
+    void showLocationWarningAlert();
+    void showLogoutAlert(const QString &message);
+    void showHomeScreen();
+    // Any thread.
+    void showNewTasksOnMainQueue(bool fromPush);
+    void presentNewTasksScreen(bool fromPush);
+
+    // Any thread: the in-app banner for the push (which waits in the queue while another shows).
+    void showPushBanner(const std::shared_ptr<NotificationDataObject> &notification);
+    void showChatPushBanner(const std::shared_ptr<NotificationDataObject> &notification);
+    void dismissQueuedPush();
+    void openQueuedPush();
+    void handlePushNotification(const std::shared_ptr<NotificationDataObject> &push, bool quiet);
+    // True only for an authorised permission; the completion runs on the caller's thread.
+    static void onNotificationSettings(int authorizationStatus, const std::function<void(bool)> &completion);
+
+    // What the device says about location services, as the location warning needs it.
+    struct LocationServicesState {
+        bool servicesEnabled = true;
+        bool authorizationRestrictedOrDenied = false;
+    };
+    enum class BackgroundRefresh { available, denied, restricted };
+    // Seams until location tracking, the agent profile and the log-out clean-up are built: each has
+    // the "nothing there" answer until its owner installs it.
+    static void setLocationServicesSource(std::function<LocationServicesState()> source);
+    static void setBackgroundRefreshSource(std::function<BackgroundRefresh()> source);
+    static void setUserSessionClearer(std::function<void()> clearer);
+    static void setDutyStatusWriter(std::function<void(FleetInfoDetails &, qint64)> writer);
 
     // A status workflow model, once that subsystem exists, installs how it is made.
     static void setStatusModelFactory(std::function<std::shared_ptr<StatusModel>()> factory);

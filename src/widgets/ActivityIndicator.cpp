@@ -1,0 +1,98 @@
+#include "widgets/ActivityIndicator.h"
+
+#include "state/Constants.h"
+#include "state/Singleton.h"
+
+#include "kit/ActivityIndicatorView.h"
+#include "kit/Dispatch.h"
+#include "kit/Shared.h"
+#include "kit/View.h"
+#include "kit/ViewController.h"
+
+#include <QMouseEvent>
+
+namespace drovel {
+namespace {
+QPointer<ActivityIndicator> g_shared;
+}
+
+ActivityIndicator &ActivityIndicator::shared()
+{
+    if (!g_shared) {
+        static const bool registered = [] {
+            kit::Shared::registerReset([] { delete g_shared.data(); });
+            return true;
+        }();
+        (void)registered;
+        g_shared = new ActivityIndicator;
+    }
+    return *g_shared;
+}
+
+ActivityIndicator::ActivityIndicator()
+{
+    const QRectF bounds = constants::screenBounds();
+    setGeometry(bounds.toRect());
+    kit::View::setBackgroundColor(this, colors::loaderBackdropColor());
+}
+
+void ActivityIndicator::show()
+{
+    kit::Dispatch::main([] {
+        auto &self = shared();
+        const quint64 request = ++self.m_requests;
+        // The spinner waits a moment on the main queue instead of spinning a nested run loop.
+        QPointer<ActivityIndicator> guard(&self);
+        kit::Dispatch::mainAfter(showDelay, [guard, request] {
+            if (guard)
+                guard->runShow(request);
+        });
+    });
+}
+
+void ActivityIndicator::hide()
+{
+    kit::Dispatch::main([] {
+        auto &self = shared();
+        ++self.m_requests;
+        self.runHide();
+    });
+}
+
+void ActivityIndicator::runShow(quint64 request)
+{
+    if (request != m_requests)
+        return;
+    if (m_spinner) {
+        m_spinner->stopAnimating();
+        delete m_spinner.data();
+    }
+    auto *spinner = new kit::ActivityIndicatorView(this, Qt::white, 40);
+    spinner->setGeometry(0, 0, 70, 70);
+    spinner->move(rect().center() - spinner->rect().center());
+    spinner->startAnimating();
+    m_spinner = spinner;
+    if (kit::Window *window = Singleton::shared().appWindow)
+        window->addSubview(this);
+}
+
+void ActivityIndicator::runHide()
+{
+    if (!m_spinner)
+        return;
+    m_spinner->stopAnimating();
+    delete m_spinner.data();
+    setParent(nullptr);
+}
+
+void ActivityIndicator::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ActivityIndicator::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+} // namespace drovel
