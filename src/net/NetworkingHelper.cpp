@@ -14,8 +14,6 @@
 
 namespace drovel {
 namespace {
-std::mutex g_mutex;
-std::unique_ptr<NetworkingHelper> g_shared;
 // The banner and the push queue belong to the session state; the sync banner's view is installed by
 // the offline sync when it exists.
 NetworkingHelper::Services defaultServices()
@@ -89,18 +87,8 @@ std::optional<QString> prettyJson(const QVariantMap &dictionary)
 
 NetworkingHelper &NetworkingHelper::shared()
 {
-    static const bool registered = [] {
-        kit::Shared::registerReset([] {
-            std::lock_guard lock(g_mutex);
-            g_shared.reset();
-        });
-        return true;
-    }();
-    (void)registered;
-    std::lock_guard lock(g_mutex);
-    if (!g_shared)
-        g_shared.reset(new NetworkingHelper);
-    return *g_shared;
+    static kit::SharedInstance<NetworkingHelper> instance([] { return new NetworkingHelper; });
+    return instance.get();
 }
 
 NetworkingHelper::NetworkingHelper() = default;
