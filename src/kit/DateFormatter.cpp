@@ -133,8 +133,12 @@ QString TimeZones::current()
         if (!g_zoneOverride.isEmpty())
             return g_zoneOverride;
     }
-    const QByteArray id = QTimeZone::systemTimeZoneId();
-    return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
+    // Asking the system reads a file; the zone of a running process is read once.
+    static const QString system = [] {
+        const QByteArray id = QTimeZone::systemTimeZoneId();
+        return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
+    }();
+    return system;
 }
 
 void TimeZones::setCurrentForTests(const QString &ianaId)

@@ -2,6 +2,8 @@
 
 #include "model/ModelSupport.h"
 #include "util/JsonRead.h"
+#include "util/TextHelpers.h"
+#include "util/Texts.h"
 
 #include <cmath>
 
@@ -34,7 +36,7 @@ QString optionText(const QJsonValue &v)
 QStringList textListFrom(const QString &text)
 {
     QStringList out;
-    for (const auto &e : model::jsonArrayFromText(text)) {
+    for (const auto &e : jsonArray(text)) {
         if (!e.isString())
             return {};
         out << e.toString();
@@ -52,7 +54,7 @@ QList<BarcodeVerificationPtr> barcodesFrom(const QJsonArray &list)
 
 QList<BarcodeVerificationPtr> barcodesFromText(const QString &text)
 {
-    const QJsonArray parsed = model::jsonArrayFromText(text);
+    const QJsonArray parsed = jsonArray(text);
     return model::isListOfObjects(parsed) ? barcodesFrom(parsed) : QList<BarcodeVerificationPtr>();
 }
 
@@ -109,13 +111,13 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
         before_start = beforeStartValue.toString() != QLatin1String("0");
 
     const QJsonValue dataValue = json.value(QStringLiteral("data"));
+    const QJsonValue fleetDataValue = json.value(QStringLiteral("fleet_data"));
     if (dataValue.isString()) {
         data = fleetData = dataValue.toString();
     } else if (auto n = model::numberAsText(dataValue)) {
         data = fleetData = *n;
     }
 
-    const QJsonValue fleetDataValue = json.value(QStringLiteral("fleet_data"));
     if (fleetDataValue.isString()) {
         if (model::isBlank(fleetDataValue.toString()))
             fleetData.clear();
@@ -127,9 +129,12 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
 
     input = json::text(json, QStringLiteral("input")).value_or(QString());
     expiryDate = json::text(json, QStringLiteral("expiry_date")).value_or(QString());
-    templateName = json::text(json, QStringLiteral("template_id")).value_or(model::texts::templateNameText());
+    if (auto t = json::text(json, QStringLiteral("template_id")))
+        templateName = *t;
+    else
+        templateName = templateNameText();
     label = json::text(json, QStringLiteral("label")).value_or(QString());
-    readTypeRule(json);
+    readTypeRule(json.value(QStringLiteral("data_type")), dataValue, fleetDataValue);
     displayLabelName = json::text(json, QStringLiteral("display_name")).value_or(label);
     required = model::flagFromJson(json.value(QStringLiteral("required")));
     value = model::flagFromJson(json.value(QStringLiteral("value")));
@@ -145,20 +150,18 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
     readCaptions(json);
 }
 
-void CustomFields::readTypeRule(const QJsonObject &json)
+void CustomFields::readTypeRule(const QJsonValue &typeValue, const QJsonValue &dataValue,
+                                const QJsonValue &fleetDataValue)
 {
-    const QJsonValue typeValue = json.value(QStringLiteral("data_type"));
     if (!typeValue.isString())
         return;
     dataType = typeValue.toString();
-    const QJsonValue fleetDataValue = json.value(QStringLiteral("fleet_data"));
-    const QJsonValue dataValue = json.value(QStringLiteral("data"));
 
     if (dataType == kImage) {
         if (!data.isEmpty())
-            imageArray = model::jsonArrayFromText(data);
+            imageArray = jsonArray(data);
         if (!fleetData.isEmpty())
-            imageArray = model::jsonArrayFromText(fleetData);
+            imageArray = jsonArray(fleetData);
     } else if (dataType == QLatin1String("Signature")) {
         if (!data.isEmpty())
             addedSignatureArray = QStringList{data};
@@ -189,12 +192,12 @@ void CustomFields::readTypeRule(const QJsonObject &json)
             if (!data.isEmpty())
                 barcodeArray = barcodesFromText(data);
         } else if (model::isListOfObjects(dataValue)) {
-            data = model::prettyJson(dataValue.toArray());
+            data = jsonStringFromArray(dataValue.toArray());
             barcodeArray = barcodesFrom(dataValue.toArray());
         }
     } else if (dataType == QLatin1String("Checklist")) {
         auto fromText = [this](const QString &text) {
-            checklistDictionary = model::jsonArrayFromText(text);
+            checklistDictionary = jsonArray(text);
             checklistArray = checklistFrom(checklistDictionary);
         };
         if (model::isListOfObjects(fleetDataValue) && !fleetDataValue.toArray().isEmpty()) {

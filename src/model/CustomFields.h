@@ -89,7 +89,7 @@ public:
     std::optional<QList<QList<CustomFieldsPtr>>> itemsData = QList<QList<CustomFieldsPtr>>();
 
 private:
-    void readTypeRule(const QJsonObject &json);
+    void readTypeRule(const QJsonValue &typeValue, const QJsonValue &dataValue, const QJsonValue &fleetDataValue);
     void readOptions(const QJsonObject &json);
     void readCaptions(const QJsonObject &json);
 };

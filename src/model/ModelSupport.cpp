@@ -1,9 +1,7 @@
 #include "model/ModelSupport.h"
 
-#include "kit/Clock.h"
 #include "kit/DateFormatter.h"
 
-#include <QJsonDocument>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -19,10 +17,10 @@ bool isWholeDouble(double d)
 
 // Formatters are costly to make and a day's list reads hundreds of times; the zone is part of
 // the key because a formatter binds the zone current when it is made.
-kit::DateFormatter &formatter(const QString &pattern, const QString &localeId)
+kit::DateFormatter &formatter(const QString &pattern, const QString &localeId, const QString &zoneId)
 {
     thread_local QHash<QString, std::shared_ptr<kit::DateFormatter>> cache;
-    const QString zone = kit::TimeZones::current();
+    const QString zone = zoneId.isEmpty() ? kit::TimeZones::current() : zoneId;
     const QString key = pattern + QChar(0x1f) + localeId + QChar(0x1f) + zone;
     auto &slot = cache[key];
     if (!slot)
@@ -108,41 +106,79 @@ bool isListOfObjects(const QJsonValue &v)
     return true;
 }
 
-QJsonArray jsonArrayFromText(const QString &text)
+std::optional<QDateTime> parseDate(const QString &text, const QString &pattern, const QString &localeId,
+                                   const QString &zoneId)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
-        qCDebug(lcModel) << "Error" << error.errorString();
-        return {};
+    return formatter(pattern, localeId, zoneId).date(text);
+}
+
+QString formatDate(const QDateTime &date, const QString &pattern, const QString &localeId, const QString &zoneId)
+{
+    return formatter(pattern, localeId, zoneId).string(date);
+}
+
+bool patternNamesZone(const QString &pattern)
+{
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && QStringView(u"zZvVOXx").contains(c))
+            return true;
     }
-    return doc.array();
+    return false;
 }
 
-QString prettyJson(const QJsonArray &list)
+namespace {
+// The platform's own form, "yyyy-MM-dd HH:mm:ss" with every digit in place, read without a
+// formatter; anything else is left to the formatter.
+std::optional<QDateTime> serverDateFastPath(const QString &text)
 {
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented));
+    if (text.size() != 19 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-')
+        || text[10] != QLatin1Char(' ') || text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':'))
+        return std::nullopt;
+    int values[6] = {};
+    const int starts[6] = {0, 5, 8, 11, 14, 17};
+    for (int f = 0; f < 6; ++f) {
+        for (int i = starts[f]; i < (f == 0 ? 4 : starts[f] + 2); ++i) {
+            const QChar c = text[i];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+            values[f] = values[f] * 10 + (c.unicode() - '0');
+        }
+    }
+    const QDate date(values[0], values[1], values[2]);
+    if (values[0] < 1 || !date.isValid() || values[3] > 23 || values[4] > 59 || values[5] > 59)
+        return std::nullopt;
+    return QDateTime(date, QTime(values[3], values[4], values[5]), Qt::UTC);
 }
+} // namespace
 
-std::optional<QDateTime> parseDate(const QString &text, const QString &pattern, const QString &localeId)
+QString wallClockText(const QString &sent, const QString &sentPattern, const QString &shownPattern,
+                      const QString &localeId)
 {
-    return formatter(pattern, localeId).date(text);
+    // Both sides in one fixed zone keep the wall clock as sent, with no gap or overlap of daylight
+    // saving in between; only a pattern that shows the zone needs the device's.
+    if (patternNamesZone(shownPattern)) {
+        const auto when = parseDate(sent, sentPattern, localeId);
+        return when ? formatDate(*when, shownPattern, localeId) : QString();
+    }
+    // A day's tasks share many times: each text is worked out once per pattern and language.
+    thread_local QHash<QString, QString> shownTexts;
+    const QString key = sent + QChar(0x1f) + sentPattern + QChar(0x1f) + shownPattern + QChar(0x1f) + localeId;
+    if (auto it = shownTexts.constFind(key); it != shownTexts.constEnd())
+        return *it;
+    const QString utc = QStringLiteral("UTC");
+    std::optional<QDateTime> when;
+    if (sentPattern == QLatin1String("yyyy-MM-dd HH:mm:ss"))
+        when = serverDateFastPath(sent);
+    if (!when)
+        when = parseDate(sent, sentPattern, localeId, utc);
+    const QString shown = when ? formatDate(*when, shownPattern, localeId, utc) : QString();
+    if (shownTexts.size() >= 4096)
+        shownTexts.clear();
+    shownTexts.insert(key, shown);
+    return shown;
 }
-
-QString formatDate(const QDateTime &date, const QString &pattern, const QString &localeId)
-{
-    return formatter(pattern, localeId).string(date);
-}
-
-QString currentLocalDateString()
-{
-    return formatDate(kit::Clock::now(), QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("en_US_POSIX"));
-}
-
-namespace texts {
-QString unsupportedTimezoneText() { return QStringLiteral("Unsupported Timezone"); }
-QString templateNameText() { return QStringLiteral("Template Name"); }
-QString audioDownloadingText() { return QStringLiteral("Please wait audio is downloading"); }
-} // namespace texts
 
 } // namespace drovel::model

@@ -25,22 +25,17 @@ bool flagFromJson(const QJsonValue &v);
 // leading blanks skipped, optional sign, digits up to the first other character; 0 otherwise.
 qint64 leadingInteger(const QString &s);
 bool isListOfObjects(const QJsonValue &v);
-// The JSON array a text holds; the empty list (and a log line) when it holds none.
-QJsonArray jsonArrayFromText(const QString &text);
-// Pretty-printed JSON text of a list.
-QString prettyJson(const QJsonArray &list);
 
-// Dates in Unicode patterns, with formatters kept per thread, pattern, locale and time zone.
-std::optional<QDateTime> parseDate(const QString &text, const QString &pattern, const QString &localeId);
-QString formatDate(const QDateTime &date, const QString &pattern, const QString &localeId);
-// The current local time as "yyyy-MM-dd HH:mm:ss".
-QString currentLocalDateString();
-
-// Stand-ins for the shared text variables until util/Texts.h lands; English texts.
-namespace texts {
-QString unsupportedTimezoneText();
-QString templateNameText();
-QString audioDownloadingText();
-} // namespace texts
-
+// Dates in Unicode patterns, with formatters kept per thread, pattern, locale and time zone
+// (an empty zone is the device's).
+std::optional<QDateTime> parseDate(const QString &text, const QString &pattern, const QString &localeId,
+                                   const QString &zoneId = {});
+QString formatDate(const QDateTime &date, const QString &pattern, const QString &localeId,
+                   const QString &zoneId = {});
+// Whether a pattern shows a time zone.
+bool patternNamesZone(const QString &pattern);
+// A date and time sent in one pattern, shown in another without a change of zone; empty when the
+// text does not match its pattern.
+QString wallClockText(const QString &sent, const QString &sentPattern, const QString &shownPattern,
+                      const QString &localeId);
 } // namespace drovel::model

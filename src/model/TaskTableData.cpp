@@ -2,12 +2,16 @@
 
 #include "model/ArchiveSupport.h"
 #include "model/ModelSupport.h"
+#include "kit/Clock.h"
+#include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 
 namespace drovel {
 
 TaskTableData::TaskTableData(const QJsonObject &json)
 {
+    if (json.isEmpty()) // every custom field starts with one
+        return;
     if (auto b = json::array(json, QStringLiteral("body")))
         body = *b;
 
@@ -49,6 +53,7 @@ TaskTableData::TaskTableData(const QJsonObject &json)
     if (anyRequired)
         isReq = anyRequiredMissing ? 1 : 0;
 
+    QString now; // one time for every row, looked up once
     for (const auto &rowValue : body) {
         const QJsonArray row = rowValue.toArray();
         QJsonArray values;
@@ -58,7 +63,10 @@ TaskTableData::TaskTableData(const QJsonObject &json)
             if (typeArray.at(j).toString() == QLatin1String("status")) {
                 indexOfStatusType = j;
                 syncStatusArray << QStringLiteral("1");
-                timeStampArray << model::currentLocalDateString();
+                // The same local time stamp, from a formatter kept for the next table.
+                if (now.isEmpty())
+                    now = model::formatDate(kit::Clock::now(), serverDateFormat, QStringLiteral("en_US_POSIX"));
+                timeStampArray << now;
                 if (val.isString() && !val.toString().isEmpty())
                     status << val.toString();
                 else if (auto n = model::wholeOrBoolean(val))

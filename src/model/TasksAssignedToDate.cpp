@@ -5,6 +5,7 @@
 #include "model/TaskReadingSettings.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
+#include "util/Texts.h"
 
 #include <QTextBoundaryFinder>
 
@@ -32,8 +33,8 @@ std::optional<QString> phoneFrom(const QString &raw)
 // The wall-clock time sent, shown in another pattern; no time-zone conversion takes place.
 QString displayTime(const QString &sent, const QString &pattern, const QString &localeId)
 {
-    auto when = model::parseDate(sent, kServerPattern, localeId);
-    return when ? model::formatDate(*when, pattern, localeId) : model::texts::unsupportedTimezoneText();
+    const QString shown = model::wallClockText(sent, kServerPattern, pattern, localeId);
+    return shown.isEmpty() ? unsupportedTimezoneText() : shown;
 }
 
 struct RuleSlot {
@@ -50,7 +51,7 @@ TaskPtr TasksAssignedToDate::initWithJSON(const QJsonObject &json, const std::op
 void TasksAssignedToDate::setInitialValues()
 {
     jobCreationTime = kit::Clock::now();
-    errorStringForAudio = model::texts::audioDownloadingText();
+    errorStringForAudio = audioDownloadingText();
     for (auto *slot : {&acceptOptionalField, &noteOptionalField, &imageOptionalField, &imageOptionalDropDownField,
                        &signatureOptionalField, &arrivedOptionalField, &sliderOptionalField, &confirmOptionalField,
                        &fleetNotificationField, &maskingOptionalField, &scannerOptionalField,

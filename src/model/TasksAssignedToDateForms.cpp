@@ -3,6 +3,7 @@
 
 #include "model/ModelSupport.h"
 #include "util/JsonRead.h"
+#include "util/TextHelpers.h"
 
 namespace drovel {
 namespace {
@@ -26,7 +27,7 @@ QJsonArray barcodeObjects(const CustomFields &field)
 // A list sent as JSON text: top-level items send an empty list as the empty text.
 QString listText(const QJsonArray &list, bool nested)
 {
-    return (nested || !list.isEmpty()) ? model::prettyJson(list) : QString();
+    return (nested || !list.isEmpty()) ? jsonStringFromArray(list) : QString();
 }
 } // namespace
 
@@ -163,8 +164,8 @@ std::optional<QJsonObject> TasksAssignedToDate::requestItem(const CustomFieldsPt
             item.insert(QStringLiteral("fleet_data"), objects);
             item.insert(QStringLiteral("data"), objects);
         } else {
-            item.insert(QStringLiteral("fleet_data"), model::prettyJson(objects));
-            item.insert(QStringLiteral("data"), model::prettyJson(objects));
+            item.insert(QStringLiteral("fleet_data"), jsonStringFromArray(objects));
+            item.insert(QStringLiteral("data"), jsonStringFromArray(objects));
         }
     } else {
         return std::nullopt;

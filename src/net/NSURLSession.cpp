@@ -171,9 +171,16 @@ void NSURLSession::Private::start(URLRequest request, Completion completion)
     flight->lastActivity = kit::Clock::nowMSecs();
     flight->timeoutMSecs = std::max<qint64>(1, std::llround(request.timeoutInterval * 1000.0));
 
-    auto touch = [flight] { flight->lastActivity = kit::Clock::nowMSecs(); };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, touch);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, touch);
+    // Bytes moving count as activity. The report that the whole body is out does not: it may
+    // arrive well after the bytes left, and would otherwise restart the idle time late.
+    auto sent = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [flight, sent](qint64 bytes, qint64 total) {
+        if (bytes > *sent && bytes < total)
+            flight->lastActivity = kit::Clock::nowMSecs();
+        *sent = bytes;
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [flight] { flight->lastActivity = kit::Clock::nowMSecs(); });
     QObject::connect(reply, &QObject::destroyed, [flight] {
         std::lock_guard lock(flight->mutex);
         flight->reply = nullptr;

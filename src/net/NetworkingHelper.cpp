@@ -1,6 +1,6 @@
 #include "net/NetworkingHelper.h"
 
-#include "net/NetTexts.h"
+#include "util/Texts.h"
 
 #include "kit/Dispatch.h"
 #include "kit/Shared.h"
@@ -126,8 +126,8 @@ void NetworkingHelper::showSyncView()
     // A banner that cannot be had shows nothing; the sync pass goes on.
     if (syncView.isNull() || !g_services.showSyncing)
         return;
-    g_services.showSyncing(syncView.data(), net_texts::dataSyncingInProgressText(),
-                           net_texts::itMayTakeFewMinutesText());
+    g_services.showSyncing(syncView.data(), dataSyncingInProgressText(),
+                           itMayTakeFewMinutesText());
 }
 
 void NetworkingHelper::hideSyncView()
@@ -140,7 +140,7 @@ void NetworkingHelper::hideSyncView()
         helper.syncView.clear();
         view->hide();
         view->setParent(nullptr);
-        view->deleteLater();
+        delete view;
         if (!helper.notificationArray.isEmpty() && g_services.openQueuedPush)
             g_services.openQueuedPush();
     });

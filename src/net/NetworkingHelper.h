@@ -40,11 +40,9 @@ public:
     qint64 notificationCount = 0;
     qint64 notificationJobId = -1;
 
-    // What this object needs from subsystems built elsewhere. Each may be left empty: no agent is
-    // then signed in, the error banner becomes a console line, no sync banner shows and no queued
-    // push is presented.
+    // What this object needs from subsystems built elsewhere. Each may be left empty: the error
+    // banner then becomes a console line, no sync banner shows and no queued push is presented.
     struct Services {
-        std::function<std::optional<qint64>()> signedInFleetId;
         std::function<void(const QString &message, ERROR_TYPE type)> showErrorMessage;
         // The banner's view, newly made, or null when it cannot be had.
         std::function<QWidget *()> loadSyncView;

@@ -1,7 +1,8 @@
 #include "net/NetworkingHelper.h"
 
 #include "net/IJReachability.h"
-#include "net/NetTexts.h"
+#include "util/Texts.h"
+#include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
 #include "kit/Dispatch.h"
@@ -13,16 +14,17 @@ namespace drovel {
 
 std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data)
 {
-    const auto fleetId = services().signedInFleetId ? services().signedInFleetId() : std::nullopt;
-    if (!fleetId)
+    const auto agent = Singleton::shared().fleetDetails;
+    if (!agent || !agent->fleetId)
         return std::nullopt;
+    const qint64 fleetId = *agent->fleetId;
     const QJsonObject body{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                           {QStringLiteral("fleet_id"), *fleetId},
+                           {QStringLiteral("fleet_id"), fleetId},
                            {QStringLiteral("job_id"), jobId},
                            {QStringLiteral("data"), data}};
 
     if (!IJReachability::isConnectedToNetwork()) {
-        const QString message = net_texts::serverUnreachableText();
+        const QString message = serverUnreachableText();
         if (services().showErrorMessage)
             services().showErrorMessage(message, ERROR_TYPE::error);
         else

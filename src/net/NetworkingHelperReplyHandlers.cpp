@@ -1,6 +1,6 @@
 #include "net/NetworkingHelper.h"
 
-#include "net/NetTexts.h"
+#include "util/Texts.h"
 #include "util/JsonRead.h"
 
 #include "kit/Dispatch.h"
@@ -59,7 +59,7 @@ void judge(const QJsonObject &reply, std::initializer_list<qint64> accepted, con
     else if (status == 101 || status == 201)
         reported = *status;
     const QString message = json::text(reply, kMessage)
-                                .value_or(status == 101 ? net_texts::invalidAccessTokenText() : fallback);
+                                .value_or(status == 101 ? invalidAccessTokenText() : fallback);
     QJsonObject refused = refusedKeys;
     refused.insert(kStatus, reported);
     refused.insert(kMessage, message);
@@ -89,7 +89,7 @@ void NetworkingHelper::onLocationUploadReply(bool success, const QJsonObject &re
                                              const ReplyCompletion &completion)
 {
     if (!success) {
-        completion(false, {{kMessage, net_texts::somethingWrongText()}});
+        completion(false, {{kMessage, somethingWrongText()}});
         return;
     }
     kit::Dispatch::main([reply, locations, completion] {
@@ -98,7 +98,7 @@ void NetworkingHelper::onLocationUploadReply(bool success, const QJsonObject &re
         const QJsonObject accepted{{QStringLiteral("data"), data},
                                    {kStatus, json::wholeNumber(reply, kStatus).value_or(0)},
                                    {QStringLiteral("location"), locations}};
-        judge(reply, {200, 101}, completion, accepted, {}, Refusal::ownOrZero, net_texts::somethingWrongText());
+        judge(reply, {200, 101}, completion, accepted, {}, Refusal::ownOrZero, somethingWrongText());
     });
 }
 
@@ -110,11 +110,11 @@ void NetworkingHelper::onTaskDetailAddReply(bool success, const QJsonObject &rep
                              {QStringLiteral("type"), type}, {kImagePath, imagePath}, {kJobId, jobId}};
     if (!success) {
         QJsonObject failed = with(passed, kStatus, 999);
-        completion(false, with(failed, kMessage, net_texts::somethingWrongText()));
+        completion(false, with(failed, kMessage, somethingWrongText()));
         return;
     }
     judge(reply, {200, 101}, completion, with(passed, QStringLiteral("responseData"), reply), passed,
-          Refusal::always201, net_texts::somethingWrongText());
+          Refusal::always201, somethingWrongText());
 }
 
 void NetworkingHelper::onTaskDetailDeleteReply(bool success, const QJsonObject &reply,
@@ -123,11 +123,11 @@ void NetworkingHelper::onTaskDetailDeleteReply(bool success, const QJsonObject &
 {
     const QJsonObject passed{{kImagePath, imagePath}, {kJobId, jobId}};
     if (!success) {
-        completion(false, with(with(passed, kStatus, 0), kMessage, net_texts::somethingWrongText()));
+        completion(false, with(with(passed, kStatus, 0), kMessage, somethingWrongText()));
         return;
     }
     judge(reply, {200, 101}, completion, with(passed, QStringLiteral("response"), reply), passed,
-          Refusal::always201, net_texts::somethingWrongText());
+          Refusal::always201, somethingWrongText());
 }
 
 void NetworkingHelper::onAttachmentFieldReply(bool success, const QJsonObject &reply,
@@ -135,11 +135,11 @@ void NetworkingHelper::onAttachmentFieldReply(bool success, const QJsonObject &r
 {
     const QJsonObject passed{{kCustomField, label}, {kIndex, QString()}, {kImagePath, QString()}, {kJobId, jobId}};
     if (!success) {
-        completion(false, with(with(passed, kStatus, 0), kMessage, net_texts::somethingWrongTryAgainText()));
+        completion(false, with(with(passed, kStatus, 0), kMessage, somethingWrongTryAgainText()));
         return;
     }
     // Judged like the other uploads to the same path: a refused attachment is not a success.
-    judge(reply, {200}, completion, reply, passed, Refusal::knownOrZero, net_texts::somethingWrongTryAgainText());
+    judge(reply, {200}, completion, reply, passed, Refusal::knownOrZero, somethingWrongTryAgainText());
 }
 
 void NetworkingHelper::onFileUploadResponse(bool success, const QJsonObject &reply, const ReplyCompletion &completion,
@@ -147,11 +147,11 @@ void NetworkingHelper::onFileUploadResponse(bool success, const QJsonObject &rep
 {
     const QJsonObject passed{{kImagePath, imagePath}};
     if (!success) {
-        completion(false, with(with(passed, kStatus, 999), kMessage, net_texts::somethingWrongText()));
+        completion(false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
         return;
     }
     const QJsonObject accepted{{kStatus, 200}, {QStringLiteral("json"), reply}, {kImagePath, imagePath}};
-    judge(reply, {200}, completion, accepted, passed, Refusal::knownOrZero, net_texts::somethingWrongText());
+    judge(reply, {200}, completion, accepted, passed, Refusal::knownOrZero, somethingWrongText());
 }
 
 void NetworkingHelper::onCustomFieldUploadReply(bool success, const QJsonObject &reply,
@@ -170,7 +170,7 @@ void NetworkingHelper::onCustomFieldUploadReply(bool success, const QJsonObject 
     if (status != 101 && status != 201 && removeFromImageArray)
         beforeRefusal = [removeFromImageArray, imagePath] { removeFromImageArray(imagePath); };
     judge(reply, {200}, completion, with(passed, QStringLiteral("json"), reply), passed, Refusal::knownOrZero,
-          net_texts::somethingWrongText(), std::move(beforeRefusal));
+          somethingWrongText(), std::move(beforeRefusal));
 }
 
 void NetworkingHelper::onCustomFieldUpdateReply(bool success, const QJsonObject &reply,
@@ -179,14 +179,14 @@ void NetworkingHelper::onCustomFieldUpdateReply(bool success, const QJsonObject 
 {
     const QJsonObject passed{{kCollectionIndex, collectionIndex}, {kJobId, jobId}};
     if (!success) {
-        completion(false, with(with(passed, kStatus, 999), kMessage, net_texts::somethingWrongText()));
+        completion(false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
         return;
     }
     const QJsonObject accepted{{QStringLiteral("response"), reply},
                                {kImagePath, imagePath},
                                {kCollectionIndex, collectionIndex},
                                {kJobId, jobId}};
-    judge(reply, {200, 101}, completion, accepted, passed, Refusal::knownOrZero, net_texts::somethingWrongText());
+    judge(reply, {200, 101}, completion, accepted, passed, Refusal::knownOrZero, somethingWrongText());
 }
 
 void NetworkingHelper::onPlaceSearchReply(const std::optional<QByteArray> &body, const ReplyCompletion &completion)

@@ -1,7 +1,7 @@
 #include "net/NetworkingHelper.h"
 
 #include "net/IJReachability.h"
-#include "net/NetTexts.h"
+#include "util/Texts.h"
 #include "util/JsonRead.h"
 
 #include "kit/Dispatch.h"
@@ -44,7 +44,7 @@ void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &param
                                    ReplyCompletion completion)
 {
     if (!IJReachability::isConnectedToNetwork()) {
-        completion(false, failureReply(0, net_texts::serverUnreachableText()));
+        completion(false, failureReply(0, serverUnreachableText()));
         return;
     }
     QString target = percentEncodedPath(path);
@@ -62,7 +62,7 @@ void NetworkingHelper::handleResponse(bool success, const QJsonObject &reply, co
 {
     const auto status = success ? json::wholeNumber(reply, QStringLiteral("status")) : std::nullopt;
     if (!status) {
-        completion(false, failureReply(0, net_texts::somethingWrongText()));
+        completion(false, failureReply(0, somethingWrongText()));
         return;
     }
     if (*status == 200 || *status == 210) {
@@ -73,10 +73,10 @@ void NetworkingHelper::handleResponse(bool success, const QJsonObject &reply, co
     if (*status == 101) {
         completion(true, {{QStringLiteral("data"), json::object(reply, QStringLiteral("data")).value_or(QJsonObject())},
                           {QStringLiteral("status"), 101},
-                          {QStringLiteral("message"), message.value_or(net_texts::invalidAccessTokenText())}});
+                          {QStringLiteral("message"), message.value_or(invalidAccessTokenText())}});
         return;
     }
-    completion(false, failureReply(*status, message.value_or(net_texts::somethingWrongText())));
+    completion(false, failureReply(*status, message.value_or(somethingWrongText())));
 }
 
 } // namespace drovel

@@ -54,6 +54,9 @@ enum class JOB_STATUS {
     accepted = 7, declined = 8, canceled = 9, ignored = 11, okAcceptStatus = 12
 };
 
+// The step at which the first-run tutorial overlay starts.
+enum class TUTORIAL_START_POINT { ALL_CLEAR, NEW_TASK, ONLY_ASSIGNED, ONLY_NEW_TASK, AFTER_ACCEPT, FULL_TUTORIAL };
+
 // A marker type with no state, kept for callers that pass it as a key.
 class StatusKey {};
 

@@ -1,6 +1,10 @@
 #include "state/Singleton.h"
 
+#include "model/TaskReadingSettings.h"
+#include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
+#include "state/SessionSecrets.h"
+#include "util/AuxillaryDates.h"
 #include "util/CustomDictionaries.h"
 #include "net/RequestRegistry.h"
 
@@ -75,6 +79,17 @@ Singleton::Singleton()
         appWindow = windows.first();
     if (g_statusModelFactory)
         statusModel = g_statusModelFactory();
+    // Display dates and the task reader follow the session profile.
+    setAgentDateFormatSource([]() -> std::optional<QString> {
+        const auto profile = Singleton::shared().fleetDetails;
+        return profile ? std::optional<QString>(profile->dateFormat) : std::nullopt;
+    });
+    TaskReadingSettings::setSource([] {
+        const auto profile = Singleton::shared().fleetDetails;
+        if (!profile)
+            return TaskReadingSettings();
+        return TaskReadingSettings{true, profile->timeFormat, profile->rating_comments.value_or(0)};
+    });
 }
 
 Singleton::~Singleton() = default;
@@ -124,7 +139,7 @@ void Singleton::setUpOnLaunch()
 
 QString Singleton::getAccessToken() const
 {
-    return defaults().string(keys::accessToken).value_or(QString());
+    return SessionSecrets::accessToken();
 }
 
 QString Singleton::getLanguageCode() const

@@ -1,5 +1,6 @@
 #pragma once
 #include "state/Constants.h"
+#include "state/StyledText.h"
 
 #include <QImage>
 #include <QLocale>
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
 #include <functional>
@@ -170,6 +172,82 @@ public:
     // A status workflow model, once that subsystem exists, installs how it is made.
     static void setStatusModelFactory(std::function<std::shared_ptr<StatusModel>()> factory);
 
+    // ---- Task lists: saved filters and sorting (SingletonFilters.cpp) ----
+    // Restores the saved filter choices; true when any filter, sorting or search is in force.
+    bool loadSavedFilters(bool forHistory);
+    // Restores the saved sorting choices; true when one is applied.
+    bool isSortingSelected();
+    // Rebuilds the sorting choices with the given ticks (the third only with the pool option) and saves them.
+    void saveSortingOptions(bool first, bool second, bool third);
+    // Removes the offered group that holds the selected task.
+    void removeSelectedTaskFromNewTasks();
+    // Groups in ascending order of their first task's time, or of its distance from the agent.
+    // Empty groups are dropped.
+    static QList<QList<TaskPtr>> sortTasksByTime(const QList<QList<TaskPtr>> &groups);
+    static QList<QList<TaskPtr>> sortTasksByDistance(const QList<QList<TaskPtr>> &groups);
+    // ---- end of task lists ----
+
+    // ---- Task workflow queries (SingletonWorkflow.cpp) ----
+    // Without a profile, an open task, coordinates or a position each answers its neutral value.
+    // Whether the next status change (normal or taxi flow) needs the customer's one-time code.
+    bool isOTPRequiredForNextStatus(const TasksAssignedToDate &task) const;
+    bool isOTPRequiredForNextTaxiStatus(const TasksAssignedToDate &task) const;
+    bool isCustomerChatEnabled() const;
+    bool isVideoCallEnabled() const;
+    // The recording kept for the open task's custom field at the index, when its file is there.
+    std::optional<QUrl> localAudioFileURL(qsizetype index) const;
+    // The groups of unfinished tasks (by job type, then pickup-delivery relationship) that keep the
+    // platform's task order.
+    void addSelectedTaskToUnsuccessfulGroup();
+    bool isSelectedTaskNextInGroup() const;
+    void removeSelectedTaskFromUnsuccessfulGroup();
+    static bool isCustomFieldEditableAtStatus(qint64 status, qint64 arrivedValue, qint64 acceptValue, bool beforeStart);
+    bool needsBarcodeVerification(const TasksAssignedToDate &task) const;
+    // Metres from the agent to the task, cut to whole metres; absent without a position or a point.
+    static std::optional<qint64> distanceToTask(const TasksAssignedToDate &task);
+    bool isAppCachingEnabled(std::optional<qint64> userId) const;
+    static bool isInAutoArrivalRange(const TasksAssignedToDate &task);
+    static bool isInTaxiAutoArrivalRange(const TasksAssignedToDate &task);
+    static StyledText attributedStatusTitle(qint64 status, std::optional<qint64> acceptValue);
+    static QColor statusColor(qint64 status);
+    static QString customFieldValue(const CustomFields &field);
+    // ---- end of workflow queries ----
+
+    // ---- Files, navigation links and the tutorial (SingletonFiles.cpp) ----
+    // A file name from the platform or a field label as one harmless path component: no "/", no
+    // "..", no control characters; a name that cleans to nothing gets one made from it.
+    static QString safeFileName(const QString &name);
+    // Paths in the Documents folder: "Image" for task images, "DrovelAgent" for audio and downloads.
+    static QString imageFilePath(const QString &fileName);
+    static QString agentFilePath(const QString &fileName);
+    // Replaces the image file (and its cache entry) with a small JPEG; returns the file name used.
+    static QString saveImageAsJPEG(const QString &fileName, const QImage &image);
+    static void deleteImageFile(const QString &fileName);
+    // A download's outcome. fileURL is the downloaded file at its temporary place: moving it to the
+    // destination is the caller's work.
+    struct FileDownload {
+        bool done = false;
+        bool alreadyThere = false;
+        std::optional<QUrl> fileURL;
+        std::optional<int> httpStatus;
+        std::optional<QString> error;
+    };
+    // Downloads the source (http or https) unless a file is already at the destination. Offline or
+    // on failure the error banner shows too. The completion runs on the calling thread's event loop.
+    static void downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
+                                     std::function<void(const FileDownload &)> completion);
+    // The chosen navigation application's name, the travel mode of the agent's vehicle, and the links.
+    static QString navigationAppName();
+    QString directionsMode() const;
+    static QString navigationURLString(const QString &mode, double latitude, double longitude);
+    static QString webDirectionsURLString(double fromLatitude, double fromLongitude, double toLatitude,
+                                          double toLongitude, const QString &mode);
+    // "tel://" with only the characters a phone number has; absent when none is left.
+    static std::optional<QString> telURLString(const QString &phone);
+    // The home screen's tutorial step to show, marking it shown; absent when none is due.
+    std::optional<TUTORIAL_START_POINT> shouldShowHomeTutorial();
+    // ---- end of files ----
+
     Singleton(const Singleton &) = delete;
     Singleton &operator=(const Singleton &) = delete;
     ~Singleton();
@@ -206,6 +284,14 @@ inline const QString onlyNewTaskTutorial = QStringLiteral("onlyNewTaskTutorial")
 inline const QString afterAcceptTutorial = QStringLiteral("afterAcceptTutorial");
 inline const QString newTaskTutorial = QStringLiteral("newTaskTutorial");
 inline const QString allClearTutorial = QStringLiteral("allClearTutorial");
+// Task-list filters and the profile's settings.
+inline const QString filterDictionary = QStringLiteral("filterDictionary");
+inline const QString filterDictionaryOfSuccessfulTasks = QStringLiteral("filterDictionaryOfSuccessfulTasks");
+inline const QString sortingDictionary = QStringLiteral("sortingDictionary");
+inline const QString templateDictionary = QStringLiteral("templateDictionary");
+inline const QString searchTextForFilter = QStringLiteral("searchTextForFilter");
+inline const QString appCaching = QStringLiteral("appCaching");
+inline const QString lastUserLocation = QStringLiteral("lastUserLocation");
 } // namespace keys
 
 } // namespace drovel

@@ -1,6 +1,7 @@
 #include "ModelFixtures.h"
 
 #include "kit/DateFormatter.h"
+#include "util/Texts.h"
 
 #include <QJsonDocument>
 #include <functional>
@@ -55,7 +56,7 @@ TEST(TaskReader, EmptyObjectGivesDefaults)
     EXPECT_TRUE(t->isAllFieldsBeforeStart);
     EXPECT_FALSE(t->beforeStart);
     EXPECT_EQ(t->jobStatusLocallyChanged, -1);
-    EXPECT_EQ(t->errorStringForAudio, QString("Please wait audio is downloading"));
+    EXPECT_EQ(t->errorStringForAudio, audioDownloadingText());
     EXPECT_NE(t->acceptOptionalField, t->noteOptionalField); // each slot its own rule
     EXPECT_EQ(t->acceptOptionalField->label, QString());
 }

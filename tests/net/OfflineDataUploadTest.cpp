@@ -1,6 +1,8 @@
 #include "NetTest.h"
 
 #include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
 
 #include "kit/Analytics.h"
 #include "kit/Reachability.h"
@@ -19,8 +21,8 @@ protected:
     {
         SimTest::SetUp();
         kit::UserDefaults::standard().setString("accessToken", sim::PlatformSim::defaultAccessToken);
+        signIn(4242);
         NetworkingHelper::Services services;
-        services.signedInFleetId = [this] { return fleetId; };
         services.showErrorMessage = [this](const QString &message, ERROR_TYPE type) {
             shown.append(message);
             EXPECT_EQ(type, ERROR_TYPE::error);
@@ -41,7 +43,13 @@ protected:
         return reply;
     }
 
-    std::optional<qint64> fleetId = 4242;
+    static void signIn(std::optional<qint64> fleetId)
+    {
+        Singleton::shared().fleetDetails =
+            std::make_shared<FleetInfoDetails>(fleetId ? QJsonObject{{"fleet_id", *fleetId}} : QJsonObject());
+        Singleton::shared().fleetDetails->fleetId = fleetId;
+    }
+
     QStringList shown;
 };
 
@@ -79,11 +87,13 @@ TEST_F(OfflineDataUpload, ReturnsAnyReplyObjectAndNothingElse)
 
 TEST_F(OfflineDataUpload, SendsNothingWithoutAnAgentOrANetwork)
 {
-    fleetId.reset();
+    Singleton::shared().fleetDetails.reset();
     EXPECT_FALSE(upload());
+    signIn(std::nullopt);
+    EXPECT_FALSE(upload()) << "an agent without a fleet id";
     EXPECT_TRUE(shown.isEmpty());
 
-    fleetId = 4242;
+    signIn(4242);
     kit::Reachability::shared().force(false);
     EXPECT_FALSE(upload());
     EXPECT_EQ(shown, QStringList{"Unable to connect with the server. Check your internet connection and try again."});

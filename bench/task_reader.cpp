@@ -1,0 +1,102 @@
+// Reading a day's reply of 1,000 tasks into task records, side by side with a bare JSON parse of the
+// same bytes. The goal: records take at most twice the bare parse.
+#include "model/TasksAssignedToDate.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+namespace {
+QJsonObject fixture(const char *name)
+{
+    QFile f(QStringLiteral(DROVEL_FIXTURES_DIR "/tasks/") + QString::fromLatin1(name));
+    f.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// A day reply built from the task fixtures, each task with its own id and time.
+const QByteArray &dayReply()
+{
+    static const QByteArray bytes = [] {
+        QList<QJsonObject> kinds = {fixture("pickup.json"), fixture("delivery.json"), fixture("appointment.json")};
+        for (const auto &t : fixture("pickup_delivery_pair.json").value("data").toArray())
+            kinds << t.toObject();
+        QJsonArray tasks;
+        for (int i = 0; i < 1000; ++i) {
+            QJsonObject t = kinds[i % kinds.size()];
+            t.insert("job_id", 100000 + i);
+            t.insert("job_time", QStringLiteral("2024-05-01 %1:%2:00")
+                                     .arg(6 + (i / 60) % 14, 2, 10, QLatin1Char('0'))
+                                     .arg(i % 60, 2, 10, QLatin1Char('0')));
+            tasks.append(t);
+        }
+        return QJsonDocument(QJsonObject{{"status", 200}, {"message", "Success"}, {"data", tasks}}).toJson();
+    }();
+    return bytes;
+}
+
+void BareParse(benchmark::State &state)
+{
+    const QByteArray &bytes = dayReply();
+    for (auto _ : state) {
+        QJsonDocument doc = QJsonDocument::fromJson(bytes);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void ReadIntoRecords(benchmark::State &state)
+{
+    const QByteArray &bytes = dayReply();
+    for (auto _ : state) {
+        const QJsonArray data = QJsonDocument::fromJson(bytes).object().value("data").toArray();
+        QList<drovel::TaskPtr> tasks;
+        tasks.reserve(data.size());
+        for (const auto &t : data)
+            tasks << drovel::TasksAssignedToDate::initWithJSON(t.toObject());
+        benchmark::DoNotOptimize(tasks);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+BENCHMARK(BareParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadIntoRecords)->Unit(benchmark::kMillisecond);
+
+// Prints the usual table, then the ratio of the two.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const auto &r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                m_seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (m_seconds.count("BareParse") && m_seconds.count("ReadIntoRecords"))
+            std::printf("records / bare parse: %.2fx (goal: at most 2x)\n",
+                        m_seconds["ReadIntoRecords"] / m_seconds["BareParse"]);
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("DROVEL_HOME", home.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,197 @@
+#include "kit/SecureStore.h"
+
+#include "kit/Bundle.h"
+#include "kit/Paths.h"
+#include "kit/Shared.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#ifdef DROVEL_HAVE_KEYCHAIN
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+#endif
+
+namespace kit {
+namespace {
+std::mutex g_sharedMutex;
+std::unique_ptr<SecureStore> g_shared;
+
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString filePath(const QString &name)
+{
+    // Names are ours, but keep them to one harmless path component all the same.
+    return SecureStore::folder() + QLatin1Char('/') + QString::fromLatin1(name.toUtf8().toHex());
+}
+
+std::optional<QString> readFile(const QString &name)
+{
+    QFile f(filePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(f.readAll());
+}
+
+bool writeFile(const QString &name, const QString &value)
+{
+    QSaveFile f(filePath(name));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.setPermissions(kOwnerOnly);
+    f.write(value.toUtf8());
+    if (!f.commit())
+        return false;
+    QFile::setPermissions(f.fileName(), kOwnerOnly);
+    return true;
+}
+
+void removeFile(const QString &name)
+{
+    QFile::remove(filePath(name));
+}
+
+#ifdef DROVEL_HAVE_KEYCHAIN
+// A keyring that does not answer must never hold the caller up for long.
+constexpr int kKeyringWaitMs = 3000;
+
+struct KeyringResult {
+    bool finished = false;
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text;
+};
+
+// Runs a keyring job and waits for it, within a bound. The job deletes itself when done, even
+// after the wait has given up on it.
+template <typename Job, typename Setup>
+KeyringResult runKeyringJob(const QString &name, Setup setup)
+{
+    auto result = std::make_shared<KeyringResult>();
+    auto *job = new Job(QString::fromLatin1(Bundle::frameworkIdentifier));
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(name);
+    setup(*job);
+    QEventLoop loop;
+    QPointer<QEventLoop> guard(&loop);
+    QObject::connect(job, &QKeychain::Job::finished, job, [result, guard](QKeychain::Job *j) {
+        result->finished = true;
+        result->error = j->error();
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j))
+            result->text = read->textData();
+        if (guard)
+            guard->quit();
+    });
+    QTimer::singleShot(kKeyringWaitMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!result->finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return *result;
+}
+#endif
+
+SecureStore::Backend chooseBackend()
+{
+#ifdef DROVEL_HAVE_KEYCHAIN
+    // A home folder set by hand (tests, the demo, side-by-side instances) keeps its secrets with
+    // it, so separate instances never share or leave behind keyring entries.
+    if (qEnvironmentVariableIsEmpty("DROVEL_HOME") && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return SecureStore::Backend::Keyring;
+#endif
+    return SecureStore::Backend::OwnerOnlyFile;
+}
+} // namespace
+
+SecureStore &SecureStore::shared()
+{
+    static const bool registered = [] {
+        Shared::registerReset([] {
+            std::lock_guard lock(g_sharedMutex);
+            g_shared.reset();
+        });
+        return true;
+    }();
+    (void)registered;
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared)
+        g_shared.reset(new SecureStore);
+    return *g_shared;
+}
+
+SecureStore::SecureStore() : m_backend(chooseBackend()) {}
+
+SecureStore::~SecureStore() = default;
+
+QString SecureStore::folder()
+{
+    const QString path = Paths::library() + QStringLiteral("/Secrets");
+    if (!QDir(path).exists()) {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, kOwnerOnly | QFileDevice::ExeOwner);
+    }
+    return path;
+}
+
+std::optional<QString> SecureStore::value(const QString &name)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_cache.constFind(name);
+        if (it != m_cache.constEnd())
+            return *it;
+    }
+    // Loaded outside the lock: a keyring wait runs an event loop, which may call back in.
+    const auto loaded = load(name);
+    std::lock_guard lock(m_mutex);
+    m_cache.insert(name, loaded);
+    return loaded;
+}
+
+std::optional<QString> SecureStore::load(const QString &name)
+{
+#ifdef DROVEL_HAVE_KEYCHAIN
+    if (m_backend == Backend::Keyring) {
+        const auto r = runKeyringJob<QKeychain::ReadPasswordJob>(name, [](auto &) {});
+        if (r.finished && r.error == QKeychain::NoError)
+            return r.text;
+    }
+#endif
+    return readFile(name);
+}
+
+void SecureStore::setValue(const QString &name, const QString &value)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cache.insert(name, value);
+    }
+#ifdef DROVEL_HAVE_KEYCHAIN
+    if (m_backend == Backend::Keyring) {
+        const auto r = runKeyringJob<QKeychain::WritePasswordJob>(
+            name, [&value](QKeychain::WritePasswordJob &job) { job.setTextData(value); });
+        if (r.finished && r.error == QKeychain::NoError) {
+            removeFile(name);
+            return;
+        }
+    }
+#endif
+    writeFile(name, value);
+}
+
+void SecureStore::remove(const QString &name)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cache.insert(name, std::nullopt);
+    }
+#ifdef DROVEL_HAVE_KEYCHAIN
+    if (m_backend == Backend::Keyring)
+        runKeyringJob<QKeychain::DeletePasswordJob>(name, [](auto &) {});
+#endif
+    removeFile(name);
+}
+
+} // namespace kit

@@ -1,0 +1,358 @@
+#include "state/FleetInfoDetails.h"
+
+#include "state/AWS.h"
+#include "state/AssignedTeamDetails.h"
+#include "state/CheckrURL.h"
+#include "state/FleetActions.h"
+#include "state/GoogleMaps.h"
+#include "state/MapConfig.h"
+#include "state/ProfileJson.h"
+#include "state/SessionSecrets.h"
+#include "state/Singleton.h"
+#include "state/StripeDetails.h"
+#include "util/Texts.h"
+
+#include "kit/Analytics.h"
+#include "kit/UserDefaults.h"
+
+#include <QJsonArray>
+#include <cmath>
+
+namespace drovel {
+using namespace profile_json;
+
+namespace {
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+// A list whose elements are all JSON objects; a list holding anything else is refused whole.
+std::optional<QList<QJsonObject>> objectsOnly(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QJsonObject> out;
+    for (const auto &e : value.toArray()) {
+        if (!e.isObject())
+            return std::nullopt;
+        out << e.toObject();
+    }
+    return out;
+}
+
+std::optional<QStringList> textsOnly(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList out;
+    for (const auto &e : value.toArray()) {
+        if (!e.isString())
+            return std::nullopt;
+        out << e.toString();
+    }
+    return out;
+}
+
+// Whole numbers, texts of whole numbers, or numbers with a fraction (their whole part).
+std::optional<qint64> rightType(const QJsonValue &v)
+{
+    if (v.isString())
+        return json::parseWholeNumber(v.toString());
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && std::fabs(d) < 9.2e18)
+            return qint64(std::trunc(d));
+    }
+    return std::nullopt;
+}
+
+QString transportTypeFrom(const QJsonValue &v)
+{
+    if (v.isString() && !v.toString().isEmpty())
+        return v.toString();
+    if (v.isDouble())
+        return json::numberText(v.toDouble());
+    return QStringLiteral("4");
+}
+} // namespace
+
+FleetInfoDetails::FleetInfoDetails(const QJsonObject &json)
+{
+    resetToDefaults();
+    readJson(json);
+}
+
+FleetInfoDetails::~FleetInfoDetails() = default;
+
+void FleetInfoDetails::resetToDefaults()
+{
+    teams = std::make_shared<AssignedTeamDetails>(QJsonObject());
+    stripeDetails = std::make_shared<StripeDetails>();
+    checkrURL = std::make_shared<CheckrURL>();
+    maps = std::make_shared<GoogleMaps>();
+    googleMaps = std::make_shared<GOOGLEMaps>();
+    OstrelMaps = std::make_shared<ostrelMap>();
+    hereMaps = std::make_shared<HereMap>();
+    mapBox = std::make_shared<MapBox>();
+    aws = std::make_shared<AWS>();
+    callFleetAs = agentText();
+}
+
+void FleetInfoDetails::readJson(const QJsonObject &o)
+{
+    m_effects.fromJson = true;
+
+    assign(heatMap_type, number(o, key("heatMap_type")));
+    assign(pagination_default_limit, number(o, key("pagination_default_limit")));
+    assign(batteryUsage, numberOrText(o, key("battery_usage")));
+
+    if (const auto tiles = json::object(o, key("app_task_tile_color"))) {
+        deliveryTextColor = displayText(*tiles, key("delivery_text_color"));
+        deliveryTileColor = displayText(*tiles, key("delivery_tile_color"));
+        pickUpTextColor = displayText(*tiles, key("pickup_text_color"));
+        pickUpTileColor = displayText(*tiles, key("pickup_tile_color"));
+    }
+
+    assign(nexus, numberOrText(o, key("nexus")));
+    assign(otpEnabledForTask, numberOrText(o, key("customer_otp_service")));
+    assign(agentWallet, numberOrText(o, key("fleet_wallet")));
+    assign(capacity_management, numberOrText(o, key("capacity_management")));
+    assign(dateFormat, json::text(o, key("date_format")));
+    assign(timeFormat, json::text(o, key("time_format")));
+    assign(stripeConnect, numberOrText(o, key("stripe_connect")));
+    assign(checkr, numberOrText(o, key("checkr")));
+
+    if (const auto v = json::object(o, key("checkr_document_url")))
+        checkrURL = std::make_shared<CheckrURL>(*v);
+    if (const auto v = json::object(o, key("aws")))
+        aws = std::make_shared<AWS>(*v);
+    if (const auto v = json::object(o, key("map")))
+        maps = std::make_shared<GoogleMaps>(*v);
+
+    if (const auto config = json::object(o, key("map_config"))) {
+        mapConfig = std::make_shared<MapConfig>(*config);
+        if (const auto v = json::object(*config, key("googleMap")))
+            googleMaps = std::make_shared<GOOGLEMaps>(*v);
+        if (const auto v = json::object(*config, key("ostrelMap")))
+            OstrelMaps = std::make_shared<ostrelMap>(*v);
+        if (const auto v = json::object(*config, key("mapBox")))
+            mapBox = std::make_shared<MapBox>(*v);
+        if (const auto v = json::object(*config, key("hereMap")))
+            hereMaps = std::make_shared<HereMap>(*v);
+    }
+
+    assign(companyName, json::text(o, key("company_name")));
+    assign(bankInfoRequired, numberOrText(o, key("bank_info_required")));
+    assign(is_merchant, numberOrText(o, key("is_merchant")));
+    assign(checkrAuth, numberOrText(o, key("checkr_authorization")));
+    assign(activeTasks, numberOrText(o, key("active_tasks")));
+    assign(taskView, numberOrText(o, key("task_view")));
+    assign(onDemand, numberOrText(o, key("on_demand")));
+    tncVerified = flagElseFalse(o, key("terms_and_conditions"));
+    showTNC = flagElseFalse(o, key("terms_and_conditions_enabled"));
+    assign(cancelReasons, textsOnly(o.value(key("cancel_reasons"))));
+    assign(tncLink, json::text(o, key("terms_and_conditions_url")));
+    assign(callFleetAs, json::text(o, key("call_fleet_as")));
+    assign(compare_face_using_sdk, numberOrText(o, key("compare_face_using_sdk")));
+
+    if (const auto id = numberOrText(o, key("fleet_id"))) {
+        fleetId = *id;
+        m_effects.fleetIdRead = true;
+    }
+
+    assign(fleetImage, json::text(o, key("fleet_image")));
+    if (const auto v = json::object(o, key("stripe_details")))
+        stripeDetails = std::make_shared<StripeDetails>(*v);
+    if (const auto rights = objectsOnly(o.value(key("fleet_rights")))) {
+        for (const auto &right : *rights) {
+            if (const auto text = json::text(right, key("right_text")))
+                rightsArray << *text;
+            if (const auto type = rightType(right.value(key("right_type"))))
+                rightsArrayType << *type;
+        }
+    }
+
+    assign(accessToken, json::text(o, key("access_token")));
+    if (const auto v = json::text(o, key("email"))) {
+        email = *v;
+        m_effects.emailRead = true;
+    }
+    assign(phone, json::text(o, key("phone")));
+    // "password" is deliberately not read: nothing uses it, so it is not kept.
+    transportType = transportTypeFrom(o.value(key("transport_type")));
+    assign(transportDesc, json::text(o, key("transport_desc")));
+    assign(license, json::text(o, key("license")));
+    assign(color, json::text(o, key("color")));
+    assign(userId, numberOrText(o, key("user_id")));
+    assign(registrationStatus, numberOrText(o, key("registration_status")));
+    assign(lastLoginDatetime, json::text(o, key("last_login_datetime")));
+    assign(isActive, numberOrText(o, key("is_acive")));
+
+    const QJsonValue available = o.value(key("is_available"));
+    if (const auto v = numberOrText(o, key("is_available"))) {
+        isAvailable = *v;
+        if (available.isDouble() || available.isBool())
+            m_effects.userAvailableStatus = *v;
+    }
+
+    assign(automaticBarcode, numberOrText(o, key("automatic_barcode")));
+    assign(hasRouting, numberOrText(o, key("has_routing")));
+
+    if (const auto v = json::text(o, key("name"))) {
+        name = *v;
+        m_effects.nameRead = true;
+    }
+
+    assign(notiTone, json::text(o, key("noti_tone")));
+    if (const auto list = json::array(o, key("teams"))) {
+        for (const auto &e : *list)
+            if (e.isObject())
+                teams = std::make_shared<AssignedTeamDetails>(e.toObject());
+    }
+    assign(tags, json::text(o, key("tags")));
+    assign(layoutType, numberOrText(o, key("layout_type")));
+    const QJsonValue otpStatus = o.value(key("verify_otp_before_job_status"));
+    if (otpStatus.isDouble() || otpStatus.isBool()) {
+        assign(verifyOtpBeforeJobStatus, number(o, key("verify_otp_before_job_status")));
+    } else if (const auto v = json::text(o, key("verifyOtpBeforeJobStatus"))) {
+        assign(verifyOtpBeforeJobStatus, json::parseWholeNumber(*v));
+    }
+
+    assign(isCreateTaskAvailable, wholeNumberOrText(o, key("create_task")));
+    assign(isScanToAssignAvailable, wholeNumberOrText(o, key("barcode")));
+    assign(appCaching, numberOrText(o, key("app_caching")));
+
+    if (const auto v = numberOrText(o, key("fleet_calendar__edit_status"))) {
+        calendarEditStatus = *v;
+        m_effects.availabilityEditStatus = *v;
+    }
+    if (const auto v = numberOrText(o, key("fleet_calendar__view_status"))) {
+        calendarViewStatus = *v;
+        m_effects.availabilityViewStatus = *v;
+    }
+
+    assign(isUDPEnabled, numberOrText(o, key("enable_UDP")));
+    assign(availability_days_limit, numberOrText(o, key("availability_days_limit")));
+    assign(agent_hourly_earnings, numberOrText(o, key("agent_hourly_earnings")));
+    readTaskRecords(o);
+    assign(admin_action_message, json::text(o, key("admin_action_message")));
+    fleet_signup_info = json::text(o, key("fleet_signup_info")).value_or(QString());
+
+    assign(isEarning, numberOrText(o, key("earnings")));
+    assign(rating_comments, numberOrText(o, key("rating_comments")));
+    assign(peer2peer_chat_disabled, numberOrText(o, key("peer2peer_chat_disabled")));
+    assign(paytm, numberOrText(o, key("paytm")));
+    assign(paytm_transfer_mode, numberOrText(o, key("paytm_transfer_mode")));
+    assign(paytm_agent_commision, numberOrText(o, key("paytm_agent_commision")));
+    assign(murmo_token, json::text(o, key("zibo_token")));
+    assign(callTaskAs, json::text(o, key("call_tasks_as")));
+    assign(video_Call, numberOrText(o, key("is_video_enabled")));
+    assign(murmo_chat, numberOrText(o, key("zibo_chat")));
+    assign(agent_incentives, numberOrText(o, key("agent_incentives")));
+    assign(faceAuthentication, numberOrText(o, key("face_authentication")));
+    assign(isFaceProfileImage, numberOrText(o, key("is_face_profile_image")));
+    assign(isHeatMapEnabled, numberOrText(o, key("is_heatMap_enabled")));
+    assign(has_invoicing_module, numberOrText(o, key("has_invoicing_module")));
+    assign(app_web_view, numberOrText(o, key("app_web_view")));
+    if (const auto pages = objectsOnly(o.value(key("app_web_view_token")))) {
+        QList<AppWebViewToken> list;
+        for (const auto &page : *pages) {
+            AppWebViewToken token;
+            assign(token.name, json::text(page, key("name")));
+            assign(token.url, json::text(page, key("url")));
+            list << token;
+        }
+        app_web_view_token = list;
+    }
+    assign(fleet_signup, numberOrText(o, key("fleet_signup")));
+    assign(isTagsEnabled, numberOrText(o, key("is_tags_enabled")));
+    assign(isTeamEnabled, numberOrText(o, key("is_team_enabled")));
+    assign(showTeams, numberOrText(o, key("show_team")));
+    assign(showTags, numberOrText(o, key("show_tags")));
+    assign(callMurmoAs, json::text(o, key("call_zibo_as")));
+    assign(distanceIn, json::text(o, key("distance_in")));
+
+    assign(isDefaultSorted, flag(o, key("task_sorting")));
+
+    fleetActions.clear();
+    if (const auto actions = objectsOnly(o.value(key("fleet_actions")))) {
+        for (const auto &a : *actions) {
+            auto action = std::make_shared<FleetActions>(a);
+            fleetActions.insert(action->actionType, action);
+        }
+    }
+
+    assign(isFreelancingOn, flagNumberTruncated(o, key("freelancer")));
+    assign(showFreelancerTask, flagNumberTruncated(o, key("show_freelancer_task")));
+    if (const auto plan = json::object(o, key("subscription_plan"))) {
+        assign(startDateOfSubscriptionPlan, json::text(*plan, key("start_date")));
+        assign(endDateOfSubscriptionPlan, json::text(*plan, key("end_date")));
+        assign(subscriptionPlanName, json::text(*plan, key("plan_name")));
+        assign(subscriptionPlanDescription, json::text(*plan, key("plan_descrption")));
+        assign(numberOfTasksInSubscriptedPlan, numberOrText(*plan, key("tasks_count")));
+    }
+    const QJsonValue fleetType = o.value(key("fleet_type"));
+    if (fleetType.isString())
+        agentType = json::parseWholeNumber(fleetType.toString()).value_or(1);
+    else
+        assign(agentType, number(o, key("fleet_type")));
+}
+
+void FleetInfoDetails::installAsSessionProfile(const std::shared_ptr<FleetInfoDetails> &profile)
+{
+    if (!profile)
+        return;
+    profile->applySessionEffects();
+    Singleton::shared().fleetDetails = profile;
+}
+
+std::shared_ptr<FleetInfoDetails> FleetInfoDetails::installFromFleetInfo(const QJsonValue &fleetInfo)
+{
+    std::shared_ptr<FleetInfoDetails> last;
+    for (const auto &e : fleetInfo.toArray()) {
+        if (!e.isObject())
+            continue;
+        last = std::make_shared<FleetInfoDetails>(e.toObject());
+        last->applySessionEffects();
+    }
+    if (last)
+        Singleton::shared().fleetDetails = last;
+    return last;
+}
+
+void FleetInfoDetails::applySessionEffects() const
+{
+    const SessionEffects &e = m_effects;
+    if (!e.fromJson)
+        return;
+    auto &defaults = kit::UserDefaults::standard();
+    auto &state = Singleton::shared();
+
+    if (e.nameRead)
+        kit::CrashReports::setUserIdentifier(name.value_or(QString()));
+    else if (e.fleetIdRead && fleetId)
+        kit::CrashReports::setUserIdentifier(QString::number(*fleetId));
+    if (e.emailRead)
+        kit::CrashReports::setUserEmail(email.value_or(QString()));
+
+    if (e.userAvailableStatus)
+        defaults.setInteger(keys::userAvailableStatus, *e.userAvailableStatus);
+    defaults.setInteger(keys::layoutType, layoutType.value_or(0));
+    defaults.setInteger(keys::appCaching, appCaching.value_or(0));
+    if (e.availabilityEditStatus)
+        state.availabilityEditStatus = int(*e.availabilityEditStatus);
+    if (e.availabilityViewStatus)
+        state.availabilityViewStatus = int(*e.availabilityViewStatus);
+
+    applyTaxiRides();
+
+    if (isDefaultSorted)
+        defaults.remove(keys::sortingDictionary);
+
+    // The chat token of the new session replaces the last one in the secure store, where an
+    // offline start's restored profile finds it.
+    SessionSecrets::setChatToken(murmo_token);
+}
+
+} // namespace drovel

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+namespace drovel {
+
+// The session's secrets: the access token and the chat token. They are kept in the secure store,
+// never in the user defaults or in an archive, and never logged.
+class SessionSecrets {
+public:
+    static QString accessToken();
+    static void setAccessToken(const QString &token);
+    static QString chatToken();
+    static void setChatToken(const QString &token);
+    // Forgets both (log-out).
+    static void clear();
+};
+
+} // namespace drovel

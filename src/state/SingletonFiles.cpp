@@ -1,0 +1,315 @@
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/Texts.h"
+
+#include "kit/Paths.h"
+#include "kit/UserDefaults.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace drovel {
+namespace {
+// The web map opened when the chosen navigation application is missing.
+const QString kWebMapDirections = QStringLiteral("http://maps.google.com/maps");
+constexpr int kMaxFileNameBytes = 255;
+
+kit::UserDefaults &defaults()
+{
+    return kit::UserDefaults::standard();
+}
+
+QString documentsFolder(const QString &name)
+{
+    const QString folder = kit::Paths::documents() + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+        qDebug().noquote() << "Could not create the folder" << folder;
+    return folder;
+}
+
+// The shortest text that reads back as the same number, always with a decimal point or exponent.
+QString coordinateText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString pair(double latitude, double longitude)
+{
+    return coordinateText(latitude) + QLatin1Char(',') + coordinateText(longitude);
+}
+
+void showError(const QString &message)
+{
+    if (const auto &show = NetworkingHelper::services().showErrorMessage)
+        show(message, ERROR_TYPE::error);
+    else
+        qDebug().noquote() << message;
+}
+
+// Shortens the name's stem until the whole name fits a file system's limit.
+QString fitted(QString name)
+{
+    if (name.toUtf8().size() <= kMaxFileNameBytes)
+        return name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    QString extension = dot > 0 ? name.mid(dot) : QString();
+    if (extension.toUtf8().size() > 16)
+        extension.clear();
+    QString stem = dot > 0 ? name.left(dot) : name;
+    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > kMaxFileNameBytes)
+        stem.chop(stem.size() > 1 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
+    return stem + extension;
+}
+} // namespace
+
+QString Singleton::safeFileName(const QString &name)
+{
+    QString cleaned;
+    cleaned.reserve(name.size());
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            cleaned += QLatin1Char('_');
+        else if (c.category() != QChar::Other_Control)
+            cleaned += c;
+    }
+    cleaned = fitted(cleaned.trimmed());
+    const bool onlyDots = !cleaned.isEmpty() && cleaned.count(QLatin1Char('.')) == cleaned.size();
+    if (cleaned.isEmpty() || onlyDots)
+        return QStringLiteral("file-") +
+               QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    return cleaned;
+}
+
+QString Singleton::imageFilePath(const QString &fileName)
+{
+    return documentsFolder(QStringLiteral("Image")) + QLatin1Char('/') + safeFileName(fileName);
+}
+
+QString Singleton::agentFilePath(const QString &fileName)
+{
+    return documentsFolder(QStringLiteral("DrovelAgent")) + QLatin1Char('/') + safeFileName(fileName);
+}
+
+QString Singleton::saveImageAsJPEG(const QString &fileName, const QImage &image)
+{
+    const QString name = safeFileName(fileName);
+    const QString path = imageFilePath(name);
+    QByteArray data;
+    if (!image.isNull()) {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(10);
+        if (!writer.write(image))
+            data.clear();
+    }
+    QFile existing(path);
+    if (existing.exists()) {
+        if (existing.remove()) {
+            auto &cache = NetworkingHelper::shared().allImagesCache;
+            cache.removeObject(fileName);
+            cache.removeObject(name);
+        } else {
+            qDebug().noquote() << "Error in removing Path = " + existing.errorString();
+        }
+    }
+    if (!data.isEmpty()) {
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(data);
+            out.commit();
+        }
+    }
+    return name;
+}
+
+void Singleton::deleteImageFile(const QString &fileName)
+{
+    QFile file(imageFilePath(fileName));
+    if (!file.remove())
+        qDebug().noquote() << "Error in removing Path = " + file.errorString();
+}
+
+void Singleton::downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
+                                     std::function<void(const FileDownload &)> completion)
+{
+    const auto finish = [completion](FileDownload result) {
+        if (completion)
+            completion(result);
+        if (result.error)
+            showError(*result.error);
+    };
+    const QString destinationPath = destination ? destination->toLocalFile() : QString();
+    if (!destinationPath.isEmpty() && QFileInfo::exists(destinationPath)) {
+        finish({true, true, destination, std::nullopt, std::nullopt});
+        return;
+    }
+    if (!IJReachability::isConnectedToNetwork()) {
+        showError(unableToConnectText());
+        if (completion)
+            completion({});
+        return;
+    }
+    // Only web addresses: a platform-given address must not read local or bundled files.
+    const QString scheme = source ? source->scheme().toLower() : QString();
+    if (!source || !source->isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        finish({false, false, std::nullopt, std::nullopt, QStringLiteral("unsupported URL")});
+        return;
+    }
+
+    auto file = std::make_shared<QTemporaryFile>(kit::Paths::tmp() + QStringLiteral("/download-XXXXXX"));
+    file->setAutoRemove(false);
+    if (!file->open()) {
+        finish({false, false, std::nullopt, std::nullopt, file->errorString()});
+        return;
+    }
+    auto *manager = new QNetworkAccessManager;
+    QNetworkReply *reply = manager->get(QNetworkRequest(*source));
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file] { file->write(reply->readAll()); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, manager, file, finish] {
+        file->write(reply->readAll());
+        file->close();
+        FileDownload result;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid())
+            result.httpStatus = status.toInt();
+        if (reply->error() == QNetworkReply::NoError) {
+            result.done = true;
+            result.fileURL = QUrl::fromLocalFile(file->fileName());
+        } else {
+            // A failed transfer leaves nothing half-written behind.
+            file->remove();
+            result.error = reply->errorString();
+        }
+        reply->deleteLater();
+        manager->deleteLater();
+        finish(result);
+    });
+}
+
+QString Singleton::navigationAppName()
+{
+    if (defaults().kind(keys::navigationMap) != kit::UserDefaults::Kind::Integer)
+        return googleMapText();
+    switch (defaults().integer(keys::navigationMap)) {
+    case 0: return googleMapText();
+    case 1: return wazeText();
+    default: return appleMapText();
+    }
+}
+
+QString Singleton::directionsMode() const
+{
+    const QString type = fleetDetails ? fleetDetails->transportType.value_or(QString()) : QString();
+    if (type == QLatin1String("3"))
+        return QStringLiteral("bicycling");
+    if (type == QLatin1String("5"))
+        return QStringLiteral("walking");
+    return QStringLiteral("driving");
+}
+
+QString Singleton::navigationURLString(const QString &mode, double latitude, double longitude)
+{
+    const bool waze = defaults().kind(keys::navigationMap) == kit::UserDefaults::Kind::Integer &&
+                      defaults().integer(keys::navigationMap) != 0;
+    if (waze)
+        return QStringLiteral("waze://?ll=") + pair(latitude, longitude) + QStringLiteral("&navigate=yes");
+    return QStringLiteral("comgooglemaps://?daddr=") + pair(latitude, longitude) + QStringLiteral("&directionsmode=") +
+           mode;
+}
+
+QString Singleton::webDirectionsURLString(double fromLatitude, double fromLongitude, double toLatitude,
+                                          double toLongitude, const QString &mode)
+{
+    return kWebMapDirections + QStringLiteral("?saddr=") + pair(fromLatitude, fromLongitude) + QStringLiteral("&daddr=") +
+           pair(toLatitude, toLongitude) + QStringLiteral("&mode=") + mode;
+}
+
+std::optional<QString> Singleton::telURLString(const QString &phone)
+{
+    // Only what a phone number has, so a crafted number can neither dial more nor open anything else.
+    QString number;
+    for (const QChar c : phone) {
+        if (c.isDigit())
+            number += QChar(u'0' + c.digitValue());
+        else if (c == u'+' || c == u'*' || c == u'#' || c == u',')
+            number += c;
+    }
+    if (number.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("tel://") + number;
+}
+
+std::optional<TUTORIAL_START_POINT> Singleton::shouldShowHomeTutorial()
+{
+    auto &d = defaults();
+    auto shown = [&d](const QString &key) { return d.boolValue(key); };
+    auto mark = [&d](std::initializer_list<QString> flags) {
+        for (const auto &key : flags)
+            d.setBool(key, true);
+    };
+    const auto &net = NetworkingHelper::shared();
+    const bool day = !net.dayTasksListArray.isEmpty();
+    const bool offered = !net.newTaskListArray.isEmpty();
+
+    if (!day && !offered) {
+        if (shown(keys::allClearTutorial))
+            return std::nullopt;
+        mark({keys::allClearTutorial, keys::onlyAssignedTutorial, keys::newTaskTutorial, keys::fullTutorial});
+        return TUTORIAL_START_POINT::ALL_CLEAR;
+    }
+    if (!day) {
+        if (shown(keys::newTaskTutorial) || shown(keys::allClearTutorial)) {
+            if (shown(keys::onlyNewTaskTutorial))
+                return std::nullopt;
+            mark({keys::onlyNewTaskTutorial, keys::newTaskTutorial, keys::fullTutorial});
+            return TUTORIAL_START_POINT::ONLY_NEW_TASK;
+        }
+        mark({keys::onlyNewTaskTutorial, keys::newTaskTutorial, keys::allClearTutorial, keys::onlyAssignedTutorial,
+              keys::fullTutorial});
+        return TUTORIAL_START_POINT::NEW_TASK;
+    }
+    if (!offered) {
+        if (shown(keys::onlyAssignedTutorial)) {
+            if (shown(keys::afterAcceptTutorial))
+                return std::nullopt;
+            mark({keys::afterAcceptTutorial});
+            return TUTORIAL_START_POINT::AFTER_ACCEPT;
+        }
+        mark({keys::newTaskTutorial, keys::allClearTutorial, keys::onlyAssignedTutorial, keys::fullTutorial,
+              keys::afterAcceptTutorial});
+        return TUTORIAL_START_POINT::ONLY_ASSIGNED;
+    }
+    if (!shown(keys::fullTutorial)) {
+        mark({keys::fullTutorial, keys::onlyAssignedTutorial, keys::onlyNewTaskTutorial, keys::afterAcceptTutorial,
+              keys::newTaskTutorial, keys::allClearTutorial});
+        return TUTORIAL_START_POINT::FULL_TUTORIAL;
+    }
+    if (!shown(keys::onlyAssignedTutorial) || !shown(keys::newTaskTutorial))
+        return std::nullopt;
+    if (!shown(keys::onlyNewTaskTutorial)) {
+        mark({keys::onlyNewTaskTutorial});
+        return TUTORIAL_START_POINT::ONLY_NEW_TASK;
+    }
+    if (!shown(keys::afterAcceptTutorial)) {
+        mark({keys::afterAcceptTutorial});
+        return TUTORIAL_START_POINT::AFTER_ACCEPT;
+    }
+    return std::nullopt;
+}
+
+} // namespace drovel

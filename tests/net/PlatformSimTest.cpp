@@ -1,0 +1,76 @@
+#include "NetTest.h"
+
+#include "net/NetworkingHelper.h"
+
+#include "kit/UserDefaults.h"
+
+#include <QProcess>
+
+using namespace drovel;
+using drovel::test::Outcome;
+
+namespace {
+
+class PlatformSimPaths : public test::SimTest {
+protected:
+    Outcome post(const QString &path, const QJsonObject &parameters)
+    {
+        Outcome out;
+        NetworkingHelper::shared().sendRequest(path, parameters, "POST", out.completion());
+        EXPECT_TRUE(out.wait());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PlatformSimPaths, ChecksKeysAndTokensAndKeepsSessionsInMemory)
+{
+    const Outcome missing = post("v2/fleetLoginViaSdk", {{"api_key", "k"}});
+    EXPECT_EQ(missing.reply.value("status").toInt(), 400);
+    EXPECT_TRUE(missing.reply.value("message").toString().contains("login_id"));
+
+    const Outcome login = post("v2/fleetLoginViaSdk", {{"api_key", "k"}, {"login_id", "agent"}});
+    ASSERT_TRUE(login.success);
+    const QJsonObject agent = login.reply["data"]["fleet_info"][0].toObject();
+    const QString token = agent.value("access_token").toString();
+    EXPECT_EQ(token, sim::PlatformSim::defaultAccessToken);
+
+    EXPECT_EQ(post("fleet_access_token_login", {{"access_token", token}}).reply.value("status").toInt(), 200);
+    EXPECT_EQ(post("fleet_logout", {{"access_token", token}}).reply.value("status").toInt(), 200);
+    const Outcome after = post("fleet_access_token_login", {{"access_token", token}});
+    EXPECT_TRUE(after.success);
+    EXPECT_EQ(after.reply.value("status").toInt(), 101) << "a logged-out token is no longer valid";
+}
+
+TEST_F(PlatformSimPaths, ANewPathIsOneTableEntry)
+{
+    sim.addRoute({"get_fleet_capacity", "POST", {"date"}, true,
+                  [](const sim::RecordedRequest &r, sim::PlatformSim &) {
+                      return sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"date", r.parameters["date"]}}}});
+                  }});
+    const Outcome out = post("get_fleet_capacity", withToken({{"date", "2024-02-03"}}));
+    EXPECT_EQ(out.reply["data"]["date"].toString(), "2024-02-03");
+}
+
+TEST(PlatformSimProgram, ServesOnLoopbackAsAProgram)
+{
+    QProcess program;
+    program.start(QStringLiteral(DROVEL_PLATFORM_SIM_BINARY), {"--port", "0"});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray line;
+    while (!line.contains('\n') && program.waitForReadyRead(10000))
+        line += program.readAllStandardOutput();
+    const qsizetype at = line.indexOf("http://127.0.0.1:");
+    ASSERT_GE(at, 0) << line.toStdString();
+    const QString base = QString::fromLatin1(line.mid(at).trimmed());
+
+    kit::UserDefaults::standard().setString("selectedServer", base);
+    Outcome out;
+    NetworkingHelper::shared().sendRequest("ostrel/get_languages", {{"offering", 1}}, "GET", out.completion());
+    EXPECT_TRUE(out.wait());
+    program.kill();
+    program.waitForFinished();
+    EXPECT_TRUE(out.success);
+    EXPECT_EQ(out.reply.value("status").toInt(), 200);
+}
