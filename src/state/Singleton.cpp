@@ -67,12 +67,11 @@ Singleton::Singleton()
         appWindow = windows.first();
     if (g_statusModelFactory)
         statusModel = g_statusModelFactory();
-    // Display dates, the task reader and duty pushes follow the session profile.
+    // Display dates and the task reader follow the session profile.
     setAgentDateFormatSource([]() -> std::optional<QString> {
         const auto profile = Singleton::shared().fleetDetails;
         return profile ? std::optional<QString>(profile->dateFormat) : std::nullopt;
     });
-    setDutyStatusWriter([](FleetInfoDetails &profile, qint64 status) { profile.isAvailable = status; });
     TaskReadingSettings::setSource([] {
         const auto profile = Singleton::shared().fleetDetails;
         if (!profile)
