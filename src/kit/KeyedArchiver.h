@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QJsonValue>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>

@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include <QObject>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 TEST(NotificationCenter, DeliversByNameAndForgetsDeadOwners)

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QPointF>
 #include <gtest/gtest.h>
 
 using kit::UserDefaults;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <cmath>
 

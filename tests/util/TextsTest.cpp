@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSet>
 #include <QThread>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace drovel;
