@@ -116,6 +116,28 @@ URLRequest getRequest(const QUrl &url)
     return request;
 }
 
+// The place search's and the geocode's road: offline the banner and a failure, an address that
+// cannot be made a failure, otherwise the reply goes to the handler.
+void getFromMapService(const QString &address, ReplyCompletion completion,
+                       void (*handler)(const std::optional<QByteArray> &, const ReplyCompletion &))
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        showUnableToConnect();
+        completion(false, {});
+        return;
+    }
+    const auto url = serviceUrl(address);
+    if (!url) {
+        completion(false, {});
+        return;
+    }
+    setIndicatorOnMain(true);
+    NSURLSession::shared().dataTask(getRequest(*url),
+                                    [completion = std::move(completion), handler](const DataTaskResult &r) {
+                                        handler(r.data, completion);
+                                    });
+}
+
 } // namespace
 
 QString NetworkingHelper::buildDirectionsPoints(double originLatitude, double originLongitude,
@@ -305,41 +327,15 @@ void NetworkingHelper::onReverseGeocodeResponse(const std::optional<QByteArray> 
 
 void NetworkingHelper::searchAddress(const QString &searchText, ReplyCompletion completion)
 {
-    if (!IJReachability::isConnectedToNetwork()) {
-        showUnableToConnect();
-        completion(false, {});
-        return;
-    }
-    const auto url = serviceUrl(buildPlaceSearchURL(searchText));
-    if (!url) {
-        completion(false, {});
-        return;
-    }
-    setIndicatorOnMain(true);
-    NSURLSession::shared().dataTask(getRequest(*url), [completion = std::move(completion)](const DataTaskResult &r) {
-        onPlaceSearchReply(r.data, completion);
-    });
+    getFromMapService(buildPlaceSearchURL(searchText), std::move(completion), onPlaceSearchReply);
 }
 
 void NetworkingHelper::geocodePlace(const QJsonObject &parameters, ReplyCompletion completion)
 {
-    if (!IJReachability::isConnectedToNetwork()) {
-        showUnableToConnect();
-        completion(false, {});
-        return;
-    }
     QString text = ServerSettings::mapServiceBaseAddress() + QStringLiteral("geocode");
     if (!parameters.isEmpty())
         text += QLatin1Char('?') + queryString(parameters);
-    const auto url = serviceUrl(text);
-    if (!url) {
-        completion(false, {});
-        return;
-    }
-    setIndicatorOnMain(true);
-    NSURLSession::shared().dataTask(getRequest(*url), [completion = std::move(completion)](const DataTaskResult &r) {
-        onGeocodeReply(r.data, completion);
-    });
+    getFromMapService(text, std::move(completion), onGeocodeReply);
 }
 
 } // namespace drovel

@@ -1,5 +1,7 @@
 #include "net/ObjectStorageUpload.h"
 
+#include "net/MultipartUploads.h"
+
 #include "state/AWS.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
@@ -11,7 +13,6 @@
 #include "kit/ObjectStorage.h"
 #include "kit/Paths.h"
 
-#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -70,16 +71,6 @@ QString objectKey(Kind kind, const QString &base, const QString &extension)
     const quint32 number = QRandomGenerator::global()->bounded(10000u);
     return prefix + QLatin1Char('"') + QStringLiteral("abcd") + localTimestamp(kit::Clock::now())
         + QString::number(number) + QLatin1Char('-') + base + suffix;
-}
-
-QByteArray jpegBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "JPEG", 10))
-        return {};
-    return bytes;
 }
 
 // The staging copy of the body under its own folder; empty when nothing could be staged.
@@ -178,7 +169,7 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
 
     QByteArray body;
     if (image)
-        body = jpegBytes(*image);
+        body = jpegData(*image, 10);
     else if (audio)
         body = *audio;
     else if (document)

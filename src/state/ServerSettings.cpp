@@ -12,24 +12,10 @@ namespace drovel {
 namespace {
 const QString kDefaultProduction = QStringLiteral("https://api.ferrowisk.product/");
 const QString kDefaultMapKey = QStringLiteral("Qm4Xk8Tz2Wv6Ln0Rb5Hj9Pd3Fs7Ce1Gy4Uo8Nt2");
-const QString kDefaultMapService = QStringLiteral("https://maps.ferrowisk.product/");
-const QString kDefaultDirections = QStringLiteral("https://maps.googleapis.com");
-const QString kDefaultStorage = QStringLiteral("https://s3.amazonaws.com");
-const QString kDefaultDatagramHost = QStringLiteral("live.ferrowisk.product");
 constexpr int kDatagramPort = 8015;
 
 std::mutex g_mutex;
 QString g_override;
-QString g_mapServiceOverride;
-QString g_directionsOverride;
-QString g_storageOverride;
-QString g_datagramHostOverride;
-int g_datagramPortOverride = 0;
-const bool g_registered = (kit::Shared::registerReset([] {
-                               ServerSettings::clearLoopbackOverride();
-                               ServerSettings::clearServiceOverrides();
-                           }),
-                           true);
 
 bool isLoopbackHost(const QString &host)
 {
@@ -45,6 +31,11 @@ bool isHttpsOrigin(const QString &address)
     const QUrl url(address, QUrl::StrictMode);
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.path().isEmpty()
         && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
+}
+
+bool isLoopbackHttpsOrigin(const QString &address)
+{
+    return isHttpsOrigin(address) && isLoopbackHost(QUrl(address).host());
 }
 
 bool isStorageEndpoint(const QString &address, bool loopbackOnly)
@@ -63,12 +54,51 @@ bool isHostName(const QString &host)
     return pattern.match(host).hasMatch();
 }
 
-QString overrideOr(const QString &overrideValue, const QString &fromEnv, bool envValid, const QString &fallback)
-{
-    if (!overrideValue.isEmpty())
-        return overrideValue;
-    return envValid ? fromEnv : fallback;
-}
+// One service address: its override (tests, demo), its environment variable and its default.
+struct ServiceAddress {
+    const char *environment;
+    QString fallback;
+    bool (*validFromEnvironment)(const QString &);
+    bool (*validOverride)(const QString &);
+    QString overridden;
+
+    QString value()
+    {
+        const QString fromEnv = qEnvironmentVariable(environment);
+        std::lock_guard lock(g_mutex);
+        if (!overridden.isEmpty())
+            return overridden;
+        return validFromEnvironment(fromEnv) ? fromEnv : fallback;
+    }
+    bool setOverride(const QString &address)
+    {
+        if (!validOverride(address))
+            return false;
+        std::lock_guard lock(g_mutex);
+        overridden = address;
+        return true;
+    }
+};
+
+ServiceAddress g_mapService{"DROVEL_MAP_SERVICE_BASE", QStringLiteral("https://maps.ferrowisk.product/"),
+                            [](const QString &a) {
+                                return ServerSettings::isValidProductionAddress(a) || ServerSettings::isLoopbackAddress(a);
+                            },
+                            ServerSettings::isLoopbackAddress, {}};
+ServiceAddress g_directions{"DROVEL_DIRECTIONS_ADDRESS", QStringLiteral("https://maps.googleapis.com"), isHttpsOrigin,
+                            isLoopbackHttpsOrigin, {}};
+ServiceAddress g_storage{"DROVEL_STORAGE_ENDPOINT", QStringLiteral("https://s3.amazonaws.com"),
+                         [](const QString &a) { return isStorageEndpoint(a, false); },
+                         [](const QString &a) { return isStorageEndpoint(a, true); }, {}};
+ServiceAddress g_datagramHost{"DROVEL_DATAGRAM_HOST", QStringLiteral("live.ferrowisk.product"), isHostName,
+                              isLoopbackHost, {}};
+int g_datagramPortOverride = 0;
+
+const bool g_registered = (kit::Shared::registerReset([] {
+                               ServerSettings::clearLoopbackOverride();
+                               ServerSettings::clearServiceOverrides();
+                           }),
+                           true);
 } // namespace
 
 bool ServerSettings::isValidProductionAddress(const QString &address)
@@ -131,58 +161,37 @@ QString ServerSettings::mapKitKey()
 
 QString ServerSettings::mapServiceBaseAddress()
 {
-    const QString fromEnv = qEnvironmentVariable("DROVEL_MAP_SERVICE_BASE");
-    std::lock_guard lock(g_mutex);
-    return overrideOr(g_mapServiceOverride, fromEnv,
-                      isValidProductionAddress(fromEnv) || isLoopbackAddress(fromEnv), kDefaultMapService);
+    return g_mapService.value();
 }
 
 bool ServerSettings::setMapServiceLoopbackOverride(const QString &address)
 {
-    if (!isLoopbackAddress(address))
-        return false;
-    std::lock_guard lock(g_mutex);
-    g_mapServiceOverride = address;
-    return true;
+    return g_mapService.setOverride(address);
 }
 
 QString ServerSettings::googleDirectionsAddress()
 {
-    const QString fromEnv = qEnvironmentVariable("DROVEL_DIRECTIONS_ADDRESS");
-    std::lock_guard lock(g_mutex);
-    return overrideOr(g_directionsOverride, fromEnv, isHttpsOrigin(fromEnv), kDefaultDirections);
+    return g_directions.value();
 }
 
 bool ServerSettings::setGoogleDirectionsLoopbackOverride(const QString &address)
 {
-    if (!isHttpsOrigin(address) || !isLoopbackHost(QUrl(address).host()))
-        return false;
-    std::lock_guard lock(g_mutex);
-    g_directionsOverride = address;
-    return true;
+    return g_directions.setOverride(address);
 }
 
 QString ServerSettings::objectStorageEndpoint()
 {
-    const QString fromEnv = qEnvironmentVariable("DROVEL_STORAGE_ENDPOINT");
-    std::lock_guard lock(g_mutex);
-    return overrideOr(g_storageOverride, fromEnv, isStorageEndpoint(fromEnv, false), kDefaultStorage);
+    return g_storage.value();
 }
 
 bool ServerSettings::setObjectStorageLoopbackOverride(const QString &address)
 {
-    if (!isStorageEndpoint(address, true))
-        return false;
-    std::lock_guard lock(g_mutex);
-    g_storageOverride = address;
-    return true;
+    return g_storage.setOverride(address);
 }
 
 QString ServerSettings::datagramHost()
 {
-    const QString fromEnv = qEnvironmentVariable("DROVEL_DATAGRAM_HOST");
-    std::lock_guard lock(g_mutex);
-    return overrideOr(g_datagramHostOverride, fromEnv, isHostName(fromEnv), kDefaultDatagramHost);
+    return g_datagramHost.value();
 }
 
 int ServerSettings::datagramPort()
@@ -193,10 +202,9 @@ int ServerSettings::datagramPort()
 
 bool ServerSettings::setDatagramLoopbackOverride(const QString &host, int port)
 {
-    if (!isLoopbackHost(host) || port <= 0 || port > 65535)
+    if (port <= 0 || port > 65535 || !g_datagramHost.setOverride(host))
         return false;
     std::lock_guard lock(g_mutex);
-    g_datagramHostOverride = host;
     g_datagramPortOverride = port;
     return true;
 }
@@ -204,10 +212,8 @@ bool ServerSettings::setDatagramLoopbackOverride(const QString &host, int port)
 void ServerSettings::clearServiceOverrides()
 {
     std::lock_guard lock(g_mutex);
-    g_mapServiceOverride.clear();
-    g_directionsOverride.clear();
-    g_storageOverride.clear();
-    g_datagramHostOverride.clear();
+    for (ServiceAddress *service : {&g_mapService, &g_directions, &g_storage, &g_datagramHost})
+        service->overridden.clear();
     g_datagramPortOverride = 0;
 }
 
