@@ -2,6 +2,7 @@
 #include "kit/Animation.h"
 #include "kit/Device.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QEvent>
 
@@ -496,6 +497,8 @@ void Window::makeKeyAndVisible()
 {
     g_key = this;
     m_widget->show();
+    // The key window is the one that takes keyboard focus.
+    QApplication::setActiveWindow(m_widget.get());
     if (m_root && !m_root->isVisible()) {
         m_root->beginAppearance(true, false);
         m_root->endAppearance();

@@ -28,6 +28,7 @@ struct Flight {
     std::mutex mutex;
     QNetworkReply *reply = nullptr;
     bool timedOut = false;
+    bool finished = false;
     std::atomic<qint64> lastActivity{0};
     qint64 timeoutMSecs = 0;
     std::shared_ptr<kit::Timer> timer; // main thread only
@@ -42,7 +43,7 @@ void checkTimeout(const std::weak_ptr<Flight> &weak)
     if (!flight)
         return;
     std::lock_guard lock(flight->mutex);
-    if (!flight->reply)
+    if (flight->finished)
         return;
     const qint64 idle = kit::Clock::nowMSecs() - flight->lastActivity.load();
     if (idle < flight->timeoutMSecs) {
@@ -51,6 +52,8 @@ void checkTimeout(const std::weak_ptr<Flight> &weak)
     }
     flight->timedOut = true;
     QNetworkReply *reply = flight->reply;
+    if (!reply)
+        return; // destroyed without finishing: nothing left to end
     QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
 }
 
@@ -161,15 +164,26 @@ void NSURLSession::Private::start(URLRequest request, Completion completion)
     QNetworkRequest qrequest(request.url);
     for (const auto &[field, value] : request.headers)
         qrequest.setRawHeader(field, value);
-    QNetworkReply *reply = wantsBody(request.method, request.body)
-        ? manager->sendCustomRequest(qrequest, request.method, request.body)
-        : manager->sendCustomRequest(qrequest, request.method);
-    RequestRegistry::shared().add(reply);
-
     auto flight = std::make_shared<Flight>();
-    flight->reply = reply;
     flight->lastActivity = kit::Clock::nowMSecs();
     flight->timeoutMSecs = std::max<qint64>(1, std::llround(request.timeoutInterval * 1000.0));
+    // The time-out is armed before the request leaves, so a peer that answers (or holds) at once
+    // can never get ahead of it.
+    kit::Dispatch::main([flight] {
+        std::lock_guard lock(flight->mutex);
+        if (!flight->finished)
+            armTimeout(flight, flight->timeoutMSecs);
+    });
+
+    QNetworkReply *reply;
+    {
+        std::lock_guard lock(flight->mutex);
+        reply = wantsBody(request.method, request.body)
+            ? manager->sendCustomRequest(qrequest, request.method, request.body)
+            : manager->sendCustomRequest(qrequest, request.method);
+        flight->reply = reply;
+    }
+    RequestRegistry::shared().add(reply);
 
     // Bytes moving count as activity. The report that the whole body is out does not: it may
     // arrive well after the bytes left, and would otherwise restart the idle time late.
@@ -190,6 +204,7 @@ void NSURLSession::Private::start(URLRequest request, Completion completion)
         {
             std::lock_guard lock(flight->mutex);
             flight->reply = nullptr;
+            flight->finished = true;
             timedOut = flight->timedOut;
         }
         kit::Dispatch::main([flight] {
@@ -199,11 +214,6 @@ void NSURLSession::Private::start(URLRequest request, Completion completion)
         const DataTaskResult result = resultOf(reply, timedOut);
         reply->deleteLater();
         completion(result);
-    });
-    kit::Dispatch::main([flight] {
-        std::lock_guard lock(flight->mutex);
-        if (flight->reply)
-            armTimeout(flight, flight->timeoutMSecs);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "net/NetworkingHelper.h"
 
+#include "state/Singleton.h"
 #include "util/Texts.h"
 
 #include "kit/Dispatch.h"
@@ -13,9 +14,20 @@
 
 namespace drovel {
 namespace {
-std::mutex g_mutex;
-std::unique_ptr<NetworkingHelper> g_shared;
-NetworkingHelper::Services g_services;
+// The banner and the push queue belong to the session state; the sync banner's view is installed by
+// the offline sync when it exists.
+NetworkingHelper::Services defaultServices()
+{
+    NetworkingHelper::Services services;
+    services.showErrorMessage = [](const QString &message, ERROR_TYPE type) {
+        Singleton::shared().showErrorMessage(message, type);
+    };
+    services.openQueuedPush = [] { Singleton::shared().openQueuedPush(); };
+    return services;
+}
+
+NetworkingHelper::Services g_services = defaultServices();
+const bool g_servicesReset = (kit::Shared::registerReset([] { g_services = defaultServices(); }), true);
 
 // Only text, numbers, Booleans, null, lists and text-keyed dictionaries have a JSON form.
 bool hasJsonForm(const QVariant &v)
@@ -75,18 +87,8 @@ std::optional<QString> prettyJson(const QVariantMap &dictionary)
 
 NetworkingHelper &NetworkingHelper::shared()
 {
-    static const bool registered = [] {
-        kit::Shared::registerReset([] {
-            std::lock_guard lock(g_mutex);
-            g_shared.reset();
-        });
-        return true;
-    }();
-    (void)registered;
-    std::lock_guard lock(g_mutex);
-    if (!g_shared)
-        g_shared.reset(new NetworkingHelper);
-    return *g_shared;
+    static kit::SharedInstance<NetworkingHelper> instance([] { return new NetworkingHelper; });
+    return instance.get();
 }
 
 NetworkingHelper::NetworkingHelper() = default;

@@ -42,7 +42,8 @@ public:
     qint64 notificationCount = 0;
     qint64 notificationJobId = -1;
 
-    // What this object needs from subsystems built elsewhere. Each may be left empty: the error
+    // What this object needs from subsystems built elsewhere. By default the message banner and the
+    // push queue are the session state's; tests replace them. Each may be left empty: the error
     // banner then becomes a console line, no sync banner shows and no queued push is presented.
     struct Services {
         std::function<void(const QString &message, ERROR_TYPE type)> showErrorMessage;

@@ -6,7 +6,7 @@
 #include "state/FleetActions.h"
 #include "state/GoogleMaps.h"
 #include "state/MapConfig.h"
-#include "state/ProfileJson.h"
+#include "util/ProfileJson.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "state/StripeDetails.h"

@@ -5,7 +5,7 @@
 #include "state/GoogleMaps.h"
 #include "state/MapConfig.h"
 #include "model/ArchiveSupport.h"
-#include "state/ProfileJson.h"
+#include "util/ProfileJson.h"
 #include "state/StripeDetails.h"
 
 namespace drovel {

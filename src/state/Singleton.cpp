@@ -19,8 +19,6 @@
 
 namespace drovel {
 namespace {
-std::mutex g_mutex;
-std::unique_ptr<Singleton> g_shared;
 std::function<std::shared_ptr<StatusModel>()> g_statusModelFactory;
 
 kit::UserDefaults &defaults()
@@ -53,18 +51,8 @@ QString deviceLanguageChoice()
 
 Singleton &Singleton::shared()
 {
-    static const bool registered = [] {
-        kit::Shared::registerReset([] {
-            std::lock_guard lock(g_mutex);
-            g_shared.reset();
-        });
-        return true;
-    }();
-    (void)registered;
-    std::lock_guard lock(g_mutex);
-    if (!g_shared)
-        g_shared.reset(new Singleton);
-    return *g_shared;
+    static kit::SharedInstance<Singleton> instance([] { return new Singleton; });
+    return instance.get();
 }
 
 Singleton::Singleton()

@@ -162,12 +162,11 @@ public:
         bool authorizationRestrictedOrDenied = false;
     };
     enum class BackgroundRefresh { available, denied, restricted };
-    // Seams until location tracking, the agent profile and the log-out clean-up are built: each has
-    // the "nothing there" answer until its owner installs it.
+    // Seams until location tracking and the log-out clean-up are built: each has the "nothing there"
+    // answer until its owner installs it.
     static void setLocationServicesSource(std::function<LocationServicesState()> source);
     static void setBackgroundRefreshSource(std::function<BackgroundRefresh()> source);
     static void setUserSessionClearer(std::function<void()> clearer);
-    static void setDutyStatusWriter(std::function<void(FleetInfoDetails &, qint64)> writer);
 
     // A status workflow model, once that subsystem exists, installs how it is made.
     static void setStatusModelFactory(std::function<std::shared_ptr<StatusModel>()> factory);

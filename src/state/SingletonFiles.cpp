@@ -54,10 +54,7 @@ QString pair(double latitude, double longitude)
 
 void showError(const QString &message)
 {
-    if (const auto &show = NetworkingHelper::services().showErrorMessage)
-        show(message, ERROR_TYPE::error);
-    else
-        qDebug().noquote() << message;
+    Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
 }
 
 // Shortens the name's stem until the whole name fits a file system's limit.

@@ -7,6 +7,7 @@
 #include "net/NetworkingHelper.h"
 #include "notify/NotificationDataObject.h"
 #include "notify/PushBanner.h"
+#include "state/FleetInfoDetails.h"
 #include "state/NewTasksScreen.h"
 #include "util/JsonRead.h"
 #include "util/Texts.h"
@@ -26,12 +27,6 @@
 
 namespace drovel {
 namespace {
-std::function<void(FleetInfoDetails &, qint64)> &dutyWriter()
-{
-    static std::function<void(FleetInfoDetails &, qint64)> writer;
-    return writer;
-}
-
 class BannerDismisser : public PushBannerDelegate {
 public:
     void pushBannerDidHide(PushBanner *banner) override
@@ -90,8 +85,7 @@ void applyDutyPush(const NotificationDataObject &push)
     auto &self = Singleton::shared();
     if (!self.fleetDetails)
         return;
-    if (dutyWriter())
-        dutyWriter()(*self.fleetDetails, status);
+    self.fleetDetails->isAvailable = status;
     kit::UserDefaults::standard().setInteger(keys::userAvailableStatus, status);
     kit::NotificationCenter::defaultCenter().post(QStringLiteral("putOffDuty"));
     const QString message = push.message.value_or(QString());
@@ -138,11 +132,6 @@ void showHead(bool opening)
     }
 }
 } // namespace
-
-void Singleton::setDutyStatusWriter(std::function<void(FleetInfoDetails &, qint64)> writer)
-{
-    dutyWriter() = std::move(writer);
-}
 
 void Singleton::showPushBanner(const std::shared_ptr<NotificationDataObject> &notification)
 {

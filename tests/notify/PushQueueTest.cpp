@@ -2,8 +2,10 @@
 #include "net/NetworkingHelper.h"
 #include "notify/NotificationDataObject.h"
 #include "notify/PushBanner.h"
+#include "state/FleetInfoDetails.h"
 #include "state/NewTasksScreen.h"
 #include "state/Singleton.h"
+#include "widgets/ErrorView.h"
 
 #include "kit/AlertController.h"
 #include "kit/Application.h"
@@ -169,11 +171,21 @@ TEST(PushQueue, DutyPushLeavesTheQueueAndDoesNotHoldUpTheNext)
     EXPECT_EQ(dutyPosts, 0) << "without a profile the duty status stays";
     EXPECT_EQ(kit::UserDefaults::standard().integer(keys::userAvailableStatus), 1);
 
-    // The head being a duty push, opening the queue applies it and moves on as well.
+    // With a profile, opening the queue at a duty push applies it and moves on as well.
+    Singleton::shared().fleetDetails = std::make_shared<FleetInfoDetails>(QJsonObject{});
+    kit::UserDefaults::standard().setInteger(keys::userAvailableStatus, 0);
     Singleton::shared().pushBanner = nullptr;
-    queue() = {push(R"({"flag": 7, "is_available": 1})")};
+    queue() = {push(R"({"flag": 7, "is_available": 1, "message": "You are on duty"})"),
+               push(R"({"flag": 2, "message": "next"})")};
     Singleton::shared().openQueuedPush();
-    EXPECT_TRUE(queue().isEmpty());
+    settle();
+    EXPECT_EQ(Singleton::shared().fleetDetails->isAvailable, 1);
+    EXPECT_EQ(kit::UserDefaults::standard().integer(keys::userAvailableStatus), 1);
+    EXPECT_EQ(dutyPosts, 1);
+    ASSERT_TRUE(Singleton::shared().errorMessageView);
+    EXPECT_EQ(Singleton::shared().errorMessageView->errorMessage->text(), QStringLiteral("You are on duty"));
+    EXPECT_EQ(queue().size(), 1);
+    EXPECT_EQ(bannerMessage(), QStringLiteral("next"));
 }
 
 TEST(PushQueue, UnansweredOfferPushesLeaveWithoutABanner)

@@ -1,7 +1,8 @@
-#include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
+#include "widgets/ErrorView.h"
 
+#include "kit/Dispatch.h"
 #include "kit/Reachability.h"
 
 #include <QEventLoop>
@@ -13,16 +14,13 @@
 using namespace drovel;
 
 namespace {
-struct Banner {
-    QStringList messages;
-    Banner()
-    {
-        NetworkingHelper::Services services;
-        services.showErrorMessage = [this](const QString &m, ERROR_TYPE) { messages << m; };
-        NetworkingHelper::setServices(services);
-    }
-    ~Banner() { NetworkingHelper::setServices({}); }
-};
+// The message the error banner shows now, once the main queue has run; empty without a banner.
+QString bannerText()
+{
+    kit::Dispatch::drainMain();
+    const ErrorView *banner = Singleton::shared().errorMessageView;
+    return banner && banner->errorMessage ? banner->errorMessage->text() : QString();
+}
 
 Singleton::FileDownload download(const std::optional<QUrl> &source, const std::optional<QUrl> &destination)
 {
@@ -49,7 +47,6 @@ QByteArray contents(const QUrl &url)
 
 TEST(Download, FromALoopbackServer)
 {
-    Banner banner;
     QHttpServer server;
     int hits = 0;
     server.route("/manual.pdf", [&hits] {
@@ -68,7 +65,7 @@ TEST(Download, FromALoopbackServer)
     ASSERT_TRUE(fetched.fileURL);
     EXPECT_EQ(contents(*fetched.fileURL), "%PDF-1.4 test document");
     EXPECT_NE(fetched.fileURL, destination) << "moving it is the caller's work";
-    EXPECT_TRUE(banner.messages.isEmpty());
+    EXPECT_EQ(bannerText(), "");
 
     // Once the file is where it belongs, nothing is fetched.
     ASSERT_TRUE(QFile::rename(fetched.fileURL->toLocalFile(), destination.toLocalFile()));
@@ -84,27 +81,25 @@ TEST(Download, FromALoopbackServer)
     EXPECT_EQ(missing.httpStatus, 404);
     EXPECT_FALSE(missing.fileURL);
     ASSERT_TRUE(missing.error);
-    EXPECT_EQ(banner.messages, QStringList{*missing.error});
+    EXPECT_EQ(bannerText(), *missing.error);
 }
 
 TEST(Download, OfflineAndUnsupportedAddresses)
 {
-    Banner banner;
     kit::Reachability::shared().force(false);
     const auto offline = download(QUrl("http://127.0.0.1:1/x"), QUrl::fromLocalFile(Singleton::agentFilePath("x")));
     EXPECT_FALSE(offline.done);
     EXPECT_FALSE(offline.fileURL);
     EXPECT_FALSE(offline.error);
-    EXPECT_EQ(banner.messages, QStringList{unableToConnectText()});
+    EXPECT_EQ(bannerText(), unableToConnectText());
     kit::Reachability::shared().force(true);
 
-    banner.messages.clear();
     for (const auto &source : {std::optional<QUrl>(), std::optional<QUrl>(QUrl::fromLocalFile("/etc/hostname")),
                                std::optional<QUrl>(QUrl("qrc:/drovel/Info.json"))}) {
         const auto refused = download(source, QUrl::fromLocalFile(Singleton::agentFilePath("y")));
         EXPECT_FALSE(refused.done);
         EXPECT_FALSE(refused.fileURL);
-        EXPECT_TRUE(refused.error);
+        ASSERT_TRUE(refused.error);
+        EXPECT_EQ(bannerText(), *refused.error);
     }
-    EXPECT_EQ(banner.messages.size(), 3);
 }

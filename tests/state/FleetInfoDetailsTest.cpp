@@ -1,4 +1,6 @@
 #include "model/CustomFields.h"
+#include "net/NetworkingHelper.h"
+#include "notify/NotificationDataObject.h"
 #include "state/AWS.h"
 #include "state/AssignedTeamDetails.h"
 #include "state/CheckrURL.h"
@@ -287,4 +289,15 @@ TEST(FleetInfoDetails, LastObjectOfTheLogInListWins)
     EXPECT_FALSE(FleetInfoDetails::installFromFleetInfo(QJsonArray{1, "x"}));
     EXPECT_FALSE(FleetInfoDetails::installFromFleetInfo(QJsonValue("x")));
     EXPECT_EQ(Singleton::shared().fleetDetails, installed);
+}
+
+TEST(FleetInfoDetails, DutyPushChangesTheSessionProfilesDutyStatus)
+{
+    auto &state = Singleton::shared();
+    state.fleetDetails = std::make_shared<FleetInfoDetails>(obj(R"({"is_available": 1})"));
+    NetworkingHelper::shared().notificationArray = {
+        std::make_shared<NotificationDataObject>(obj(R"({"flag": 7, "is_available": 0})"))};
+    state.openQueuedPush();
+    EXPECT_EQ(state.fleetDetails->isAvailable, 0);
+    EXPECT_EQ(defaults().integer("userAvailableStatus"), 0);
 }

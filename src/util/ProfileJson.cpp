@@ -1,4 +1,4 @@
-#include "state/ProfileJson.h"
+#include "util/ProfileJson.h"
 
 #include <QJsonValue>
 #include <algorithm>

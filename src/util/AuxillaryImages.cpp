@@ -1,0 +1,147 @@
+#include "util/AuxillaryImages.h"
+
+#include "net/NetworkingHelper.h"
+
+#include "kit/Paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageIOHandler>
+#include <QSaveFile>
+#include <QTransform>
+#include <mutex>
+
+namespace drovel::Auxillary {
+namespace {
+std::mutex g_mutex;
+std::function<QSet<QString>()> g_pendingNames;
+
+bool isOneComponent(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString imageFolder()
+{
+    return kit::Paths::documents() + QStringLiteral("/Image");
+}
+
+void logRemovalError(const QString &description)
+{
+    qInfo().noquote() << QStringLiteral("Error in removing Path = ") + description;
+}
+
+// Removes one file, logging the failure as the platform's file manager would describe it.
+bool removePath(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        logRemovalError(QStringLiteral("\"%1\" couldn't be removed because it doesn't exist.").arg(path));
+        return false;
+    }
+    if (!file.remove()) {
+        logRemovalError(QStringLiteral("\"%1\" couldn't be removed: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+QString imageFilePath(const QString &name)
+{
+    const QString folder = imageFolder();
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+        qInfo().noquote() << QStringLiteral("The folder \"Image\" could not be created.");
+    if (!isOneComponent(name)) {
+        qInfo().noquote() << QStringLiteral("Refused image file name: ") + name;
+        return {};
+    }
+    return folder + QLatin1Char('/') + name;
+}
+
+QString saveImageFile(const QString &name, const QImage &image)
+{
+    const QString path = imageFilePath(name);
+    if (path.isEmpty())
+        return name;
+    if (QFileInfo::exists(path)) {
+        if (removePath(path))
+            NetworkingHelper::shared().allImagesCache.removeObject(name);
+    }
+    if (image.isNull())
+        return name;
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && image.save(&out, "JPG", 10))
+        out.commit();
+    return name;
+}
+
+void removeImageFile(const QString &name)
+{
+    const QString path = imageFilePath(name);
+    if (path.isEmpty()) {
+        logRemovalError(QStringLiteral("\"%1\" is not a file name of the image folder.").arg(name));
+        return;
+    }
+    removePath(path);
+}
+
+void removeFile(const QString &path)
+{
+    removePath(path);
+}
+
+QImage fixImageOrientation(const QImage &image, ImageOrientation orientation)
+{
+    using T = QImageIOHandler::Transformation;
+    QImageIOHandler::Transformations t;
+    switch (orientation) {
+    case ImageOrientation::up:
+        return image;
+    case ImageOrientation::upMirrored: t = T::TransformationMirror; break;
+    case ImageOrientation::down: t = T::TransformationRotate180; break;
+    case ImageOrientation::downMirrored: t = T::TransformationFlip; break;
+    case ImageOrientation::leftMirrored: t = T::TransformationFlipAndRotate90; break;
+    case ImageOrientation::right: t = T::TransformationRotate90; break;
+    case ImageOrientation::rightMirrored: t = T::TransformationMirrorAndRotate90; break;
+    case ImageOrientation::left: t = T::TransformationRotate270; break;
+    }
+    // As the image readers apply the recorded orientation: mirror or flip first, then a quarter turn.
+    QImage out = image.mirrored(t.testFlag(T::TransformationMirror), t.testFlag(T::TransformationFlip));
+    return t.testFlag(T::TransformationRotate90) ? out.transformed(QTransform().rotate(90)) : out;
+}
+
+void setPendingImageNamesSource(std::function<QSet<QString>()> source)
+{
+    std::lock_guard lock(g_mutex);
+    g_pendingNames = std::move(source);
+}
+
+void removeCachedImageFiles()
+{
+    std::function<QSet<QString>()> source;
+    {
+        std::lock_guard lock(g_mutex);
+        source = g_pendingNames;
+    }
+    // Without knowing what waits for upload, every file might: keep them all.
+    if (!source)
+        return;
+    const QSet<QString> pending = source();
+    const QDir folder(imageFolder());
+    if (!folder.exists()) {
+        logRemovalError(QStringLiteral("The folder \"Image\" doesn't exist."));
+        return;
+    }
+    for (const QString &name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (pending.contains(name))
+            continue;
+        if (removePath(folder.filePath(name)))
+            NetworkingHelper::shared().allImagesCache.removeObject(name);
+    }
+}
+
+} // namespace drovel::Auxillary

@@ -1,0 +1,31 @@
+#pragma once
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+// Images taken or picked on the device live as files in the folder "Image" of the Documents folder,
+// under names the callers choose. A name is one path component inside that folder: a name with a
+// separator, "." or ".." is refused (nothing is read, written or removed for it).
+namespace drovel::Auxillary {
+
+// The path of the name in the image folder, which is created when missing; empty for a refused name.
+QString imageFilePath(const QString &name);
+// Writes the image there as JPEG at quality 0.1, replacing an older file (and its cached image);
+// returns the name, also when nothing could be written.
+QString saveImageFile(const QString &name, const QImage &image);
+void removeImageFile(const QString &name);
+// Removes the file at a full path, wherever it is.
+void removeFile(const QString &path);
+
+// Orientations as the camera records them (the EXIF values 1 to 8; 1 is upright).
+enum class ImageOrientation { up = 1, upMirrored, down, downMirrored, leftMirrored, right, rightMirrored, left };
+// The image turned upright; an upright image comes back as it is.
+QImage fixImageOrientation(const QImage &image, ImageOrientation orientation);
+
+// Removes the image folder's files, except any file that a pending upload still names. Until the
+// offline store tells which names are pending, nothing is removed.
+void removeCachedImageFiles();
+void setPendingImageNamesSource(std::function<QSet<QString>()> source);
+
+} // namespace drovel::Auxillary

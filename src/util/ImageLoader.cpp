@@ -1,0 +1,217 @@
+#include "util/ImageLoader.h"
+
+#include "net/NetworkingHelper.h"
+#include "net/RequestRegistry.h"
+#include "state/Singleton.h"
+#include "util/AuxillaryImages.h"
+
+#include "kit/CollectionView.h"
+#include "kit/Dispatch.h"
+#include "kit/Shared.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+
+namespace drovel {
+namespace {
+QNetworkAccessManager &manager()
+{
+    static QPointer<QNetworkAccessManager> m;
+    if (!m) {
+        static const bool registered = [] {
+            kit::Shared::registerReset([] { delete m.data(); });
+            return true;
+        }();
+        (void)registered;
+        m = new QNetworkAccessManager;
+    }
+    return *m;
+}
+
+ImageCache &cache()
+{
+    return NetworkingHelper::shared().allImagesCache;
+}
+
+// An address a request can be made for.
+std::optional<QUrl> usableURL(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (address.isEmpty() || !url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+// What came back: a transport failure, or a body, decoded away from the main thread (null when it is
+// no image). The HTTP status is not looked at.
+using Outcome = std::function<void(bool transportFailed, const QImage &image)>;
+
+void download(const QUrl &url, Outcome outcome)
+{
+    QNetworkReply *reply = manager().get(QNetworkRequest(url));
+    RequestRegistry::shared().add(reply);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, outcome = std::move(outcome)] {
+        reply->deleteLater();
+        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (!answered) {
+            outcome(true, QImage());
+            return;
+        }
+        const QByteArray body = reply->readAll();
+        auto future = QtConcurrent::run([body] { return QImage::fromData(body); });
+        future.then(QtFuture::Launch::Async, [outcome](const QImage &image) {
+            kit::Dispatch::main([outcome, image] { outcome(false, image); });
+        });
+    });
+}
+
+// Reads and decodes a file of the image folder in the background; nothing happens when there is no
+// such file or it is no image.
+void readLocal(const QString &name, std::function<void(const QImage &)> done)
+{
+    const QString path = Auxillary::imageFilePath(name);
+    (void)QtConcurrent::run([path, name, done = std::move(done)] {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return;
+        const QImage image(path);
+        if (image.isNull())
+            return;
+        cache().setObject(name, image);
+        kit::Dispatch::main([done, image] { done(image); });
+    });
+}
+
+void setOnMain(QPointer<kit::ImageView> view, const QImage &image)
+{
+    kit::Dispatch::main([view, image] {
+        if (view)
+            view->setImage(image);
+    });
+}
+} // namespace
+
+QImage ImageLoader::corruptedImage()
+{
+    return Singleton::shared().imageFromBundle(QStringLiteral("corruptedImage"));
+}
+
+QImage ImageLoader::loadImageFromURL(const QString &address, kit::ImageView *view, const QImage &placeholder,
+                                     kit::ImageView::ContentMode mode)
+{
+    view->setContentMode(mode);
+    view->setClipsToBounds(true);
+    if (auto cached = cache().object(address))
+        return *cached;
+    const auto url = usableURL(address);
+    if (!url) {
+        view->setImage(corruptedImage());
+        return placeholder;
+    }
+    QPointer<kit::ImageView> guard(view);
+    download(*url, [guard, address](bool transportFailed, const QImage &image) {
+        if (transportFailed) {
+            qInfo() << "Error";
+            return;
+        }
+        if (image.isNull()) {
+            qInfo() << "corrupted image";
+            if (guard)
+                guard->setImage(corruptedImage());
+            return;
+        }
+        cache().setObject(address, image);
+        if (guard)
+            guard->setImage(image);
+    });
+    return placeholder;
+}
+
+void ImageLoader::loadImageFromLocalFile(const QString &name, kit::ImageView *view, const QImage &placeholder,
+                                         kit::ImageView::ContentMode mode)
+{
+    view->setImage(placeholder);
+    view->setContentMode(mode);
+    view->setClipsToBounds(true);
+    loadLocalImage(view, name, placeholder);
+}
+
+void ImageLoader::loadLocalImage(kit::ImageView *view, const QString &name, const QImage &placeholder)
+{
+    view->setImage(placeholder);
+    QPointer<kit::ImageView> guard(view);
+    if (auto cached = cache().object(name)) {
+        setOnMain(guard, *cached);
+        return;
+    }
+    readLocal(name, [guard](const QImage &image) {
+        if (guard)
+            guard->setImage(image);
+    });
+}
+
+void ImageLoader::loadRemoteImage(kit::ImageView *view, const QString &address, const QImage &placeholder,
+                                  const kit::IndexPath &path, QObject *container)
+{
+    if (auto cached = cache().object(address)) {
+        view->setImage(*cached);
+        return;
+    }
+    QPointer<kit::ImageView> guard(view);
+    QPointer<QObject> within(container);
+    auto report = [guard, within, path, address](bool ok) {
+        if (!guard)
+            return;
+        if (!ok) {
+            guard->setImage(corruptedImage());
+            return;
+        }
+        auto *collection = qobject_cast<kit::CollectionView *>(within.data());
+        if (!collection)
+            return;
+        QWidget *cell = collection->cellForItem(path);
+        if (cell && cell->inherits("drovel::ImageCollectionCell"))
+            collection->reloadData();
+    };
+    const auto url = usableURL(address);
+    if (!url) {
+        kit::Dispatch::main([report] { report(false); });
+    } else {
+        download(*url, [report, address](bool transportFailed, const QImage &image) {
+            if (transportFailed || image.isNull()) {
+                report(false);
+                return;
+            }
+            cache().setObject(address, image);
+            report(true);
+        });
+    }
+    view->setImage(placeholder);
+}
+
+void ImageLoader::setImageFromURL(kit::ImageView *view, const QString &address, const QImage &placeholder)
+{
+    if (!address.isEmpty()) {
+        if (auto cached = cache().object(address)) {
+            view->setImage(*cached);
+            return;
+        }
+        if (const auto url = usableURL(address)) {
+            QPointer<kit::ImageView> guard(view);
+            download(*url, [guard, address](bool transportFailed, const QImage &image) {
+                const bool failed = transportFailed || image.isNull();
+                if (!failed)
+                    cache().setObject(address, image);
+                if (guard)
+                    guard->setImage(failed ? corruptedImage() : image);
+            });
+        }
+    }
+    view->setImage(placeholder);
+}
+
+} // namespace drovel
