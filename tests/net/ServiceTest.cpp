@@ -1,9 +1,8 @@
 #include "ServiceTest.h"
 
 #include "state/ServerSettings.h"
+#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
-
-#include "kit/UserDefaults.h"
 
 namespace drovel::test {
 
@@ -20,7 +19,7 @@ void ServiceSimTest::SetUp()
     SimTest::SetUp();
     ASSERT_TRUE(ServerSettings::setMapServiceLoopbackOverride(sim.baseUrl() + QStringLiteral("maps/")));
     ASSERT_TRUE(ServerSettings::setObjectStorageLoopbackOverride(sim.baseUrl() + QStringLiteral("s3")));
-    kit::UserDefaults::standard().setString(keys::accessToken, sim::PlatformSim::defaultAccessToken);
+    SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
 }
 
 QJsonObject ServiceSimTest::lastParameters(const QString &path) const
