@@ -73,13 +73,14 @@ QString objectKey(Kind kind, const QString &base, const QString &extension)
         + QString::number(number) + QLatin1Char('-') + base + suffix;
 }
 
-// The staging copy of the body under its own folder; empty when nothing could be staged.
-QString stage(const QString &key, const QByteArray &body)
+// The staging copy of the body under its own folder; empty when nothing could be staged. Its name
+// is its own, not the key: no file name can reach into the path, and two uploads never share one.
+QString stage(const QByteArray &body)
 {
     const QString folder = kit::Paths::tmp() + QStringLiteral("/ObjectUploads");
     if (body.isEmpty() || !QDir().mkpath(folder))
         return {};
-    const QString path = folder + QLatin1Char('/') + key;
+    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size()) {
         file.close();
@@ -174,7 +175,7 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
         body = *audio;
     else if (document)
         body = *document;
-    const QString staged = stage(key, body);
+    const QString staged = stage(body);
     if (staged.isEmpty()) {
         fail(completion, tag, QStringLiteral("There is no file to upload."));
         return;

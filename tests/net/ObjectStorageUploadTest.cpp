@@ -177,6 +177,11 @@ TEST_F(StorageUpload, ABaseAddressReplacesEndpointAndBucket)
     EXPECT_TRUE(stored.address.startsWith("https://cdn.example/objects/task_docs%22abcd2023-11-14%2022:13:20"))
         << stored.address.toStdString();
     EXPECT_TRUE(stored.address.endsWith("-report.pdf"));
+
+    // A name longer than a file name may be still makes a key: staging does not use it.
+    const Stored longName = upload({{}, QByteArray("%PDF"), {}, "pdf", QString(300, 'r') + ".pdf"});
+    EXPECT_TRUE(longName.success);
+    EXPECT_TRUE(longName.address.endsWith(QString(300, 'r') + ".pdf"));
 }
 
 TEST_F(StorageUpload, RefusedOrImpossibleUploadsFailOnceWithoutAnAddress)
