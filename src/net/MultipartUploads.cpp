@@ -16,16 +16,6 @@ MultipartFormData formOf(const QJsonObject &parameters)
     return form;
 }
 
-QByteArray jpegOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "JPEG", 50))
-        return {};
-    return bytes;
-}
-
 URLRequest formRequest(const QUrl &url, const MultipartFormData &form)
 {
     URLRequest request;
@@ -85,6 +75,16 @@ std::optional<QJsonObject> sendFormBlocking(const QString &path, const Multipart
 
 } // namespace
 
+QByteArray jpegData(const QImage &image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "JPEG", quality))
+        return {};
+    return bytes;
+}
+
 void postFormData(const QString &path, const QJsonObject &parameters, ReplyCompletion completion)
 {
     sendForm(path, formOf(parameters), std::move(completion));
@@ -107,7 +107,7 @@ void uploadImageMultipart(const QString &path, const QJsonObject &parameters, bo
     MultipartFormData form = formOf(parameters);
     if (attach)
         for (const QImage &image : images)
-            form.addImage(fieldName, jpegOf(image));
+            form.addImage(fieldName, jpegData(image, 50));
     sendForm(path, form, std::move(completion));
 }
 

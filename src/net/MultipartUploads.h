@@ -14,6 +14,9 @@
 // thread (never the main thread) and return the reply object or absent.
 namespace drovel {
 
+// The image as JPEG at the quality (0 to 100); empty when it cannot be encoded.
+QByteArray jpegData(const QImage &image, int quality);
+
 void postFormData(const QString &path, const QJsonObject &parameters, ReplyCompletion completion);
 // With attach, one part per content, all with the same field name and file name.
 void uploadFileMultipart(const QString &path, const QJsonObject &parameters, bool attach,

@@ -5,7 +5,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -105,6 +107,76 @@ public:
     static void onGeocodeReply(const std::optional<QByteArray> &body, const ReplyCompletion &completion);
 
     bool isNetworkActivityIndicatorVisible() const { return m_networkActivityIndicatorVisible; }
+
+    // ---- Field and task-detail updates, location upload, map web services ----
+    // (NetworkingHelperUpdates.cpp, NetworkingHelperLocation.cpp, NetworkingHelperMaps.cpp)
+    // Every completion here is called exactly once, failures included.
+
+    // A field inside a conditional field: "custom_field_label", "child_label", "isNestedCondHeader",
+    // "item_label", "data", "isCC". Fewer than two entries mean none.
+    using ConditionalData = QMap<QString, QString>;
+    using AddressCompletion = std::function<void(bool success, const QString &address)>;
+    using DirectionsCompletion = std::function<void(const QJsonObject &reply)>;
+
+    // A coordinate in its shortest exact decimal form, whole values with ".0" (30.0).
+    static QString coordinateText(double value);
+    // "lat" and "lng" of the field and detail updates: the agent's position when "batteryUsage" is
+    // exactly 3, else (or without a position) two empty texts.
+    static QPair<QString, QString> requestLocationText();
+
+    // Offline they answer at once, on the calling thread, with their own reply; otherwise their
+    // reply handler answers.
+    void updateCustomField(const QString &label, qint64 jobId, const QString &data, const QString &status,
+                           const QString &imagePath, int collectionIndex, const ConditionalData &conditional,
+                           ReplyCompletion completion);
+    // removeFromImageArray drops the path from the field's image list when the platform refuses.
+    void updateCustomFieldUpload(const QString &accessToken, const QString &label, qint64 jobId, const QString &data,
+                                 const QString &caption, const QString &customUrl, int index,
+                                 const QString &imagePath, std::function<void(const QString &path)> removeFromImageArray,
+                                 const ConditionalData &conditional, ReplyCompletion completion);
+    // The field at fieldIndex of the open task; main thread. A field that is not there sends nothing.
+    void updateCustomFieldAttachment(int fieldIndex, qint64 jobId, bool remove, const QString &address,
+                                     const ConditionalData &conditional, ReplyCompletion completion);
+    void addTaskDetails(const QString &accessToken, const QString &text, const QString &type, qint64 jobId,
+                        const QString &extraFields, const QString &timeStamp, const QString &imagePath,
+                        const QString &fileAddress, ReplyCompletion completion);
+    void deleteTaskDetail(const QString &type, qint64 id, qint64 jobId, const QString &imagePath,
+                          ReplyCompletion completion);
+
+    // Sends the queued location points (a JSON text, passed through unchanged).
+    void updateFleetLocation(const QString &locations, ReplyCompletion completion);
+    // The maker's directions body: points, travel mode, the provider's credentials, the agent.
+    static QJsonObject directionsRequestBody(const QString &points);
+
+    // The compact JSON list of the two positions; empty without a signed-in agent.
+    static QString buildDirectionsPoints(double originLatitude, double originLongitude, double destinationLatitude,
+                                         double destinationLongitude);
+    // The maker's route between two positions. Within 6 s of the last request's start it answers at
+    // once, on the calling thread, with an empty object; otherwise on the main thread.
+    void requestDirections(double originLatitude, double originLongitude, double destinationLatitude,
+                           double destinationLongitude, DirectionsCompletion completion);
+    static void onDirectionsResponse(const std::optional<QByteArray> &body, const QDateTime &startTime,
+                                     DirectionsCompletion completion);
+    // The Google Directions address, always https; empty without an agent or when it cannot be signed.
+    static QString buildGoogleDirectionsURL(double originLatitude, double originLongitude,
+                                            double destinationLatitude, double destinationLongitude);
+    // Asynchronous; the completion runs on the main thread.
+    void fetchGoogleDirections(double originLatitude, double originLongitude, double destinationLatitude,
+                               double destinationLongitude, DirectionsCompletion completion);
+    // Blocking, for worker threads: on the main thread it answers an empty object at once.
+    QJsonObject requestGoogleDirections(double originLatitude, double originLongitude, double destinationLatitude,
+                                        double destinationLongitude);
+    static void onGoogleDirectionsResponse(const std::optional<QByteArray> &body, DirectionsCompletion completion);
+
+    // Map-service addresses with every value encoded as a query value; empty when they cannot be built.
+    static QString buildReverseGeocodeURL(const QString &latitude, const QString &longitude);
+    static QString buildPlaceSearchURL(const QString &searchText);
+    // The completion runs on the URL session's thread, or at once when nothing is sent.
+    void reverseGeocode(const QString &urlText, AddressCompletion completion);
+    static void onReverseGeocodeResponse(const std::optional<QByteArray> &body, AddressCompletion completion);
+    void searchAddress(const QString &searchText, ReplyCompletion completion);
+    void geocodePlace(const QJsonObject &parameters, ReplyCompletion completion);
+    // ---- end of updates and map web services ----
 
     NetworkingHelper(const NetworkingHelper &) = delete;
     NetworkingHelper &operator=(const NetworkingHelper &) = delete;

@@ -19,6 +19,27 @@ public:
     // The map view kit's API key: the user-defaults value "mapKitKey", else $DROVEL_MAP_KEY,
     // else the built-in default.
     static QString mapKitKey();
+
+    // Addresses of the web services beside the platform. Each is a setting: the loopback override
+    // (tests, demo) wins, then its environment variable when valid, then the built-in default.
+    // The maker's map service: an https address ending in "/" ($DROVEL_MAP_SERVICE_BASE; a loopback
+    // address is accepted there too).
+    static QString mapServiceBaseAddress();
+    static bool setMapServiceLoopbackOverride(const QString &address);
+    // The Google Directions web service: scheme and host only, always https
+    // ($DROVEL_DIRECTIONS_ADDRESS). Its override must be https on a loopback host as well.
+    static QString googleDirectionsAddress();
+    static bool setGoogleDirectionsLoopbackOverride(const QString &address);
+    // The object storage endpoint, path-style ($DROVEL_STORAGE_ENDPOINT; https, or loopback).
+    static QString objectStorageEndpoint();
+    static bool setObjectStorageLoopbackOverride(const QString &address);
+    // Where the live-location datagrams go: a host name or IPv4 address ($DROVEL_DATAGRAM_HOST) and
+    // the port 8015. The override takes a loopback host and any port.
+    static QString datagramHost();
+    static int datagramPort();
+    static bool setDatagramLoopbackOverride(const QString &host, int port);
+    // Drops every service override (each test starts without them).
+    static void clearServiceOverrides();
 };
 
 } // namespace drovel

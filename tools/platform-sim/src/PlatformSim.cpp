@@ -1,4 +1,5 @@
 #include "PlatformSim.h"
+#include "SimServices.h"
 
 #include <QFile>
 #include <QHttpServer>
@@ -144,11 +145,19 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>())
     d->tokens.insert(defaultAccessToken);
     for (Route &route : builtInRoutes(*this))
         addRoute(std::move(route));
+    m_services = std::make_unique<SimServices>();
+    for (Route &route : serviceRoutes(*this))
+        addRoute(std::move(route));
 }
 
 PlatformSim::~PlatformSim()
 {
     stop();
+}
+
+SimServices &PlatformSim::services() const
+{
+    return *m_services;
 }
 
 std::optional<QPair<QSslCertificate, QSslKey>> PlatformSim::testCertificate(const QString &dataDir)
@@ -331,6 +340,9 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
             cannedReply = canned.value(r.path);
         if (routes.contains(r.path))
             route = routes.value(r.path);
+        for (auto it = routes.cbegin(); !route && it != routes.cend(); ++it)
+            if (it.key().endsWith(QLatin1Char('*')) && r.path.startsWith(it.key().chopped(1)))
+                route = it.value();
         if (failure == Failure::timeout)
             ++heldCount;
     }

@@ -43,12 +43,15 @@ enum class Failure {
     dropConnection, // close the connection without an answer
 };
 
+class SimServices;
+
 class PlatformSim {
 public:
     class State;
     using Handler = std::function<SimReply(const RecordedRequest &request, PlatformSim &sim)>;
 
-    // One path of the API: its method, the keys it requires and who answers it.
+    // One path of the API: its method, the keys it requires and who answers it. A path ending in
+    // "*" answers every path that starts with the text before it (an exact path wins).
     struct Route {
         QString path;
         QString method = QStringLiteral("POST");
@@ -78,6 +81,8 @@ public:
     static std::optional<QPair<QSslCertificate, QSslKey>> testCertificate(const QString &dataDir = defaultDataDir());
 
     void addRoute(Route route);
+    // The web services beside the API: object storage, map services, the datagram echo.
+    SimServices &services() const;
     // A handler answering with a JSON file of the data folder.
     Handler fixture(const QString &fileName) const;
     QJsonObject readFixture(const QString &fileName) const;
@@ -100,10 +105,13 @@ public:
 
 private:
     std::unique_ptr<State> d;
+    std::unique_ptr<SimServices> m_services;
     bool startOn(quint16 port, const std::optional<QPair<QSslCertificate, QSslKey>> &tls);
 };
 
 // The paths this stand-in answers out of the box.
 QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim);
+// The map services', the directions service's and the storage bucket's paths.
+QList<PlatformSim::Route> serviceRoutes(const PlatformSim &sim);
 
 } // namespace drovel::sim

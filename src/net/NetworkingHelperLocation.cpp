@@ -1,0 +1,68 @@
+#include "net/NetworkingHelper.h"
+
+#include "net/APIPaths.h"
+#include "net/IJReachability.h"
+#include "state/FleetInfoDetails.h"
+#include "state/MapConfig.h"
+#include "state/Singleton.h"
+#include "util/Texts.h"
+
+namespace drovel {
+
+void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyCompletion completion)
+{
+    const Singleton &session = Singleton::shared();
+    if (!session.isLocationEnabled || !session.isBackgroundRefreshEnabled) {
+        completion(false, {{QStringLiteral("message"), locationPathText()}});
+        return;
+    }
+    QJsonObject body{{QStringLiteral("access_token"), session.getAccessToken()},
+                     {QStringLiteral("location"), locations}};
+    if (session.fleetDetails && session.fleetDetails->fleetId)
+        body.insert(QStringLiteral("fleet_id"), *session.fleetDetails->fleetId);
+    if (!IJReachability::isConnectedToNetwork()) {
+        completion(false, {{QStringLiteral("message"), unableToConnectText()}});
+        return;
+    }
+    body.insert(QStringLiteral("net"), 1);
+    sendJSONRequest(api::updateFleetLocation, body, QStringLiteral("POST"),
+                    [locations, completion = std::move(completion)](bool ok, const QJsonObject &reply) {
+                        onLocationUploadReply(ok, reply, locations, completion);
+                    });
+}
+
+// The body carries provider credentials, so it is never written to the console.
+QJsonObject NetworkingHelper::directionsRequestBody(const QString &points)
+{
+    const auto agent = Singleton::shared().fleetDetails;
+    const qint64 fleetId = agent && agent->fleetId ? *agent->fleetId : 0;
+    QJsonObject body{{QStringLiteral("points"), points},
+                     {QStringLiteral("driving_mode"), QStringLiteral("car")},
+                     {QStringLiteral("offering"), QStringLiteral("1")},
+                     {QStringLiteral("type"), QStringLiteral("ios-DROVEL AGENT-%1").arg(fleetId)}};
+
+    const std::optional<qint64> provider = agent && agent->mapConfig ? agent->mapConfig->type : std::nullopt;
+    qint64 options = 0;
+    if (provider == 1 && agent->hereMaps) {
+        options = 1;
+        body.insert(QStringLiteral("app_id"), agent->hereMaps->app_id);
+        body.insert(QStringLiteral("app_code"), agent->hereMaps->app_code);
+    } else if (provider == 2 && agent->googleMaps) {
+        options = 2;
+        if (!agent->googleMaps->client_id.isEmpty()) {
+            body.insert(QStringLiteral("client_id"), agent->googleMaps->client_id);
+            body.insert(QStringLiteral("signature"), agent->googleMaps->signature_key);
+        } else {
+            body.insert(QStringLiteral("api_key"), agent->googleMaps->api_key);
+        }
+    } else if (provider == 3 && agent->mapBox) {
+        options = 3;
+        body.insert(QStringLiteral("access_token"), agent->mapBox->access_token);
+    }
+    body.insert(QStringLiteral("options"), options);
+    if (agent && agent->OstrelMaps && !agent->OstrelMaps->ios_fm_key.isEmpty())
+        body.insert(QStringLiteral("fm_token"), agent->OstrelMaps->ios_fm_key);
+    return body;
+}
+
+} // namespace drovel

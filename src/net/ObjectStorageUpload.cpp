@@ -1,0 +1,213 @@
+#include "net/ObjectStorageUpload.h"
+
+#include "net/MultipartUploads.h"
+
+#include "state/AWS.h"
+#include "state/FleetInfoDetails.h"
+#include "state/ServerSettings.h"
+#include "state/Singleton.h"
+#include "util/AuxillaryDates.h"
+
+#include "kit/Clock.h"
+#include "kit/Dispatch.h"
+#include "kit/ObjectStorage.h"
+#include "kit/Paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThreadPool>
+#include <QUrl>
+#include <QUuid>
+#include <memory>
+
+namespace drovel {
+namespace {
+
+const QString kBucket = QStringLiteral("drovel");
+const QString kRegion = QStringLiteral("us-east-1");
+const QString kImageRemoved = QStringLiteral("/*#@!$%^&()?<>.,_");
+const QString kDocumentRemoved = QStringLiteral("!@#$%^&*()+=_-/?><,.");
+
+enum class Kind { document, audio, acknowledgement, profile, taskImage };
+
+// Off the main thread, always: the offline sync makes blocking requests from this completion.
+void deliver(const ObjectUploadCompletion &completion, bool success, const QString &address, int tag)
+{
+    QThreadPool::globalInstance()->start([completion, success, address, tag] { completion(success, address, tag); });
+}
+
+void fail(const ObjectUploadCompletion &completion, int tag, const QString &why)
+{
+    qDebug().noquote() << QStringLiteral("Upload failed with error: (%1)").arg(why);
+    deliver(completion, false, QString(), tag);
+}
+
+QString objectKey(Kind kind, const QString &base, const QString &extension)
+{
+    if (kind == Kind::profile)
+        return QStringLiteral("fleet_profile") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+            + QLatin1Char('_') + QString::number(kit::Clock::nowMSecs()) + QLatin1Char('-') + base
+            + QStringLiteral(".jpg");
+    QString prefix;
+    QString suffix = QStringLiteral(".jpg");
+    switch (kind) {
+    case Kind::document:
+        prefix = QStringLiteral("task_docs");
+        suffix = QLatin1Char('.') + extension;
+        break;
+    case Kind::audio:
+        prefix = QStringLiteral("task_audios");
+        suffix = QStringLiteral(".mp4");
+        break;
+    case Kind::acknowledgement:
+        prefix = QStringLiteral("acknowledgement_images");
+        break;
+    default:
+        prefix = QStringLiteral("task_images");
+        break;
+    }
+    const quint32 number = QRandomGenerator::global()->bounded(10000u);
+    return prefix + QLatin1Char('"') + QStringLiteral("abcd") + localTimestamp(kit::Clock::now())
+        + QString::number(number) + QLatin1Char('-') + base + suffix;
+}
+
+// The staging copy of the body under its own folder; empty when nothing could be staged. Its name
+// is its own, not the key: no file name can reach into the path, and two uploads never share one.
+QString stage(const QByteArray &body)
+{
+    const QString folder = kit::Paths::tmp() + QStringLiteral("/ObjectUploads");
+    if (body.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size()) {
+        file.close();
+        QFile::remove(path);
+        return {};
+    }
+    return path;
+}
+
+// The key as one path component: a quote and blanks are escaped, colons stay.
+QString withKey(QString base, const QString &key)
+{
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(key, "!$&'()*+,;=:@"));
+}
+
+bool isUsableBase(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+} // namespace
+
+QString objectBaseName(const QString &fileName, bool isImage)
+{
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    QString base = dot < 0 ? fileName : fileName.left(dot);
+    const QString &removed = isImage ? kImageRemoved : kDocumentRemoved;
+    base.removeIf([&removed](QChar c) { return removed.contains(c); });
+    return base;
+}
+
+QString cleanedExtension(const QString &extension)
+{
+    QString cleaned;
+    for (const QChar c : extension) {
+        if (cleaned.size() == 10)
+            break;
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            cleaned += c;
+    }
+    return cleaned;
+}
+
+void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArray> &document,
+                const std::optional<QByteArray> &audio, const QString &fileExtension, const QString &fileName,
+                bool isAcknowledgement, bool isProfile, int tag, ObjectUploadCompletion completion)
+{
+    const auto agent = Singleton::shared().fleetDetails;
+    if (!agent || !agent->aws) {
+        fail(completion, tag, QStringLiteral("No agent is signed in."));
+        return;
+    }
+    const AWS settings = *agent->aws;
+    // The object would be stored but nobody could be told where: refuse before storing it.
+    if (!settings.s3_base_url.isEmpty() && !isUsableBase(settings.s3_base_url)) {
+        fail(completion, tag, QStringLiteral("The storage base address is not valid."));
+        return;
+    }
+
+    Kind kind = Kind::taskImage;
+    if (document)
+        kind = Kind::document;
+    else if (audio)
+        kind = Kind::audio;
+    else if (isAcknowledgement)
+        kind = Kind::acknowledgement;
+    else if (isProfile)
+        kind = Kind::profile;
+    const QString extension = cleanedExtension(fileExtension);
+    const QString key = objectKey(kind, objectBaseName(fileName, image.has_value()), extension);
+
+    kit::ObjectStorage::PutRequest put;
+    put.bucket = kBucket;
+    put.key = key;
+    put.acl = QStringLiteral("public-read");
+    if (kind == Kind::document) {
+        put.contentType = QStringLiteral("application/") + extension;
+        put.contentDisposition = QStringLiteral("inline");
+    } else {
+        put.contentType = kind == Kind::audio ? QStringLiteral("application/audio") : QStringLiteral("image/jpeg");
+    }
+
+    QByteArray body;
+    if (image)
+        body = jpegData(*image, 10);
+    else if (audio)
+        body = *audio;
+    else if (document)
+        body = *document;
+    const QString staged = stage(body);
+    if (staged.isEmpty()) {
+        fail(completion, tag, QStringLiteral("There is no file to upload."));
+        return;
+    }
+    QFile stagedFile(staged);
+    put.body = stagedFile.open(QIODevice::ReadOnly) ? stagedFile.readAll() : QByteArray();
+    stagedFile.close();
+
+    kit::ObjectStorage::Configuration configuration;
+    configuration.endpoint = QUrl(ServerSettings::objectStorageEndpoint());
+    configuration.region = kRegion;
+    configuration.credentials = {settings.aws_access_key_id, settings.aws_secret_key};
+    const QString address = settings.s3_base_url.isEmpty()
+        ? withKey(withKey(configuration.endpoint.toString(), kBucket), key)
+        : withKey(settings.s3_base_url, key);
+
+    // The storage client lives on the main thread, whichever thread asked for the upload.
+    kit::Dispatch::main([configuration, put, staged, address, tag, completion] {
+        auto storage = std::make_shared<kit::ObjectStorage>(configuration);
+        storage->putObject(put, [storage, staged, address, tag, completion](bool ok, const QString &error) mutable {
+            QFile::remove(staged);
+            // Let the client go once its reply has finished unwinding.
+            kit::Dispatch::main([storage] {});
+            storage.reset();
+            if (!ok) {
+                fail(completion, tag, error);
+                return;
+            }
+            qDebug().noquote() << QStringLiteral("Uploaded to:") + address;
+            deliver(completion, true, address, tag);
+        });
+    });
+}
+
+} // namespace drovel

@@ -1,0 +1,223 @@
+#include "ServiceTest.h"
+
+#include "SimServices.h"
+#include "net/ObjectStorageUpload.h"
+#include "state/AWS.h"
+#include "state/Singleton.h"
+
+#include "kit/Dispatch.h"
+#include "kit/Paths.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <mutex>
+
+using namespace drovel;
+using drovel::test::waitUntil;
+
+namespace {
+
+struct Stored {
+    int calls = 0;
+    bool success = false;
+    QString address;
+    int tag = -1;
+    bool onMain = true;
+};
+
+// One upload's arguments; exactly one of image, document and audio is given.
+struct Upload {
+    std::optional<QImage> image;
+    std::optional<QByteArray> document;
+    std::optional<QByteArray> audio;
+    QString extension;
+    QString fileName;
+    bool acknowledgement = false;
+    bool profile = false;
+};
+
+QImage smallImage()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+class StorageUpload : public test::ServiceSimTest {
+protected:
+    void SetUp() override
+    {
+        ServiceSimTest::SetUp();
+        agent = test::signInAgent();
+        agent->aws->aws_access_key_id = sim::SimServices::storageAccessKeyId;
+        agent->aws->aws_secret_key = sim::SimServices::storageSecretKey;
+    }
+
+    Stored upload(const Upload &u, int tag = 7)
+    {
+        auto mutex = std::make_shared<std::mutex>();
+        auto result = std::make_shared<Stored>();
+        uploadToS3(u.image, u.document, u.audio, u.extension, u.fileName, u.acknowledgement, u.profile, tag,
+                   [mutex, result](bool success, const QString &address, int t) {
+                       std::lock_guard lock(*mutex);
+                       *result = {result->calls + 1, success, address, t, kit::Dispatch::isMainThread()};
+                   });
+        EXPECT_TRUE(waitUntil([&] {
+            std::lock_guard lock(*mutex);
+            return result->calls > 0;
+        }));
+        waitUntil([] { return false; }, 50); // a second call would have come by now
+        std::lock_guard lock(*mutex);
+        return *result;
+    }
+
+    // The one key stored since `before` (bucket "drovel").
+    QString storedKey(const QStringList &before = {}) const
+    {
+        QStringList names = sim.services().objectNames();
+        for (const QString &old : before)
+            names.removeAll(old);
+        EXPECT_EQ(names.size(), 1);
+        const QString name = names.value(0);
+        EXPECT_TRUE(name.startsWith("drovel/"));
+        return name.mid(7);
+    }
+
+    static bool stagingIsEmpty()
+    {
+        return QDir(kit::Paths::tmp() + "/ObjectUploads").isEmpty(QDir::Files);
+    }
+
+    std::shared_ptr<FleetInfoDetails> agent;
+    // The manual clock's start, in the device's zone (UTC in tests).
+    const QString stamp = QStringLiteral("2023-11-14 22:13:20");
+};
+
+} // namespace
+
+TEST(ObjectNames, BaseNamesAndExtensionsAreCleaned)
+{
+    EXPECT_EQ(objectBaseName("my_photo(1).png", true), "myphoto1");
+    EXPECT_EQ(objectBaseName("a+b=c.png", true), "a+b=c");
+    EXPECT_EQ(objectBaseName("a+b=c.pdf", false), "abc");
+    EXPECT_EQ(objectBaseName("report.final.pdf", false), "report");
+    EXPECT_EQ(objectBaseName("../../etc/passwd", false), "");
+    EXPECT_EQ(objectBaseName("dir/sub-name", true), "dirsub-name");
+    EXPECT_EQ(objectBaseName("", true), "");
+
+    EXPECT_EQ(cleanedExtension("pdf"), "pdf");
+    EXPECT_EQ(cleanedExtension("p/../df?x"), "pdfx");
+    EXPECT_EQ(cleanedExtension("pdf\r\nX-Amz: 1"), "pdfXAmz1");
+    EXPECT_EQ(cleanedExtension("abcdefghijklmno"), "abcdefghij");
+}
+
+TEST_F(StorageUpload, ATaskImageIsStoredSignedAndPublicAndItsAddressComesBackOffTheMainThread)
+{
+    const Stored stored = upload({smallImage(), {}, {}, "png", "my_photo(1).png"}, 5);
+    ASSERT_TRUE(stored.success);
+    EXPECT_FALSE(stored.onMain);
+    EXPECT_EQ(stored.tag, 5);
+
+    const QString key = storedKey();
+    EXPECT_TRUE(QRegularExpression("^task_images\"abcd" + QRegularExpression::escape(stamp) + "\\d{1,4}-myphoto1\\.jpg$")
+                    .match(key)
+                    .hasMatch())
+        << key.toStdString();
+    QString encoded = key;
+    encoded.replace("\"", "%22").replace(" ", "%20");
+    EXPECT_EQ(stored.address, sim.baseUrl() + "s3/drovel/" + encoded) << "colons stay";
+
+    const auto object = sim.services().object("drovel/" + key);
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(object->body.startsWith("\xFF\xD8")) << "a JPEG";
+    EXPECT_EQ(object->contentType, "image/jpeg");
+    EXPECT_EQ(object->acl, "public-read");
+    EXPECT_TRUE(object->contentDisposition.isEmpty());
+    EXPECT_TRUE(stagingIsEmpty());
+}
+
+TEST_F(StorageUpload, KeysAndContentTypesFollowTheKindOfFile)
+{
+    struct Case {
+        Upload upload;
+        QString pattern;
+        QByteArray contentType;
+        QByteArray disposition;
+    };
+    const QString at = QRegularExpression::escape(stamp) + "\\d{1,4}";
+    const QList<Case> cases{
+        {{{}, QByteArray("%PDF"), {}, "pdf", "report.final.pdf", true, true}, "^task_docs\"abcd" + at + "-report\\.pdf$",
+         "application/pdf", "inline"},
+        {{{}, QByteArray("%PDF"), {}, "p/../df", "a+b=c.pdf"}, "^task_docs\"abcd" + at + "-abc\\.pdf$",
+         "application/pdf", "inline"},
+        {{{}, {}, QByteArray("aac"), "wav", ""}, "^task_audios\"abcd" + at + "-\\.mp4$", "application/audio", {}},
+        {{smallImage(), {}, {}, "png", "sig.png", true, true}, "^acknowledgement_images\"abcd" + at + "-sig\\.jpg$",
+         "image/jpeg", {}},
+        {{smallImage(), {}, {}, "png", "FaceDetection.png", false, true},
+         "^fleet_profile[0-9A-F-]{36}_1700000000000-FaceDetection\\.jpg$", "image/jpeg", {}},
+    };
+    for (const Case &c : cases) {
+        const QStringList before = sim.services().objectNames();
+        const Stored stored = upload(c.upload);
+        EXPECT_TRUE(stored.success) << c.pattern.toStdString();
+        const QString key = storedKey(before);
+        EXPECT_TRUE(QRegularExpression(c.pattern).match(key).hasMatch()) << key.toStdString();
+        const auto object = sim.services().object("drovel/" + key);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->contentType, c.contentType) << key.toStdString();
+        EXPECT_EQ(object->contentDisposition, c.disposition) << key.toStdString();
+    }
+}
+
+TEST_F(StorageUpload, ABaseAddressReplacesEndpointAndBucket)
+{
+    agent->aws->s3_base_url = "https://cdn.example/objects/";
+    const Stored stored = upload({{}, QByteArray("%PDF"), {}, "pdf", "report.pdf"});
+    ASSERT_TRUE(stored.success);
+    EXPECT_TRUE(stored.address.startsWith("https://cdn.example/objects/task_docs%22abcd2023-11-14%2022:13:20"))
+        << stored.address.toStdString();
+    EXPECT_TRUE(stored.address.endsWith("-report.pdf"));
+
+    // A name longer than a file name may be still makes a key: staging does not use it.
+    const Stored longName = upload({{}, QByteArray("%PDF"), {}, "pdf", QString(300, 'r') + ".pdf"});
+    EXPECT_TRUE(longName.success);
+    EXPECT_TRUE(longName.address.endsWith(QString(300, 'r') + ".pdf"));
+}
+
+TEST_F(StorageUpload, RefusedOrImpossibleUploadsFailOnceWithoutAnAddress)
+{
+    agent->aws->aws_secret_key = "wrong-secret";
+    Stored refused = upload({smallImage(), {}, {}, "png", "a.png"}, 3);
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.address, "");
+    EXPECT_EQ(refused.tag, 3);
+    EXPECT_FALSE(refused.onMain);
+    EXPECT_TRUE(sim.services().objectNames().isEmpty());
+    EXPECT_TRUE(stagingIsEmpty());
+
+    // The object would be stored with nobody told where: nothing is sent.
+    agent->aws->aws_secret_key = sim::SimServices::storageSecretKey;
+    agent->aws->s3_base_url = "not an address";
+    sim.clearRequests();
+    EXPECT_FALSE(upload({smallImage(), {}, {}, "png", "a.png"}).success);
+    EXPECT_TRUE(sim.requests().isEmpty());
+
+    agent->aws->s3_base_url.clear();
+    EXPECT_FALSE(upload({QImage(), {}, {}, "png", "empty.png"}).success) << "an image with no JPEG form";
+    Singleton::shared().fleetDetails.reset();
+    EXPECT_FALSE(upload({smallImage(), {}, {}, "png", "a.png"}).success);
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+TEST_F(StorageUpload, WorksWhenAskedFromAWorker)
+{
+    test::Worker worker;
+    auto result = std::make_shared<std::atomic<int>>(0);
+    worker.run([result] {
+        uploadToS3(smallImage(), {}, {}, "png", "w.png", false, false, 1,
+                   [result](bool success, const QString &, int) { *result = success ? 1 : -1; });
+    });
+    ASSERT_TRUE(worker.wait());
+    ASSERT_TRUE(waitUntil([&] { return *result != 0; }));
+    EXPECT_EQ(*result, 1);
+}
