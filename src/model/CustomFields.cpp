@@ -119,7 +119,7 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
     }
 
     if (fleetDataValue.isString()) {
-        if (model::isBlank(fleetDataValue.toString()))
+        if (json::isBlank(fleetDataValue.toString()))
             fleetData.clear();
         else
             data = fleetData = fleetDataValue.toString();

@@ -1,5 +1,7 @@
 #include "model/ModelSupport.h"
 
+#include "util/JsonRead.h"
+
 #include "kit/DateFormatter.h"
 
 #include <cmath>
@@ -10,11 +12,6 @@ Q_LOGGING_CATEGORY(lcModel, "drovel.model", QtWarningMsg)
 
 namespace drovel::model {
 namespace {
-bool isWholeDouble(double d)
-{
-    return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18;
-}
-
 // Formatters are costly to make and a day's list reads hundreds of times; the zone is part of
 // the key because a formatter binds the zone current when it is made.
 kit::DateFormatter &formatter(const QString &pattern, const QString &localeId, const QString &zoneId)
@@ -29,19 +26,11 @@ kit::DateFormatter &formatter(const QString &pattern, const QString &localeId, c
 }
 } // namespace
 
-bool isBlank(const QString &s)
-{
-    for (const QChar c : s)
-        if (!c.isSpace())
-            return false;
-    return true;
-}
-
 std::optional<qint64> wholeOrBoolean(const QJsonValue &v)
 {
     if (v.isBool())
         return v.toBool() ? 1 : 0;
-    if (v.isDouble() && isWholeDouble(v.toDouble()))
+    if (v.isDouble() && json::isWhole(v.toDouble()))
         return qint64(v.toDouble());
     return std::nullopt;
 }
@@ -50,12 +39,8 @@ std::optional<QString> numberAsText(const QJsonValue &v)
 {
     if (v.isBool())
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (isWholeDouble(d))
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
+    if (v.isDouble())
+        return json::numberText(v.toDouble());
     return std::nullopt;
 }
 

@@ -13,7 +13,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcModel)
 // number, while the custom-field and checklist readers count it as 1 or 0.
 namespace drovel::model {
 
-bool isBlank(const QString &s);
 // A JSON number with a whole value, or a Boolean as 1 or 0.
 std::optional<qint64> wholeOrBoolean(const QJsonValue &v);
 // A JSON number or Boolean as its decimal text ("12", "2.5", true as "1"); absent for other kinds.

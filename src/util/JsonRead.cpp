@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace drovel::json {
-namespace {
+
 bool isBlank(const QString &s)
 {
     for (const QChar c : s)
@@ -18,7 +18,6 @@ bool isWhole(double d)
 {
     return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18;
 }
-} // namespace
 
 std::optional<qint64> parseWholeNumber(const QString &s)
 {

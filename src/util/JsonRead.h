@@ -30,6 +30,10 @@ std::optional<bool> boolean(const QJsonObject &o, const QString &key);
 std::optional<QJsonObject> object(const QJsonObject &o, const QString &key);
 std::optional<QJsonArray> array(const QJsonObject &o, const QString &key);
 
+// Empty, or only white space and line breaks.
+bool isBlank(const QString &s);
+// A finite number without a fraction, inside the range of a 64-bit integer.
+bool isWhole(double d);
 // Parses a whole base-10 number: optional sign and digits only.
 std::optional<qint64> parseWholeNumber(const QString &s);
 // The shortest decimal text of a number: integers without a fraction, others round-trip exact.

@@ -22,10 +22,7 @@ qint64 truncated(double d)
     return qint64(std::trunc(std::clamp(d, -9.2e18, 9.2e18)));
 }
 
-bool isWhole(double d)
-{
-    return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18;
-}
+using json::isWhole;
 } // namespace
 
 std::optional<qint64> numberOrText(const QJsonObject &o, const QString &key)
