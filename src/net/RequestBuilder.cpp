@@ -1,6 +1,7 @@
 #include "net/RequestBuilder.h"
 
-#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+#include "util/Localization.h"
 
 #include "kit/Analytics.h"
 #include "kit/UserDefaults.h"
@@ -101,7 +102,7 @@ void setJSONBody(URLRequest &request, const QJsonObject &parameters)
     request.method = "POST";
     request.body = QJsonDocument(parameters).toJson(QJsonDocument::Compact);
     request.setValue("v2", "version");
-    request.setValue(Singleton::shared().getLanguageCode().toUtf8(), "accept-language");
+    request.setValue(currentLanguageCode().toUtf8(), "accept-language");
     request.setValue("application/json", "Content-Type");
     request.setValue("application/json", "Accept");
 }
