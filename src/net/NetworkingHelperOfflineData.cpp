@@ -14,7 +14,7 @@ namespace drovel {
 
 std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data)
 {
-    const auto agent = Singleton::shared().fleetDetails;
+    const auto agent = Singleton::shared().fleetDetails.load();
     if (!agent || !agent->fleetId)
         return std::nullopt;
     const qint64 fleetId = *agent->fleetId;

@@ -133,7 +133,7 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
                 const std::optional<QByteArray> &audio, const QString &fileExtension, const QString &fileName,
                 bool isAcknowledgement, bool isProfile, int tag, ObjectUploadCompletion completion)
 {
-    const auto agent = Singleton::shared().fleetDetails;
+    const auto agent = Singleton::shared().fleetDetails.load();
     if (!agent || !agent->aws) {
         fail(completion, tag, QStringLiteral("No agent is signed in."));
         return;

@@ -8,6 +8,8 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
+#include "util/NotificationNames.h"
+#include "util/PushFlags.h"
 #include "util/Texts.h"
 #include "widgets/ScreenRouting.h"
 
@@ -83,9 +85,11 @@ void applyDutyPush(const NotificationDataObject &push)
     auto &self = Singleton::shared();
     if (!self.fleetDetails)
         return;
-    self.fleetDetails->isAvailable = status;
+    auto changed = std::make_shared<FleetInfoDetails>(*self.fleetDetails);
+    changed->isAvailable = status;
+    self.fleetDetails = changed;
     kit::UserDefaults::standard().setInteger(keys::userAvailableStatus, status);
-    kit::NotificationCenter::defaultCenter().post(QStringLiteral("putOffDuty"));
+    kit::NotificationCenter::defaultCenter().post(notificationName::putOffDuty);
     const QString message = push.message.value_or(QString());
     if (!message.isEmpty())
         self.showErrorMessage(message, ERROR_TYPE::message);
@@ -105,8 +109,8 @@ void showHead(bool opening)
         if (!head->flag)
             return;
         switch (*head->flag) {
-        case 1:
-            if (head->accept_button.value_or(-1) == 2) {
+        case pushFlag::newTask:
+            if (head->accept_button.value_or(-1) == pushFlag::announcedOffer) {
                 PushQueue::showBanner(head, false);
             } else {
                 if (opening)
@@ -114,13 +118,13 @@ void showHead(bool opening)
                 queue.removeOne(head);
             }
             return;
-        case 2:
-        case 3:
-        case 4:
-        case 6:
+        case pushFlag::taskUpdated:
+        case pushFlag::taskUpcoming:
+        case pushFlag::taskDeleted:
+        case pushFlag::taskUpdatedToo:
             PushQueue::showBanner(head, false);
             return;
-        case 7:
+        case pushFlag::dutyStatus:
             queue.removeOne(head);
             applyDutyPush(*head);
             continue;
@@ -166,8 +170,9 @@ void PushQueue::handle(const std::shared_ptr<NotificationDataObject> &push, bool
             return;
         ++net.notificationCount;
         auto &center = kit::NotificationCenter::defaultCenter();
-        for (const char *name : {"pushNotificationCount", "PushNotification", "getAllNotification", "getNewTasks"})
-            center.post(QString::fromLatin1(name), {}, &Singleton::shared());
+        for (const QString &name : {notificationName::pushNotificationCount, notificationName::pushNotification,
+                                    notificationName::getAllNotification, notificationName::getNewTasks})
+            center.post(name, {}, &Singleton::shared());
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "util/DefaultsKeys.h"
 #include "util/Localization.h"
 #include "state/StyledText.h"
+#include "kit/SharedSnapshot.h"
 
 #include <QImage>
 #include <QLocale>
@@ -73,7 +74,9 @@ public:
     QList<std::shared_ptr<AvailabilityDay>> availabilityData;
     bool isTaxiTask = false;
     bool isOstrelMaps = true;
-    std::shared_ptr<FleetInfoDetails> fleetDetails;
+    // The signed-in agent's profile: replaced as a whole on the main thread (a change makes a new
+    // copy); workers take a snapshot with fleetDetails.load() when they start.
+    kit::SharedSnapshot<FleetInfoDetails> fleetDetails;
     QPointer<ErrorView> errorMessageView;
     QPointer<PushBanner> pushBanner;
     QSizeF keyboardSize{0, 0};

@@ -1,6 +1,8 @@
 // The alerts, and the message banner and push queue as the layers above install them.
 #include "state/Singleton.h"
 
+#include "state/Logging.h"
+
 #include "util/Texts.h"
 
 #include "kit/AlertController.h"
@@ -9,7 +11,6 @@
 #include "kit/NotificationCenter.h"
 #include "kit/ViewController.h"
 
-#include <QDebug>
 
 namespace drovel {
 namespace {
@@ -57,7 +58,7 @@ void Singleton::showErrorMessage(const QString &message, ERROR_TYPE type)
     if (seams().presentMessage)
         seams().presentMessage(message, type);
     else
-        qInfo().noquote() << message;
+        qCInfo(lcState).noquote() << message;
 }
 
 void Singleton::openQueuedPush()

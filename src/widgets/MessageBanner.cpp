@@ -1,5 +1,7 @@
 #include "widgets/MessageBanner.h"
 
+#include "widgets/Logging.h"
+
 #include "state/Singleton.h"
 #include "widgets/ErrorView.h"
 
@@ -9,7 +11,6 @@
 #include "kit/View.h"
 #include "kit/ViewController.h"
 
-#include <QDebug>
 #include <QPointer>
 
 namespace drovel {
@@ -33,7 +34,7 @@ void MessageBanner::show(const QString &message, ERROR_TYPE type)
         // Without a key window there is nowhere to show it (and nothing would own the banner).
         kit::Window *key = kit::Window::keyWindow();
         if (!key) {
-            qInfo().noquote() << message;
+            qCInfo(lcWidgets).noquote() << message;
             return;
         }
         auto *banner = kit::Nib::loadFirst<ErrorView>(QStringLiteral("ErrorView"));

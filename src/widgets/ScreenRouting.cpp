@@ -1,5 +1,7 @@
 #include "widgets/ScreenRouting.h"
 
+#include "widgets/Logging.h"
+
 #include "model/TasksAssignedToDate.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -15,7 +17,6 @@
 #include "kit/Storyboard.h"
 #include "kit/ViewController.h"
 
-#include <QDebug>
 
 namespace drovel {
 
@@ -28,7 +29,7 @@ void ScreenRouting::showHomeScreen()
         return;
     kit::ViewController *home = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("HomeNavigation"));
     if (!home) {
-        qWarning() << "No home screen is registered; the window keeps its screen";
+        qCWarning(lcWidgets) << "No home screen is registered; the window keeps its screen";
         return;
     }
     window->setRootViewController(home);
