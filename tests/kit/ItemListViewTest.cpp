@@ -127,7 +127,8 @@ TEST(ItemListView, ReusedCellsShowTheirOwnRowAndTheSelectionFollowsTheRow)
     EXPECT_EQ(textAt(table, {0, 500}), QStringLiteral("500"));
     EXPECT_FALSE(table.anyCellAt({0, 1}));
     for (QWidget *cell : firstScreen)
-        EXPECT_GE(table.indexPathFor(cell).value_or(IndexPath{0, -1}).row, 499) << "the first screen's cells serve the far rows";
+        EXPECT_GE(table.indexPathFor(cell).value_or(IndexPath{0, -1}).row, 499)
+            << "the first screen's cells serve the far rows";
     EXPECT_LE(tasks.made, firstScreen.size() + 1) << "a screen with part of one more row takes one more cell";
     EXPECT_FALSE(selectedCell->property(ItemListView::selectedProperty).toBool()) << "reused for another row";
     EXPECT_EQ(selectedRows(table.visibleCells(), table), QString());
