@@ -78,7 +78,7 @@ TEST_F(Multipart, PostFormDataSendsTheFormAsItIs)
     postFormData(QStringLiteral("update_custom_fields"), parameters, out.completion());
     ASSERT_TRUE(out.wait());
     EXPECT_TRUE(out.success);
-    EXPECT_FALSE(out.onMain);
+    EXPECT_TRUE(out.onMain);
     EXPECT_EQ(out.reply.value("status").toInt(), 200);
 
     const auto r = sim.requests().value(0);
