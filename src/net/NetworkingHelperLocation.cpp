@@ -33,7 +33,8 @@ void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyComple
     }
     body.insert(QStringLiteral("net"), 1);
     sendJSONRequest(api::updateFleetLocation, body, QStringLiteral("POST"),
-                    [locations, completion = guarded(recipient, std::move(completion))](bool ok, const QJsonObject &reply) {
+                    [locations, completion = guarded(recipient, std::move(completion))](bool ok,
+                                                                                      const QJsonObject &reply) {
                         onLocationUploadReply(ok, reply, locations, completion);
                     });
 }

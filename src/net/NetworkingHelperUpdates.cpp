@@ -206,7 +206,8 @@ void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId,
         return;
     }
     postFormData(api::updateCustomFields, p,
-                 [completion = guarded(recipient, std::move(completion)), label, jobId](bool ok, const QJsonObject &reply) {
+                 [completion = guarded(recipient, std::move(completion)), label, jobId](bool ok,
+                                                                                       const QJsonObject &reply) {
                      onAttachmentFieldReply(ok, reply, completion, label, jobId);
                  });
 }
@@ -256,7 +257,8 @@ void NetworkingHelper::deleteTaskDetail(const QString &type, qint64 id, qint64 j
         return;
     }
     sendJSONRequest(api::deleteTaskDetail, p, QStringLiteral("POST"),
-                    [completion = guarded(recipient, std::move(completion)), imagePath, jobId](bool ok, const QJsonObject &reply) {
+                    [completion = guarded(recipient, std::move(completion)), imagePath,
+                     jobId](bool ok, const QJsonObject &reply) {
                         onTaskDetailDeleteReply(ok, reply, completion, imagePath, jobId);
                     });
 }

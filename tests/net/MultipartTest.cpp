@@ -75,7 +75,8 @@ TEST_F(Multipart, PostFormDataSendsTheFormAsItIs)
         expected.addField(it.key(), it.value());
 
     Outcome out;
-    postFormData(QStringLiteral("update_custom_fields"), parameters, out.completion());
+    QObject screen;
+    postFormData(QStringLiteral("update_custom_fields"), parameters, out.completion(), &screen);
     ASSERT_TRUE(out.wait());
     EXPECT_TRUE(out.success);
     EXPECT_TRUE(out.onMain);
