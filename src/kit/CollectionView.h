@@ -12,7 +12,8 @@ public:
     virtual ~CollectionViewDataSource() = default;
     virtual int numberOfSections(CollectionView &) { return 1; }
     virtual int numberOfItems(CollectionView &collection, int section) = 0;
-    // A new cell for the item; the collection owns it.
+    // The item's cell: a new one, or one from the collection's dequeueReusableCell; the collection
+    // owns it. Asked only when the item comes on screen, again each time it does.
     virtual QWidget *cellForItem(CollectionView &collection, const IndexPath &path) = 0;
     virtual QWidget *viewForHeader(CollectionView &, int) { return nullptr; }
     virtual QWidget *viewForFooter(CollectionView &, int) { return nullptr; }

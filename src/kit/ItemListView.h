@@ -35,11 +35,18 @@ private:
 
 // The engine behind tables and collections: sections of cells with headers and footers, laid out in
 // one scrolling column (cells flow into lines when narrower than the list), with selection, reloads,
-// inserts and deletes. Every cell is built, so a cell exists for each row while the list shows it.
+// inserts and deletes.
+//
+// Only the rows on screen (and a short margin around it) have cells: rects come from the sizes the
+// subclass gives, and a cell is asked for when its row scrolls in. A row scrolled out gives its cell
+// back: to the reuse pool when the cell came from dequeueReusableCell (or carries
+// reuseIdentifierProperty), else the cell is destroyed. Headers and footers are built for every
+// section, since their heights may come from the views themselves.
 class ItemListView : public QScrollArea {
     Q_OBJECT
 public:
     enum class ScrollPosition { none, top, middle, bottom };
+    using CellFactory = std::function<QWidget *()>;
 
     explicit ItemListView(QWidget *parent = nullptr);
     ~ItemListView() override;
@@ -53,15 +60,22 @@ public:
     void insertSections(const QList<int> &sections);
     void deleteSections(const QList<int> &sections);
 
+    // Cells made for an identifier are kept for reuse once their rows scroll out.
+    void registerCell(const QString &identifier, CellFactory factory);
+    // For the data source: a pooled cell of that kind, else a new one from its factory (null, with a
+    // warning, for an identifier never registered). The data source sets its content either way.
+    QWidget *dequeueReusableCell(const QString &identifier, const IndexPath &path);
+
     int numberOfSections() const { return int(m_counts.size()); }
     int numberOfItems(int section) const;
     // The cell at the path while it is on screen, else null.
     QWidget *cellAt(const IndexPath &path) const;
-    // The cell at the path, on screen or not.
+    // The cell at the path while it exists: rows on screen or just beside it have one, others not.
     QWidget *anyCellAt(const IndexPath &path) const { return m_cells.value(path); }
     std::optional<IndexPath> indexPathFor(const QWidget *cell) const;
     QList<QWidget *> visibleCells() const;
-    QRect rectFor(const IndexPath &path) const { return m_rects.value(path); }
+    // Known for every row, whether it has a cell or not.
+    QRect rectFor(const IndexPath &path) const;
     QWidget *headerView(int section) const { return m_headers.value(section); }
     QWidget *footerView(int section) const { return m_footers.value(section); }
 
@@ -80,6 +94,7 @@ public:
 
     QWidget *contentView() const { return m_content; }
     static constexpr const char *selectedProperty = "kitSelected";
+    static constexpr const char *reuseIdentifierProperty = "kitReuseIdentifier";
 
 protected:
     virtual int sectionCount() = 0;
@@ -98,15 +113,32 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Section {
+        QList<QRect> rects;
+        // The bottom of each row's line (a line of no height counts one point): it never decreases
+        // along a section, so the rows in view are found by a search.
+        QList<int> lineBottoms;
+    };
+
+    bool exists(const IndexPath &path) const;
     void rebuild();
-    void layoutCells();
+    void layoutRows();
+    void showVisibleCells();
+    QRect visibleRect() const;
+    QList<IndexPath> pathsIn(const QRect &area) const;
+    void realise(const IndexPath &path);
+    void recycle(QWidget *cell);
+    void recycleAll();
     void markSelected(const IndexPath &path, bool selected);
     void handleTap(QPointF at);
 
     QWidget *m_content;
     QList<int> m_counts;
+    QList<Section> m_sections;
+    int m_layoutWidth = -1;
     QHash<IndexPath, QWidget *> m_cells;
-    QHash<IndexPath, QRect> m_rects;
+    QHash<QString, CellFactory> m_factories;
+    QHash<QString, QList<QWidget *>> m_pool;
     QHash<int, QWidget *> m_headers;
     QHash<int, QWidget *> m_footers;
     std::optional<IndexPath> m_selected;

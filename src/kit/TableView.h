@@ -10,7 +10,8 @@ public:
     virtual ~TableViewDataSource() = default;
     virtual int numberOfSections(TableView &) { return 1; }
     virtual int numberOfRows(TableView &table, int section) = 0;
-    // A new cell for the row; the table owns it.
+    // The row's cell: a new one, or one from the table's dequeueReusableCell; the table owns it.
+    // Asked only when the row comes on screen, again each time it does.
     virtual QWidget *cellForRow(TableView &table, const IndexPath &path) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "net/MultipartUploads.h"
 
+#include "net/Completion.h"
 #include "net/MultipartFormData.h"
 #include "net/NetworkingHelper.h"
 
@@ -26,8 +27,9 @@ URLRequest formRequest(const QUrl &url, const MultipartFormData &form)
     return request;
 }
 
-void sendForm(const QString &path, const MultipartFormData &form, ReplyCompletion completion)
+void sendForm(const QString &path, const MultipartFormData &form, ReplyCompletion completion, QObject *context)
 {
+    completion = answeringOnMain(context, std::move(completion));
     const auto url = platformURL(path);
     if (!url) {
         NSURLSession::shared().perform([path, completion = std::move(completion)] {
@@ -85,30 +87,31 @@ QByteArray jpegData(const QImage &image, int quality)
     return bytes;
 }
 
-void postFormData(const QString &path, const QJsonObject &parameters, ReplyCompletion completion)
+void postFormData(const QString &path, const QJsonObject &parameters, ReplyCompletion completion, QObject *context)
 {
-    sendForm(path, formOf(parameters), std::move(completion));
+    sendForm(path, formOf(parameters), std::move(completion), context);
 }
 
 void uploadFileMultipart(const QString &path, const QJsonObject &parameters, bool attach,
                          const QList<QByteArray> &contents, const QString &fieldName, const QString &fileName,
-                         ReplyCompletion completion)
+                         ReplyCompletion completion, QObject *context)
 {
     MultipartFormData form = formOf(parameters);
     if (attach)
         for (const QByteArray &content : contents)
             form.addFile(fieldName, fileName, MultipartFormData::extensionOf(fileName), content);
-    sendForm(path, form, std::move(completion));
+    sendForm(path, form, std::move(completion), context);
 }
 
 void uploadImageMultipart(const QString &path, const QJsonObject &parameters, bool attach,
-                          const QList<QImage> &images, const QString &fieldName, ReplyCompletion completion)
+                          const QList<QImage> &images, const QString &fieldName, ReplyCompletion completion,
+                          QObject *context)
 {
     MultipartFormData form = formOf(parameters);
     if (attach)
         for (const QImage &image : images)
             form.addImage(fieldName, jpegData(image, 50));
-    sendForm(path, form, std::move(completion));
+    sendForm(path, form, std::move(completion), context);
 }
 
 std::optional<QJsonObject> postFormDataSync(const QString &path, const QJsonObject &parameters)

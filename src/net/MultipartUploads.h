@@ -8,23 +8,28 @@
 #include <QString>
 #include <optional>
 
+class QObject;
+
 // Multipart form POSTs to the platform: a field part per parameter, then the file or image parts.
-// The asynchronous forms append the path unchanged and hand the reply to parseAPIReply (completion
-// on the URL session's thread). The synchronous forms percent-encode the path, block a worker
-// thread (never the main thread) and return the reply object or absent.
+// The asynchronous forms append the path unchanged and judge the reply with parseAPIReply; the
+// completion runs once, on the main thread, after the call returns, and not at all once the context
+// (when given) is destroyed. The synchronous forms percent-encode the path, block a worker thread
+// (never the main thread) and return the reply object or absent.
 namespace drovel {
 
 // The image as JPEG at the quality (0 to 100); empty when it cannot be encoded.
 QByteArray jpegData(const QImage &image, int quality);
 
-void postFormData(const QString &path, const QJsonObject &parameters, ReplyCompletion completion);
+void postFormData(const QString &path, const QJsonObject &parameters, ReplyCompletion completion,
+                  QObject *context = nullptr);
 // With attach, one part per content, all with the same field name and file name.
 void uploadFileMultipart(const QString &path, const QJsonObject &parameters, bool attach,
                          const QList<QByteArray> &contents, const QString &fieldName, const QString &fileName,
-                         ReplyCompletion completion);
+                         ReplyCompletion completion, QObject *context = nullptr);
 // With attach, one "photoName.jpeg" part per image, as JPEG of quality 0.5 (empty when it cannot be encoded).
 void uploadImageMultipart(const QString &path, const QJsonObject &parameters, bool attach,
-                          const QList<QImage> &images, const QString &fieldName, ReplyCompletion completion);
+                          const QList<QImage> &images, const QString &fieldName, ReplyCompletion completion,
+                          QObject *context = nullptr);
 
 std::optional<QJsonObject> postFormDataSync(const QString &path, const QJsonObject &parameters);
 std::optional<QJsonObject> postCustomFieldFormSync(const QString &path, const QJsonObject &parameters);

@@ -56,20 +56,23 @@ public:
     static void setServices(Services services);
     static const Services &services();
 
-    // The request operation. Offline it answers at once, on the calling thread, with false,
-    // "status" 0 and the no-connection text. Otherwise a "GET" (exactly) carries the parameters in
-    // its query string, each key and value encoded as a query component; the reply is judged by
-    // handleResponse and the completion runs once, on the main thread.
+    // Every asynchronous request below answers on the main thread, after the call returns, exactly
+    // once, failures and offline answers included. Each takes an optional context object (usually
+    // the asking screen): once it is destroyed the completion is dropped (net/Completion.h).
+
+    // The request operation. Offline it answers false, "status" 0 and the no-connection text.
+    // Otherwise a "GET" (exactly) carries the parameters in its query string, each key and value
+    // encoded as a query component, and the reply is judged by handleResponse.
     void sendRequest(const QString &path, const QJsonObject &parameters, const QString &method,
-                     ReplyCompletion completion);
+                     ReplyCompletion completion, QObject *context = nullptr);
     // 200 and 210: true, the reply unchanged; 101: true with only "data", "status", "message";
     // any other whole-number status: false with that "status" and a "message"; anything else:
-    // false, "status" 0 and the generic failure text.
+    // false, "status" 0 and the generic failure text. Calls the completion at once.
     static void handleResponse(bool success, const QJsonObject &reply, const ReplyCompletion &completion);
     static QString queryString(const QJsonObject &parameters);
 
     // Sends one task's offline changes to "update_offline_data" and waits for the reply object.
-    // Worker threads only (the offline sync's queue); absent when nothing usable came back.
+    // Blocking, for worker threads only (the offline sync's queue); absent when nothing usable came back.
     std::optional<QJsonObject> updateOfflineData(qint64 jobId, const QJsonObject &data);
 
     // The sync banner; main thread.
@@ -83,8 +86,8 @@ public:
         const QMap<QString, std::optional<QVariant>> &dictionary);
     static std::optional<QString> jsonStringFromDictionary(const QVariantMap &dictionary);
 
-    // Reply handlers of the direct uploads. Accepted replies reach the completion on the main
-    // thread; refusals and transport failures on the calling thread, unless a handler says otherwise.
+    // Reply handlers of the direct uploads and the map services, called on any thread. Each answers
+    // on the main thread, after the call returns, exactly once.
     static void onLocationUploadReply(bool success, const QJsonObject &reply, const QString &locations,
                                       const ReplyCompletion &completion);
     static void onTaskDetailAddReply(bool success, const QJsonObject &reply, const ReplyCompletion &completion,
@@ -97,7 +100,7 @@ public:
     static void onFileUploadResponse(bool success, const QJsonObject &reply, const ReplyCompletion &completion,
                                      const QString &imagePath);
     // removeFromImageArray drops every entry equal to the path from the field's image list; it is
-    // called on the main thread, before the completion, when the platform refuses the upload.
+    // called on the main thread, just before the completion, when the platform refuses the upload.
     static void onCustomFieldUploadReply(bool success, const QJsonObject &reply, const ReplyCompletion &completion,
                                          const QString &label, int index, const QString &imagePath, qint64 jobId,
                                          std::function<void(const QString &path)> removeFromImageArray);
@@ -110,7 +113,8 @@ public:
 
     // ---- Field and task-detail updates, location upload, map web services ----
     // (NetworkingHelperUpdates.cpp, NetworkingHelperLocation.cpp, NetworkingHelperMaps.cpp)
-    // Every completion here is called exactly once, failures included.
+    // Every completion here runs on the main thread, after the call returns, exactly once, failures
+    // included; none runs once its context (when given) is destroyed.
 
     // A field inside a conditional field: "custom_field_label", "child_label", "isNestedCondHeader",
     // "item_label", "data", "isCC". Fewer than two entries mean none.
@@ -124,46 +128,50 @@ public:
     // exactly 3, else (or without a position) two empty texts.
     static QPair<QString, QString> requestLocationText();
 
-    // Offline they answer at once, on the calling thread, with their own reply; otherwise their
-    // reply handler answers.
+    // Offline they answer with their own reply; otherwise their reply handler answers.
     void updateCustomField(const QString &label, qint64 jobId, const QString &data, const QString &status,
                            const QString &imagePath, int collectionIndex, const ConditionalData &conditional,
-                           ReplyCompletion completion);
-    // removeFromImageArray drops the path from the field's image list when the platform refuses.
+                           ReplyCompletion completion, QObject *context = nullptr);
+    // removeFromImageArray drops the path from the field's image list when the platform refuses,
+    // even when the context has gone meanwhile.
     void updateCustomFieldUpload(const QString &accessToken, const QString &label, qint64 jobId, const QString &data,
                                  const QString &caption, const QString &customUrl, int index,
                                  const QString &imagePath, std::function<void(const QString &path)> removeFromImageArray,
-                                 const ConditionalData &conditional, ReplyCompletion completion);
+                                 const ConditionalData &conditional, ReplyCompletion completion,
+                                 QObject *context = nullptr);
     // The field at fieldIndex of the open task; main thread. A field that is not there sends nothing.
     void updateCustomFieldAttachment(int fieldIndex, qint64 jobId, bool remove, const QString &address,
-                                     const ConditionalData &conditional, ReplyCompletion completion);
+                                     const ConditionalData &conditional, ReplyCompletion completion,
+                                     QObject *context = nullptr);
     void addTaskDetails(const QString &accessToken, const QString &text, const QString &type, qint64 jobId,
                         const QString &extraFields, const QString &timeStamp, const QString &imagePath,
-                        const QString &fileAddress, ReplyCompletion completion);
+                        const QString &fileAddress, ReplyCompletion completion, QObject *context = nullptr);
     void deleteTaskDetail(const QString &type, qint64 id, qint64 jobId, const QString &imagePath,
-                          ReplyCompletion completion);
+                          ReplyCompletion completion, QObject *context = nullptr);
 
     // Sends the queued location points (a JSON text, passed through unchanged).
-    void updateFleetLocation(const QString &locations, ReplyCompletion completion);
+    void updateFleetLocation(const QString &locations, ReplyCompletion completion, QObject *context = nullptr);
     // The maker's directions body: points, travel mode, the provider's credentials, the agent.
     static QJsonObject directionsRequestBody(const QString &points);
 
     // The compact JSON list of the two positions; empty without a signed-in agent.
     static QString buildDirectionsPoints(double originLatitude, double originLongitude, double destinationLatitude,
                                          double destinationLongitude);
-    // The maker's route between two positions. Within 6 s of the last request's start it answers at
-    // once, on the calling thread, with an empty object; otherwise on the main thread.
+    // The maker's route between two positions. Within 6 s of the last request's start it sends
+    // nothing and answers an empty object.
     void requestDirections(double originLatitude, double originLongitude, double destinationLatitude,
-                           double destinationLongitude, DirectionsCompletion completion);
+                           double destinationLongitude, DirectionsCompletion completion, QObject *context = nullptr);
     static void onDirectionsResponse(const std::optional<QByteArray> &body, const QDateTime &startTime,
                                      DirectionsCompletion completion);
     // The Google Directions address, always https; empty without an agent or when it cannot be signed.
     static QString buildGoogleDirectionsURL(double originLatitude, double originLongitude,
                                             double destinationLatitude, double destinationLongitude);
-    // Asynchronous; the completion runs on the main thread.
+    // An empty object when nothing could be fetched.
     void fetchGoogleDirections(double originLatitude, double originLongitude, double destinationLatitude,
-                               double destinationLongitude, DirectionsCompletion completion);
-    // Blocking, for worker threads: on the main thread it answers an empty object at once.
+                               double destinationLongitude, DirectionsCompletion completion,
+                               QObject *context = nullptr);
+    // Blocking, for worker threads: returns on the calling thread; on the main thread it returns an
+    // empty object without sending.
     QJsonObject requestGoogleDirections(double originLatitude, double originLongitude, double destinationLatitude,
                                         double destinationLongitude);
     static void onGoogleDirectionsResponse(const std::optional<QByteArray> &body, DirectionsCompletion completion);
@@ -171,11 +179,12 @@ public:
     // Map-service addresses with every value encoded as a query value; empty when they cannot be built.
     static QString buildReverseGeocodeURL(const QString &latitude, const QString &longitude);
     static QString buildPlaceSearchURL(const QString &searchText);
-    // The completion runs on the URL session's thread, or at once when nothing is sent.
-    void reverseGeocode(const QString &urlText, AddressCompletion completion);
+    // A failure, without sending, offline or for an address that is no service address.
+    void reverseGeocode(const QString &urlText, AddressCompletion completion, QObject *context = nullptr);
     static void onReverseGeocodeResponse(const std::optional<QByteArray> &body, AddressCompletion completion);
-    void searchAddress(const QString &searchText, ReplyCompletion completion);
-    void geocodePlace(const QJsonObject &parameters, ReplyCompletion completion);
+    // Offline (with the no-connection banner) or without a buildable address: a failure, unsent.
+    void searchAddress(const QString &searchText, ReplyCompletion completion, QObject *context = nullptr);
+    void geocodePlace(const QJsonObject &parameters, ReplyCompletion completion, QObject *context = nullptr);
     // ---- end of updates and map web services ----
 
     NetworkingHelper(const NetworkingHelper &) = delete;

@@ -1,6 +1,7 @@
 #include "net/NetworkingHelper.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "state/FleetInfoDetails.h"
 #include "state/MapConfig.h"
@@ -9,11 +10,17 @@
 
 namespace drovel {
 
-void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyCompletion completion)
+void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyCompletion completion, QObject *context)
 {
+    const CompletionContext recipient(context);
+    const auto refuse = [&](const QString &message) {
+        answerOnMain(recipient, [completion = std::move(completion), message] {
+            completion(false, {{QStringLiteral("message"), message}});
+        });
+    };
     const Singleton &session = Singleton::shared();
     if (!session.isLocationEnabled || !session.isBackgroundRefreshEnabled) {
-        completion(false, {{QStringLiteral("message"), locationPathText()}});
+        refuse(locationPathText());
         return;
     }
     QJsonObject body{{QStringLiteral("access_token"), session.getAccessToken()},
@@ -21,12 +28,13 @@ void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyComple
     if (session.fleetDetails && session.fleetDetails->fleetId)
         body.insert(QStringLiteral("fleet_id"), *session.fleetDetails->fleetId);
     if (!IJReachability::isConnectedToNetwork()) {
-        completion(false, {{QStringLiteral("message"), unableToConnectText()}});
+        refuse(unableToConnectText());
         return;
     }
     body.insert(QStringLiteral("net"), 1);
     sendJSONRequest(api::updateFleetLocation, body, QStringLiteral("POST"),
-                    [locations, completion = std::move(completion)](bool ok, const QJsonObject &reply) {
+                    [locations, completion = guarded(recipient, std::move(completion))](bool ok,
+                                                                                      const QJsonObject &reply) {
                         onLocationUploadReply(ok, reply, locations, completion);
                     });
 }

@@ -1,5 +1,6 @@
 #include "net/NetworkingHelper.h"
 
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "state/FleetInfoDetails.h"
 #include "state/GoogleMaps.h"
@@ -92,7 +93,7 @@ std::optional<QJsonObject> replyObject(const std::optional<QByteArray> &body, co
 
 void deliverOnMain(const std::optional<QJsonObject> &result, NetworkingHelper::DirectionsCompletion completion)
 {
-    kit::Dispatch::main([result, completion = std::move(completion)] {
+    answerOnMain({}, [result, completion = std::move(completion)] {
         setNetworkActivityIndicator(false);
         completion(result.value_or(QJsonObject()));
     });
@@ -118,22 +119,20 @@ URLRequest getRequest(const QUrl &url)
 
 // The place search's and the geocode's road: offline the banner and a failure, an address that
 // cannot be made a failure, otherwise the reply goes to the handler.
-void getFromMapService(const QString &address, ReplyCompletion completion,
+void getFromMapService(const QString &address, const CompletionContext &context, ReplyCompletion completion,
                        void (*handler)(const std::optional<QByteArray> &, const ReplyCompletion &))
 {
-    if (!IJReachability::isConnectedToNetwork()) {
-        showUnableToConnect();
-        completion(false, {});
-        return;
-    }
+    const bool online = IJReachability::isConnectedToNetwork();
     const auto url = serviceUrl(address);
-    if (!url) {
-        completion(false, {});
+    if (!online || !url) {
+        if (!online)
+            showUnableToConnect();
+        answerOnMain(context, [completion = std::move(completion)] { completion(false, {}); });
         return;
     }
     setIndicatorOnMain(true);
-    NSURLSession::shared().dataTask(getRequest(*url),
-                                    [completion = std::move(completion), handler](const DataTaskResult &r) {
+    NSURLSession::shared().dataTask(getRequest(*url), [completion = guarded(context, std::move(completion)),
+                                                       handler](const DataTaskResult &r) {
                                         handler(r.data, completion);
                                     });
 }
@@ -155,8 +154,10 @@ QString NetworkingHelper::buildDirectionsPoints(double originLatitude, double or
 }
 
 void NetworkingHelper::requestDirections(double originLatitude, double originLongitude, double destinationLatitude,
-                                         double destinationLongitude, DirectionsCompletion completion)
+                                         double destinationLongitude, DirectionsCompletion completion,
+                                         QObject *context)
 {
+    const CompletionContext recipient(context);
     const QDateTime start = kit::Clock::now();
     auto &defaults = kit::UserDefaults::standard();
     const auto last = defaults.date(kLastDirectionsCall);
@@ -164,7 +165,7 @@ void NetworkingHelper::requestDirections(double originLatitude, double originLon
     // hold every request back until the clock catches up.
     if (last && *last <= start) {
         if (last->secsTo(start) < kDirectionsThrottleSeconds) {
-            completion({});
+            answerOnMain(recipient, [completion = std::move(completion)] { completion({}); });
             return;
         }
     } else {
@@ -182,7 +183,8 @@ void NetworkingHelper::requestDirections(double originLatitude, double originLon
     request.setValue("application/json", "Accept");
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     NSURLSession::shared().dataTask(std::move(request),
-                                    [start, completion = std::move(completion)](const DataTaskResult &r) {
+                                    [start, completion = guarded(recipient, std::move(completion))](
+                                        const DataTaskResult &r) {
                                         onDirectionsResponse(r.data, start, completion);
                                     });
 }
@@ -222,16 +224,18 @@ QString NetworkingHelper::buildGoogleDirectionsURL(double originLatitude, double
 
 void NetworkingHelper::fetchGoogleDirections(double originLatitude, double originLongitude,
                                              double destinationLatitude, double destinationLongitude,
-                                             DirectionsCompletion completion)
+                                             DirectionsCompletion completion, QObject *context)
 {
+    const CompletionContext recipient(context);
     const auto url = serviceUrl(
         buildGoogleDirectionsURL(originLatitude, originLongitude, destinationLatitude, destinationLongitude));
     if (!url) {
-        kit::Dispatch::main([completion = std::move(completion)] { completion({}); });
+        answerOnMain(recipient, [completion = std::move(completion)] { completion({}); });
         return;
     }
     URLRequest request = getRequest(*url);
-    NSURLSession::shared().dataTask(std::move(request), [completion = std::move(completion)](const DataTaskResult &r) {
+    NSURLSession::shared().dataTask(std::move(request), [completion = guarded(recipient, std::move(completion))](
+                                                            const DataTaskResult &r) {
         onGoogleDirectionsResponse(r.data, completion);
     });
 }
@@ -298,44 +302,46 @@ QString NetworkingHelper::buildPlaceSearchURL(const QString &searchText)
         + QStringLiteral("&skip_cache=%1").arg(skipCache) + provider->tail;
 }
 
-void NetworkingHelper::reverseGeocode(const QString &urlText, AddressCompletion completion)
+void NetworkingHelper::reverseGeocode(const QString &urlText, AddressCompletion completion, QObject *context)
 {
+    const CompletionContext recipient(context);
     const auto url = serviceUrl(urlText);
     if (!IJReachability::isConnectedToNetwork() || !url) {
-        completion(false, {});
+        answerOnMain(recipient, [completion = std::move(completion)] { completion(false, {}); });
         return;
     }
     setIndicatorOnMain(true);
-    NSURLSession::shared().dataTask(getRequest(*url), [completion = std::move(completion)](const DataTaskResult &r) {
+    NSURLSession::shared().dataTask(getRequest(*url), [completion = guarded(recipient, std::move(completion))](
+                                                          const DataTaskResult &r) {
         onReverseGeocodeResponse(r.data, completion);
     });
 }
 
 void NetworkingHelper::onReverseGeocodeResponse(const std::optional<QByteArray> &body, AddressCompletion completion)
 {
-    setIndicatorOnMain(false);
     const auto reply = replyObject(body, "Error");
     const auto data = reply ? reply->value(QStringLiteral("data")) : QJsonValue();
     // Whatever came back, the caller hears once: an unusable reply is a failure, not silence.
-    if (!reply || !reply->value(QStringLiteral("status")).isDouble()
-        || reply->value(QStringLiteral("status")).toDouble() != 200 || !data.isObject()) {
-        completion(false, {});
-        return;
-    }
-    completion(true, data.toObject().value(QStringLiteral("address")).toString());
+    const bool usable = reply && reply->value(QStringLiteral("status")).isDouble()
+        && reply->value(QStringLiteral("status")).toDouble() == 200 && data.isObject();
+    const QString address = usable ? data.toObject().value(QStringLiteral("address")).toString() : QString();
+    answerOnMain({}, [usable, address, completion = std::move(completion)] {
+        setNetworkActivityIndicator(false);
+        completion(usable, address);
+    });
 }
 
-void NetworkingHelper::searchAddress(const QString &searchText, ReplyCompletion completion)
+void NetworkingHelper::searchAddress(const QString &searchText, ReplyCompletion completion, QObject *context)
 {
-    getFromMapService(buildPlaceSearchURL(searchText), std::move(completion), onPlaceSearchReply);
+    getFromMapService(buildPlaceSearchURL(searchText), context, std::move(completion), onPlaceSearchReply);
 }
 
-void NetworkingHelper::geocodePlace(const QJsonObject &parameters, ReplyCompletion completion)
+void NetworkingHelper::geocodePlace(const QJsonObject &parameters, ReplyCompletion completion, QObject *context)
 {
     QString text = ServerSettings::mapServiceBaseAddress() + QStringLiteral("geocode");
     if (!parameters.isEmpty())
         text += QLatin1Char('?') + queryString(parameters);
-    getFromMapService(text, std::move(completion), onGeocodeReply);
+    getFromMapService(text, context, std::move(completion), onGeocodeReply);
 }
 
 } // namespace drovel

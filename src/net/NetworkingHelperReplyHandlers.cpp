@@ -1,9 +1,8 @@
 #include "net/NetworkingHelper.h"
 
+#include "net/Completion.h"
 #include "util/Texts.h"
 #include "util/JsonRead.h"
-
-#include "kit/Dispatch.h"
 
 #include <QJsonDocument>
 
@@ -25,12 +24,16 @@ enum class Refusal {
     ownOrZero,   // the reply's own status, 0 without one
 };
 
-void onMain(std::function<void()> fn)
+// Every handler answers here. The requests hand the handlers completions already guarded by their
+// context, so a handler's own work on the main thread happens whoever is still listening.
+void answer(const ReplyCompletion &completion, bool success, const QJsonObject &reply,
+            std::function<void()> before = {})
 {
-    if (kit::Dispatch::isMainThread())
-        fn();
-    else
-        kit::Dispatch::main(std::move(fn));
+    answerOnMain({}, [completion, success, reply, before = std::move(before)] {
+        if (before)
+            before();
+        completion(success, reply);
+    });
 }
 
 QJsonObject with(QJsonObject keys, const QString &key, const QJsonValue &value)
@@ -39,16 +42,16 @@ QJsonObject with(QJsonObject keys, const QString &key, const QJsonValue &value)
     return keys;
 }
 
-// The road every judged handler shares. An accepted status goes to the main queue; a refusal
-// gets the handler's keys with "status" and "message" (the reply's text, else the fallback).
-// beforeRefusal, when given, runs on the main thread and the refusal is then delivered there too.
+// The road every judged handler shares. A refusal gets the handler's keys with "status" and
+// "message" (the reply's text, else the fallback). beforeRefusal, when given, runs on the main
+// thread just before the refusal is answered.
 void judge(const QJsonObject &reply, std::initializer_list<qint64> accepted, const ReplyCompletion &completion,
            const QJsonObject &acceptedReply, const QJsonObject &refusedKeys, Refusal refusal,
            const QString &fallback, std::function<void()> beforeRefusal = {})
 {
     const auto status = json::wholeNumber(reply, kStatus);
     if (status && std::find(accepted.begin(), accepted.end(), *status) != accepted.end()) {
-        kit::Dispatch::main([completion, acceptedReply] { completion(true, acceptedReply); });
+        answer(completion, true, acceptedReply);
         return;
     }
     qint64 reported = 0;
@@ -63,14 +66,7 @@ void judge(const QJsonObject &reply, std::initializer_list<qint64> accepted, con
     QJsonObject refused = refusedKeys;
     refused.insert(kStatus, reported);
     refused.insert(kMessage, message);
-    if (!beforeRefusal) {
-        completion(false, refused);
-        return;
-    }
-    onMain([beforeRefusal = std::move(beforeRefusal), completion, refused] {
-        beforeRefusal();
-        completion(false, refused);
-    });
+    answer(completion, false, refused, std::move(beforeRefusal));
 }
 
 std::optional<QJsonDocument> readJson(const std::optional<QByteArray> &body)
@@ -83,23 +79,30 @@ std::optional<QJsonDocument> readJson(const std::optional<QByteArray> &body)
     return doc;
 }
 
+// The search's and the geocode's reply: its top-level object, or a failure with nothing.
+void answerMapServiceReply(const std::optional<QByteArray> &body, const ReplyCompletion &completion)
+{
+    const auto doc = readJson(body);
+    const bool isObject = doc && doc->isObject();
+    answer(completion, isObject, isObject ? doc->object() : QJsonObject(),
+           [] { setNetworkActivityIndicator(false); });
+}
+
 } // namespace
 
 void NetworkingHelper::onLocationUploadReply(bool success, const QJsonObject &reply, const QString &locations,
                                              const ReplyCompletion &completion)
 {
     if (!success) {
-        completion(false, {{kMessage, somethingWrongText()}});
+        answer(completion, false, {{kMessage, somethingWrongText()}});
         return;
     }
-    kit::Dispatch::main([reply, locations, completion] {
-        const QJsonValue data = reply.contains(QStringLiteral("data")) ? reply.value(QStringLiteral("data"))
-                                                                       : QJsonValue(QJsonValue::Null);
-        const QJsonObject accepted{{QStringLiteral("data"), data},
-                                   {kStatus, json::wholeNumber(reply, kStatus).value_or(0)},
-                                   {QStringLiteral("location"), locations}};
-        judge(reply, {200, 101}, completion, accepted, {}, Refusal::ownOrZero, somethingWrongText());
-    });
+    const QJsonValue data = reply.contains(QStringLiteral("data")) ? reply.value(QStringLiteral("data"))
+                                                                   : QJsonValue(QJsonValue::Null);
+    const QJsonObject accepted{{QStringLiteral("data"), data},
+                               {kStatus, json::wholeNumber(reply, kStatus).value_or(0)},
+                               {QStringLiteral("location"), locations}};
+    judge(reply, {200, 101}, completion, accepted, {}, Refusal::ownOrZero, somethingWrongText());
 }
 
 void NetworkingHelper::onTaskDetailAddReply(bool success, const QJsonObject &reply, const ReplyCompletion &completion,
@@ -109,8 +112,7 @@ void NetworkingHelper::onTaskDetailAddReply(bool success, const QJsonObject &rep
     const QJsonObject passed{{QStringLiteral("text"), text}, {QStringLiteral("timeStamp"), timeStamp},
                              {QStringLiteral("type"), type}, {kImagePath, imagePath}, {kJobId, jobId}};
     if (!success) {
-        QJsonObject failed = with(passed, kStatus, 999);
-        completion(false, with(failed, kMessage, somethingWrongText()));
+        answer(completion, false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
         return;
     }
     judge(reply, {200, 101}, completion, with(passed, QStringLiteral("responseData"), reply), passed,
@@ -123,7 +125,7 @@ void NetworkingHelper::onTaskDetailDeleteReply(bool success, const QJsonObject &
 {
     const QJsonObject passed{{kImagePath, imagePath}, {kJobId, jobId}};
     if (!success) {
-        completion(false, with(with(passed, kStatus, 0), kMessage, somethingWrongText()));
+        answer(completion, false, with(with(passed, kStatus, 0), kMessage, somethingWrongText()));
         return;
     }
     judge(reply, {200, 101}, completion, with(passed, QStringLiteral("response"), reply), passed,
@@ -135,7 +137,7 @@ void NetworkingHelper::onAttachmentFieldReply(bool success, const QJsonObject &r
 {
     const QJsonObject passed{{kCustomField, label}, {kIndex, QString()}, {kImagePath, QString()}, {kJobId, jobId}};
     if (!success) {
-        completion(false, with(with(passed, kStatus, 0), kMessage, somethingWrongTryAgainText()));
+        answer(completion, false, with(with(passed, kStatus, 0), kMessage, somethingWrongTryAgainText()));
         return;
     }
     // Judged like the other uploads to the same path: a refused attachment is not a success.
@@ -147,7 +149,7 @@ void NetworkingHelper::onFileUploadResponse(bool success, const QJsonObject &rep
 {
     const QJsonObject passed{{kImagePath, imagePath}};
     if (!success) {
-        completion(false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
+        answer(completion, false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
         return;
     }
     const QJsonObject accepted{{kStatus, 200}, {QStringLiteral("json"), reply}, {kImagePath, imagePath}};
@@ -161,7 +163,7 @@ void NetworkingHelper::onCustomFieldUploadReply(bool success, const QJsonObject 
 {
     const QJsonObject passed{{kCustomField, label}, {kIndex, index}, {kImagePath, imagePath}, {kJobId, jobId}};
     if (!success) {
-        completion(false, with(passed, kStatus, 999));
+        answer(completion, false, with(passed, kStatus, 999));
         return;
     }
     // The image list is shared with the screens, so it changes on the main thread only.
@@ -179,7 +181,7 @@ void NetworkingHelper::onCustomFieldUpdateReply(bool success, const QJsonObject 
 {
     const QJsonObject passed{{kCollectionIndex, collectionIndex}, {kJobId, jobId}};
     if (!success) {
-        completion(false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
+        answer(completion, false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
         return;
     }
     const QJsonObject accepted{{QStringLiteral("response"), reply},
@@ -191,30 +193,12 @@ void NetworkingHelper::onCustomFieldUpdateReply(bool success, const QJsonObject 
 
 void NetworkingHelper::onPlaceSearchReply(const std::optional<QByteArray> &body, const ReplyCompletion &completion)
 {
-    kit::Dispatch::main([body, completion] {
-        setNetworkActivityIndicator(false);
-        const auto doc = readJson(body);
-        if (doc && doc->isObject())
-            completion(true, doc->object());
-        else
-            completion(false, {});
-    });
+    answerMapServiceReply(body, completion);
 }
 
 void NetworkingHelper::onGeocodeReply(const std::optional<QByteArray> &body, const ReplyCompletion &completion)
 {
-    kit::Dispatch::main([] { setNetworkActivityIndicator(false); });
-    const auto doc = readJson(body);
-    if (!doc) {
-        completion(false, {});
-        return;
-    }
-    kit::Dispatch::main([doc = *doc, completion] {
-        if (doc.isObject())
-            completion(true, doc.object());
-        else
-            completion(false, {});
-    });
+    answerMapServiceReply(body, completion);
 }
 
 } // namespace drovel

@@ -1,10 +1,9 @@
 #include "net/NetworkingHelper.h"
 
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "util/Texts.h"
 #include "util/JsonRead.h"
-
-#include "kit/Dispatch.h"
 
 #include <QJsonDocument>
 #include <QStringList>
@@ -41,18 +40,21 @@ QString NetworkingHelper::queryString(const QJsonObject &parameters)
 }
 
 void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &parameters, const QString &method,
-                                   ReplyCompletion completion)
+                                   ReplyCompletion completion, QObject *context)
 {
+    const CompletionContext recipient(context);
     if (!IJReachability::isConnectedToNetwork()) {
-        completion(false, failureReply(0, serverUnreachableText()));
+        answerOnMain(recipient, [completion = std::move(completion)] {
+            completion(false, failureReply(0, serverUnreachableText()));
+        });
         return;
     }
     QString target = percentEncodedPath(path);
     if (method == QLatin1String("GET") && !parameters.isEmpty())
         target += QLatin1Char('?') + queryString(parameters);
     sendEncodedJSONRequest(target, parameters, method,
-                           [completion = std::move(completion)](bool success, const QJsonObject &reply) {
-                               kit::Dispatch::main([completion, success, reply] {
+                           [recipient, completion = std::move(completion)](bool success, const QJsonObject &reply) {
+                               answerOnMain(recipient, [completion, success, reply] {
                                    handleResponse(success, reply, completion);
                                });
                            });

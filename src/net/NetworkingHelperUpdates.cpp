@@ -1,6 +1,7 @@
 #include "net/NetworkingHelper.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/MultipartUploads.h"
 #include "model/CustomFields.h"
@@ -27,6 +28,12 @@ const QString kChildLabel = QStringLiteral("child_label");
 const QString kItemLabel = QStringLiteral("item_label");
 
 enum class Transport { json, form };
+
+// An answer the request gives without asking the platform.
+void answerWithout(const CompletionContext &context, ReplyCompletion completion, const QJsonObject &reply)
+{
+    answerOnMain(context, [completion = std::move(completion), reply] { completion(false, reply); });
+}
 
 void addLocation(QJsonObject &parameters)
 {
@@ -102,8 +109,10 @@ QPair<QString, QString> NetworkingHelper::requestLocationText()
 
 void NetworkingHelper::updateCustomField(const QString &label, qint64 jobId, const QString &data,
                                          const QString &status, const QString &imagePath, int collectionIndex,
-                                         const ConditionalData &conditional, ReplyCompletion completion)
+                                         const ConditionalData &conditional, ReplyCompletion completion,
+                                         QObject *context)
 {
+    const CompletionContext recipient(context);
     QJsonObject p{{kFieldLabel, label},
                   {QStringLiteral("job_id"), jobId},
                   {kData, data},
@@ -112,12 +121,13 @@ void NetworkingHelper::updateCustomField(const QString &label, qint64 jobId, con
     addLocation(p);
     applyConditionalKeys(p, label, data, conditional, Transport::json, true, false);
     if (!IJReachability::isConnectedToNetwork()) {
-        completion(false, {{kStatus, 999}, {kMessage, unableToConnectText()}, {kJobId, jobId}});
+        answerWithout(recipient, std::move(completion),
+                      {{kStatus, 999}, {kMessage, unableToConnectText()}, {kJobId, jobId}});
         return;
     }
     sendJSONRequest(api::updateCustomFields, p, QStringLiteral("POST"),
-                    [completion = std::move(completion), imagePath, collectionIndex, jobId](bool ok,
-                                                                                          const QJsonObject &reply) {
+                    [completion = guarded(recipient, std::move(completion)), imagePath, collectionIndex,
+                     jobId](bool ok, const QJsonObject &reply) {
                         onCustomFieldUpdateReply(ok, reply, completion, imagePath, collectionIndex, jobId);
                     });
 }
@@ -126,8 +136,10 @@ void NetworkingHelper::updateCustomFieldUpload(const QString &accessToken, const
                                                const QString &data, const QString &caption,
                                                const QString &customUrl, int index, const QString &imagePath,
                                                std::function<void(const QString &path)> removeFromImageArray,
-                                               const ConditionalData &conditional, ReplyCompletion completion)
+                                               const ConditionalData &conditional, ReplyCompletion completion,
+                                               QObject *context)
 {
+    const CompletionContext recipient(context);
     QJsonObject p{{kFieldLabel, label},
                   {QStringLiteral("job_id"), jobId},
                   {kData, data},
@@ -138,24 +150,29 @@ void NetworkingHelper::updateCustomFieldUpload(const QString &accessToken, const
         p.insert(QStringLiteral("custom_url"), customUrl);
     applyConditionalKeys(p, label, data, conditional, Transport::form, false, true);
     if (!IJReachability::isConnectedToNetwork()) {
-        completion(false, {{kMessage, unableToConnectText()},
-                           {QStringLiteral("CustomField"), label},
-                           {QStringLiteral("Index"), index},
-                           {kImagePath, imagePath},
-                           {kStatus, 0},
-                           {kJobId, jobId}});
+        answerWithout(recipient, std::move(completion),
+                      {{kMessage, unableToConnectText()},
+                       {QStringLiteral("CustomField"), label},
+                       {QStringLiteral("Index"), index},
+                       {kImagePath, imagePath},
+                       {kStatus, 0},
+                       {kJobId, jobId}});
         return;
     }
+    // The form itself answers for no one: the handler must run to drop a refused image even when
+    // the screen has gone.
     postFormData(api::updateCustomFields, p,
-                 [completion = std::move(completion), label, index, imagePath, jobId,
+                 [completion = guarded(recipient, std::move(completion)), label, index, imagePath, jobId,
                   remove = std::move(removeFromImageArray)](bool ok, const QJsonObject &reply) {
                      onCustomFieldUploadReply(ok, reply, completion, label, index, imagePath, jobId, remove);
                  });
 }
 
 void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId, bool remove, const QString &address,
-                                                   const ConditionalData &conditional, ReplyCompletion completion)
+                                                   const ConditionalData &conditional, ReplyCompletion completion,
+                                                   QObject *context)
 {
+    const CompletionContext recipient(context);
     const auto failure = [jobId](const QString &label, const QString &message) {
         return QJsonObject{{kMessage, message},      {QStringLiteral("CustomField"), label},
                            {QStringLiteral("Index"), QString()}, {kImagePath, QString()},
@@ -166,7 +183,7 @@ void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId,
     if (task && task->customFieldArray && fieldIndex >= 0 && fieldIndex < task->customFieldArray->size())
         field = task->customFieldArray->at(fieldIndex);
     if (!field) {
-        completion(false, failure(QString(), somethingWrongTryAgainText()));
+        answerWithout(recipient, std::move(completion), failure(QString(), somethingWrongTryAgainText()));
         return;
     }
     const QString label = field->label;
@@ -185,11 +202,12 @@ void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId,
     }
     applyConditionalKeys(p, label, data, conditional, Transport::form, false, true);
     if (!IJReachability::isConnectedToNetwork()) {
-        completion(false, failure(label, unableToConnectText()));
+        answerWithout(recipient, std::move(completion), failure(label, unableToConnectText()));
         return;
     }
     postFormData(api::updateCustomFields, p,
-                 [completion = std::move(completion), label, jobId](bool ok, const QJsonObject &reply) {
+                 [completion = guarded(recipient, std::move(completion)), label, jobId](bool ok,
+                                                                                       const QJsonObject &reply) {
                      onAttachmentFieldReply(ok, reply, completion, label, jobId);
                  });
 }
@@ -197,8 +215,9 @@ void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId,
 void NetworkingHelper::addTaskDetails(const QString &accessToken, const QString &text, const QString &type,
                                       qint64 jobId, const QString &extraFields, const QString &timeStamp,
                                       const QString &imagePath, const QString &fileAddress,
-                                      ReplyCompletion completion)
+                                      ReplyCompletion completion, QObject *context)
 {
+    const CompletionContext recipient(context);
     QJsonObject p{{QStringLiteral("job_id"), jobId},
                   {QStringLiteral("type"), type},
                   {QStringLiteral("text"), fileAddress.isEmpty() ? text : fileAddress},
@@ -206,36 +225,40 @@ void NetworkingHelper::addTaskDetails(const QString &accessToken, const QString 
                   {QStringLiteral("extra_fields"), extraFields}};
     addLocation(p);
     if (!IJReachability::isConnectedToNetwork()) {
-        completion(false, {{kStatus, 0},
-                           {kMessage, unableToConnectText()},
-                           {kImagePath, imagePath},
-                           {QStringLiteral("type"), type},
-                           {QStringLiteral("text"), text},
-                           {QStringLiteral("timeStamp"), timeStamp},
-                           {kJobId, jobId}});
+        answerWithout(recipient, std::move(completion),
+                      {{kStatus, 0},
+                       {kMessage, unableToConnectText()},
+                       {kImagePath, imagePath},
+                       {QStringLiteral("type"), type},
+                       {QStringLiteral("text"), text},
+                       {QStringLiteral("timeStamp"), timeStamp},
+                       {kJobId, jobId}});
         return;
     }
     postFormData(api::addTaskDetails, p,
-                 [completion = std::move(completion), text, timeStamp, type, imagePath,
+                 [completion = guarded(recipient, std::move(completion)), text, timeStamp, type, imagePath,
                   jobId](bool ok, const QJsonObject &reply) {
                      onTaskDetailAddReply(ok, reply, completion, text, timeStamp, type, imagePath, jobId);
                  });
 }
 
 void NetworkingHelper::deleteTaskDetail(const QString &type, qint64 id, qint64 jobId, const QString &imagePath,
-                                        ReplyCompletion completion)
+                                        ReplyCompletion completion, QObject *context)
 {
+    const CompletionContext recipient(context);
     QJsonObject p{{QStringLiteral("id"), id},
                   {QStringLiteral("job_id"), jobId},
                   {QStringLiteral("type"), type},
                   {QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
     addLocation(p);
     if (!IJReachability::isConnectedToNetwork()) {
-        completion(false, {{kImagePath, imagePath}, {kStatus, 0}, {kMessage, unableToConnectText()}, {kJobId, jobId}});
+        answerWithout(recipient, std::move(completion),
+                      {{kImagePath, imagePath}, {kStatus, 0}, {kMessage, unableToConnectText()}, {kJobId, jobId}});
         return;
     }
     sendJSONRequest(api::deleteTaskDetail, p, QStringLiteral("POST"),
-                    [completion = std::move(completion), imagePath, jobId](bool ok, const QJsonObject &reply) {
+                    [completion = guarded(recipient, std::move(completion)), imagePath,
+                     jobId](bool ok, const QJsonObject &reply) {
                         onTaskDetailDeleteReply(ok, reply, completion, imagePath, jobId);
                     });
 }

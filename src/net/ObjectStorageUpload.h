@@ -10,7 +10,9 @@
 namespace drovel {
 
 // (success, the object's public address, the caller's tag). Called exactly once, on a background
-// thread, never the main one: callers hop to the main queue before touching screens.
+// thread, never the main one: the one asynchronous request of the net layer that does not answer on
+// the main thread, because the offline sync makes blocking requests from this completion. Callers
+// hop to the main queue before touching screens.
 using ObjectUploadCompletion = std::function<void(bool success, const QString &address, int tag)>;
 
 // Stores one JPEG image (at quality 0.1), document or audio note; callers pass exactly one of the

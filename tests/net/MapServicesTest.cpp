@@ -144,8 +144,13 @@ TEST_F(MapServices, DirectionsAreThrottledForSixSecondsFromTheLastStart)
 
     kit::Clock::advance(5.9);
     Directions throttled = directions();
-    EXPECT_EQ(throttled.calls, 1) << "answered before returning";
+    EXPECT_EQ(throttled.calls, 0) << "never answered before returning";
+    ASSERT_TRUE(throttled.wait());
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(throttled.calls, 1);
+    EXPECT_TRUE(throttled.onMain);
     EXPECT_TRUE(std::get<0>(throttled.values).isEmpty());
+    EXPECT_EQ(sim.requests("maps/directions").size(), 1);
     EXPECT_EQ(kit::UserDefaults::standard().date(kLastCall), first);
 
     kit::Clock::advance(0.1);
@@ -251,11 +256,15 @@ TEST_F(MapServices, OfflineOrUnbuildableRequestsAnswerOnceWithAFailure)
     useProvider(*agent, 1); // no search address can be built
     Outcome noAddress;
     H::shared().searchAddress("x", noAddress.completion());
-    EXPECT_EQ(noAddress.calls, 1);
-    EXPECT_FALSE(noAddress.success);
     Address badUrl;
     H::shared().reverseGeocode("", badUrl.completion());
+    EXPECT_EQ(noAddress.calls + badUrl.calls, 0) << "never answered before returning";
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(noAddress.calls, 1);
+    EXPECT_TRUE(noAddress.onMain);
+    EXPECT_FALSE(noAddress.success);
     EXPECT_EQ(badUrl.calls, 1);
+    EXPECT_TRUE(badUrl.onMain);
 
     kit::Reachability::shared().force(false);
     Outcome search, geocode;
@@ -263,9 +272,11 @@ TEST_F(MapServices, OfflineOrUnbuildableRequestsAnswerOnceWithAFailure)
     H::shared().searchAddress("x", search.completion());
     H::shared().geocodePlace({}, geocode.completion());
     H::shared().reverseGeocode(sim.baseUrl() + "maps/search_reverse?lat=1", reverse.completion());
-    EXPECT_EQ(search.calls + geocode.calls + reverse.calls, 3);
-    EXPECT_FALSE(search.success || geocode.success || std::get<0>(reverse.values));
+    EXPECT_EQ(search.calls + geocode.calls + reverse.calls, 0);
     kit::Dispatch::drainMain();
+    EXPECT_EQ(search.calls + geocode.calls + reverse.calls, 3);
+    EXPECT_TRUE(search.onMain && geocode.onMain && reverse.onMain);
+    EXPECT_FALSE(search.success || geocode.success || std::get<0>(reverse.values));
     EXPECT_EQ(banners.size(), 2) << "search and geocode show the no-connection banner";
     EXPECT_TRUE(sim.requests().isEmpty());
     H::setServices({});
@@ -292,7 +303,10 @@ TEST(ReverseGeocodeReply, EveryReplyIsAnsweredExactlyOnce)
         Address answer;
         H::onReverseGeocodeResponse(c.body, answer.completion());
         const QString body = QString::fromUtf8(c.body.value_or("(none)"));
+        EXPECT_EQ(answer.calls, 0) << body.toStdString();
+        kit::Dispatch::drainMain();
         EXPECT_EQ(answer.calls, 1) << body.toStdString();
+        EXPECT_TRUE(answer.onMain) << body.toStdString();
         EXPECT_EQ(std::get<0>(answer.values), c.success) << body.toStdString();
         EXPECT_EQ(std::get<1>(answer.values), c.address) << body.toStdString();
     }

@@ -75,10 +75,11 @@ TEST_F(Multipart, PostFormDataSendsTheFormAsItIs)
         expected.addField(it.key(), it.value());
 
     Outcome out;
-    postFormData(QStringLiteral("update_custom_fields"), parameters, out.completion());
+    QObject screen;
+    postFormData(QStringLiteral("update_custom_fields"), parameters, out.completion(), &screen);
     ASSERT_TRUE(out.wait());
     EXPECT_TRUE(out.success);
-    EXPECT_FALSE(out.onMain);
+    EXPECT_TRUE(out.onMain);
     EXPECT_EQ(out.reply.value("status").toInt(), 200);
 
     const auto r = sim.requests().value(0);

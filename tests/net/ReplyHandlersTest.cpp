@@ -6,7 +6,6 @@
 
 using namespace drovel;
 using drovel::test::Outcome;
-using drovel::test::onWorker;
 
 namespace {
 
@@ -21,14 +20,18 @@ QJsonObject object(const char *json)
 // Calls a handler on a worker thread, as the transport does, and collects what it delivers.
 struct Delivery {
     Outcome out;
-    bool atOnce = false; // delivered on the calling thread, not by the main queue
+    bool early = false; // answered before the handler returned
 
     explicit Delivery(const std::function<void(const ReplyCompletion &)> &call)
     {
-        onWorker([&] { call(out.completion()); });
+        // The main thread waits without running its loop, so nothing it was sent can run meanwhile.
+        kit::SerialQueue transport(QStringLiteral("transport"));
+        transport.sync([&] { call(out.completion()); });
+        early = out.calls > 0;
         out.wait();
-        atOnce = out.calls == 1 && !out.onMain;
     }
+    // Once, on the main thread, after the handler returned.
+    bool answeredOnMainOnce() const { return !early && out.calls == 1 && out.onMain; }
 };
 
 } // namespace
@@ -50,7 +53,7 @@ TEST(ReplyHandlers, CustomFieldUploadRemovesARefusedImageOnTheMainThread)
     const Delivery refused = upload(object(R"({"status":500})"));
     EXPECT_EQ(images, QStringList{"b.jpg"});
     EXPECT_TRUE(removedOnMain);
-    EXPECT_TRUE(refused.out.onMain) << "the completion sees the list already changed";
+    EXPECT_TRUE(refused.answeredOnMainOnce()) << "the completion sees the list already changed";
     EXPECT_FALSE(refused.out.success);
     EXPECT_EQ(refused.out.reply, (QJsonObject{{"CustomField", "Photos"}, {"Index", 2}, {"imagePath", "a.jpg"},
                                               {"status", 0}, {"message", kGeneric}, {"jobId", 77}}));
@@ -58,14 +61,14 @@ TEST(ReplyHandlers, CustomFieldUploadRemovesARefusedImageOnTheMainThread)
     images = {"a.jpg"};
     const Delivery taken = upload(object(R"({"status":201,"message":"x"})"));
     EXPECT_EQ(images, QStringList{"a.jpg"});
-    EXPECT_TRUE(taken.atOnce);
+    EXPECT_TRUE(taken.answeredOnMainOnce());
     EXPECT_EQ(taken.out.reply.value("status").toInt(), 201);
     EXPECT_EQ(taken.out.reply.value("message").toString(), "x");
 
     const Delivery failed = Delivery([&](const ReplyCompletion &c) {
         H::onCustomFieldUploadReply(false, {}, c, "Photos", 2, "a.jpg", 77, remove);
     });
-    EXPECT_TRUE(failed.atOnce);
+    EXPECT_TRUE(failed.answeredOnMainOnce());
     EXPECT_EQ(failed.out.reply, (QJsonObject{{"CustomField", "Photos"}, {"Index", 2}, {"imagePath", "a.jpg"},
                                              {"status", 999}, {"jobId", 77}}));
 }
@@ -132,15 +135,11 @@ TEST(ReplyHandlers, EachHandlerJudgesStatusesItsOwnWay)
     };
     for (const Case &c : cases) {
         const Delivery d([&](const ReplyCompletion &completion) { c.handler(true, object(c.reply), completion); });
-        EXPECT_EQ(d.out.calls, 1) << c.name;
+        EXPECT_TRUE(d.answeredOnMainOnce()) << c.name;
         EXPECT_EQ(d.out.success, c.success) << c.name;
         EXPECT_EQ(d.out.reply, c.expected) << c.name;
-        if (c.success) {
-            EXPECT_TRUE(d.out.onMain) << c.name;
-        }
         if (c.success || std::string(c.name).starts_with("location"))
             continue;
-        EXPECT_TRUE(d.atOnce) << c.name << ": a refusal is delivered on the calling thread";
 
         // A status written as text is no status: no handler accepts it.
         const Delivery text([&](const ReplyCompletion &completion) { c.handler(true, object(R"({"status":"200"})"), completion); });
@@ -152,7 +151,6 @@ TEST(ReplyHandlers, TransportFailuresCarryEachHandlersOwnKeys)
 {
     const Delivery location([](const ReplyCompletion &c) { H::onLocationUploadReply(false, {}, "[]", c); });
     EXPECT_EQ(location.out.reply, (QJsonObject{{"message", kGeneric}}));
-    EXPECT_TRUE(location.atOnce);
     const Delivery add([](const ReplyCompletion &c) { H::onTaskDetailAddReply(false, {}, c, "t", "ts", "ty", "p", 9); });
     EXPECT_EQ(add.out.reply.value("status").toInt(), 999);
     const Delivery del([](const ReplyCompletion &c) { H::onTaskDetailDeleteReply(false, {}, c, "p", 9); });
@@ -160,26 +158,28 @@ TEST(ReplyHandlers, TransportFailuresCarryEachHandlersOwnKeys)
     const Delivery attachment([](const ReplyCompletion &c) { H::onAttachmentFieldReply(false, {}, c, "Doc", 9); });
     EXPECT_EQ(attachment.out.reply, (QJsonObject{{"message", kGeneric}, {"CustomField", "Doc"}, {"Index", ""},
                                                  {"imagePath", ""}, {"status", 0}, {"jobId", 9}}));
-    for (const Delivery *d : {&location, &add, &del, &attachment})
+    for (const Delivery *d : {&location, &add, &del, &attachment}) {
         EXPECT_FALSE(d->out.success);
+        EXPECT_TRUE(d->answeredOnMainOnce());
+    }
 }
 
 TEST(ReplyHandlers, MapServiceRepliesAreReadAsJsonObjects)
 {
     const Delivery search([](const ReplyCompletion &c) { H::onPlaceSearchReply(QByteArray("[1]"), c); });
     EXPECT_FALSE(search.out.success);
-    EXPECT_TRUE(search.out.onMain);
+    EXPECT_TRUE(search.answeredOnMainOnce());
     const Delivery found([](const ReplyCompletion &c) { H::onPlaceSearchReply(QByteArray(R"({"data":[]})"), c); });
     EXPECT_TRUE(found.out.success);
 
     const Delivery garbage([](const ReplyCompletion &c) { H::onGeocodeReply(QByteArray("abc"), c); });
     EXPECT_FALSE(garbage.out.success);
-    EXPECT_TRUE(garbage.atOnce);
+    EXPECT_TRUE(garbage.answeredOnMainOnce());
     const Delivery list([](const ReplyCompletion &c) { H::onGeocodeReply(QByteArray("[1]"), c); });
     EXPECT_FALSE(list.out.success);
-    EXPECT_TRUE(list.out.onMain);
+    EXPECT_TRUE(list.answeredOnMainOnce());
     const Delivery none([](const ReplyCompletion &c) { H::onGeocodeReply(std::nullopt, c); });
     EXPECT_FALSE(none.out.success);
-    EXPECT_TRUE(none.atOnce);
+    EXPECT_TRUE(none.answeredOnMainOnce());
     EXPECT_FALSE(NetworkingHelper::shared().isNetworkActivityIndicatorVisible());
 }

@@ -116,19 +116,21 @@ TEST_F(RequestOperation, ASessionTheStandInNoLongerKnowsGetsStatus101)
     EXPECT_EQ(out.reply.keys(), (QStringList{"data", "message", "status"}));
 }
 
-TEST_F(RequestOperation, OfflineAnswersAtOnceAndSendsNothing)
+TEST_F(RequestOperation, OfflineAnswersLaterOnTheMainThreadAndSendsNothing)
 {
     kit::Reachability::shared().force(false);
     for (const QString method : {"POST", "GET"}) {
         Outcome out;
         NetworkingHelper::shared().sendRequest(kPath, withToken(), method, out.completion());
-        EXPECT_EQ(out.calls, 1) << "answered before the call returns";
+        EXPECT_EQ(out.calls, 0) << "never answered before the call returns";
+        kit::Dispatch::drainMain();
+        EXPECT_EQ(out.calls, 1);
+        EXPECT_TRUE(out.onMain);
         EXPECT_FALSE(out.success);
         EXPECT_EQ(out.reply, (QJsonObject{{"status", 0},
                                           {"message", "Unable to connect with the server. Check your internet "
                                                       "connection and try again."}}));
     }
-    kit::Dispatch::drainMain();
     EXPECT_TRUE(sim.requests().isEmpty());
     EXPECT_TRUE(kit::Analytics::events().isEmpty());
 }

@@ -186,7 +186,10 @@ TEST_F(Updates, AttachmentFieldAddsAnAddressOrRemovesTheFirstRecording)
     sim.clearRequests();
     Outcome missing;
     helper.updateCustomFieldAttachment(5, 42, false, "x", {}, missing.completion());
+    EXPECT_EQ(missing.calls, 0);
+    kit::Dispatch::drainMain();
     EXPECT_EQ(missing.calls, 1);
+    EXPECT_TRUE(missing.onMain);
     EXPECT_FALSE(missing.success);
     EXPECT_EQ(missing.reply.value("status").toInt(), 0);
     EXPECT_TRUE(sim.requests().isEmpty());
@@ -216,7 +219,7 @@ TEST_F(Updates, TaskDetailsAddAndDelete)
     EXPECT_EQ(r.parameters.value("type").toString(), "image_deleted");
 }
 
-TEST_F(Updates, OfflineEachAnswersAtOnceWithItsOwnReply)
+TEST_F(Updates, OfflineEachAnswersLaterOnTheMainThreadWithItsOwnReply)
 {
     openTaskWithAudio({});
     kit::Reachability::shared().force(false);
@@ -245,7 +248,10 @@ TEST_F(Updates, OfflineEachAnswersAtOnceWithItsOwnReply)
     for (const Case &c : cases) {
         Outcome out;
         c.call(out.completion());
+        EXPECT_EQ(out.calls, 0) << c.name << ": never answered before the call returns";
+        kit::Dispatch::drainMain();
         EXPECT_EQ(out.calls, 1) << c.name;
+        EXPECT_TRUE(out.onMain) << c.name;
         EXPECT_FALSE(out.success) << c.name;
         EXPECT_EQ(out.reply, c.expected) << c.name;
     }
@@ -258,13 +264,18 @@ TEST_F(Updates, LocationUploadChecksPermissionThenNetworkAndSendsTheBody)
     kit::Reachability::shared().force(false);
     Outcome refused;
     helper.updateFleetLocation("[]", refused.completion());
+    EXPECT_EQ(refused.calls, 0);
+    kit::Dispatch::drainMain();
     EXPECT_EQ(refused.calls, 1);
+    EXPECT_TRUE(refused.onMain);
     EXPECT_EQ(refused.reply.value("message").toString(),
               "To proceed further, Please open App's Settings and set Location access to 'Always'.");
 
     Singleton::shared().isBackgroundRefreshEnabled = true;
     Outcome offline;
     helper.updateFleetLocation("[]", offline.completion());
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(offline.calls, 1);
     EXPECT_EQ(offline.reply, (QJsonObject{{"message", kNoConnection}}));
     kit::Reachability::shared().force(true);
 
