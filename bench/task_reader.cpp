@@ -66,26 +66,32 @@ void ReadIntoRecords(benchmark::State &state)
 BENCHMARK(BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadIntoRecords)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the ratio of the two.
+// Prints the usual table, then the ratio of the two: of the medians when the runs are repeated.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const auto &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        for (const auto &r : runs) {
+            if (r.error_occurred)
+                continue;
+            if (r.run_type == Run::RT_Iteration && !m_median.count(r.run_name.function_name))
                 m_seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                m_median[r.run_name.function_name] = m_seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         if (m_seconds.count("BareParse") && m_seconds.count("ReadIntoRecords"))
-            std::printf("records / bare parse: %.2fx (goal: at most 2x)\n",
+            std::printf("records / bare parse%s: %.2fx (goal: at most 2x)\n", m_median.empty() ? "" : " (medians)",
                         m_seconds["ReadIntoRecords"] / m_seconds["BareParse"]);
     }
 
 private:
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_median;
 };
 } // namespace
 

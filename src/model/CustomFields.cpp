@@ -88,6 +88,23 @@ const QStringList &CustomFields::nestedDataTypes()
     return types;
 }
 
+QString CustomFields::labelFrom(const QJsonObject &json)
+{
+    return json::text(json, QStringLiteral("label")).value_or(QString());
+}
+
+bool CustomFields::beforeStartFrom(const QJsonObject &json)
+{
+    const QJsonValue v = json.value(QStringLiteral("before_start"));
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0;
+    if (v.isString())
+        return v.toString() != QLatin1String("0");
+    return false;
+}
+
 CustomFieldsPtr CustomFields::initWithJSON(const QJsonObject &json, bool isNestedConditional)
 {
     return std::make_shared<CustomFields>(json, isNestedConditional);
@@ -102,13 +119,7 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
     else if (auto n = model::wholeOrBoolean(appSideValue))
         appSide = QString::number(*n);
 
-    const QJsonValue beforeStartValue = json.value(QStringLiteral("before_start"));
-    if (beforeStartValue.isBool())
-        before_start = beforeStartValue.toBool();
-    else if (beforeStartValue.isDouble())
-        before_start = beforeStartValue.toDouble() != 0;
-    else if (beforeStartValue.isString())
-        before_start = beforeStartValue.toString() != QLatin1String("0");
+    before_start = beforeStartFrom(json);
 
     const QJsonValue dataValue = json.value(QStringLiteral("data"));
     const QJsonValue fleetDataValue = json.value(QStringLiteral("fleet_data"));
@@ -133,7 +144,7 @@ CustomFields::CustomFields(const QJsonObject &json, bool nested)
         templateName = *t;
     else
         templateName = templateNameText();
-    label = json::text(json, QStringLiteral("label")).value_or(QString());
+    label = labelFrom(json);
     readTypeRule(json.value(QStringLiteral("data_type")), dataValue, fleetDataValue);
     displayLabelName = json::text(json, QStringLiteral("display_name")).value_or(label);
     required = model::flagFromJson(json.value(QStringLiteral("required")));

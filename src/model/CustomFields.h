@@ -31,6 +31,10 @@ public:
     static const QStringList &taskDataTypes();
     static const QStringList &nestedDataTypes();
 
+    // What a task learns of a field before the field's record is made, read as the record reads it.
+    static QString labelFrom(const QJsonObject &json);
+    static bool beforeStartFrom(const QJsonObject &json);
+
     static CustomFieldsPtr initWithJSON(const QJsonObject &json, bool isNestedConditional = false);
     explicit CustomFields(const QJsonObject &json, bool isNestedConditional = false);
     // Reading never fails: a value missing from the archive, or of another kind, gives its default.

@@ -2,10 +2,22 @@
 #include "model/CustomFields.h"
 
 #include "model/ArchiveSupport.h"
+#include "model/RecordField.h"
 
 #include <QCborMap>
 
 namespace drovel {
+namespace {
+using F = CustomFields;
+// What a copy takes as it stands; lists are values here, so the copy's images and checklist items
+// are its own. The records it holds are copied one by one in copy().
+const auto copiedValues = std::tuple{
+    &F::appSide, &F::data, &F::dataType, &F::label, &F::displayLabelName, &F::required, &F::value, &F::dropdown,
+    &F::dropdownIds, &F::chliditems, &F::fleetData, &F::input, &F::addedSignatureArray, &F::addedLocalAudioArray,
+    &F::addedAudioArray, &F::addedLocalDocumentArray, &F::addedDocumentArray, &F::templateName, &F::sync,
+    &F::showChecklistRows, &F::captionforAudio, &F::attribute, &F::documentArray, &F::before_start, &F::imageArray,
+    &F::checklistDictionary};
+} // namespace
 
 void CustomFields::encode(kit::KeyedArchiver &coder) const
 {
@@ -124,34 +136,7 @@ CustomFieldsPtr CustomFields::copy(CopyMemo &memo) const
         return known;
     auto c = std::make_shared<CustomFields>(QJsonObject());
     memo.insert(this, c);
-    c->appSide = appSide;
-    c->data = data;
-    c->dataType = dataType;
-    c->label = label;
-    c->displayLabelName = displayLabelName;
-    c->required = required;
-    c->value = value;
-    c->dropdown = dropdown;
-    c->dropdownIds = dropdownIds;
-    c->chliditems = chliditems;
-    c->fleetData = fleetData;
-    c->input = input;
-    c->addedSignatureArray = addedSignatureArray;
-    c->addedLocalAudioArray = addedLocalAudioArray;
-    c->addedAudioArray = addedAudioArray;
-    c->addedLocalDocumentArray = addedLocalDocumentArray;
-    c->addedDocumentArray = addedDocumentArray;
-    c->templateName = templateName;
-    c->sync = sync;
-    c->showChecklistRows = showChecklistRows;
-    c->captionforAudio = captionforAudio;
-    c->attribute = attribute;
-    c->documentArray = documentArray;
-    c->before_start = before_start;
-    // Lists are values here, so the copy's images and checklist items are its own.
-    c->imageArray = imageArray;
-    c->checklistDictionary = checklistDictionary;
-
+    record::copyValues(*this, *c, copiedValues);
     if (itemsData) {
         QList<QList<CustomFieldsPtr>> options;
         for (const auto &fields : *itemsData) {

@@ -304,20 +304,21 @@ void TasksAssignedToDate::readFields(const QJsonObject &fields)
     }
 }
 
+// The task's own flags come from every field now; the field records wait for their first use.
 void TasksAssignedToDate::readCustomFields(const QJsonArray &list)
 {
+    customFieldArray = CustomFieldList::fromJson(list);
     for (const auto &e : list) {
         if (!e.isObject())
             continue;
-        auto field = CustomFields::initWithJSON(e.toObject());
-        if (isReturnedDelivery(*field))
+        const QJsonObject field = e.toObject();
+        if (CustomFields::labelFrom(field) == QLatin1String("is_returned_delivery")
+            && isReturnedDelivery(CustomFields(field)))
             returnDelivery = true;
-        if (field->before_start)
+        if (CustomFields::beforeStartFrom(field))
             beforeStart = true;
         else
             isAllFieldsBeforeStart = false;
-        if (CustomFields::taskDataTypes().contains(field->dataType))
-            customFieldArray->append(field);
     }
 }
 

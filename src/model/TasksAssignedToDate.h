@@ -1,6 +1,7 @@
 #pragma once
 #include "model/AppOptionalFields.h"
 #include "model/Caption.h"
+#include "model/CustomFieldList.h"
 #include "model/CustomFields.h"
 #include "model/TaskHistory.h"
 
@@ -119,7 +120,8 @@ public:
     std::optional<QList<TaskHistoryPtr>> addedSignatureArray;
     std::optional<QList<TaskHistoryPtr>> addedScannerArray;
     QList<TaskHistoryPtr> deletedScannerArray;
-    std::optional<QList<CustomFieldsPtr>> customFieldArray;
+    // Made on first use for a task read from a reply (see CustomFieldList).
+    CustomFieldList customFieldArray;
     QList<QJsonObject> offlineConditinalData;
     QString currentChildFieldName;
     QJsonArray referenceImageArray;

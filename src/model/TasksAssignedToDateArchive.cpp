@@ -120,7 +120,7 @@ void TasksAssignedToDate::encode(kit::KeyedArchiver &coder) const
     coder.encode(QStringLiteral("appOptionalFieldArray"), recordsOrNull(appOptionalFieldArray));
     coder.encode(QStringLiteral("deletedNotesArray"), records(deletedNotesArray));
     coder.encode(QStringLiteral("deletedScannerArray"), records(deletedScannerArray));
-    coder.encode(QStringLiteral("customFieldArray"), recordsOrNull(customFieldArray));
+    coder.encode(QStringLiteral("customFieldArray"), recordsOrNull(customFieldArray.optional()));
     coder.encodeJson(QStringLiteral("referenceImageArray"), referenceImageArray);
     coder.encode(QStringLiteral("invoiceHtml"), invoiceHtml);
     coder.encode(QStringLiteral("imageUploadingStatus"), flagOrNull(imageUploadingStatus));

@@ -1,118 +1,65 @@
 // The copy of a task that the edit form and the section headers work on.
 #include "model/TasksAssignedToDate.h"
 
+#include "model/RecordField.h"
+
 namespace drovel {
 namespace {
+using T = TasksAssignedToDate;
+
+// Copied as they stand: values, and the JSON lists (values themselves).
+const auto values = std::tuple{
+    &T::customerEmail, &T::customerPhone, &T::customerUsername, &T::hasFieldInput, &T::hasPickup, &T::hasDelivery,
+    &T::isRouted, &T::jobAddress, &T::jobDeliveryDatetime, &T::jobDeliveryDateTimeInTwelveFormat,
+    &T::jobDescription, &T::jobId, &T::userId, &T::jobLongitude, &T::jobLatitude, &T::jobPickupAddress,
+    &T::jobPickupDatetime, &T::jobPickupDateTimeInTwelveHoursFormat, &T::jobPickupEmail, &T::jobPickupLatitude,
+    &T::jobPickupLongitude, &T::isOTPGenerated, &T::job_capacity, &T::jobPickupName, &T::jobStatus, &T::jobTime,
+    &T::jobTimeInTwelveHoursFormat, &T::jobType, &T::deliveryJobId, &T::pickupJobId, &T::pickupDeliveryRelationship,
+    &T::invoiceHtml, &T::imageUploadingStatus, &T::imageDeletingStatus, &T::travelledDistance, &T::travelledTime,
+    &T::vertical, &T::related_job_count, &T::other_dates_job_count, &T::related_job_type, &T::route_id,
+    &T::just_now, &T::time_left_in_seconds, &T::jobCreationTime, &T::accept_button, &T::metaData,
+    &T::driverJobTotal, &T::customerJobTotal, &T::customerRating, &T::customerComment, &T::isRatingEnabled,
+    &T::orderId, &T::createdBy, &T::verifyBarecodeAtDelivery, &T::barcode, &T::isAudioDownloading,
+    &T::errorStringForAudio, &T::returnDelivery, &T::jobStatusLocallyChanged, &T::name, &T::jobCount,
+    &T::beforeStart, &T::isAllFieldsBeforeStart, &T::referenceImageArray, &T::related_job_indexes};
+
+// Workflow rules: the copy gets its own, and an empty one where the source has none.
+AppOptionalFieldsPtr T::*const rules[] = {
+    &T::acceptOptionalField, &T::noteOptionalField, &T::imageOptionalField, &T::signatureOptionalField,
+    &T::arrivedOptionalField, &T::sliderOptionalField, &T::confirmOptionalField, &T::fleetNotificationField,
+    &T::maskingOptionalField, &T::scannerOptionalField, &T::hideCancelOptionalField, &T::hideFailedOptionalField,
+    &T::captionOptionalField, &T::autoArriveOptionalField, &T::deliveryDisabled, &T::successfulRadius};
+
+// Lists of records: the copy's lists hold copies of the elements; an absent list becomes empty.
+const auto recordLists = std::tuple{
+    &T::taskHistoryArray, &T::addedNotesArray, &T::deletedNotesArray, &T::addedImagesArray, &T::addedSignatureArray,
+    &T::addedScannerArray, &T::deletedScannerArray, &T::appOptionalFieldArray, &T::addedCaptionArray,
+    &T::referenceImagesCaptionArray};
+
 template <typename T>
-QList<std::shared_ptr<T>> copies(const std::optional<QList<std::shared_ptr<T>>> &list)
+QList<std::shared_ptr<T>> copies(const QList<std::shared_ptr<T>> &list)
 {
     QList<std::shared_ptr<T>> out;
-    for (const auto &e : list.value_or(QList<std::shared_ptr<T>>()))
+    for (const auto &e : list)
         if (e)
             out << e->copy();
     return out;
 }
 
-AppOptionalFieldsPtr copyRule(const AppOptionalFieldsPtr &rule)
+template <typename T>
+QList<std::shared_ptr<T>> copies(const std::optional<QList<std::shared_ptr<T>>> &list)
 {
-    return rule ? rule->copy() : std::make_shared<AppOptionalFields>(QJsonObject());
+    return list ? copies(*list) : QList<std::shared_ptr<T>>();
 }
 } // namespace
 
 TaskPtr TasksAssignedToDate::copy() const
 {
     auto t = std::make_shared<TasksAssignedToDate>(QJsonObject());
-    t->customerEmail = customerEmail;
-    t->customerPhone = customerPhone;
-    t->customerUsername = customerUsername;
-    t->hasFieldInput = hasFieldInput;
-    t->hasPickup = hasPickup;
-    t->hasDelivery = hasDelivery;
-    t->isRouted = isRouted;
-    t->jobAddress = jobAddress;
-    t->jobDeliveryDatetime = jobDeliveryDatetime;
-    t->jobDeliveryDateTimeInTwelveFormat = jobDeliveryDateTimeInTwelveFormat;
-    t->jobDescription = jobDescription;
-    t->jobId = jobId;
-    t->userId = userId;
-    t->jobLongitude = jobLongitude;
-    t->jobLatitude = jobLatitude;
-    t->jobPickupAddress = jobPickupAddress;
-    t->jobPickupDatetime = jobPickupDatetime;
-    t->jobPickupDateTimeInTwelveHoursFormat = jobPickupDateTimeInTwelveHoursFormat;
-    t->jobPickupEmail = jobPickupEmail;
-    t->jobPickupLatitude = jobPickupLatitude;
-    t->jobPickupLongitude = jobPickupLongitude;
-    t->isOTPGenerated = isOTPGenerated;
-    t->job_capacity = job_capacity;
-    t->jobPickupName = jobPickupName;
-    t->jobStatus = jobStatus;
-    t->jobTime = jobTime;
-    t->jobTimeInTwelveHoursFormat = jobTimeInTwelveHoursFormat;
-    t->jobType = jobType;
-    t->deliveryJobId = deliveryJobId;
-    t->pickupJobId = pickupJobId;
-    t->pickupDeliveryRelationship = pickupDeliveryRelationship;
-    t->invoiceHtml = invoiceHtml;
-    t->imageUploadingStatus = imageUploadingStatus;
-    t->imageDeletingStatus = imageDeletingStatus;
-    t->travelledDistance = travelledDistance;
-    t->travelledTime = travelledTime;
-    t->vertical = vertical;
-    t->related_job_count = related_job_count;
-    t->other_dates_job_count = other_dates_job_count;
-    t->related_job_type = related_job_type;
-    t->route_id = route_id;
-    t->just_now = just_now;
-    t->time_left_in_seconds = time_left_in_seconds;
-    t->jobCreationTime = jobCreationTime;
-    t->accept_button = accept_button;
-    t->metaData = metaData;
-    t->driverJobTotal = driverJobTotal;
-    t->customerJobTotal = customerJobTotal;
-    t->customerRating = customerRating;
-    t->customerComment = customerComment;
-    t->isRatingEnabled = isRatingEnabled;
-    t->orderId = orderId;
-    t->createdBy = createdBy;
-    t->verifyBarecodeAtDelivery = verifyBarecodeAtDelivery;
-    t->barcode = barcode;
-    t->isAudioDownloading = isAudioDownloading;
-    t->errorStringForAudio = errorStringForAudio;
-    t->returnDelivery = returnDelivery;
-    t->jobStatusLocallyChanged = jobStatusLocallyChanged;
-    t->name = name;
-    t->jobCount = jobCount;
-    t->beforeStart = beforeStart;
-    t->isAllFieldsBeforeStart = isAllFieldsBeforeStart;
-
-    t->acceptOptionalField = copyRule(acceptOptionalField);
-    t->noteOptionalField = copyRule(noteOptionalField);
-    t->imageOptionalField = copyRule(imageOptionalField);
-    t->signatureOptionalField = copyRule(signatureOptionalField);
-    t->arrivedOptionalField = copyRule(arrivedOptionalField);
-    t->sliderOptionalField = copyRule(sliderOptionalField);
-    t->confirmOptionalField = copyRule(confirmOptionalField);
-    t->fleetNotificationField = copyRule(fleetNotificationField);
-    t->maskingOptionalField = copyRule(maskingOptionalField);
-    t->scannerOptionalField = copyRule(scannerOptionalField);
-    t->hideCancelOptionalField = copyRule(hideCancelOptionalField);
-    t->hideFailedOptionalField = copyRule(hideFailedOptionalField);
-    t->captionOptionalField = copyRule(captionOptionalField);
-    t->autoArriveOptionalField = copyRule(autoArriveOptionalField);
-    t->deliveryDisabled = copyRule(deliveryDisabled);
-    t->successfulRadius = copyRule(successfulRadius);
-
-    t->taskHistoryArray = copies(taskHistoryArray);
-    t->addedNotesArray = copies(addedNotesArray);
-    t->deletedNotesArray = copies(std::optional(deletedNotesArray));
-    t->addedImagesArray = copies(addedImagesArray);
-    t->addedSignatureArray = copies(addedSignatureArray);
-    t->addedScannerArray = copies(addedScannerArray);
-    t->deletedScannerArray = copies(std::optional(deletedScannerArray));
-    t->appOptionalFieldArray = copies(appOptionalFieldArray);
-    t->addedCaptionArray = copies(addedCaptionArray);
-    t->referenceImagesCaptionArray = copies(referenceImagesCaptionArray);
+    record::copyValues(*this, *t, values);
+    for (const auto rule : rules)
+        t.get()->*rule = this->*rule ? (this->*rule)->copy() : std::make_shared<AppOptionalFields>(QJsonObject());
+    std::apply([&](auto... list) { ((t.get()->*list = copies(this->*list)), ...); }, recordLists);
 
     // One memo for the whole list keeps a field that also stands under an option one record.
     QList<CustomFieldsPtr> fields;
@@ -121,9 +68,6 @@ TaskPtr TasksAssignedToDate::copy() const
         if (f)
             fields << f->copy(memo);
     t->customFieldArray = fields;
-
-    t->referenceImageArray = referenceImageArray;
-    t->related_job_indexes = related_job_indexes;
     return t;
 }
 

@@ -6,6 +6,7 @@
 #include "state/FleetActions.h"
 #include "state/GoogleMaps.h"
 #include "state/MapConfig.h"
+#include "model/RecordField.h"
 #include "util/ProfileJson.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
@@ -37,19 +38,6 @@ std::optional<QList<QJsonObject>> objectsOnly(const QJsonValue &value)
         if (!e.isObject())
             return std::nullopt;
         out << e.toObject();
-    }
-    return out;
-}
-
-std::optional<QStringList> textsOnly(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList out;
-    for (const auto &e : value.toArray()) {
-        if (!e.isString())
-            return std::nullopt;
-        out << e.toString();
     }
     return out;
 }
@@ -99,13 +87,11 @@ void FleetInfoDetails::resetToDefaults()
     callFleetAs = agentText();
 }
 
+// The table's fields first, then the values with rules of their own.
 void FleetInfoDetails::readJson(const QJsonObject &o)
 {
     m_effects.fromJson = true;
-
-    assign(heatMap_type, number(o, key("heatMap_type")));
-    assign(pagination_default_limit, number(o, key("pagination_default_limit")));
-    assign(batteryUsage, numberOrText(o, key("battery_usage")));
+    record::readJson(*this, o, fields());
 
     if (const auto tiles = json::object(o, key("app_task_tile_color"))) {
         deliveryTextColor = displayText(*tiles, key("delivery_text_color"));
@@ -113,15 +99,6 @@ void FleetInfoDetails::readJson(const QJsonObject &o)
         pickUpTextColor = displayText(*tiles, key("pickup_text_color"));
         pickUpTileColor = displayText(*tiles, key("pickup_tile_color"));
     }
-
-    assign(nexus, numberOrText(o, key("nexus")));
-    assign(otpEnabledForTask, numberOrText(o, key("customer_otp_service")));
-    assign(agentWallet, numberOrText(o, key("fleet_wallet")));
-    assign(capacity_management, numberOrText(o, key("capacity_management")));
-    assign(dateFormat, json::text(o, key("date_format")));
-    assign(timeFormat, json::text(o, key("time_format")));
-    assign(stripeConnect, numberOrText(o, key("stripe_connect")));
-    assign(checkr, numberOrText(o, key("checkr")));
 
     if (const auto v = json::object(o, key("checkr_document_url")))
         checkrURL = std::make_shared<CheckrURL>(*v);
@@ -142,26 +119,11 @@ void FleetInfoDetails::readJson(const QJsonObject &o)
             hereMaps = std::make_shared<HereMap>(*v);
     }
 
-    assign(companyName, json::text(o, key("company_name")));
-    assign(bankInfoRequired, numberOrText(o, key("bank_info_required")));
-    assign(is_merchant, numberOrText(o, key("is_merchant")));
-    assign(checkrAuth, numberOrText(o, key("checkr_authorization")));
-    assign(activeTasks, numberOrText(o, key("active_tasks")));
-    assign(taskView, numberOrText(o, key("task_view")));
-    assign(onDemand, numberOrText(o, key("on_demand")));
-    tncVerified = flagElseFalse(o, key("terms_and_conditions"));
-    showTNC = flagElseFalse(o, key("terms_and_conditions_enabled"));
-    assign(cancelReasons, textsOnly(o.value(key("cancel_reasons"))));
-    assign(tncLink, json::text(o, key("terms_and_conditions_url")));
-    assign(callFleetAs, json::text(o, key("call_fleet_as")));
-    assign(compare_face_using_sdk, numberOrText(o, key("compare_face_using_sdk")));
-
     if (const auto id = numberOrText(o, key("fleet_id"))) {
         fleetId = *id;
         m_effects.fleetIdRead = true;
     }
 
-    assign(fleetImage, json::text(o, key("fleet_image")));
     if (const auto v = json::object(o, key("stripe_details")))
         stripeDetails = std::make_shared<StripeDetails>(*v);
     if (const auto rights = objectsOnly(o.value(key("fleet_rights")))) {
@@ -173,21 +135,12 @@ void FleetInfoDetails::readJson(const QJsonObject &o)
         }
     }
 
-    assign(accessToken, json::text(o, key("access_token")));
     if (const auto v = json::text(o, key("email"))) {
         email = *v;
         m_effects.emailRead = true;
     }
-    assign(phone, json::text(o, key("phone")));
     // "password" is deliberately not read: nothing uses it, so it is not kept.
     transportType = transportTypeFrom(o.value(key("transport_type")));
-    assign(transportDesc, json::text(o, key("transport_desc")));
-    assign(license, json::text(o, key("license")));
-    assign(color, json::text(o, key("color")));
-    assign(userId, numberOrText(o, key("user_id")));
-    assign(registrationStatus, numberOrText(o, key("registration_status")));
-    assign(lastLoginDatetime, json::text(o, key("last_login_datetime")));
-    assign(isActive, numberOrText(o, key("is_acive")));
 
     const QJsonValue available = o.value(key("is_available"));
     if (const auto v = numberOrText(o, key("is_available"))) {
@@ -196,32 +149,22 @@ void FleetInfoDetails::readJson(const QJsonObject &o)
             m_effects.userAvailableStatus = *v;
     }
 
-    assign(automaticBarcode, numberOrText(o, key("automatic_barcode")));
-    assign(hasRouting, numberOrText(o, key("has_routing")));
-
     if (const auto v = json::text(o, key("name"))) {
         name = *v;
         m_effects.nameRead = true;
     }
 
-    assign(notiTone, json::text(o, key("noti_tone")));
     if (const auto list = json::array(o, key("teams"))) {
         for (const auto &e : *list)
             if (e.isObject())
                 teams = std::make_shared<AssignedTeamDetails>(e.toObject());
     }
-    assign(tags, json::text(o, key("tags")));
-    assign(layoutType, numberOrText(o, key("layout_type")));
     const QJsonValue otpStatus = o.value(key("verify_otp_before_job_status"));
     if (otpStatus.isDouble() || otpStatus.isBool()) {
         assign(verifyOtpBeforeJobStatus, number(o, key("verify_otp_before_job_status")));
     } else if (const auto v = json::text(o, key("verifyOtpBeforeJobStatus"))) {
         assign(verifyOtpBeforeJobStatus, json::parseWholeNumber(*v));
     }
-
-    assign(isCreateTaskAvailable, wholeNumberOrText(o, key("create_task")));
-    assign(isScanToAssignAvailable, wholeNumberOrText(o, key("barcode")));
-    assign(appCaching, numberOrText(o, key("app_caching")));
 
     if (const auto v = numberOrText(o, key("fleet_calendar__edit_status"))) {
         calendarEditStatus = *v;
@@ -232,29 +175,8 @@ void FleetInfoDetails::readJson(const QJsonObject &o)
         m_effects.availabilityViewStatus = *v;
     }
 
-    assign(isUDPEnabled, numberOrText(o, key("enable_UDP")));
-    assign(availability_days_limit, numberOrText(o, key("availability_days_limit")));
-    assign(agent_hourly_earnings, numberOrText(o, key("agent_hourly_earnings")));
     readTaskRecords(o);
-    assign(admin_action_message, json::text(o, key("admin_action_message")));
-    fleet_signup_info = json::text(o, key("fleet_signup_info")).value_or(QString());
 
-    assign(isEarning, numberOrText(o, key("earnings")));
-    assign(rating_comments, numberOrText(o, key("rating_comments")));
-    assign(peer2peer_chat_disabled, numberOrText(o, key("peer2peer_chat_disabled")));
-    assign(paytm, numberOrText(o, key("paytm")));
-    assign(paytm_transfer_mode, numberOrText(o, key("paytm_transfer_mode")));
-    assign(paytm_agent_commision, numberOrText(o, key("paytm_agent_commision")));
-    assign(murmo_token, json::text(o, key("zibo_token")));
-    assign(callTaskAs, json::text(o, key("call_tasks_as")));
-    assign(video_Call, numberOrText(o, key("is_video_enabled")));
-    assign(murmo_chat, numberOrText(o, key("zibo_chat")));
-    assign(agent_incentives, numberOrText(o, key("agent_incentives")));
-    assign(faceAuthentication, numberOrText(o, key("face_authentication")));
-    assign(isFaceProfileImage, numberOrText(o, key("is_face_profile_image")));
-    assign(isHeatMapEnabled, numberOrText(o, key("is_heatMap_enabled")));
-    assign(has_invoicing_module, numberOrText(o, key("has_invoicing_module")));
-    assign(app_web_view, numberOrText(o, key("app_web_view")));
     if (const auto pages = objectsOnly(o.value(key("app_web_view_token")))) {
         QList<AppWebViewToken> list;
         for (const auto &page : *pages) {
@@ -265,15 +187,6 @@ void FleetInfoDetails::readJson(const QJsonObject &o)
         }
         app_web_view_token = list;
     }
-    assign(fleet_signup, numberOrText(o, key("fleet_signup")));
-    assign(isTagsEnabled, numberOrText(o, key("is_tags_enabled")));
-    assign(isTeamEnabled, numberOrText(o, key("is_team_enabled")));
-    assign(showTeams, numberOrText(o, key("show_team")));
-    assign(showTags, numberOrText(o, key("show_tags")));
-    assign(callMurmoAs, json::text(o, key("call_zibo_as")));
-    assign(distanceIn, json::text(o, key("distance_in")));
-
-    assign(isDefaultSorted, flag(o, key("task_sorting")));
 
     fleetActions.clear();
     if (const auto actions = objectsOnly(o.value(key("fleet_actions")))) {
@@ -283,8 +196,6 @@ void FleetInfoDetails::readJson(const QJsonObject &o)
         }
     }
 
-    assign(isFreelancingOn, flagNumberTruncated(o, key("freelancer")));
-    assign(showFreelancerTask, flagNumberTruncated(o, key("show_freelancer_task")));
     if (const auto plan = json::object(o, key("subscription_plan"))) {
         assign(startDateOfSubscriptionPlan, json::text(*plan, key("start_date")));
         assign(endDateOfSubscriptionPlan, json::text(*plan, key("end_date")));

@@ -10,8 +10,13 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace drovel {
+namespace record {
+template <typename R>
+struct Field;
+} // namespace record
 
 class AWS;
 class AssignedTeamDetails;
@@ -205,6 +210,8 @@ private:
         Number availabilityViewStatus;
         bool taxiRidesRead = false;
     };
+    // The plain fields, named once for reading, archiving and reading back.
+    static std::span<const record::Field<FleetInfoDetails>> fields();
     void resetToDefaults();
     void readJson(const QJsonObject &json);
     void applySessionEffects() const;

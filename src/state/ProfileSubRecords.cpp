@@ -1,144 +1,180 @@
+// The profile's sub-records, each read (and archived, where it is) through one table of fields.
 #include "state/AWS.h"
 #include "state/AssignedTeamDetails.h"
 #include "state/CheckrURL.h"
 #include "state/FleetActions.h"
 #include "state/GoogleMaps.h"
 #include "state/MapConfig.h"
-#include "model/ArchiveSupport.h"
+#include "model/RecordField.h"
 #include "util/ProfileJson.h"
 #include "state/StripeDetails.h"
 
 namespace drovel {
 using namespace profile_json;
+using record::field;
+
+namespace {
+const auto text = json::text;
+
+template <typename R, std::size_t N>
+std::span<const record::Field<R>> fields(const record::Field<R> (&table)[N])
+{
+    return table;
+}
+
+using FA = FleetActions;
+const record::Field<FA> fleetActionFields[] = {
+    field(&FA::actionType, "action_type", wholeNumberOrText, "actionType"),
+    field(&FA::create, "create", flag, "create"),
+    field(&FA::update, "update", flag, "update"),
+    field(&FA::updateTask, "change_job_status", flag, "updateTask"),
+    field(&FA::read, "read", flag, "read"),
+    field(&FA::updateProfilePic, "update_profile_pic", flag, "updateProfilePic"),
+    field(&FA::updateCustomField, "update_custom_field", flag, "updateCustomField"),
+    field(&FA::createUnassignedTask, "create_unassigned_task", flag, "createUnassignedTask"),
+};
+
+const record::Field<StripeDetails> stripeFields[] = {
+    field(&StripeDetails::country, "country", text, "country"),
+    field(&StripeDetails::currency, "currency", text, "currency"),
+    field(&StripeDetails::status, "status", numberOrText, "status"),
+};
+
+using Team = AssignedTeamDetails;
+const record::Field<Team> teamFields[] = {
+    field(&Team::teamId, "team_id", numberOrText, "teamId"),
+    field(&Team::teamName, "team_name", text, "teamName", record::Missing::zero),
+    field(&Team::tagName, "tag_name", text, "tagName"),
+};
+
+const record::Field<CheckrURL> checkrFields[] = {
+    field(&CheckrURL::first, "first", text),
+    field(&CheckrURL::second, "second", text),
+    field(&CheckrURL::third, "third", text),
+};
+
+const record::Field<GoogleMaps> directionsFields[] = {
+    field(&GoogleMaps::planType, "plan_type", numberOrText),
+    field(&GoogleMaps::clientId, "client_id", text),
+    field(&GoogleMaps::mapKey, "map_key", trimmedText),
+    field(&GoogleMaps::signature, "signature_key", text),
+};
+
+const record::Field<MapConfig> mapConfigFields[] = {
+    field(&MapConfig::setMap, "setMap", numberOrText),
+    field(&MapConfig::type, "type", numberOrText),
+};
+
+const record::Field<GOOGLEMaps> googleFields[] = {
+    field(&GOOGLEMaps::api_key, "api_key", text),
+    field(&GOOGLEMaps::client_id, "client_id", text),
+    field(&GOOGLEMaps::signature_key, "signature", text),
+};
+
+const record::Field<ostrelMap> ostrelFields[] = {
+    field(&ostrelMap::ios_fm_key, "ios_fm_key", text),
+    field(&ostrelMap::skip_cache, "skip_cache", wholeNumber),
+};
+
+const record::Field<HereMap> hereFields[] = {
+    field(&HereMap::app_code, "app_code", text),
+    field(&HereMap::app_id, "app_id", text),
+};
+
+const record::Field<MapBox> mapBoxFields[] = {
+    field(&MapBox::access_token, "access_token", text),
+};
+
+const record::Field<AWS> awsFields[] = {
+    field(&AWS::aws_access_key_id, "aws_access_key_id", text),
+    field(&AWS::aws_secret_key, "aws_secret_key", text),
+    field(&AWS::s3_base_url, "s3_base_url", text),
+};
+} // namespace
 
 FleetActions::FleetActions(const QJsonObject &json)
 {
-    assign(actionType, wholeNumberOrText(json, QStringLiteral("action_type")));
-    assign(create, flag(json, QStringLiteral("create")));
-    assign(update, flag(json, QStringLiteral("update")));
-    assign(read, flag(json, QStringLiteral("read")));
-    assign(createUnassignedTask, flag(json, QStringLiteral("create_unassigned_task")));
-    assign(updateTask, flag(json, QStringLiteral("change_job_status")));
-    assign(updateProfilePic, flag(json, QStringLiteral("update_profile_pic")));
-    assign(updateCustomField, flag(json, QStringLiteral("update_custom_field")));
+    record::readJson(*this, json, fields(fleetActionFields));
 }
 
 FleetActions::FleetActions(const kit::KeyedUnarchiver &coder)
-    : actionType(coder.decodeInteger(QStringLiteral("actionType"))),
-      create(coder.decodeBool(QStringLiteral("create"))),
-      update(coder.decodeBool(QStringLiteral("update"))),
-      read(coder.decodeBool(QStringLiteral("read"))),
-      createUnassignedTask(coder.decodeBool(QStringLiteral("createUnassignedTask"))),
-      updateTask(coder.decodeBool(QStringLiteral("updateTask"))),
-      updateProfilePic(coder.decodeBool(QStringLiteral("updateProfilePic"))),
-      updateCustomField(coder.decodeBool(QStringLiteral("updateCustomField")))
 {
+    record::decode(*this, coder, fields(fleetActionFields));
 }
 
 void FleetActions::encode(kit::KeyedArchiver &coder) const
 {
-    coder.encode(QStringLiteral("actionType"), actionType);
-    coder.encode(QStringLiteral("create"), create);
-    coder.encode(QStringLiteral("update"), update);
-    coder.encode(QStringLiteral("updateTask"), updateTask);
-    coder.encode(QStringLiteral("read"), read);
-    coder.encode(QStringLiteral("updateProfilePic"), updateProfilePic);
-    coder.encode(QStringLiteral("updateCustomField"), updateCustomField);
-    coder.encode(QStringLiteral("createUnassignedTask"), createUnassignedTask);
+    record::encode(*this, coder, fields(fleetActionFields));
 }
 
 StripeDetails::StripeDetails(const QJsonObject &json)
 {
-    assign(country, json::text(json, QStringLiteral("country")));
-    assign(currency, json::text(json, QStringLiteral("currency")));
-    assign(status, numberOrText(json, QStringLiteral("status")));
+    record::readJson(*this, json, fields(stripeFields));
 }
 
 StripeDetails::StripeDetails(const kit::KeyedUnarchiver &coder)
-    : country(coder.decodeString(QStringLiteral("country"))),
-      currency(coder.decodeString(QStringLiteral("currency"))),
-      status(coder.decodeInteger(QStringLiteral("status")))
 {
+    record::decode(*this, coder, fields(stripeFields));
 }
 
 void StripeDetails::encode(kit::KeyedArchiver &coder) const
 {
-    coder.encode(QStringLiteral("country"), country);
-    coder.encode(QStringLiteral("currency"), currency);
-    coder.encode(QStringLiteral("status"), status);
+    record::encode(*this, coder, fields(stripeFields));
 }
 
 AssignedTeamDetails::AssignedTeamDetails(const QJsonObject &json)
 {
-    assign(teamId, numberOrText(json, QStringLiteral("team_id")));
-    assign(teamName, json::text(json, QStringLiteral("team_name")));
-    assign(tagName, json::text(json, QStringLiteral("tag_name")));
+    record::readJson(*this, json, fields(teamFields));
 }
 
 AssignedTeamDetails::AssignedTeamDetails(const kit::KeyedUnarchiver &coder)
-    : teamId(archive::integer(coder, QStringLiteral("teamId"))),
-      teamName(archive::text(coder, QStringLiteral("teamName")).value_or(QString())),
-      tagName(coder.decodeString(QStringLiteral("tagName")))
 {
+    record::decode(*this, coder, fields(teamFields));
 }
 
 void AssignedTeamDetails::encode(kit::KeyedArchiver &coder) const
 {
-    coder.encode(QStringLiteral("teamId"), archive::integerOrNull(teamId));
-    coder.encode(QStringLiteral("teamName"), archive::textOrNull(teamName));
-    coder.encode(QStringLiteral("tagName"), tagName);
+    record::encode(*this, coder, fields(teamFields));
 }
 
 CheckrURL::CheckrURL(const QJsonObject &json)
 {
-    assign(first, json::text(json, QStringLiteral("first")));
-    assign(second, json::text(json, QStringLiteral("second")));
-    assign(third, json::text(json, QStringLiteral("third")));
+    record::readJson(*this, json, fields(checkrFields));
 }
 
 GoogleMaps::GoogleMaps(const QJsonObject &json)
 {
-    assign(planType, numberOrText(json, QStringLiteral("plan_type")));
-    assign(clientId, json::text(json, QStringLiteral("client_id")));
-    assign(mapKey, trimmedText(json, QStringLiteral("map_key")));
-    assign(signature, json::text(json, QStringLiteral("signature_key")));
+    record::readJson(*this, json, fields(directionsFields));
 }
 
 MapConfig::MapConfig(const QJsonObject &json)
 {
-    assign(setMap, numberOrText(json, QStringLiteral("setMap")));
-    assign(type, numberOrText(json, QStringLiteral("type")));
+    record::readJson(*this, json, fields(mapConfigFields));
 }
 
 GOOGLEMaps::GOOGLEMaps(const QJsonObject &json)
 {
-    assign(api_key, json::text(json, QStringLiteral("api_key")));
-    assign(client_id, json::text(json, QStringLiteral("client_id")));
-    assign(signature_key, json::text(json, QStringLiteral("signature")));
+    record::readJson(*this, json, fields(googleFields));
 }
 
 ostrelMap::ostrelMap(const QJsonObject &json)
 {
-    assign(ios_fm_key, json::text(json, QStringLiteral("ios_fm_key")));
-    assign(skip_cache, wholeNumber(json, QStringLiteral("skip_cache")));
+    record::readJson(*this, json, fields(ostrelFields));
 }
 
 HereMap::HereMap(const QJsonObject &json)
 {
-    assign(app_code, json::text(json, QStringLiteral("app_code")));
-    assign(app_id, json::text(json, QStringLiteral("app_id")));
+    record::readJson(*this, json, fields(hereFields));
 }
 
 MapBox::MapBox(const QJsonObject &json)
 {
-    assign(access_token, json::text(json, QStringLiteral("access_token")));
+    record::readJson(*this, json, fields(mapBoxFields));
 }
 
 AWS::AWS(const QJsonObject &json)
 {
-    assign(aws_access_key_id, json::text(json, QStringLiteral("aws_access_key_id")));
-    assign(aws_secret_key, json::text(json, QStringLiteral("aws_secret_key")));
-    assign(s3_base_url, json::text(json, QStringLiteral("s3_base_url")));
+    record::readJson(*this, json, fields(awsFields));
     if (const auto inner = json::object(json, QStringLiteral("rekognition")))
         recognition = Rekognition{displayText(*inner, QStringLiteral("access_key_id")),
                                   displayText(*inner, QStringLiteral("secret_access_key_id"))};

@@ -173,6 +173,45 @@ TEST(ProfileArchive, AbsentValuesAndMissingKeysReadBackWithTheirFallbacks)
     EXPECT_FALSE(FleetInfoDetails::fromArchivedData(QByteArray()));
 }
 
+// Archives written by earlier versions must keep reading: every key with its kind, none more.
+TEST(ProfileArchive, KeysAndKindsStayReadable)
+{
+    const QMap<QCborValue::Type, QStringList> expected = {
+        {QCborValue::Integer,
+         {"activeTasks", "agentType", "agentWallet", "agent_hourly_earnings", "agent_incentives", "appCaching",
+          "app_web_view", "automatic_barcode", "availability_days_limit", "bankInfoRequired", "batteryUsage",
+          "calendarEditStatus", "calendarViewStatus", "capacity_management", "checkr", "checkrAuth",
+          "compare_face_using_sdk", "faceAuthentication", "fleetId", "fleet_signup", "hasRouting",
+          "has_invoicing_module", "heatMap_type", "isActive", "isAvailable", "isCreateTaskAvailable", "isEarning",
+          "isEditable", "isFaceProfileImage", "isScanToAssignAvailable", "isTagsEnabled", "isTeamEnabled",
+          "isUDPEnabled", "is_merchant", "layoutType", "murmo_chat", "nexus", "numberOfTasksInSubscriptedPlan",
+          "onDemand", "otpEnabledForTask", "pagination_default_limit", "paytm", "paytm_agent_commision",
+          "paytm_transfer_mode", "peer2peer_chat_disabled", "rating_comments", "registrationStatus", "showTags",
+          "showTeams", "stripeConnect", "taskView", "userId", "verifyOtpBeforeJobStatus", "video_Call"}},
+        {QCborValue::String,
+         {"$class", "admin_action_message", "callFleetAs", "callMurmoAs", "callTaskAs", "color", "companyName",
+          "delivery_text_color", "delivery_tile_color", "distanceIn", "email", "endDateOfSubscriptionPlan",
+          "fleetImage", "fleet_signup_info", "lastLoginDatetime", "license", "name", "notiTone", "phone",
+          "pickup_text_color", "pickup_tile_color", "startDateOfSubscriptionPlan", "subscriptionPlanDescription",
+          "subscriptionPlanName", "tags", "tncLink", "transportDesc", "transportType"}},
+        {QCborValue::Array,
+         {"cancelReasons", "rightsArray", "rightsArrayType", "selectedTags", "signup_template_data", "tagsArray",
+          "taxi_rides", "teamsArray"}},
+        {QCborValue::Map, {"fleetActions", "teams"}},
+        {QCborValue::False, {"isDefaultSorted", "showTagsDropDown"}},
+        {QCborValue::True, {"isFreelancingOn", "showFreelancerTask", "showTNC", "tncVerified"}},
+    };
+    const auto p = fullProfile();
+    p->showTagsDropDown = false;
+    const QCborMap archived = QCborValue::fromCbor(p->archivedData()).toMap();
+    QMap<QCborValue::Type, QStringList> found;
+    for (auto it = archived.begin(); it != archived.end(); ++it)
+        found[it.value().type()] << it.key().toString();
+    for (auto &keys : found)
+        keys.sort();
+    EXPECT_EQ(found, expected);
+}
+
 TEST(ProfileRights, CreatingTasksAndAvailability)
 {
     auto &state = Singleton::shared();

@@ -1,0 +1,62 @@
+#pragma once
+#include "model/CustomFields.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace drovel {
+
+// A task's custom fields: absent, or a list of fields, used like an optional list.
+//
+// A task read from a reply keeps its fields' JSON and makes their records on first use: a day's
+// list reads hundreds of tasks whose fields only the open task ever shows. The first use may come
+// from any thread; from then on every use sees the same records. Copying, archiving or changing
+// the list makes the records first, so a copy shares what the source's records are.
+class CustomFieldList {
+public:
+    using List = QList<CustomFieldsPtr>;
+
+    CustomFieldList() = default;
+    CustomFieldList(std::nullopt_t) {}
+    CustomFieldList(List list) : m_list(std::move(list)) {}
+    CustomFieldList(std::optional<List> list) : m_list(std::move(list)) {}
+    CustomFieldList(const CustomFieldList &other) : m_list(other.optional()) {}
+    // Moving passes the JSON on, records still unmade.
+    CustomFieldList(CustomFieldList &&other) noexcept { *this = std::move(other); }
+    CustomFieldList &operator=(const CustomFieldList &other);
+    CustomFieldList &operator=(CustomFieldList &&other) noexcept;
+    CustomFieldList &operator=(List list);
+    CustomFieldList &operator=(std::nullopt_t);
+
+    // The fields of a task's "custom_field" list, made on first use: each object becomes a field,
+    // kept when a task keeps its data type.
+    static CustomFieldList fromJson(const QJsonArray &fields);
+
+    bool has_value() const { return m_list.has_value(); }
+    explicit operator bool() const { return has_value(); }
+    void reset() { *this = std::nullopt; }
+
+    // Like std::optional: only for a list that is present.
+    List &operator*() { return records(); }
+    const List &operator*() const { return records(); }
+    List *operator->() { return &records(); }
+    const List *operator->() const { return &records(); }
+    List value_or(List fallback) const { return has_value() ? records() : std::move(fallback); }
+    const std::optional<List> &optional() const;
+
+private:
+    List &records() const;
+    void make() const;
+
+    // Engaged from the start when the records wait for their JSON, so asking whether the list is
+    // present never races with making them.
+    mutable std::optional<List> m_list;
+    mutable QJsonArray m_json;
+    mutable std::atomic<bool> m_waiting{false};
+    mutable std::mutex m_making;
+};
+
+} // namespace drovel
