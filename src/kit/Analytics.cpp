@@ -167,13 +167,12 @@ void armDelayedWrite()
 void record(bool crash, LoggedEvent event)
 {
     auto &s = sink();
-    const qint64 now = Clock::nowMSecs();
     bool arm = false;
     {
         std::unique_lock lock(s.mutex);
         if (!s.memoryOnly) {
             s.roomLeft.wait(lock, [&s] { return s.pending.size() < kPendingLimit; });
-            s.pending.push_back({crash, now, event});
+            s.pending.push_back({crash, Clock::nowMSecs(), event});
             if (s.pending.size() >= kBatchSize)
                 queueWriteLocked(s);
             else if (!s.delayedWriteArmed)
