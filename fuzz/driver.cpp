@@ -1,5 +1,6 @@
 // Runs the fuzz entry point over the seed files and a fixed number of deterministic mutations of
-// each: values swapped for values of other kinds, and raw bytes flipped, cut and repeated.
+// each: values swapped for values of other kinds, and raw bytes flipped, cut and repeated (bytes
+// only, for a seed that is not JSON, such as an archive).
 // Built with any compiler, so every test run exercises the readers a little.
 #include <QByteArray>
 #include <QDir>
@@ -94,7 +95,7 @@ int main(int argc, char **argv)
     const int mutations = argc > 2 ? std::atoi(argv[2]) : 200;
     Rng rng(20240501);
     int inputs = 0;
-    const QStringList files = seeds.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    const QStringList files = seeds.entryList(QDir::Files, QDir::Name);
     for (const QString &name : files) {
         QFile f(seeds.filePath(name));
         if (!f.open(QIODevice::ReadOnly))
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
         run(seed);
         ++inputs;
         for (int m = 0; m < mutations; ++m, ++inputs) {
-            if (m % 4 == 3) {
+            if (m % 4 == 3 || doc.isNull()) {
                 run(mutateBytes(seed, rng));
             } else {
                 const QJsonValue mutated = mutateValue(root, rng, 6 + unsigned(m % 40));

@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QTemporaryDir home;
     qputenv("DROVEL_HOME", home.path().toUtf8());
+    qputenv("DROVEL_SECRETS", "file");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
     // The readers' console lines for malformed input would drown the fuzzer's own.

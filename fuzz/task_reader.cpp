@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     static QTemporaryDir home;
     qputenv("DROVEL_HOME", home.path().toUtf8());
+    qputenv("DROVEL_SECRETS", "file");
     // The readers' console lines for malformed input would drown the fuzzer's own.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     return 0;

@@ -37,6 +37,16 @@ void ObjectStorage::putObject(const PutRequest &request, Completion completion)
             fn(ok, error);
         }
     };
+    // Qt drops dot segments from the address it sends, so such a name would aim the PUT elsewhere
+    // (at the bucket) under a signature for the name.
+    for (const QString &name : {request.bucket, request.key}) {
+        if (name == QLatin1String(".") || name == QLatin1String("..")) {
+            Dispatch::main([finish, name] {
+                finish(false, QStringLiteral("The storage name \"%1\" cannot be used: it is a dot segment.").arg(name));
+            });
+            return;
+        }
+    }
     const QUrl url = objectUrl(request.bucket, request.key);
     if (!url.isValid() || url.host().isEmpty() || request.bucket.isEmpty() || request.key.isEmpty()) {
         Dispatch::main([finish] { finish(false, QStringLiteral("The storage address is not valid.")); });

@@ -37,6 +37,7 @@ public:
     const Configuration &configuration() const { return m_config; }
     // The address of an object: endpoint, bucket and key as path components, percent-encoded.
     QUrl objectUrl(const QString &bucket, const QString &key) const;
+    // A bucket or key that is "." or ".." is refused before anything is sent.
     void putObject(const PutRequest &request, Completion completion);
 
 private:

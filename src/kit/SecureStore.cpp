@@ -2,11 +2,10 @@
 
 #include "kit/Bundle.h"
 #include "kit/Paths.h"
+#include "kit/PrivateFolder.h"
 #include "kit/Shared.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <QDebug>
 
 #ifdef DROVEL_HAVE_KEYCHAIN
 #include <QEventLoop>
@@ -20,43 +19,59 @@ namespace {
 std::mutex g_sharedMutex;
 std::unique_ptr<SecureStore> g_shared;
 
-constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-QString filePath(const QString &name)
+QString fileName(const QString &name)
 {
     // Names are ours, but keep them to one harmless path component all the same.
-    return SecureStore::folder() + QLatin1Char('/') + QString::fromLatin1(name.toUtf8().toHex());
+    return QString::fromLatin1(name.toUtf8().toHex());
+}
+
+QString secretsPath()
+{
+    return Paths::library() + QStringLiteral("/Secrets");
+}
+
+void warn(const QString &error)
+{
+    qWarning().noquote() << QStringLiteral("Secure store: %1").arg(error);
 }
 
 std::optional<QString> readFile(const QString &name)
 {
-    QFile f(filePath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(f.readAll());
+    PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    const auto bytes = folder.read(fileName(name));
+    if (!folder.error().isEmpty())
+        warn(folder.error());
+    return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
 }
 
 bool writeFile(const QString &name, const QString &value)
 {
-    QSaveFile f(filePath(name));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(kOwnerOnly);
-    f.write(value.toUtf8());
-    if (!f.commit())
-        return false;
-    QFile::setPermissions(f.fileName(), kOwnerOnly);
-    return true;
+    PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    if (folder.write(fileName(name), value.toUtf8()))
+        return true;
+    warn(folder.error());
+    return false;
 }
 
-void removeFile(const QString &name)
+bool removeFile(const QString &name)
 {
-    QFile::remove(filePath(name));
+    PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    if (folder.remove(fileName(name)))
+        return true;
+    warn(folder.error());
+    return false;
 }
 
 #ifdef DROVEL_HAVE_KEYCHAIN
 // A keyring that does not answer must never hold the caller up for long.
 constexpr int kKeyringWaitMs = 3000;
+
+// Entries of a home folder set by hand are named after it, so side-by-side instances keep apart.
+QString keyringService()
+{
+    const QString service = QString::fromLatin1(Bundle::frameworkIdentifier);
+    return qEnvironmentVariableIsEmpty("DROVEL_HOME") ? service : service + QLatin1Char(':') + Paths::home();
+}
 
 struct KeyringResult {
     bool finished = false;
@@ -70,7 +85,7 @@ template <typename Job, typename Setup>
 KeyringResult runKeyringJob(const QString &name, Setup setup)
 {
     auto result = std::make_shared<KeyringResult>();
-    auto *job = new Job(QString::fromLatin1(Bundle::frameworkIdentifier));
+    auto *job = new Job(keyringService());
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(name);
@@ -96,9 +111,10 @@ KeyringResult runKeyringJob(const QString &name, Setup setup)
 SecureStore::Backend chooseBackend()
 {
 #ifdef DROVEL_HAVE_KEYCHAIN
-    // A home folder set by hand (tests, the demo, side-by-side instances) keeps its secrets with
-    // it, so separate instances never share or leave behind keyring entries.
-    if (qEnvironmentVariableIsEmpty("DROVEL_HOME") && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    const QString choice = qEnvironmentVariable("DROVEL_SECRETS");
+    if (choice == QLatin1String("keyring"))
+        return SecureStore::Backend::Keyring;
+    if (choice.isEmpty() && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return SecureStore::Backend::Keyring;
 #endif
     return SecureStore::Backend::OwnerOnlyFile;
@@ -127,12 +143,10 @@ SecureStore::~SecureStore() = default;
 
 QString SecureStore::folder()
 {
-    const QString path = Paths::library() + QStringLiteral("/Secrets");
-    if (!QDir(path).exists()) {
-        QDir().mkpath(path);
-        QFile::setPermissions(path, kOwnerOnly | QFileDevice::ExeOwner);
-    }
-    return path;
+    const PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    if (!folder.isOpen())
+        warn(folder.error());
+    return secretsPath();
 }
 
 std::optional<QString> SecureStore::value(const QString &name)
@@ -162,7 +176,7 @@ std::optional<QString> SecureStore::load(const QString &name)
     return readFile(name);
 }
 
-void SecureStore::setValue(const QString &name, const QString &value)
+bool SecureStore::setValue(const QString &name, const QString &value)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -174,14 +188,14 @@ void SecureStore::setValue(const QString &name, const QString &value)
             name, [&value](QKeychain::WritePasswordJob &job) { job.setTextData(value); });
         if (r.finished && r.error == QKeychain::NoError) {
             removeFile(name);
-            return;
+            return true;
         }
     }
 #endif
-    writeFile(name, value);
+    return writeFile(name, value);
 }
 
-void SecureStore::remove(const QString &name)
+bool SecureStore::remove(const QString &name)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -191,7 +205,7 @@ void SecureStore::remove(const QString &name)
     if (m_backend == Backend::Keyring)
         runKeyringJob<QKeychain::DeletePasswordJob>(name, [](auto &) {});
 #endif
-    removeFile(name);
+    return removeFile(name);
 }
 
 } // namespace kit

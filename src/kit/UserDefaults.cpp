@@ -1,12 +1,14 @@
 #include "kit/UserDefaults.h"
+#include "kit/IntegerConversion.h"
 #include "kit/Paths.h"
+#include "kit/PrivateFolder.h"
 #include "kit/Shared.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
-#include <QFile>
-#include <QSaveFile>
+#include <QDebug>
+#include <QFileInfo>
 
 namespace kit {
 namespace {
@@ -144,10 +146,14 @@ UserDefaults::UserDefaults(QString filePath) : m_path(std::move(filePath))
 
 void UserDefaults::load()
 {
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    const QFileInfo file(m_path);
+    PrivateFolder folder(file.absolutePath(), PrivateFolder::Access::AsItIs);
+    const auto bytes = folder.read(file.fileName());
+    if (!folder.error().isEmpty())
+        qWarning().noquote() << QStringLiteral("Settings not read: %1").arg(folder.error());
+    if (!bytes)
         return;
-    const QCborValue root = QCborValue::fromCbor(f.readAll());
+    const QCborValue root = QCborValue::fromCbor(*bytes);
     if (!root.isMap())
         return;
     m_values = fromCbor(root).toMap();
@@ -155,15 +161,12 @@ void UserDefaults::load()
 
 bool UserDefaults::saveLocked()
 {
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(toCbor(m_values).toCbor());
-    if (!f.commit())
-        return false;
-    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    const QFileInfo file(m_path);
+    PrivateFolder folder(file.absolutePath(), PrivateFolder::Access::AsItIs);
+    if (folder.write(file.fileName(), toCbor(m_values).toCbor()))
+        return true;
+    qWarning().noquote() << QStringLiteral("Settings not saved: %1").arg(folder.error());
+    return false;
 }
 
 bool UserDefaults::synchronize()
@@ -249,11 +252,11 @@ qint64 UserDefaults::integer(const QString &key) const
     switch (kind(key)) {
     case Kind::Integer:
     case Kind::Boolean: return v.toLongLong();
-    case Kind::Double: return qint64(v.toDouble());
+    case Kind::Double: return truncatedInteger(v.toDouble());
     case Kind::Text: {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? qint64(d) : 0;
+        return ok ? truncatedInteger(d) : 0;
     }
     default: return 0;
     }

@@ -13,7 +13,9 @@ namespace kit {
 
 // Typed key-value settings kept across launches. Each value keeps its kind (text, integer, real
 // number, Boolean, list, dictionary, data, date), so "is it an integer" can be asked. Every change
-// is saved at once, atomically, to a file only its owner can read.
+// is saved at once, atomically, to a file only its owner can read. The file is handled as
+// PrivateFolder does: a link at its name or its folder's is refused (with a console warning), never
+// followed, and a file found readable by others is made owner-only before it is read.
 class UserDefaults {
 public:
     enum class Kind { None, Text, Integer, Double, Boolean, List, Dictionary, Data, Date };
@@ -34,6 +36,7 @@ public:
     QStringList stringArray(const QString &key) const;
 
     // Converting reads, as the platform does them: numbers, Booleans and numeric text convert; else 0/false.
+    // integer() truncates, holding numbers past the 64-bit range at its ends; NaN gives 0.
     qint64 integer(const QString &key) const;
     double doubleValue(const QString &key) const;
     bool boolValue(const QString &key) const;

@@ -9,7 +9,7 @@ namespace drovel {
 QByteArray MultipartFormData::escapedName(const QString &name)
 {
     QByteArray out = name.toUtf8();
-    out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    out.replace('\\', "%5C").replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
     return out;
 }
 

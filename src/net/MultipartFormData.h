@@ -24,7 +24,8 @@ public:
     QByteArray body() const;
     QByteArray contentType() const;
 
-    // A quote, CR or LF in a name becomes %22, %0D or %0A, as browsers send them.
+    // A quote, CR or LF in a name becomes %22, %0D or %0A, as browsers send them; a backslash
+    // becomes %5C, so a reader that takes it as an escape cannot swallow the closing quote.
     static QByteArray escapedName(const QString &name);
     // The text after the last "." of a file name, or all of it without one.
     static QString extensionOf(const QString &fileName);

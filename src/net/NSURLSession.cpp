@@ -79,7 +79,7 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut)
         result.error = QStringLiteral("The request failed: %1 (%2)").arg(kind, where);
         return result;
     }
-    result.response = URLResponse{status.toInt()};
+    result.response = URLResponse{status.toInt(), reply->rawHeader("Content-Type")};
     result.data = reply->readAll();
     return result;
 }

@@ -25,6 +25,7 @@ struct URLRequest {
 
 struct URLResponse {
     int statusCode = 0;
+    QByteArray contentType; // as the server sent it; empty when it sent none
 };
 
 // What a finished transfer hands back. After a transport failure (no connection, time-out,

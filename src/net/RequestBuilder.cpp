@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace drovel {
@@ -19,11 +20,46 @@ QString withoutQuery(const QString &path)
     return q < 0 ? path : path.left(q);
 }
 
-QString bodyText(const QByteArray &body, const QString &invalidText)
+constexpr qsizetype kLoggedPrefixLength = 64;
+
+// The body's first characters, fit for one console line.
+QString loggedPrefix(const QByteArray &body, const QString &invalidText)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
-    return decoder.hasError() ? invalidText : text;
+    if (decoder.hasError())
+        return invalidText;
+    QString out;
+    for (const QChar c : text) {
+        if (out.size() == kLoggedPrefixLength)
+            break;
+        // Control, format (bidirectional overrides) and line separator characters could forge or
+        // hide log lines.
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            continue;
+        default:
+            out += c;
+        }
+    }
+    if (!out.isEmpty() && out.back().isHighSurrogate())
+        out.chop(1);
+    return out;
+}
+
+void logUnreadableBody(const QString &why, const QByteArray &body, const QString &invalidText,
+                       const QByteArray &contentType)
+{
+    const QString type = contentType.isEmpty() ? QStringLiteral("no content type")
+                                               : QString::fromLatin1(contentType.left(kLoggedPrefixLength))
+                                                     .remove(QRegularExpression(QStringLiteral("[^ -~]")));
+    qWarning().noquote() << QStringLiteral("Error could not parse JSON (%1): %2 bytes of %3, starting '%4'")
+                                .arg(why)
+                                .arg(body.size())
+                                .arg(type, loggedPrefix(body, invalidText));
 }
 
 } // namespace
@@ -52,17 +88,17 @@ void logAPIEvent(bool success, const QString &path)
     kit::CrashReports::logCustomEvent(name, parameters);
 }
 
-std::optional<QJsonObject> replyObjectFromBody(const QByteArray &body, const QString &invalidText)
+std::optional<QJsonObject> replyObjectFromBody(const QByteArray &body, const QString &invalidText,
+                                               const QByteArray &contentType)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (doc.isNull()) {
-        qWarning().noquote() << error.errorString();
-        qWarning().noquote() << QStringLiteral("Error could not parse JSON: '%1'").arg(bodyText(body, invalidText));
+        logUnreadableBody(error.errorString(), body, invalidText, contentType);
         return std::nullopt;
     }
     if (!doc.isObject()) {
-        qWarning().noquote() << QStringLiteral("Error could not parse JSON: ") + bodyText(body, invalidText);
+        logUnreadableBody(QStringLiteral("not an object"), body, invalidText, contentType);
         return std::nullopt;
     }
     return doc.object();
@@ -115,7 +151,7 @@ void parseAPIReply(const std::optional<QByteArray> &body, const std::optional<UR
         completion(false, {});
         return;
     }
-    const auto object = replyObjectFromBody(*body);
+    const auto object = replyObjectFromBody(*body, QString(), response->contentType);
     logAPIEvent(object.has_value(), path);
     completion(object.has_value(), object.value_or(QJsonObject()));
 }

@@ -41,9 +41,11 @@ void parseAPIReply(const std::optional<QByteArray> &body, const std::optional<UR
 // Both analytics loggers, with "API" = the path without its query (a query may carry a token).
 void logAPIEvent(bool success, const QString &path);
 
-// The body's top-level JSON object, or absent after printing why not: a reading error's
-// description and the body in quotes, or, for JSON that is no object, the body unquoted.
-// invalidText stands for a body that is not valid UTF-8.
-std::optional<QJsonObject> replyObjectFromBody(const QByteArray &body, const QString &invalidText = QString());
+// The body's top-level JSON object, or absent after logging why not. The log line names the
+// body's length and content type and quotes only its first characters, without control
+// characters: an error page can be megabytes long and carry anything. invalidText stands for a
+// body that is not valid UTF-8.
+std::optional<QJsonObject> replyObjectFromBody(const QByteArray &body, const QString &invalidText = QString(),
+                                               const QByteArray &contentType = QByteArray());
 
 } // namespace drovel

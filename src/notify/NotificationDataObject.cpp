@@ -1,23 +1,18 @@
 #include "notify/NotificationDataObject.h"
 
+#include "kit/IntegerConversion.h"
 #include "kit/KeyedArchiver.h"
 #include "util/JsonRead.h"
 
 #include <QCborArray>
 #include <QJsonArray>
-#include <cmath>
 
 namespace drovel {
 namespace {
 // A whole JSON number; a fraction counts as a value of an unusable kind.
 std::optional<qint64> whole(const QJsonValue &v)
 {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.2e18)
-            return qint64(d);
-    }
-    return std::nullopt;
+    return v.isDouble() ? kit::exactInteger(v.toDouble()) : std::nullopt;
 }
 
 // A whole number, or a text read as one; `unparsed` for a text that does not read, `absent` otherwise.
@@ -62,9 +57,7 @@ std::optional<qint64> decodeInteger(const kit::KeyedUnarchiver &u, const QString
     const QCborValue v = u.decodeValue(key);
     if (v.isInteger())
         return v.toInteger();
-    if (v.isDouble() && v.toDouble() == std::trunc(v.toDouble()))
-        return qint64(v.toDouble());
-    return std::nullopt;
+    return v.isDouble() ? kit::exactInteger(v.toDouble()) : std::nullopt;
 }
 } // namespace
 

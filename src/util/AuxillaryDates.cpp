@@ -181,7 +181,7 @@ QDateTime startOfWeek(const QDateTime &date)
 
 namespace Auxillary {
 
-QString currentUTCDateString()
+QString currentUTCDateTimeString()
 {
     return kit::DateFormatter(serverDateFormat, posix, utc).string(kit::Clock::now());
 }

@@ -51,7 +51,7 @@ QDateTime startOfWeek(const QDateTime &date);
 namespace Auxillary {
 
 // Now as serverDateFormat in UTC: the form every date sent to the platform takes.
-QString currentUTCDateString();
+QString currentUTCDateTimeString();
 // Now as serverDateFormat in the device's zone.
 QString currentLocalDateString();
 // Today as "yyyy-MM-dd" in the device's zone.

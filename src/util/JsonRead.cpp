@@ -1,5 +1,7 @@
 #include "util/JsonRead.h"
 
+#include "kit/IntegerConversion.h"
+
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -16,7 +18,7 @@ bool isBlank(const QString &s)
 
 bool isWhole(double d)
 {
-    return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18;
+    return kit::exactInteger(d).has_value();
 }
 
 std::optional<qint64> parseWholeNumber(const QString &s)
@@ -38,8 +40,8 @@ std::optional<qint64> parseWholeNumber(const QString &s)
 
 QString numberText(double value)
 {
-    if (isWhole(value))
-        return QString::number(qint64(value));
+    if (const auto whole = kit::exactInteger(value))
+        return QString::number(*whole);
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -60,9 +62,7 @@ std::optional<QString> textBlankCleared(const QJsonObject &o, const QString &key
 std::optional<qint64> wholeNumber(const QJsonObject &o, const QString &key)
 {
     const QJsonValue v = o.value(key);
-    if (v.isDouble() && isWhole(v.toDouble()))
-        return qint64(v.toDouble());
-    return std::nullopt;
+    return v.isDouble() ? kit::exactInteger(v.toDouble()) : std::nullopt;
 }
 
 std::optional<qint64> numberOrText(const QJsonObject &o, const QString &key)
@@ -72,9 +72,7 @@ std::optional<qint64> numberOrText(const QJsonObject &o, const QString &key)
         return parseWholeNumber(v.toString()).value_or(0);
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (!std::isfinite(d))
-            return 0;
-        return qint64(std::trunc(std::clamp(d, -9.2e18, 9.2e18)));
+        return std::isfinite(d) ? kit::truncatedInteger(d) : 0;
     }
     return std::nullopt;
 }
@@ -84,8 +82,8 @@ std::optional<qint64> numberOrTextKept(const QJsonObject &o, const QString &key)
     const QJsonValue v = o.value(key);
     if (v.isString())
         return parseWholeNumber(v.toString());
-    if (v.isDouble() && isWhole(v.toDouble()))
-        return qint64(v.toDouble());
+    if (v.isDouble())
+        return kit::exactInteger(v.toDouble());
     return std::nullopt;
 }
 

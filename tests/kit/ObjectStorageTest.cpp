@@ -2,6 +2,8 @@
 #include "kit/ObjectStorage.h"
 
 #include <QAbstractHttpServer>
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QEventLoop>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -15,11 +17,17 @@ public:
     QString secret = QStringLiteral("test-secret");
     QMap<QString, QByteArray> objects;
     QMap<QString, QByteArray> contentTypes;
+    int requests = 0;
+    QByteArray lastAuthorization;
+    QByteArray lastDate;
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
         auto responder = makeResponder(request, socket);
+        ++requests;
+        lastAuthorization = request.value("authorization");
+        lastDate = request.value("x-amz-date");
         const QByteArray auth = request.value("authorization");
         const QByteArray signedList = auth.mid(auth.indexOf("SignedHeaders=") + 14).split(',').first();
         kit::AwsSigner::Request r;
@@ -93,4 +101,56 @@ TEST(ObjectStorage, InvalidEndpointFailsOnce)
     config.endpoint = QUrl(QStringLiteral("not a url"));
     kit::ObjectStorage storage(config);
     EXPECT_FALSE(put(storage, {QStringLiteral("drovel"), QStringLiteral("k"), "x", {}, {}, {}}).first);
+}
+
+TEST(ObjectStorage, APutIsSignedOverTheCanonicalRequestWorkedOutByHand)
+{
+    VerifyingBucket bucket;
+    const quint16 port = bucket.listen(QHostAddress::LocalHost);
+    ASSERT_NE(port, 0);
+    kit::ObjectStorage::Configuration config;
+    config.endpoint = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    config.credentials = {QStringLiteral("AKIDTEST"), QStringLiteral("test-secret")};
+    kit::ObjectStorage storage(config);
+    const auto [ok, error] = put(storage, {QStringLiteral("drovel"), QStringLiteral("p 1.jpg"), "jpeg bytes",
+                                           QStringLiteral("image/jpeg"), {}, QStringLiteral("public-read")});
+    ASSERT_TRUE(ok) << error.toStdString();
+
+    const QByteArray date = bucket.lastDate;
+    const QByteArray day = date.left(8);
+    const QByteArray bodyHash = QCryptographicHash::hash("jpeg bytes", QCryptographicHash::Sha256).toHex();
+    const QByteArray signedHeaders = "content-type;host;x-amz-acl;x-amz-content-sha256;x-amz-date";
+    const QByteArray canonical = "PUT\n/drovel/p%201.jpg\n\n"
+                                 "content-type:image/jpeg\nhost:127.0.0.1:" + QByteArray::number(port)
+        + "\nx-amz-acl:public-read\nx-amz-content-sha256:" + bodyHash + "\nx-amz-date:" + date + "\n\n"
+        + signedHeaders + '\n' + bodyHash;
+    const QByteArray scope = day + "/us-east-1/s3/aws4_request";
+    const QByteArray toSign = "AWS4-HMAC-SHA256\n" + date + '\n' + scope + '\n'
+        + QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex();
+    auto hmac = [](const QByteArray &key, const QByteArray &data) {
+        return QMessageAuthenticationCode::hash(data, key, QCryptographicHash::Sha256);
+    };
+    const QByteArray key = hmac(hmac(hmac(hmac("AWS4test-secret", day), "us-east-1"), "s3"), "aws4_request");
+    EXPECT_EQ(bucket.lastAuthorization, "AWS4-HMAC-SHA256 Credential=AKIDTEST/" + scope + ", SignedHeaders="
+                                            + signedHeaders + ", Signature=" + hmac(key, toSign).toHex());
+}
+
+TEST(ObjectStorage, DotSegmentNamesAreRefusedBeforeSending)
+{
+    VerifyingBucket bucket;
+    const quint16 port = bucket.listen(QHostAddress::LocalHost);
+    ASSERT_NE(port, 0);
+    kit::ObjectStorage::Configuration config;
+    config.endpoint = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    config.credentials = {QStringLiteral("AKIDTEST"), QStringLiteral("test-secret")};
+    kit::ObjectStorage storage(config);
+    const QList<QPair<QString, QString>> names = {{"drovel", "."}, {"drovel", ".."}, {"..", "k"}};
+    for (const auto &[bucketName, key] : names) {
+        const auto [ok, error] = put(storage, {bucketName, key, "x", {}, {}, {}});
+        EXPECT_FALSE(ok) << key.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("dot segment"))) << error.toStdString();
+    }
+    EXPECT_EQ(bucket.requests, 0);
+    EXPECT_TRUE(put(storage, {QStringLiteral("drovel"), QStringLiteral("..."), "x", {}, {}, {}}).first)
+        << "three dots are an ordinary name";
 }

@@ -96,6 +96,7 @@ TEST(Analytics, RecordsEventsAndWritesJsonLinesWhenNotInMemory)
 
     kit::Analytics::setMemoryOnly(false);
     kit::Analytics::logEvent("API_FAILURE", {{"API", "x"}});
+    kit::Analytics::flush();
     QFile f(kit::Paths::library() + "/analytics.jsonl");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const auto line = QJsonDocument::fromJson(f.readLine()).object();

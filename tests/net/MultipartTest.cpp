@@ -59,6 +59,13 @@ TEST(MultipartBody, NamesCannotForgeAFieldAndTheBoundaryNeverOccursInside)
                              "Content-Type: application/pdf%0D%0AX: y\r\n\r\nc\r\n"
                              "--" + B + "--\r\n");
 
+    // A trailing backslash must not turn the closing quote into an escaped one.
+    MultipartFormData slashes;
+    slashes.addFile("f\\", "c:\\x\\\"; name=\"y", "pdf", "c");
+    EXPECT_EQ(slashes.body(), "--" + B + "\r\nContent-Disposition: form-data; name=\"f%5C\"; "
+                               "filename=\"c:%5Cx%5C%22; name=%22y\"\r\nContent-Type: application/pdf\r\n\r\nc\r\n"
+                               "--" + B + "--\r\n");
+
     MultipartFormData forged;
     forged.addField("note", QString::fromLatin1("hi\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"status\"\r\n\r\n2"));
     const QByteArray boundary = forged.boundary();

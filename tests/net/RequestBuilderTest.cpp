@@ -7,6 +7,7 @@
 #include "kit/UserDefaults.h"
 
 #include <QJsonDocument>
+#include <mutex>
 
 using namespace drovel;
 using drovel::sim::Failure;
@@ -107,6 +108,36 @@ TEST_F(RequestBuilder, JudgesTheBodyAloneNeverTheHttpStatus)
         }
         EXPECT_EQ(kit::Analytics::events().last().name, c.success ? "API_SUCCESS" : "API_FAILURE");
     }
+}
+
+TEST_F(RequestBuilder, AnErrorPageIsLoggedByLengthTypeAndAShortCleanPrefix)
+{
+    // The completion runs on the session's thread, so the lines arrive there.
+    static std::mutex mutex;
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        std::lock_guard lock(mutex);
+        lines << m;
+    });
+    const QByteArray page = "<html>\r\n<body>\x1b[2J\u202e" + QByteArray(100, 'x') + "SECRET-TAIL</body></html>";
+    sim.setReply(QStringLiteral("fleet_logout"), {200, page, "text/html; charset=utf-8"});
+    Outcome out;
+    sendJSONRequest(QStringLiteral("fleet_logout"), withToken(), QStringLiteral("POST"), out.completion());
+    const bool answered = out.wait();
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(out.success);
+
+    std::lock_guard lock(mutex);
+    const QString prefix = QStringLiteral("<html><body>[2J") + QString(49, QLatin1Char('x'));
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Error could not parse JSON (")));
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("): %1 bytes of text/html; charset=utf-8, starting '%2'")
+                                           .arg(page.size())
+                                           .arg(prefix)))
+        << lines.first().toStdString();
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("SECRET-TAIL")));
 }
 
 TEST_F(RequestBuilder, DroppedConnectionsAndErrorPagesGiveFalse)

@@ -3,8 +3,13 @@
 
 #include "support/TestEnvironment.h"
 
+#include "kit/KeyedArchiver.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace drovel;
 
@@ -85,6 +90,28 @@ TEST(NotificationRecord, ArchiveRoundTripAndItsOneRequirement)
     n.job_id.reset();
     EXPECT_FALSE(NotificationDataObject::fromArchive(n.archived())->job_id) << "no key, no value (not -1)";
     EXPECT_FALSE(NotificationDataObject::fromArchive(QByteArray("not an archive")));
+}
+
+TEST(NotificationRecord, ArchivedNumbersOutsideTheIntegerRangeAreDropped)
+{
+    kit::KeyedArchiver a;
+    a.encode("admin_action_message", QStringLiteral("ok"));
+    a.encode("job_id", 1e300);
+    a.encode("flag", std::nan(""));
+    a.encode("accept_button", -1e300);
+    a.encode("channelId", 42.0);
+    a.encode("battery_usage", -9223372036854775808.0);
+    a.encode("isTaxi", 9223372036854775808.0);
+    a.encodeJson("jobIds", QJsonArray{1e300, 3, -1e300});
+    const auto back = NotificationDataObject::fromArchive(a.encodedData());
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->job_id);
+    EXPECT_FALSE(back->flag);
+    EXPECT_FALSE(back->accept_button);
+    EXPECT_FALSE(back->isTaxi) << "2^63 is one past the top";
+    EXPECT_EQ(back->channelId, 42);
+    EXPECT_EQ(back->battery_usage, std::numeric_limits<qint64>::min());
+    EXPECT_EQ(back->jobIds, QList<qint64>{3});
 }
 
 TEST(NotificationRecord, ChatPushesAreCompletedFromTheAlert)

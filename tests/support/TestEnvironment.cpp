@@ -28,6 +28,8 @@ void FreshStateListener::OnTestStart(const testing::TestInfo &)
     m_home = std::make_unique<QTemporaryDir>();
     g_home = m_home->path();
     qputenv("DROVEL_HOME", g_home.toUtf8());
+    // Secrets in the test home's files: never the machine's keyring, never a wait on one.
+    qputenv("DROVEL_SECRETS", "file");
     resetEverything();
     kit::Reachability::shared().force(true);
 }

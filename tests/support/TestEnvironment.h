@@ -6,7 +6,7 @@
 
 namespace drovel::test {
 
-// Before each test: a new temporary DROVEL_HOME, the manual clock, in-memory analytics,
+// Before each test: a new temporary DROVEL_HOME with secrets kept in files, the manual clock, in-memory analytics,
 // the network forced reachable, and every shared instance reset. After it: the same reset.
 class FreshStateListener : public testing::EmptyTestEventListener {
 public:

@@ -92,7 +92,7 @@ TEST_F(Dates, PlatformTextsAreTheSameInEveryLanguage)
     setLanguage("ar");
     kit::Device::setPreferredLanguage(kit::Device::Language{"th", "", "TH"});
     kit::Clock::setNow(utcAt("2024-05-07T08:15:30Z"));
-    EXPECT_EQ(Auxillary::currentUTCDateString(), "2024-05-07 08:15:30");
+    EXPECT_EQ(Auxillary::currentUTCDateTimeString(), "2024-05-07 08:15:30");
     EXPECT_EQ(currentUTCFileTimestamp(), "2024-05-07_08:15:30");
     EXPECT_EQ(Auxillary::currentLocalDateString(), "2024-05-07 15:15:30");
     EXPECT_EQ(Auxillary::todayDateString(), "2024-05-07");

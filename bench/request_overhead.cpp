@@ -1,0 +1,220 @@
+// 500 sequential GETs through NetworkingHelper::sendRequest to the platform stand-in on loopback,
+// side by side with a bare QNetworkAccessManager loop of 500 GETs of the same address. The goal:
+// sendRequest, with the analytics files on as in production, takes at most 1.2x the bare loop.
+#include "PlatformSim.h"
+#include "net/NetworkingHelper.h"
+#include "state/ServerSettings.h"
+#include "state/Singleton.h"
+
+#include "kit/Analytics.h"
+#include "kit/Reachability.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kRequests = 500;
+const QString kPath = QStringLiteral("ostrel/get_languages");
+
+std::unique_ptr<drovel::sim::PlatformSim> g_sim;
+
+QJsonObject parameters()
+{
+    return {{"access_token", drovel::sim::PlatformSim::defaultAccessToken}, {"offering", 1}};
+}
+
+QUrl sameAddress()
+{
+    return QUrl(g_sim->baseUrl() + kPath + QLatin1Char('?') + drovel::NetworkingHelper::queryString(parameters()));
+}
+
+bool helperGets(int count)
+{
+    auto &helper = drovel::NetworkingHelper::shared();
+    for (int i = 0; i < count; ++i) {
+        QEventLoop loop;
+        bool ok = false;
+        helper.sendRequest(kPath, parameters(), QStringLiteral("GET"), [&](bool success, const QJsonObject &) {
+            ok = success;
+            loop.quit();
+        });
+        loop.exec();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool bareGets(QNetworkAccessManager &manager, const QUrl &url, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QEventLoop loop;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        benchmark::DoNotOptimize(reply->readAll());
+        if (reply->error() != QNetworkReply::NoError)
+            return false;
+    }
+    return true;
+}
+
+void sendRequests(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (!helperGets(kRequests)) {
+            state.SkipWithError("a request failed");
+            return;
+        }
+}
+
+// As in production: events go to the analytics and crash-report files.
+void SendRequest(benchmark::State &state)
+{
+    kit::Analytics::setMemoryOnly(false);
+    sendRequests(state);
+    kit::Analytics::flush();
+}
+
+// For comparison: the sinks only in memory, as in the tests.
+void SendRequestMemorySinks(benchmark::State &state)
+{
+    kit::Analytics::setMemoryOnly(true);
+    sendRequests(state);
+    kit::Analytics::setMemoryOnly(false);
+}
+
+void BareLoop(benchmark::State &state)
+{
+    const QUrl url = sameAddress();
+    QNetworkAccessManager manager;
+    for (auto _ : state)
+        if (!bareGets(manager, url, kRequests)) {
+            state.SkipWithError("a request failed");
+            return;
+        }
+}
+
+// The CPU time of every thread of the process, the stand-in's included (the same work for both).
+qint64 processCpuNSecs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Both loops in alternating blocks of one run, files on, so other work on a busy machine weighs on
+// both alike. "ratio" is sendRequest's time over the bare loop's; "cpuRatio" the same for the
+// process's CPU time, which that other work disturbs less.
+void Paired(benchmark::State &state)
+{
+    constexpr int kBlock = 50;
+    kit::Analytics::setMemoryOnly(false);
+    const QUrl url = sameAddress();
+    QNetworkAccessManager manager;
+    qint64 bareNSecs = 0;
+    qint64 helperNSecs = 0;
+    qint64 bareCpu = 0;
+    qint64 helperCpu = 0;
+    for (auto _ : state) {
+        for (int done = 0; done < kRequests; done += kBlock) {
+            QElapsedTimer timer;
+            timer.start();
+            qint64 cpu = processCpuNSecs();
+            const bool bareOk = bareGets(manager, url, kBlock);
+            bareNSecs += timer.nsecsElapsed();
+            bareCpu += processCpuNSecs() - cpu;
+            timer.restart();
+            cpu = processCpuNSecs();
+            const bool helperOk = helperGets(kBlock);
+            helperNSecs += timer.nsecsElapsed();
+            helperCpu += processCpuNSecs() - cpu;
+            if (!bareOk || !helperOk) {
+                state.SkipWithError("a request failed");
+                return;
+            }
+        }
+    }
+    kit::Analytics::flush();
+    state.counters["ratio"] = double(helperNSecs) / double(std::max<qint64>(1, bareNSecs));
+    state.counters["cpuRatio"] = double(helperCpu) / double(std::max<qint64>(1, bareCpu));
+}
+
+BENCHMARK(BareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SendRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SendRequestMemorySinks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Paired)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints the usual table, then sendRequest against the bare loop: each run's median time over the
+// bare loop's, and the paired runs' median ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const auto &r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!median && !(r.run_type == Run::RT_Iteration && r.repetitions <= 1))
+                continue;
+            m_seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (const auto ratio = r.counters.find("ratio"); ratio != r.counters.end())
+                m_pairedRatio = ratio->second.value;
+            if (const auto ratio = r.counters.find("cpuRatio"); ratio != r.counters.end())
+                m_pairedCpuRatio = ratio->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("goal: sendRequest with the files on takes at most 1.2x the bare loop\n");
+        if (m_seconds.count("BareLoop"))
+            for (const char *name : {"SendRequest", "SendRequestMemorySinks"})
+                if (m_seconds.count(name))
+                    std::printf("%s / BareLoop: %.2fx\n", name, m_seconds[name] / m_seconds["BareLoop"]);
+        if (m_pairedRatio > 0)
+            std::printf("Paired (files on): %.2fx; process CPU time: %.2fx\n", m_pairedRatio, m_pairedCpuRatio);
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+    double m_pairedRatio = 0;
+    double m_pairedCpuRatio = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("DROVEL_HOME", home.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    kit::Reachability::shared().force(true);
+    g_sim = std::make_unique<drovel::sim::PlatformSim>();
+    if (!g_sim->start() || !drovel::ServerSettings::setLoopbackOverride(g_sim->baseUrl())) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    drovel::Singleton::shared().setUpOnLaunch();
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_sim->stop();
+    g_sim.reset();
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include "kit/IntegerConversion.h"
+#include "kit/Paths.h"
+#include "kit/SecureStore.h"
+#include "kit/Shared.h"
+#include "kit/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <sys/stat.h>
+
+using kit::SecureStore;
+using kit::UserDefaults;
+
+namespace {
+// Collects the console lines written while it lives.
+class ConsoleCapture {
+public:
+    ConsoleCapture() { m_previous = qInstallMessageHandler(&ConsoleCapture::handle); }
+    ~ConsoleCapture() { qInstallMessageHandler(m_previous); }
+    static bool saw(const QString &text)
+    {
+        std::lock_guard lock(s_mutex);
+        return s_lines.join(QLatin1Char('\n')).contains(text);
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        std::lock_guard lock(s_mutex);
+        s_lines << message;
+    }
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 0777;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, mode_t mode)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+void makeFolder(const QString &path, mode_t mode)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+QString secretFile(const QString &name)
+{
+    return SecureStore::folder() + QLatin1Char('/') + QString::fromLatin1(name.toUtf8().toHex());
+}
+
+SecureStore &freshStore()
+{
+    kit::Shared::resetAllForTests(); // as a new process: nothing cached
+    return SecureStore::shared();
+}
+} // namespace
+
+TEST(SecureStore, NeverWritesOrReadsThroughALink)
+{
+    ConsoleCapture console;
+    const QString victim = kit::Paths::home() + QStringLiteral("/victim");
+    writeFile(victim, "victim's own", 0644);
+
+    // A link planted at the token file's name.
+    ASSERT_TRUE(QFile::link(victim, secretFile("accessToken")));
+    EXPECT_FALSE(freshStore().setValue("accessToken", "token-abc"));
+    EXPECT_FALSE(freshStore().value("accessToken")) << "the target is not read as the token";
+    EXPECT_TRUE(console.saw(QStringLiteral("is a symbolic link")));
+    EXPECT_TRUE(QFileInfo(secretFile("accessToken")).isSymLink());
+
+    // A link planted in the folder's place.
+    const QString elsewhere = kit::Paths::home() + QStringLiteral("/elsewhere");
+    makeFolder(elsewhere, 0755);
+    ASSERT_TRUE(QDir(SecureStore::folder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, kit::Paths::library() + QStringLiteral("/Secrets")));
+    EXPECT_FALSE(freshStore().setValue("accessToken", "token-abc"));
+    EXPECT_FALSE(freshStore().value("accessToken"));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(modeOf(elsewhere), 0755u);
+
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "victim's own");
+    EXPECT_EQ(modeOf(victim), 0644u);
+}
+
+TEST(UserDefaults, NeverWritesOrReadsThroughALink)
+{
+    ConsoleCapture console;
+    const QString home = kit::Paths::home();
+    const QString victim = home + QStringLiteral("/victim.cbor");
+    {
+        UserDefaults other(victim);
+        other.setString("owner", "victim");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0644), 0);
+    QFile original(victim);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray victimBytes = original.readAll();
+
+    // A link at the file's name, and a link in the folder's place.
+    makeFolder(home + QStringLiteral("/prefs"), 0755);
+    ASSERT_TRUE(QFile::link(victim, home + QStringLiteral("/prefs/settings.cbor")));
+    makeFolder(home + QStringLiteral("/elsewhere"), 0755);
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/elsewhere"), home + QStringLiteral("/linked")));
+    for (const QString &path : {home + QStringLiteral("/prefs/settings.cbor"), home + QStringLiteral("/linked/settings.cbor")}) {
+        UserDefaults d(path);
+        EXPECT_FALSE(d.contains("owner")) << path.toStdString();
+        d.setString("mine", "x");
+        EXPECT_FALSE(d.synchronize()) << path.toStdString();
+    }
+    EXPECT_TRUE(console.saw(QStringLiteral("is a symbolic link")));
+    EXPECT_TRUE(QFileInfo(home + QStringLiteral("/prefs/settings.cbor")).isSymLink());
+    EXPECT_TRUE(QDir(home + QStringLiteral("/elsewhere")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QFile after(victim);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), victimBytes);
+    EXPECT_EQ(modeOf(victim), 0644u);
+}
+
+TEST(PrivateFiles, PermissionsFoundTooOpenAreMadeOwnerOnlyBeforeReading)
+{
+    const QString secrets = kit::Paths::library() + QStringLiteral("/Secrets");
+    makeFolder(secrets, 0755);
+    writeFile(secrets + QLatin1Char('/') + QString::fromLatin1(QByteArray("accessToken").toHex()), "token-abc", 0644);
+    EXPECT_EQ(freshStore().value("accessToken"), QStringLiteral("token-abc"));
+    EXPECT_EQ(modeOf(secrets), 0700u);
+    EXPECT_EQ(modeOf(secretFile("accessToken")), 0600u);
+
+    const QString settings = kit::Paths::preferences() + QStringLiteral("/settings.cbor");
+    {
+        UserDefaults d(settings);
+        d.setInteger("n", 5);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0644), 0);
+    EXPECT_EQ(UserDefaults(settings).integer("n"), 5);
+    EXPECT_EQ(modeOf(settings), 0600u);
+}
+
+TEST(SecureStore, TheSecretsSwitchNotTheHomeChoosesTheKeyring)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    struct Case {
+        const char *secrets; // nullptr: unset
+        const char *bus;
+        SecureStore::Backend expected;
+    };
+    using B = SecureStore::Backend;
+#ifdef DROVEL_HAVE_KEYCHAIN
+    const B keyring = B::Keyring;
+#else
+    const B keyring = B::OwnerOnlyFile;
+#endif
+    // $DROVEL_HOME is set for every test; it no longer decides.
+    const Case cases[] = {
+        {"file", "unix:path=/nonexistent", B::OwnerOnlyFile},
+        {nullptr, "unix:path=/nonexistent", keyring},
+        {nullptr, "", B::OwnerOnlyFile},
+        {"keyring", "", keyring},
+    };
+    for (const Case &c : cases) {
+        if (c.secrets)
+            qputenv("DROVEL_SECRETS", c.secrets);
+        else
+            qunsetenv("DROVEL_SECRETS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", c.bus);
+        EXPECT_EQ(freshStore().backend(), c.expected) << (c.secrets ? c.secrets : "unset") << " " << c.bus;
+    }
+    qputenv("DROVEL_SECRETS", "file");
+    if (bus.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    kit::Shared::resetAllForTests();
+}
+
+TEST(UserDefaults, IntegerReadsOfHugeOrNaNNumbersAreHeldInRange)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    auto &d = UserDefaults::standard();
+    const QList<QPair<QVariant, qint64>> cases = {
+        {1e300, max},        {-1e300, min},        {std::nan(""), 0},       {HUGE_VAL, max},
+        {-7.9, -7},          {QString("1e300"), max}, {QString("-1e300"), min}, {QString(" nan "), 0},
+        {QString("42.5"), 42}, {9223372036854775808.0, max}, {-9223372036854775808.0, min},
+    };
+    for (const auto &[value, expected] : cases) {
+        ASSERT_TRUE(d.setObject("n", value));
+        EXPECT_EQ(d.integer("n"), expected) << value.toString().toStdString();
+    }
+    EXPECT_FALSE(kit::exactInteger(9223372036854775808.0)) << "2^63 is one past the top";
+    EXPECT_EQ(kit::exactInteger(-9223372036854775808.0), min);
+    EXPECT_FALSE(kit::exactInteger(std::nan("")));
+    EXPECT_FALSE(kit::exactInteger(2.5));
+}
