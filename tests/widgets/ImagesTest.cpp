@@ -1,6 +1,6 @@
 #include "net/NetworkingHelper.h"
 #include "util/AuxillaryImages.h"
-#include "util/ImageLoader.h"
+#include "net/ImageLoader.h"
 #include "util/ViewExtensions.h"
 
 #include "kit/CollectionView.h"
