@@ -141,7 +141,7 @@ struct Download {
     // Moves what has arrived to the file; stops the transfer past the limit or when the disk refuses.
     void pull(QNetworkReply *reply)
     {
-        if (stopped())
+        if (stopped() || !reply->isOpen())
             return;
         const QByteArray chunk = reply->readAll();
         if (written + chunk.size() > maxBytes) {
