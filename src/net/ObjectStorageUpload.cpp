@@ -209,16 +209,17 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
         ? withKey(withKey(configuration.endpoint.toString(), kBucket), key)
         : withKey(settings.s3_base_url, key);
 
-    kit::ObjectStorage(configuration, sendThroughSession)
-        .putObject(put, [staged, address, tag, completion](bool ok, const QString &error) {
-            QFile::remove(staged);
-            if (!ok) {
-                fail(completion, tag, error);
-                return;
-            }
-            qDebug().noquote() << QStringLiteral("Uploaded to:") + address;
-            deliver(completion, true, address, tag);
-        });
+    // The session carries the request: the storage client need not outlive this call.
+    kit::ObjectStorage storage(configuration, sendThroughSession);
+    storage.putObject(put, [staged, address, tag, completion](bool ok, const QString &error) {
+        QFile::remove(staged);
+        if (!ok) {
+            fail(completion, tag, error);
+            return;
+        }
+        qDebug().noquote() << QStringLiteral("Uploaded to:") + address;
+        deliver(completion, true, address, tag);
+    });
 }
 
 } // namespace drovel
