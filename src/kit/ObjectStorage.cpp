@@ -8,9 +8,11 @@
 
 namespace kit {
 
-ObjectStorage::ObjectStorage(Configuration configuration)
-    : m_config(std::move(configuration)), m_manager(std::make_unique<QNetworkAccessManager>())
+ObjectStorage::ObjectStorage(Configuration configuration, Transport transport)
+    : m_config(std::move(configuration)), m_transport(std::move(transport))
 {
+    if (!m_transport)
+        m_manager = std::make_unique<QNetworkAccessManager>();
 }
 
 ObjectStorage::~ObjectStorage() = default;
@@ -72,18 +74,32 @@ void ObjectStorage::putObject(const PutRequest &request, Completion completion)
         http.setRawHeader(name, value);
     http.setRawHeader("Authorization", AwsSigner::authorization(sign, m_config.credentials, m_config.region, QStringLiteral("s3"), now));
     http.setTransferTimeout(60'000);
-    QNetworkReply *reply = m_manager->put(http, request.body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finish] {
+    const Answer answered = [finish](int status, const QString &error) {
+        Dispatch::main([finish, status, error] {
+            if (status >= 200 && status < 300)
+                finish(true, {});
+            else if (status >= 300)
+                finish(false, QStringLiteral("The storage service answered %1.").arg(status));
+            else
+                finish(false, error);
+        });
+    };
+    if (m_transport)
+        m_transport(http, "PUT", request.body, answered);
+    else
+        sendOwn(http, "PUT", request.body, answered);
+}
+
+void ObjectStorage::sendOwn(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,
+                            Answer answered)
+{
+    QNetworkReply *reply = m_manager->sendCustomRequest(request, verb, body);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, answered] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-            finish(true, {});
-            return;
-        }
-        QString message = reply->errorString();
-        if (status >= 300)
-            message = QStringLiteral("The storage service answered %1.").arg(status);
-        finish(false, message);
+        // Below 200 the failure is in the connection, whatever part of an answer came.
+        const bool transportFailure = reply->error() != QNetworkReply::NoError && reply->error() < 200;
+        answered(transportFailure ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                 reply->errorString());
     });
 }
 

@@ -2,6 +2,7 @@
 #include "kit/AwsSigner.h"
 
 #include <QByteArray>
+#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -30,8 +31,14 @@ public:
     };
     // (success, error description); called exactly once, on the main thread.
     using Completion = std::function<void(bool, const QString &)>;
+    // How a signed request travels: sent with its verb and body, then `answered` is called exactly
+    // once, on any thread, with the HTTP status, or 0 and the reason when no answer came. Without
+    // one, the storage sends through a network manager of its own, on the thread that made it.
+    using Answer = std::function<void(int httpStatus, const QString &error)>;
+    using Transport = std::function<void(const QNetworkRequest &request, const QByteArray &verb,
+                                         const QByteArray &body, Answer answered)>;
 
-    explicit ObjectStorage(Configuration configuration);
+    explicit ObjectStorage(Configuration configuration, Transport transport = {});
     ~ObjectStorage();
 
     const Configuration &configuration() const { return m_config; }
@@ -41,7 +48,10 @@ public:
     void putObject(const PutRequest &request, Completion completion);
 
 private:
+    void sendOwn(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body, Answer answered);
+
     Configuration m_config;
+    Transport m_transport;
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };
 

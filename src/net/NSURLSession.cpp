@@ -4,6 +4,7 @@
 
 #include "kit/Clock.h"
 #include "kit/Dispatch.h"
+#include "kit/Paths.h"
 #include "kit/Shared.h"
 
 #include <QDebug>
@@ -11,9 +12,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSemaphore>
+#include <QTemporaryFile>
 #include <QThread>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace drovel {
@@ -63,31 +66,97 @@ void armTimeout(const std::shared_ptr<Flight> &flight, qint64 afterMSecs)
     flight->timer = kit::Timer::scheduled(double(afterMSecs) / 1000.0, false, [weak] { checkTimeout(weak); });
 }
 
+// The address without its query, so no key or token reaches a log.
+QString loggable(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+}
+
+// Why the transfer ended without an HTTP answer (network, TLS, proxy, time-out, cancellation);
+// absent when an answer came.
+std::optional<QString> transportFailure(QNetworkReply *reply, bool timedOut)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int error = int(reply->error());
+    // Below 200 the failure is in the connection, not in an HTTP answer.
+    if (status.isValid() && !(error > 0 && error < 200))
+        return std::nullopt;
+    const QString kind = timedOut ? QStringLiteral("TimeoutError")
+                                  : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>()
+                                                            .valueToKey(reply->error()));
+    return QStringLiteral("The request failed: %1 (%2)").arg(kind, loggable(reply->url()));
+}
+
 DataTaskResult resultOf(QNetworkReply *reply, bool timedOut)
 {
     DataTaskResult result;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int error = int(reply->error());
-    // Below 200 the failure is in the connection (network, TLS, proxy), not in an HTTP answer.
-    const bool transportFailure = !status.isValid() || (error > 0 && error < 200);
-    if (transportFailure) {
-        // Named by kind and address without its query, so no key or token reaches a log.
-        const QString where = reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-        const QString kind = timedOut ? QStringLiteral("TimeoutError")
-                                      : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>()
-                                                                .valueToKey(reply->error()));
-        result.error = QStringLiteral("The request failed: %1 (%2)").arg(kind, where);
+    if (auto failure = transportFailure(reply, timedOut)) {
+        result.error = std::move(failure);
         return result;
     }
-    result.response = URLResponse{status.toInt(), reply->rawHeader("Content-Type")};
+    result.response = URLResponse{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                  reply->rawHeader("Content-Type")};
     result.data = reply->readAll();
     return result;
 }
 
-bool wantsBody(const QByteArray &method, const QByteArray &body)
+// Methods that may safely reach the server twice: Qt's HTTP layer sends a request again, on a new
+// connection, when the peer closes before answering. Every other method carries a OneShotBody.
+bool isSafeToRepeat(const QByteArray &method)
 {
-    return !body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
+    return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE";
 }
+
+// A request body that can be read once only. Qt rewinds the body before it sends a request again;
+// this one refuses, so the transfer fails (ContentReSendError) instead of repeating the request.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *out, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_data.size() - pos());
+        std::memcpy(out, m_data.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+};
+
+// A download in flight, on the session's thread only.
+struct Download {
+    std::unique_ptr<QTemporaryFile> file;
+    qint64 maxBytes = 0;
+    qint64 written = 0;
+    bool tooLarge = false;
+    std::optional<QString> writeError;
+
+    bool stopped() const { return tooLarge || writeError; }
+
+    // Moves what has arrived to the file; stops the transfer past the limit or when the disk refuses.
+    void pull(QNetworkReply *reply)
+    {
+        if (stopped() || !reply->isOpen())
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (written + chunk.size() > maxBytes) {
+            tooLarge = true;
+        } else if (file->write(chunk) != chunk.size()) {
+            writeError = file->errorString();
+        } else {
+            written += chunk.size();
+            return;
+        }
+        if (!reply->isFinished())
+            reply->abort();
+    }
+};
 
 } // namespace
 
@@ -96,7 +165,11 @@ struct NSURLSession::Private {
     QObject *context = nullptr;
     QNetworkAccessManager *manager = nullptr; // made and used on the thread only
 
-    void start(URLRequest request, Completion completion);
+    using Finished = std::function<void(QNetworkReply *reply, bool timedOut)>;
+    // Sends the request, registered for cancellation and with its idle time-out armed. finished
+    // runs once, on this thread, before the reply is let go.
+    QNetworkReply *send(const URLRequest &request, Finished finished);
+    void download(const URLRequest &request, qint64 maxBytes, DownloadCompletion completion);
 };
 
 NSURLSession &NSURLSession::shared()
@@ -152,12 +225,61 @@ void NSURLSession::perform(std::function<void()> fn)
 
 void NSURLSession::dataTask(URLRequest request, Completion completion)
 {
-    perform([p = d.get(), request = std::move(request), completion = std::move(completion)]() mutable {
-        p->start(std::move(request), std::move(completion));
+    perform([p = d.get(), request = std::move(request), completion = std::move(completion)] {
+        p->send(request, [completion](QNetworkReply *reply, bool timedOut) { completion(resultOf(reply, timedOut)); });
     });
 }
 
-void NSURLSession::Private::start(URLRequest request, Completion completion)
+void NSURLSession::downloadTask(URLRequest request, qint64 maxBytes, DownloadCompletion completion)
+{
+    perform([p = d.get(), request = std::move(request), maxBytes, completion = std::move(completion)] {
+        p->download(request, maxBytes, completion);
+    });
+}
+
+void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes, DownloadCompletion completion)
+{
+    auto state = std::make_shared<Download>();
+    state->maxBytes = maxBytes;
+    state->file = std::make_unique<QTemporaryFile>(kit::Paths::tmp() + QStringLiteral("/download-XXXXXX"));
+    state->file->setAutoRemove(false); // a finished download's file is the caller's
+    if (!state->file->open()) {
+        completion({std::nullopt, std::nullopt,
+                    QStringLiteral("The download could not be stored: %1").arg(state->file->errorString())});
+        return;
+    }
+    QNetworkReply *reply = send(request, [state, completion](QNetworkReply *reply, bool timedOut) {
+        state->pull(reply);
+        state->file->close();
+        DownloadTaskResult result;
+        if (state->tooLarge)
+            result.error = QStringLiteral("The download is larger than %1 bytes (%2)")
+                               .arg(state->maxBytes)
+                               .arg(loggable(reply->url()));
+        else if (state->writeError)
+            result.error = QStringLiteral("The download could not be stored: %1").arg(*state->writeError);
+        else
+            result.error = transportFailure(reply, timedOut);
+        if (result.error) {
+            state->file->remove();
+        } else {
+            result.response = URLResponse{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()};
+            result.filePath = state->file->fileName();
+        }
+        completion(result);
+    });
+    // A declared length past the limit stops the transfer before any of it is stored.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > state->maxBytes && !state->stopped()) {
+            state->tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, reply] { state->pull(reply); });
+}
+
+QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished finished)
 {
     if (!manager)
         manager = new QNetworkAccessManager(context);
@@ -178,9 +300,14 @@ void NSURLSession::Private::start(URLRequest request, Completion completion)
     QNetworkReply *reply;
     {
         std::lock_guard lock(flight->mutex);
-        reply = wantsBody(request.method, request.body)
-            ? manager->sendCustomRequest(qrequest, request.method, request.body)
-            : manager->sendCustomRequest(qrequest, request.method);
+        if (isSafeToRepeat(request.method)) {
+            reply = request.body.isEmpty() ? manager->sendCustomRequest(qrequest, request.method)
+                                           : manager->sendCustomRequest(qrequest, request.method, request.body);
+        } else {
+            auto *body = new OneShotBody(request.body);
+            reply = manager->sendCustomRequest(qrequest, request.method, body);
+            body->setParent(reply);
+        }
         flight->reply = reply;
     }
     RequestRegistry::shared().add(reply);
@@ -199,7 +326,7 @@ void NSURLSession::Private::start(URLRequest request, Completion completion)
         std::lock_guard lock(flight->mutex);
         flight->reply = nullptr;
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [flight, reply, completion = std::move(completion)] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [flight, reply, finished = std::move(finished)] {
         bool timedOut;
         {
             std::lock_guard lock(flight->mutex);
@@ -211,10 +338,10 @@ void NSURLSession::Private::start(URLRequest request, Completion completion)
             if (flight->timer)
                 flight->timer->invalidate();
         });
-        const DataTaskResult result = resultOf(reply, timedOut);
         reply->deleteLater();
-        completion(result);
+        finished(reply, timedOut);
     });
+    return reply;
 }
 
 std::optional<QByteArray> NSURLSession::requestSynchronousData(const URLRequest &request)

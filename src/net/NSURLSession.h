@@ -36,17 +36,32 @@ struct DataTaskResult {
     std::optional<QString> error;
 };
 
+// What a finished download hands back: after an HTTP answer (any status), the body in a file of the
+// temporary folder that the caller now owns. After a transport failure, a cancellation or a body
+// past the size limit, only an error, and no file is left behind.
+struct DownloadTaskResult {
+    std::optional<QString> filePath;
+    std::optional<URLResponse> response;
+    std::optional<QString> error;
+};
+
 // The process-wide URL session: one network manager on its own thread, where every transfer's
 // completion runs. Every transfer is registered for cancellation at log-out; its idle time-out
 // runs on the kit clock. Certificate checks are never relaxed.
 class NSURLSession {
 public:
     using Completion = std::function<void(const DataTaskResult &)>;
+    using DownloadCompletion = std::function<void(const DownloadTaskResult &)>;
 
     static NSURLSession &shared();
 
     // Starts the transfer at once; the completion runs exactly once, on the session's thread.
+    // Only GET, HEAD, OPTIONS and TRACE may be sent again by the transport when a connection closes
+    // before the answer; any other method reaches the server at most once and fails instead.
     void dataTask(URLRequest request, Completion completion);
+    // Like dataTask, but the body goes to a file as it arrives, never whole in memory. Past maxBytes
+    // the transfer stops.
+    void downloadTask(URLRequest request, qint64 maxBytes, DownloadCompletion completion);
     // Runs fn on the session's thread, later.
     void perform(std::function<void()> fn);
     bool isSessionThread() const;

@@ -1,7 +1,7 @@
 #pragma once
-#include "net/ImageCache.h"
 #include "net/RequestBuilder.h"
 #include "state/Constants.h"
+#include "util/ImageCache.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,7 +28,7 @@ class NetworkingHelper {
 public:
     static NetworkingHelper &shared();
 
-    ImageCache allImagesCache;
+    ImageCache allImagesCache; // a handle onto ImageCache::shared()
     std::optional<QString> currentDate;
     std::optional<QString> currentDateForWallet;
     std::optional<QString> currentDateForHistory;

@@ -1,6 +1,7 @@
 #include "net/ObjectStorageUpload.h"
 
 #include "net/MultipartUploads.h"
+#include "net/NSURLSession.h"
 
 #include "state/AWS.h"
 #include "state/FleetInfoDetails.h"
@@ -9,7 +10,6 @@
 #include "util/AuxillaryDates.h"
 
 #include "kit/Clock.h"
-#include "kit/Dispatch.h"
 #include "kit/ObjectStorage.h"
 #include "kit/Paths.h"
 
@@ -96,6 +96,23 @@ QString withKey(QString base, const QString &key)
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(key, "!$&'()*+,;=:@"));
+}
+
+// Storage requests travel like every other request: registered, idle-timed and cancellable.
+void sendThroughSession(const QNetworkRequest &signedRequest, const QByteArray &verb, const QByteArray &body,
+                        kit::ObjectStorage::Answer answered)
+{
+    URLRequest request;
+    request.url = signedRequest.url();
+    request.method = verb;
+    request.body = body;
+    for (const QByteArray &name : signedRequest.rawHeaderList())
+        request.setValue(signedRequest.rawHeader(name), name);
+    if (signedRequest.transferTimeout() > 0)
+        request.timeoutInterval = signedRequest.transferTimeout() / 1000.0;
+    NSURLSession::shared().dataTask(request, [answered](const DataTaskResult &result) {
+        answered(result.response ? result.response->statusCode : 0, result.error.value_or(QString()));
+    });
 }
 
 bool isUsableBase(const QString &text)
@@ -192,21 +209,16 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
         ? withKey(withKey(configuration.endpoint.toString(), kBucket), key)
         : withKey(settings.s3_base_url, key);
 
-    // The storage client lives on the main thread, whichever thread asked for the upload.
-    kit::Dispatch::main([configuration, put, staged, address, tag, completion] {
-        auto storage = std::make_shared<kit::ObjectStorage>(configuration);
-        storage->putObject(put, [storage, staged, address, tag, completion](bool ok, const QString &error) mutable {
-            QFile::remove(staged);
-            // Let the client go once its reply has finished unwinding.
-            kit::Dispatch::main([storage] {});
-            storage.reset();
-            if (!ok) {
-                fail(completion, tag, error);
-                return;
-            }
-            qDebug().noquote() << QStringLiteral("Uploaded to:") + address;
-            deliver(completion, true, address, tag);
-        });
+    // The session carries the request: the storage client need not outlive this call.
+    kit::ObjectStorage storage(configuration, sendThroughSession);
+    storage.putObject(put, [staged, address, tag, completion](bool ok, const QString &error) {
+        QFile::remove(staged);
+        if (!ok) {
+            fail(completion, tag, error);
+            return;
+        }
+        qDebug().noquote() << QStringLiteral("Uploaded to:") + address;
+        deliver(completion, true, address, tag);
     });
 }
 

@@ -1,7 +1,7 @@
-#include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "util/ImageCache.h"
 #include "util/Texts.h"
 
 #include "kit/Paths.h"
@@ -14,10 +14,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 namespace drovel {
 namespace {
@@ -50,11 +47,6 @@ QString coordinateText(double value)
 QString pair(double latitude, double longitude)
 {
     return coordinateText(latitude) + QLatin1Char(',') + coordinateText(longitude);
-}
-
-void showError(const QString &message)
-{
-    Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
 }
 
 // Shortens the name's stem until the whole name fits a file system's limit.
@@ -117,7 +109,7 @@ QString Singleton::saveImageAsJPEG(const QString &fileName, const QImage &image)
     QFile existing(path);
     if (existing.exists()) {
         if (existing.remove()) {
-            auto &cache = NetworkingHelper::shared().allImagesCache;
+            auto &cache = ImageCache::shared();
             cache.removeObject(fileName);
             cache.removeObject(name);
         } else {
@@ -139,63 +131,6 @@ void Singleton::deleteImageFile(const QString &fileName)
     QFile file(imageFilePath(fileName));
     if (!file.remove())
         qDebug().noquote() << "Error in removing Path = " + file.errorString();
-}
-
-void Singleton::downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
-                                     std::function<void(const FileDownload &)> completion)
-{
-    const auto finish = [completion](FileDownload result) {
-        if (completion)
-            completion(result);
-        if (result.error)
-            showError(*result.error);
-    };
-    const QString destinationPath = destination ? destination->toLocalFile() : QString();
-    if (!destinationPath.isEmpty() && QFileInfo::exists(destinationPath)) {
-        finish({true, true, destination, std::nullopt, std::nullopt});
-        return;
-    }
-    if (!IJReachability::isConnectedToNetwork()) {
-        showError(unableToConnectText());
-        if (completion)
-            completion({});
-        return;
-    }
-    // Only web addresses: a platform-given address must not read local or bundled files.
-    const QString scheme = source ? source->scheme().toLower() : QString();
-    if (!source || !source->isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        finish({false, false, std::nullopt, std::nullopt, QStringLiteral("unsupported URL")});
-        return;
-    }
-
-    auto file = std::make_shared<QTemporaryFile>(kit::Paths::tmp() + QStringLiteral("/download-XXXXXX"));
-    file->setAutoRemove(false);
-    if (!file->open()) {
-        finish({false, false, std::nullopt, std::nullopt, file->errorString()});
-        return;
-    }
-    auto *manager = new QNetworkAccessManager;
-    QNetworkReply *reply = manager->get(QNetworkRequest(*source));
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file] { file->write(reply->readAll()); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, manager, file, finish] {
-        file->write(reply->readAll());
-        file->close();
-        FileDownload result;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid())
-            result.httpStatus = status.toInt();
-        if (reply->error() == QNetworkReply::NoError) {
-            result.done = true;
-            result.fileURL = QUrl::fromLocalFile(file->fileName());
-        } else {
-            // A failed transfer leaves nothing half-written behind.
-            file->remove();
-            result.error = reply->errorString();
-        }
-        reply->deleteLater();
-        manager->deleteLater();
-        finish(result);
-    });
 }
 
 QString Singleton::navigationAppName()

@@ -1,6 +1,6 @@
 #include "util/AuxillaryImages.h"
 
-#include "net/NetworkingHelper.h"
+#include "util/ImageCache.h"
 
 #include "kit/Paths.h"
 
@@ -69,7 +69,7 @@ QString saveImageFile(const QString &name, const QImage &image)
         return name;
     if (QFileInfo::exists(path)) {
         if (removePath(path))
-            NetworkingHelper::shared().allImagesCache.removeObject(name);
+            ImageCache::shared().removeObject(name);
     }
     if (image.isNull())
         return name;
@@ -140,7 +140,7 @@ void removeCachedImageFiles()
         if (pending.contains(name))
             continue;
         if (removePath(folder.filePath(name)))
-            NetworkingHelper::shared().allImagesCache.removeObject(name);
+            ImageCache::shared().removeObject(name);
     }
 }
 

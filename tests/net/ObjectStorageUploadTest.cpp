@@ -5,6 +5,7 @@
 #include "state/AWS.h"
 #include "state/Singleton.h"
 
+#include "kit/Clock.h"
 #include "kit/Dispatch.h"
 #include "kit/Paths.h"
 
@@ -13,6 +14,7 @@
 #include <mutex>
 
 using namespace drovel;
+using drovel::sim::Failure;
 using drovel::test::waitUntil;
 
 namespace {
@@ -53,23 +55,35 @@ protected:
         agent->aws->aws_secret_key = sim::SimServices::storageSecretKey;
     }
 
-    Stored upload(const Upload &u, int tag = 7)
+    struct Pending {
+        std::mutex mutex;
+        Stored stored;
+        Stored get()
+        {
+            std::lock_guard lock(mutex);
+            return stored;
+        }
+    };
+
+    static std::shared_ptr<Pending> start(const Upload &u, int tag = 7)
     {
-        auto mutex = std::make_shared<std::mutex>();
-        auto result = std::make_shared<Stored>();
+        auto pending = std::make_shared<Pending>();
         uploadToS3(u.image, u.document, u.audio, u.extension, u.fileName, u.acknowledgement, u.profile, tag,
-                   [mutex, result](bool success, const QString &address, int t) {
-                       std::lock_guard lock(*mutex);
-                       *result = {result->calls + 1, success, address, t, kit::Dispatch::isMainThread()};
+                   [pending](bool success, const QString &address, int t) {
+                       std::lock_guard lock(pending->mutex);
+                       pending->stored = {pending->stored.calls + 1, success, address, t, kit::Dispatch::isMainThread()};
                    });
-        EXPECT_TRUE(waitUntil([&] {
-            std::lock_guard lock(*mutex);
-            return result->calls > 0;
-        }));
-        waitUntil([] { return false; }, 50); // a second call would have come by now
-        std::lock_guard lock(*mutex);
-        return *result;
+        return pending;
     }
+
+    static Stored finish(const std::shared_ptr<Pending> &pending)
+    {
+        EXPECT_TRUE(waitUntil([&] { return pending->get().calls > 0; }));
+        waitUntil([] { return false; }, 50); // a second call would have come by now
+        return pending->get();
+    }
+
+    Stored upload(const Upload &u, int tag = 7) { return finish(start(u, tag)); }
 
     // The one key stored since `before` (bucket "drovel").
     QString storedKey(const QStringList &before = {}) const
@@ -220,4 +234,31 @@ TEST_F(StorageUpload, WorksWhenAskedFromAWorker)
     ASSERT_TRUE(worker.wait());
     ASSERT_TRUE(waitUntil([&] { return *result != 0; }));
     EXPECT_EQ(*result, 1);
+}
+
+// Uploads are session transfers: log-out cancels them, and an idle one ends after a minute.
+TEST_F(StorageUpload, AHeldUploadEndsAtLogOutOrAfterAMinuteIdle)
+{
+    sim.setFailure(QStringLiteral("*"), Failure::timeout);
+    const auto cancelled = start({smallImage(), {}, {}, "png", "a.png"}, 1);
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+    Singleton::shared().cancelRunningRequests();
+    const Stored atLogOut = finish(cancelled);
+    EXPECT_EQ(atLogOut.calls, 1);
+    EXPECT_FALSE(atLogOut.success);
+    EXPECT_FALSE(atLogOut.onMain);
+
+    const auto idle = start({smallImage(), {}, {}, "png", "b.png"}, 2);
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 2; }));
+    kit::Dispatch::drainMain();
+    kit::Clock::advance(59.9);
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(waitUntil([&] { return idle->get().calls > 0; }, 200)) << "still within the time-out";
+    kit::Clock::advance(0.1);
+    const Stored timedOut = finish(idle);
+    EXPECT_EQ(timedOut.calls, 1);
+    EXPECT_FALSE(timedOut.success);
+    EXPECT_EQ(timedOut.tag, 2);
+    EXPECT_TRUE(stagingIsEmpty());
+    EXPECT_TRUE(sim.services().objectNames().isEmpty());
 }

@@ -1,17 +1,27 @@
+#include "PlatformSim.h"
+#include "net/FileDownloads.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 #include "widgets/ErrorView.h"
 
+#include "kit/Clock.h"
 #include "kit/Dispatch.h"
+#include "kit/Paths.h"
 #include "kit/Reachability.h"
+#include "kit/UserDefaults.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QHttpServer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace drovel;
+using drovel::sim::Failure;
 
 namespace {
 // The message the error banner shows now, once the main queue has run; empty without a banner.
@@ -43,6 +53,65 @@ QByteArray contents(const QUrl &url)
     QFile f(url.toLocalFile());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// Runs the event loop until pred holds; false after limitMs of real time.
+bool eventually(const std::function<bool()> &pred, int limitMs = 10'000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!pred() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return pred();
+}
+
+// Downloads in progress or finished, in the temporary folder.
+QStringList downloadFiles()
+{
+    return QDir(kit::Paths::tmp()).entryList({QStringLiteral("download-*")}, QDir::Files);
+}
+
+QUrl destination(const QString &name)
+{
+    return QUrl::fromLocalFile(Singleton::agentFilePath(name));
+}
+
+// A download started now, and what its completion received.
+struct Running {
+    int calls = 0;
+    Singleton::FileDownload result;
+
+    explicit Running(const QUrl &source)
+    {
+        Singleton::downloadFileIfNeeded(source, destination(source.fileName()), [this](const Singleton::FileDownload &r) {
+            result = r;
+            ++calls;
+        });
+    }
+    bool finished() { return eventually([this] { return calls > 0; }); }
+};
+
+// Answers any request with a body of the given size and no declared length: the body ends when the
+// connection closes.
+class UndeclaredLengthServer : public QTcpServer {
+public:
+    explicit UndeclaredLengthServer(qint64 bytes)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this, bytes] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, bytes] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n"
+                                  + QByteArray(bytes, 'y'));
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url(const QString &name) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(name)); }
+};
 } // namespace
 
 TEST(Download, FromALoopbackServer)
@@ -102,4 +171,84 @@ TEST(Download, OfflineAndUnsupportedAddresses)
         ASSERT_TRUE(refused.error);
         EXPECT_EQ(bannerText(), *refused.error);
     }
+}
+
+TEST(Download, TheSizeLimitIsASettingOfAHundredMegabytesByDefault)
+{
+    auto &defaults = kit::UserDefaults::standard();
+    EXPECT_EQ(FileDownloads::maxBytes(), 100ll * 1024 * 1024);
+    defaults.setInteger(FileDownloads::maxBytesKey, 4096);
+    EXPECT_EQ(FileDownloads::maxBytes(), 4096);
+    for (const qint64 unusable : {0ll, -1ll}) {
+        defaults.setInteger(FileDownloads::maxBytesKey, unusable);
+        EXPECT_EQ(FileDownloads::maxBytes(), FileDownloads::defaultMaxBytes) << unusable;
+    }
+    defaults.setString(FileDownloads::maxBytesKey, QStringLiteral("4096"));
+    EXPECT_EQ(FileDownloads::maxBytes(), FileDownloads::defaultMaxBytes) << "text is no limit";
+}
+
+// Declared or not, a body past the limit stops the download, is reported and leaves no file.
+TEST(Download, ABodyPastTheSizeLimitStopsAndLeavesNothingBehind)
+{
+    sim::PlatformSim sim;
+    ASSERT_TRUE(sim.start());
+    UndeclaredLengthServer undeclared(1024 * 1024);
+    kit::UserDefaults::standard().setInteger(FileDownloads::maxBytesKey, 100'000);
+
+    const auto within = download(QUrl(sim.baseUrl() + "files/within.pdf?bytes=100000"), destination("within.pdf"));
+    ASSERT_TRUE(within.done);
+    EXPECT_EQ(contents(*within.fileURL).size(), 100'000) << "exactly the limit is allowed";
+    QFile::remove(within.fileURL->toLocalFile());
+
+    for (const QUrl &source : {QUrl(sim.baseUrl() + "files/over.pdf?bytes=100001"), undeclared.url("endless.bin")}) {
+        const auto over = download(source, destination(source.fileName()));
+        EXPECT_FALSE(over.done) << source.toString().toStdString();
+        EXPECT_FALSE(over.fileURL);
+        ASSERT_TRUE(over.error);
+        EXPECT_TRUE(over.error->contains("larger than 100000 bytes")) << over.error->toStdString();
+        EXPECT_FALSE(over.error->contains("bytes=")) << "no query in the message";
+        EXPECT_EQ(bannerText(), *over.error);
+    }
+    EXPECT_EQ(downloadFiles(), QStringList());
+}
+
+// A download that never finishes is a session transfer: log-out cancels it, and it has the idle
+// time-out on the kit clock. Either way the partial file goes.
+TEST(Download, LogOutCancelsARunningDownload)
+{
+    sim::PlatformSim sim;
+    ASSERT_TRUE(sim.start());
+    sim.setFailure(QStringLiteral("files/held.pdf"), Failure::timeout);
+    Running running(QUrl(sim.baseUrl() + "files/held.pdf"));
+    ASSERT_TRUE(eventually([&] { return sim.heldCount() == 1; }));
+
+    Singleton::shared().cancelRunningRequests();
+    ASSERT_TRUE(running.finished());
+    EXPECT_FALSE(running.result.done);
+    EXPECT_FALSE(running.result.fileURL);
+    ASSERT_TRUE(running.result.error);
+    EXPECT_TRUE(running.result.error->contains("OperationCanceledError")) << running.result.error->toStdString();
+    EXPECT_EQ(downloadFiles(), QStringList());
+    EXPECT_EQ(running.calls, 1);
+}
+
+TEST(Download, AnIdleDownloadFailsAfterAMinuteOnTheClock)
+{
+    sim::PlatformSim sim;
+    ASSERT_TRUE(sim.start());
+    sim.setFailure(QStringLiteral("files/held.pdf"), Failure::timeout);
+    Running running(QUrl(sim.baseUrl() + "files/held.pdf"));
+    ASSERT_TRUE(eventually([&] { return sim.heldCount() == 1; }));
+    kit::Dispatch::drainMain();
+
+    kit::Clock::advance(59.9);
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(eventually([&] { return running.calls > 0; }, 200)) << "still within the time-out";
+
+    kit::Clock::advance(0.1);
+    ASSERT_TRUE(running.finished());
+    EXPECT_FALSE(running.result.done);
+    ASSERT_TRUE(running.result.error);
+    EXPECT_TRUE(running.result.error->contains("TimeoutError")) << running.result.error->toStdString();
+    EXPECT_EQ(downloadFiles(), QStringList());
 }

@@ -1,6 +1,9 @@
+#include "net/ImageLoader.h"
 #include "net/NetworkingHelper.h"
+#include "net/RequestRegistry.h"
+#include "state/Singleton.h"
 #include "util/AuxillaryImages.h"
-#include "util/ImageLoader.h"
+#include "util/ImageCache.h"
 #include "util/ViewExtensions.h"
 
 #include "kit/CollectionView.h"
@@ -110,6 +113,7 @@ TEST(ImageLoading, RemoteImagesAreCachedAndBadRepliesShowTheCorruptedImage)
                   .pixelColor(4, 4),
               QColor(Qt::red));
     EXPECT_EQ(server.requests, 1) << "no traffic for a cached address";
+    EXPECT_TRUE(ImageCache::shared().object(server.address("/red.png"))) << "the helper's cache is the shared one";
 
     kit::ImageView page;
     ImageLoader::setImageFromURL(&page, server.address("/missing"), placeholder);
@@ -138,6 +142,21 @@ TEST(ImageLoading, RemoteCellImagesReloadTheirCollectionOnly)
     ImageLoader::loadRemoteImage(&cellImage, server.address("/red.png"), placeholder, {0, 0}, &notACollection);
     ASSERT_TRUE(eventually([&] { return NetworkingHelper::shared().allImagesCache.object(server.address("/red.png")).has_value(); }));
     EXPECT_EQ(cellImage.image(), placeholder) << "cached, but the view itself is not set";
+}
+
+// Image downloads are session transfers: log-out cancels them like any other.
+TEST(ImageLoading, LogOutCancelsARunningImageDownload)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QImage placeholder = solid(QSize(4, 4), Qt::gray);
+    kit::ImageView view;
+    ImageLoader::setImageFromURL(&view, QStringLiteral("http://127.0.0.1:%1/slow.png").arg(silent.serverPort()), placeholder);
+    ASSERT_TRUE(eventually([] { return RequestRegistry::shared().runningCount() == 1; }));
+
+    Singleton::shared().cancelRunningRequests();
+    ASSERT_TRUE(eventually([&] { return view.image() == ImageLoader::corruptedImage(); }));
+    EXPECT_EQ(RequestRegistry::shared().runningCount(), 0);
 }
 
 TEST(ImageLoading, LocalFilesLoadOnceAndANewSaveIsReadAnew)

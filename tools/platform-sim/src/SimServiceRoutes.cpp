@@ -1,6 +1,6 @@
 // The web services beside the platform's API, on the same loopback port: the maker's map service
-// under "maps/", the directions web service at "maps/api/directions/json", and an S3-style bucket
-// under "s3/" (path-style: "s3/<bucket>/<key>").
+// under "maps/", the directions web service at "maps/api/directions/json", an S3-style bucket
+// under "s3/" (path-style: "s3/<bucket>/<key>"), and files of any size under "files/".
 #include "PlatformSim.h"
 #include "SimServices.h"
 
@@ -121,6 +121,15 @@ SimReply googleDirections(const RecordedRequest &r, PlatformSim &sim)
     return SimReply::json(sim.readFixture(QStringLiteral("google_directions.json")));
 }
 
+// "files/<name>?bytes=N": N bytes (1 KiB by default, at most 64 MiB), for downloads.
+SimReply fileOfSize(const RecordedRequest &r, PlatformSim &)
+{
+    bool given = false;
+    const qint64 asked = r.parameters.value(QStringLiteral("bytes")).toString().toLongLong(&given);
+    const qint64 size = std::clamp<qint64>(given ? asked : 1024, 0, 64ll * 1024 * 1024);
+    return {200, QByteArray(size, 'x'), "application/octet-stream"};
+}
+
 } // namespace
 
 QList<PlatformSim::Route> serviceRoutes(const PlatformSim &sim)
@@ -142,6 +151,7 @@ QList<PlatformSim::Route> serviceRoutes(const PlatformSim &sim)
         {QStringLiteral("maps/api/directions/json"), get, {QStringLiteral("origin"), QStringLiteral("destination")},
          false, googleDirections},
         {QStringLiteral("s3/*"), QStringLiteral("PUT"), {}, false, putObject},
+        {QStringLiteral("files/*"), get, {}, false, fileOfSize},
     };
 }
 

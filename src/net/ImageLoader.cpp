@@ -1,41 +1,24 @@
-#include "util/ImageLoader.h"
+#include "net/ImageLoader.h"
 
-#include "net/NetworkingHelper.h"
-#include "net/RequestRegistry.h"
+#include "net/NSURLSession.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryImages.h"
+#include "util/ImageCache.h"
 
 #include "kit/CollectionView.h"
 #include "kit/Dispatch.h"
-#include "kit/Shared.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
 namespace drovel {
 namespace {
-QNetworkAccessManager &manager()
-{
-    static QPointer<QNetworkAccessManager> m;
-    if (!m) {
-        static const bool registered = [] {
-            kit::Shared::registerReset([] { delete m.data(); });
-            return true;
-        }();
-        (void)registered;
-        m = new QNetworkAccessManager;
-    }
-    return *m;
-}
-
 ImageCache &cache()
 {
-    return NetworkingHelper::shared().allImagesCache;
+    return ImageCache::shared();
 }
 
 // An address a request can be made for.
@@ -53,17 +36,15 @@ using Outcome = std::function<void(bool transportFailed, const QImage &image)>;
 
 void download(const QUrl &url, Outcome outcome)
 {
-    QNetworkReply *reply = manager().get(QNetworkRequest(url));
-    RequestRegistry::shared().add(reply);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, outcome = std::move(outcome)] {
-        reply->deleteLater();
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        if (!answered) {
-            outcome(true, QImage());
+    URLRequest request;
+    request.url = url;
+    NSURLSession::shared().dataTask(request, [outcome = std::move(outcome)](const DataTaskResult &result) {
+        if (!result.data) {
+            kit::Dispatch::main([outcome] { outcome(true, QImage()); });
             return;
         }
-        const QByteArray body = reply->readAll();
-        auto future = QtConcurrent::run([body] { return QImage::fromData(body); });
+        // Decoding would hold up every other transfer on the session's thread.
+        auto future = QtConcurrent::run([body = *result.data] { return QImage::fromData(body); });
         future.then(QtFuture::Launch::Async, [outcome](const QImage &image) {
             kit::Dispatch::main([outcome, image] { outcome(false, image); });
         });

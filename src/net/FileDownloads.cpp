@@ -1,0 +1,85 @@
+#include "net/FileDownloads.h"
+
+#include "net/IJReachability.h"
+#include "net/NSURLSession.h"
+#include "util/Texts.h"
+
+#include "kit/UserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace drovel {
+
+const QString FileDownloads::maxBytesKey = QStringLiteral("maxDownloadBytes");
+
+qint64 FileDownloads::maxBytes()
+{
+    const auto &defaults = kit::UserDefaults::standard();
+    if (defaults.kind(maxBytesKey) != kit::UserDefaults::Kind::Integer || defaults.integer(maxBytesKey) <= 0)
+        return defaultMaxBytes;
+    return defaults.integer(maxBytesKey);
+}
+
+void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
+                                         std::function<void(const Singleton::FileDownload &)> completion)
+{
+    using FileDownload = Singleton::FileDownload;
+    const auto finish = [completion](const FileDownload &result) {
+        if (completion)
+            completion(result);
+        if (result.error)
+            Singleton::shared().showErrorMessage(*result.error, ERROR_TYPE::error);
+    };
+    const QString destinationPath = destination ? destination->toLocalFile() : QString();
+    if (!destinationPath.isEmpty() && QFileInfo::exists(destinationPath)) {
+        finish({true, true, destination, std::nullopt, std::nullopt});
+        return;
+    }
+    if (!IJReachability::isConnectedToNetwork()) {
+        Singleton::shared().showErrorMessage(unableToConnectText(), ERROR_TYPE::error);
+        if (completion)
+            completion({});
+        return;
+    }
+    // Only web addresses: a platform-given address must not read local or bundled files.
+    const QString scheme = source ? source->scheme().toLower() : QString();
+    if (!source || !source->isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        finish({false, false, std::nullopt, std::nullopt, QStringLiteral("unsupported URL")});
+        return;
+    }
+
+    // The session answers on its own thread; the caller hears back on its own event loop. The
+    // receiver lives on the calling thread and goes once it has delivered.
+    auto *receiver = new QObject;
+    URLRequest request;
+    request.url = *source;
+    NSURLSession::shared().downloadTask(request, maxBytes(), [receiver, finish](const DownloadTaskResult &outcome) {
+        FileDownload result;
+        if (outcome.response)
+            result.httpStatus = outcome.response->statusCode;
+        const int status = result.httpStatus.value_or(0);
+        if (outcome.filePath && status >= 200 && status < 300) {
+            result.done = true;
+            result.fileURL = QUrl::fromLocalFile(*outcome.filePath);
+        } else {
+            // A failed transfer leaves nothing half-written behind.
+            if (outcome.filePath)
+                QFile::remove(*outcome.filePath);
+            result.error = outcome.error.value_or(QStringLiteral("The server answered %1.").arg(status));
+        }
+        QMetaObject::invokeMethod(receiver, [receiver, finish, result] {
+            delete receiver;
+            finish(result);
+        }, Qt::QueuedConnection);
+    });
+}
+
+// The operation keeps its name on the session state; the transfer belongs to this layer.
+void Singleton::downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
+                                     std::function<void(const FileDownload &)> completion)
+{
+    FileDownloads::downloadFileIfNeeded(source, destination, std::move(completion));
+}
+
+} // namespace drovel
