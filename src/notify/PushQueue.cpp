@@ -21,6 +21,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/UserDefaults.h"
 #include "kit/View.h"
+#include "kit/ViewController.h"
 
 namespace drovel {
 namespace {

@@ -1,5 +1,5 @@
-#include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
+#include "state/Logging.h"
 #include "state/Singleton.h"
 #include "util/ImageCache.h"
 #include "util/Texts.h"
@@ -9,7 +9,6 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -31,7 +30,7 @@ QString documentsFolder(const QString &name)
 {
     const QString folder = kit::Paths::documents() + QLatin1Char('/') + name;
     if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
-        qDebug().noquote() << "Could not create the folder" << folder;
+        qCDebug(lcState).noquote() << "Could not create the folder" << folder;
     return folder;
 }
 
@@ -113,7 +112,7 @@ QString Singleton::saveImageAsJPEG(const QString &fileName, const QImage &image)
             cache.removeObject(fileName);
             cache.removeObject(name);
         } else {
-            qDebug().noquote() << "Error in removing Path = " + existing.errorString();
+            qCDebug(lcState).noquote() << "Error in removing Path = " + existing.errorString();
         }
     }
     if (!data.isEmpty()) {
@@ -130,7 +129,7 @@ void Singleton::deleteImageFile(const QString &fileName)
 {
     QFile file(imageFilePath(fileName));
     if (!file.remove())
-        qDebug().noquote() << "Error in removing Path = " + file.errorString();
+        qCDebug(lcState).noquote() << "Error in removing Path = " + file.errorString();
 }
 
 QString Singleton::navigationAppName()

@@ -8,6 +8,7 @@
 #include "kit/Animation.h"
 #include "kit/Dispatch.h"
 #include "kit/Nib.h"
+#include "kit/Shared.h"
 #include "kit/View.h"
 #include "kit/ViewController.h"
 
@@ -21,6 +22,19 @@ public:
     void removeErrorView(ErrorView *banner) override { Singleton::shared().removeErrorView(banner); }
 };
 BannerRemover g_bannerRemover;
+
+// A banner made while there is no key window has no parent to free it; it frees itself once it has
+// slid out, and a reset of the shared state frees one that has not.
+void adoptOrphan(ErrorView *banner)
+{
+    static QPointer<ErrorView> orphan;
+    static const bool registered = (kit::Shared::registerReset([] {
+        if (orphan && !orphan->parentWidget())
+            delete orphan.data();
+    }), true);
+    (void)registered;
+    orphan = banner;
+}
 } // namespace
 
 void MessageBanner::show(const QString &message, ERROR_TYPE type)
@@ -29,12 +43,6 @@ void MessageBanner::show(const QString &message, ERROR_TYPE type)
         auto &state = Singleton::shared();
         if (ErrorView *banner = state.errorMessageView) {
             banner->showMessage(message, type);
-            return;
-        }
-        // Without a key window there is nowhere to show it (and nothing would own the banner).
-        kit::Window *key = kit::Window::keyWindow();
-        if (!key) {
-            qCInfo(lcWidgets).noquote() << message;
             return;
         }
         auto *banner = kit::Nib::loadFirst<ErrorView>(QStringLiteral("ErrorView"));
@@ -48,7 +56,10 @@ void MessageBanner::show(const QString &message, ERROR_TYPE type)
         if (!windows.isEmpty() && windows.first()->rootViewController())
             bottom = windows.first()->rootViewController()->view()->height();
         kit::View::setFrame(banner, QRect(0, int(bottom), int(constants::screenBounds().width()), 43));
-        key->addSubview(banner);
+        if (kit::Window *key = kit::Window::keyWindow())
+            key->addSubview(banner);
+        else
+            adoptOrphan(banner);
         banner->showMessage(message, type);
     });
 }
