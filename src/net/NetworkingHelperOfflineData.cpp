@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "net/Logging.h"
 
 #include "net/IJReachability.h"
 #include "util/Texts.h"
@@ -7,7 +8,6 @@
 
 #include "kit/Dispatch.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 
 namespace drovel {
@@ -28,7 +28,7 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
         if (services().showErrorMessage)
             services().showErrorMessage(message, ERROR_TYPE::error);
         else
-            qWarning().noquote() << message;
+            qCWarning(lcNet).noquote() << message;
         return std::nullopt;
     }
     const auto url = platformURL(percentEncodedPath(QStringLiteral("update_offline_data")));

@@ -1,7 +1,5 @@
 #include "widgets/MessageBanner.h"
 
-#include "widgets/Logging.h"
-
 #include "state/Singleton.h"
 #include "widgets/ErrorView.h"
 
