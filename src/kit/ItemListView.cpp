@@ -1,7 +1,7 @@
 #include "kit/ItemListView.h"
+#include "kit/Logging.h"
 #include "kit/Gestures.h"
 
-#include <QDebug>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
@@ -68,7 +68,7 @@ QWidget *ItemListView::dequeueReusableCell(const QString &identifier, const Inde
     } else {
         const CellFactory factory = m_factories.value(identifier);
         if (!factory) {
-            qWarning() << "kit: no cell registered for" << identifier;
+            qCWarning(lcKit) << "kit: no cell registered for" << identifier;
             return nullptr;
         }
         cell = factory();
@@ -133,7 +133,7 @@ void ItemListView::reloadItems(const QList<IndexPath> &paths)
 {
     for (const IndexPath &p : paths) {
         if (!exists(p)) {
-            qWarning() << "kit: reload of a row that does not exist; reloading everything";
+            qCWarning(lcKit) << "kit: reload of a row that does not exist; reloading everything";
             reloadData();
             return;
         }
@@ -171,7 +171,7 @@ void ItemListView::insertItems(const QList<IndexPath> &paths)
         counts.append(std::max(0, itemCount(s)));
     if (counts != expected) {
         rebuild();
-        qWarning() << "kit: rows inserted do not match the data source; the list shows the data source";
+        qCWarning(lcKit) << "kit: rows inserted do not match the data source; the list shows the data source";
         return;
     }
     // Cells keep their rows: only the new rows on screen ask the data source.
@@ -206,7 +206,7 @@ void ItemListView::deleteItems(const QList<IndexPath> &paths)
         counts.append(std::max(0, itemCount(s)));
     if (counts != expected) {
         rebuild();
-        qWarning() << "kit: rows deleted do not match the data source; the list shows the data source";
+        qCWarning(lcKit) << "kit: rows deleted do not match the data source; the list shows the data source";
         return;
     }
     QHash<IndexPath, QWidget *> cells;

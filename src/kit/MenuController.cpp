@@ -5,12 +5,8 @@ namespace kit {
 
 MenuController &MenuController::shared()
 {
-    static MenuController *m = [] {
-        auto *n = new MenuController;
-        Shared::registerReset([] { shared() = MenuController{}; });
-        return n;
-    }();
-    return *m;
+    static SharedInstance<MenuController> instance([] { return new MenuController; });
+    return instance.get();
 }
 
 void MenuController::showMenu(QWidget *target, const QRect &targetRect, const QStringList &items)

@@ -13,6 +13,12 @@ public:
     using Factory = std::function<QList<QWidget *>()>;
 
     static void registerNib(const QString &name, Factory factory);
+    // A nib whose one top-level view is a T made with its default constructor.
+    template <class T>
+    static void registerNib(const QString &name)
+    {
+        registerNib(name, []() -> QList<QWidget *> { return {new T}; });
+    }
     static void unregisterNib(const QString &name);
     static bool exists(const QString &name);
     // Empty when no nib of that name is known.
@@ -31,12 +37,3 @@ public:
 };
 
 } // namespace kit
-
-#define KIT_NIB_CONCAT2(a, b) a##b
-#define KIT_NIB_CONCAT(a, b) KIT_NIB_CONCAT2(a, b)
-// Registers a nib whose one top-level view is a Type made with its default constructor.
-#define KIT_REGISTER_NIB(name, Type)                                                                             \
-    static const bool KIT_NIB_CONCAT(kitNib_, __LINE__) = [] {                                                  \
-        ::kit::Nib::registerNib(QStringLiteral(name), []() -> QList<QWidget *> { return {new Type}; });          \
-        return true;                                                                                             \
-    }()

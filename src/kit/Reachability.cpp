@@ -6,23 +6,10 @@
 
 namespace kit {
 
-namespace {
-Reachability *g_shared = nullptr;
-}
-
 Reachability &Reachability::shared()
 {
-    static const bool registered = [] {
-        Shared::registerReset([] {
-            delete g_shared;
-            g_shared = nullptr;
-        });
-        return true;
-    }();
-    (void)registered;
-    if (!g_shared)
-        g_shared = new Reachability;
-    return *g_shared;
+    static SharedInstance<Reachability> instance([] { return new Reachability; });
+    return instance.get();
 }
 
 Reachability::Reachability()

@@ -1,11 +1,11 @@
 #include "kit/SecureStore.h"
+#include "kit/Logging.h"
 
 #include "kit/Bundle.h"
 #include "kit/Paths.h"
 #include "kit/PrivateFolder.h"
 #include "kit/Shared.h"
 
-#include <QDebug>
 
 #ifdef DROVEL_HAVE_KEYCHAIN
 #include <QEventLoop>
@@ -32,7 +32,7 @@ QString secretsPath()
 
 void warn(const QString &error)
 {
-    qWarning().noquote() << QStringLiteral("Secure store: %1").arg(error);
+    qCWarning(lcKit).noquote() << QStringLiteral("Secure store: %1").arg(error);
 }
 
 std::optional<QString> readFile(const QString &name)

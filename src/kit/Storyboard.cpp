@@ -6,7 +6,7 @@
 
 namespace kit {
 namespace {
-// Process-wide and never reset: registrations come from static initialisers that run only once.
+// Process-wide and never reset: each folder registers its screens once, at start.
 struct Registry {
     std::mutex mutex;
     QHash<QString, QHash<QString, Storyboard::Factory>> scenes;

@@ -7,8 +7,8 @@ namespace kit {
 
 class ViewController;
 
-// Screens by storyboard and identifier. Each screen joins the registry once, usually from a static
-// initialiser in its own source file (KIT_REGISTER_SCENE); asking for an identifier that nobody has
+// Screens by storyboard and identifier. Each screen folder registers its screens once, from its
+// registerScenes(), which the entry calls at start; asking for an identifier that nobody has
 // registered gives no controller.
 class Storyboard {
 public:
@@ -22,6 +22,12 @@ public:
     bool hasScene(const QString &identifier) const;
 
     static void registerScene(const QString &storyboard, const QString &identifier, Factory factory);
+    // A scene whose controller is a T made with its default constructor.
+    template <class T>
+    static void registerScene(const QString &storyboard, const QString &identifier)
+    {
+        registerScene(storyboard, identifier, []() -> ViewController * { return new T; });
+    }
     static void unregisterScene(const QString &storyboard, const QString &identifier);
     static QStringList identifiers(const QString &storyboard);
 
@@ -30,13 +36,3 @@ private:
 };
 
 } // namespace kit
-
-#define KIT_SCENE_CONCAT2(a, b) a##b
-#define KIT_SCENE_CONCAT(a, b) KIT_SCENE_CONCAT2(a, b)
-// Registers Type, made with its default constructor, as a scene of a storyboard.
-#define KIT_REGISTER_SCENE(storyboard, identifier, Type)                                                        \
-    static const bool KIT_SCENE_CONCAT(kitScene_, __LINE__) = [] {                                              \
-        ::kit::Storyboard::registerScene(QStringLiteral(storyboard), QStringLiteral(identifier),                \
-                                         []() -> ::kit::ViewController * { return new Type; });                  \
-        return true;                                                                                             \
-    }()

@@ -1,4 +1,5 @@
 #include "kit/UserDefaults.h"
+#include "kit/Logging.h"
 #include "kit/IntegerConversion.h"
 #include "kit/Paths.h"
 #include "kit/PrivateFolder.h"
@@ -7,7 +8,6 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
-#include <QDebug>
 #include <QFileInfo>
 
 namespace kit {
@@ -150,7 +150,7 @@ void UserDefaults::load()
     PrivateFolder folder(file.absolutePath(), PrivateFolder::Access::AsItIs);
     const auto bytes = folder.read(file.fileName());
     if (!folder.error().isEmpty())
-        qWarning().noquote() << QStringLiteral("Settings not read: %1").arg(folder.error());
+        qCWarning(lcKit).noquote() << QStringLiteral("Settings not read: %1").arg(folder.error());
     if (!bytes)
         return;
     const QCborValue root = QCborValue::fromCbor(*bytes);
@@ -165,7 +165,7 @@ bool UserDefaults::saveLocked()
     PrivateFolder folder(file.absolutePath(), PrivateFolder::Access::AsItIs);
     if (folder.write(file.fileName(), toCbor(m_values).toCbor()))
         return true;
-    qWarning().noquote() << QStringLiteral("Settings not saved: %1").arg(folder.error());
+    qCWarning(lcKit).noquote() << QStringLiteral("Settings not saved: %1").arg(folder.error());
     return false;
 }
 

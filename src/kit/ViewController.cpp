@@ -1,9 +1,10 @@
 #include "kit/ViewController.h"
+
+#include "kit/Logging.h"
 #include "kit/Animation.h"
 #include "kit/Device.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QEvent>
 
 namespace kit {
@@ -137,7 +138,7 @@ void ViewController::present(ViewController *controller, bool animated, std::fun
         while (presenter->m_parentController)
             presenter = presenter->m_parentController;
     if (presenter->m_presented || presenter->m_transitioning) {
-        qWarning() << "kit: a controller that already presents another cannot present" << controller;
+        qCWarning(lcKit) << "kit: a controller that already presents another cannot present" << controller;
         return;
     }
     presenter->m_presented = controller;

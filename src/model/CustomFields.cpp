@@ -4,12 +4,12 @@
 #include "util/JsonRead.h"
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
+#include "util/CustomFieldTypes.h"
 
 #include <cmath>
 
 namespace drovel {
 namespace {
-const QString kImage = QStringLiteral("Image");
 
 // An option's or child's id: a number's whole part, or a text's base-10 value (0 when it is none).
 std::optional<qint64> optionId(const QJsonValue &v)
@@ -82,7 +82,7 @@ const QStringList &CustomFields::nestedDataTypes()
 {
     static const QStringList types = [] {
         QStringList t = taskDataTypes();
-        t.removeAll(QStringLiteral("Table"));
+        t.removeAll(fieldType::table);
         return t;
     }();
     return types;
@@ -168,32 +168,32 @@ void CustomFields::readTypeRule(const QJsonValue &typeValue, const QJsonValue &d
         return;
     dataType = typeValue.toString();
 
-    if (dataType == kImage) {
+    if (dataType == fieldType::image) {
         if (!data.isEmpty())
             imageArray = jsonArray(data);
         if (!fleetData.isEmpty())
             imageArray = jsonArray(fleetData);
-    } else if (dataType == QLatin1String("Signature")) {
+    } else if (dataType == fieldType::signature) {
         if (!data.isEmpty())
             addedSignatureArray = QStringList{data};
         if (!fleetData.isEmpty())
             addedSignatureArray = QStringList{fleetData};
-    } else if (dataType == QLatin1String("Audio")) {
+    } else if (dataType == fieldType::audio) {
         if (!data.isEmpty())
             addedAudioArray = textListFrom(data);
         if (!fleetData.isEmpty())
             addedAudioArray = textListFrom(fleetData);
-    } else if (dataType == QLatin1String("Document") || dataType == QLatin1String("DocumentWithExpiry")) {
+    } else if (dataType == fieldType::document || dataType == fieldType::documentWithExpiry) {
         if (!data.isEmpty())
             addedDocumentArray = textListFrom(data);
         if (!fleetData.isEmpty())
             addedDocumentArray = textListFrom(fleetData);
-    } else if (dataType == QLatin1String("Table")) {
+    } else if (dataType == fieldType::table) {
         if (fleetDataValue.isObject())
             taskTableData = std::make_shared<TaskTableData>(fleetDataValue.toObject());
         else if (dataValue.isObject())
             taskTableData = std::make_shared<TaskTableData>(dataValue.toObject());
-    } else if (dataType == QLatin1String("BarcodeVerification")) {
+    } else if (dataType == fieldType::barcodeVerification) {
         if (fleetDataValue.isString() && !fleetDataValue.toString().isEmpty()) {
             barcodeArray = barcodesFromText(fleetDataValue.toString());
         } else if (model::isListOfObjects(fleetDataValue)) {
@@ -206,7 +206,7 @@ void CustomFields::readTypeRule(const QJsonValue &typeValue, const QJsonValue &d
             data = jsonStringFromArray(dataValue.toArray());
             barcodeArray = barcodesFrom(dataValue.toArray());
         }
-    } else if (dataType == QLatin1String("Checklist")) {
+    } else if (dataType == fieldType::checklist) {
         auto fromText = [this](const QString &text) {
             checklistDictionary = jsonArray(text);
             checklistArray = checklistFrom(checklistDictionary);
@@ -219,7 +219,7 @@ void CustomFields::readTypeRule(const QJsonValue &typeValue, const QJsonValue &d
         } else if (dataValue.isString() && !dataValue.toString().isEmpty()) {
             fromText(dataValue.toString());
         }
-    } else if (dataType == QLatin1String("Dropdown")) {
+    } else if (dataType == fieldType::dropdown) {
         if (fleetData.contains(QLatin1Char(',')))
             fleetData.clear();
     }

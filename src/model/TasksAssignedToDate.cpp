@@ -3,7 +3,7 @@
 #include "kit/Clock.h"
 #include "model/ModelSupport.h"
 #include "model/TaskReadingSettings.h"
-#include "state/Singleton.h"
+#include "util/Localization.h"
 #include "util/JsonRead.h"
 #include "util/Texts.h"
 
@@ -102,7 +102,7 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
     jobPickupAddress = json::text(json, QStringLiteral("job_pickup_address")).value_or(QString());
 
     // Pickup and delivery times are shown in the agent's language and chosen time format.
-    const QString language = Singleton::shared().getLanguageCode();
+    const QString language = currentLanguageCode();
     QString pattern = kTwelveHourPattern;
     if (settings.profileHeld && !settings.timeFormat.isEmpty())
         pattern = settings.timeFormat;

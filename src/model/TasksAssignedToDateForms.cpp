@@ -4,6 +4,7 @@
 #include "model/ModelSupport.h"
 #include "util/JsonRead.h"
 #include "util/TextHelpers.h"
+#include "util/CustomFieldTypes.h"
 
 namespace drovel {
 namespace {
@@ -121,20 +122,20 @@ std::optional<QJsonObject> TasksAssignedToDate::requestItem(const CustomFieldsPt
     QJsonObject item = customFieldBaseDictionary(f);
     if (plainTypes().contains(type)) {
         item.insert(QStringLiteral("fleet_data"), f.fleetData);
-    } else if (type == QLatin1String("Table")) {
+    } else if (type == fieldType::table) {
         const QJsonObject table = tableFieldDictionary(f);
         for (const char *key : {"fleet_data", "data", "input"})
             item.insert(QString::fromLatin1(key), table);
     } else if (type == QLatin1String("Checkbox")) {
         item.insert(QStringLiteral("fleet_data"), f.data == QLatin1String("1") || f.data.contains(QLatin1String("true")));
-    } else if (type == QLatin1String("Image")) {
+    } else if (type == fieldType::image) {
         item.insert(QStringLiteral("fleet_data"), listText(f.imageArray, nested));
         item.insert(QStringLiteral("caption"), captionsAsDictionaries());
-    } else if (type == QLatin1String("Audio")) {
+    } else if (type == fieldType::audio) {
         item.insert(QStringLiteral("fleet_data"), listText(QJsonArray::fromStringList(f.addedAudioArray), nested));
-    } else if (type == QLatin1String("Document") || type == QLatin1String("DocumentWithExpiry")) {
+    } else if (type == fieldType::document || type == fieldType::documentWithExpiry) {
         item.insert(QStringLiteral("fleet_data"), listText(QJsonArray::fromStringList(f.addedDocumentArray), nested));
-    } else if (type == QLatin1String("Dropdown")) {
+    } else if (type == fieldType::dropdown) {
         if (nested)
             item.insert(QStringLiteral("fleet_data"), f.fleetData);
         item.insert(QStringLiteral("dropdown"), dropdownOptionDictionaries(f));
@@ -158,7 +159,7 @@ std::optional<QJsonObject> TasksAssignedToDate::requestItem(const CustomFieldsPt
             QList<CustomFieldsPtr> own{field};
             item.insert(QStringLiteral("child_items"), customFieldsAsDictionaries(field, 0, own, true));
         }
-    } else if (type == QLatin1String("BarcodeVerification")) {
+    } else if (type == fieldType::barcodeVerification) {
         const QJsonArray objects = barcodeObjects(f);
         if (nested) {
             item.insert(QStringLiteral("fleet_data"), objects);

@@ -1,4 +1,5 @@
 #include "net/APIPaths.h"
+#include "util/HttpMethods.h"
 
 namespace drovel::api {
 
@@ -6,7 +7,7 @@ const QList<Route> &catalogue()
 {
     static const QList<Route> routes = [] {
         QList<Route> r;
-        const QString post = QStringLiteral("POST");
+        const QString post = http::post;
         for (const QString *path : {
                  &fleetLoginViaSdk, &fleetAccessTokenLogin, &fleetForgotPasswordFromEmail,
                  &usersForgotPasswordFromEmail, &fleetLogout, &changeFleetStatus,
@@ -25,8 +26,8 @@ const QList<Route> &catalogue()
                  &getWeekAvailablilty, &setDayAvailablilty, &getFleetCapacity, &viewAllPushNotifications,
                  &clearNotifications, &getCallLogData, &changeOpentokStatus})
             r.append({*path, post, Road::sendRequest});
-        r.append({getAppTranslations, QStringLiteral("GET"), Road::sendRequest});
-        r.append({getLanguages, QStringLiteral("GET"), Road::sendRequest});
+        r.append({getAppTranslations, http::get, Road::sendRequest});
+        r.append({getLanguages, http::get, Road::sendRequest});
 
         const std::pair<const QString *, Road> otherRoads[] = {
             {&updateOfflineData, Road::updateOfflineData},

@@ -1,4 +1,5 @@
 #include "net/ImageLoader.h"
+#include "net/Logging.h"
 
 #include "net/NSURLSession.h"
 #include "state/Singleton.h"
@@ -8,7 +9,6 @@
 #include "kit/CollectionView.h"
 #include "kit/Dispatch.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -96,11 +96,11 @@ QImage ImageLoader::loadImageFromURL(const QString &address, kit::ImageView *vie
     QPointer<kit::ImageView> guard(view);
     download(*url, [guard, address](bool transportFailed, const QImage &image) {
         if (transportFailed) {
-            qInfo() << "Error";
+            qCInfo(lcNet) << "Error";
             return;
         }
         if (image.isNull()) {
-            qInfo() << "corrupted image";
+            qCInfo(lcNet) << "corrupted image";
             if (guard)
                 guard->setImage(corruptedImage());
             return;

@@ -1,9 +1,9 @@
 #include "net/LiveLocationDatagram.h"
+#include "net/Logging.h"
 
 #include "net/UDPClient.h"
 #include "state/ServerSettings.h"
 
-#include <QDebug>
 #include <QThreadPool>
 
 namespace drovel {
@@ -16,7 +16,7 @@ void sendLiveLocationDatagram(const QString &text)
         UDPClient client(host, port);
         const SocketResult sent = client.send(text);
         if (!sent.success)
-            qDebug().noquote() << "Live-location datagram not sent:" << sent.message;
+            qCDebug(lcNet).noquote() << "Live-location datagram not sent:" << sent.message;
         client.close();
     });
 }

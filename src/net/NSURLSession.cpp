@@ -1,4 +1,5 @@
 #include "net/NSURLSession.h"
+#include "net/Logging.h"
 
 #include "net/RequestRegistry.h"
 
@@ -7,7 +8,6 @@
 #include "kit/Paths.h"
 #include "kit/Shared.h"
 
-#include <QDebug>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -263,7 +263,8 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
         if (result.error) {
             state->file->remove();
         } else {
-            result.response = URLResponse{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()};
+            result.response = URLResponse{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                          reply->rawHeader("Content-Type")};
             result.filePath = state->file->fileName();
         }
         completion(result);
@@ -347,7 +348,7 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
 std::optional<QByteArray> NSURLSession::requestSynchronousData(const URLRequest &request)
 {
     if (kit::Dispatch::isMainThread() || shared().isSessionThread()) {
-        qWarning().noquote() << "A synchronous request was refused: it must run on a worker thread ("
+        qCWarning(lcNet).noquote() << "A synchronous request was refused: it must run on a worker thread ("
                              << request.url.path() << ")";
         return std::nullopt;
     }
@@ -359,7 +360,7 @@ std::optional<QByteArray> NSURLSession::requestSynchronousData(const URLRequest 
     shared().dataTask(request, [holder](const DataTaskResult &result) {
         holder->data = result.data;
         if (result.error && !result.data)
-            qWarning().noquote() << *result.error;
+            qCWarning(lcNet).noquote() << *result.error;
         holder->done.release();
     });
     holder->done.acquire();

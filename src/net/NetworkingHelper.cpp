@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "net/Logging.h"
 
 #include "state/Singleton.h"
 #include "util/Texts.h"
@@ -6,7 +7,6 @@
 #include "kit/Dispatch.h"
 #include "kit/Shared.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QStringDecoder>
 #include <cmath>
@@ -73,7 +73,7 @@ bool hasJsonForm(const QVariant &v)
 std::optional<QString> prettyJson(const QVariantMap &dictionary)
 {
     if (!hasJsonForm(dictionary)) {
-        qWarning().noquote() << "Error";
+        qCWarning(lcNet).noquote() << "Error";
         return std::nullopt;
     }
     const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(dictionary)).toJson(QJsonDocument::Indented);

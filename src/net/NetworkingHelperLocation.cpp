@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "util/HttpMethods.h"
 
 #include "net/APIPaths.h"
 #include "net/Completion.h"
@@ -32,7 +33,7 @@ void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyComple
         return;
     }
     body.insert(QStringLiteral("net"), 1);
-    sendJSONRequest(api::updateFleetLocation, body, QStringLiteral("POST"),
+    sendJSONRequest(api::updateFleetLocation, body, http::post,
                     [locations, completion = guarded(recipient, std::move(completion))](bool ok,
                                                                                       const QJsonObject &reply) {
                         onLocationUploadReply(ok, reply, locations, completion);

@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "net/Logging.h"
 
 #include "net/Completion.h"
 #include "net/IJReachability.h"
@@ -14,7 +15,6 @@
 #include "kit/UrlSigner.h"
 #include "kit/UserDefaults.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
@@ -44,7 +44,7 @@ void showUnableToConnect()
         if (NetworkingHelper::services().showErrorMessage)
             NetworkingHelper::services().showErrorMessage(message, ERROR_TYPE::error);
         else
-            qWarning().noquote() << message;
+            qCWarning(lcNet).noquote() << message;
     });
 }
 
@@ -85,7 +85,7 @@ std::optional<QJsonObject> replyObject(const std::optional<QByteArray> &body, co
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(*body, &error);
     if (doc.isNull()) {
-        qDebug().noquote() << notJsonLine;
+        qCDebug(lcNet).noquote() << notJsonLine;
         return std::nullopt;
     }
     return doc.isObject() ? std::optional<QJsonObject>(doc.object()) : std::nullopt;
@@ -248,7 +248,7 @@ QJsonObject NetworkingHelper::requestGoogleDirections(double originLatitude, dou
         return {};
     }
     if (kit::Dispatch::isMainThread()) {
-        qWarning().noquote() << "The blocking directions request is for worker threads; use fetchGoogleDirections.";
+        qCWarning(lcNet).noquote() << "The blocking directions request is for worker threads; use fetchGoogleDirections.";
         return {};
     }
     const QString url =

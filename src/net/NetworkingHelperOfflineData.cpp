@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "net/Logging.h"
 
 #include "net/IJReachability.h"
 #include "util/Texts.h"
@@ -7,14 +8,13 @@
 
 #include "kit/Dispatch.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 
 namespace drovel {
 
 std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data)
 {
-    const auto agent = Singleton::shared().fleetDetails;
+    const auto agent = Singleton::shared().fleetDetails.load();
     if (!agent || !agent->fleetId)
         return std::nullopt;
     const qint64 fleetId = *agent->fleetId;
@@ -28,7 +28,7 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
         if (services().showErrorMessage)
             services().showErrorMessage(message, ERROR_TYPE::error);
         else
-            qWarning().noquote() << message;
+            qCWarning(lcNet).noquote() << message;
         return std::nullopt;
     }
     const auto url = platformURL(percentEncodedPath(QStringLiteral("update_offline_data")));

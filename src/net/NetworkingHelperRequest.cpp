@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "util/HttpMethods.h"
 
 #include "net/Completion.h"
 #include "net/IJReachability.h"
@@ -50,7 +51,7 @@ void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &param
         return;
     }
     QString target = percentEncodedPath(path);
-    if (method == QLatin1String("GET") && !parameters.isEmpty())
+    if (method == http::get && !parameters.isEmpty())
         target += QLatin1Char('?') + queryString(parameters);
     sendEncodedJSONRequest(target, parameters, method,
                            [recipient, completion = std::move(completion)](bool success, const QJsonObject &reply) {

@@ -1,4 +1,6 @@
 #include "net/NetworkingHelper.h"
+#include "util/HttpMethods.h"
+#include "net/Logging.h"
 
 #include "net/APIPaths.h"
 #include "net/Completion.h"
@@ -12,7 +14,6 @@
 
 #include "kit/UserDefaults.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 
 namespace drovel {
@@ -76,7 +77,7 @@ void applyConditionalKeys(QJsonObject &p, const QString &label, const QString &d
         if (logNested) {
             QJsonObject shown = p;
             shown.remove(QStringLiteral("access_token")); // a session secret stays off the console
-            qDebug().noquote() << QStringLiteral("Sending Nested CC or CD Data --> \n ")
+            qCDebug(lcNet).noquote() << QStringLiteral("Sending Nested CC or CD Data --> \n ")
                                       + QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
         }
     }
@@ -125,7 +126,7 @@ void NetworkingHelper::updateCustomField(const QString &label, qint64 jobId, con
                       {{kStatus, 999}, {kMessage, unableToConnectText()}, {kJobId, jobId}});
         return;
     }
-    sendJSONRequest(api::updateCustomFields, p, QStringLiteral("POST"),
+    sendJSONRequest(api::updateCustomFields, p, http::post,
                     [completion = guarded(recipient, std::move(completion)), imagePath, collectionIndex,
                      jobId](bool ok, const QJsonObject &reply) {
                         onCustomFieldUpdateReply(ok, reply, completion, imagePath, collectionIndex, jobId);
@@ -256,7 +257,7 @@ void NetworkingHelper::deleteTaskDetail(const QString &type, qint64 id, qint64 j
                       {{kImagePath, imagePath}, {kStatus, 0}, {kMessage, unableToConnectText()}, {kJobId, jobId}});
         return;
     }
-    sendJSONRequest(api::deleteTaskDetail, p, QStringLiteral("POST"),
+    sendJSONRequest(api::deleteTaskDetail, p, http::post,
                     [completion = guarded(recipient, std::move(completion)), imagePath,
                      jobId](bool ok, const QJsonObject &reply) {
                         onTaskDetailDeleteReply(ok, reply, completion, imagePath, jobId);

@@ -14,7 +14,6 @@
 
 namespace drovel {
 
-KIT_REGISTER_NIB("NoInternetConnectionView", NoInternetConnectionView);
 
 NoInternetConnectionView::NoInternetConnectionView(QWidget *parent) : QWidget(parent)
 {

@@ -1,4 +1,5 @@
 #include "net/ObjectStorageUpload.h"
+#include "net/Logging.h"
 
 #include "net/MultipartUploads.h"
 #include "net/NSURLSession.h"
@@ -13,7 +14,6 @@
 #include "kit/ObjectStorage.h"
 #include "kit/Paths.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -40,7 +40,7 @@ void deliver(const ObjectUploadCompletion &completion, bool success, const QStri
 
 void fail(const ObjectUploadCompletion &completion, int tag, const QString &why)
 {
-    qDebug().noquote() << QStringLiteral("Upload failed with error: (%1)").arg(why);
+    qCDebug(lcNet).noquote() << QStringLiteral("Upload failed with error: (%1)").arg(why);
     deliver(completion, false, QString(), tag);
 }
 
@@ -150,7 +150,7 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
                 const std::optional<QByteArray> &audio, const QString &fileExtension, const QString &fileName,
                 bool isAcknowledgement, bool isProfile, int tag, ObjectUploadCompletion completion)
 {
-    const auto agent = Singleton::shared().fleetDetails;
+    const auto agent = Singleton::shared().fleetDetails.load();
     if (!agent || !agent->aws) {
         fail(completion, tag, QStringLiteral("No agent is signed in."));
         return;
@@ -217,7 +217,7 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
             fail(completion, tag, error);
             return;
         }
-        qDebug().noquote() << QStringLiteral("Uploaded to:") + address;
+        qCDebug(lcNet).noquote() << QStringLiteral("Uploaded to:") + address;
         deliver(completion, true, address, tag);
     });
 }

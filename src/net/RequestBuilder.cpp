@@ -1,11 +1,13 @@
 #include "net/RequestBuilder.h"
+#include "util/HttpMethods.h"
+#include "net/Logging.h"
 
-#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+#include "util/Localization.h"
 
 #include "kit/Analytics.h"
 #include "kit/UserDefaults.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -55,7 +57,7 @@ void logUnreadableBody(const QString &why, const QByteArray &body, const QString
     const QString type = contentType.isEmpty() ? QStringLiteral("no content type")
                                                : QString::fromLatin1(contentType.left(kLoggedPrefixLength))
                                                      .remove(QRegularExpression(QStringLiteral("[^ -~]")));
-    qWarning().noquote() << QStringLiteral("Error could not parse JSON (%1): %2 bytes of %3, starting '%4'")
+    qCWarning(lcNet).noquote() << QStringLiteral("Error could not parse JSON (%1): %2 bytes of %3, starting '%4'")
                                 .arg(why)
                                 .arg(body.size())
                                 .arg(type, loggedPrefix(body, invalidText));
@@ -124,7 +126,7 @@ void sendEncodedJSONRequest(const QString &encodedPath, const QJsonObject &param
     request.url = *url;
     request.method = method.toUtf8();
     request.timeoutInterval = 20;
-    if (method == QLatin1String("POST"))
+    if (method == http::post)
         setJSONBody(request, parameters);
     NSURLSession::shared().dataTask(std::move(request),
                                     [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
@@ -137,7 +139,7 @@ void setJSONBody(URLRequest &request, const QJsonObject &parameters)
     request.method = "POST";
     request.body = QJsonDocument(parameters).toJson(QJsonDocument::Compact);
     request.setValue("v2", "version");
-    request.setValue(Singleton::shared().getLanguageCode().toUtf8(), "accept-language");
+    request.setValue(currentLanguageCode().toUtf8(), "accept-language");
     request.setValue("application/json", "Content-Type");
     request.setValue("application/json", "Accept");
 }

@@ -24,7 +24,6 @@
 
 namespace drovel {
 
-KIT_REGISTER_NIB("PushBanner", PushBanner);
 
 namespace {
 std::function<void(const QJsonObject &)> &tapHandler()
@@ -75,7 +74,7 @@ PushBanner::PushBanner(QWidget *parent) : QWidget(parent)
     setBlack(detailLabel);
     messageLabel->setFont(messageFont());
     setBlack(messageLabel);
-    kit::View::setTemplateImage(closeButton, Singleton::shared().imageFromBundle(QStringLiteral("close")), Qt::black);
+    kit::View::setTemplateImage(closeButton, bundleImage(QStringLiteral("close")), Qt::black);
     connect(closeButton, &QPushButton::clicked, this, [this] { closeAction(); });
     new kit::TapGestureRecognizer(this, [this](kit::GestureRecognizer &) { bannerTapAction(); });
     resize(int(constants::screenWidth()), int(constants::pushBannerHeight()));

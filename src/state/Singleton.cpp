@@ -6,7 +6,6 @@
 #include "state/SessionSecrets.h"
 #include "util/AuxillaryDates.h"
 #include "util/CustomDictionaries.h"
-#include "net/RequestRegistry.h"
 
 #include "kit/Bundle.h"
 #include "kit/Device.h"
@@ -56,8 +55,7 @@ Singleton &Singleton::shared()
 }
 
 Singleton::Singleton()
-    : frameworkBundle(kit::Bundle::withIdentifier(QString::fromLatin1(kit::Bundle::frameworkIdentifier))),
-      callId(QUuid::createUuid()),
+    : callId(QUuid::createUuid()),
       walletDict{{QStringLiteral("credit"), false}, {QStringLiteral("wallet"), false}, {QStringLiteral("hourly"), false}},
       transactionDict{{QStringLiteral("credit"), false}, {QStringLiteral("debit"), false}}
 {
@@ -132,17 +130,12 @@ QString Singleton::getAccessToken() const
 
 QString Singleton::getLanguageCode() const
 {
-    auto &d = defaults();
-    if (auto locale = d.string(keys::locale))
-        return *locale;
-    if (auto appLocale = d.string(keys::appLocale))
-        return *appLocale;
-    return QStringLiteral("en");
+    return currentLanguageCode();
 }
 
 QLocale Singleton::currentLocale() const
 {
-    return QLocale(getLanguageCode());
+    return drovel::currentLocale();
 }
 
 QString Singleton::getDeviceToken() const
@@ -177,17 +170,12 @@ QString Singleton::frameworkVersion() const
 
 QImage Singleton::imageFromBundle(const QString &name) const
 {
-    return frameworkBundle ? frameworkBundle->image(name) : QImage();
+    return bundleImage(name);
 }
 
 void Singleton::provideMapKitKey() const
 {
     kit::MapServices::provideAPIKey(ServerSettings::mapKitKey());
-}
-
-void Singleton::cancelRunningRequests() const
-{
-    RequestRegistry::shared().cancelAllExcept(QStringLiteral("update_fleet_location"));
 }
 
 } // namespace drovel

@@ -1,6 +1,9 @@
 #pragma once
 #include "state/Constants.h"
+#include "util/DefaultsKeys.h"
+#include "util/Localization.h"
 #include "state/StyledText.h"
+#include "kit/SharedSnapshot.h"
 
 #include <QImage>
 #include <QLocale>
@@ -50,7 +53,8 @@ public:
     static Singleton &shared();
 
     // Values in declaration order.
-    std::shared_ptr<kit::Bundle> frameworkBundle;
+    // The process's one bundle slot (util/Localization.h), so texts below this layer see the same bundle.
+    std::shared_ptr<kit::Bundle> &frameworkBundle = drovel::frameworkBundle();
     bool fromSDK = false;
     QString mapConfigKey;
     bool isDirectionAPICalled = false;
@@ -70,7 +74,9 @@ public:
     QList<std::shared_ptr<AvailabilityDay>> availabilityData;
     bool isTaxiTask = false;
     bool isOstrelMaps = true;
-    std::shared_ptr<FleetInfoDetails> fleetDetails;
+    // The signed-in agent's profile: replaced as a whole on the main thread (a change makes a new
+    // copy); workers take a snapshot with fleetDetails.load() when they start.
+    kit::SharedSnapshot<FleetInfoDetails> fleetDetails;
     QPointer<ErrorView> errorMessageView;
     QPointer<PushBanner> pushBanner;
     QSizeF keyboardSize{0, 0};
@@ -127,34 +133,39 @@ public:
     QString frameworkVersion() const;
     QImage imageFromBundle(const QString &name) const;
     void provideMapKitKey() const;
-    // Cancels every running request except location uploads.
+    // Cancels every running request except location uploads (net).
     void cancelRunningRequests() const;
 
-    // ---- Message banner, alerts, screen routing and the push queue
-    // (SingletonAlerts.cpp, SingletonPush.cpp). Calls from any thread are fine where noted.
+    // ---- Message banner, alerts, screen routing and the push queue ----
+    // The work of several of these lives in the layer that owns it; each says where. Those marked
+    // "installed" reach their owner through a presenter the owner installs at start (its
+    // registerScenes), so code of any layer may call them.
 
-    // Any thread: the message banner at the bottom of the key window.
+    // Any thread: the message banner at the bottom of the key window (installed by widgets;
+    // until then a console line).
     void showErrorMessage(const QString &message, ERROR_TYPE type);
-    // The banner tells this when it has slid out; only the banner now held is removed.
+    // The banner tells this when it has slid out; only the banner now held is removed (widgets).
     void removeErrorView(ErrorView *banner);
-    void moveErrorMessageWithKeyboard(bool keyboardGone);
+    void moveErrorMessageWithKeyboard(bool keyboardGone); // widgets
     // (title, message) of the location or background-refresh warning.
     std::pair<QString, QString> locationWarningMessage() const;
     void showLocationWarningAlert();
     void showLogoutAlert(const QString &message);
-    void showHomeScreen();
-    // Any thread.
+    void showHomeScreen(); // widgets
+    // Any thread (widgets).
     void showNewTasksOnMainQueue(bool fromPush);
-    void presentNewTasksScreen(bool fromPush);
+    void presentNewTasksScreen(bool fromPush); // widgets
 
-    // Any thread: the in-app banner for the push (which waits in the queue while another shows).
+    // Any thread: the in-app banner for the push, which waits in the queue while another shows (notify).
     void showPushBanner(const std::shared_ptr<NotificationDataObject> &notification);
-    void showChatPushBanner(const std::shared_ptr<NotificationDataObject> &notification);
-    void dismissQueuedPush();
-    void openQueuedPush();
-    void handlePushNotification(const std::shared_ptr<NotificationDataObject> &push, bool quiet);
+    void showChatPushBanner(const std::shared_ptr<NotificationDataObject> &notification); // notify
+    void dismissQueuedPush(); // notify
+    void openQueuedPush();    // installed by notify; until then nothing opens
+    void handlePushNotification(const std::shared_ptr<NotificationDataObject> &push, bool quiet); // notify
     // True only for an authorised permission; the completion runs on the caller's thread.
     static void onNotificationSettings(int authorizationStatus, const std::function<void(bool)> &completion);
+    static void setMessagePresenter(std::function<void(const QString &message, ERROR_TYPE type)> present);
+    static void setQueuedPushOpener(std::function<void()> open);
 
     // What the device says about location services, as the location warning needs it.
     struct LocationServicesState {
@@ -178,7 +189,7 @@ public:
     bool isSortingSelected();
     // Rebuilds the sorting choices with the given ticks (the third only with the pool option) and saves them.
     void saveSortingOptions(bool first, bool second, bool third);
-    // Removes the offered group that holds the selected task.
+    // Removes the offered group that holds the selected task (net).
     void removeSelectedTaskFromNewTasks();
     // Groups in ascending order of their first task's time, or of its distance from the agent.
     // Empty groups are dropped.
@@ -244,7 +255,7 @@ public:
                                           double toLongitude, const QString &mode);
     // "tel://" with only the characters a phone number has; absent when none is left.
     static std::optional<QString> telURLString(const QString &phone);
-    // The home screen's tutorial step to show, marking it shown; absent when none is due.
+    // The home screen's tutorial step to show, marking it shown; absent when none is due (net).
     std::optional<TUTORIAL_START_POINT> shouldShowHomeTutorial();
     // ---- end of files ----
 
@@ -256,42 +267,5 @@ private:
     Singleton();
 };
 
-// User-defaults keys shared across the system.
-namespace keys {
-inline const QString applicationMode = QStringLiteral("applicationMode");
-inline const QString isHitInProgress = QStringLiteral("isHitInProgress");
-inline const QString locale = QStringLiteral("locale");
-inline const QString appLocale = QStringLiteral("appLocale");
-inline const QString appleLanguages = QStringLiteral("AppleLanguages");
-inline const QString selectedServer = QStringLiteral("selectedServer");
-inline const QString deviceToken = QStringLiteral("deviceToken");
-inline const QString voipDeviceToken = QStringLiteral("voipDeviceToken");
-inline const QString batteryUsage = QStringLiteral("batteryUsage");
-inline const QString layoutType = QStringLiteral("layoutType");
-inline const QString skipOfBankDetails = QStringLiteral("skipOfBankDetails");
-inline const QString useremail = QStringLiteral("useremail");
-inline const QString trafficlayer = QStringLiteral("trafficlayer");
-inline const QString vibration = QStringLiteral("vibration");
-inline const QString buttonCountOnTaskDetailToShow = QStringLiteral("buttonCountOnTaskDetailToShow");
-inline const QString navigationMap = QStringLiteral("navigationMap");
-inline const QString mapStyle = QStringLiteral("mapStyle");
-inline const QString userAvailableStatus = QStringLiteral("userAvailableStatus");
-inline const QString accessToken = QStringLiteral("accessToken");
-inline const QString appVersion = QStringLiteral("appVersion");
-inline const QString fullTutorial = QStringLiteral("fullTutorial");
-inline const QString onlyAssignedTutorial = QStringLiteral("onlyAssignedTutorial");
-inline const QString onlyNewTaskTutorial = QStringLiteral("onlyNewTaskTutorial");
-inline const QString afterAcceptTutorial = QStringLiteral("afterAcceptTutorial");
-inline const QString newTaskTutorial = QStringLiteral("newTaskTutorial");
-inline const QString allClearTutorial = QStringLiteral("allClearTutorial");
-// Task-list filters and the profile's settings.
-inline const QString filterDictionary = QStringLiteral("filterDictionary");
-inline const QString filterDictionaryOfSuccessfulTasks = QStringLiteral("filterDictionaryOfSuccessfulTasks");
-inline const QString sortingDictionary = QStringLiteral("sortingDictionary");
-inline const QString templateDictionary = QStringLiteral("templateDictionary");
-inline const QString searchTextForFilter = QStringLiteral("searchTextForFilter");
-inline const QString appCaching = QStringLiteral("appCaching");
-inline const QString lastUserLocation = QStringLiteral("lastUserLocation");
-} // namespace keys
 
 } // namespace drovel

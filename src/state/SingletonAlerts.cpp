@@ -1,23 +1,16 @@
-// The message banner, the alerts and the routing between top-level screens.
+// The alerts, and the message banner and push queue as the layers above install them.
 #include "state/Singleton.h"
 
-#include "net/NetworkingHelper.h"
+#include "state/Logging.h"
+
 #include "util/Texts.h"
-#include "widgets/ErrorView.h"
 
 #include "kit/AlertController.h"
-#include "kit/Animation.h"
 #include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
 #include "kit/Dispatch.h"
-#include "kit/Nib.h"
 #include "kit/NotificationCenter.h"
-#include "kit/Storyboard.h"
-#include "kit/View.h"
 #include "kit/ViewController.h"
 
-#include <QDebug>
 
 namespace drovel {
 namespace {
@@ -25,19 +18,14 @@ struct Seams {
     std::function<Singleton::LocationServicesState()> locationServices;
     std::function<Singleton::BackgroundRefresh()> backgroundRefresh;
     std::function<void()> clearUserSession;
+    std::function<void(const QString &, ERROR_TYPE)> presentMessage;
+    std::function<void()> openQueuedPush;
 };
 Seams &seams()
 {
     static Seams s;
     return s;
 }
-
-// The banner reports to the state object through this, as its delegate.
-class BannerRemover : public ErrorDelegate {
-public:
-    void removeErrorView(ErrorView *banner) override { Singleton::shared().removeErrorView(banner); }
-};
-BannerRemover g_bannerRemover;
 } // namespace
 
 void Singleton::setLocationServicesSource(std::function<LocationServicesState()> source)
@@ -55,56 +43,34 @@ void Singleton::setUserSessionClearer(std::function<void()> clearer)
     seams().clearUserSession = std::move(clearer);
 }
 
+void Singleton::setMessagePresenter(std::function<void(const QString &, ERROR_TYPE)> present)
+{
+    seams().presentMessage = std::move(present);
+}
+
+void Singleton::setQueuedPushOpener(std::function<void()> open)
+{
+    seams().openQueuedPush = std::move(open);
+}
+
 void Singleton::showErrorMessage(const QString &message, ERROR_TYPE type)
 {
-    kit::Dispatch::main([message, type] {
-        auto &self = shared();
-        if (ErrorView *banner = self.errorMessageView) {
-            banner->showMessage(message, type);
-            return;
-        }
-        auto *banner = kit::Nib::loadFirst<ErrorView>(QStringLiteral("ErrorView"));
-        if (!banner)
-            return;
-        self.errorMessageView = banner;
-        banner->delegate = &g_bannerRemover;
-        // Just below the bottom of the root screen (the screen's height while there is none).
-        double bottom = constants::screenBounds().height();
-        const auto windows = kit::Window::windows();
-        if (!windows.isEmpty() && windows.first()->rootViewController())
-            bottom = windows.first()->rootViewController()->view()->height();
-        kit::View::setFrame(banner, QRect(0, int(bottom), int(constants::screenBounds().width()), 43));
-        if (kit::Window *key = kit::Window::keyWindow())
-            key->addSubview(banner);
-        banner->showMessage(message, type);
-    });
-}
-
-void Singleton::removeErrorView(ErrorView *banner)
-{
-    if (!banner)
-        return;
-    banner->setParent(nullptr);
-    banner->deleteLater();
-    if (banner == errorMessageView)
-        errorMessageView = nullptr;
-}
-
-void Singleton::moveErrorMessageWithKeyboard(bool keyboardGone)
-{
-    QPointer<ErrorView> banner = errorMessageView;
-    if (!banner)
-        return;
-    if (keyboardGone)
-        kit::animate(0.5, 0.1, [banner] {
-            if (banner)
-                ErrorView::slideUp(banner);
-        });
+    if (seams().presentMessage)
+        seams().presentMessage(message, type);
     else
-        kit::animate(0.3, [banner] {
-            if (banner)
-                ErrorView::slideUpAboveKeyboard(banner);
-        });
+        qCInfo(lcState).noquote() << message;
+}
+
+void Singleton::openQueuedPush()
+{
+    if (seams().openQueuedPush)
+        seams().openQueuedPush();
+}
+
+void Singleton::onNotificationSettings(int authorizationStatus, const std::function<void(bool)> &completion)
+{
+    if (completion)
+        completion(authorizationStatus == 2);
 }
 
 std::pair<QString, QString> Singleton::locationWarningMessage() const
@@ -176,21 +142,6 @@ void Singleton::showLogoutAlert(const QString &message)
         });
     }));
     visible->present(alert, true);
-}
-
-void Singleton::showHomeScreen()
-{
-    NetworkingHelper::shared().currentDate =
-        kit::DateFormatter(QStringLiteral("yyyy-MM-dd")).string(kit::Clock::now());
-    if (!appWindow)
-        return;
-    kit::ViewController *home = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("HomeNavigation"));
-    if (!home) {
-        qWarning() << "No home screen is registered; the window keeps its screen";
-        return;
-    }
-    appWindow->setRootViewController(home);
-    appWindow->makeKeyAndVisible();
 }
 
 } // namespace drovel

@@ -1,5 +1,5 @@
-#include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
+#include "state/Logging.h"
 #include "state/Singleton.h"
 #include "util/ImageCache.h"
 #include "util/Texts.h"
@@ -9,7 +9,6 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -31,7 +30,7 @@ QString documentsFolder(const QString &name)
 {
     const QString folder = kit::Paths::documents() + QLatin1Char('/') + name;
     if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
-        qDebug().noquote() << "Could not create the folder" << folder;
+        qCDebug(lcState).noquote() << "Could not create the folder" << folder;
     return folder;
 }
 
@@ -113,7 +112,7 @@ QString Singleton::saveImageAsJPEG(const QString &fileName, const QImage &image)
             cache.removeObject(fileName);
             cache.removeObject(name);
         } else {
-            qDebug().noquote() << "Error in removing Path = " + existing.errorString();
+            qCDebug(lcState).noquote() << "Error in removing Path = " + existing.errorString();
         }
     }
     if (!data.isEmpty()) {
@@ -130,7 +129,7 @@ void Singleton::deleteImageFile(const QString &fileName)
 {
     QFile file(imageFilePath(fileName));
     if (!file.remove())
-        qDebug().noquote() << "Error in removing Path = " + file.errorString();
+        qCDebug(lcState).noquote() << "Error in removing Path = " + file.errorString();
 }
 
 QString Singleton::navigationAppName()
@@ -184,64 +183,6 @@ std::optional<QString> Singleton::telURLString(const QString &phone)
     if (number.isEmpty())
         return std::nullopt;
     return QStringLiteral("tel://") + number;
-}
-
-std::optional<TUTORIAL_START_POINT> Singleton::shouldShowHomeTutorial()
-{
-    auto &d = defaults();
-    auto shown = [&d](const QString &key) { return d.boolValue(key); };
-    auto mark = [&d](std::initializer_list<QString> flags) {
-        for (const auto &key : flags)
-            d.setBool(key, true);
-    };
-    const auto &net = NetworkingHelper::shared();
-    const bool day = !net.dayTasksListArray.isEmpty();
-    const bool offered = !net.newTaskListArray.isEmpty();
-
-    if (!day && !offered) {
-        if (shown(keys::allClearTutorial))
-            return std::nullopt;
-        mark({keys::allClearTutorial, keys::onlyAssignedTutorial, keys::newTaskTutorial, keys::fullTutorial});
-        return TUTORIAL_START_POINT::ALL_CLEAR;
-    }
-    if (!day) {
-        if (shown(keys::newTaskTutorial) || shown(keys::allClearTutorial)) {
-            if (shown(keys::onlyNewTaskTutorial))
-                return std::nullopt;
-            mark({keys::onlyNewTaskTutorial, keys::newTaskTutorial, keys::fullTutorial});
-            return TUTORIAL_START_POINT::ONLY_NEW_TASK;
-        }
-        mark({keys::onlyNewTaskTutorial, keys::newTaskTutorial, keys::allClearTutorial, keys::onlyAssignedTutorial,
-              keys::fullTutorial});
-        return TUTORIAL_START_POINT::NEW_TASK;
-    }
-    if (!offered) {
-        if (shown(keys::onlyAssignedTutorial)) {
-            if (shown(keys::afterAcceptTutorial))
-                return std::nullopt;
-            mark({keys::afterAcceptTutorial});
-            return TUTORIAL_START_POINT::AFTER_ACCEPT;
-        }
-        mark({keys::newTaskTutorial, keys::allClearTutorial, keys::onlyAssignedTutorial, keys::fullTutorial,
-              keys::afterAcceptTutorial});
-        return TUTORIAL_START_POINT::ONLY_ASSIGNED;
-    }
-    if (!shown(keys::fullTutorial)) {
-        mark({keys::fullTutorial, keys::onlyAssignedTutorial, keys::onlyNewTaskTutorial, keys::afterAcceptTutorial,
-              keys::newTaskTutorial, keys::allClearTutorial});
-        return TUTORIAL_START_POINT::FULL_TUTORIAL;
-    }
-    if (!shown(keys::onlyAssignedTutorial) || !shown(keys::newTaskTutorial))
-        return std::nullopt;
-    if (!shown(keys::onlyNewTaskTutorial)) {
-        mark({keys::onlyNewTaskTutorial});
-        return TUTORIAL_START_POINT::ONLY_NEW_TASK;
-    }
-    if (!shown(keys::afterAcceptTutorial)) {
-        mark({keys::afterAcceptTutorial});
-        return TUTORIAL_START_POINT::AFTER_ACCEPT;
-    }
-    return std::nullopt;
 }
 
 } // namespace drovel

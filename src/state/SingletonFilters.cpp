@@ -1,5 +1,4 @@
 #include "model/TasksAssignedToDate.h"
-#include "net/NetworkingHelper.h"
 #include "state/AgentPosition.h"
 #include "state/FilterStatus.h"
 #include "state/Singleton.h"
@@ -55,11 +54,6 @@ QList<QList<TaskPtr>> exchangeSorted(const QList<QList<TaskPtr>> &input, Key key
     return groups;
 }
 
-bool sameJob(const TasksAssignedToDate &a, const TasksAssignedToDate &b)
-{
-    return a.jobId == b.jobId;
-}
-
 bool anySelected(const FilterStatus::List &list)
 {
     for (const auto &entry : list)
@@ -109,21 +103,6 @@ void Singleton::saveSortingOptions(bool first, bool second, bool third)
         list << entry(2, poolTaskText(), third);
     sortingDictionary = list;
     defaults().setData(keys::sortingDictionary, FilterStatus::archivedList(list));
-}
-
-void Singleton::removeSelectedTaskFromNewTasks()
-{
-    if (!selectedTaskDetails)
-        return;
-    auto &groups = NetworkingHelper::shared().newTaskListArray;
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-        for (const auto &task : groups[g]) {
-            if (task && sameJob(*task, *selectedTaskDetails)) {
-                groups.removeAt(g);
-                return;
-            }
-        }
-    }
 }
 
 QList<QList<TaskPtr>> Singleton::sortTasksByTime(const QList<QList<TaskPtr>> &groups)

@@ -1,4 +1,6 @@
 #include "model/TasksAssignedToDate.h"
+
+#include "state/Logging.h"
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -8,7 +10,6 @@
 #include "kit/Fonts.h"
 #include "kit/UserDefaults.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <cmath>
 
@@ -49,7 +50,7 @@ std::optional<qint64> nextStatus(const TasksAssignedToDate &task, bool taxi)
     }
 }
 
-bool isOTPRequired(const std::shared_ptr<FleetInfoDetails> &profile, const TasksAssignedToDate &task, bool taxi)
+bool isOTPRequired(const std::shared_ptr<const FleetInfoDetails> &profile, const TasksAssignedToDate &task, bool taxi)
 {
     if (!profile || profile->otpEnabledForTask != 1 || task.isOTPGenerated != 1 || !task.jobStatus)
         return false;
@@ -117,7 +118,7 @@ std::optional<QUrl> Singleton::localAudioFileURL(qsizetype index) const
     const QUrl url = asUrl.isLocalFile() ? asUrl : QUrl::fromLocalFile(address);
     if (!QFileInfo::exists(url.toLocalFile()))
         return std::nullopt;
-    qDebug() << "The file already exists at path";
+    qCDebug(lcState) << "The file already exists at path";
     return url;
 }
 

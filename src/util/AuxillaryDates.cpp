@@ -4,7 +4,7 @@
 #include "kit/DateFormatter.h"
 #include "kit/Device.h"
 #include "kit/Shared.h"
-#include "state/Singleton.h"
+#include "util/Localization.h"
 #include "util/JsonRead.h"
 
 #include <QDate>
@@ -24,7 +24,7 @@ const QString device; // the device's zone
 
 QString appLanguage()
 {
-    return Singleton::shared().getLanguageCode();
+    return currentLanguageCode();
 }
 
 // The device's own locale, whose calendar decides the first day of the week.

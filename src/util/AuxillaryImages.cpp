@@ -1,10 +1,10 @@
 #include "util/AuxillaryImages.h"
+#include "util/Logging.h"
 
 #include "util/ImageCache.h"
 
 #include "kit/Paths.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +31,7 @@ QString imageFolder()
 
 void logRemovalError(const QString &description)
 {
-    qInfo().noquote() << QStringLiteral("Error in removing Path = ") + description;
+    qCInfo(lcUtil).noquote() << QStringLiteral("Error in removing Path = ") + description;
 }
 
 // Removes one file, logging the failure as the platform's file manager would describe it.
@@ -54,9 +54,9 @@ QString imageFilePath(const QString &name)
 {
     const QString folder = imageFolder();
     if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
-        qInfo().noquote() << QStringLiteral("The folder \"Image\" could not be created.");
+        qCInfo(lcUtil).noquote() << QStringLiteral("The folder \"Image\" could not be created.");
     if (!isOneComponent(name)) {
-        qInfo().noquote() << QStringLiteral("Refused image file name: ") + name;
+        qCInfo(lcUtil).noquote() << QStringLiteral("Refused image file name: ") + name;
         return {};
     }
     return folder + QLatin1Char('/') + name;

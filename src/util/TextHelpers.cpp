@@ -1,5 +1,7 @@
 #include "util/TextHelpers.h"
 
+#include "util/Logging.h"
+
 #include "kit/Bundle.h"
 
 #include <QFontMetricsF>
@@ -43,7 +45,7 @@ template <class Json>
 QString pretty(const Json &json)
 {
     if (!finite(json)) {
-        qWarning().noquote() << "Error";
+        qCWarning(lcUtil).noquote() << "Error";
         return {};
     }
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
@@ -118,7 +120,7 @@ QJsonArray jsonArray(const QString &text)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || doc.isNull()) {
-        qWarning().noquote() << "Error";
+        qCWarning(lcUtil).noquote() << "Error";
         return {};
     }
     return doc.array();
@@ -128,7 +130,7 @@ QTextDocumentFragment htmlToAttributedString(const QString &html)
 {
     const QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(html);
     if (fragment.isEmpty()) {
-        qWarning().noquote() << "Unable to create attributed string from html string: " + html;
+        qCWarning(lcUtil).noquote() << "Unable to create attributed string from html string: " + html;
         return {};
     }
     return fragment;

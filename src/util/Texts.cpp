@@ -2,7 +2,7 @@
 
 #include "kit/Bundle.h"
 #include "kit/Shared.h"
-#include "state/Singleton.h"
+#include "util/Localization.h"
 
 #include <array>
 #include <atomic>
@@ -91,11 +91,10 @@ std::span<const TextEntry> textCatalogue()
 
 QString localized(const QString &english)
 {
-    Singleton &state = Singleton::shared();
-    const std::shared_ptr<kit::Bundle> bundle = state.frameworkBundle;
+    const std::shared_ptr<kit::Bundle> bundle = frameworkBundle();
     if (!bundle)
         return english;
-    const QString code = state.getLanguageCode();
+    const QString code = currentLanguageCode();
     if (code.isEmpty())
         return english;
     const auto &table = bundle->stringsTable(code);

@@ -15,7 +15,6 @@
 
 namespace drovel {
 
-KIT_REGISTER_NIB("ErrorView", ErrorView);
 
 ErrorView::ErrorView(QWidget *parent) : QWidget(parent)
 {
@@ -29,7 +28,7 @@ ErrorView::ErrorView(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::WindowText, Qt::white);
     errorMessage->setPalette(pal);
     errorMessage->setFont(messageFont());
-    statusIcon->setImage(Singleton::shared().imageFromBundle(QStringLiteral("cancelsingl_notes")));
+    statusIcon->setImage(bundleImage(QStringLiteral("cancelsingl_notes")));
     statusIcon->setTemplateTint(Qt::white);
     new kit::TapGestureRecognizer(this, [this](kit::GestureRecognizer &) { hideMessage(); });
     resize(int(constants::screenWidth()), 43);

@@ -13,7 +13,6 @@
 
 namespace drovel {
 
-KIT_REGISTER_NIB("navigationBar", navigationBar);
 
 navigationBar::navigationBar(QWidget *parent) : QWidget(parent)
 {
@@ -48,7 +47,7 @@ navigationBar::navigationBar(QWidget *parent) : QWidget(parent)
     QPalette edit = editButton->palette();
     edit.setColor(QPalette::ButtonText, Qt::black);
     editButton->setPalette(edit);
-    kit::View::setTemplateImage(backButton, Singleton::shared().imageFromBundle(QStringLiteral("back_btn")), Qt::black);
+    kit::View::setTemplateImage(backButton, bundleImage(QStringLiteral("back_btn")), Qt::black);
 
     resize(int(constants::screenWidth()), int(constants::navigationBarHeight()));
     blurEffectView = new kit::VisualEffectView(kit::VisualEffectView::Style::dark);

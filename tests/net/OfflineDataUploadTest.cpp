@@ -45,9 +45,10 @@ protected:
 
     static void signIn(std::optional<qint64> fleetId)
     {
-        Singleton::shared().fleetDetails =
+        auto profile =
             std::make_shared<FleetInfoDetails>(fleetId ? QJsonObject{{"fleet_id", *fleetId}} : QJsonObject());
-        Singleton::shared().fleetDetails->fleetId = fleetId;
+        profile->fleetId = fleetId;
+        Singleton::shared().fleetDetails = profile;
     }
 
     QStringList shown;

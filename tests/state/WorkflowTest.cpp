@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace drovel;
@@ -41,6 +42,14 @@ TaskPtr taskWithRules(qint64 status, const QJsonObject &rules, QJsonObject extra
 void useProfile(const char *json)
 {
     Singleton::shared().fleetDetails = std::make_shared<FleetInfoDetails>(obj(json));
+}
+
+// The session's profile is immutable: a change installs a changed copy.
+void changeProfile(const std::function<void(FleetInfoDetails &)> &change)
+{
+    auto changed = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails);
+    change(*changed);
+    Singleton::shared().fleetDetails = changed;
 }
 
 void agentAt(std::optional<QGeoCoordinate> fix)
@@ -75,7 +84,7 @@ TEST(Workflow, OneTimeCodeBeforeTheNextStatus)
     for (const auto &c : cases) {
         const auto t = taskWithRules(c.status, {}, QJsonObject{{"is_otp_generated", c.otpGenerated}});
         for (qint64 asked : {1, 2, 4, 7}) {
-            s.fleetDetails->verifyOtpBeforeJobStatus = asked;
+            changeProfile([asked](FleetInfoDetails &p) { p.verifyOtpBeforeJobStatus = asked; });
             EXPECT_EQ(s.isOTPRequiredForNextStatus(*t), c.next == asked) << c.status << " " << asked;
         }
     }
@@ -198,7 +207,7 @@ TEST(Workflow, ChatVideoCachingAndFieldValues)
     EXPECT_TRUE(s.isAppCachingEnabled(42));
     EXPECT_FALSE(s.isAppCachingEnabled(43));
     EXPECT_FALSE(s.isAppCachingEnabled(std::nullopt));
-    s.fleetDetails->is_merchant.reset();
+    changeProfile([](FleetInfoDetails &p) { p.is_merchant.reset(); });
     EXPECT_FALSE(s.isAppCachingEnabled(42)) << "the merchant flag must be present and 0";
 
     CustomFields field(QJsonObject{});

@@ -2,6 +2,8 @@
 // a manual clock and clean shared instances.
 #include "support/TestEnvironment.h"
 
+#include "entry/AllScenes.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@ int main(int argc, char **argv)
     qputenv("QT_LOGGING_RULES", "qt.network.ssl.warning=false;qt.qpa.*=false");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("drovel-tests"));
+    drovel::registerAllScenes();
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new drovel::test::FreshStateListener);
     return RUN_ALL_TESTS();

@@ -1,26 +1,24 @@
-// The push-banner queue, the pushes that offer new tasks and the routing to the new-task list.
-#include "state/Singleton.h"
+#include "notify/PushQueue.h"
 
 #include "model/AppOptionalFields.h"
 #include "model/TasksAssignedToDate.h"
-#include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "notify/NotificationDataObject.h"
 #include "notify/PushBanner.h"
 #include "state/FleetInfoDetails.h"
-#include "state/NewTasksScreen.h"
+#include "state/Singleton.h"
 #include "util/JsonRead.h"
+#include "util/NotificationNames.h"
+#include "util/PushFlags.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
+#include "widgets/ScreenRouting.h"
 
-#include "kit/AlertController.h"
 #include "kit/Clock.h"
 #include "kit/DateFormatter.h"
 #include "kit/Device.h"
 #include "kit/Dispatch.h"
 #include "kit/Nib.h"
 #include "kit/NotificationCenter.h"
-#include "kit/Storyboard.h"
 #include "kit/UserDefaults.h"
 #include "kit/View.h"
 #include "kit/ViewController.h"
@@ -38,7 +36,7 @@ public:
             banner->deleteLater();
             return;
         }
-        self.dismissQueuedPush();
+        PushQueue::dismiss();
     }
 };
 BannerDismisser g_bannerDismisser;
@@ -57,7 +55,9 @@ std::optional<qint64> offerId(const TasksAssignedToDate &task)
     return std::nullopt;
 }
 
-void showBanner(const std::shared_ptr<NotificationDataObject> &notification, bool chat)
+} // namespace
+
+void PushQueue::showBanner(const std::shared_ptr<NotificationDataObject> &notification, bool chat)
 {
     kit::Dispatch::main([notification, chat] {
         auto &self = Singleton::shared();
@@ -79,15 +79,18 @@ void showBanner(const std::shared_ptr<NotificationDataObject> &notification, boo
     });
 }
 
+namespace {
 void applyDutyPush(const NotificationDataObject &push)
 {
     const qint64 status = push.isAvailable.value_or(0) == 1 ? 1 : 0;
     auto &self = Singleton::shared();
     if (!self.fleetDetails)
         return;
-    self.fleetDetails->isAvailable = status;
+    auto changed = std::make_shared<FleetInfoDetails>(*self.fleetDetails);
+    changed->isAvailable = status;
+    self.fleetDetails = changed;
     kit::UserDefaults::standard().setInteger(keys::userAvailableStatus, status);
-    kit::NotificationCenter::defaultCenter().post(QStringLiteral("putOffDuty"));
+    kit::NotificationCenter::defaultCenter().post(notificationName::putOffDuty);
     const QString message = push.message.value_or(QString());
     if (!message.isEmpty())
         self.showErrorMessage(message, ERROR_TYPE::message);
@@ -107,22 +110,22 @@ void showHead(bool opening)
         if (!head->flag)
             return;
         switch (*head->flag) {
-        case 1:
-            if (head->accept_button.value_or(-1) == 2) {
-                Singleton::shared().showPushBanner(head);
+        case pushFlag::newTask:
+            if (head->accept_button.value_or(-1) == pushFlag::announcedOffer) {
+                PushQueue::showBanner(head, false);
             } else {
                 if (opening)
-                    Singleton::shared().handlePushNotification(head, false);
+                    PushQueue::handle(head, false);
                 queue.removeOne(head);
             }
             return;
-        case 2:
-        case 3:
-        case 4:
-        case 6:
-            Singleton::shared().showPushBanner(head);
+        case pushFlag::taskUpdated:
+        case pushFlag::taskUpcoming:
+        case pushFlag::taskDeleted:
+        case pushFlag::taskUpdatedToo:
+            PushQueue::showBanner(head, false);
             return;
-        case 7:
+        case pushFlag::dutyStatus:
             queue.removeOne(head);
             applyDutyPush(*head);
             continue;
@@ -133,22 +136,13 @@ void showHead(bool opening)
 }
 } // namespace
 
-void Singleton::showPushBanner(const std::shared_ptr<NotificationDataObject> &notification)
+void PushQueue::dismiss()
 {
-    showBanner(notification, false);
-}
-
-void Singleton::showChatPushBanner(const std::shared_ptr<NotificationDataObject> &notification)
-{
-    showBanner(notification, true);
-}
-
-void Singleton::dismissQueuedPush()
-{
-    if (PushBanner *banner = pushBanner) {
+    auto &self = Singleton::shared();
+    if (PushBanner *banner = self.pushBanner) {
         banner->setParent(nullptr);
         banner->deleteLater();
-        pushBanner = nullptr;
+        self.pushBanner = nullptr;
     }
     auto &queue = NetworkingHelper::shared().notificationArray;
     if (!queue.isEmpty())
@@ -156,25 +150,19 @@ void Singleton::dismissQueuedPush()
     showHead(false);
 }
 
-void Singleton::openQueuedPush()
+void PushQueue::open()
 {
     showHead(true);
 }
 
-void Singleton::onNotificationSettings(int authorizationStatus, const std::function<void(bool)> &completion)
-{
-    if (completion)
-        completion(authorizationStatus == 2);
-}
-
-void Singleton::handlePushNotification(const std::shared_ptr<NotificationDataObject> &push, bool quiet)
+void PushQueue::handle(const std::shared_ptr<NotificationDataObject> &push, bool quiet)
 {
     if (!push)
         return;
     auto &net = NetworkingHelper::shared();
     if (push->incomplete_data.value_or(0) == 1) {
         vibrateIfWanted();
-        showNewTasksOnMainQueue(false);
+        ScreenRouting::showNewTasksOnMainQueue(false);
         return;
     }
     const QList<QJsonObject> jobs = push->jobs.value_or(QList<QJsonObject>());
@@ -183,8 +171,9 @@ void Singleton::handlePushNotification(const std::shared_ptr<NotificationDataObj
             return;
         ++net.notificationCount;
         auto &center = kit::NotificationCenter::defaultCenter();
-        for (const char *name : {"pushNotificationCount", "PushNotification", "getAllNotification", "getNewTasks"})
-            center.post(QString::fromLatin1(name), {}, this);
+        for (const QString &name : {notificationName::pushNotificationCount, notificationName::pushNotification,
+                                    notificationName::getAllNotification, notificationName::getNewTasks})
+            center.post(name, {}, &Singleton::shared());
         return;
     }
 
@@ -246,72 +235,28 @@ void Singleton::handlePushNotification(const std::shared_ptr<NotificationDataObj
     if (!waiting.isEmpty())
         net.newTaskListArray.prepend(waiting);
     if (!quiet)
-        showNewTasksOnMainQueue(true);
+        ScreenRouting::showNewTasksOnMainQueue(true);
 }
 
-void Singleton::showNewTasksOnMainQueue(bool fromPush)
+// The state object's names for these operations.
+void Singleton::showPushBanner(const std::shared_ptr<NotificationDataObject> &notification)
 {
-    kit::Dispatch::main([fromPush] {
-        kit::Window *key = kit::Window::keyWindow();
-        kit::ViewController *top = key ? key->topViewController() : nullptr;
-        if (auto *alert = qobject_cast<kit::AlertController *>(top)) {
-            alert->dismiss(true, [fromPush] { shared().presentNewTasksScreen(fromPush); });
-            return;
-        }
-        shared().presentNewTasksScreen(fromPush);
-    });
+    PushQueue::showBanner(notification, false);
 }
 
-void Singleton::presentNewTasksScreen(bool fromPush)
+void Singleton::showChatPushBanner(const std::shared_ptr<NotificationDataObject> &notification)
 {
-    if (!isLocationEnabled || !isBackgroundRefreshEnabled) {
-        showLocationWarningAlert();
-        return;
-    }
-    kit::ViewController *visible = nullptr;
-    if (appWindow) {
-        if (auto *nav = qobject_cast<kit::NavigationController *>(appWindow->rootViewController()))
-            visible = nav->visibleViewController();
-        else
-            visible = appWindow->topViewController();
-    }
-    if (!visible)
-        return;
-    auto &net = NetworkingHelper::shared();
-    // Screens come from the storyboard under their class name; the class name itself is the fallback.
-    const QString listName = QStringLiteral("NewTasksController");
-    const bool showsList = visible->storyboardIdentifier() == listName
-                           || QString::fromLatin1(visible->metaObject()->className()).split(QStringLiteral("::")).last() == listName;
-    if (!showsList) {
-        kit::ViewController *list = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(listName);
-        auto *screen = dynamic_cast<NewTasksScreen *>(list);
-        if (!screen) {
-            delete list;
-            return;
-        }
-        screen->setFromPush(fromPush);
-        screen->newTaskListArray().append(net.newTaskListArray);
-        visible->present(list, true);
-        return;
-    }
-    auto *screen = dynamic_cast<NewTasksScreen *>(visible);
-    if (!screen)
-        return;
-    ActivityIndicator::show();
-    auto &groups = screen->newTaskListArray();
-    groups.clear();
-    if (!net.newTaskListArray.isEmpty())
-        for (const TaskPtr &task : net.newTaskListArray.first())
-            if (task)
-                task->jobCreationTime = kit::Clock::now();
-    groups.append(net.newTaskListArray);
-    if (fromPush)
-        screen->removeExpiredTasks();
-    else if (IJReachability::isConnectedToNetwork())
-        screen->getNewTasksList();
-    else
-        showErrorMessage(unableToConnectText(), ERROR_TYPE::error);
-    ActivityIndicator::hide();
+    PushQueue::showBanner(notification, true);
+}
+
+void Singleton::dismissQueuedPush()
+{
+    PushQueue::dismiss();
+}
+
+void Singleton::handlePushNotification(const std::shared_ptr<NotificationDataObject> &push, bool quiet)
+{
+    PushQueue::handle(push, quiet);
 }
 
 } // namespace drovel

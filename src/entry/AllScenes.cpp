@@ -1,0 +1,21 @@
+#include "entry/AllScenes.h"
+
+#include "net/Scenes.h"
+#include "notify/Scenes.h"
+#include "widgets/Scenes.h"
+
+#include <mutex>
+
+namespace drovel {
+
+void registerAllScenes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        net::registerScenes();
+        widgets::registerScenes();
+        notify::registerScenes();
+    });
+}
+
+} // namespace drovel

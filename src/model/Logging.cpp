@@ -1,0 +1,5 @@
+#include "model/Logging.h"
+
+namespace drovel {
+Q_LOGGING_CATEGORY(lcModel, "drovel.model")
+} // namespace drovel

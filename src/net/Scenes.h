@@ -1,0 +1,9 @@
+#pragma once
+
+namespace drovel::net {
+
+// Registers this folder's screens and nibs, and installs what the layers below reach through the
+// state object's presenters. Once, at start, from the entry.
+void registerScenes();
+
+} // namespace drovel::net

@@ -1,0 +1,5 @@
+#include "state/Logging.h"
+
+namespace drovel {
+Q_LOGGING_CATEGORY(lcState, "drovel.state")
+} // namespace drovel

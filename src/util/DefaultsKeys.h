@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+
+namespace drovel {
+
+// User-defaults keys shared across the system.
+namespace keys {
+inline const QString applicationMode = QStringLiteral("applicationMode");
+inline const QString isHitInProgress = QStringLiteral("isHitInProgress");
+inline const QString locale = QStringLiteral("locale");
+inline const QString appLocale = QStringLiteral("appLocale");
+inline const QString appleLanguages = QStringLiteral("AppleLanguages");
+inline const QString selectedServer = QStringLiteral("selectedServer");
+inline const QString deviceToken = QStringLiteral("deviceToken");
+inline const QString voipDeviceToken = QStringLiteral("voipDeviceToken");
+inline const QString batteryUsage = QStringLiteral("batteryUsage");
+inline const QString layoutType = QStringLiteral("layoutType");
+inline const QString skipOfBankDetails = QStringLiteral("skipOfBankDetails");
+inline const QString useremail = QStringLiteral("useremail");
+inline const QString trafficlayer = QStringLiteral("trafficlayer");
+inline const QString vibration = QStringLiteral("vibration");
+inline const QString buttonCountOnTaskDetailToShow = QStringLiteral("buttonCountOnTaskDetailToShow");
+inline const QString navigationMap = QStringLiteral("navigationMap");
+inline const QString mapStyle = QStringLiteral("mapStyle");
+inline const QString userAvailableStatus = QStringLiteral("userAvailableStatus");
+inline const QString accessToken = QStringLiteral("accessToken");
+inline const QString appVersion = QStringLiteral("appVersion");
+inline const QString fullTutorial = QStringLiteral("fullTutorial");
+inline const QString onlyAssignedTutorial = QStringLiteral("onlyAssignedTutorial");
+inline const QString onlyNewTaskTutorial = QStringLiteral("onlyNewTaskTutorial");
+inline const QString afterAcceptTutorial = QStringLiteral("afterAcceptTutorial");
+inline const QString newTaskTutorial = QStringLiteral("newTaskTutorial");
+inline const QString allClearTutorial = QStringLiteral("allClearTutorial");
+// Task-list filters and the profile's settings.
+inline const QString filterDictionary = QStringLiteral("filterDictionary");
+inline const QString filterDictionaryOfSuccessfulTasks = QStringLiteral("filterDictionaryOfSuccessfulTasks");
+inline const QString sortingDictionary = QStringLiteral("sortingDictionary");
+inline const QString templateDictionary = QStringLiteral("templateDictionary");
+inline const QString searchTextForFilter = QStringLiteral("searchTextForFilter");
+inline const QString appCaching = QStringLiteral("appCaching");
+inline const QString lastUserLocation = QStringLiteral("lastUserLocation");
+} // namespace keys
+
+} // namespace drovel

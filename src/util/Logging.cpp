@@ -1,0 +1,5 @@
+#include "util/Logging.h"
+
+namespace drovel {
+Q_LOGGING_CATEGORY(lcUtil, "drovel.util")
+} // namespace drovel
