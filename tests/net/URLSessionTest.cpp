@@ -104,8 +104,9 @@ TEST(URLSession, ARequestNotSafeToRepeatReachesAClosingPeerOnce)
     for (const Case &c : cases) {
         const std::string name = (c.method + (c.reusedConnection ? " on a kept connection" : "")).toStdString();
         Peer peer;
-        if (c.reusedConnection)
+        if (c.reusedConnection) {
             ASSERT_TRUE(send(peer.url("/warm"), "GET")->result.data) << name;
+        }
 
         const auto finished = send(peer.url("/close"), c.method, c.body);
         waitUntil([] { return false; }, 100); // a request sent again would have arrived by now

@@ -19,8 +19,9 @@ TEST(ProfileSnapshot, WorkerReadsWhileMainThreadReplaces)
         while (!done.load()) {
             const auto profile = Singleton::shared().fleetDetails.load();
             // A snapshot never changes under the reader: its id is one the main thread installed.
-            if (profile)
+            if (profile) {
                 EXPECT_GE(profile->fleetId.value_or(0), 1);
+            }
             ++reads;
         }
     });
