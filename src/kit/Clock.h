@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,7 +48,7 @@ private:
     double m_interval;
     bool m_repeats;
     Handler m_handler;
-    bool m_valid = true;
+    std::atomic<bool> m_valid{true}; // a timer may be invalidated on another thread than fires it
     qint64 m_dueMSecs = 0;
     quint64 m_sequence = 0;
     std::unique_ptr<QTimer> m_qtimer;

@@ -139,6 +139,9 @@ void ViewController::present(ViewController *controller, bool animated, std::fun
             presenter = presenter->m_parentController;
     if (presenter->m_presented || presenter->m_transitioning) {
         qCWarning(lcKit) << "kit: a controller that already presents another cannot present" << controller;
+        // It was handed over to be owned; with no owner of its own it would never be freed.
+        if (!controller->parent())
+            controller->deleteLater();
         return;
     }
     presenter->m_presented = controller;

@@ -41,7 +41,8 @@ public:
     void setModalPresentationStyle(ModalPresentationStyle style) { m_presentationStyle = style; }
 
     // Presents over this controller; takes ownership of the presented one until it is dismissed.
-    // A controller that already presents another presents nothing more.
+    // A controller that already presents another presents nothing more (and releases the refused
+    // one unless something else owns it).
     void present(ViewController *controller, bool animated, std::function<void()> completion = {});
     // Dismisses what this controller presents, or this controller when it is itself presented.
     // The completion runs when the dismissal has ended, also when there was nothing to dismiss.

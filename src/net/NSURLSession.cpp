@@ -26,7 +26,7 @@ std::mutex g_mutex;
 std::unique_ptr<NSURLSession> g_shared;
 
 // One transfer in flight. The reply pointer is cleared, under the lock, when the transfer ends or
-// the reply is destroyed, so the time-out check on the main thread never touches a dead reply.
+// the reply is destroyed, so the time-out check never touches a dead reply.
 struct Flight {
     std::mutex mutex;
     QNetworkReply *reply = nullptr;
@@ -34,12 +34,13 @@ struct Flight {
     bool finished = false;
     std::atomic<qint64> lastActivity{0};
     qint64 timeoutMSecs = 0;
-    std::shared_ptr<kit::Timer> timer; // main thread only
+    std::shared_ptr<kit::Timer> timer; // under the lock
 };
 
 void armTimeout(const std::shared_ptr<Flight> &flight, qint64 afterMSecs);
 
-// Runs on the main thread, where the kit clock's timers fire.
+// Runs where the kit clock fires the timer: the session's thread, or wherever a manual clock is
+// advanced.
 void checkTimeout(const std::weak_ptr<Flight> &weak)
 {
     auto flight = weak.lock();
@@ -53,6 +54,7 @@ void checkTimeout(const std::weak_ptr<Flight> &weak)
         armTimeout(flight, flight->timeoutMSecs - idle);
         return;
     }
+    flight->timer.reset();
     flight->timedOut = true;
     QNetworkReply *reply = flight->reply;
     if (!reply)
@@ -290,13 +292,13 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
     auto flight = std::make_shared<Flight>();
     flight->lastActivity = kit::Clock::nowMSecs();
     flight->timeoutMSecs = std::max<qint64>(1, std::llround(request.timeoutInterval * 1000.0));
-    // The time-out is armed before the request leaves, so a peer that answers (or holds) at once
-    // can never get ahead of it.
-    kit::Dispatch::main([flight] {
+    // The time-out is armed here, on the session's thread, before the request leaves, so a peer
+    // that answers (or holds) at once can never get ahead of it, and no hop to another thread
+    // costs each request.
+    {
         std::lock_guard lock(flight->mutex);
-        if (!flight->finished)
-            armTimeout(flight, flight->timeoutMSecs);
-    });
+        armTimeout(flight, flight->timeoutMSecs);
+    }
 
     QNetworkReply *reply;
     {
@@ -334,11 +336,10 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
             flight->reply = nullptr;
             flight->finished = true;
             timedOut = flight->timedOut;
-        }
-        kit::Dispatch::main([flight] {
             if (flight->timer)
                 flight->timer->invalidate();
-        });
+            flight->timer.reset();
+        }
         reply->deleteLater();
         finished(reply, timedOut);
     });
