@@ -4,6 +4,8 @@
 // set beside its first paint of 10.
 //
 // Run with --benchmark_repetitions=7: the ratios are taken from the medians.
+#include "RatioReporter.h"
+
 #include "kit/TableView.h"
 
 #include <QApplication>
@@ -166,37 +168,6 @@ BENCHMARK(ScrollStep<BareList>)->Name("ListViewScrollStep")->Arg(1000)->Unit(ben
 
 // Prints the usual table, then the ratios of CPU times (steadier than wall time on a shared machine;
 // all the work runs on the calling thread), from the medians when the runs were repeated.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const auto &r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
-            if (!r.error_occurred && (median || (r.run_type == Run::RT_Iteration && !m_medians.count(name))))
-                m_seconds[name] = r.GetAdjustedCPUTime();
-            if (median)
-                m_medians[name] = true;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        ratio("first paint, kit / QListView, 1,000 rows", "KitFirstPaint/1000", "ListViewFirstPaint/1000");
-        ratio("scroll step, kit / QListView, 1,000 rows", "KitScrollStep/1000", "ListViewScrollStep/1000");
-        ratio("kit first paint, 1,000 rows / 10 rows", "KitFirstPaint/1000", "KitFirstPaint/10");
-    }
-
-private:
-    void ratio(const char *what, const std::string &over, const std::string &under)
-    {
-        if (m_seconds.count(over) && m_seconds.count(under))
-            std::printf("%s: %.2fx\n", what, m_seconds[over] / m_seconds[under]);
-    }
-    std::map<std::string, double> m_seconds;
-    std::map<std::string, bool> m_medians;
-};
 } // namespace
 
 int main(int argc, char **argv)
@@ -205,7 +176,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter(
+        [](const RatioReporter &r) {
+            r.printRatio("first paint, kit / QListView, 1,000 rows", "KitFirstPaint/1000", "ListViewFirstPaint/1000");
+            r.printRatio("scroll step, kit / QListView, 1,000 rows", "KitScrollStep/1000", "ListViewScrollStep/1000");
+            r.printRatio("kit first paint, 1,000 rows / 10 rows", "KitFirstPaint/1000", "KitFirstPaint/10");
+        },
+        RatioReporter::Time::cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

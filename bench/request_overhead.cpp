@@ -1,6 +1,8 @@
 // 500 sequential GETs through NetworkingHelper::sendRequest to the platform stand-in on loopback,
 // side by side with a bare QNetworkAccessManager loop of 500 GETs of the same address. The goal:
 // sendRequest, with the analytics files on as in production, takes at most 1.2x the bare loop.
+#include "RatioReporter.h"
+
 #include "PlatformSim.h"
 #include "net/NetworkingHelper.h"
 #include "state/ServerSettings.h"
@@ -158,41 +160,6 @@ BENCHMARK(Paired)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the usual table, then sendRequest against the bare loop: each run's median time over the
 // bare loop's, and the paired runs' median ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const auto &r : runs) {
-            if (r.error_occurred)
-                continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (!median && !(r.run_type == Run::RT_Iteration && r.repetitions <= 1))
-                continue;
-            m_seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-            if (const auto ratio = r.counters.find("ratio"); ratio != r.counters.end())
-                m_pairedRatio = ratio->second.value;
-            if (const auto ratio = r.counters.find("cpuRatio"); ratio != r.counters.end())
-                m_pairedCpuRatio = ratio->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("goal: sendRequest with the files on takes at most 1.2x the bare loop\n");
-        if (m_seconds.count("BareLoop"))
-            for (const char *name : {"SendRequest", "SendRequestMemorySinks"})
-                if (m_seconds.count(name))
-                    std::printf("%s / BareLoop: %.2fx\n", name, m_seconds[name] / m_seconds["BareLoop"]);
-        if (m_pairedRatio > 0)
-            std::printf("Paired (files on): %.2fx; process CPU time: %.2fx\n", m_pairedRatio, m_pairedCpuRatio);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-    double m_pairedRatio = 0;
-    double m_pairedCpuRatio = 0;
-};
 
 } // namespace
 
@@ -211,7 +178,15 @@ int main(int argc, char **argv)
     }
     drovel::Singleton::shared().setUpOnLaunch();
 
-    RatioReporter reporter;
+    RatioReporter reporter([](const RatioReporter &r) {
+        std::printf("goal: sendRequest with the files on takes at most 1.2x the bare loop\n");
+        r.printRatio("SendRequest / BareLoop", "SendRequest", "BareLoop");
+        r.printRatio("SendRequestMemorySinks / BareLoop", "SendRequestMemorySinks", "BareLoop");
+        const auto paired = r.counter("Paired", "ratio");
+        const auto pairedCpu = r.counter("Paired", "cpuRatio");
+        if (paired && pairedCpu)
+            std::printf("Paired (files on): %.2fx; process CPU time: %.2fx\n", *paired, *pairedCpu);
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_sim->stop();

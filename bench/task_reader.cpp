@@ -1,5 +1,7 @@
 // Reading a day's reply of 1,000 tasks into task records, side by side with a bare JSON parse of the
 // same bytes. The goal: records take at most twice the bare parse.
+#include "RatioReporter.h"
+
 #include "model/TasksAssignedToDate.h"
 
 #include <QCoreApplication>
@@ -67,32 +69,6 @@ BENCHMARK(BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadIntoRecords)->Unit(benchmark::kMillisecond);
 
 // Prints the usual table, then the ratio of the two: of the medians when the runs are repeated.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const auto &r : runs) {
-            if (r.error_occurred)
-                continue;
-            if (r.run_type == Run::RT_Iteration && !m_median.count(r.run_name.function_name))
-                m_seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                m_median[r.run_name.function_name] = m_seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (m_seconds.count("BareParse") && m_seconds.count("ReadIntoRecords"))
-            std::printf("records / bare parse%s: %.2fx (goal: at most 2x)\n", m_median.empty() ? "" : " (medians)",
-                        m_seconds["ReadIntoRecords"] / m_seconds["BareParse"]);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-    std::map<std::string, double> m_median;
-};
 } // namespace
 
 int main(int argc, char **argv)
@@ -101,7 +77,9 @@ int main(int argc, char **argv)
     qputenv("DROVEL_HOME", home.path().toUtf8());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter([](const RatioReporter &r) {
+        r.printRatio("records / bare parse (goal: at most 2x)", "ReadIntoRecords", "BareParse");
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

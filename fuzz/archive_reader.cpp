@@ -1,6 +1,8 @@
 // Arbitrary bytes through the keyed-archive reader: every decode of every key, nested archives
 // included, and the records read from archives (task, notification, profile, filter list).
 // Nothing may crash or hang, whatever the bytes, and a record read once archives and reads back.
+#include "FuzzEnvironment.h"
+
 #include "kit/KeyedArchiver.h"
 #include "model/TasksAssignedToDate.h"
 #include "notify/NotificationDataObject.h"
@@ -58,11 +60,7 @@ void readRecords(const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static QTemporaryDir home;
-    qputenv("DROVEL_HOME", home.path().toUtf8());
-    qputenv("DROVEL_SECRETS", "file");
-    // The readers' console lines for malformed input would drown the fuzzer's own.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    setUpFuzzEnvironment();
     return 0;
 }
 

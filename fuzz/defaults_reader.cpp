@@ -1,5 +1,7 @@
 // Arbitrary bytes as the settings file: every key read in every way, then saved and read back.
 // Nothing may crash, and each value keeps its kind and its converted readings through a save.
+#include "FuzzEnvironment.h"
+
 #include "kit/UserDefaults.h"
 
 #include <QByteArray>
@@ -62,12 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Each input is saved, and a save waits for the disk: memory-backed storage keeps the runs quick.
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    static QTemporaryDir home(base + QStringLiteral("/drovel-fuzz-XXXXXX"));
-    qputenv("DROVEL_HOME", home.path().toUtf8());
-    qputenv("DROVEL_SECRETS", "file");
-    g_path = home.path() + QStringLiteral("/settings.cbor");
-    // The readers' console lines for malformed input would drown the fuzzer's own.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    g_path = setUpFuzzEnvironment(base) + QStringLiteral("/settings.cbor");
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // Arbitrary bytes through the agent profile's readers: the profile JSON (alone, as a log-in reply
 // and as a session profile), its archive, the filter lists, and the queries that read the profile
 // and its taxi rides. Nothing may crash or hang, whatever the bytes.
+#include "FuzzEnvironment.h"
+
 #include "model/TasksAssignedToDate.h"
 #include "state/FilterStatus.h"
 #include "state/FleetInfoDetails.h"
@@ -58,13 +60,9 @@ void exerciseProfile(const QJsonObject &object)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QTemporaryDir home;
-    qputenv("DROVEL_HOME", home.path().toUtf8());
-    qputenv("DROVEL_SECRETS", "file");
+    setUpFuzzEnvironment();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    // The readers' console lines for malformed input would drown the fuzzer's own.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     return 0;
 }
 

@@ -1,5 +1,7 @@
 // Arbitrary bytes through the task reader: JSON parse, records, request forms, archive, unarchive
 // and copy. Nothing may crash or hang, whatever the bytes.
+#include "FuzzEnvironment.h"
+
 #include "model/TaskTableData.h"
 #include "model/TasksAssignedToDate.h"
 
@@ -43,11 +45,7 @@ void exerciseObject(const QJsonObject &object)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static QTemporaryDir home;
-    qputenv("DROVEL_HOME", home.path().toUtf8());
-    qputenv("DROVEL_SECRETS", "file");
-    // The readers' console lines for malformed input would drown the fuzzer's own.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    setUpFuzzEnvironment();
     return 0;
 }
 

@@ -68,6 +68,14 @@ std::pair<bool, QString> put(kit::ObjectStorage &storage, const kit::ObjectStora
     EXPECT_EQ(calls, 1);
     return result;
 }
+// Storage on the local bucket, with the credentials it checks.
+kit::ObjectStorage::Configuration configurationFor(quint16 port)
+{
+    kit::ObjectStorage::Configuration config;
+    config.endpoint = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    config.credentials = {QStringLiteral("AKIDTEST"), QStringLiteral("test-secret")};
+    return config;
+}
 } // namespace
 
 TEST(ObjectStorage, SignedPutIsAcceptedAndAWrongSecretRefused)
@@ -75,9 +83,7 @@ TEST(ObjectStorage, SignedPutIsAcceptedAndAWrongSecretRefused)
     VerifyingBucket bucket;
     const quint16 port = bucket.listen(QHostAddress::LocalHost);
     ASSERT_NE(port, 0);
-    kit::ObjectStorage::Configuration config;
-    config.endpoint = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    config.credentials = {QStringLiteral("AKIDTEST"), QStringLiteral("test-secret")};
+    auto config = configurationFor(port);
     kit::ObjectStorage storage(config);
 
     const QString key = QStringLiteral("task_images\"abcd2023-07-03 14:05:09731-photo.jpg");
@@ -108,9 +114,7 @@ TEST(ObjectStorage, APutIsSignedOverTheCanonicalRequestWorkedOutByHand)
     VerifyingBucket bucket;
     const quint16 port = bucket.listen(QHostAddress::LocalHost);
     ASSERT_NE(port, 0);
-    kit::ObjectStorage::Configuration config;
-    config.endpoint = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    config.credentials = {QStringLiteral("AKIDTEST"), QStringLiteral("test-secret")};
+    auto config = configurationFor(port);
     kit::ObjectStorage storage(config);
     const auto [ok, error] = put(storage, {QStringLiteral("drovel"), QStringLiteral("p 1.jpg"), "jpeg bytes",
                                            QStringLiteral("image/jpeg"), {}, QStringLiteral("public-read")});
@@ -140,9 +144,7 @@ TEST(ObjectStorage, DotSegmentNamesAreRefusedBeforeSending)
     VerifyingBucket bucket;
     const quint16 port = bucket.listen(QHostAddress::LocalHost);
     ASSERT_NE(port, 0);
-    kit::ObjectStorage::Configuration config;
-    config.endpoint = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    config.credentials = {QStringLiteral("AKIDTEST"), QStringLiteral("test-secret")};
+    auto config = configurationFor(port);
     kit::ObjectStorage storage(config);
     const QList<QPair<QString, QString>> names = {{"drovel", "."}, {"drovel", ".."}, {"..", "k"}};
     for (const auto &[bucketName, key] : names) {
