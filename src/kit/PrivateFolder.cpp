@@ -80,6 +80,18 @@ PrivateFolder::~PrivateFolder()
         ::close(m_fd);
 }
 
+bool PrivateFolder::startOn(const QString &name)
+{
+    if (!isOpen())
+        return false; // error() still says why the folder was refused
+    m_error.clear();
+    if (!isOneComponent(name)) {
+        m_error = QStringLiteral("%1: \"%2\" is not a file name").arg(m_path, name);
+        return false;
+    }
+    return true;
+}
+
 bool PrivateFolder::fail(const QString &what, int errorNumber)
 {
     m_error = QStringLiteral("%1: %2 (%3)").arg(m_path, what, describe(errorNumber));
@@ -88,13 +100,8 @@ bool PrivateFolder::fail(const QString &what, int errorNumber)
 
 std::optional<QByteArray> PrivateFolder::read(const QString &name)
 {
-    if (!isOpen())
-        return std::nullopt; // error() still says why the folder was refused
-    m_error.clear();
-    if (!isOneComponent(name)) {
-        m_error = QStringLiteral("%1: \"%2\" is not a file name").arg(m_path, name);
+    if (!startOn(name))
         return std::nullopt;
-    }
     const QByteArray native = QFile::encodeName(name);
     // Non-blocking, so a pipe planted at the name cannot hold the reader up.
     Descriptor file{::openat(m_fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
@@ -143,13 +150,8 @@ std::optional<QByteArray> PrivateFolder::read(const QString &name)
 
 bool PrivateFolder::write(const QString &name, const QByteArray &bytes)
 {
-    if (!isOpen())
-        return false; // error() still says why the folder was refused
-    m_error.clear();
-    if (!isOneComponent(name)) {
-        m_error = QStringLiteral("%1: \"%2\" is not a file name").arg(m_path, name);
+    if (!startOn(name))
         return false;
-    }
     const QByteArray native = QFile::encodeName(name);
     struct stat st {};
     if (::fstatat(m_fd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -207,13 +209,8 @@ bool PrivateFolder::write(const QString &name, const QByteArray &bytes)
 
 bool PrivateFolder::remove(const QString &name)
 {
-    if (!isOpen())
-        return false; // error() still says why the folder was refused
-    m_error.clear();
-    if (!isOneComponent(name)) {
-        m_error = QStringLiteral("%1: \"%2\" is not a file name").arg(m_path, name);
+    if (!startOn(name))
         return false;
-    }
     if (::unlinkat(m_fd, QFile::encodeName(name).constData(), 0) != 0 && errno != ENOENT)
         return fail(QStringLiteral("cannot remove \"%1\"").arg(name), errno);
     return true;

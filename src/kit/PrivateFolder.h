@@ -36,6 +36,8 @@ public:
 
 private:
     bool fail(const QString &what, int errorNumber);
+    // False (with error() saying why) unless the folder is open and the name is one file name.
+    bool startOn(const QString &name);
 
     QString m_path;
     int m_fd = -1;
