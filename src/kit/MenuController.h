@@ -6,7 +6,7 @@
 
 namespace kit {
 
-// The shared edit menu (Copy, Paste ...) that a view shows over a spot of itself.
+// The shared edit menu (Copy, Paste ...) that a view shows over a spot of itself. Main thread.
 class MenuController {
 public:
     static MenuController &shared();

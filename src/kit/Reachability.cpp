@@ -20,7 +20,7 @@ Reachability::Reachability()
                       || QNetworkInformation::loadDefaultBackend();
     if (auto *info = QNetworkInformation::instance()) {
         connect(info, &QNetworkInformation::reachabilityChanged, this, [this] {
-            if (!m_forced)
+            if (!forced())
                 Q_EMIT reachabilityChanged(isReachable());
         });
     }
@@ -28,8 +28,8 @@ Reachability::Reachability()
 
 bool Reachability::isReachable() const
 {
-    if (m_forced)
-        return *m_forced;
+    if (const auto forced = this->forced())
+        return *forced;
     auto *info = QNetworkInformation::instance();
     if (!info)
         return true;
@@ -47,7 +47,7 @@ bool Reachability::isReachable() const
 void Reachability::force(std::optional<bool> reachable)
 {
     const bool before = isReachable();
-    m_forced = reachable;
+    m_forced.store(reachable ? int(*reachable) : kNotForced);
     const bool after = isReachable();
     if (before != after)
         Q_EMIT reachabilityChanged(after);

@@ -16,8 +16,6 @@
 
 namespace kit {
 namespace {
-std::mutex g_sharedMutex;
-std::unique_ptr<SecureStore> g_shared;
 
 QString fileName(const QString &name)
 {
@@ -123,18 +121,8 @@ SecureStore::Backend chooseBackend()
 
 SecureStore &SecureStore::shared()
 {
-    static const bool registered = [] {
-        Shared::registerReset([] {
-            std::lock_guard lock(g_sharedMutex);
-            g_shared.reset();
-        });
-        return true;
-    }();
-    (void)registered;
-    std::lock_guard lock(g_sharedMutex);
-    if (!g_shared)
-        g_shared.reset(new SecureStore);
-    return *g_shared;
+    static SharedInstance<SecureStore> instance([] { return new SecureStore; });
+    return instance.get();
 }
 
 SecureStore::SecureStore() : m_backend(chooseBackend()) {}

@@ -22,8 +22,6 @@
 namespace drovel {
 namespace {
 
-std::mutex g_mutex;
-std::unique_ptr<NSURLSession> g_shared;
 
 // One transfer in flight. The reply pointer is cleared, under the lock, when the transfer ends or
 // the reply is destroyed, so the time-out check never touches a dead reply.
@@ -176,21 +174,8 @@ struct NSURLSession::Private {
 
 NSURLSession &NSURLSession::shared()
 {
-    static const bool registered = [] {
-        kit::Shared::registerReset([] {
-            std::unique_ptr<NSURLSession> old;
-            {
-                std::lock_guard lock(g_mutex);
-                old.swap(g_shared);
-            }
-        });
-        return true;
-    }();
-    (void)registered;
-    std::lock_guard lock(g_mutex);
-    if (!g_shared)
-        g_shared.reset(new NSURLSession);
-    return *g_shared;
+    static kit::SharedInstance<NSURLSession> instance([] { return new NSURLSession; });
+    return instance.get();
 }
 
 NSURLSession::NSURLSession() : d(std::make_unique<Private>())

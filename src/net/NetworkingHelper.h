@@ -24,6 +24,8 @@ class TasksAssignedToDate;
 
 // The one object through which the system reaches the platform, and the state the screens share
 // about what the server sent. Created on first use.
+// Thread: the main thread owns the lists, queues and counters; requests may be started from any
+// thread and answer on the main thread (the blocking forms on their own).
 class NetworkingHelper {
 public:
     static NetworkingHelper &shared();

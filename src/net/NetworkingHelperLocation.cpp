@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "util/ReplyKeys.h"
 #include "util/HttpMethods.h"
 
 #include "net/APIPaths.h"
@@ -16,7 +17,7 @@ void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyComple
     const CompletionContext recipient(context);
     const auto refuse = [&](const QString &message) {
         answerOnMain(recipient, [completion = std::move(completion), message] {
-            completion(false, {{QStringLiteral("message"), message}});
+            completion(false, {{replyKey::message, message}});
         });
     };
     const Singleton &session = Singleton::shared();

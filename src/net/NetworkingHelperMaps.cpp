@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "util/ReplyKeys.h"
 #include "net/Logging.h"
 
 #include "net/Completion.h"
@@ -320,10 +321,10 @@ void NetworkingHelper::reverseGeocode(const QString &urlText, AddressCompletion 
 void NetworkingHelper::onReverseGeocodeResponse(const std::optional<QByteArray> &body, AddressCompletion completion)
 {
     const auto reply = replyObject(body, "Error");
-    const auto data = reply ? reply->value(QStringLiteral("data")) : QJsonValue();
+    const auto data = reply ? reply->value(replyKey::data) : QJsonValue();
     // Whatever came back, the caller hears once: an unusable reply is a failure, not silence.
-    const bool usable = reply && reply->value(QStringLiteral("status")).isDouble()
-        && reply->value(QStringLiteral("status")).toDouble() == 200 && data.isObject();
+    const bool usable = reply && reply->value(replyKey::status).isDouble()
+        && reply->value(replyKey::status).toDouble() == 200 && data.isObject();
     const QString address = usable ? data.toObject().value(QStringLiteral("address")).toString() : QString();
     answerOnMain({}, [usable, address, completion = std::move(completion)] {
         setNetworkActivityIndicator(false);

@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "util/ReplyKeys.h"
 #include "net/Logging.h"
 
 #include "net/IJReachability.h"
@@ -21,7 +22,7 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
     const QJsonObject body{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                            {QStringLiteral("fleet_id"), fleetId},
                            {QStringLiteral("job_id"), jobId},
-                           {QStringLiteral("data"), data}};
+                           {replyKey::data, data}};
 
     if (!IJReachability::isConnectedToNetwork()) {
         const QString message = serverUnreachableText();

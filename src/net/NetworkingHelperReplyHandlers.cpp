@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "util/ReplyKeys.h"
 
 #include "net/Completion.h"
 #include "util/Texts.h"
@@ -9,8 +10,6 @@
 namespace drovel {
 namespace {
 
-const QString kStatus = QStringLiteral("status");
-const QString kMessage = QStringLiteral("message");
 const QString kCustomField = QStringLiteral("CustomField");
 const QString kIndex = QStringLiteral("Index");
 const QString kImagePath = QStringLiteral("imagePath");
@@ -49,7 +48,7 @@ void judge(const QJsonObject &reply, std::initializer_list<qint64> accepted, con
            const QJsonObject &acceptedReply, const QJsonObject &refusedKeys, Refusal refusal,
            const QString &fallback, std::function<void()> beforeRefusal = {})
 {
-    const auto status = json::wholeNumber(reply, kStatus);
+    const auto status = json::wholeNumber(reply, replyKey::status);
     if (status && std::find(accepted.begin(), accepted.end(), *status) != accepted.end()) {
         answer(completion, true, acceptedReply);
         return;
@@ -61,11 +60,11 @@ void judge(const QJsonObject &reply, std::initializer_list<qint64> accepted, con
         reported = status.value_or(0);
     else if (status == 101 || status == 201)
         reported = *status;
-    const QString message = json::text(reply, kMessage)
+    const QString message = json::text(reply, replyKey::message)
                                 .value_or(status == 101 ? invalidAccessTokenText() : fallback);
     QJsonObject refused = refusedKeys;
-    refused.insert(kStatus, reported);
-    refused.insert(kMessage, message);
+    refused.insert(replyKey::status, reported);
+    refused.insert(replyKey::message, message);
     answer(completion, false, refused, std::move(beforeRefusal));
 }
 
@@ -94,13 +93,13 @@ void NetworkingHelper::onLocationUploadReply(bool success, const QJsonObject &re
                                              const ReplyCompletion &completion)
 {
     if (!success) {
-        answer(completion, false, {{kMessage, somethingWrongText()}});
+        answer(completion, false, {{replyKey::message, somethingWrongText()}});
         return;
     }
-    const QJsonValue data = reply.contains(QStringLiteral("data")) ? reply.value(QStringLiteral("data"))
+    const QJsonValue data = reply.contains(replyKey::data) ? reply.value(replyKey::data)
                                                                    : QJsonValue(QJsonValue::Null);
-    const QJsonObject accepted{{QStringLiteral("data"), data},
-                               {kStatus, json::wholeNumber(reply, kStatus).value_or(0)},
+    const QJsonObject accepted{{replyKey::data, data},
+                               {replyKey::status, json::wholeNumber(reply, replyKey::status).value_or(0)},
                                {QStringLiteral("location"), locations}};
     judge(reply, {200, 101}, completion, accepted, {}, Refusal::ownOrZero, somethingWrongText());
 }
@@ -112,7 +111,7 @@ void NetworkingHelper::onTaskDetailAddReply(bool success, const QJsonObject &rep
     const QJsonObject passed{{QStringLiteral("text"), text}, {QStringLiteral("timeStamp"), timeStamp},
                              {QStringLiteral("type"), type}, {kImagePath, imagePath}, {kJobId, jobId}};
     if (!success) {
-        answer(completion, false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
+        answer(completion, false, with(with(passed, replyKey::status, 999), replyKey::message, somethingWrongText()));
         return;
     }
     judge(reply, {200, 101}, completion, with(passed, QStringLiteral("responseData"), reply), passed,
@@ -125,7 +124,7 @@ void NetworkingHelper::onTaskDetailDeleteReply(bool success, const QJsonObject &
 {
     const QJsonObject passed{{kImagePath, imagePath}, {kJobId, jobId}};
     if (!success) {
-        answer(completion, false, with(with(passed, kStatus, 0), kMessage, somethingWrongText()));
+        answer(completion, false, with(with(passed, replyKey::status, 0), replyKey::message, somethingWrongText()));
         return;
     }
     judge(reply, {200, 101}, completion, with(passed, QStringLiteral("response"), reply), passed,
@@ -137,7 +136,7 @@ void NetworkingHelper::onAttachmentFieldReply(bool success, const QJsonObject &r
 {
     const QJsonObject passed{{kCustomField, label}, {kIndex, QString()}, {kImagePath, QString()}, {kJobId, jobId}};
     if (!success) {
-        answer(completion, false, with(with(passed, kStatus, 0), kMessage, somethingWrongTryAgainText()));
+        answer(completion, false, with(with(passed, replyKey::status, 0), replyKey::message, somethingWrongTryAgainText()));
         return;
     }
     // Judged like the other uploads to the same path: a refused attachment is not a success.
@@ -149,10 +148,10 @@ void NetworkingHelper::onFileUploadResponse(bool success, const QJsonObject &rep
 {
     const QJsonObject passed{{kImagePath, imagePath}};
     if (!success) {
-        answer(completion, false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
+        answer(completion, false, with(with(passed, replyKey::status, 999), replyKey::message, somethingWrongText()));
         return;
     }
-    const QJsonObject accepted{{kStatus, 200}, {QStringLiteral("json"), reply}, {kImagePath, imagePath}};
+    const QJsonObject accepted{{replyKey::status, 200}, {QStringLiteral("json"), reply}, {kImagePath, imagePath}};
     judge(reply, {200}, completion, accepted, passed, Refusal::knownOrZero, somethingWrongText());
 }
 
@@ -163,11 +162,11 @@ void NetworkingHelper::onCustomFieldUploadReply(bool success, const QJsonObject 
 {
     const QJsonObject passed{{kCustomField, label}, {kIndex, index}, {kImagePath, imagePath}, {kJobId, jobId}};
     if (!success) {
-        answer(completion, false, with(passed, kStatus, 999));
+        answer(completion, false, with(passed, replyKey::status, 999));
         return;
     }
     // The image list is shared with the screens, so it changes on the main thread only.
-    const auto status = json::wholeNumber(reply, kStatus);
+    const auto status = json::wholeNumber(reply, replyKey::status);
     std::function<void()> beforeRefusal;
     if (status != 101 && status != 201 && removeFromImageArray)
         beforeRefusal = [removeFromImageArray, imagePath] { removeFromImageArray(imagePath); };
@@ -181,7 +180,7 @@ void NetworkingHelper::onCustomFieldUpdateReply(bool success, const QJsonObject 
 {
     const QJsonObject passed{{kCollectionIndex, collectionIndex}, {kJobId, jobId}};
     if (!success) {
-        answer(completion, false, with(with(passed, kStatus, 999), kMessage, somethingWrongText()));
+        answer(completion, false, with(with(passed, replyKey::status, 999), replyKey::message, somethingWrongText()));
         return;
     }
     const QJsonObject accepted{{QStringLiteral("response"), reply},

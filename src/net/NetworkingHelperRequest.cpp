@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "util/ReplyKeys.h"
 #include "util/HttpMethods.h"
 
 #include "net/Completion.h"
@@ -24,7 +25,7 @@ QString queryValueText(const QJsonValue &value)
 
 QJsonObject failureReply(qint64 status, const QString &message)
 {
-    return {{QStringLiteral("status"), status}, {QStringLiteral("message"), message}};
+    return {{replyKey::status, status}, {replyKey::message, message}};
 }
 
 } // namespace
@@ -63,7 +64,7 @@ void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &param
 
 void NetworkingHelper::handleResponse(bool success, const QJsonObject &reply, const ReplyCompletion &completion)
 {
-    const auto status = success ? json::wholeNumber(reply, QStringLiteral("status")) : std::nullopt;
+    const auto status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;
     if (!status) {
         completion(false, failureReply(0, somethingWrongText()));
         return;
@@ -72,11 +73,11 @@ void NetworkingHelper::handleResponse(bool success, const QJsonObject &reply, co
         completion(true, reply);
         return;
     }
-    const auto message = json::text(reply, QStringLiteral("message"));
+    const auto message = json::text(reply, replyKey::message);
     if (*status == 101) {
-        completion(true, {{QStringLiteral("data"), json::object(reply, QStringLiteral("data")).value_or(QJsonObject())},
-                          {QStringLiteral("status"), 101},
-                          {QStringLiteral("message"), message.value_or(invalidAccessTokenText())}});
+        completion(true, {{replyKey::data, json::object(reply, replyKey::data).value_or(QJsonObject())},
+                          {replyKey::status, 101},
+                          {replyKey::message, message.value_or(invalidAccessTokenText())}});
         return;
     }
     completion(false, failureReply(*status, message.value_or(somethingWrongText())));

@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "util/ReplyKeys.h"
 #include "util/HttpMethods.h"
 #include "net/Logging.h"
 
@@ -19,11 +20,9 @@
 namespace drovel {
 namespace {
 
-const QString kStatus = QStringLiteral("status");
-const QString kMessage = QStringLiteral("message");
 const QString kJobId = QStringLiteral("jobId");
 const QString kImagePath = QStringLiteral("imagePath");
-const QString kData = QStringLiteral("data");
+const QString kData = replyKey::data;
 const QString kFieldLabel = QStringLiteral("custom_field_label");
 const QString kChildLabel = QStringLiteral("child_label");
 const QString kItemLabel = QStringLiteral("item_label");
@@ -118,12 +117,12 @@ void NetworkingHelper::updateCustomField(const QString &label, qint64 jobId, con
                   {QStringLiteral("job_id"), jobId},
                   {kData, data},
                   {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                  {kStatus, status}};
+                  {replyKey::status, status}};
     addLocation(p);
     applyConditionalKeys(p, label, data, conditional, Transport::json, true, false);
     if (!IJReachability::isConnectedToNetwork()) {
         answerWithout(recipient, std::move(completion),
-                      {{kStatus, 999}, {kMessage, unableToConnectText()}, {kJobId, jobId}});
+                      {{replyKey::status, 999}, {replyKey::message, unableToConnectText()}, {kJobId, jobId}});
         return;
     }
     sendJSONRequest(api::updateCustomFields, p, http::post,
@@ -152,11 +151,11 @@ void NetworkingHelper::updateCustomFieldUpload(const QString &accessToken, const
     applyConditionalKeys(p, label, data, conditional, Transport::form, false, true);
     if (!IJReachability::isConnectedToNetwork()) {
         answerWithout(recipient, std::move(completion),
-                      {{kMessage, unableToConnectText()},
+                      {{replyKey::message, unableToConnectText()},
                        {QStringLiteral("CustomField"), label},
                        {QStringLiteral("Index"), index},
                        {kImagePath, imagePath},
-                       {kStatus, 0},
+                       {replyKey::status, 0},
                        {kJobId, jobId}});
         return;
     }
@@ -175,9 +174,9 @@ void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId,
 {
     const CompletionContext recipient(context);
     const auto failure = [jobId](const QString &label, const QString &message) {
-        return QJsonObject{{kMessage, message},      {QStringLiteral("CustomField"), label},
+        return QJsonObject{{replyKey::message, message},      {QStringLiteral("CustomField"), label},
                            {QStringLiteral("Index"), QString()}, {kImagePath, QString()},
-                           {kStatus, 0},             {kJobId, jobId}};
+                           {replyKey::status, 0},             {kJobId, jobId}};
     };
     const auto task = Singleton::shared().selectedTaskDetails;
     std::shared_ptr<CustomFields> field;
@@ -193,7 +192,7 @@ void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId,
                   {QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
     QString data;
     if (remove) {
-        p.insert(kStatus, QStringLiteral("delete"));
+        p.insert(replyKey::status, QStringLiteral("delete"));
         if (!field->addedAudioArray.isEmpty()) {
             data = field->addedAudioArray.first();
             p.insert(kData, data);
@@ -227,8 +226,8 @@ void NetworkingHelper::addTaskDetails(const QString &accessToken, const QString 
     addLocation(p);
     if (!IJReachability::isConnectedToNetwork()) {
         answerWithout(recipient, std::move(completion),
-                      {{kStatus, 0},
-                       {kMessage, unableToConnectText()},
+                      {{replyKey::status, 0},
+                       {replyKey::message, unableToConnectText()},
                        {kImagePath, imagePath},
                        {QStringLiteral("type"), type},
                        {QStringLiteral("text"), text},
@@ -254,7 +253,7 @@ void NetworkingHelper::deleteTaskDetail(const QString &type, qint64 id, qint64 j
     addLocation(p);
     if (!IJReachability::isConnectedToNetwork()) {
         answerWithout(recipient, std::move(completion),
-                      {{kImagePath, imagePath}, {kStatus, 0}, {kMessage, unableToConnectText()}, {kJobId, jobId}});
+                      {{kImagePath, imagePath}, {replyKey::status, 0}, {replyKey::message, unableToConnectText()}, {kJobId, jobId}});
         return;
     }
     sendJSONRequest(api::deleteTaskDetail, p, http::post,

@@ -8,7 +8,8 @@ class QNetworkReply;
 
 namespace drovel {
 
-// Every request in flight, so that log-out can cancel them.
+// Every request in flight, so that log-out can cancel them. Thread: any (the list is locked); each
+// abort runs on the URL session's thread, which owns the replies.
 class RequestRegistry {
 public:
     static RequestRegistry &shared();

@@ -48,6 +48,8 @@ using TaskPtr = std::shared_ptr<TasksAssignedToDate>;
 
 // The state of the whole process: the signed-in agent, the open task, filters, banners and the
 // rest that every screen reaches. Created on first use; lives until the process ends.
+// Thread: the main thread owns every field; workers read only fleetDetails, through a snapshot
+// (fleetDetails.load()), and call only the operations marked "any thread".
 class Singleton {
 public:
     static Singleton &shared();
