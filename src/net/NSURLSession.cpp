@@ -87,6 +87,11 @@ std::optional<QString> transportFailure(QNetworkReply *reply, bool timedOut)
     return QStringLiteral("The request failed: %1 (%2)").arg(kind, loggable(reply->url()));
 }
 
+URLResponse responseOf(QNetworkReply *reply)
+{
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type")};
+}
+
 DataTaskResult resultOf(QNetworkReply *reply, bool timedOut)
 {
     DataTaskResult result;
@@ -94,8 +99,7 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut)
         result.error = std::move(failure);
         return result;
     }
-    result.response = URLResponse{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                  reply->rawHeader("Content-Type")};
+    result.response = responseOf(reply);
     result.data = reply->readAll();
     return result;
 }
@@ -250,8 +254,7 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
         if (result.error) {
             state->file->remove();
         } else {
-            result.response = URLResponse{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                          reply->rawHeader("Content-Type")};
+            result.response = responseOf(reply);
             result.filePath = state->file->fileName();
         }
         completion(result);
