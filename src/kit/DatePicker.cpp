@@ -19,6 +19,7 @@ DatePicker::DatePicker(QWidget *parent) : QWidget(parent), m_date(Clock::now())
     m_editor = new QDateTimeEdit(this);
     m_editor->setAlignment(Qt::AlignCenter);
     m_editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_editor->setFrame(false);
     connect(m_editor, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &shown) {
         // The editor holds the wall time of the device's zone; the picker keeps the moment.
         QDateTime picked(shown.date(), shown.time(), deviceZone());
