@@ -1,4 +1,5 @@
 #include "kit/Device.h"
+#include "kit/Dispatch.h"
 #include "kit/Shared.h"
 
 #include <QDir>
@@ -114,6 +115,27 @@ Device::NotificationPermission Device::notificationPermission()
 {
     std::lock_guard lock(state().mutex);
     return state().permission;
+}
+
+namespace {
+// Made once and kept for the process: its worker must not be joined during static destruction.
+SerialQueue &notificationCenterQueue()
+{
+    static SerialQueue *queue = new SerialQueue(QStringLiteral("notification-center"));
+    return *queue;
+}
+} // namespace
+
+void Device::requestNotificationPermission(std::function<void(NotificationPermission)> answer)
+{
+    if (!answer)
+        return;
+    notificationCenterQueue().async([answer = std::move(answer)] { answer(notificationPermission()); });
+}
+
+void Device::waitForNotificationCenter()
+{
+    notificationCenterQueue().waitUntilIdle();
 }
 
 void Device::vibrate()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kit {
@@ -9,7 +10,8 @@ namespace kit {
 class Device {
 public:
     enum class Idiom { Phone, Pad };
-    enum class NotificationPermission { NotDetermined, Denied, Authorized };
+    // Provisional: notifications arrive quietly, without the agent having allowed them.
+    enum class NotificationPermission { NotDetermined, Denied, Authorized, Provisional };
     struct Language {
         QString language; // "pt"
         QString script;   // "Hant", may be empty
@@ -30,6 +32,11 @@ public:
     // The screen size in points: a phone of 375 x 812 by default, a pad of 768 x 1024.
     static QSize screenSize();
     static NotificationPermission notificationPermission();
+    // Asks the notification centre for the permission; as on the platform, the answer comes later on
+    // the centre's own queue, never on the caller's thread.
+    static void requestNotificationPermission(std::function<void(NotificationPermission)> answer);
+    // Blocks until the notification centre has answered every request so far (tests).
+    static void waitForNotificationCenter();
     static void vibrate();
     static int vibrationCount();
 

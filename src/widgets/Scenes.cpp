@@ -1,8 +1,14 @@
 #include "widgets/Scenes.h"
 
 #include "state/Singleton.h"
+#include "widgets/CustomDatePicker.h"
+#include "widgets/CustomDropdown.h"
 #include "widgets/ErrorView.h"
+#include "widgets/LoaderView.h"
+#include "widgets/LoadingTaskView.h"
 #include "widgets/MessageBanner.h"
+#include "widgets/TimerButton.h"
+#include "widgets/TopWarningView.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/Nib.h"
@@ -13,6 +19,12 @@ void registerScenes()
 {
     kit::Nib::registerNib<navigationBar>(QStringLiteral("navigationBar"));
     kit::Nib::registerNib<ErrorView>(QStringLiteral("ErrorView"));
+    kit::Nib::registerNib<TimerButton>(QStringLiteral("TimerButton"));
+    kit::Nib::registerNib<LoadingTaskView>(QStringLiteral("LoadingTaskView"));
+    kit::Nib::registerNib<LoaderView>(QStringLiteral("LoaderView"));
+    kit::Nib::registerNib<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
+    kit::Nib::registerNib<CustomDropdown>(QStringLiteral("CustomDropdown"));
+    kit::Nib::registerNib<TopWarningView>(QStringLiteral("TopWarningView"));
     Singleton::setMessagePresenter(&MessageBanner::show);
 }
 
