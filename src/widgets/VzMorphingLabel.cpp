@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QMetaMethod>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -69,6 +70,7 @@ void VzMorphingLabel::setText(const QString &text)
 void VzMorphingLabel::setNeedsLayout()
 {
     update();
+    m_glyphs.clear();
     previousRects = characterRects(previousText, font());
     newRects = characterRects(m_text, font());
 }
@@ -207,7 +209,7 @@ bool VzMorphingLabel::drawTextInRect(QPainter &painter)
     const float size = fontSize();
     const double ascent = QFontMetricsF(base).ascent();
     const QColor color = palette().color(foregroundRole());
-    painter.setFont(base);
+    const QTransform device = painter.transform();
     for (const VzCharacterLimbo &limbo : limbos) {
         if (drawing && drawing(limbo))
             continue;
@@ -216,13 +218,34 @@ bool VzMorphingLabel::drawTextInRect(QPainter &painter)
         painter.setPen(c);
         // The label's font at the state's size: the glyphs scaled from the rect's corner.
         const double k = size > 0 ? limbo.size / size : 1;
-        painter.save();
-        painter.translate(limbo.rect.topLeft());
-        painter.scale(k, k);
-        painter.drawText(QPointF(0, ascent), limbo.character);
-        painter.restore();
+        painter.setTransform(QTransform(k, 0, 0, k, limbo.rect.x(), limbo.rect.y()) * device);
+        painter.drawGlyphRun(QPointF(0, ascent), glyphs(limbo.character));
     }
+    painter.setTransform(device);
     return true;
+}
+
+const QGlyphRun &VzMorphingLabel::glyphs(const QString &character)
+{
+    auto it = m_glyphs.find(character);
+    if (it == m_glyphs.end()) {
+        QTextLayout layout(character, font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QGlyphRun run = runs.isEmpty() ? QGlyphRun() : runs.first();
+        // Positions from the character's own origin: the state's rect places it.
+        if (!runs.isEmpty()) {
+            QList<QPointF> positions = run.positions();
+            const double baseline = QFontMetricsF(font()).ascent();
+            for (QPointF &p : positions)
+                p.ry() -= baseline;
+            run.setPositions(positions);
+        }
+        it = m_glyphs.insert(character, run);
+    }
+    return *it;
 }
 
 void VzMorphingLabel::paintEvent(QPaintEvent *event)

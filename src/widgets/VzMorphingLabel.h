@@ -3,6 +3,7 @@
 #include "widgets/VzCharacterLimbo.h"
 #include "widgets/VzMorphingEffect.h"
 
+#include <QGlyphRun>
 #include <QHash>
 #include <QLabel>
 #include <functional>
@@ -92,11 +93,14 @@ private:
     VzCharacterLimbo newCharacterLimbo(const QString &character, qsizetype index, float progress) const;
     float fontSize() const;
     void registerEffects();
+    const QGlyphRun &glyphs(const QString &character);
 
     QString m_text;
     QStringList m_previousCharacters;
     QStringList m_currentCharacters;
     std::unique_ptr<kit::DisplayLink> m_displayLink;
+    // Each character shaped once per layout, not once a frame.
+    QHash<QString, QGlyphRun> m_glyphs;
 };
 
 } // namespace drovel
