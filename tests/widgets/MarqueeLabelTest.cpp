@@ -260,7 +260,6 @@ TEST(MarqueeLabel, TapToScrollAndHold)
 {
     Shown s;
     MarqueeLabel &l = *s.label;
-    int cycles = 0;
     l.setTapToScroll(true);
     l.restartLabel();
     kit::Clock::advance(5);
@@ -274,7 +273,6 @@ TEST(MarqueeLabel, TapToScrollAndHold)
     EXPECT_EQ(l.sublabelLayer().animation("position"), running) << "a tap while away does nothing";
     kit::Clock::advance(2);
     EXPECT_FALSE(l.sublabelLayer().animation("position")) << "one tap, one cycle";
-    (void)cycles;
 
     l.setTapToScroll(false);
     l.restartLabel();
