@@ -1,4 +1,5 @@
 #include "kit/Application.h"
+#include "kit/NotificationCenter.h"
 #include "kit/Shared.h"
 
 #include <QDesktopServices>
@@ -110,8 +111,16 @@ Application::State Application::applicationState()
 void Application::setApplicationState(State st)
 {
     auto &s = state();
-    std::lock_guard lock(s.mutex);
-    s.appState = st;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.appState == st)
+            return;
+        s.appState = st;
+    }
+    if (st == State::active)
+        NotificationCenter::defaultCenter().post(didBecomeActiveNotification);
+    else if (st == State::background)
+        NotificationCenter::defaultCenter().post(didEnterBackgroundNotification);
 }
 
 } // namespace kit

@@ -22,7 +22,11 @@ public:
     static bool isStatusBarHidden();
     static void setStatusBarHidden(bool hidden);
     static State applicationState();
+    // Posts the notification of the state entered (active or background) when the state changes.
     static void setApplicationState(State state);
+    static inline const QString didBecomeActiveNotification = QStringLiteral("UIApplicationDidBecomeActiveNotification");
+    static inline const QString didEnterBackgroundNotification =
+        QStringLiteral("UIApplicationDidEnterBackgroundNotification");
 };
 
 } // namespace kit

@@ -43,9 +43,19 @@ QWidget *ViewController::view()
     if (!m_view) {
         m_view = loadView();
         m_view->installEventFilter(this);
+        m_view->setProperty(ownerProperty, QVariant::fromValue(static_cast<QObject *>(this)));
         viewDidLoad();
     }
     return m_view;
+}
+
+ViewController *ViewController::owning(const QWidget *view)
+{
+    // The view goes with its controller, so the owner named by a view is alive.
+    for (const QWidget *w = view; w; w = w->parentWidget())
+        if (auto *owner = qobject_cast<ViewController *>(w->property(ownerProperty).value<QObject *>()))
+            return owner;
+    return nullptr;
 }
 
 QWidget *ViewController::loadView()

@@ -31,6 +31,8 @@ public:
 
     QWidget *view();
     bool isViewLoaded() const { return m_view != nullptr; }
+    // The controller whose view holds this view (the view itself or one of its ancestors), if any.
+    static ViewController *owning(const QWidget *view);
     QString title() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }
     // The identifier the storyboard made this controller from; empty when made in code.
@@ -79,6 +81,7 @@ protected:
 
 private:
     enum class Appearance { disappeared, appearing, appeared, disappearing };
+    static constexpr const char *ownerProperty = "kitViewController";
     friend class NavigationController;
     friend class TabBarController;
     friend class Window;

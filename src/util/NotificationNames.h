@@ -5,6 +5,10 @@ namespace drovel::notificationName {
 
 // Names posted on the notification centre between subsystems.
 inline const QString putOffDuty = QStringLiteral("putOffDuty");
+// Restart, freeze or release the scrolling labels of the screen in the user info's "controller".
+inline const QString marqueeViewControllerRestart = QStringLiteral("MLViewControllerRestart");
+inline const QString marqueeShouldLabelize = QStringLiteral("MLShouldLabelize");
+inline const QString marqueeShouldAnimate = QStringLiteral("MLShouldAnimate");
 inline const QString pushNotificationCount = QStringLiteral("pushNotificationCount");
 inline const QString pushNotification = QStringLiteral("PushNotification");
 inline const QString getAllNotification = QStringLiteral("getAllNotification");
