@@ -780,11 +780,12 @@ void MapView::drawCallout(QPainter &painter)
     const double textWidth = std::min<double>(width() - 40, std::max(titleMetrics.horizontalAdvance(title),
                                                                     snippetMetrics.horizontalAdvance(snippet)));
     const double textHeight = (title.isEmpty() ? 0 : titleMetrics.height()) + (snippet.isEmpty() ? 0 : snippetMetrics.height());
-    const QRectF box(icon.center().x() - textWidth / 2 - 10, icon.top() - textHeight - 26, textWidth + 20, textHeight + 16);
+    QRectF box(icon.center().x() - textWidth / 2 - 10, icon.top() - textHeight - 26, textWidth + 20, textHeight + 16);
+    box.moveLeft(std::clamp(box.left(), 4.0, std::max(4.0, width() - box.width() - 4))); // kept in view; the tip stays
+    const double tipX = std::clamp(icon.center().x(), box.left() + 12, box.right() - 12);
     QPainterPath bubble;
     bubble.addRoundedRect(box, 6, 6);
-    QPolygonF tip({QPointF(box.center().x() - 7, box.bottom()), QPointF(box.center().x(), box.bottom() + 8),
-                   QPointF(box.center().x() + 7, box.bottom())});
+    QPolygonF tip({QPointF(tipX - 7, box.bottom()), QPointF(tipX, box.bottom() + 8), QPointF(tipX + 7, box.bottom())});
     bubble.addPolygon(tip);
     bubble = bubble.simplified();
     painter.setRenderHint(QPainter::Antialiasing);
