@@ -11,19 +11,6 @@
 
 namespace drovel::test {
 
-bool waitUntil(const std::function<bool()> &pred, int limitMs)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 ReplyCompletion Outcome::completion()
 {
     return [this](bool ok, const QJsonObject &r) {
