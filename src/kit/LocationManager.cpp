@@ -2,9 +2,11 @@
 
 #include "kit/Clock.h"
 #include "kit/Logging.h"
+#include "kit/NmeaReplayDevice.h"
 #include "kit/Shared.h"
 
 #include <QGeoPositionInfoSource>
+#include <QNmeaPositionInfoSource>
 #include <atomic>
 #include <mutex>
 
@@ -82,9 +84,29 @@ void LocationManager::setSourceFactory(SourceFactory make)
     factory() = std::move(make);
 }
 
+QGeoPositionInfoSource *LocationManager::nmeaReplaySource(const QString &logPath, QObject *parent)
+{
+    auto device = NmeaReplayDevice::fromFile(logPath);
+    if (!device) {
+        qCWarning(lcKit).noquote() << "No NMEA log at" << logPath;
+        return nullptr;
+    }
+    // Real-time mode over a device that releases the log at its own pace: Qt's simulation mode
+    // mistakes void fixes for valid ones. The range error turns HDOP into an accuracy; without it
+    // a fix reports none.
+    auto *source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode, parent);
+    device->setParent(source);
+    source->setUserEquivalentRangeError(nmeaRangeError);
+    source->setDevice(device.release());
+    return source;
+}
+
 LocationManager::SourceFactory LocationManager::defaultSourceFactory()
 {
     return [](QObject *parent) -> QGeoPositionInfoSource * {
+        const QString log = qEnvironmentVariable("DROVEL_NMEA_LOG");
+        if (!log.isEmpty())
+            return nmeaReplaySource(log, parent);
         return QGeoPositionInfoSource::createDefaultSource(parent);
     };
 }

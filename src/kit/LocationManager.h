@@ -89,6 +89,8 @@ public:
     // tests see only what they deliver.
     static void setSourceFactory(SourceFactory factory);
     static SourceFactory defaultSourceFactory();
+    // A log replayed at its own pace on kit::Clock, void fixes left out; nullptr without the file.
+    static QGeoPositionInfoSource *nmeaReplaySource(const QString &logPath, QObject *parent);
     // Sources made so far (each is connected once and kept for the process).
     int sourcesMade() const { return m_sourcesMade; }
 

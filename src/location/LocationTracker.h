@@ -91,6 +91,14 @@ public:
     // Seconds between timer uploads for a "batteryUsage" mode; absent: no timer.
     static std::optional<double> uploadPeriod(qint64 batteryUsage);
 
+    // ---- Gap filling ----
+    // The encoded route of a directions reply: the maker's map service's ("data", "paths",
+    // "points") and Google's (the first leg with a whole-number distance, "overview_polyline").
+    static std::optional<QString> routeFromMapServiceReply(const QJsonObject &reply);
+    static std::optional<QString> routeFromGoogleReply(const QJsonObject &reply);
+    // Route requests not answered yet.
+    int routesInFlight() const { return m_routesInFlight; }
+
     ~LocationTracker() override;
 
 private:
@@ -113,6 +121,7 @@ private:
     LocationQueue m_queue;
     std::optional<QGeoCoordinate> m_unsavedPosition;
     std::shared_ptr<kit::Timer> m_positionSave;
+    int m_routesInFlight = 0;
 };
 
 } // namespace drovel
