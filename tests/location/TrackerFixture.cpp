@@ -55,6 +55,11 @@ void TrackerTest::countPosts(const QString &name)
 void UploadTest::SetUp()
 {
     ASSERT_TRUE(sim.start());
+    prepareSession();
+}
+
+void UploadTest::prepareSession()
+{
     ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
     Singleton::shared().setUpOnLaunch();
     TrackerTest::SetUp();

@@ -37,6 +37,8 @@ protected:
     void TearDown() override;
     // Runs the main loop until no upload is in flight.
     bool settle();
+    // The stand-in made the session's server, launch defaults written, the agent signed in.
+    void prepareSession();
 
     sim::PlatformSim sim;
 };
