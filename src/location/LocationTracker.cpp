@@ -110,9 +110,9 @@ LocationTracker::~LocationTracker()
         locationUpdateTimer->invalidate();
     if (m_positionSave)
         m_positionSave->invalidate();
+    // The fix source installed above stays valid: it holds only the latest fix.
     if (locationManager && locationManager->delegate() == this)
         locationManager->setDelegate(nullptr);
-    AgentPosition::setCurrentFixSource(nullptr);
 }
 
 // ---- Tracking ----

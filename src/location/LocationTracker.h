@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -40,7 +41,7 @@ public:
     std::optional<double> myLocationAccuracy;
     bool sendFirstTimeLocation = true;
     std::shared_ptr<kit::Timer> locationUpdateTimer;
-    kit::LocationManager *locationManager = nullptr;
+    QPointer<kit::LocationManager> locationManager;
     float speed = 0;
     std::optional<double> heading;
 
