@@ -181,3 +181,26 @@ TEST(DeviceBattery, ReadsTheFirstBatteryOfThePowerSupplyClassOnceAMinute)
     kit::Clock::advance(60);
     EXPECT_EQ(kit::Device::batteryLevel(), -1);
 }
+
+TEST_F(LocationManagerTest, ANamedNmeaLogIsReplayedAtItsOwnPaceWithAccuracies)
+{
+    qputenv("DROVEL_NMEA_LOG", DROVEL_SOURCE_DIR "/tools/drive-log/drive.nmea");
+    LocationManager::setSourceFactory(LocationManager::defaultSourceFactory());
+    manager().startUpdatingLocation();
+    kit::Clock::advance(0);
+    const qsizetype atStart = recorder.fixes.size();
+    for (int second = 0; second < 120; ++second)
+        kit::Clock::advance(1);
+    qunsetenv("DROVEL_NMEA_LOG");
+    EXPECT_LE(atStart, 1);
+    EXPECT_GT(recorder.fixes.size(), 60); // a fix a second, less the seconds the log has none
+    for (const Location &fix : recorder.fixes) {
+        EXPECT_GT(fix.horizontalAccuracy, 0);
+        EXPECT_TRUE(fix.timestamp.isValid());
+    }
+    EXPECT_TRUE(LocationManager::locationServicesEnabled());
+
+    qputenv("DROVEL_NMEA_LOG", "/nonexistent/drive.nmea");
+    EXPECT_EQ(LocationManager::defaultSourceFactory()(nullptr), nullptr);
+    qunsetenv("DROVEL_NMEA_LOG");
+}
