@@ -47,25 +47,19 @@ void LocationTracker::fillGap(const kit::Location &from, const kit::Location &to
     const QGeoCoordinate a = from.coordinate;
     const QGeoCoordinate b = to.coordinate;
     ++m_routesInFlight;
-    if (Singleton::shared().isOstrelMaps) {
-        net.requestDirections(
-            a.latitude(), a.longitude(), b.latitude(), b.longitude(),
-            [this, from, to](const QJsonObject &reply) {
-                --m_routesInFlight;
-                if (const auto route = routeFromMapServiceReply(reply))
-                    onRoute(*route, from, to);
-            },
-            this);
-    } else {
-        net.fetchGoogleDirections(
-            a.latitude(), a.longitude(), b.latitude(), b.longitude(),
-            [this, from, to](const QJsonObject &reply) {
-                --m_routesInFlight;
-                if (const auto route = routeFromGoogleReply(reply))
-                    onRoute(*route, from, to);
-            },
-            this);
-    }
+    auto answer = [this, from, to](std::optional<QString> (*readRoute)(const QJsonObject &)) {
+        return [this, from, to, readRoute](const QJsonObject &reply) {
+            --m_routesInFlight;
+            if (const auto route = readRoute(reply))
+                onRoute(*route, from, to);
+        };
+    };
+    if (Singleton::shared().isOstrelMaps)
+        net.requestDirections(a.latitude(), a.longitude(), b.latitude(), b.longitude(),
+                              answer(&routeFromMapServiceReply), this);
+    else
+        net.fetchGoogleDirections(a.latitude(), a.longitude(), b.latitude(), b.longitude(),
+                                  answer(&routeFromGoogleReply), this);
     setNetworkActivityIndicator(false);
 }
 
