@@ -1,4 +1,5 @@
 #include "kit/Device.h"
+#include "kit/Clock.h"
 #include "kit/Dispatch.h"
 #include "kit/Shared.h"
 
@@ -18,6 +19,10 @@ struct State {
     bool languageSet = false;
     std::optional<Device::Language> language;
     std::optional<double> battery;
+    QString powerSupplyFolder = QStringLiteral("/sys/class/power_supply");
+    // The last sysfs reading and when it was taken: fixes ask for the level every second.
+    std::optional<double> sysfsReading;
+    qint64 sysfsReadAt = -1;
     Device::NotificationPermission permission = Device::NotificationPermission::NotDetermined;
     QString carrier;
     int vibrations = 0;
@@ -32,10 +37,12 @@ State &state()
     return *s;
 }
 
+constexpr qint64 kBatteryRereadMSecs = 60'000;
+
 // The first battery that the power-supply class reports, as a fraction.
-std::optional<double> sysfsBattery()
+std::optional<double> sysfsBattery(const QString &folder)
 {
-    const QDir dir(QStringLiteral("/sys/class/power_supply"));
+    const QDir dir(folder);
     for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile type(dir.filePath(entry + QStringLiteral("/type")));
         if (!type.open(QIODevice::ReadOnly) || type.readAll().trimmed() != "Battery")
@@ -64,12 +71,29 @@ QString Device::model() { return QSysInfo::prettyProductName(); }
 
 double Device::batteryLevel()
 {
+    auto &s = state();
+    QString folder;
+    const qint64 now = Clock::nowMSecs();
     {
-        std::lock_guard lock(state().mutex);
-        if (state().battery)
-            return *state().battery;
+        std::lock_guard lock(s.mutex);
+        if (s.battery)
+            return *s.battery;
+        if (s.sysfsReadAt >= 0 && now - s.sysfsReadAt < kBatteryRereadMSecs && now >= s.sysfsReadAt)
+            return s.sysfsReading.value_or(-1.0);
+        folder = s.powerSupplyFolder;
     }
-    return sysfsBattery().value_or(-1.0);
+    const std::optional<double> level = sysfsBattery(folder);
+    std::lock_guard lock(s.mutex);
+    s.sysfsReading = level;
+    s.sysfsReadAt = now;
+    return level.value_or(-1.0);
+}
+
+void Device::setPowerSupplyFolder(const QString &folder)
+{
+    std::lock_guard lock(state().mutex);
+    state().powerSupplyFolder = folder;
+    state().sysfsReadAt = -1;
 }
 
 std::optional<Device::Language> Device::preferredLanguage()
@@ -196,6 +220,9 @@ void Device::reset()
     s.languageSet = false;
     s.language.reset();
     s.battery.reset();
+    s.powerSupplyFolder = QStringLiteral("/sys/class/power_supply");
+    s.sysfsReading.reset();
+    s.sysfsReadAt = -1;
     s.permission = NotificationPermission::NotDetermined;
     s.carrier.clear();
     s.vibrations = 0;

@@ -23,7 +23,8 @@ public:
     static QString systemVersion();
     static QString name();
     static QString model();
-    // 0..1, or -1 when unknown (no battery reported).
+    // 0..1, or -1 when unknown: the level set for tests and the demo, else the first battery of the
+    // power-supply class in sysfs (read at most once a minute).
     static double batteryLevel();
     // The device's preferred language, absent when it reports none.
     static std::optional<Language> preferredLanguage();
@@ -45,6 +46,8 @@ public:
     static void setScreenSize(QSize size);
     static void setPreferredLanguage(std::optional<Language> language);
     static void setBatteryLevel(std::optional<double> level);
+    // Where the power-supply class is read ("/sys/class/power_supply"); tests point it elsewhere.
+    static void setPowerSupplyFolder(const QString &folder);
     static void setNotificationPermission(NotificationPermission permission);
     static void setCarrierCountryCode(const QString &code);
     static void reset();

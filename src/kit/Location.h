@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QGeoCoordinate>
+#include <QMetaType>
 
 namespace kit {
 
@@ -22,3 +23,5 @@ struct Location {
 };
 
 } // namespace kit
+
+Q_DECLARE_METATYPE(kit::Location)

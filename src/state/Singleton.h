@@ -180,6 +180,8 @@ public:
     static void setLocationServicesSource(std::function<LocationServicesState()> source);
     static void setBackgroundRefreshSource(std::function<BackgroundRefresh()> source);
     static void setUserSessionClearer(std::function<void()> clearer);
+    // Runs the installed log-out clean-up; nothing until one is installed.
+    static void clearUserSession();
 
     // A status workflow model, once that subsystem exists, installs how it is made.
     static void setStatusModelFactory(std::function<std::shared_ptr<StatusModel>()> factory);

@@ -43,6 +43,12 @@ void Singleton::setUserSessionClearer(std::function<void()> clearer)
     seams().clearUserSession = std::move(clearer);
 }
 
+void Singleton::clearUserSession()
+{
+    if (seams().clearUserSession)
+        seams().clearUserSession();
+}
+
 void Singleton::setMessagePresenter(std::function<void(const QString &, ERROR_TYPE)> present)
 {
     seams().presentMessage = std::move(present);
@@ -136,8 +142,7 @@ void Singleton::showLogoutAlert(const QString &message)
     auto *alert = new kit::AlertController(QString(), message);
     alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [](const kit::AlertAction &) {
         kit::Dispatch::main([] {
-            if (seams().clearUserSession)
-                seams().clearUserSession();
+            clearUserSession();
             kit::NotificationCenter::defaultCenter().removeObserver(&shared());
         });
     }));

@@ -39,6 +39,9 @@ inline const QString templateDictionary = QStringLiteral("templateDictionary");
 inline const QString searchTextForFilter = QStringLiteral("searchTextForFilter");
 inline const QString appCaching = QStringLiteral("appCaching");
 inline const QString lastUserLocation = QStringLiteral("lastUserLocation");
+// Location tracking: the queue of points waiting for the upload, and the auto-arrival switch.
+inline const QString locationArray = QStringLiteral("locationArray");
+inline const QString hasArrived = QStringLiteral("hasArrived");
 } // namespace keys
 
 } // namespace drovel

@@ -15,5 +15,10 @@ inline const QString getAllNotification = QStringLiteral("getAllNotification");
 inline const QString getNewTasks = QStringLiteral("getNewTasks");
 inline const QString signupVerificationPushReceived = QStringLiteral("signupVerificationPushReceived");
 inline const QString endVideoCall = QStringLiteral("endVideoCall");
+// Location tracking: the first fix after a start ("userLocationCoordinate": a kit::Location),
+// an accepted fix that may mean arrival, location use not permitted.
+inline const QString getCurentLocationCoordinates = QStringLiteral("getCurentLocationCoordinates");
+inline const QString autoArrival = QStringLiteral("autoArrival");
+inline const QString locationDisabled = QStringLiteral("locationDisabled");
 
 } // namespace drovel::notificationName

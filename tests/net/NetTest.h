@@ -2,6 +2,7 @@
 #include "PlatformSim.h"
 #include "support/TestEnvironment.h"
 #include "net/RequestBuilder.h"
+#include "support/TestEnvironment.h"
 
 #include <QJsonObject>
 #include "kit/Dispatch.h"

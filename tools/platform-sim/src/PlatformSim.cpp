@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 #include <list>
 #include <mutex>
+#include <random>
 
 namespace drovel::sim {
 
@@ -25,6 +26,9 @@ public:
     QMap<QString, Route> routes;
     QMap<QString, SimReply> canned;
     QMap<QString, Failure> failures;
+    QMap<QString, QList<QPair<Failure, double>>> failureShares;
+    std::mt19937 chance{1};
+    QList<QJsonObject> locationPoints;
     QSet<QString> tokens;
     QList<RecordedRequest> requests;
     int heldCount = 0;
@@ -278,6 +282,28 @@ void PlatformSim::setFailure(const QString &path, std::optional<Failure> failure
         d->failures.remove(path);
 }
 
+void PlatformSim::setFailureShare(const QString &path, Failure failure, double share, quint32 seed)
+{
+    std::lock_guard lock(d->mutex);
+    auto &ways = d->failureShares[path];
+    ways.removeIf([failure](const QPair<Failure, double> &way) { return way.first == failure; });
+    if (share > 0)
+        ways.append({failure, share});
+    d->chance.seed(seed);
+}
+
+QList<QJsonObject> PlatformSim::acceptedLocationPoints() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->locationPoints;
+}
+
+void PlatformSim::keepLocationPoints(const QList<QJsonObject> &points)
+{
+    std::lock_guard lock(d->mutex);
+    d->locationPoints.append(points);
+}
+
 void PlatformSim::issueToken(const QString &token)
 {
     std::lock_guard lock(d->mutex);
@@ -332,10 +358,20 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
     {
         std::lock_guard lock(mutex);
         requests.append(r);
-        if (failures.contains(r.path))
+        if (failures.contains(r.path)) {
             failure = failures.value(r.path);
-        else if (failures.contains(QStringLiteral("*")))
+        } else if (failures.contains(QStringLiteral("*"))) {
             failure = failures.value(QStringLiteral("*"));
+        } else if (failureShares.contains(r.path)) {
+            double draw = std::uniform_real_distribution<double>(0, 1)(chance);
+            for (const auto &[way, share] : failureShares.value(r.path)) {
+                if (draw < share) {
+                    failure = way;
+                    break;
+                }
+                draw -= share;
+            }
+        }
         if (canned.contains(r.path))
             cannedReply = canned.value(r.path);
         if (routes.contains(r.path))

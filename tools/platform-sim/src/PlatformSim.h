@@ -91,6 +91,14 @@ public:
     void setReply(const QString &path, const SimReply &reply);
     // Fails the path ("*" for every path) until cleared with std::nullopt.
     void setFailure(const QString &path, std::optional<Failure> failure);
+    // Fails this share (0 to 1) of the path's requests in the given way, chosen by a generator
+    // seeded here so a run repeats; each call adds a way, a share of 0 drops it. A fixed failure
+    // (setFailure) wins.
+    void setFailureShare(const QString &path, Failure failure, double share, quint32 seed = 1);
+
+    // The location points "update_fleet_location" accepted, in the order they arrived.
+    QList<QJsonObject> acceptedLocationPoints() const;
+    void keepLocationPoints(const QList<QJsonObject> &points);
 
     void issueToken(const QString &token);
     void revokeToken(const QString &token);

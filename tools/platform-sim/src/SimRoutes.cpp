@@ -5,6 +5,9 @@
 
 #include <QJsonArray>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace drovel::sim {
 namespace {
 // The day's task locations around one town: how many and where follow from the day asked, so the
@@ -60,8 +63,17 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
          sim.fixture(QStringLiteral("task_detail_added.json"))},
         {QStringLiteral("delete_task_detail"), post, {QStringLiteral("job_id"), QStringLiteral("type")}, true,
          sim.fixture(QStringLiteral("ok.json"))},
+        // Keeps the points it accepts, so tests see what arrived and how often.
         {QStringLiteral("update_fleet_location"), post, {QStringLiteral("location")}, true,
-         sim.fixture(QStringLiteral("ok.json"))},
+         [](const RecordedRequest &r, PlatformSim &s) {
+             QList<QJsonObject> points;
+             const QJsonArray sent =
+                 QJsonDocument::fromJson(r.parameters.value(QStringLiteral("location")).toString().toUtf8()).array();
+             for (const QJsonValue &point : sent)
+                 points.append(point.toObject());
+             s.keepLocationPoints(points);
+             return SimReply::json(s.readFixture(QStringLiteral("ok.json")));
+         }},
         {QStringLiteral("change_job_status"), post, {QStringLiteral("job_id"), QStringLiteral("job_status")}, true,
          sim.fixture(QStringLiteral("ok.json"))},
         {QStringLiteral("fleet/heat_map"), post,

@@ -1,0 +1,132 @@
+#include "location/LocationQueue.h"
+
+#include "location/Logging.h"
+#include "util/DefaultsKeys.h"
+
+#include "kit/Clock.h"
+#include "kit/UserDefaults.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <cmath>
+
+namespace drovel {
+
+LocationQueue::LocationQueue()
+{
+    const auto stored = kit::UserDefaults::standard().array(keys::locationArray);
+    if (!stored)
+        return;
+    for (const QVariant &entry : *stored) {
+        if (const auto point = LocationPoint::fromVariant(entry.toMap()))
+            m_points.append(*point);
+    }
+    while (m_points.size() > capacity)
+        m_points.removeFirst();
+}
+
+LocationQueue::~LocationQueue()
+{
+    if (m_pendingSave)
+        m_pendingSave->invalidate();
+}
+
+void LocationQueue::add(LocationPoint point, Identity identity)
+{
+    qsizetype at = m_points.size();
+    while (at > 0 && m_points[at - 1].timeMSecs > point.timeMSecs)
+        --at;
+    if (identity == Identity::unique) {
+        // Equal stamps sit side by side in a queue in time order; step past them.
+        auto taken = [&](const QString &stamp) {
+            for (qsizetype i = at - 1; i >= 0 && m_points[i].timeMSecs == point.timeMSecs; --i)
+                if (m_points[i].tmStmp == stamp)
+                    return true;
+            return false;
+        };
+        while (taken(point.tmStmp)) {
+            point.timeMSecs = std::nextafter(point.timeMSecs, HUGE_VAL);
+            point.tmStmp = LocationPoint::timestampText(point.timeMSecs);
+            while (at < m_points.size() && m_points[at].timeMSecs <= point.timeMSecs)
+                ++at;
+        }
+    }
+    if (m_points.size() >= capacity) {
+        m_points.removeFirst();
+        at = qMax<qsizetype>(0, at - 1);
+        if (m_dropped++ % 100 == 0)
+            qCWarning(lcLocation).noquote() << "Location queue full: oldest point dropped," << m_dropped << "so far";
+    }
+    m_points.insert(at, std::move(point));
+    scheduleSave();
+}
+
+qsizetype LocationQueue::removeAcknowledged(const QJsonArray &sent)
+{
+    QHash<QString, int> acknowledged;
+    for (const QJsonValue &v : sent) {
+        const QJsonValue stamp = v.toObject().value(QStringLiteral("tm_stmp"));
+        if (stamp.isString())
+            ++acknowledged[stamp.toString()];
+    }
+    if (acknowledged.isEmpty())
+        return 0;
+    const qsizetype before = m_points.size();
+    m_points.removeIf([&](const LocationPoint &p) {
+        auto it = acknowledged.find(p.tmStmp);
+        if (it == acknowledged.end() || it.value() == 0)
+            return false;
+        --it.value();
+        return true;
+    });
+    const qsizetype removed = before - m_points.size();
+    if (removed > 0)
+        scheduleSave();
+    return removed;
+}
+
+void LocationQueue::clear()
+{
+    m_points.clear();
+    save();
+}
+
+QJsonArray LocationQueue::toJson() const
+{
+    QJsonArray out;
+    for (const LocationPoint &p : m_points)
+        out.append(p.toJson());
+    return out;
+}
+
+QString LocationQueue::toJsonText() const
+{
+    return QString::fromUtf8(QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
+}
+
+void LocationQueue::save()
+{
+    if (m_pendingSave) {
+        m_pendingSave->invalidate();
+        m_pendingSave.reset();
+    }
+    QVariantList stored;
+    stored.reserve(m_points.size());
+    for (const LocationPoint &p : m_points)
+        stored.append(p.toVariant());
+    kit::UserDefaults::standard().setArray(keys::locationArray, stored);
+}
+
+bool LocationQueue::hasPendingSave() const
+{
+    return m_pendingSave && m_pendingSave->isValid();
+}
+
+void LocationQueue::scheduleSave()
+{
+    if (hasPendingSave())
+        return;
+    m_pendingSave = kit::Timer::scheduled(saveDelay, false, [this] { save(); });
+}
+
+} // namespace drovel

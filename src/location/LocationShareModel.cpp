@@ -1,0 +1,21 @@
+#include "location/LocationShareModel.h"
+
+#include "kit/Clock.h"
+#include "kit/Shared.h"
+
+namespace drovel {
+
+LocationShareModel &LocationShareModel::shared()
+{
+    static kit::SharedInstance<LocationShareModel> instance([] { return new LocationShareModel; });
+    return instance.get();
+}
+
+void LocationShareModel::clearTimer()
+{
+    if (timer)
+        timer->invalidate();
+    timer.reset();
+}
+
+} // namespace drovel

@@ -1,0 +1,5 @@
+#include "location/Logging.h"
+
+namespace drovel {
+Q_LOGGING_CATEGORY(lcLocation, "drovel.location")
+} // namespace drovel
