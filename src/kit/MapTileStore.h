@@ -1,0 +1,91 @@
+#pragma once
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkDiskCache;
+class QNetworkReply;
+
+namespace kit {
+
+class MapStyle;
+class Timer;
+
+// Map tiles for every map view: fetched from the tile address, kept in a bounded disk cache under the
+// caches folder and a small memory cache, decoded (and styled) off the main thread. A tile in the disk
+// cache loads without a request, online or not. A tile that fails (no answer, an error status, bytes
+// that are not an image) is asked again after retryAfter seconds, not before.
+// Thread: the main thread.
+class MapTileStore : public QObject {
+    Q_OBJECT
+public:
+    struct Key {
+        int z = 0, x = 0, y = 0;
+        quint64 style = 0; // which style the picture is drawn in
+        bool operator==(const Key &) const = default;
+    };
+    static constexpr double requestTimeout = 15; // seconds on the kit clock
+    static constexpr double retryAfter = 30;
+    static constexpr int maxRequestsInFlight = 8;
+
+    static MapTileStore &shared();
+    ~MapTileStore() override;
+
+    // The tile address, a setting: "{z}", "{x}" and "{y}" are the only parts filled in, with numbers.
+    // https, or http on loopback (tests and the demo). Anything else is refused (false) and leaves
+    // the map without tiles. Empty: no tiles, a plain background. The first value comes from
+    // $DROVEL_MAP_TILES when set.
+    bool setAddressTemplate(const QString &addressTemplate);
+    QString addressTemplate() const { return m_template; }
+    // The address of one tile, or empty without a template or for a tile outside the world.
+    QUrl tileUrl(int z, int x, int y) const;
+
+    // The tile when it is in memory; else null, and it is loaded (unless it failed lately), and
+    // `tileArrived` tells when it is there.
+    QImage tile(const Key &key, const MapStyle *style);
+    QImage cachedTile(const Key &key) const;
+    bool isLoading(const Key &key) const;
+    // Tiles asked for that are not in memory yet.
+    int pendingCount() const;
+    // Forget queued tiles that are no longer wanted (requests on the wire run on).
+    void keepOnly(const QSet<QString> &wantedIds);
+
+    qint64 diskCacheLimit() const;
+    void setDiskCacheLimit(qint64 bytes);
+    qint64 diskCacheSize() const;
+    void clearMemory();
+    // Requests sent to the tile server since start (tests and benchmarks).
+    int requestCount() const { return m_requests; }
+    static QString idOf(const Key &key);
+
+Q_SIGNALS:
+    void tileArrived(const kit::MapTileStore::Key &key);
+
+private:
+    MapTileStore();
+    struct Pending;
+    void startNext();
+    void fetch(const Key &key, std::shared_ptr<Pending> pending);
+    void decode(const Key &key, QByteArray bytes, std::shared_ptr<Pending> pending);
+    void finish(const Key &key, const QImage &image);
+    void fail(const Key &key);
+
+    QString m_template;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QNetworkDiskCache *m_disk = nullptr; // owned by m_network
+    struct Memory;
+    std::unique_ptr<Memory> m_memory;
+    QHash<QString, std::shared_ptr<Pending>> m_pending;
+    QList<QString> m_queue; // newest first
+    QHash<QString, double> m_failedAt;
+    int m_inFlight = 0;
+    int m_requests = 0;
+};
+
+} // namespace kit
