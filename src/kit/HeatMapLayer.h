@@ -65,7 +65,8 @@ private:
     QPointer<MapView> m_map;
     mutable QVector<QRgb> m_colorMap;
     QImage m_picture;
-    QRectF m_pictureWorld; // in world pixels at m_pictureZoom
+    QRectF m_pictureWorld; // where the picture holds, in world pixels at m_pictureZoom
+    QPointF m_pictureTopLeft;
     double m_pictureZoom = -1;
     bool m_dirty = true;
     int m_computeCount = 0;

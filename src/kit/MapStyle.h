@@ -8,6 +8,8 @@
 
 namespace kit {
 
+struct MapStyleTable;
+
 // A map style in the list-of-rules form ([{"featureType", "elementType", "stylers": [...]}, ...]).
 // A raster map honours what a colour transform of its tiles can: the colour of the whole map's
 // geometry (the background where no tile is yet), the landscape and water colours, and lightness,
@@ -42,7 +44,7 @@ private:
     double m_lightness = 0;
     double m_saturation = 0;
     bool m_invert = false;
-    std::shared_ptr<const QVector<QRgb>> m_table; // 6 bits a channel, made on first use
+    std::shared_ptr<MapStyleTable> m_table; // the transform for 6 bits a channel, made on first use
 };
 
 } // namespace kit

@@ -5,12 +5,10 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
-#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
 class QNetworkDiskCache;
-class QNetworkReply;
 
 namespace kit {
 
@@ -66,23 +64,26 @@ public:
 
 Q_SIGNALS:
     void tileArrived(const kit::MapTileStore::Key &key);
+    void tileFailed(const kit::MapTileStore::Key &key);
 
 private:
     MapTileStore();
     struct Pending;
+    struct Memory;
+    QNetworkDiskCache *disk();
     void startNext();
-    void fetch(const Key &key, std::shared_ptr<Pending> pending);
-    void decode(const Key &key, QByteArray bytes, std::shared_ptr<Pending> pending);
-    void finish(const Key &key, const QImage &image);
-    void fail(const Key &key);
+    void fetch(const std::shared_ptr<Pending> &pending);
+    void decode(const std::shared_ptr<Pending> &pending, QByteArray bytes);
+    void finish(const std::shared_ptr<Pending> &pending, const QImage &image);
+    void fail(const std::shared_ptr<Pending> &pending, bool badBytes);
 
     QString m_template;
+    qint64 m_diskLimit = 50ll * 1024 * 1024;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QNetworkDiskCache *m_disk = nullptr; // owned by m_network
-    struct Memory;
     std::unique_ptr<Memory> m_memory;
-    QHash<QString, std::shared_ptr<Pending>> m_pending;
-    QList<QString> m_queue; // newest first
+    QHash<QString, std::shared_ptr<Pending>> m_pending; // by idOf
+    QList<QString> m_queue;                              // waiting for a request slot, newest first
     QHash<QString, double> m_failedAt;
     int m_inFlight = 0;
     int m_requests = 0;

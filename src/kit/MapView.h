@@ -134,25 +134,39 @@ protected:
 private:
     struct Animation;
     struct Gesture;
+    // The parts of the camera an animation asks for; the rest stay as they are when it starts.
+    struct CameraChange {
+        std::optional<QGeoCoordinate> target;
+        std::optional<double> zoom, bearing, viewingAngle;
+        CameraPosition appliedTo(CameraPosition camera) const;
+        void merge(const CameraChange &later);
+    };
     friend class MapMarker;
     friend class MapPolyline;
     friend class HeatMapLayer;
 
     void overlaysChanged(bool order);
-    void setCameraNow(const CameraPosition &camera, bool gesture);
-    void startAnimation(const CameraPosition &end, double duration);
+    void requestAnimation(const CameraChange &change, bool gesture = false);
+    void startAnimation(const CameraPosition &end, double duration, bool gesture);
+    void stopAnimation();
     void step();
+    void setCameraNow(const CameraPosition &camera);
     void beginMove(bool gesture);
     void scheduleIdle();
-    void zoomAround(QPointF anchor, double zoom, bool gesture);
-    void panBy(QPointF delta);
+    CameraPosition cameraKeeping(QPointF point, const QGeoCoordinate &coordinate, double zoom) const;
+    void pointerPressed(QPointF at);
+    void pointerMoved(QPointF at);
+    void pointerReleased(QPointF at);
     void handleTap(QPointF at);
-    QRectF paddedRect() const;
+    void sortOverlays() const;
+    QPointF paddedCenter() const;
     QPointF worldPixelCenter() const;
     QRect myLocationButtonRect() const;
+    bool showsMyLocationButton() const;
+    template <typename Visit> void forEachVisibleTile(Visit visit) const;
     void drawTiles(QPainter &painter);
-    void drawPolylines(QPainter &painter);
     void drawHeatMaps(QPainter &painter);
+    void drawPolylines(QPainter &painter);
     void drawMarkers(QPainter &painter);
     void drawMyLocation(QPainter &painter);
     void drawCallout(QPainter &painter);
@@ -164,13 +178,13 @@ private:
     std::unique_ptr<Gesture> m_gesture;
     int m_transactionDepth = 0;
     double m_transactionDuration = 0;
-    std::optional<CameraPosition> m_transactionEnd;
+    std::optional<CameraChange> m_transactionChange;
     bool m_moving = false;
     bool m_idleScheduled = false;
-    QList<std::shared_ptr<MapMarker>> m_markers;    // in drawing order: z-index, then added
-    QList<std::shared_ptr<MapPolyline>> m_polylines; // likewise
+    mutable QList<std::shared_ptr<MapMarker>> m_markers;     // drawing order once sorted: z-index, then added
+    mutable QList<std::shared_ptr<MapPolyline>> m_polylines; // likewise
     QList<std::shared_ptr<HeatMapLayer>> m_heatMaps;
-    bool m_orderDirty = false;
+    mutable bool m_orderDirty = false;
     quint64 m_nextOrder = 0;
     MapMarker *m_selected = nullptr;
     std::optional<MapStyle> m_style;
@@ -179,7 +193,6 @@ private:
     std::optional<Location> m_myLocation;
     bool m_myLocationButton = false;
     bool m_traffic = false;
-    int m_pendingTiles = 0;
 };
 
 } // namespace kit

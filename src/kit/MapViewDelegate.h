@@ -13,7 +13,7 @@ class MapViewDelegate {
 public:
     virtual ~MapViewDelegate() = default;
     // The camera is about to move: by a gesture (drag, zoom, double tap) or by the program.
-    virtual void willMove(MapView &, bool gesture) {}
+    virtual void willMove(MapView &, bool /*gesture*/) {}
     // Each step of a move.
     virtual void didChangeCameraPosition(MapView &, const CameraPosition &) {}
     // The camera came to rest: once after a move, an animation, a transaction or a gesture.

@@ -1,8 +1,37 @@
 // The paths the stand-in answers out of the box. Adding one is one entry: path, method,
 // required keys, and a fixture or a handler.
 #include "PlatformSim.h"
+#include "SimServices.h"
+
+#include <QJsonArray>
 
 namespace drovel::sim {
+namespace {
+// The day's task locations around one town: how many and where follow from the day asked, so the
+// same day always shows the same heat; some coordinates come as text, as the platform sends them.
+SimReply heatMap(const RecordedRequest &r, PlatformSim &sim)
+{
+    const QString day = r.parameters.value(QStringLiteral("start_date")).toString();
+    sim.services().recordHeatMapDay(day);
+    quint32 seed = qHash(day) | 1u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return double(seed % 10000) / 10000.0;
+    };
+    QJsonArray data;
+    const int count = 8 + int(next() * 20);
+    for (int i = 0; i < count; ++i) {
+        const double latitude = 51.4545 + (next() - 0.5) * 0.06 + (next() - 0.5) * 0.02;
+        const double longitude = -2.5879 + (next() - 0.5) * 0.09 + (next() - 0.5) * 0.02;
+        data.append(QJsonObject{{"job_id", 7000 + i},
+                                {"job_latitude", i % 2 ? QJsonValue(QString::number(latitude, 'f', 6)) : QJsonValue(latitude)},
+                                {"job_longitude", i % 2 ? QJsonValue(QString::number(longitude, 'f', 6)) : QJsonValue(longitude)}});
+    }
+    return SimReply::json({{"status", 200}, {"message", QStringLiteral("Successful")}, {"data", data}});
+}
+} // namespace
 
 QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
 {
@@ -35,6 +64,8 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
          sim.fixture(QStringLiteral("ok.json"))},
         {QStringLiteral("change_job_status"), post, {QStringLiteral("job_id"), QStringLiteral("job_status")}, true,
          sim.fixture(QStringLiteral("ok.json"))},
+        {QStringLiteral("fleet/heat_map"), post,
+         {QStringLiteral("start_date"), QStringLiteral("end_date"), QStringLiteral("heatMap_type")}, true, heatMap},
 
         // Uploads with files
         {QStringLiteral("edit_profile_information2"), post, {}, true, sim.fixture(QStringLiteral("ok.json"))},

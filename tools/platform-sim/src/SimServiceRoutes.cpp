@@ -1,8 +1,10 @@
 // The web services beside the platform's API, on the same loopback port: the maker's map service
 // under "maps/", the directions web service at "maps/api/directions/json", an S3-style bucket
-// under "s3/" (path-style: "s3/<bucket>/<key>"), and files of any size under "files/".
+// under "s3/" (path-style: "s3/<bucket>/<key>"), files of any size under "files/", and map tiles
+// of a made-up world under "tiles/{z}/{x}/{y}.png".
 #include "PlatformSim.h"
 #include "SimServices.h"
+#include "SimTiles.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -130,6 +132,20 @@ SimReply fileOfSize(const RecordedRequest &r, PlatformSim &)
     return {200, QByteArray(size, 'x'), "application/octet-stream"};
 }
 
+// "tiles/{z}/{x}/{y}.png": a drawn tile; 404 for anything else.
+SimReply mapTile(const RecordedRequest &r, PlatformSim &)
+{
+    const QStringList parts = r.path.split(QLatin1Char('/'));
+    bool okZ = false, okX = false, okY = false;
+    const int z = parts.value(1).toInt(&okZ), x = parts.value(2).toInt(&okX);
+    const QString last = parts.value(3);
+    const int y = last.endsWith(QLatin1String(".png")) ? last.chopped(4).toInt(&okY) : 0;
+    const QByteArray png = parts.size() == 4 && okZ && okX && okY ? simTilePng(z, x, y) : QByteArray();
+    if (png.isEmpty())
+        return SimReply::json({{"status", 404}, {"message", QStringLiteral("No such tile")}}, 404);
+    return {200, png, "image/png"};
+}
+
 } // namespace
 
 QList<PlatformSim::Route> serviceRoutes(const PlatformSim &sim)
@@ -152,6 +168,7 @@ QList<PlatformSim::Route> serviceRoutes(const PlatformSim &sim)
          false, googleDirections},
         {QStringLiteral("s3/*"), QStringLiteral("PUT"), {}, false, putObject},
         {QStringLiteral("files/*"), get, {}, false, fileOfSize},
+        {QStringLiteral("tiles/*"), get, {}, false, mapTile},
     };
 }
 

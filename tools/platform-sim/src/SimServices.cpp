@@ -77,6 +77,18 @@ bool SimServices::startDatagramEcho(quint16 port)
     return true;
 }
 
+void SimServices::recordHeatMapDay(const QString &day)
+{
+    std::lock_guard lock(m_mutex);
+    m_heatMapDays << day;
+}
+
+QStringList SimServices::heatMapDays() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_heatMapDays;
+}
+
 void SimServices::stopDatagramEcho()
 {
     if (m_udpFd < 0)

@@ -40,6 +40,10 @@ public:
     std::optional<StoredObject> object(const QString &name) const;
     QStringList objectNames() const;
 
+    // The days the heat map was asked for ("start_date"), oldest first.
+    void recordHeatMapDay(const QString &day);
+    QStringList heatMapDays() const;
+
     // Listens on 127.0.0.1 (port 0: any free one); each datagram is kept and sent back to its sender.
     bool startDatagramEcho(quint16 port = 0);
     void stopDatagramEcho();
@@ -53,6 +57,7 @@ private:
     QMap<QString, QString> m_credentials;
     QMap<QString, StoredObject> m_objects;
     QList<QByteArray> m_datagrams;
+    QStringList m_heatMapDays;
     int m_udpFd = -1;
     quint16 m_udpPort = 0;
     std::atomic<bool> m_stopEcho{false};
