@@ -39,6 +39,9 @@ inline const QString templateDictionary = QStringLiteral("templateDictionary");
 inline const QString searchTextForFilter = QStringLiteral("searchTextForFilter");
 inline const QString appCaching = QStringLiteral("appCaching");
 inline const QString lastUserLocation = QStringLiteral("lastUserLocation");
+// The tracking screens' data: the path of the started task and a log of arrival checks.
+inline const QString updatingPathLocationArray = QStringLiteral("updatingPathLocationArray");
+inline const QString hitsForAutoArrival = QStringLiteral("HitsForAutoArrival");
 } // namespace keys
 
 } // namespace drovel
