@@ -125,6 +125,7 @@ void AddressController::viewDidLoad()
     kit::View::setBackgroundColor(pickLocationButton, colors::themeColor());
     kit::View::setCornerRadius(pickLocationButton, 4);
     QPalette buttonText = pickLocationButton->palette();
+    buttonText.setColor(QPalette::Button, colors::themeColor()); // what a button fills its background with
     buttonText.setColor(QPalette::ButtonText, Qt::white);
     buttonText.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 150));
     pickLocationButton->setPalette(buttonText);
