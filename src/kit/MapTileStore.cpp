@@ -149,13 +149,10 @@ QImage MapTileStore::tile(const Key &key, const MapStyle *style)
         pending->style = *style;
 
     // A tile kept on disk needs no request, online or not.
-    if (disk()->metaData(url).isValid()) {
-        std::unique_ptr<QIODevice> data(m_disk->data(url));
-        if (data) {
-            m_pending.insert(id, pending);
-            decode(pending, data->readAll());
-            return {};
-        }
+    if (const std::unique_ptr<QIODevice> data(disk()->data(url)); data) {
+        m_pending.insert(id, pending);
+        decode(pending, data->readAll());
+        return {};
     }
     if (!Reachability::shared().isReachable())
         return {};

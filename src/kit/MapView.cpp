@@ -31,6 +31,8 @@ constexpr double kDoubleTapSeconds = 0.3;
 constexpr double kDoubleTapSlop = 24;
 constexpr double kLineTapSlop = 8;     // pixels beside a line's edge that still hit it
 constexpr double kEarthRadius = 6378137;
+constexpr qsizetype kStrokeRun = 64;
+constexpr double kReduce = 2; // pixels (Manhattan) under which a line's next point adds nothing to see
 const QColor kPlainBackground(229, 227, 223);
 
 std::atomic<quint64> g_nextStyleId{1};
@@ -522,7 +524,7 @@ MapMarker *MapView::markerAt(QPointF point) const
 }
 
 namespace {
-// The line in view points; with `reduce`, points less than a pixel from the last kept one are left out.
+// The line in view points; with `reduce`, points within kReduce of the last kept one are left out.
 QPolygonF screenPath(const MapPolyline &line, double world, QPointF centre, QPointF viewCentre, bool reduce)
 {
     const QList<QPointF> &path = line.worldPath();
@@ -535,7 +537,7 @@ QPolygonF screenPath(const MapPolyline &line, double world, QPointF centre, QPoi
     for (qsizetype i = 0; i < path.size(); ++i) {
         const QPointF p = path[i] * world + offset;
         if (reduce && !points.isEmpty() && i + 1 < path.size()
-            && std::abs(p.x() - points.last().x()) + std::abs(p.y() - points.last().y()) < 1)
+            && std::abs(p.x() - points.last().x()) + std::abs(p.y() - points.last().y()) < kReduce)
             continue;
         points << p;
     }
@@ -708,7 +710,10 @@ void MapView::drawPolylines(QPainter &painter)
         if (!points.boundingRect().adjusted(-half, -half, half, half).intersects(rect()))
             continue;
         painter.setPen(QPen(line->strokeColor(), line->strokeWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(points);
+        // Stroked in short runs: one long path that crosses itself costs the rasteriser far more than
+        // its pieces (the round ends hide the joints).
+        for (qsizetype from = 0; from + 1 < points.size(); from += kStrokeRun)
+            painter.drawPolyline(points.constData() + from, int(std::min<qsizetype>(kStrokeRun + 1, points.size() - from)));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
@@ -780,11 +785,12 @@ void MapView::drawCallout(QPainter &painter)
     const double textWidth = std::min<double>(width() - 40, std::max(titleMetrics.horizontalAdvance(title),
                                                                     snippetMetrics.horizontalAdvance(snippet)));
     const double textHeight = (title.isEmpty() ? 0 : titleMetrics.height()) + (snippet.isEmpty() ? 0 : snippetMetrics.height());
-    const QRectF box(icon.center().x() - textWidth / 2 - 10, icon.top() - textHeight - 26, textWidth + 20, textHeight + 16);
+    QRectF box(icon.center().x() - textWidth / 2 - 10, icon.top() - textHeight - 26, textWidth + 20, textHeight + 16);
+    box.moveLeft(std::clamp(box.left(), 4.0, std::max(4.0, width() - box.width() - 4))); // kept in view; the tip stays
+    const double tipX = std::clamp(icon.center().x(), box.left() + 12, box.right() - 12);
     QPainterPath bubble;
     bubble.addRoundedRect(box, 6, 6);
-    QPolygonF tip({QPointF(box.center().x() - 7, box.bottom()), QPointF(box.center().x(), box.bottom() + 8),
-                   QPointF(box.center().x() + 7, box.bottom())});
+    QPolygonF tip({QPointF(tipX - 7, box.bottom()), QPointF(tipX, box.bottom() + 8), QPointF(tipX + 7, box.bottom())});
     bubble.addPolygon(tip);
     bubble = bubble.simplified();
     painter.setRenderHint(QPainter::Antialiasing);

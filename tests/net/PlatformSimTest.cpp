@@ -1,9 +1,11 @@
 #include "support/NetTest.h"
+#include "SimServices.h"
 
 #include "net/NetworkingHelper.h"
 
 #include "kit/UserDefaults.h"
 
+#include <QJsonArray>
 #include <QProcess>
 
 using namespace drovel;
@@ -51,6 +53,21 @@ TEST_F(PlatformSimPaths, ANewPathIsOneTableEntry)
                   }});
     const Outcome out = post("get_fleet_capacity", withToken({{"date", "2024-02-03"}}));
     EXPECT_EQ(out.reply["data"]["date"].toString(), "2024-02-03");
+}
+
+TEST_F(PlatformSimPaths, HeatMapNeedsItsKeysAnswersTheSameDayAlikeAndRecordsTheDays)
+{
+    EXPECT_EQ(post("fleet/heat_map", withToken({{"start_date", "01-Jan-2027"}, {"end_date", "01-Jan-2027"}}))
+                  .reply.value("status").toInt(),
+              400) << "without heatMap_type";
+    const QJsonObject day = withToken({{"start_date", "31-Dec-2026"}, {"end_date", "31-Dec-2026"}, {"heatMap_type", 0}});
+    const Outcome first = post("fleet/heat_map", day);
+    const QJsonArray records = first.reply.value("data").toArray();
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_TRUE(records[0].toObject().contains("job_latitude"));
+    EXPECT_TRUE(records[1].toObject().value("job_longitude").isString()) << "some coordinates come as text";
+    EXPECT_EQ(post("fleet/heat_map", day).reply.value("data").toArray(), records);
+    EXPECT_EQ(sim.services().heatMapDays(), (QStringList{"31-Dec-2026", "31-Dec-2026"}));
 }
 
 TEST(PlatformSimProgram, ServesOnLoopbackAsAProgram)

@@ -1,5 +1,6 @@
 #pragma once
 #include "PlatformSim.h"
+#include "support/TestEnvironment.h"
 #include "net/RequestBuilder.h"
 
 #include <QJsonObject>
@@ -12,10 +13,6 @@
 #include <memory>
 
 namespace drovel::test {
-
-// Runs the main event loop until pred holds; false after limitMs of real time. The stand-in and
-// the URL session work on their own threads, so this waits for real network traffic only.
-bool waitUntil(const std::function<bool()> &pred, int limitMs = 10000);
 
 // What a completion received, and where.
 struct Outcome {

@@ -7,7 +7,10 @@
 #include "kit/Reachability.h"
 #include "kit/Shared.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 namespace drovel::test {
 namespace {
@@ -52,6 +55,19 @@ QByteArray fixture(const QString &relativePath)
     if (!f.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "missing fixture " << relativePath.toStdString();
     return f.readAll();
+}
+
+bool waitUntil(const std::function<bool()> &pred, int limitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 } // namespace drovel::test
