@@ -1,5 +1,6 @@
 #include "entry/AllScenes.h"
 
+#include "location/Scenes.h"
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
 #include "widgets/Scenes.h"
@@ -15,6 +16,7 @@ void registerAllScenes()
         net::registerScenes();
         widgets::registerScenes();
         notify::registerScenes();
+        location::registerScenes();
     });
 }
 

@@ -27,20 +27,6 @@ QString appLanguage()
     return currentLanguageCode();
 }
 
-// The device's own locale, whose calendar decides the first day of the week.
-QString deviceLocaleId()
-{
-    const auto language = kit::Device::preferredLanguage();
-    if (!language || language->language.isEmpty())
-        return QStringLiteral("en");
-    QString id = language->language;
-    if (!language->script.isEmpty())
-        id += QLatin1Char('_') + language->script;
-    if (!language->region.isEmpty())
-        id += QLatin1Char('_') + language->region;
-    return id;
-}
-
 std::mutex g_sourceMutex;
 std::function<std::optional<QString>()> g_dateFormatSource;
 
@@ -146,6 +132,19 @@ QString toUTCString(const QDateTime &date, const QString &pattern)
 QString toLocalString(const QDateTime &date, const QString &pattern)
 {
     return kit::DateFormatter(pattern, posix, device).string(date);
+}
+
+QString deviceLocaleId()
+{
+    const auto language = kit::Device::preferredLanguage();
+    if (!language || language->language.isEmpty())
+        return QStringLiteral("en");
+    QString id = language->language;
+    if (!language->script.isEmpty())
+        id += QLatin1Char('_') + language->script;
+    if (!language->region.isEmpty())
+        id += QLatin1Char('_') + language->region;
+    return id;
 }
 
 QString localTimestamp(const QDateTime &date)

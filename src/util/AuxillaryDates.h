@@ -40,6 +40,9 @@ std::optional<QDateTime> toUTCDate(const QString &text, const QString &pattern);
 QString toUTCString(const QDateTime &date, const QString &pattern);
 // A date written in the device's zone with "en_US_POSIX".
 QString toLocalString(const QDateTime &date, const QString &pattern);
+// The device's own locale ("pt_BR"), from its preferred language; "en" when it reports none. Its
+// calendar decides the first day of the week, and display dates that follow the device use it.
+QString deviceLocaleId();
 // A date as serverDateFormat in the device's zone.
 QString localTimestamp(const QDateTime &date);
 // Now as "yyyy-MM-dd_HH:mm:ss" in UTC, for file names.

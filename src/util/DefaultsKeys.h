@@ -42,6 +42,9 @@ inline const QString lastUserLocation = QStringLiteral("lastUserLocation");
 // Location tracking: the queue of points waiting for the upload, and the auto-arrival switch.
 inline const QString locationArray = QStringLiteral("locationArray");
 inline const QString hasArrived = QStringLiteral("hasArrived");
+// The tracking screens' data: the path of the started task and a log of arrival checks.
+inline const QString updatingPathLocationArray = QStringLiteral("updatingPathLocationArray");
+inline const QString hitsForAutoArrival = QStringLiteral("HitsForAutoArrival");
 } // namespace keys
 
 } // namespace drovel

@@ -20,5 +20,6 @@ inline const QString endVideoCall = QStringLiteral("endVideoCall");
 inline const QString getCurentLocationCoordinates = QStringLiteral("getCurentLocationCoordinates");
 inline const QString autoArrival = QStringLiteral("autoArrival");
 inline const QString locationDisabled = QStringLiteral("locationDisabled");
+inline const QString updatePath = QStringLiteral("updatePath");
 
 } // namespace drovel::notificationName

@@ -1,4 +1,4 @@
-#include "ServiceTest.h"
+#include "support/ServiceTest.h"
 
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"

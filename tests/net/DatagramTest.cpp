@@ -1,4 +1,4 @@
-#include "NetTest.h"
+#include "support/NetTest.h"
 
 #include "SimServices.h"
 #include "net/LiveLocationDatagram.h"

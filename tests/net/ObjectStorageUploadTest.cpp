@@ -1,4 +1,4 @@
-#include "ServiceTest.h"
+#include "support/ServiceTest.h"
 
 #include "SimServices.h"
 #include "net/ObjectStorageUpload.h"

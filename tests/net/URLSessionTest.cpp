@@ -1,4 +1,4 @@
-#include "NetTest.h"
+#include "support/NetTest.h"
 
 #include "net/NSURLSession.h"
 

@@ -1,4 +1,4 @@
-#include "ServiceTest.h"
+#include "support/ServiceTest.h"
 
 #include "model/CustomFields.h"
 #include "model/TasksAssignedToDate.h"

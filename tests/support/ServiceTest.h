@@ -1,5 +1,5 @@
 #pragma once
-#include "NetTest.h"
+#include "support/NetTest.h"
 
 #include "state/FleetInfoDetails.h"
 

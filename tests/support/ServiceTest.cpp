@@ -1,4 +1,4 @@
-#include "ServiceTest.h"
+#include "support/ServiceTest.h"
 
 #include "state/ServerSettings.h"
 #include "state/SessionSecrets.h"
