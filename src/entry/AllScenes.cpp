@@ -2,6 +2,7 @@
 
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
+#include "store/Scenes.h"
 #include "widgets/Scenes.h"
 
 #include <mutex>
@@ -15,6 +16,7 @@ void registerAllScenes()
         net::registerScenes();
         widgets::registerScenes();
         notify::registerScenes();
+        store::registerScenes();
     });
 }
 

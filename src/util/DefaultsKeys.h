@@ -39,6 +39,16 @@ inline const QString templateDictionary = QStringLiteral("templateDictionary");
 inline const QString searchTextForFilter = QStringLiteral("searchTextForFilter");
 inline const QString appCaching = QStringLiteral("appCaching");
 inline const QString lastUserLocation = QStringLiteral("lastUserLocation");
+// The signed-in session and its location queues.
+inline const QString batteryLog = QStringLiteral("BatteryLog");
+inline const QString silentType = QStringLiteral("silentType");
+inline const QString fleetID = QStringLiteral("fleetID");
+inline const QString locationArray = QStringLiteral("locationArray");
+inline const QString savedLocations = QStringLiteral("SavedLocations");
+inline const QString socketLocations = QStringLiteral("SocketLocations");
+inline const QString updatingPathLocationArray = QStringLiteral("updatingPathLocationArray");
+// The agent whose offline work the store holds (a whole number): another agent's sign-in discards it.
+inline const QString offlineWorkFleetId = QStringLiteral("offlineWorkFleetId");
 } // namespace keys
 
 } // namespace drovel

@@ -11,5 +11,6 @@ inline const QString getAllNotification = QStringLiteral("getAllNotification");
 inline const QString getNewTasks = QStringLiteral("getNewTasks");
 inline const QString signupVerificationPushReceived = QStringLiteral("signupVerificationPushReceived");
 inline const QString endVideoCall = QStringLiteral("endVideoCall");
+inline const QString filterData = QStringLiteral("filterData");
 
 } // namespace drovel::notificationName

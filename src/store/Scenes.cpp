@@ -1,0 +1,37 @@
+#include "store/Scenes.h"
+
+#include "store/AuxillarySession.h"
+#include "store/DatabaseManager.h"
+#include "store/SyncView.h"
+
+#include "net/NetworkingHelper.h"
+#include "state/Singleton.h"
+#include "util/AuxillaryImages.h"
+
+#include "kit/Dispatch.h"
+#include "kit/Nib.h"
+
+namespace drovel::store {
+
+void registerScenes()
+{
+    kit::Nib::registerNib<SyncView>(QStringLiteral("SyncView"));
+    NetworkingHelper::installSyncBanner(
+        [] { return static_cast<QWidget *>(kit::Nib::loadFirst<SyncView>(QStringLiteral("SyncView"))); },
+        [](QWidget *view, const QString &title, const QString &subtitle) {
+            if (auto *banner = qobject_cast<SyncView *>(view))
+                banner->showSyncing(title, subtitle);
+        });
+    // The session ends here when the platform says it has expired: unsent work stays for the agent.
+    Singleton::setUserSessionClearer([] { Auxillary::clearUserSession(Auxillary::SessionEnd::expired); });
+    Auxillary::setPendingImageNamesSource([] {
+        QSet<QString> names;
+        if (!kit::Dispatch::isMainThread())
+            return names;
+        for (const PendingImageRecord &record : DatabaseManager::shared().fetchPendingImages())
+            names.insert(record.image);
+        return names;
+    });
+}
+
+} // namespace drovel::store
