@@ -207,6 +207,40 @@ bool PrivateFolder::write(const QString &name, const QByteArray &bytes)
     return true;
 }
 
+bool PrivateFolder::keepPrivate(const QString &name, Missing missing)
+{
+    if (!startOn(name))
+        return false;
+    const QByteArray native = QFile::encodeName(name);
+    int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if (missing == Missing::Create)
+        flags |= O_CREAT;
+    Descriptor file{::openat(m_fd, native.constData(), flags, kOwnerOnlyFile)};
+    if (file.fd < 0) {
+        if (errno == ENOENT && missing == Missing::Leave)
+            return true;
+        if (errno == ELOOP) {
+            m_error = QStringLiteral("%1/%2 is a symbolic link; refusing to use it").arg(m_path, name);
+            return false;
+        }
+        return fail(QStringLiteral("cannot open \"%1\"").arg(name), errno);
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
+    if (!S_ISREG(st.st_mode)) {
+        m_error = QStringLiteral("%1/%2 is not a regular file; refusing to use it").arg(m_path, name);
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        m_error = QStringLiteral("%1/%2 belongs to another user; refusing to use it").arg(m_path, name);
+        return false;
+    }
+    if ((st.st_mode & 0777) != kOwnerOnlyFile && ::fchmod(file.fd, kOwnerOnlyFile) != 0)
+        return fail(QStringLiteral("cannot make \"%1\" private").arg(name), errno);
+    return true;
+}
+
 bool PrivateFolder::remove(const QString &name)
 {
     if (!startOn(name))

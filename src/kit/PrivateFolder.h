@@ -31,6 +31,11 @@ public:
     // The file's bytes; absent when it is missing (error() empty) or refused (error() says why).
     std::optional<QByteArray> read(const QString &name);
     bool write(const QString &name, const QByteArray &bytes);
+    // For a file that another program writes in place (a database and its journals): makes the file
+    // at the name owner-only, creating it empty first when asked. A missing file that was not to be
+    // created is no failure; a link, another kind of file or another user's file is refused.
+    enum class Missing { Create, Leave };
+    bool keepPrivate(const QString &name, Missing missing);
     // Removes the name (a link planted there goes, never its target); a missing file is no failure.
     bool remove(const QString &name);
 

@@ -1,0 +1,510 @@
+#include "store/DatabaseManager.h"
+
+#include "store/Logging.h"
+#include "store/StoreSchema.h"
+
+#include "kit/Dispatch.h"
+#include "kit/Paths.h"
+#include "kit/PrivateFolder.h"
+#include "kit/Shared.h"
+#include "model/TasksAssignedToDate.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/AuxillaryDates.h"
+#include "util/Texts.h"
+
+#include <QAtomicInteger>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace drovel {
+namespace {
+const QString storeFileName = QStringLiteral("Drovel.sqlite");
+
+QAtomicInteger<quint64> connectionSerial;
+
+QString reasonOf(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+// The job id of a row; an older or foreign file may hold something that is not a whole number.
+std::optional<qint64> wholeNumber(const QVariant &v)
+{
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+} // namespace
+
+struct DatabaseManager::Private {
+    enum class State { NotOpened, Open, Unavailable };
+    State state = State::NotOpened;
+    QString connection = QStringLiteral("drovel.store.%1").arg(connectionSerial.fetchAndAddRelaxed(1));
+
+    QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+
+    bool open();
+    // Empty when the file opened and is up to date, else why not.
+    QString openFile();
+    void giveUp(const QString &reason);
+
+    // Prepares and runs a statement with its values bound in order.
+    static bool exec(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    // The same, logging a failure.
+    bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    // A statement that changes the store, committed at once; false when it did not reach the file.
+    bool write(const QString &sql, const QVariantList &values, int *changed = nullptr);
+    // A write of an insert or update: a failure is also shown in the message banner.
+    bool save(const QString &sql, const QVariantList &values, int *changed = nullptr);
+    // Logs and shows a failed save; answers false.
+    bool saveFailed(const QSqlError &error);
+    int count(const QString &sql, const QVariantList &values = {});
+    void empty(StoreEntity entity);
+    QList<TaskRecord> tasks(const QString &sql, const QVariantList &values);
+};
+
+void DatabaseManager::Private::giveUp(const QString &reason)
+{
+    state = State::Unavailable;
+    if (QSqlDatabase::contains(connection)) {
+        db().close();
+        QSqlDatabase::removeDatabase(connection);
+    }
+    // The file is left as it is: what it still holds may be recovered by hand.
+    qCWarning(lcStore).noquote() << "The offline store is unavailable:" << reason;
+    Singleton::shared().showErrorMessage(offlineStoreUnavailableText(), ERROR_TYPE::error);
+}
+
+bool DatabaseManager::Private::open()
+{
+    if (state != State::NotOpened)
+        return state == State::Open;
+    const QString refused = openFile();
+    if (!refused.isEmpty()) {
+        giveUp(refused);
+        return false;
+    }
+    state = State::Open;
+    return true;
+}
+
+QString DatabaseManager::Private::openFile()
+{
+    // SQLite makes its journals with the mode of the store file, so an owner-only store keeps them
+    // owner-only; journals left by an earlier run are put right as well.
+    kit::PrivateFolder folder(kit::Paths::documents(), kit::PrivateFolder::Access::AsItIs);
+    if (!folder.keepPrivate(storeFileName, kit::PrivateFolder::Missing::Create)
+        || !folder.keepPrivate(storeFileName + QStringLiteral("-wal"), kit::PrivateFolder::Missing::Leave)
+        || !folder.keepPrivate(storeFileName + QStringLiteral("-shm"), kit::PrivateFolder::Missing::Leave))
+        return folder.error();
+
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    database.setDatabaseName(storePath());
+    if (!database.open())
+        return reasonOf(database.lastError());
+    // SQLite reads a file lazily; a damaged or foreign one only shows when it is read through.
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+        return reasonOf(query.lastError());
+    if (query.value(0).toString() != QLatin1String("ok"))
+        return QStringLiteral("the file is damaged");
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
+        || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("the write-ahead journal cannot be used");
+    // Offline work must survive a power cut, not only a crash.
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        return reasonOf(query.lastError());
+    query.finish();
+    return store::migrate(database);
+}
+
+bool DatabaseManager::Private::exec(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    return query.exec();
+}
+
+bool DatabaseManager::Private::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (exec(query, sql, values))
+        return true;
+    qCWarning(lcStore).noquote() << "A store query failed:" << reasonOf(query.lastError());
+    return false;
+}
+
+bool DatabaseManager::Private::write(const QString &sql, const QVariantList &values, int *changed)
+{
+    QSqlQuery query(db());
+    if (!run(query, sql, values))
+        return false;
+    if (changed)
+        *changed = query.numRowsAffected();
+    return true;
+}
+
+bool DatabaseManager::Private::save(const QString &sql, const QVariantList &values, int *changed)
+{
+    QSqlQuery query(db());
+    if (!exec(query, sql, values))
+        return saveFailed(query.lastError());
+    if (changed)
+        *changed = query.numRowsAffected();
+    return true;
+}
+
+bool DatabaseManager::Private::saveFailed(const QSqlError &error)
+{
+    const QString reason = reasonOf(error);
+    qCWarning(lcStore).noquote() << "Failure to save context:" << reason;
+    Singleton::shared().showErrorMessage(QStringLiteral("Failure to save context: ") + reason, ERROR_TYPE::error);
+    return false;
+}
+
+int DatabaseManager::Private::count(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db());
+    if (!run(query, sql, values) || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+void DatabaseManager::Private::empty(StoreEntity entity)
+{
+    write(QStringLiteral("DELETE FROM \"%1\"").arg(store::tableName(entity)), {});
+}
+
+QList<TaskRecord> DatabaseManager::Private::tasks(const QString &sql, const QVariantList &values)
+{
+    QList<TaskRecord> out;
+    QSqlQuery query(db());
+    if (!run(query, sql, values))
+        return out;
+    while (query.next()) {
+        TaskRecord r;
+        r.id = query.value(0).toLongLong();
+        const auto jobId = wholeNumber(query.value(2));
+        r.task = jobId ? TasksAssignedToDate::unarchive(query.value(1).toByteArray()) : nullptr;
+        if (!r.task) {
+            // Only the row is named: the archive may hold the customer's details.
+            qCWarning(lcStore) << "Cached task row" << r.id << "does not read back; it is left out";
+            continue;
+        }
+        r.job_id = *jobId;
+        r.timestamp = query.value(3).toString();
+        r.sync = query.value(4).toLongLong();
+        out << r;
+    }
+    return out;
+}
+
+// Every operation starts here: on the owner thread, with the store open.
+#define DROVEL_STORE_READY(nothing)                                                                 \
+    do {                                                                                            \
+        if (!kit::Dispatch::isMainThread()) {                                                       \
+            qCWarning(lcStore) << "The offline store was called off the main thread; refused";       \
+            return nothing;                                                                         \
+        }                                                                                           \
+        if (!d->open())                                                                             \
+            return nothing;                                                                         \
+    } while (false)
+
+DatabaseManager &DatabaseManager::shared()
+{
+    static kit::SharedInstance<DatabaseManager> instance([] { return new DatabaseManager; });
+    return instance.get();
+}
+
+DatabaseManager::DatabaseManager() : d(std::make_unique<Private>()) {}
+
+DatabaseManager::~DatabaseManager()
+{
+    if (QSqlDatabase::contains(d->connection)) {
+        d->db().close();
+        QSqlDatabase::removeDatabase(d->connection);
+    }
+}
+
+QString DatabaseManager::storePath() { return kit::Paths::documents() + QLatin1Char('/') + storeFileName; }
+
+bool DatabaseManager::isAvailable()
+{
+    DROVEL_STORE_READY(false);
+    return true;
+}
+
+// ---- UserInfo ----
+
+bool DatabaseManager::saveUserInfo(const FleetInfoDetails &info, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    // One record at a time: the old one goes in the same write.
+    QSqlDatabase db = d->db();
+    if (!db.transaction())
+        return d->saveFailed(db.lastError());
+    QSqlQuery query(db);
+    if (!Private::exec(query, QStringLiteral("DELETE FROM UserInfo"), {})
+        || !Private::exec(query, QStringLiteral("INSERT INTO UserInfo (info, sync) VALUES (?, ?)"), {info.archivedData(), sync})) {
+        const QSqlError error = query.lastError();
+        db.rollback();
+        return d->saveFailed(error);
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        return d->saveFailed(error);
+    }
+    return true;
+}
+
+void DatabaseManager::deleteUserInfo() { deleteAllRecords(StoreEntity::UserInfo); }
+
+std::shared_ptr<FleetInfoDetails> DatabaseManager::fetchUserInfo()
+{
+    DROVEL_STORE_READY(nullptr);
+    QSqlQuery query(d->db());
+    if (!d->run(query, QStringLiteral("SELECT id, info FROM UserInfo ORDER BY id DESC LIMIT 1"), {}) || !query.next())
+        return nullptr;
+    auto info = FleetInfoDetails::fromArchivedData(query.value(1).toByteArray());
+    if (!info)
+        qCWarning(lcStore) << "The cached agent record" << query.value(0).toLongLong() << "does not read back";
+    return info;
+}
+
+// ---- Task ----
+
+namespace {
+// One copy per job and date: a second save replaces the first's archive and flag.
+const QString upsertTask = QStringLiteral(
+    "INSERT INTO Task (task_object, job_id, timestamp, sync) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (job_id, timestamp) DO UPDATE SET task_object = excluded.task_object, sync = excluded.sync");
+const QString taskColumns = QStringLiteral("SELECT id, task_object, job_id, timestamp, sync FROM Task ");
+} // namespace
+
+bool DatabaseManager::saveTask(const TasksAssignedToDate &task, qint64 jobId, const QString &timestamp, qint64 sync)
+{
+    return saveTask(task.archivedData(), jobId, timestamp, sync);
+}
+
+bool DatabaseManager::saveTask(const QByteArray &taskObject, qint64 jobId, const QString &timestamp, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    return d->save(upsertTask, {taskObject, jobId, timestamp, sync});
+}
+
+bool DatabaseManager::saveTasks(const QList<ArchivedTask> &tasks, const QString &timestamp, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    QSqlDatabase db = d->db();
+    if (!db.transaction())
+        return d->saveFailed(db.lastError());
+    QSqlQuery query(db);
+    bool saved = query.prepare(upsertTask);
+    for (qsizetype i = 0; saved && i < tasks.size(); ++i) {
+        query.bindValue(0, tasks[i].taskObject);
+        query.bindValue(1, tasks[i].jobId);
+        query.bindValue(2, timestamp);
+        query.bindValue(3, sync);
+        saved = query.exec();
+    }
+    if (saved && db.commit())
+        return true;
+    const QSqlError error = saved ? db.lastError() : query.lastError();
+    db.rollback();
+    return d->saveFailed(error);
+}
+
+bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    int changed = 0;
+    return d->save(QStringLiteral("UPDATE Task SET task_object = ?, sync = ? WHERE job_id = ?"),
+                   {task.archivedData(), sync, jobId}, &changed)
+        && changed > 0;
+}
+
+std::optional<TaskRecord> DatabaseManager::fetchTask(qint64 jobId)
+{
+    DROVEL_STORE_READY(std::nullopt);
+    const auto found = d->tasks(taskColumns + QStringLiteral("WHERE job_id = ? ORDER BY timestamp DESC, id DESC"), {jobId});
+    return found.isEmpty() ? std::nullopt : std::optional<TaskRecord>(found.first());
+}
+
+bool DatabaseManager::taskExists(qint64 jobId)
+{
+    DROVEL_STORE_READY(false);
+    return d->count(QStringLiteral("SELECT COUNT(*) FROM Task WHERE job_id = ?"), {jobId}) > 0;
+}
+
+QList<TaskRecord> DatabaseManager::fetchTaskByTimestamp(const QString &timestamp)
+{
+    DROVEL_STORE_READY({});
+    return d->tasks(taskColumns + QStringLiteral("WHERE timestamp = ? ORDER BY id"), {timestamp});
+}
+
+QList<TaskRecord> DatabaseManager::fetchTasksToSync()
+{
+    DROVEL_STORE_READY({});
+    // The copies of one job are kept alike (updateTask), so the latest stands for the job.
+    QList<TaskRecord> latest;
+    for (const TaskRecord &r : d->tasks(taskColumns + QStringLiteral("WHERE sync = 0 ORDER BY job_id, timestamp DESC, id DESC"), {})) {
+        if (latest.isEmpty() || latest.last().job_id != r.job_id)
+            latest << r;
+    }
+    std::sort(latest.begin(), latest.end(), [](const TaskRecord &a, const TaskRecord &b) { return a.id < b.id; });
+    return latest;
+}
+
+int DatabaseManager::countTasksToSync()
+{
+    DROVEL_STORE_READY(0);
+    return d->count(QStringLiteral("SELECT COUNT(DISTINCT job_id) FROM Task WHERE sync = 0"));
+}
+
+void DatabaseManager::deleteAllTasks() { deleteAllRecords(StoreEntity::Task); }
+
+// ---- UnsyncedTask ----
+
+bool DatabaseManager::saveUnsyncedTask(qint64 jobId, qint64 jobStatus, const QString &latitude,
+                                       const QString &longitude, const QString &reason, const QString &status)
+{
+    DROVEL_STORE_READY(false);
+    return d->save(QStringLiteral("INSERT INTO UnsyncedTask (job_id, status, job_status, timestamp, latitude, "
+                                  "longitude, reason) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {jobId, status, jobStatus, Auxillary::currentLocalDateString(), latitude, longitude, reason});
+}
+
+QList<UnsyncedTaskRecord> DatabaseManager::fetchUnsyncedTasks(qint64 jobId)
+{
+    DROVEL_STORE_READY({});
+    QList<UnsyncedTaskRecord> out;
+    QSqlQuery query(d->db());
+    if (!d->run(query, QStringLiteral("SELECT id, job_id, status, job_status, timestamp, latitude, longitude, reason "
+                                      "FROM UnsyncedTask WHERE job_id = ? ORDER BY id"),
+                {jobId}))
+        return out;
+    while (query.next()) {
+        out << UnsyncedTaskRecord{query.value(0).toLongLong(), query.value(1).toLongLong(),
+                                  query.value(2).toString(),   query.value(3).toLongLong(),
+                                  query.value(4).toString(),   query.value(5).toString(),
+                                  query.value(6).toString(),   query.value(7).toString()};
+    }
+    return out;
+}
+
+int DatabaseManager::countUnsyncedTasks()
+{
+    DROVEL_STORE_READY(0);
+    return d->count(QStringLiteral("SELECT COUNT(*) FROM UnsyncedTask"));
+}
+
+void DatabaseManager::deleteUnsyncedTask(qint64 jobId)
+{
+    DROVEL_STORE_READY();
+    d->write(QStringLiteral("DELETE FROM UnsyncedTask WHERE job_id = ?"), {jobId});
+}
+
+void DatabaseManager::deleteAllUnsyncedTasks() { deleteAllRecords(StoreEntity::UnsyncedTask); }
+
+// ---- PendingImages ----
+
+namespace {
+// The earliest record of an image text: the one the upload pass reaches first.
+const QString earliestImage = QStringLiteral("(SELECT MIN(id) FROM PendingImages WHERE image = ?)");
+} // namespace
+
+bool DatabaseManager::savePendingImage(qint64 jobId, const QString &image, const QString &caption,
+                                       const QString &customLabel, qint64 type, const QString &conditionalData)
+{
+    DROVEL_STORE_READY(false);
+    return d->save(QStringLiteral("INSERT INTO PendingImages (job_id, image, caption, custom_label, type, "
+                                  "conditionalData) VALUES (?, ?, ?, ?, ?, ?)"),
+                   {jobId, image, caption, customLabel, type, conditionalData});
+}
+
+bool DatabaseManager::updatePendingImage(const QString &image, const QString &caption, const QString &newImage,
+                                         const QString &conditionalData)
+{
+    DROVEL_STORE_READY(false);
+    int changed = 0;
+    return d->write(QStringLiteral("UPDATE PendingImages SET image = ?, caption = ?, conditionalData = ? WHERE id = ")
+                        + earliestImage,
+                    {newImage, caption, conditionalData, image}, &changed)
+        && changed > 0;
+}
+
+bool DatabaseManager::deletePendingImage(const QString &image)
+{
+    DROVEL_STORE_READY(false);
+    int changed = 0;
+    return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ") + earliestImage, {image}, &changed)
+        && changed > 0;
+}
+
+QList<PendingImageRecord> DatabaseManager::fetchPendingImages()
+{
+    DROVEL_STORE_READY({});
+    QList<PendingImageRecord> out;
+    QSqlQuery query(d->db());
+    if (!d->run(query, QStringLiteral("SELECT id, job_id, image, caption, custom_label, type, conditionalData "
+                                      "FROM PendingImages ORDER BY id"),
+                {}))
+        return out;
+    while (query.next()) {
+        out << PendingImageRecord{query.value(0).toLongLong(), query.value(1).toLongLong(),
+                                  query.value(2).toString(),   query.value(3).toString(),
+                                  query.value(4).toString(),   query.value(5).toLongLong(),
+                                  query.value(6).toString()};
+    }
+    return out;
+}
+
+int DatabaseManager::countPendingImages()
+{
+    DROVEL_STORE_READY(0);
+    return d->count(QStringLiteral("SELECT COUNT(*) FROM PendingImages"));
+}
+
+void DatabaseManager::deleteAllPendingImages() { deleteAllRecords(StoreEntity::PendingImages); }
+
+// ---- Polyline ----
+
+bool DatabaseManager::savePolyline(const QString &polyline, const QString &date, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    return d->save(QStringLiteral("INSERT INTO Polyline (polyline, date, sync) VALUES (?, ?, ?)"), {polyline, date, sync});
+}
+
+std::optional<QString> DatabaseManager::fetchPolyline(const QString &date)
+{
+    DROVEL_STORE_READY(std::nullopt);
+    QSqlQuery query(d->db());
+    if (!d->run(query, QStringLiteral("SELECT polyline FROM Polyline WHERE date = ? ORDER BY id DESC LIMIT 1"), {date})
+        || !query.next())
+        return std::nullopt;
+    const QVariant v = query.value(0);
+    if (v.isNull() || v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+void DatabaseManager::deleteAllPolylines() { deleteAllRecords(StoreEntity::Polyline); }
+
+// ---- Notification, PendingDocs and the generic emptying ----
+
+void DatabaseManager::deleteAllNotifications() { deleteAllRecords(StoreEntity::Notification); }
+void DatabaseManager::deleteAllPendingDocs() { deleteAllRecords(StoreEntity::PendingDocs); }
+
+void DatabaseManager::deleteAllRecords(StoreEntity entity)
+{
+    DROVEL_STORE_READY();
+    d->empty(entity);
+}
+
+} // namespace drovel

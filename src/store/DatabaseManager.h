@@ -1,0 +1,118 @@
+#pragma once
+#include "store/StoreRecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace drovel {
+
+class FleetInfoDetails;
+class TasksAssignedToDate;
+
+// The offline store: "Drovel.sqlite" in the documents folder, one SQLite table per entity. It is
+// opened on the first call and the same connection serves every later one. It belongs to the main
+// thread: a call from any other thread is refused (logged, answered as "nothing stored"), so a worker
+// hands its store calls to the main thread.
+//
+// Nothing here ends the process or throws. A store that cannot be opened (a damaged file, a file that
+// is not a database) stays closed for the rest of the process: the agent is told once, and every
+// operation answers as when nothing is stored. Writes answer false when they did not reach the file;
+// a failed save of an insert or of `updateTask` also shows "Failure to save context: " and the reason
+// in the message banner. Every value reaches SQL as a bound parameter.
+//
+// Where several rows match, the answer never depends on the order the file keeps them in: each
+// operation says which row it takes.
+class DatabaseManager {
+public:
+    static DatabaseManager &shared();
+    ~DatabaseManager();
+    DatabaseManager(const DatabaseManager &) = delete;
+    DatabaseManager &operator=(const DatabaseManager &) = delete;
+
+    // Where the store lives.
+    static QString storePath();
+    // Opens the store when it is not open yet; false when it is unavailable.
+    bool isAvailable();
+
+    // ---- Agent record (UserInfo) ----
+    // Replaces the stored record. The archive holds no session secret.
+    bool saveUserInfo(const FleetInfoDetails &info, qint64 sync);
+    void deleteUserInfo();
+    // Null when none is stored or it does not read back.
+    std::shared_ptr<FleetInfoDetails> fetchUserInfo();
+
+    // ---- Cached tasks (Task) ----
+    // One copy per job and day-list date: a save for a job already cached under that date replaces
+    // the copy (archive and sync flag).
+    bool saveTask(const TasksAssignedToDate &task, qint64 jobId, const QString &timestamp, qint64 sync);
+    // The same, from an archive already made (TasksAssignedToDate::archivedData()).
+    bool saveTask(const QByteArray &taskObject, qint64 jobId, const QString &timestamp, qint64 sync);
+    // A day's list in one write: each element replaces its job's copy under the date. False (and
+    // nothing written) when any of it fails.
+    struct ArchivedTask {
+        QByteArray taskObject;
+        qint64 jobId = 0;
+    };
+    bool saveTasks(const QList<ArchivedTask> &tasks, const QString &timestamp, qint64 sync);
+    // Replaces the archive and sync flag of every cached copy of the job (copies under several
+    // dates stay alike); the dates stay. False when the job has none: nothing is inserted.
+    bool updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync);
+    // The job's copy under the latest day-list date; nothing when none reads back.
+    std::optional<TaskRecord> fetchTask(qint64 jobId);
+    bool taskExists(qint64 jobId);
+    // The copies cached under the date, in the order they were first saved.
+    QList<TaskRecord> fetchTaskByTimestamp(const QString &timestamp);
+    // The tasks holding offline changes (sync 0): one record per job, its latest copy, in the order
+    // they were first saved.
+    QList<TaskRecord> fetchTasksToSync();
+    int countTasksToSync();
+    void deleteAllTasks();
+
+    // ---- Status changes made offline (UnsyncedTask) ----
+    // Stamped with the local time of the call.
+    bool saveUnsyncedTask(qint64 jobId, qint64 jobStatus, const QString &latitude, const QString &longitude,
+                          const QString &reason, const QString &status);
+    // The job's changes in the order they were made.
+    QList<UnsyncedTaskRecord> fetchUnsyncedTasks(qint64 jobId);
+    int countUnsyncedTasks();
+    // Every change of the job.
+    void deleteUnsyncedTask(qint64 jobId);
+    void deleteAllUnsyncedTasks();
+
+    // ---- Files waiting for upload (PendingImages) ----
+    bool savePendingImage(qint64 jobId, const QString &image, const QString &caption, const QString &customLabel,
+                          qint64 type, const QString &conditionalData);
+    // Sets image, caption and conditional data of the earliest record of that image text; false when
+    // there is none.
+    bool updatePendingImage(const QString &image, const QString &caption, const QString &newImage,
+                            const QString &conditionalData);
+    // Deletes the earliest record of that image text; false when there is none or it stayed.
+    bool deletePendingImage(const QString &image);
+    // Every record, in the order they were saved.
+    QList<PendingImageRecord> fetchPendingImages();
+    int countPendingImages();
+    void deleteAllPendingImages();
+
+    // ---- Route polylines (Polyline) ----
+    bool savePolyline(const QString &polyline, const QString &date, qint64 sync);
+    // The polyline saved last for the date.
+    std::optional<QString> fetchPolyline(const QString &date);
+    void deleteAllPolylines();
+
+    // ---- Notification and PendingDocs: declared, emptied, nothing reads or writes their rows ----
+    void deleteAllNotifications();
+    void deleteAllPendingDocs();
+
+    // Empties one entity's table.
+    void deleteAllRecords(StoreEntity entity);
+
+private:
+    DatabaseManager();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace drovel

@@ -1,0 +1,388 @@
+#include "store/DatabaseManager.h"
+
+#include "kit/Clock.h"
+#include "kit/Shared.h"
+#include "model/TasksAssignedToDate.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/Texts.h"
+#include "widgets/MessageBanner.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace drovel;
+
+namespace {
+DatabaseManager &store() { return DatabaseManager::shared(); }
+
+TaskPtr task(qint64 jobId, const QString &customer = QStringLiteral("Ada"))
+{
+    QJsonObject json = QJsonDocument::fromJson(test::fixture("tasks/pickup.json")).object();
+    json.insert("job_id", jobId);
+    json.insert("customer_username", customer);
+    return TasksAssignedToDate::initWithJSON(json);
+}
+
+QString customerOf(const std::optional<TaskRecord> &r)
+{
+    return r && r->task ? r->task->customerUsername.value_or(QString()) : QStringLiteral("<none>");
+}
+
+// A second connection to the file, for what the store itself never does: planting rows and faults.
+class RawFile {
+public:
+    explicit RawFile(const QString &path = DatabaseManager::storePath())
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        m_db.open();
+    }
+    ~RawFile()
+    {
+        m_db.close();
+        m_db = {};
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    void exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(m_db);
+        q.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+
+private:
+    QString m_name = QStringLiteral("raw-test-connection");
+    QSqlDatabase m_db;
+};
+
+// Every message the banner would show, while the test runs.
+class StoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Singleton::setMessagePresenter([this](const QString &m, ERROR_TYPE) { messages << m; });
+    }
+    void TearDown() override { Singleton::setMessagePresenter(&MessageBanner::show); }
+
+    QStringList messages;
+};
+} // namespace
+
+TEST_F(StoreTest, EmptyStoreAndAbsentJobAnswerNothingStored)
+{
+    ASSERT_TRUE(store().isAvailable());
+    EXPECT_TRUE(QFile::exists(DatabaseManager::storePath()));
+
+    EXPECT_FALSE(store().updateTask(7, *task(7), 0)) << "no copy to update";
+    EXPECT_FALSE(store().taskExists(7)) << "updateTask inserted nothing";
+    EXPECT_FALSE(store().fetchTask(7));
+    EXPECT_TRUE(store().fetchTaskByTimestamp("2024-05-01").isEmpty());
+    EXPECT_TRUE(store().fetchTasksToSync().isEmpty());
+    EXPECT_TRUE(store().fetchUnsyncedTasks(7).isEmpty());
+    EXPECT_TRUE(store().fetchPendingImages().isEmpty());
+    EXPECT_FALSE(store().fetchUserInfo());
+    EXPECT_FALSE(store().fetchPolyline("2024-05-01"));
+    EXPECT_FALSE(store().updatePendingImage("a.jpg", "", "b.jpg", ""));
+    EXPECT_FALSE(store().deletePendingImage("a.jpg"));
+    EXPECT_EQ(store().countTasksToSync() + store().countUnsyncedTasks() + store().countPendingImages(), 0);
+    for (auto e : {StoreEntity::Task, StoreEntity::UnsyncedTask, StoreEntity::PendingImages, StoreEntity::UserInfo,
+                   StoreEntity::Polyline, StoreEntity::Notification, StoreEntity::PendingDocs})
+        store().deleteAllRecords(e);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(StoreTest, EachEntityRoundTrips)
+{
+    kit::Clock::setNow(QDateTime(QDate(2024, 5, 7), QTime(8, 15, 30), Qt::UTC));
+    const QString stamp = QDateTime(QDate(2024, 5, 7), QTime(8, 15, 30), Qt::UTC)
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
+    ASSERT_TRUE(store().saveTask(*task(51001, "Grace"), 51001, "2024-05-07", 1));
+    const auto t = store().fetchTask(51001);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->job_id, 51001);
+    EXPECT_EQ(t->timestamp, "2024-05-07");
+    EXPECT_EQ(t->sync, 1);
+    EXPECT_EQ(t->task->jobId, 51001);
+    EXPECT_EQ(customerOf(t), "Grace");
+
+    ASSERT_TRUE(store().saveUnsyncedTask(51001, 2, "30.1", "-97.7", "done", "Successful"));
+    ASSERT_TRUE(store().saveUnsyncedTask(51001, 4, "30.2", "-97.8", "", "Arrived"));
+    const auto changes = store().fetchUnsyncedTasks(51001);
+    ASSERT_EQ(changes.size(), 2);
+    const UnsyncedTaskRecord &c = changes[0];
+    EXPECT_EQ(std::tie(c.job_id, c.job_status, c.status, c.latitude, c.longitude, c.reason, c.timestamp),
+              std::make_tuple(qint64(51001), qint64(2), QString("Successful"), QString("30.1"), QString("-97.7"),
+                              QString("done"), stamp));
+    EXPECT_EQ(changes[1].job_status, 4) << "in the order they were made";
+
+    ASSERT_TRUE(store().savePendingImage(51001, "/docs/a.jpg", "front", "Photo", 3, R"({"id":"9"})"));
+    const auto images = store().fetchPendingImages();
+    ASSERT_EQ(images.size(), 1);
+    const PendingImageRecord &i = images[0];
+    EXPECT_EQ(std::tie(i.job_id, i.image, i.caption, i.custom_label, i.type, i.conditionalData),
+              std::make_tuple(qint64(51001), QString("/docs/a.jpg"), QString("front"), QString("Photo"), qint64(3),
+                              QString(R"({"id":"9"})")));
+
+    ASSERT_TRUE(store().savePolyline("[\"abc\"]", "2024-05-07", 1));
+    ASSERT_TRUE(store().savePolyline("[\"xyz\"]", "2024-05-07", 1));
+    EXPECT_EQ(store().fetchPolyline("2024-05-07"), QString("[\"xyz\"]")) << "the latest of the date";
+    EXPECT_FALSE(store().fetchPolyline("2024-05-08"));
+
+    const auto profile = std::make_shared<FleetInfoDetails>(
+        QJsonDocument::fromJson(test::fixture("profile/full.json")).object());
+    ASSERT_TRUE(store().saveUserInfo(*profile, 1));
+    ASSERT_TRUE(store().saveUserInfo(*profile, 0));
+    const auto back = store().fetchUserInfo();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->fleetId, 123);
+    QFile file(DatabaseManager::storePath());
+    QFile wal(DatabaseManager::storePath() + "-wal");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly) && wal.open(QIODevice::ReadOnly));
+    EXPECT_FALSE((file.readAll() + wal.readAll()).contains("test-access-token-123")) << "no token in the file";
+
+    // Emptying one entity leaves the others.
+    store().deleteUserInfo();
+    EXPECT_FALSE(store().fetchUserInfo());
+    store().deleteUnsyncedTask(51001);
+    EXPECT_TRUE(store().fetchUnsyncedTasks(51001).isEmpty());
+    EXPECT_TRUE(store().taskExists(51001));
+    EXPECT_EQ(store().countPendingImages(), 1);
+}
+
+TEST_F(StoreTest, OneCopyPerJobAndDateAndNoAnswerHangsOnRowOrder)
+{
+    ASSERT_TRUE(store().saveTask(*task(1, "first"), 1, "2024-05-07", 1));
+    ASSERT_TRUE(store().saveTask(*task(1, "second"), 1, "2024-05-07", 0));
+    ASSERT_EQ(store().fetchTaskByTimestamp("2024-05-07").size(), 1) << "the save replaced the copy";
+    EXPECT_EQ(customerOf(store().fetchTask(1)), "second");
+
+    // The same job cached under two dates: fetch takes the latest date, update keeps both alike, and
+    // the job is sent once.
+    ASSERT_TRUE(store().saveTask(*task(1, "older list"), 1, "2024-05-06", 0));
+    ASSERT_TRUE(store().saveTask(*task(2), 2, "2024-05-07", 1));
+    EXPECT_EQ(customerOf(store().fetchTask(1)), "second");
+    EXPECT_EQ(store().countTasksToSync(), 1);
+    const auto toSync = store().fetchTasksToSync();
+    ASSERT_EQ(toSync.size(), 1);
+    EXPECT_EQ(toSync[0].job_id, 1);
+
+    ASSERT_TRUE(store().updateTask(1, *task(1, "changed"), 1));
+    for (const auto &date : {"2024-05-06", "2024-05-07"}) {
+        for (const auto &r : store().fetchTaskByTimestamp(date)) {
+            if (r.job_id == 1)
+                EXPECT_EQ(customerOf(r), "changed") << date;
+        }
+    }
+    EXPECT_TRUE(store().fetchTasksToSync().isEmpty()) << "sent copies are no longer to sync";
+}
+
+TEST_F(StoreTest, PendingImagesOfOneTextGoEarliestFirst)
+{
+    ASSERT_TRUE(store().savePendingImage(1, "a.jpg", "one", "", 1, ""));
+    ASSERT_TRUE(store().savePendingImage(2, "a.jpg", "two", "", 1, ""));
+
+    ASSERT_TRUE(store().updatePendingImage("a.jpg", "one, edited", "b.jpg", "{}"));
+    auto images = store().fetchPendingImages();
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(std::tie(images[0].image, images[0].caption), std::make_tuple(QString("b.jpg"), QString("one, edited")));
+    EXPECT_EQ(images[1].image, "a.jpg");
+
+    EXPECT_TRUE(store().savePendingImage(3, "a.jpg", "three", "", 1, ""));
+    EXPECT_TRUE(store().deletePendingImage("a.jpg"));
+    images = store().fetchPendingImages();
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[1].caption, "three") << "the earlier record of the text went";
+    EXPECT_TRUE(store().deletePendingImage("a.jpg"));
+    EXPECT_FALSE(store().deletePendingImage("a.jpg"));
+    EXPECT_EQ(store().countPendingImages(), 1);
+}
+
+TEST_F(StoreTest, DamagedArchiveIsNotStoredForItsRowOnly)
+{
+    ASSERT_TRUE(store().saveTask(*task(1), 1, "2024-05-07", 0));
+    ASSERT_TRUE(store().saveTask(*task(3), 3, "2024-05-07", 0));
+    {
+        RawFile raw;
+        const QByteArray damaged = task(2)->archivedData().left(40);
+        raw.exec("INSERT INTO Task (task_object, job_id, timestamp, sync) VALUES (?, 2, '2024-05-07', 0)", {damaged});
+        raw.exec("INSERT INTO Task (task_object, job_id, timestamp, sync) VALUES (?, 'x', '2024-05-08', 0)",
+                 {task(4)->archivedData()});
+        raw.exec("INSERT INTO UserInfo (info, sync) VALUES (?, 1)", {QByteArray("\xa1\x01", 2)});
+    }
+    QList<qint64> loaded;
+    for (const auto &r : store().fetchTaskByTimestamp("2024-05-07"))
+        loaded << r.job_id;
+    EXPECT_EQ(loaded, (QList<qint64>{1, 3}));
+    EXPECT_EQ(store().fetchTasksToSync().size(), 2);
+    EXPECT_FALSE(store().fetchTask(2));
+    EXPECT_FALSE(store().fetchUserInfo());
+    // A good save heals the row.
+    ASSERT_TRUE(store().saveTask(*task(2), 2, "2024-05-07", 0));
+    EXPECT_TRUE(store().fetchTask(2));
+}
+
+TEST_F(StoreTest, FailedSaveShowsTheBannerAndAnswersFalse)
+{
+    ASSERT_TRUE(store().isAvailable());
+    {
+        RawFile raw;
+        for (const char *table : {"Task", "UnsyncedTask", "PendingImages", "Polyline", "UserInfo"})
+            raw.exec(QStringLiteral("CREATE TRIGGER full_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                         .arg(table));
+        raw.exec("CREATE TRIGGER full_update BEFORE UPDATE ON Task BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
+    const auto profile = std::make_shared<FleetInfoDetails>(QJsonObject{});
+    const std::pair<const char *, std::function<bool()>> saves[] = {
+        {"saveTask", [] { return store().saveTask(*task(1), 1, "2024-05-07", 0); }},
+        {"saveTasks", [] { return store().saveTasks({{task(1)->archivedData(), 1}}, "2024-05-07", 1); }},
+        {"saveUnsyncedTask", [] { return store().saveUnsyncedTask(1, 2, "", "", "", ""); }},
+        {"savePendingImage", [] { return store().savePendingImage(1, "a.jpg", "", "", 1, ""); }},
+        {"savePolyline", [] { return store().savePolyline("[]", "2024-05-07", 1); }},
+        {"saveUserInfo", [&] { return store().saveUserInfo(*profile, 1); }},
+    };
+    for (const auto &[name, save] : saves) {
+        messages.clear();
+        EXPECT_FALSE(save()) << name;
+        ASSERT_EQ(messages.size(), 1) << name;
+        EXPECT_TRUE(messages[0].startsWith("Failure to save context: ")) << name;
+        EXPECT_TRUE(messages[0].contains("disk full")) << name;
+    }
+    // An update that finds its row fails the same way.
+    RawFile().exec("DROP TRIGGER full_Task");
+    ASSERT_TRUE(store().saveTask(*task(1), 1, "2024-05-07", 0));
+    messages.clear();
+    EXPECT_FALSE(store().updateTask(1, *task(1), 1));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(StoreTest, OlderFileOpensInPlaceAndKeepsItsRows)
+{
+    // The first version: PendingImages without conditionalData, several copies of a job per date.
+    {
+        RawFile raw;
+        raw.exec("CREATE TABLE Task (id INTEGER PRIMARY KEY, task_object BLOB, job_id INTEGER, timestamp TEXT, sync INTEGER)");
+        raw.exec("CREATE TABLE PendingImages (id INTEGER PRIMARY KEY, job_id INTEGER, image TEXT, caption TEXT, "
+                 "custom_label TEXT, type INTEGER)");
+        raw.exec("CREATE TABLE UnsyncedTask (id INTEGER PRIMARY KEY, job_id INTEGER, status TEXT, job_status INTEGER, "
+                 "timestamp TEXT, latitude TEXT, longitude TEXT, reason TEXT)");
+        raw.exec("INSERT INTO Task (task_object, job_id, timestamp, sync) VALUES (?, 1, '2024-05-07', 0)",
+                 {task(1, "offline edit")->archivedData()});
+        raw.exec("INSERT INTO Task (task_object, job_id, timestamp, sync) VALUES (?, 1, '2024-05-07', 1)",
+                 {task(1, "from the list")->archivedData()});
+        raw.exec("INSERT INTO PendingImages (job_id, image, caption, custom_label, type) VALUES (1, 'a.jpg', 'c', '', 1)");
+        raw.exec("INSERT INTO UnsyncedTask (job_id, status, job_status, timestamp, latitude, longitude, reason) "
+                 "VALUES (1, 'Started', 1, '2024-05-07 10:00:00', '1', '2', '')");
+        raw.exec("PRAGMA user_version = 1");
+    }
+    ASSERT_TRUE(store().isAvailable());
+    const auto images = store().fetchPendingImages();
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(std::tie(images[0].image, images[0].conditionalData), std::make_tuple(QString("a.jpg"), QString()));
+    EXPECT_EQ(store().fetchUnsyncedTasks(1).size(), 1);
+    ASSERT_EQ(store().fetchTaskByTimestamp("2024-05-07").size(), 1);
+    EXPECT_EQ(customerOf(store().fetchTask(1)), "offline edit") << "the copy with unsent changes stays";
+
+    ASSERT_TRUE(store().savePendingImage(2, "b.jpg", "", "", 1, "{\"Delete\":\"1\"}"));
+    EXPECT_EQ(store().fetchPendingImages().last().conditionalData, "{\"Delete\":\"1\"}");
+}
+
+TEST_F(StoreTest, UnreadableFileLeavesTheSystemRunningWithNothingStored)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> spoil;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [](const QString &path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(8192, 'x'));
+         }},
+        {"truncated",
+         [](const QString &path) {
+             {
+                 RawFile raw(path);
+                 raw.exec("CREATE TABLE Task (id INTEGER PRIMARY KEY, task_object BLOB, job_id INTEGER, "
+                          "timestamp TEXT, sync INTEGER)");
+                 for (int i = 0; i < 50; ++i)
+                     raw.exec("INSERT INTO Task (task_object, job_id, timestamp, sync) VALUES (?, ?, '2024-05-07', 0)",
+                              {task(i)->archivedData(), i});
+             }
+             QFile f(path);
+             ASSERT_TRUE(f.resize(f.size() / 2));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::Shared::resetAllForTests();
+        messages.clear();
+        const QString path = DatabaseManager::storePath();
+        QFile::remove(path);
+        c.spoil(path);
+        const QByteArray before = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+
+        EXPECT_FALSE(store().isAvailable());
+        EXPECT_FALSE(store().saveTask(*task(1), 1, "2024-05-07", 0));
+        EXPECT_FALSE(store().saveUnsyncedTask(1, 2, "", "", "", ""));
+        EXPECT_FALSE(store().fetchTask(1));
+        EXPECT_TRUE(store().fetchTaskByTimestamp("2024-05-07").isEmpty());
+        EXPECT_TRUE(store().fetchTasksToSync().isEmpty());
+        EXPECT_FALSE(store().taskExists(1));
+        EXPECT_EQ(store().countPendingImages(), 0);
+        store().deleteAllTasks();
+        EXPECT_EQ(messages, QStringList{offlineStoreUnavailableText()}) << "told once, no save banners";
+
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before) << "the file is left as it was";
+    }
+}
+
+TEST_F(StoreTest, FileAndJournalsAreOwnerOnly)
+{
+    // A journal left readable by an earlier run is put right too.
+    QFile stale(DatabaseManager::storePath() + "-shm");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    ::chmod(QFile::encodeName(stale.fileName()).constData(), 0644);
+
+    ASSERT_TRUE(store().saveTask(*task(1), 1, "2024-05-07", 0));
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(DatabaseManager::storePath() + suffix).constData(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
+}
+
+TEST_F(StoreTest, CallsOffTheMainThreadAreRefused)
+{
+    ASSERT_TRUE(store().saveTask(*task(1), 1, "2024-05-07", 0));
+    bool saved = true, found = true;
+    std::thread worker([&] {
+        saved = store().saveTask(*task(2), 2, "2024-05-07", 0);
+        found = store().fetchTask(1).has_value();
+    });
+    worker.join();
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(store().taskExists(2));
+}
