@@ -1,14 +1,11 @@
 #include "store/Scenes.h"
 
 #include "store/AuxillarySession.h"
-#include "store/DatabaseManager.h"
 #include "store/SyncView.h"
 
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
-#include "util/AuxillaryImages.h"
 
-#include "kit/Dispatch.h"
 #include "kit/Nib.h"
 
 namespace drovel::store {
@@ -24,14 +21,6 @@ void registerScenes()
         });
     // The session ends here when the platform says it has expired: unsent work stays for the agent.
     Singleton::setUserSessionClearer([] { Auxillary::clearUserSession(Auxillary::SessionEnd::expired); });
-    Auxillary::setPendingImageNamesSource([] {
-        QSet<QString> names;
-        if (!kit::Dispatch::isMainThread())
-            return names;
-        for (const PendingImageRecord &record : DatabaseManager::shared().fetchPendingImages())
-            names.insert(record.image);
-        return names;
-    });
 }
 
 } // namespace drovel::store

@@ -39,7 +39,7 @@ bool alive(const SyncPass::Caller &caller)
 }
 
 // What a settled pending record's outcome does to the pass's result: none leaves it.
-enum class Outcome { success, failure, none };
+enum class RecordOutcome { success, failure, none };
 
 } // namespace
 
@@ -191,8 +191,8 @@ struct SyncPass::Private {
 
     void uploadAnswered(const PendingUpload &upload, const PendingUpload::Result &result)
     {
-        const Outcome outcome = judge(upload, result);
-        if (outcome == Outcome::failure) {
+        const RecordOutcome outcome = judge(upload, result);
+        if (outcome == RecordOutcome::failure) {
             this->outcome.synced = false;
             this->outcome.failedJobs.insert(upload.record.job_id);
         }
@@ -200,7 +200,7 @@ struct SyncPass::Private {
     }
 
     // Settles one pending record by what came back; main thread.
-    Outcome judge(const PendingUpload &upload, const PendingUpload::Result &result)
+    RecordOutcome judge(const PendingUpload &upload, const PendingUpload::Result &result)
     {
         auto &store = DatabaseManager::shared();
         auto &state = Singleton::shared();
@@ -216,26 +216,26 @@ struct SyncPass::Private {
             store.deletePendingImage(upload.record.image);
             state.showErrorMessage(pendingChangeDroppedText(), ERROR_TYPE::error);
             model().hitFailStatus = 0;
-            return Outcome::failure;
+            return RecordOutcome::failure;
         case Kind::dropped:
             if (store.deletePendingImage(upload.record.image))
                 PendingUpload::removeStoredFile(upload.record.image);
             state.showErrorMessage(pendingChangeDroppedText(), ERROR_TYPE::error);
             model().hitFailStatus = 0;
-            return Outcome::failure;
+            return RecordOutcome::failure;
         case Kind::unreadableFile:
             // Kept for the agent to see to, never dropped without a word.
             state.showErrorMessage(pendingFileUnreadableText(), ERROR_TYPE::error);
             model().hitFailStatus = 0;
-            return Outcome::failure;
+            return RecordOutcome::failure;
         case Kind::noNetwork:
             state.showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
             model().hitFailStatus = 0;
-            return Outcome::failure;
+            return RecordOutcome::failure;
         case Kind::storageFailed:
             state.showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
             model().hitFailStatus = 0;
-            return Outcome::failure;
+            return RecordOutcome::failure;
         case Kind::reply:
             break;
         }
@@ -243,11 +243,11 @@ struct SyncPass::Private {
         const auto status = result.reply ? json::wholeNumber(*result.reply, replyKey::status) : std::nullopt;
         if (!status) {
             model().hitFailStatus = 0;
-            return Outcome::failure;
+            return RecordOutcome::failure;
         }
         if (*status == 101) {
             model().hitFailStatus = 101;
-            return Outcome::failure;
+            return RecordOutcome::failure;
         }
         const auto message = json::text(*result.reply, replyKey::message);
         const qint64 kind = upload.record.type;
@@ -259,7 +259,7 @@ struct SyncPass::Private {
             if (deleted && !(kind == 3 && conditional))
                 PendingUpload::removeStoredFile(upload.record.image);
             const bool always = kind == 5 || kind == 6 || (kind == 1 && conditional) || kind == 3;
-            return always || deleted ? Outcome::success : Outcome::none;
+            return always || deleted ? RecordOutcome::success : RecordOutcome::none;
         }
         const auto data = json::object(*result.reply, replyKey::data);
         const QJsonValue removeJob = data ? data->value(QStringLiteral("remove_job")) : QJsonValue();
@@ -272,12 +272,12 @@ struct SyncPass::Private {
             if (message)
                 state.showErrorMessage(*message, ERROR_TYPE::error);
             const bool fails = kind == 2 || (kind == 3 && conditional) || (kind == 4 && !conditional);
-            return fails ? Outcome::failure : Outcome::none;
+            return fails ? RecordOutcome::failure : RecordOutcome::none;
         }
         model().hitFailStatus = 0;
         if (message)
             state.showErrorMessage(*message, ERROR_TYPE::error);
-        return Outcome::failure;
+        return RecordOutcome::failure;
     }
 
     void finish()

@@ -51,7 +51,7 @@ SyncView::SyncView(QWidget *parent) : QWidget(parent)
 
 void SyncView::showSyncing(const QString &title, const QString &subtitle)
 {
-    const QSizeF screen = constants::screenBounds();
+    const QRectF screen = constants::screenBounds();
     kit::View::setFrame(this, QRect(0, 0, int(screen.width()), int(screen.height())));
     kit::View::setAlpha(this, 0);
     QPointer<SyncView> self(this);
@@ -90,6 +90,7 @@ void SyncView::applyProgress(double fraction)
     if (!std::isfinite(fraction))
         return;
     m_target = std::clamp(fraction, 0.0, 1.0);
+    Q_EMIT progressApplied(m_target);
     QPointer<SyncView> self(this);
     const double target = m_target;
     kit::animate(1.0, [self, target] {

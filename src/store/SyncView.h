@@ -31,6 +31,9 @@ public:
     // The bar's scale: values are kept in thousandths.
     static constexpr int steps = 1000;
 
+Q_SIGNALS:
+    void progressApplied(double fraction);
+
 private:
     double m_target = 0;
 };

@@ -5,24 +5,8 @@
 
 #include "kit/Dispatch.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace drovel::test {
-
-bool waitUntil(const std::function<bool()> &pred, int limitMs)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 ReplyCompletion Outcome::completion()
 {

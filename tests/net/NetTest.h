@@ -1,6 +1,7 @@
 #pragma once
 #include "PlatformSim.h"
 #include "net/RequestBuilder.h"
+#include "support/TestEnvironment.h"
 
 #include <QJsonObject>
 #include "kit/Dispatch.h"
@@ -13,9 +14,6 @@
 
 namespace drovel::test {
 
-// Runs the main event loop until pred holds; false after limitMs of real time. The stand-in and
-// the URL session work on their own threads, so this waits for real network traffic only.
-bool waitUntil(const std::function<bool()> &pred, int limitMs = 10000);
 
 // What a completion received, and where.
 struct Outcome {

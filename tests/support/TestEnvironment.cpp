@@ -7,7 +7,10 @@
 #include "kit/Reachability.h"
 #include "kit/Shared.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 namespace drovel::test {
 namespace {
@@ -39,6 +42,19 @@ void FreshStateListener::OnTestEnd(const testing::TestInfo &)
     resetEverything();
     m_home.reset();
     g_home.clear();
+}
+
+bool waitUntil(const std::function<bool()> &pred, int limitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 QString testHome()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -16,6 +17,10 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
+
+// Runs the main event loop until pred holds; false after limitMs of real time. The stand-in and
+// the URL session work on their own threads, so this waits for real network traffic only.
+bool waitUntil(const std::function<bool()> &pred, int limitMs = 10000);
 
 // The home folder of the running test.
 QString testHome();
