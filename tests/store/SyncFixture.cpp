@@ -56,8 +56,9 @@ void SyncFixture::saveChangedTask(qint64 jobId, const std::function<void(TasksAs
     if (change)
         change(*t);
     auto &store = DatabaseManager::shared();
-    if (!store.updateTask(jobId, *t, 0))
+    if (!store.updateTask(jobId, *t, 0)) {
         ASSERT_TRUE(store.saveTask(*t, jobId, Auxillary::todayDateString(), 0));
+    }
 }
 
 void SyncFixture::saveStatusChange(qint64 jobId, qint64 status, const QString &reason)
