@@ -13,6 +13,7 @@
 #include "kit/PrivateFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -171,6 +172,18 @@ QString OfflineDataModel::pendingFilePath(const QString &fileName)
     if (!agentFolder.isOpen())
         qCWarning(lcStore).noquote() << agentFolder.error();
     return folder + QLatin1Char('/') + Singleton::safeFileName(fileName);
+}
+
+void OfflineDataModel::keepPendingFoldersPrivate()
+{
+    for (const QString &name : {QStringLiteral("Image"), kAgentFolder}) {
+        const QString folder = kit::Paths::documents() + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(folder))
+            continue;
+        kit::PrivateFolder repaired(folder, kit::PrivateFolder::Access::OwnerOnly);
+        if (!repaired.isOpen())
+            qCWarning(lcStore).noquote() << repaired.error();
+    }
 }
 
 void OfflineDataModel::removePendingFile(const QString &fileName)

@@ -108,6 +108,9 @@ public:
     // The file's path in the owner-only folder "DrovelAgent" of the documents folder.
     static QString pendingFilePath(const QString &fileName);
     static void removePendingFile(const QString &fileName);
+    // The folders of files waiting for upload ("Image", "DrovelAgent") made owner-only when they
+    // were made otherwise.
+    static void keepPendingFoldersPrivate();
 
     OfflineDataModel(const OfflineDataModel &) = delete;
     OfflineDataModel &operator=(const OfflineDataModel &) = delete;

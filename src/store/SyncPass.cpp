@@ -315,6 +315,7 @@ void SyncPass::start(Caller caller)
     running() = pass;
 
     auto &p = *pass->d;
+    OfflineDataModel::keepPendingFoldersPrivate();
     p.total = OfflineDataModel::unsyncedObjectCount();
     if (p.total > 0) {
         NetworkingHelper::shared().showSyncView();

@@ -250,6 +250,20 @@ TEST_F(UploadRoads, OfflineEveryRecordStaysAndTheAgentHearsOfEach)
     EXPECT_EQ(messages.size(), 2);
 }
 
+TEST_F(UploadRoads, FoldersOfPendingFilesAreOwnerOnly)
+{
+    const QString folder = kit::Paths::documents() + "/Image";
+    saveImage("a.jpg");
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther);
+    savePending(1, "a.jpg");
+    runHomePass();
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
+              QFile::Permissions());
+    EXPECT_EQ(QFileInfo(OfflineDataModel::pendingFilePath("x.m4a")).dir().path(), kit::Paths::documents() + "/DrovelAgent");
+    EXPECT_EQ(QFileInfo(kit::Paths::documents() + "/DrovelAgent").permissions() & QFile::ReadOther, QFile::Permissions());
+}
+
 TEST_F(UploadRoads, ConditionalDataDecidesTheRoad)
 {
     EXPECT_FALSE(PendingUpload::conditionalDictionary("{"));
