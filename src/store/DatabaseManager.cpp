@@ -14,6 +14,7 @@
 #include "util/Texts.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -225,6 +226,10 @@ DatabaseManager::DatabaseManager() : d(std::make_unique<Private>()) {}
 
 DatabaseManager::~DatabaseManager()
 {
+    // At the end of the process Qt's registry of connections may be gone before this: the system
+    // closes the file then, and the journal keeps every committed write.
+    if (!QCoreApplication::instance())
+        return;
     if (QSqlDatabase::contains(d->connection)) {
         d->db().close();
         QSqlDatabase::removeDatabase(d->connection);
