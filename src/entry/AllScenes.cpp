@@ -3,6 +3,7 @@
 #include "location/Scenes.h"
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
+#include "store/Scenes.h"
 #include "widgets/Scenes.h"
 
 #include <mutex>
@@ -16,6 +17,7 @@ void registerAllScenes()
         net::registerScenes();
         widgets::registerScenes();
         notify::registerScenes();
+        store::registerScenes();
         location::registerScenes();
     });
 }

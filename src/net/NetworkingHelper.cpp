@@ -14,11 +14,26 @@
 
 namespace drovel {
 namespace {
-// The banner and the push queue belong to the session state; the sync banner's view is installed by
-// the offline sync when it exists.
+struct SyncBanner {
+    std::function<QWidget *()> load;
+    std::function<void(QWidget *, const QString &, const QString &)> show;
+};
+SyncBanner &syncBanner()
+{
+    static SyncBanner banner;
+    return banner;
+}
+
+// The banner and the push queue belong to the session state; the sync banner is the offline
+// sync's, installed at start.
 NetworkingHelper::Services defaultServices()
 {
     NetworkingHelper::Services services;
+    services.loadSyncView = []() -> QWidget * { return syncBanner().load ? syncBanner().load() : nullptr; };
+    services.showSyncing = [](QWidget *view, const QString &title, const QString &subtitle) {
+        if (syncBanner().show)
+            syncBanner().show(view, title, subtitle);
+    };
     services.showErrorMessage = [](const QString &message, ERROR_TYPE type) {
         Singleton::shared().showErrorMessage(message, type);
     };
@@ -106,6 +121,12 @@ void NetworkingHelper::setServices(Services services)
 const NetworkingHelper::Services &NetworkingHelper::services()
 {
     return g_services;
+}
+
+void NetworkingHelper::installSyncBanner(std::function<QWidget *()> loadSyncView,
+                                         std::function<void(QWidget *, const QString &, const QString &)> showSyncing)
+{
+    syncBanner() = {std::move(loadSyncView), std::move(showSyncing)};
 }
 
 void setNetworkActivityIndicator(bool visible)

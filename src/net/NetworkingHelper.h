@@ -57,6 +57,10 @@ public:
     };
     static void setServices(Services services);
     static const Services &services();
+    // The sync banner's owner installs how the banner is made and shown, once at start; the default
+    // services use it (tests that set their own services leave it alone).
+    static void installSyncBanner(std::function<QWidget *()> loadSyncView,
+                                  std::function<void(QWidget *, const QString &, const QString &)> showSyncing);
 
     // Every asynchronous request below answers on the main thread, after the call returns, exactly
     // once, failures and offline answers included. Each takes an optional context object (usually

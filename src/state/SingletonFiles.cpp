@@ -29,7 +29,8 @@ kit::UserDefaults &defaults()
 QString documentsFolder(const QString &name)
 {
     const QString folder = kit::Paths::documents() + QLatin1Char('/') + name;
-    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+    // Owner-only: they hold the agent's images, recordings and files waiting for upload.
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         qCDebug(lcState).noquote() << "Could not create the folder" << folder;
     return folder;
 }

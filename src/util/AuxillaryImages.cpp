@@ -53,7 +53,8 @@ bool removePath(const QString &path)
 QString imageFilePath(const QString &name)
 {
     const QString folder = imageFolder();
-    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+    // Owner-only: it holds the files waiting for upload.
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         qCInfo(lcUtil).noquote() << QStringLiteral("The folder \"Image\" could not be created.");
     if (!isOneComponent(name)) {
         qCInfo(lcUtil).noquote() << QStringLiteral("Refused image file name: ") + name;

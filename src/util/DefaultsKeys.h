@@ -45,6 +45,14 @@ inline const QString hasArrived = QStringLiteral("hasArrived");
 // The tracking screens' data: the path of the started task and a log of arrival checks.
 inline const QString updatingPathLocationArray = QStringLiteral("updatingPathLocationArray");
 inline const QString hitsForAutoArrival = QStringLiteral("HitsForAutoArrival");
+// The signed-in session and its location queues.
+inline const QString batteryLog = QStringLiteral("BatteryLog");
+inline const QString silentType = QStringLiteral("silentType");
+inline const QString fleetID = QStringLiteral("fleetID");
+inline const QString savedLocations = QStringLiteral("SavedLocations");
+inline const QString socketLocations = QStringLiteral("SocketLocations");
+// The agent whose offline work the store holds (a whole number): another agent's sign-in discards it.
+inline const QString offlineWorkFleetId = QStringLiteral("offlineWorkFleetId");
 } // namespace keys
 
 } // namespace drovel

@@ -21,5 +21,6 @@ inline const QString getCurentLocationCoordinates = QStringLiteral("getCurentLoc
 inline const QString autoArrival = QStringLiteral("autoArrival");
 inline const QString locationDisabled = QStringLiteral("locationDisabled");
 inline const QString updatePath = QStringLiteral("updatePath");
+inline const QString filterData = QStringLiteral("filterData");
 
 } // namespace drovel::notificationName

@@ -44,6 +44,19 @@ void FreshStateListener::OnTestEnd(const testing::TestInfo &)
     g_home.clear();
 }
 
+bool waitUntil(const std::function<bool()> &pred, int limitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
 QString testHome()
 {
     return g_home;

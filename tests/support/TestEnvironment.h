@@ -18,6 +18,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
+// Runs the main event loop until pred holds; false after limitMs of real time. The stand-in and
+// the URL session work on their own threads, so this waits for real network traffic only.
+bool waitUntil(const std::function<bool()> &pred, int limitMs = 10000);
+
 // The home folder of the running test.
 QString testHome();
 // Reads a fixture under tests/fixtures/.

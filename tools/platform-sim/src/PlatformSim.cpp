@@ -1,4 +1,5 @@
 #include "PlatformSim.h"
+#include "SimOfflineLedger.h"
 #include "SimServices.h"
 
 #include <QFile>
@@ -143,7 +144,7 @@ QString PlatformSim::defaultDataDir()
     return QStringLiteral(DROVEL_PLATFORM_SIM_DATA);
 }
 
-PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>())
+PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledger(std::make_unique<OfflineLedger>())
 {
     d->dataDir = std::move(dataDir);
     d->tokens.insert(defaultAccessToken);
@@ -162,6 +163,11 @@ PlatformSim::~PlatformSim()
 SimServices &PlatformSim::services() const
 {
     return *m_services;
+}
+
+OfflineLedger &PlatformSim::offlineLedger() const
+{
+    return *m_ledger;
 }
 
 std::optional<QPair<QSslCertificate, QSslKey>> PlatformSim::testCertificate(const QString &dataDir)

@@ -44,6 +44,7 @@ enum class Failure {
 };
 
 class SimServices;
+class OfflineLedger;
 
 class PlatformSim {
 public:
@@ -83,6 +84,8 @@ public:
     void addRoute(Route route);
     // The web services beside the API: object storage, map services, the datagram echo.
     SimServices &services() const;
+    // The offline changes and uploads this stand-in applied.
+    OfflineLedger &offlineLedger() const;
     // A handler answering with a JSON file of the data folder.
     Handler fixture(const QString &fileName) const;
     QJsonObject readFixture(const QString &fileName) const;
@@ -114,6 +117,7 @@ public:
 private:
     std::unique_ptr<State> d;
     std::unique_ptr<SimServices> m_services;
+    std::unique_ptr<OfflineLedger> m_ledger;
     bool startOn(quint16 port, const std::optional<QPair<QSslCertificate, QSslKey>> &tls);
 };
 

@@ -1,15 +1,33 @@
 // The paths the stand-in answers out of the box. Adding one is one entry: path, method,
 // required keys, and a fixture or a handler.
 #include "PlatformSim.h"
+#include "SimOfflineLedger.h"
 #include "SimServices.h"
-
-#include <QJsonArray>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace drovel::sim {
 namespace {
+// The platform applies what it receives and names the job in its answer.
+PlatformSim::Handler applyingOfflineData()
+{
+    return [](const RecordedRequest &r, PlatformSim &s) {
+        s.offlineLedger().applyOfflineData(r.parameters);
+        return SimReply::json({{"status", 200},
+                               {"message", QStringLiteral("Success")},
+                               {"data", QJsonObject{{"job_id", r.parameters.value(QStringLiteral("job_id"))}}}});
+    };
+}
+
+PlatformSim::Handler applyingUpload(const QString &path, const QString &fixture)
+{
+    return [path, fixture](const RecordedRequest &r, PlatformSim &s) {
+        s.offlineLedger().applyUpload(path, r.parameters);
+        return SimReply::json(s.readFixture(fixture));
+    };
+}
+
 // The day's task locations around one town: how many and where follow from the day asked, so the
 // same day always shows the same heat; some coordinates come as text, as the platform sends them.
 SimReply heatMap(const RecordedRequest &r, PlatformSim &sim)
@@ -55,14 +73,13 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
 
         // Offline sync, custom fields, task details, location, status
         {QStringLiteral("update_offline_data"), post,
-         {QStringLiteral("fleet_id"), QStringLiteral("job_id"), QStringLiteral("data")}, true,
-         sim.fixture(QStringLiteral("ok.json"))},
+         {QStringLiteral("fleet_id"), QStringLiteral("job_id"), QStringLiteral("data")}, true, applyingOfflineData()},
         {QStringLiteral("update_custom_fields"), post, {QStringLiteral("job_id"), QStringLiteral("custom_field_label")},
-         true, sim.fixture(QStringLiteral("ok.json"))},
+         true, applyingUpload(QStringLiteral("update_custom_fields"), QStringLiteral("ok.json"))},
         {QStringLiteral("add_task_details"), post, {QStringLiteral("job_id"), QStringLiteral("type")}, true,
-         sim.fixture(QStringLiteral("task_detail_added.json"))},
+         applyingUpload(QStringLiteral("add_task_details"), QStringLiteral("task_detail_added.json"))},
         {QStringLiteral("delete_task_detail"), post, {QStringLiteral("job_id"), QStringLiteral("type")}, true,
-         sim.fixture(QStringLiteral("ok.json"))},
+         applyingUpload(QStringLiteral("delete_task_detail"), QStringLiteral("ok.json"))},
         // Keeps the points it accepts, so tests see what arrived and how often.
         {QStringLiteral("update_fleet_location"), post, {QStringLiteral("location")}, true,
          [](const RecordedRequest &r, PlatformSim &s) {

@@ -1,0 +1,176 @@
+#include "store/AuxillarySession.h"
+
+#include "store/DatabaseManager.h"
+#include "store/PendingUpload.h"
+#include "store/SyncPass.h"
+
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/SessionSecrets.h"
+#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+
+#include "kit/UserDefaults.h"
+
+#include <QMap>
+
+namespace drovel::Auxillary {
+namespace {
+
+struct Hooks {
+    int nextId = 1;
+    QMap<int, std::pair<SessionHook, std::function<void()>>> hooks;
+};
+Hooks &hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+void runHooks(SessionHook when)
+{
+    const auto now = hooks().hooks;
+    for (const auto &[kind, hook] : now)
+        if (kind == when && hook)
+            hook();
+}
+
+std::optional<qint64> sessionFleetId()
+{
+    if (const auto agent = Singleton::shared().fleetDetails.load(); agent && agent->fleetId)
+        return agent->fleetId;
+    auto &defaults = kit::UserDefaults::standard();
+    if (defaults.kind(keys::fleetID) == kit::UserDefaults::Kind::Integer)
+        return defaults.integer(keys::fleetID);
+    return std::nullopt;
+}
+
+bool hasUnsentWork()
+{
+    auto &store = DatabaseManager::shared();
+    return store.countTasksToSync() + store.countUnsyncedTasks() + store.countPendingImages() > 0;
+}
+
+// Everything but the unsent work: the cached copies in step with the platform go, the changed ones
+// stay (their latest copy), with their status changes and pending files.
+void emptyStoreKeepingUnsentWork()
+{
+    auto &store = DatabaseManager::shared();
+    store.deleteAllNotifications();
+    store.deleteUserInfo();
+    store.deleteAllPolylines();
+    const QList<TaskRecord> unsent = store.fetchTasksToSync();
+    store.deleteAllTasks();
+    for (const TaskRecord &record : unsent)
+        store.saveTask(*record.task, record.job_id, record.timestamp, 0);
+}
+
+} // namespace
+
+void clearUserSession(SessionEnd end)
+{
+    auto &state = Singleton::shared();
+    auto &defaults = kit::UserDefaults::standard();
+    auto &net = NetworkingHelper::shared();
+
+    // 1, 2: requests in flight (a location upload finishes) and the sync pass.
+    state.cancelRunningRequests();
+    SyncPass::stop();
+
+    // 3: the store.
+    if (end == SessionEnd::loggedOut) {
+        auto &store = DatabaseManager::shared();
+        store.deleteAllNotifications();
+        store.deleteUserInfo();
+        store.deleteAllPolylines();
+        discardOfflineWork();
+    } else {
+        if (const auto fleetId = sessionFleetId(); fleetId && hasUnsentWork())
+            defaults.setInteger(keys::offlineWorkFleetId, *fleetId);
+        emptyStoreKeepingUnsentWork();
+    }
+
+    // 4: the session's selections.
+    state.selectedTaskDetails.reset();
+    state.selectedPickupJobDetails.reset();
+    state.selectedDeliveryJobDetails.reset();
+    state.fleetDetails.reset();
+    state.isShowPoolTaskSortOption = false;
+
+    // 5: the session's keys and secrets.
+    for (const QString &key : {keys::accessToken, keys::batteryLog, keys::silentType, keys::fleetID})
+        defaults.remove(key);
+    SessionSecrets::clear();
+
+    // 6: the shared lists.
+    net.dayTasksListArray.clear();
+    if (state.selectedTaskRelatedArray)
+        state.selectedTaskRelatedArray->clear();
+    net.newTaskListArray.clear();
+    net.notificationCount = 0;
+    net.allNotificationDataArray.clear();
+    net.notificationArray.clear();
+
+    // 7: location queues and filter settings.
+    for (const QString &key :
+         {keys::locationArray, keys::savedLocations, keys::socketLocations, keys::updatingPathLocationArray})
+        defaults.setArray(key, {});
+    for (const QString &key : {keys::lastUserLocation, keys::filterDictionary, keys::filterDictionaryOfSuccessfulTasks,
+                               keys::sortingDictionary, keys::templateDictionary})
+        defaults.remove(key);
+    defaults.setString(keys::searchTextForFilter, QString());
+    defaults.setBool(keys::skipOfBankDetails, true);
+
+    // 8, 9: tracking and the chat kit, through their owners' hooks.
+    runHooks(SessionHook::locationTracking);
+    runHooks(SessionHook::chatKit);
+
+    // 10.
+    resetFilterOptions();
+}
+
+void resetFilterOptions()
+{
+    auto &state = Singleton::shared();
+    state.filterStatusArray.clear();
+    state.templateDictionary.clear();
+    state.sortingDictionary.clear();
+    state.filterStatusArrayOfHistory.clear();
+}
+
+void adoptOfflineWork(qint64 fleetId)
+{
+    auto &defaults = kit::UserDefaults::standard();
+    if (defaults.kind(keys::offlineWorkFleetId) == kit::UserDefaults::Kind::Integer
+        && defaults.integer(keys::offlineWorkFleetId) != fleetId)
+        discardOfflineWork();
+    defaults.setInteger(keys::offlineWorkFleetId, fleetId);
+}
+
+void discardOfflineWork()
+{
+    SyncPass::stop();
+    auto &store = DatabaseManager::shared();
+    for (const PendingImageRecord &record : store.fetchPendingImages())
+        PendingUpload::removeStoredFile(record.image);
+    store.deleteAllPendingImages();
+    store.deleteAllPendingDocs();
+    store.deleteAllUnsyncedTasks();
+    // The changed copies are the work itself; the others are the same agent's cache.
+    store.deleteAllTasks();
+    kit::UserDefaults::standard().remove(keys::offlineWorkFleetId);
+}
+
+int addSessionHook(SessionHook when, std::function<void()> hook)
+{
+    const int id = hooks().nextId++;
+    hooks().hooks.insert(id, {when, std::move(hook)});
+    return id;
+}
+
+void removeSessionHook(int id)
+{
+    hooks().hooks.remove(id);
+}
+
+} // namespace drovel::Auxillary

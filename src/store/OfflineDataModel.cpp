@@ -1,0 +1,228 @@
+#include "store/OfflineDataModel.h"
+
+#include "store/DatabaseManager.h"
+#include "store/Logging.h"
+#include "store/SyncPass.h"
+
+#include "model/TasksAssignedToDate.h"
+#include "state/Singleton.h"
+#include "util/Texts.h"
+
+#include "kit/Dispatch.h"
+#include "kit/Paths.h"
+#include "kit/PrivateFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace drovel {
+namespace {
+
+const QString kAgentFolder = QStringLiteral("DrovelAgent");
+
+SyncPass::Caller callerOf(const std::shared_ptr<OfflineDataModel> &model, QObject *context)
+{
+    SyncPass::Caller caller;
+    caller.model = model;
+    caller.context = context;
+    caller.hasContext = context != nullptr;
+    return caller;
+}
+
+QString orSessionExpired(const std::optional<QString> &message)
+{
+    return message && !message->isEmpty() ? *message : sessionExpiredReloginText();
+}
+
+// The reactions the task detail's image, note and signature passes share.
+SyncPass::Caller detailCaller(const std::shared_ptr<OfflineDataModel> &model, QObject *context,
+                              OfflineDataModel::DetailHandlers h, const QString &kind)
+{
+    SyncPass::Caller caller = callerOf(model, context);
+    caller.failureReaction = [h, kind](OfflineDataModel &m) {
+        if (m.hitFailStatus == 101) {
+            if (h.showSessionExpiredAlert)
+                h.showSessionExpiredAlert(orSessionExpired(m.hitFailMessage));
+        } else if (h.showSyncInterruptedAlert) {
+            h.showSyncInterruptedAlert(kind, m.hitFailMessage.value_or(QString()));
+        }
+    };
+    caller.noUpload = [h, kind](OfflineDataModel &, const SyncPass::Outcome &) {
+        if (h.addTaskDetail)
+            h.addTaskDetail(kind);
+    };
+    caller.afterUpload = [h, kind](OfflineDataModel &, const SyncPass::Outcome &outcome) {
+        if (h.onDetailSynced)
+            h.onDetailSynced(outcome.synced, kind);
+    };
+    return caller;
+}
+
+} // namespace
+
+std::shared_ptr<OfflineDataModel> OfflineDataModel::make()
+{
+    return std::shared_ptr<OfflineDataModel>(new OfflineDataModel);
+}
+
+void OfflineDataModel::syncUnsyncedTasksFromJobDetail(QObject *context)
+{
+    SyncPass::start(callerOf(shared_from_this(), context));
+}
+
+void OfflineDataModel::syncUnsyncedTasksFromStatusChange(StatusChangeHandlers h, qint64 status, const QString &reason,
+                                                         QObject *context)
+{
+    const TaskPtr selected = Singleton::shared().selectedTaskDetails;
+    const std::optional<qint64> ownJob = selected ? selected->jobId : std::nullopt;
+    SyncPass::Caller caller = callerOf(shared_from_this(), context);
+    caller.failureReaction = [h, status, reason](OfflineDataModel &) {
+        if (h.handleOfflineSyncResult)
+            h.handleOfflineSyncResult(false, status, reason);
+    };
+    caller.noUpload = [h, status, reason, ownJob](OfflineDataModel &, const SyncPass::Outcome &outcome) {
+        // The workflow has heard of the failure already; the status must not overtake the changes.
+        if (ownJob && outcome.failedJobs.contains(*ownJob))
+            return;
+        if (h.sendStatusAfterSync)
+            h.sendStatusAfterSync(status, reason, Singleton::shared().selectedTaskDetails);
+    };
+    caller.afterUpload = [h, status, reason](OfflineDataModel &, const SyncPass::Outcome &outcome) {
+        if (h.handleOfflineSyncResult)
+            h.handleOfflineSyncResult(outcome.synced, status, reason);
+    };
+    SyncPass::start(std::move(caller));
+}
+
+void OfflineDataModel::syncUnsyncedTasksAfterImageUpload(DetailHandlers handlers, QObject *context)
+{
+    SyncPass::start(detailCaller(shared_from_this(), context, std::move(handlers), QStringLiteral("image_added")));
+}
+
+void OfflineDataModel::syncUnsyncedTasksAfterNote(DetailHandlers handlers, const QString &kind, QObject *context)
+{
+    SyncPass::start(detailCaller(shared_from_this(), context, std::move(handlers), kind));
+}
+
+void OfflineDataModel::syncUnsyncedTasksAfterSignature(DetailHandlers handlers, QObject *context)
+{
+    SyncPass::start(
+        detailCaller(shared_from_this(), context, std::move(handlers), QStringLiteral("signature_image_added")));
+}
+
+void OfflineDataModel::syncUnsyncedTasksBeforeLogout(LogoutHandlers h, QObject *context)
+{
+    SyncPass::Caller caller = callerOf(shared_from_this(), context);
+    caller.failureReaction = [h](OfflineDataModel &) {
+        if (h.onLogoutSyncFinished)
+            h.onLogoutSyncFinished(false);
+    };
+    caller.noUpload = [h](OfflineDataModel &, const SyncPass::Outcome &outcome) {
+        // Unsent work is discarded only at a log-out the agent confirms after hearing of the failure.
+        if (outcome.synced && h.logout)
+            h.logout();
+    };
+    caller.afterUpload = [h](OfflineDataModel &, const SyncPass::Outcome &outcome) {
+        if (h.onLogoutSyncFinished)
+            h.onLogoutSyncFinished(outcome.synced);
+    };
+    SyncPass::start(std::move(caller));
+}
+
+void OfflineDataModel::syncUnsyncedTasksFromHome(HomeHandlers h, const QString &date, QObject *context)
+{
+    SyncPass::Caller caller = callerOf(shared_from_this(), context);
+    caller.failureReaction = [h, date](OfflineDataModel &m) {
+        if (m.hitFailStatus == 101) {
+            if (h.showAlertMessage)
+                h.showAlertMessage(orSessionExpired(m.hitFailMessage));
+        } else if (h.showSyncFailedAlert) {
+            h.showSyncFailedAlert(date, m.hitFailMessage.value_or(QString()));
+        }
+    };
+    caller.noUpload = [h, date](OfflineDataModel &, const SyncPass::Outcome &) {
+        if (h.fetchTasksForDate)
+            h.fetchTasksForDate(date);
+    };
+    caller.afterUpload = [h, date](OfflineDataModel &, const SyncPass::Outcome &outcome) {
+        if (h.onHomeSyncFinished)
+            h.onHomeSyncFinished(outcome.synced, date);
+    };
+    SyncPass::start(std::move(caller));
+}
+
+int OfflineDataModel::unsyncedObjectCount()
+{
+    auto &store = DatabaseManager::shared();
+    return store.countTasksToSync() + store.countPendingImages();
+}
+
+bool OfflineDataModel::isSyncRunning()
+{
+    return SyncPass::isRunning();
+}
+
+QString OfflineDataModel::pendingFilePath(const QString &fileName)
+{
+    const QString folder = kit::Paths::documents() + QLatin1Char('/') + kAgentFolder;
+    kit::PrivateFolder agentFolder(folder, kit::PrivateFolder::Access::OwnerOnly);
+    if (!agentFolder.isOpen())
+        qCWarning(lcStore).noquote() << agentFolder.error();
+    return folder + QLatin1Char('/') + Singleton::safeFileName(fileName);
+}
+
+void OfflineDataModel::keepPendingFoldersPrivate()
+{
+    for (const QString &name : {QStringLiteral("Image"), kAgentFolder}) {
+        const QString folder = kit::Paths::documents() + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(folder))
+            continue;
+        kit::PrivateFolder repaired(folder, kit::PrivateFolder::Access::OwnerOnly);
+        if (!repaired.isOpen())
+            qCWarning(lcStore).noquote() << repaired.error();
+    }
+}
+
+void OfflineDataModel::removePendingFile(const QString &fileName)
+{
+    QFile file(pendingFilePath(fileName));
+    if (file.exists() && !file.remove())
+        qCWarning(lcStore).noquote() << "Error in removing Path = " + file.errorString();
+}
+
+void OfflineDataModel::deleteSentStatusChanges(qint64 jobId, const QList<qint64> &sentIds)
+{
+    auto &store = DatabaseManager::shared();
+    bool onlySent = true;
+    for (const UnsyncedTaskRecord &change : store.fetchUnsyncedTasks(jobId))
+        onlySent = onlySent && sentIds.contains(change.id);
+    if (onlySent) {
+        store.deleteUnsyncedTask(jobId);
+        return;
+    }
+    // A change saved while the request was on its way: the store deletes by job only, so the sent
+    // rows go one by one, through a connection of this thread's own.
+    const QString connection = QStringLiteral("drovel-sent-status-changes");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(DatabaseManager::storePath());
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("DELETE FROM UnsyncedTask WHERE id = ?"));
+            for (const qint64 id : sentIds) {
+                query.addBindValue(id);
+                if (!query.exec())
+                    qCWarning(lcStore).noquote() << "A sent status change stayed:" << query.lastError().text();
+            }
+        } else {
+            qCWarning(lcStore).noquote() << "The sent status changes cannot be deleted:" << db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+} // namespace drovel

@@ -1,0 +1,344 @@
+#include "store/SyncPass.h"
+
+#include "store/DatabaseManager.h"
+#include "store/Logging.h"
+#include "store/OfflineDataModel.h"
+#include "store/PendingUpload.h"
+#include "store/SyncView.h"
+
+#include "model/TasksAssignedToDate.h"
+#include "net/NetworkingHelper.h"
+#include "state/Singleton.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+
+#include "kit/Dispatch.h"
+#include "kit/Shared.h"
+
+
+namespace drovel {
+namespace {
+
+std::shared_ptr<SyncPass> &running()
+{
+    static std::shared_ptr<SyncPass> pass;
+    static const bool reset = (kit::Shared::registerReset([] { pass.reset(); }), true);
+    (void)reset;
+    return pass;
+}
+
+SyncView *banner()
+{
+    return qobject_cast<SyncView *>(NetworkingHelper::shared().syncView.data());
+}
+
+bool alive(const SyncPass::Caller &caller)
+{
+    return !caller.hasContext || caller.context;
+}
+
+// What a settled pending record's outcome does to the pass's result: none leaves it.
+enum class RecordOutcome { success, failure, none };
+
+} // namespace
+
+struct SyncPass::Private {
+    std::weak_ptr<SyncPass> self;
+    QList<Caller> callers;
+    std::unique_ptr<kit::SerialQueue> worker = std::make_unique<kit::SerialQueue>(QStringLiteral("drovelAgent"));
+    double total = 0;
+    double done = 0;
+    bool bannerShown = false;
+    bool stopped = false;
+    SyncPass::Outcome outcome;
+
+    QList<TaskRecord> records;
+    qsizetype nextRecordAt = 0;
+    QSet<qint64> attemptedJobs;
+    QList<PendingImageRecord> pending;
+    qsizetype nextPendingAt = 0;
+    QSet<qint64> attemptedPending;
+    bool uploading = false;
+
+    OfflineDataModel &model() { return *callers.first().model; }
+
+    void progress()
+    {
+        if (!bannerShown || total <= 0)
+            return;
+        if (SyncView *view = banner())
+            view->applyProgress(std::min(1.0, done / total));
+    }
+
+    // Each caller's model carries the pass's failure values for its reactions.
+    void shareFailure()
+    {
+        for (Caller &caller : callers) {
+            if (caller.model == callers.first().model)
+                continue;
+            caller.model->hitFailStatus = model().hitFailStatus;
+            caller.model->hitFailMessage = model().hitFailMessage;
+        }
+    }
+
+    void recordFailed(qint64 jobId)
+    {
+        outcome.synced = false;
+        outcome.failedJobs.insert(jobId);
+        // The banner goes half a second later and this pass does not bring it back.
+        if (bannerShown) {
+            bannerShown = false;
+            NetworkingHelper::shared().hideSyncView();
+        }
+        shareFailure();
+        const QList<Caller> now = callers;
+        for (const Caller &caller : now)
+            if (caller.failureReaction && alive(caller))
+                caller.failureReaction(*caller.model);
+    }
+
+    // ---- Record phase ----
+    void nextRecord()
+    {
+        if (stopped)
+            return finish();
+        if (nextRecordAt >= records.size()) {
+            // Changes saved while the pass ran are sent by it too; no task twice.
+            records.clear();
+            nextRecordAt = 0;
+            for (const TaskRecord &r : DatabaseManager::shared().fetchTasksToSync())
+                if (!attemptedJobs.contains(r.job_id))
+                    records << r;
+            if (records.isEmpty())
+                return nextUpload();
+        }
+        const TaskRecord record = records.at(nextRecordAt++);
+        attemptedJobs.insert(record.job_id);
+        const QList<UnsyncedTaskRecord> statusChanges = DatabaseManager::shared().fetchUnsyncedTasks(record.job_id);
+        QList<qint64> statusIds;
+        for (const UnsyncedTaskRecord &change : statusChanges)
+            statusIds << change.id;
+        progress();
+
+        const std::weak_ptr<SyncPass> pass = self;
+        const qint64 jobId = record.job_id;
+        const TaskPtr task = record.task;
+        worker->async([pass, jobId, task, statusChanges, statusIds] {
+            const auto data = OfflineDataModel::changeLists(statusChanges, *task);
+            std::optional<QJsonObject> reply;
+            if (data)
+                reply = NetworkingHelper::shared().updateOfflineData(jobId, *data);
+            else
+                qCWarning(lcStore).noquote()
+                    << QStringLiteral("The offline changes of job %1 cannot be read; they stay.").arg(jobId);
+            kit::Dispatch::main([pass, jobId, data, reply, statusIds] {
+                if (const auto p = pass.lock())
+                    p->d->recordAnswered(jobId, data, reply, statusIds);
+            });
+        });
+    }
+
+    void recordAnswered(qint64 jobId, const std::optional<QJsonObject> &data, const std::optional<QJsonObject> &reply,
+                        const QList<qint64> &statusIds)
+    {
+        const bool sent = data && model().handleOfflineReply(reply, jobId, statusIds);
+        if (!data)
+            model().hitFailStatus = 0;
+        if (sent) {
+            if (auto fresh = DatabaseManager::shared().fetchTask(jobId)) {
+                const bool nothingLeft = OfflineDataModel::clearSentChanges(*fresh->task, *data);
+                DatabaseManager::shared().updateTask(jobId, *fresh->task, nothingLeft ? 1 : 0);
+            }
+            ++done;
+            progress();
+        } else {
+            recordFailed(jobId);
+        }
+        nextRecord();
+    }
+
+    // ---- Upload phase ----
+    void nextUpload()
+    {
+        if (stopped)
+            return finish();
+        if (nextPendingAt >= pending.size()) {
+            pending.clear();
+            nextPendingAt = 0;
+            for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
+                if (!attemptedPending.contains(r.id))
+                    pending << r;
+            if (pending.isEmpty())
+                return finish();
+            uploading = true;
+        }
+        const PendingImageRecord record = pending.at(nextPendingAt++);
+        attemptedPending.insert(record.id);
+        const PendingUpload upload = PendingUpload::plan(record);
+        progress();
+
+        const std::weak_ptr<SyncPass> pass = self;
+        worker->async([pass, upload] {
+            upload.send([pass, upload](PendingUpload::Result result) {
+                kit::Dispatch::main([pass, upload, result] {
+                    if (const auto p = pass.lock())
+                        p->d->uploadAnswered(upload, result);
+                });
+            });
+        });
+    }
+
+    void uploadAnswered(const PendingUpload &upload, const PendingUpload::Result &result)
+    {
+        const RecordOutcome outcome = judge(upload, result);
+        if (outcome == RecordOutcome::failure) {
+            this->outcome.synced = false;
+            this->outcome.failedJobs.insert(upload.record.job_id);
+        }
+        nextUpload();
+    }
+
+    // Settles one pending record by what came back; main thread.
+    RecordOutcome judge(const PendingUpload &upload, const PendingUpload::Result &result)
+    {
+        auto &store = DatabaseManager::shared();
+        auto &state = Singleton::shared();
+        using Kind = PendingUpload::Result::Kind;
+        switch (result.kind) {
+        case Kind::unsendable:
+        case Kind::undecodable:
+            // It could never go: said once, then dropped, the file kept.
+            qCWarning(lcStore).noquote()
+                << QStringLiteral("A pending file change of job %1 (kind %2) cannot be sent and is dropped.")
+                       .arg(upload.record.job_id)
+                       .arg(upload.record.type);
+            store.deletePendingImage(upload.record.image);
+            state.showErrorMessage(pendingChangeDroppedText(), ERROR_TYPE::error);
+            model().hitFailStatus = 0;
+            return RecordOutcome::failure;
+        case Kind::dropped:
+            if (store.deletePendingImage(upload.record.image))
+                PendingUpload::removeStoredFile(upload.record.image);
+            state.showErrorMessage(pendingChangeDroppedText(), ERROR_TYPE::error);
+            model().hitFailStatus = 0;
+            return RecordOutcome::failure;
+        case Kind::unreadableFile:
+            // Kept for the agent to see to, never dropped without a word.
+            state.showErrorMessage(pendingFileUnreadableText(), ERROR_TYPE::error);
+            model().hitFailStatus = 0;
+            return RecordOutcome::failure;
+        case Kind::noNetwork:
+            state.showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
+            model().hitFailStatus = 0;
+            return RecordOutcome::failure;
+        case Kind::storageFailed:
+            state.showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
+            model().hitFailStatus = 0;
+            return RecordOutcome::failure;
+        case Kind::reply:
+            break;
+        }
+
+        const auto status = result.reply ? json::wholeNumber(*result.reply, replyKey::status) : std::nullopt;
+        if (!status) {
+            model().hitFailStatus = 0;
+            return RecordOutcome::failure;
+        }
+        if (*status == 101) {
+            model().hitFailStatus = 101;
+            return RecordOutcome::failure;
+        }
+        const auto message = json::text(*result.reply, replyKey::message);
+        const qint64 kind = upload.record.type;
+        const bool conditional = upload.conditionalRoad;
+        if (*status == 200) {
+            ++done;
+            progress();
+            const bool deleted = store.deletePendingImage(upload.record.image);
+            if (deleted && !(kind == 3 && conditional))
+                PendingUpload::removeStoredFile(upload.record.image);
+            const bool always = kind == 5 || kind == 6 || (kind == 1 && conditional) || kind == 3;
+            return always || deleted ? RecordOutcome::success : RecordOutcome::none;
+        }
+        const auto data = json::object(*result.reply, replyKey::data);
+        const QJsonValue removeJob = data ? data->value(QStringLiteral("remove_job")) : QJsonValue();
+        if (data && !data->isEmpty() && removeJob.isDouble() && removeJob.toDouble() == 1) {
+            // The platform has taken the task from the agent.
+            ++done;
+            progress();
+            if (store.deletePendingImage(upload.record.image) && (kind == 1 || kind == 2 || kind == 3 || kind == 6))
+                PendingUpload::removeStoredFile(upload.record.image);
+            if (message)
+                state.showErrorMessage(*message, ERROR_TYPE::error);
+            const bool fails = kind == 2 || (kind == 3 && conditional) || (kind == 4 && !conditional);
+            return fails ? RecordOutcome::failure : RecordOutcome::none;
+        }
+        model().hitFailStatus = 0;
+        if (message)
+            state.showErrorMessage(*message, ERROR_TYPE::error);
+        return RecordOutcome::failure;
+    }
+
+    void finish()
+    {
+        const std::shared_ptr<SyncPass> keep = self.lock();
+        if (running() == keep)
+            running().reset();
+        NetworkingHelper::shared().hideSyncView();
+        shareFailure();
+        for (const Caller &caller : std::as_const(callers)) {
+            if (!alive(caller))
+                continue;
+            const auto &ending = uploading ? caller.afterUpload : caller.noUpload;
+            if (ending)
+                ending(*caller.model, outcome);
+        }
+    }
+};
+
+SyncPass::SyncPass() : d(std::make_unique<Private>()) {}
+
+SyncPass::~SyncPass() = default;
+
+void SyncPass::start(Caller caller)
+{
+    caller.model->hitFailStatus = 0;
+    caller.model->hitFailMessage.reset();
+    if (const auto &pass = running()) {
+        pass->d->callers << std::move(caller);
+        return;
+    }
+    std::shared_ptr<SyncPass> pass(new SyncPass);
+    pass->d->self = pass;
+    pass->d->callers << std::move(caller);
+    running() = pass;
+
+    auto &p = *pass->d;
+    OfflineDataModel::keepPendingFoldersPrivate();
+    p.total = OfflineDataModel::unsyncedObjectCount();
+    if (p.total > 0) {
+        NetworkingHelper::shared().showSyncView();
+        p.bannerShown = !NetworkingHelper::shared().syncView.isNull();
+    }
+    p.records = DatabaseManager::shared().fetchTasksToSync();
+    const std::weak_ptr<SyncPass> weak = pass;
+    // The entry point returns first; the pass goes on from the main loop.
+    kit::Dispatch::main([weak] {
+        if (const auto pass = weak.lock())
+            pass->d->nextRecord();
+    });
+}
+
+bool SyncPass::isRunning()
+{
+    return running() != nullptr;
+}
+
+void SyncPass::stop()
+{
+    if (const auto &pass = running())
+        pass->d->stopped = true;
+}
+
+} // namespace drovel

@@ -1,0 +1,49 @@
+#pragma once
+#include <QPointer>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace drovel {
+
+class OfflineDataModel;
+
+// The one sync pass of the process. It lives on the main thread, which owns the store: each step
+// reads or writes the store there, hands the blocking request to the pass's worker ("drovelAgent")
+// and goes on when the answer comes back to the main thread. Nothing waits: neither thread blocks
+// on the other, and no event loop runs inside another.
+class SyncPass {
+public:
+    struct Outcome {
+        bool synced = true;        // no record of the pass failed
+        QSet<qint64> failedJobs;   // tasks whose offline changes were not sent
+    };
+    // One caller of the pass: the one that started it, or one that joined it.
+    struct Caller {
+        std::shared_ptr<OfflineDataModel> model;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        std::function<void(OfflineDataModel &)> failureReaction;
+        std::function<void(OfflineDataModel &, const Outcome &)> noUpload;
+        std::function<void(OfflineDataModel &, const Outcome &)> afterUpload;
+    };
+
+    // Main thread. Starts a pass, or joins the running one.
+    static void start(Caller caller);
+    static bool isRunning();
+    // The running pass sends nothing more and ends after the request on its way (the session's
+    // clean-up).
+    static void stop();
+
+    ~SyncPass();
+
+private:
+    SyncPass();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace drovel

@@ -1,0 +1,137 @@
+// The end of a session: what goes, what stays for the same agent, and what another agent's sign-in
+// discards.
+#include "SyncFixture.h"
+
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/SessionSecrets.h"
+#include "state/Singleton.h"
+#include "store/AuxillarySession.h"
+#include "store/DatabaseManager.h"
+#include "support/TestEnvironment.h"
+#include "util/AuxillaryImages.h"
+#include "util/DefaultsKeys.h"
+
+#include "kit/UserDefaults.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+using namespace drovel;
+using Auxillary::SessionEnd;
+
+namespace {
+
+class CleanUp : public test::SyncFixture {
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        auto &d = kit::UserDefaults::standard();
+        d.setString(keys::accessToken, "token");
+        d.setInteger(keys::fleetID, 77);
+        d.setArray(keys::locationArray, {1, 2});
+        d.setString(keys::lastUserLocation, "30,76");
+        d.setString(keys::searchTextForFilter, "abc");
+        d.setString(keys::deviceToken, "device");
+        d.setBool(keys::skipOfBankDetails, false);
+        auto &state = Singleton::shared();
+        state.selectedTaskDetails = task(1);
+        state.selectedTaskRelatedArray = QList<TaskPtr>{task(2), task(3), task(4)};
+        state.isShowPoolTaskSortOption = true;
+        NetworkingHelper::shared().dayTasksListArray = {{task(1)}};
+        NetworkingHelper::shared().notificationCount = 4;
+
+        // Work in step with the platform, and work not sent yet.
+        auto &store = DatabaseManager::shared();
+        ASSERT_TRUE(store.saveTask(*task(1), 1, "2024-03-01", 1));
+        ASSERT_TRUE(store.saveUserInfo(FleetInfoDetails(QJsonObject()), 1));
+        saveStatusChange(2, 1);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        ASSERT_TRUE(image.save(Auxillary::imageFilePath("pending.jpg"), "PNG"));
+        ASSERT_TRUE(store.savePendingImage(2, "pending.jpg", "", "", 1, ""));
+    }
+
+    static bool unsentWorkKept()
+    {
+        auto &store = DatabaseManager::shared();
+        return store.countTasksToSync() == 1 && store.countUnsyncedTasks() == 1 && store.countPendingImages() == 1
+            && QFileInfo::exists(Auxillary::imageFilePath("pending.jpg"));
+    }
+    static bool unsentWorkGone()
+    {
+        auto &store = DatabaseManager::shared();
+        return store.countTasksToSync() == 0 && store.countUnsyncedTasks() == 0 && store.countPendingImages() == 0
+            && !QFileInfo::exists(Auxillary::imageFilePath("pending.jpg"));
+    }
+};
+
+} // namespace
+
+TEST_F(CleanUp, ExpiryWipesTheSessionAndKeepsTheUnsentWork)
+{
+    int trackerStops = 0;
+    int chatClears = 0;
+    const int tracker = Auxillary::addSessionHook(Auxillary::SessionHook::locationTracking, [&] { ++trackerStops; });
+    const int chat = Auxillary::addSessionHook(Auxillary::SessionHook::chatKit, [&] { ++chatClears; });
+
+    for (int i = 0; i < 2; ++i) { // twice: the same state as once
+        Auxillary::clearUserSession(SessionEnd::expired);
+        auto &d = kit::UserDefaults::standard();
+        auto &state = Singleton::shared();
+        EXPECT_FALSE(d.contains(keys::accessToken));
+        EXPECT_FALSE(d.contains(keys::fleetID));
+        EXPECT_FALSE(d.contains(keys::lastUserLocation));
+        EXPECT_EQ(d.array(keys::locationArray), QVariantList());
+        EXPECT_EQ(d.string(keys::searchTextForFilter), QString(""));
+        EXPECT_TRUE(d.boolValue(keys::skipOfBankDetails));
+        EXPECT_EQ(d.string(keys::deviceToken), QString("device"));
+        EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
+        EXPECT_FALSE(state.selectedTaskDetails);
+        EXPECT_FALSE(state.fleetDetails.load());
+        ASSERT_TRUE(state.selectedTaskRelatedArray);
+        EXPECT_TRUE(state.selectedTaskRelatedArray->isEmpty());
+        EXPECT_FALSE(state.isShowPoolTaskSortOption);
+        EXPECT_TRUE(NetworkingHelper::shared().dayTasksListArray.isEmpty());
+        EXPECT_EQ(NetworkingHelper::shared().notificationCount, 0);
+        auto &store = DatabaseManager::shared();
+        EXPECT_FALSE(store.fetchUserInfo());
+        EXPECT_FALSE(store.taskExists(1));
+        EXPECT_TRUE(unsentWorkKept());
+        EXPECT_EQ(d.integer(keys::offlineWorkFleetId), 77);
+    }
+    EXPECT_EQ(trackerStops, 2);
+    EXPECT_EQ(chatClears, 2);
+    Auxillary::removeSessionHook(tracker);
+    Auxillary::removeSessionHook(chat);
+}
+
+TEST_F(CleanUp, TheSameAgentsNextSignInSendsTheKeptWork)
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    Auxillary::clearUserSession(SessionEnd::expired);
+    Auxillary::adoptOfflineWork(77);
+    EXPECT_TRUE(unsentWorkKept());
+
+    SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+    Singleton::shared().fleetDetails = agent;
+    runPass();
+    EXPECT_EQ(applied("statuses"), 1);
+    EXPECT_EQ(applied("add_task_details"), 1);
+    EXPECT_EQ(OfflineDataModel::unsyncedObjectCount(), 0);
+}
+
+TEST_F(CleanUp, AnotherAgentsSignInDiscardsTheKeptWork)
+{
+    Auxillary::clearUserSession(SessionEnd::expired);
+    Auxillary::adoptOfflineWork(78);
+    EXPECT_TRUE(unsentWorkGone());
+}
+
+TEST_F(CleanUp, AConfirmedLogOutDiscardsEverything)
+{
+    Auxillary::clearUserSession(SessionEnd::loggedOut);
+    EXPECT_TRUE(unsentWorkGone());
+    EXPECT_FALSE(kit::UserDefaults::standard().contains(keys::offlineWorkFleetId));
+}

@@ -1,0 +1,249 @@
+// Sync passes against the stand-in: progress, continuations, failures, joining, exactly-once.
+#include "SyncFixture.h"
+
+#include "model/TaskHistory.h"
+#include "net/NetworkingHelper.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "store/SyncView.h"
+#include "support/TestEnvironment.h"
+
+#include "kit/Clock.h"
+#include "kit/Dispatch.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <future>
+
+using namespace drovel;
+using test::waitUntil;
+
+namespace {
+
+class SyncPass : public test::SyncFixture {
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        // The banner the pass shows, watched for the progress it applies.
+        NetworkingHelper::Services services = NetworkingHelper::services();
+        services.loadSyncView = [this]() -> QWidget * {
+            auto *view = new SyncView;
+            QObject::connect(view, &SyncView::progressApplied, [this](double f) { progress << f; });
+            ++bannersLoaded;
+            return view;
+        };
+        services.showSyncing = [](QWidget *, const QString &, const QString &) {};
+        NetworkingHelper::setServices(services);
+    }
+
+    // Answers "update_offline_data" per job: a status for the listed jobs, the default otherwise.
+    void answer(const QMap<qint64, int> &statusByJob)
+    {
+        sim.addRoute({"update_offline_data", "POST", {"job_id"}, true,
+                      [statusByJob](const sim::RecordedRequest &r, sim::PlatformSim &s) {
+                          const qint64 job = r.parameters.value("job_id").toInteger();
+                          const int status = statusByJob.value(job, 200);
+                          if (status == 200)
+                              s.offlineLedger().applyOfflineData(r.parameters);
+                          return sim::SimReply::json({{"status", status},
+                                                      {"message", QString("status %1").arg(status)},
+                                                      {"data", QJsonObject{{"job_id", job}}}});
+                      }});
+    }
+
+    static qint64 syncOf(qint64 job) { return DatabaseManager::shared().fetchTask(job)->sync; }
+
+    QList<double> progress;
+    int bannersLoaded = 0;
+};
+
+} // namespace
+
+TEST_F(SyncPass, NothingPendingSendsNothingAndGoesStraightOn)
+{
+    int fetched = 0;
+    OfflineDataModel::HomeHandlers home;
+    home.fetchTasksForDate = [&](const QString &date) {
+        EXPECT_EQ(date, "2024-03-01");
+        ++fetched;
+    };
+    OfflineDataModel::make()->syncUnsyncedTasksFromHome(home, "2024-03-01");
+    EXPECT_EQ(fetched, 0) << "the continuation runs after the entry point returns";
+    ASSERT_TRUE(waitForPassEnd());
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(bannersLoaded, 0);
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+TEST_F(SyncPass, ThreeTasksSentInStepWithTheBanner)
+{
+    for (qint64 job : {11, 12, 13})
+        saveStatusChange(job, 1);
+    runPass();
+
+    EXPECT_EQ(progress, (QList<double>{0, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3, 1}));
+    for (qint64 job : {11, 12, 13}) {
+        EXPECT_EQ(syncOf(job), 1);
+        EXPECT_TRUE(DatabaseManager::shared().fetchUnsyncedTasks(job).isEmpty());
+    }
+    EXPECT_EQ(applied("statuses"), 3);
+    EXPECT_TRUE(duplicates().isEmpty());
+    // The banner leaves half a second after the pass.
+    EXPECT_FALSE(NetworkingHelper::shared().syncView.isNull());
+    kit::Clock::advance(0.5);
+    kit::Dispatch::drainMain();
+    EXPECT_TRUE(NetworkingHelper::shared().syncView.isNull());
+
+    // Sent changes are not sent again by a later pass.
+    runPass();
+    EXPECT_EQ(sim.requests("update_offline_data").size(), 3);
+}
+
+TEST_F(SyncPass, AFailedRecordFailsThePassAndTheOthersStillGo)
+{
+    saveStatusChange(21, 1);
+    saveStatusChange(22, 2);
+    answer({{21, 400}});
+    QStringList seen;
+    OfflineDataModel::HomeHandlers home;
+    home.showSyncFailedAlert = [&](const QString &date, const QString &message) { seen << "failed " + date + " " + message; };
+    home.fetchTasksForDate = [&](const QString &) { seen << "fetch"; };
+    auto model = OfflineDataModel::make();
+    model->syncUnsyncedTasksFromHome(home, "today");
+    ASSERT_TRUE(waitForPassEnd());
+
+    EXPECT_EQ(seen, (QStringList{"failed today status 400", "fetch"}));
+    EXPECT_EQ(syncOf(21), 0);
+    EXPECT_EQ(DatabaseManager::shared().fetchUnsyncedTasks(21).size(), 1);
+    EXPECT_EQ(syncOf(22), 1);
+    // The banner went after the failure and never came back for this pass.
+    kit::Clock::advance(0.5);
+    kit::Dispatch::drainMain();
+    EXPECT_TRUE(NetworkingHelper::shared().syncView.isNull());
+    EXPECT_EQ(progress, (QList<double>{0}));
+}
+
+TEST_F(SyncPass, TheStatusWaitsForItsOwnTasksChanges)
+{
+    saveStatusChange(31, 1);
+    saveStatusChange(32, 4);
+    Singleton::shared().selectedTaskDetails = task(31);
+    struct Heard {
+        QList<bool> results;
+        int statusesSent = 0;
+    };
+    auto run = [&](const QMap<qint64, int> &answers) {
+        answer(answers);
+        Heard heard;
+        OfflineDataModel::StatusChangeHandlers h;
+        h.handleOfflineSyncResult = [&](bool ok, qint64 status, const QString &reason) {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(reason, "done");
+            heard.results << ok;
+        };
+        h.sendStatusAfterSync = [&](qint64, const QString &, const TaskPtr &selected) {
+            EXPECT_EQ(selected, Singleton::shared().selectedTaskDetails);
+            ++heard.statusesSent;
+        };
+        OfflineDataModel::make()->syncUnsyncedTasksFromStatusChange(h, 2, "done");
+        EXPECT_TRUE(waitForPassEnd());
+        return heard;
+    };
+
+    const Heard ownFailed = run({{31, 400}});
+    EXPECT_EQ(ownFailed.results, QList<bool>{false});
+    EXPECT_EQ(ownFailed.statusesSent, 0);
+
+    // Another task's failure does not hold the selected task's status back.
+    saveStatusChange(32, 4);
+    const Heard otherFailed = run({{32, 400}});
+    EXPECT_EQ(otherFailed.results, QList<bool>{false});
+    EXPECT_EQ(otherFailed.statusesSent, 1);
+}
+
+TEST_F(SyncPass, FailureValuesStartEmptyAndTellTheSessionExpired)
+{
+    saveStatusChange(41, 1);
+    auto model = OfflineDataModel::make();
+    model->hitFailStatus = 101;
+    model->hitFailMessage = "left over";
+    runPass(model);
+    EXPECT_EQ(model->hitFailStatus, 0);
+    EXPECT_FALSE(model->hitFailMessage);
+
+    saveStatusChange(42, 1);
+    sim.setReply("update_offline_data", sim::SimReply::json({{"status", 101}}));
+    QStringList alerts;
+    OfflineDataModel::DetailHandlers detail;
+    detail.showSessionExpiredAlert = [&](const QString &message) { alerts << message; };
+    detail.showSyncInterruptedAlert = [&](const QString &, const QString &message) { alerts << "interrupted " + message; };
+    model->syncUnsyncedTasksAfterImageUpload(detail);
+    ASSERT_TRUE(waitForPassEnd());
+    EXPECT_EQ(alerts, QStringList{"Please re-login Your session has been expired."});
+}
+
+TEST_F(SyncPass, APassStartedMeanwhileJoinsAndNoChangeGoesTwice)
+{
+    for (qint64 job = 51; job <= 55; ++job)
+        saveStatusChange(job, 1);
+    int firstEnded = 0;
+    int secondEnded = 0;
+    OfflineDataModel::LogoutHandlers first;
+    first.logout = [&] { ++firstEnded; };
+    OfflineDataModel::LogoutHandlers second;
+    second.logout = [&] {
+        EXPECT_EQ(firstEnded, 1);
+        ++secondEnded;
+    };
+    OfflineDataModel::make()->syncUnsyncedTasksBeforeLogout(first);
+    ASSERT_TRUE(waitUntil([&] { return !sim.requests("update_offline_data").isEmpty(); }));
+    OfflineDataModel::make()->syncUnsyncedTasksBeforeLogout(second);
+    ASSERT_TRUE(waitForPassEnd());
+
+    EXPECT_EQ(secondEnded, 1);
+    EXPECT_EQ(sim.requests("update_offline_data").size(), 5);
+    EXPECT_TRUE(duplicates().isEmpty());
+}
+
+TEST_F(SyncPass, AStatusChangeSavedWhileItsTaskIsOnTheWayStays)
+{
+    saveStatusChange(61, 1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    sim.addRoute({"update_offline_data", "POST", {"job_id"}, true,
+                  [released](const sim::RecordedRequest &r, sim::PlatformSim &s) {
+                      released.wait();
+                      s.offlineLedger().applyOfflineData(r.parameters);
+                      return sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"job_id", 61}}}});
+                  }});
+    OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+    ASSERT_TRUE(waitUntil([&] { return !sim.requests("update_offline_data").isEmpty(); }));
+    saveStatusChange(61, 4);
+    release.set_value();
+    ASSERT_TRUE(waitForPassEnd());
+
+    const auto left = DatabaseManager::shared().fetchUnsyncedTasks(61);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().job_status, 4);
+    EXPECT_EQ(applied("statuses"), 1);
+}
+
+TEST_F(SyncPass, ChangesMadeOfflineAgainAreSentOnceEach)
+{
+    saveChangedTask(71, [](TasksAssignedToDate &t) {
+        auto n = std::make_shared<TaskHistory>(QJsonObject{{"description", "first"}, {"creation_datetime", "2024-03-01 09:00:00"}});
+        t.addedNotesArray = QList<TaskHistoryPtr>{n};
+    });
+    runPass();
+    // The agent adds a note to the synced copy offline.
+    auto record = DatabaseManager::shared().fetchTask(71);
+    ASSERT_TRUE(record);
+    record->task->addedNotesArray->append(
+        std::make_shared<TaskHistory>(QJsonObject{{"description", "second"}, {"creation_datetime", "2024-03-01 10:00:00"}}));
+    ASSERT_TRUE(DatabaseManager::shared().updateTask(71, *record->task, 0));
+    runPass();
+
+    EXPECT_EQ(applied("notes"), 2);
+    EXPECT_TRUE(duplicates().isEmpty());
+}
