@@ -1,9 +1,12 @@
 #include "location/Scenes.h"
 
 #include "location/HeatMapViewC.h"
+#include "location/LocationTracker.h"
 #include "location/LocationLogsView.h"
 #include "location/MapTrackingController.h"
 #include "location/PathSummaryView.h"
+
+#include "store/AuxillarySession.h"
 
 #include "kit/Nib.h"
 #include "kit/Storyboard.h"
@@ -17,6 +20,9 @@ void registerScenes()
     kit::Storyboard::registerScene<MapTrackingController>(MapTrackingController::storyboardName,
                                                           MapTrackingController::identifier);
     kit::Storyboard::registerScene<HeatMapViewC>(HeatMapViewC::storyboardName, HeatMapViewC::identifier);
+    // A session's end stops tracking and forgets the queue, so no point of this agent is sent later.
+    Auxillary::addSessionHook(Auxillary::SessionHook::locationTracking,
+                              [] { LocationTracker::shared().stopAndClearForSessionEnd(); });
 }
 
 } // namespace drovel::location

@@ -70,17 +70,4 @@ QByteArray fixture(const QString &relativePath)
     return f.readAll();
 }
 
-bool waitUntil(const std::function<bool()> &pred, int limitMs)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 } // namespace drovel::test

@@ -26,8 +26,5 @@ bool waitUntil(const std::function<bool()> &pred, int limitMs = 10000);
 QString testHome();
 // Reads a fixture under tests/fixtures/.
 QByteArray fixture(const QString &relativePath);
-// Runs the main event loop until pred holds; false after limitMs of real time. The stand-in and
-// the URL session work on their own threads, so this waits for real network traffic only.
-bool waitUntil(const std::function<bool()> &pred, int limitMs = 10000);
 
 } // namespace drovel::test
