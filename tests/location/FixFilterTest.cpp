@@ -3,6 +3,7 @@
 #include "location/BackgroundTaskManager.h"
 #include "state/AgentPosition.h"
 #include "state/SessionSecrets.h"
+#include "store/AuxillarySession.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
@@ -286,9 +287,8 @@ TEST_F(TrackerTest, SessionEndStopsEmptiesAndNoLateSaveBringsTheQueueBack)
     kit::Clock::advance(1);
     EXPECT_EQ(kit::UserDefaults::standard().array(keys::locationArray)->size(), 2);
     feed(fixAt(60, 2)); // a save is now pending
-    tracker().stopAndClearForSessionEnd();
+    Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut); // reaches the tracker through its hook
     EXPECT_FALSE(kit::LocationManager::shared().isUpdatingLocation());
-    kit::UserDefaults::standard().remove(keys::lastUserLocation); // the clean-up's own step
     kit::Clock::advance(5);
     EXPECT_EQ(kit::UserDefaults::standard().array(keys::locationArray), QVariantList());
     EXPECT_FALSE(kit::UserDefaults::standard().contains(keys::lastUserLocation));
