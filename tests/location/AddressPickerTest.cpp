@@ -241,6 +241,8 @@ TEST_F(AddressPicker, AResultWithPlaceIdIsGeocodedBeforeTheMapMoves)
     AddressController *picker = open();
     searchFor(picker, "harbour");
     picker->didSelectRow(*picker->addressTableView, {0, 0});
+    // The reply is handled once the picker holds its place; the request alone may still be on its way back.
+    ASSERT_TRUE(waitUntil([picker] { return picker->selectedLocation == QGeoCoordinate(30.7333, 76.7794); }));
     waitForMapService();
     const auto asked = sim.requests("maps/geocode");
     ASSERT_EQ(asked.size(), 1);
