@@ -32,8 +32,11 @@ QString inlineStyle(const QVariantMap &attributes)
 }
 } // namespace
 
-CountdownLabel::CountdownLabel(QWidget *parent) : QLabel(parent)
+CountdownLabel::CountdownLabel(QWidget *parent) : VzMorphingLabel(parent)
 {
+    // No morph until an animation type names an effect.
+    morphingEnabled = false;
+    setTextFormat(Qt::PlainText);
     m_fromDate = kit::Clock::now();
     m_currentDate = m_fromDate;
 }
@@ -70,20 +73,20 @@ void CountdownLabel::setAnimationType(std::optional<CountdownEffect> type)
 {
     m_animationType = type;
     if (!type || *type == CountdownEffect::none) {
-        m_morphingEnabled = false;
+        morphingEnabled = false;
         return;
     }
     switch (*type) {
-    case CountdownEffect::anvil: m_morphingEffect = 6; break;
-    case CountdownEffect::burn: m_morphingEffect = 5; break;
-    case CountdownEffect::evaporate: m_morphingEffect = 1; break;
-    case CountdownEffect::fall: m_morphingEffect = 2; break;
-    case CountdownEffect::pixelate: m_morphingEffect = 3; break;
-    case CountdownEffect::scale: m_morphingEffect = 0; break;
-    case CountdownEffect::sparkle: m_morphingEffect = 4; break;
+    case CountdownEffect::anvil: morphingEffect = VzMorphingEffect::anvil; break;
+    case CountdownEffect::burn: morphingEffect = VzMorphingEffect::burn; break;
+    case CountdownEffect::evaporate: morphingEffect = VzMorphingEffect::evaporate; break;
+    case CountdownEffect::fall: morphingEffect = VzMorphingEffect::fall; break;
+    case CountdownEffect::pixelate: morphingEffect = VzMorphingEffect::pixelate; break;
+    case CountdownEffect::scale: morphingEffect = VzMorphingEffect::scale; break;
+    case CountdownEffect::sparkle: morphingEffect = VzMorphingEffect::sparkle; break;
     case CountdownEffect::none: break;
     }
-    m_morphingEnabled = true;
+    morphingEnabled = true;
 }
 
 void CountdownLabel::setCountdownAttributedText(std::optional<CountdownAttributedText> text)
@@ -106,9 +109,22 @@ QString CountdownLabel::format(const QDateTime &date) const
 
 void CountdownLabel::showText(const QString &text)
 {
-    m_plainText = text;
-    setTextFormat(Qt::PlainText);
+    if (m_showsSentence) {
+        // The base label held the sentence's rich text, which the morphing text may still equal.
+        m_showsSentence = false;
+        setTextFormat(Qt::PlainText);
+        QLabel::setText(text);
+    }
     setText(text);
+}
+
+void CountdownLabel::paintEvent(QPaintEvent *event)
+{
+    // The sentence's attributes are the base label's to draw; characters morph only in plain text.
+    if (m_showsSentence)
+        QLabel::paintEvent(event);
+    else
+        VzMorphingLabel::paintEvent(event);
 }
 
 double CountdownLabel::timeCounted() const
@@ -168,10 +184,17 @@ void CountdownLabel::refreshTimeText()
     } else {
         const QString &whole = m_attributed->text;
         const auto [at, length] = *m_range;
-        m_plainText = whole.left(at) + time + whole.mid(at + length);
+        // The sentence reaches the base label as rich text, so it does not morph; the label's own
+        // text is its plain string.
+        const bool morphing = morphingEnabled;
+        morphingEnabled = false;
+        setText(whole.left(at) + time + whole.mid(at + length));
+        morphingEnabled = morphing;
+        m_showsSentence = true;
         setTextFormat(Qt::RichText);
-        setText(whole.left(at).toHtmlEscaped() + QStringLiteral("<span style=\"%1\">").arg(inlineStyle(m_attributed->attributes))
-                + time.toHtmlEscaped() + QStringLiteral("</span>") + whole.mid(at + length).toHtmlEscaped());
+        QLabel::setText(whole.left(at).toHtmlEscaped()
+                        + QStringLiteral("<span style=\"%1\">").arg(inlineStyle(m_attributed->attributes))
+                        + time.toHtmlEscaped() + QStringLiteral("</span>") + whole.mid(at + length).toHtmlEscaped());
     }
     update();
 }

@@ -1,6 +1,7 @@
 #pragma once
+#include "widgets/VzMorphingLabel.h"
+
 #include <QDateTime>
-#include <QLabel>
 #include <QVariantMap>
 #include <functional>
 #include <map>
@@ -44,9 +45,9 @@ struct CountdownAttributedText {
 };
 
 // A label that counts a length of time down to zero once a second, shown as a time of day after
-// midnight GMT in `timeFormat` (a Unicode pattern). Its one-second timer runs on the kit clock and
-// ends with the label.
-class CountdownLabel : public QLabel {
+// midnight GMT in `timeFormat` (a Unicode pattern); with an `animationType` each change of a digit
+// morphs. Its one-second timer runs on the kit clock and ends with the label.
+class CountdownLabel : public VzMorphingLabel {
     Q_OBJECT
 public:
     explicit CountdownLabel(QWidget *parent = nullptr);
@@ -62,18 +63,15 @@ public:
     QString timeFormat = QStringLiteral("HH:mm:ss");
 
     std::optional<CountdownEffect> animationType() const { return m_animationType; }
-    // An effect turns morphing on with that effect; none (or no value) turns it off.
+    // An effect turns morphing on with that effect; none (or no value) turns it off and leaves the
+    // effect as it was.
     void setAnimationType(std::optional<CountdownEffect> type);
-    bool morphingEnabled() const { return m_morphingEnabled; }
-    // The morphing effect's raw value: Scale 0, Evaporate 1, Fall 2, Pixelate 3, Sparkle 4, Burn 5, Anvil 6.
-    int morphingEffect() const { return m_morphingEffect; }
 
     const std::optional<CountdownAttributedText> &countdownAttributedText() const { return m_attributed; }
     void setCountdownAttributedText(std::optional<CountdownAttributedText> text);
     // Where the replacement lies in the attributed text (UTF-16 units); absent until one is found.
+    // While the sentence shows, `text()` is its plain string and the base label draws it, unmorphed.
     std::optional<std::pair<int, int>> range() const { return m_range; }
-    // The text as read, without attributes.
-    QString plainText() const { return m_plainText; }
 
     // Lengths are in seconds, whatever the platform's parameter name says.
     void setCountDownTime(double seconds);
@@ -101,6 +99,9 @@ public:
     double targetTime() const { return m_targetTime; }
     std::optional<QDateTime> diffDate() const { return m_diffDate; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QString format(const QDateTime &date) const;
     void showText(const QString &text);
@@ -109,12 +110,10 @@ private:
     void stopCounting();
 
     std::optional<CountdownEffect> m_animationType;
-    bool m_morphingEnabled = false;
-    int m_morphingEffect = 0;
     std::map<double, std::function<void()>> m_thens;
     std::optional<CountdownAttributedText> m_attributed;
     std::optional<std::pair<int, int>> m_range;
-    QString m_plainText;
+    bool m_showsSentence = false;
     QDateTime m_fromDate;
     QDateTime m_currentDate;
     double m_currentTime = 0;

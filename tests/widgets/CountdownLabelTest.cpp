@@ -2,10 +2,12 @@
 #include "widgets/TimerButton.h"
 
 #include "kit/Clock.h"
+#include "kit/DisplayLink.h"
 #include "kit/Fonts.h"
 #include "kit/Nib.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace drovel;
@@ -26,6 +28,13 @@ struct Recorder : CountdownLabelDelegate {
     }
     void countdownCancelled() override { events << "cancelled"; }
     void countingAtTimeCounted(double counted, double remaining) override { counts.append({counted, remaining}); }
+};
+
+struct MorphRecorder : VzMorphingLabelDelegate {
+    int starts = 0, progresses = 0, completions = 0;
+    void morphingDidStart(VzMorphingLabel *) override { ++starts; }
+    void morphingOnProgress(VzMorphingLabel *, float) override { ++progresses; }
+    void morphingDidComplete(VzMorphingLabel *) override { ++completions; }
 };
 } // namespace
 
@@ -143,42 +152,59 @@ TEST(CountdownLabel, FinishingCancellingAndAnExpiredStartTellTheDelegateInOrder)
 
 TEST(CountdownLabel, NothingFiresOnADestroyedLabel)
 {
-    Recorder delegate;
-    auto *label = new CountdownLabel(nullptr, 30.0);
-    label->countdownDelegate = &delegate;
-    label->then(20, [&] { delegate.events << "then"; });
-    label->start();
-    delete label;
-    kit::Clock::advance(60);
-    EXPECT_EQ(delegate.events, QStringList{"started"});
+    // Neither the timer nor, with an effect, the morph's frames reach a deleted label.
+    using Effect = std::optional<CountdownEffect>;
+    for (const Effect type : {Effect(), Effect(CountdownEffect::scale)}) {
+        Recorder delegate;
+        MorphRecorder morph;
+        auto *label = new CountdownLabel(nullptr, 30.0);
+        label->setAnimationType(type);
+        label->delegate = &morph;
+        label->countdownDelegate = &delegate;
+        label->then(20, [&] { delegate.events << "then"; });
+        label->start();
+        kit::Clock::advance(1 + 5 / 60.0);
+        const int frames = morph.progresses;
+        EXPECT_EQ(frames > 0, type.has_value()) << "mid-morph";
+        delete label;
+        kit::Clock::advance(60);
+        EXPECT_EQ(delegate.events, QStringList{"started"});
+        EXPECT_EQ(morph.progresses, frames);
+        EXPECT_EQ(morph.completions, 0);
 
-    // A delegate that drops the label when it finishes.
-    QPointer<CountdownLabel> dropped = new CountdownLabel(nullptr, 1.0);
-    Recorder owner;
-    owner.onFinished = [&] { delete dropped.data(); };
-    dropped->countdownDelegate = &owner;
-    dropped->start();
-    kit::Clock::advance(2);
-    EXPECT_TRUE(dropped.isNull());
-    EXPECT_EQ(owner.events, (QStringList{"started", "finished"}));
+        // A delegate that drops the label when it finishes, as the zero time's morph begins.
+        QPointer<CountdownLabel> dropped = new CountdownLabel(nullptr, 1.0);
+        dropped->setAnimationType(type);
+        MorphRecorder zero;
+        dropped->delegate = &zero;
+        Recorder owner;
+        owner.onFinished = [&] { delete dropped.data(); };
+        dropped->countdownDelegate = &owner;
+        dropped->start();
+        kit::Clock::advance(2);
+        EXPECT_TRUE(dropped.isNull());
+        EXPECT_EQ(owner.events, (QStringList{"started", "finished"}));
+        EXPECT_EQ(zero.starts, type ? 1 : 0);
+        EXPECT_EQ(zero.progresses + zero.completions, 0);
+    }
 }
 
 TEST(CountdownLabel, EffectsAndTheAttributedSentence)
 {
     CountdownLabel label;
-    EXPECT_FALSE(label.morphingEnabled()) << "a new label does not morph";
+    EXPECT_FALSE(label.morphingEnabled) << "a new label does not morph";
     const std::pair<CountdownEffect, int> effects[] = {{CountdownEffect::anvil, 6},    {CountdownEffect::burn, 5},
                                                        {CountdownEffect::evaporate, 1}, {CountdownEffect::fall, 2},
                                                        {CountdownEffect::pixelate, 3},  {CountdownEffect::scale, 0},
                                                        {CountdownEffect::sparkle, 4}};
     for (const auto &[effect, raw] : effects) {
         label.setAnimationType(effect);
-        EXPECT_TRUE(label.morphingEnabled());
-        EXPECT_EQ(label.morphingEffect(), raw);
+        EXPECT_TRUE(label.morphingEnabled);
+        EXPECT_EQ(label.morphingEffect.rawValue(), raw);
     }
     label.setAnimationType(CountdownEffect::none);
-    EXPECT_FALSE(label.morphingEnabled());
-    EXPECT_EQ(label.morphingEffect(), 4) << "the effect stays as it was";
+    EXPECT_FALSE(label.morphingEnabled);
+    EXPECT_EQ(label.morphingEffect.rawValue(), 4) << "the effect stays as it was";
 
     label.timeFormat = QStringLiteral("mm:ss");
     label.setCountdownAttributedText(
@@ -186,13 +212,57 @@ TEST(CountdownLabel, EffectsAndTheAttributedSentence)
     ASSERT_TRUE(label.range());
     EXPECT_EQ(*label.range(), std::make_pair(14, 3));
     label.setCountDownTime(90);
-    EXPECT_EQ(label.plainText(), QStringLiteral("Offer ends in 01:30 min"));
-    EXPECT_TRUE(label.text().contains(QStringLiteral("color:#ffff0000")));
+    EXPECT_EQ(label.text(), QStringLiteral("Offer ends in 01:30 min"));
+    EXPECT_TRUE(label.QLabel::text().contains(QStringLiteral("color:#ffff0000"))) << "the base label shows the attributes";
 
     label.setCountdownAttributedText(CountdownAttributedText(QStringLiteral("No place"), QStringLiteral("{t}")));
     EXPECT_FALSE(label.range());
     label.setCountDownTime(61);
-    EXPECT_EQ(label.plainText(), QStringLiteral("01:01")) << "without a place in the sentence the time shows alone";
+    EXPECT_EQ(label.text(), QStringLiteral("01:01")) << "without a place in the sentence the time shows alone";
+    EXPECT_EQ(label.QLabel::text(), QStringLiteral("01:01")) << "and the base label drops the sentence";
+}
+
+TEST(CountdownLabel, ATickMorphsTheDigitsOnlyWithAnAnimationType)
+{
+    // (animation type, whether a tick morphs)
+    const std::pair<std::optional<CountdownEffect>, bool> cases[] = {
+        {CountdownEffect::evaporate, true}, {CountdownEffect::none, false}, {std::nullopt, false}};
+    for (const auto &[type, morphs] : cases) {
+        CountdownLabel label(nullptr, 90.0);
+        label.setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), 20));
+        label.resize(120, 40);
+        label.setAnimationType(type);
+        MorphRecorder recorder;
+        label.delegate = &recorder;
+        label.start();
+        kit::Clock::advance(1);
+        ASSERT_EQ(label.text(), QStringLiteral("00:01:29"));
+        EXPECT_EQ(label.previousText, QStringLiteral("00:01:30"));
+        kit::Clock::advance(10 / 60.0);
+        EXPECT_EQ(recorder.starts, morphs ? 1 : 0);
+        EXPECT_EQ(label.hasDisplayLink(), morphs);
+        EXPECT_EQ(label.currentFrame > 0, morphs);
+        EXPECT_EQ(label.morphingProgress > 0, morphs);
+        if (morphs) {
+            const QList<VzCharacterLimbo> states = label.allCharacterLimbos();
+            EXPECT_TRUE(std::any_of(states.begin(), states.end(),
+                                    [](const VzCharacterLimbo &s) { return s.size > 0.001 && s.size < 19.999; }))
+                << "a digit is on its way in or out";
+            kit::Clock::advance(0.8); // eight characters end at frame 54, before the next tick at 60
+            EXPECT_TRUE(label.displayLink().isPaused());
+            EXPECT_EQ(recorder.completions, 1);
+        }
+    }
+
+    // A sentence around the time reaches the base label whole, with its attributes: it does not morph.
+    CountdownLabel sentence;
+    sentence.setAnimationType(CountdownEffect::evaporate);
+    sentence.setCountdownAttributedText(CountdownAttributedText(QStringLiteral("Ends in {t}"), QStringLiteral("{t}")));
+    sentence.setCountDownTime(90);
+    sentence.start();
+    kit::Clock::advance(1);
+    EXPECT_EQ(sentence.text(), QStringLiteral("Ends in 00:01:29"));
+    EXPECT_FALSE(sentence.hasDisplayLink());
 }
 
 namespace {
@@ -230,7 +300,7 @@ TEST(TimerButton, CountsDownAsMinutesAndSecondsAndReportsTheJobOnce)
     ASSERT_TRUE(button);
     EXPECT_EQ(button->timerLabel->timeFormat, QStringLiteral("mm:ss"));
     EXPECT_EQ(button->timerLabel->animationType(), CountdownEffect::evaporate);
-    EXPECT_TRUE(button->timerLabel->morphingEnabled());
+    EXPECT_TRUE(button->timerLabel->morphingEnabled);
     EXPECT_EQ(button->timerLabel->palette().color(QPalette::WindowText), QColor(Qt::white));
     EXPECT_FALSE(kit::Fonts::isAvailable(QStringLiteral("BebasNeueRegular")));
     EXPECT_EQ(button->timerLabel->font().family(), kit::Fonts::font(QStringLiteral("BebasNeueRegular"), 18).family())
