@@ -94,8 +94,11 @@ protected:
     // Sends the search once typing has paused, and waits for its reply to be handled.
     void searchFor(AddressController *picker, const QString &text)
     {
+        const auto sent = sim.requests("maps/search").size();
         type(picker->addressField, text);
         kit::Clock::advance(AddressController::searchDelay);
+        // The activity flag is raised through the main queue, so first see the search arrive.
+        EXPECT_TRUE(waitUntil([&] { return sim.requests("maps/search").size() > sent; }));
         waitForMapService();
     }
 
@@ -173,8 +176,8 @@ TEST_F(AddressPicker, SearchesOnlyTextLeftAloneForTheDelayOfAtLeastThreeCharacte
     kit::Dispatch::drainMain();
     EXPECT_TRUE(sim.requests("maps/search").isEmpty());
     kit::Clock::advance(0.2);
+    ASSERT_TRUE(waitUntil([&] { return sim.requests("maps/search").size() == 1; }));
     waitForMapService();
-    ASSERT_EQ(sim.requests("maps/search").size(), 1);
     EXPECT_EQ(sim.requests("maps/search").first().parameters.value("text").toString(), "abcd");
     EXPECT_EQ(picker->addressTableView->numberOfRows(0), 2);
     EXPECT_FALSE(picker->emptyTableMessage());
