@@ -301,7 +301,6 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
         }
         flight->reply = reply;
     }
-    RequestRegistry::shared().add(reply);
 
     // Bytes moving count as activity. The report that the whole body is out does not: it may
     // arrive well after the bytes left, and would otherwise restart the idle time late.
@@ -331,6 +330,9 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
         reply->deleteLater();
         finished(reply, timedOut);
     });
+    // Registered after the handler above, so a request leaves the registry only once its answer
+    // has been passed on: no request running means no answer still to come.
+    RequestRegistry::shared().add(reply);
     return reply;
 }
 

@@ -3,6 +3,7 @@
 #include "location/AddressController.h"
 
 #include "net/NetworkingHelper.h"
+#include "net/RequestRegistry.h"
 #include "state/AgentPosition.h"
 #include "state/MapConfig.h"
 #include "state/Singleton.h"
@@ -106,7 +107,11 @@ protected:
     void waitForMapService()
     {
         kit::Dispatch::drainMain();
-        EXPECT_TRUE(waitUntil([] { return !NetworkingHelper::shared().isNetworkActivityIndicatorVisible(); }));
+        EXPECT_TRUE(waitUntil([] {
+            return RequestRegistry::shared().runningCount() == 0
+                && !NetworkingHelper::shared().isNetworkActivityIndicatorVisible();
+        }));
+        QCoreApplication::processEvents();
         kit::Dispatch::drainMain();
     }
 
