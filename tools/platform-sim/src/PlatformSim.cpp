@@ -1,4 +1,5 @@
 #include "PlatformSim.h"
+#include "SimAgents.h"
 #include "SimOfflineLedger.h"
 #include "SimServices.h"
 
@@ -150,6 +151,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     d->tokens.insert(defaultAccessToken);
     for (Route &route : builtInRoutes(*this))
         addRoute(std::move(route));
+    for (const QString &token : agents::validTokens(*this))
+        d->tokens.insert(token);
     m_services = std::make_unique<SimServices>();
     for (Route &route : serviceRoutes(*this))
         addRoute(std::move(route));
