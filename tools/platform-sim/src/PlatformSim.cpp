@@ -282,6 +282,12 @@ void PlatformSim::setReply(const QString &path, const SimReply &reply)
     d->canned.insert(path, reply);
 }
 
+void PlatformSim::clearReply(const QString &path)
+{
+    std::lock_guard lock(d->mutex);
+    d->canned.remove(path);
+}
+
 void PlatformSim::setFailure(const QString &path, std::optional<Failure> failure)
 {
     std::lock_guard lock(d->mutex);
