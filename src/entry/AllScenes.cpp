@@ -1,4 +1,5 @@
 #include "entry/AllScenes.h"
+#include "entry/Scenes.h"
 
 #include "location/Scenes.h"
 #include "net/Scenes.h"
@@ -19,6 +20,7 @@ void registerAllScenes()
         notify::registerScenes();
         store::registerScenes();
         location::registerScenes();
+        entry::registerScenes();
     });
 }
 

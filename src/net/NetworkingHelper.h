@@ -42,6 +42,8 @@ public:
     // The sync progress banner (the offline sync's SyncView) while it is loaded.
     QPointer<QWidget> syncView;
     qint64 notificationCount = 0;
+    // The platform's clock as its notification list last said ("server_time"); "0" after a push.
+    std::optional<QString> serverTime;
     qint64 notificationJobId = -1;
 
     // What this object needs from subsystems built elsewhere. By default the message banner and the

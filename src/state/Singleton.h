@@ -5,6 +5,7 @@
 #include "state/StyledText.h"
 #include "kit/SharedSnapshot.h"
 
+#include <QColor>
 #include <QImage>
 #include <QLocale>
 #include <QMap>
@@ -123,6 +124,10 @@ public:
     bool isShowPoolTaskSortOption = false;
     bool isclearFilter = false;
     bool isSelectPoolTask = false;
+    // The background of the navigation bars: clear, except on the start-up's two theme days.
+    QColor barBackgroundColor{Qt::transparent};
+    // "device_type" of the access-token log-in; the server selection screen may change it.
+    QString deviceTypeCode = QStringLiteral("3");
 
     // Writes the launch defaults: language, API base address, settings not yet stored.
     void setUpOnLaunch();

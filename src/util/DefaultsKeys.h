@@ -49,6 +49,8 @@ inline const QString hitsForAutoArrival = QStringLiteral("HitsForAutoArrival");
 inline const QString batteryLog = QStringLiteral("BatteryLog");
 inline const QString silentType = QStringLiteral("silentType");
 inline const QString fleetID = QStringLiteral("fleetID");
+inline const QString teamId = QStringLiteral("teamId");
+inline const QString firstRun = QStringLiteral("firstRun");
 inline const QString savedLocations = QStringLiteral("SavedLocations");
 inline const QString socketLocations = QStringLiteral("SocketLocations");
 // The agent whose offline work the store holds (a whole number): another agent's sign-in discards it.

@@ -1,0 +1,5 @@
+#include "entry/Logging.h"
+
+namespace drovel {
+Q_LOGGING_CATEGORY(lcEntry, "drovel.entry")
+} // namespace drovel

@@ -1,0 +1,613 @@
+#include "entry/SplashViewController.h"
+
+#include "entry/AlertPlacement.h"
+#include "entry/Logging.h"
+#include "entry/LoginReply.h"
+#include "entry/RegistrationRouting.h"
+
+#include "location/LocationTracker.h"
+#include "store/DatabaseManager.h"
+
+#include "net/APIPaths.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+
+#include "state/FleetInfoDetails.h"
+#include "state/SessionSecrets.h"
+#include "state/Singleton.h"
+
+#include "util/AllStrings.h"
+#include "util/DefaultsKeys.h"
+#include "util/HttpMethods.h"
+#include "util/JsonRead.h"
+#include "util/NotificationNames.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+
+#include "kit/AlertController.h"
+#include "kit/Application.h"
+#include "kit/BackgroundTasks.h"
+#include "kit/Clock.h"
+#include "kit/DateFormatter.h"
+#include "kit/Device.h"
+#include "kit/Dispatch.h"
+#include "kit/Fonts.h"
+#include "kit/LocationManager.h"
+#include "kit/NotificationCenter.h"
+#include "kit/UserDefaults.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace drovel {
+namespace {
+const QString kUserLocationCoordinate = QStringLiteral("userLocationCoordinate");
+
+kit::UserDefaults &defaults()
+{
+    return kit::UserDefaults::standard();
+}
+
+QString todayDay()
+{
+    return kit::DateFormatter(QStringLiteral("yyyy-MM-dd"), QStringLiteral("en_US_POSIX")).string(kit::Clock::now());
+}
+
+// The battery in per cent as a single-precision number's shortest text ("85.0", "-100.0").
+QString batteryText()
+{
+    const float level = float(kit::Device::batteryLevel() * 100.0);
+    QString text;
+    for (int digits = 1; digits <= 9; ++digits) {
+        text = QString::number(level, 'g', digits);
+        if (text.toFloat() == level)
+            break;
+    }
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString deviceDescription()
+{
+    return kit::Device::systemVersion() + QStringLiteral(" IOS ") + kit::Device::name();
+}
+
+bool restrictedOrDenied(kit::LocationManager::Authorization status)
+{
+    return status == kit::LocationManager::Authorization::restricted
+           || status == kit::LocationManager::Authorization::denied;
+}
+} // namespace
+
+SplashViewController::SplashViewController(QObject *parent) : kit::ViewController(parent)
+{
+    // The scene opens the local store as it is made: the offline start and the session cache use it.
+    DatabaseManager::shared();
+}
+
+SplashViewController::~SplashViewController()
+{
+    if (m_getLocationTimer)
+        m_getLocationTimer->invalidate();
+}
+
+// ---- Entry ----
+
+void SplashViewController::startLogin()
+{
+    m_started = true;
+    setUpOnLaunch();
+    view()->setStyleSheet(QStringLiteral("background: white;"));
+    startCheckTimer();
+    defaults().setInteger(keys::silentType, sdkType);
+    sendSdkLogin();
+}
+
+void SplashViewController::resumeLogin()
+{
+    m_started = true;
+    Singleton::shared().setUpOnLaunch();
+    observeFirstFix();
+    LocationTracker &tracker = LocationTracker::shared();
+    if (tracker.checkLocationPermission())
+        tracker.updateTrackingForDutyStatus();
+    if (tracker.checkLocationPermission())
+        tracker.startLocationTracking();
+    startCheckTimer();
+}
+
+void SplashViewController::setUpOnLaunch()
+{
+    Singleton::shared().setUpOnLaunch();
+    LocationTracker &tracker = LocationTracker::shared();
+    if (tracker.checkLocationPermission())
+        tracker.updateTrackingForDutyStatus();
+    if (tracker.checkLocationPermission())
+        tracker.startLocationTracking();
+}
+
+void SplashViewController::observeFirstFix()
+{
+    if (m_observingFirstFix)
+        return;
+    m_observingFirstFix = true;
+    kit::NotificationCenter::defaultCenter().addObserver(
+        this, notificationName::getCurentLocationCoordinates, [this](const kit::Notification &note) {
+            const QVariant value = note.userInfo.value(kUserLocationCoordinate);
+            handleFirstFix(value.canConvert<kit::Location>() ? std::optional(value.value<kit::Location>()) : std::nullopt);
+        });
+}
+
+// ---- View ----
+
+QWidget *SplashViewController::loadView()
+{
+    auto *view = new QWidget;
+    auto *layout = new QVBoxLayout(view);
+    layout->addStretch();
+    m_logo = new QLabel(view);
+    m_logo->setPixmap(QPixmap::fromImage(Singleton::shared().imageFromBundle(QStringLiteral("logo"))));
+    m_logo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_logo);
+    m_tagLine = new QLabel(view);
+    m_tagLine->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_tagLine);
+    layout->addStretch();
+    m_statusLabel = new QLabel(view);
+    m_statusLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_statusLabel);
+    return view;
+}
+
+void SplashViewController::viewDidLoad()
+{
+    LocationTracker::shared().restartLocationTracking();
+    view()->setStyleSheet(QStringLiteral("background: white;"));
+    m_tagLine->setStyleSheet(QStringLiteral("color: black;"));
+    m_tagLine->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Light"), constants::scaledToScreenWidth(14)));
+    m_tagLine->setText(QStringLiteral("Every delivery, on time"));
+    m_statusLabel->setStyleSheet(QStringLiteral("color: black;"));
+    m_statusLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(12)));
+    m_statusLabel->setText(gettingLocationText());
+    applyDateTheme();
+    startCheckTimer();
+}
+
+std::optional<QColor> SplashViewController::themeColor(const QDate &day)
+{
+    if (day == QDate(2016, 10, 30))
+        return QColor(224, 64, 94);
+    if (day == QDate(2016, 10, 31))
+        return QColor(27, 12, 38);
+    return std::nullopt;
+}
+
+void SplashViewController::applyDateTheme()
+{
+    const auto color = themeColor(QDate::fromString(todayDay(), QStringLiteral("yyyy-MM-dd")));
+    if (color)
+        Singleton::shared().barBackgroundColor = *color;
+    if (m_logo)
+        m_logo->setVisible(!color);
+}
+
+void SplashViewController::viewWillAppear(bool)
+{
+    const auto refresh = kit::BackgroundTasks::refreshStatus();
+    if (refresh != kit::BackgroundTasks::RefreshStatus::available)
+        Singleton::shared().showErrorMessage(disableBackgroundRefreshingText(), ERROR_TYPE::error);
+    observeFirstFix();
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::locationDisabled,
+                                                         [this](const kit::Notification &) { locationServiceDisabledAlert(); });
+}
+
+void SplashViewController::viewDidDisappear(bool)
+{
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observingFirstFix = false;
+    if (m_locationAlert)
+        m_locationAlert->dismiss(true);
+}
+
+// ---- The check timer ----
+
+void SplashViewController::startCheckTimer()
+{
+    if (m_getLocationTimer)
+        m_getLocationTimer->invalidate();
+    QPointer<SplashViewController> self(this);
+    m_getLocationTimer = kit::Timer::scheduled(checkInterval, true, [self] {
+        if (self)
+            self->checkGetLocation();
+    });
+}
+
+void SplashViewController::stopCheckTimer()
+{
+    if (m_getLocationTimer)
+        m_getLocationTimer->invalidate();
+    m_getLocationTimer.reset();
+    finishIfIdle();
+}
+
+bool SplashViewController::isCheckTimerRunning() const
+{
+    return m_getLocationTimer && m_getLocationTimer->isValid();
+}
+
+void SplashViewController::checkGetLocation()
+{
+    if (SessionSecrets::accessToken().isEmpty() || m_isUserLocationGet)
+        return;
+    Singleton &state = Singleton::shared();
+    if (!kit::LocationManager::locationServicesEnabled()) {
+        state.isLocationEnabled = false;
+        locationServiceDisabledAlert();
+    } else if (restrictedOrDenied(kit::LocationManager::shared().authorizationStatus())) {
+        state.isBackgroundRefreshEnabled = false;
+        locationServiceDisabledAlert();
+    } else {
+        LocationTracker &tracker = LocationTracker::shared();
+        if (tracker.checkLocationPermission())
+            tracker.startLocationTracking();
+        if (tracker.myLocation)
+            tracker.sendFirstTimeLocation = true;
+    }
+}
+
+void SplashViewController::locationServiceDisabledAlert()
+{
+    if (kit::BackgroundTasks::refreshStatus() != kit::BackgroundTasks::RefreshStatus::available || m_locationAlert)
+        return;
+    auto *alert = new kit::AlertController(backgroundLocationDisabledText(), locationPathText());
+    QPointer<SplashViewController> self(this);
+    alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::cancel, [self](const kit::AlertAction &) {
+        Singleton::shared().isLocationEnabled = false;
+        if (!self)
+            return;
+        kit::Location nowhere;
+        nowhere.coordinate = QGeoCoordinate(0, 0);
+        kit::NotificationCenter::defaultCenter().post(notificationName::getCurentLocationCoordinates,
+                                                      {{kUserLocationCoordinate, QVariant::fromValue(nowhere)}}, self);
+    }));
+    alert->addAction(kit::AlertAction(openSettingsText(), kit::AlertAction::Style::normal, [](const kit::AlertAction &) {
+        const QUrl settings(kit::Application::openSettingsURLString);
+        if (kit::Application::canOpenURL(settings))
+            kit::Application::openURL(settings);
+    }));
+    if (presentOwnAlert(alert))
+        m_locationAlert = alert;
+}
+
+// ---- The first fix ----
+
+void SplashViewController::handleFirstFix(const std::optional<kit::Location> &fix)
+{
+    sendAccessTokenLogin(fix);
+    // Later fixes may only resend a refused log-in; the rest happens once.
+    if (m_isUserLocationGet)
+        return;
+    m_isUserLocationGet = true;
+    stopCheckTimer();
+    if (IJReachability::isConnectedToNetwork()) {
+        checkNotificationPermission();
+        return;
+    }
+    m_userInfoFromDatabase = DatabaseManager::shared().fetchUserInfo();
+    if (defaults().integer(keys::appCaching) == 1 && m_userInfoFromDatabase) {
+        storeSession(m_userInfoFromDatabase, SessionStore::Source::cache);
+        return;
+    }
+    showConnectionErrorAlert();
+}
+
+void SplashViewController::showConnectionErrorAlert()
+{
+    auto *alert = new kit::AlertController(connectionErrorText(), serverUnreachableText());
+    QPointer<SplashViewController> self(this);
+    alert->addAction(kit::AlertAction(tryAgainText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+        if (!self)
+            return;
+        if (!IJReachability::isConnectedToNetwork())
+            self->showConnectionErrorAlert();
+        else
+            self->requestTranslations();
+    }));
+    presentOwnAlert(alert);
+}
+
+// ---- The two log-ins ----
+
+void SplashViewController::sendAccessTokenLogin(const std::optional<kit::Location> &fix)
+{
+    Singleton &state = Singleton::shared();
+    const bool permitted = state.isLocationEnabled && state.isBackgroundRefreshEnabled;
+    if (!permitted) {
+        kit::Location nowhere;
+        nowhere.coordinate = QGeoCoordinate(0, 0);
+        m_location = nowhere;
+    }
+    if (fix)
+        m_location = fix;
+    if (!m_flag)
+        return;
+    const QString deviceToken = state.getDeviceToken();
+    const QString accessToken = SessionSecrets::accessToken();
+    if (accessToken.isEmpty()) {
+        state.showErrorMessage(sdkNotInitializedText, ERROR_TYPE::error);
+        answerHost(false, sdkNotInitializedText);
+        return;
+    }
+    m_flag = false;
+    const bool withPosition = permitted && m_location && m_location->isValid();
+    const QJsonObject parameters{
+        {QStringLiteral("device_type"), state.deviceTypeCode},
+        {QStringLiteral("access_token"), accessToken},
+        {QStringLiteral("device_token"), deviceToken},
+        {QStringLiteral("voice_token"), state.getVoipDeviceToken()},
+        {QStringLiteral("latitude"),
+         withPosition ? NetworkingHelper::coordinateText(m_location->coordinate.latitude()) : QStringLiteral("0.0")},
+        {QStringLiteral("longitude"),
+         withPosition ? NetworkingHelper::coordinateText(m_location->coordinate.longitude()) : QStringLiteral("0.0")},
+        {QStringLiteral("device_os"), QStringLiteral("iOS")},
+        {QStringLiteral("store_version"), state.frameworkVersion()},
+        {QStringLiteral("device_desc"), deviceDescription()},
+        {QStringLiteral("app_version"), QStringLiteral("433")},
+        {QStringLiteral("bat_lvl"), batteryText()},
+    };
+    beginWork();
+    NetworkingHelper::shared().sendRequest(
+        api::fleetAccessTokenLogin, parameters, http::post,
+        [this](bool success, const QJsonObject &reply) {
+            onAccessTokenLoginResponse(success, reply);
+            endWork();
+        },
+        this);
+}
+
+void SplashViewController::sendSdkLogin()
+{
+    const QJsonObject parameters{
+        {QStringLiteral("api_key"), apiKey},
+        {QStringLiteral("login_id"), loginId},
+        {QStringLiteral("app_version"), QStringLiteral("500")},
+        {QStringLiteral("latitude"), QStringLiteral("0.0")},
+        {QStringLiteral("longitude"), QStringLiteral("0.0")},
+        {QStringLiteral("store_version"), QStringLiteral("0.0.1")},
+        {QStringLiteral("device_type"), deviceType},
+        {QStringLiteral("device_os"), kit::Device::systemVersion()},
+        {QStringLiteral("version"), QStringLiteral("v2")},
+        {QStringLiteral("imei_number"), QStringLiteral("Permission not granted")},
+        {QStringLiteral("device_token"), Singleton::shared().getDeviceToken()},
+        {QStringLiteral("device_desc"), deviceDescription()},
+        {QStringLiteral("apk_validation"), QStringLiteral("1")},
+        {QStringLiteral("bat_lvl"), batteryText()},
+    };
+    beginWork();
+    NetworkingHelper::shared().sendRequest(
+        api::fleetLoginViaSdk, parameters, http::post,
+        [this](bool success, const QJsonObject &reply) {
+            onSdkLoginResponse(success, reply);
+            // The log-in's answer ends what the check timer waited for on this road.
+            stopCheckTimer();
+            endWork();
+        },
+        this);
+}
+
+// ---- Replies ----
+
+namespace {
+// A reply the request operation refused: the platform answered, with a status other than 200.
+bool isRefusedReply(const QJsonObject &reply)
+{
+    return json::wholeNumber(reply, replyKey::status).value_or(0) != 0;
+}
+} // namespace
+
+void SplashViewController::onSdkLoginResponse(bool success, const QJsonObject &json)
+{
+    const LoginReply reply = LoginReply::read(json);
+    if (!success || !reply.status || *reply.status != 200) {
+        if (!success && isRefusedReply(json))
+            m_flag = true;
+        if (!reply.message.isEmpty())
+            Singleton::shared().showErrorMessage(reply.message, ERROR_TYPE::error);
+        answerHost(false, reply.message);
+        return;
+    }
+    if (!reply.hasData) {
+        answerHost(false, reply.message);
+        return;
+    }
+    defaults().setString(keys::appVersion, Singleton::shared().frameworkVersion());
+    onLoginSucceeded(reply);
+}
+
+void SplashViewController::onAccessTokenLoginResponse(bool success, const QJsonObject &json)
+{
+    const LoginReply reply = LoginReply::read(json);
+    if (success && reply.status == 101) {
+        kit::NotificationCenter::defaultCenter().removeObserver(this);
+        m_observingFirstFix = false;
+        SessionStore::endExpiredSession();
+        m_flag = true;
+        Singleton::shared().showErrorMessage(sessionExpiredText, ERROR_TYPE::error);
+        answerHost(false, sessionExpiredText);
+        return;
+    }
+    if (!success || reply.status != 200) {
+        if (!success && isRefusedReply(json))
+            m_flag = true;
+        if (success)
+            m_flag = true;
+        if (!reply.message.isEmpty())
+            Singleton::shared().showErrorMessage(reply.message, ERROR_TYPE::error);
+        answerHost(false, reply.message);
+        return;
+    }
+    if (!reply.hasData) {
+        answerHost(false, reply.message);
+        return;
+    }
+    onLoginSucceeded(reply);
+}
+
+void SplashViewController::onLoginSucceeded(const LoginReply &reply)
+{
+    reply.applyNotificationCenter();
+    const auto record = reply.record();
+    if (reply.prompt.kind == UpdatePrompt::Kind::forced || (record && reply.prompt.kind == UpdatePrompt::Kind::optional)) {
+        showUpdatePrompt(reply);
+        return;
+    }
+    if (!record) {
+        answerHost(false, QStringLiteral("No agent in the log-in reply"));
+        return;
+    }
+    storeSession(record);
+}
+
+void SplashViewController::showUpdatePrompt(const LoginReply &reply)
+{
+    const UpdatePrompt &prompt = reply.prompt;
+    const QString refusal = prompt.text.isEmpty() ? QStringLiteral("An update of the app is required") : prompt.text;
+    if (prompt.kind == UpdatePrompt::Kind::forced) {
+        // The refused session is not stored, and the host hears that the log-in did not end in one.
+        answerHost(false, refusal);
+        presentOwnAlert(prompt.makeAlert({}));
+        return;
+    }
+    const auto record = reply.record();
+    QPointer<SplashViewController> self(this);
+    auto *alert = prompt.makeAlert(
+        [self, refusal] {
+            if (self)
+                self->answerHost(false, refusal);
+        },
+        [self, record] {
+            if (self)
+                self->storeSession(record);
+        });
+    // A prompt nobody can see cannot be declined: the log-in goes on as after "Cancel".
+    if (!presentOwnAlert(alert))
+        storeSession(record);
+}
+
+void SplashViewController::storeSession(const std::shared_ptr<FleetInfoDetails> &record, SessionStore::Source source)
+{
+    if (!record)
+        return;
+    SessionStore::storeSession(record, source);
+    SessionStore::saveUserInfo(*record, source == SessionStore::Source::reply ? 1 : 0);
+    answerHost(true, QString::number(record->fleetId.value_or(0)));
+    sdkType = int(defaults().integer(keys::silentType));
+    if (sdkType != 1)
+        return;
+    const QString today = todayDay();
+    NetworkingHelper::shared().currentDate = today;
+    if (themeColor(QDate::fromString(today, QStringLiteral("yyyy-MM-dd")))) {
+        beginWork();
+        QPointer<SplashViewController> self(this);
+        kit::Dispatch::mainAfter(routingDelay, [self] {
+            if (!self)
+                return;
+            self->routeByRegistrationStatus();
+            self->endWork();
+        });
+        return;
+    }
+    routeByRegistrationStatus();
+}
+
+void SplashViewController::routeByRegistrationStatus()
+{
+    RegistrationRouting::routeByRegistrationStatus(this);
+}
+
+// ---- Notification permission and texts ----
+
+void SplashViewController::checkNotificationPermission()
+{
+    if (!Singleton::shared().fleetDetails.load()) {
+        requestTranslations();
+        return;
+    }
+    checkDeviceToken(kit::Device::notificationPermission() == kit::Device::NotificationPermission::Authorized);
+}
+
+void SplashViewController::checkDeviceToken(bool granted)
+{
+    if (!granted || Singleton::shared().getDeviceToken() != u"NoDeviceToken") {
+        requestTranslations();
+        return;
+    }
+    if (++m_countForDeviceToken >= deviceTokenChecks) {
+        requestTranslations();
+        return;
+    }
+    beginWork();
+    QPointer<SplashViewController> self(this);
+    kit::Dispatch::mainAfter(1.0, [self] {
+        if (!self)
+            return;
+        self->checkNotificationPermission();
+        self->endWork();
+    });
+}
+
+void SplashViewController::requestTranslations()
+{
+    const QJsonObject parameters{{QStringLiteral("app_type"), 0},
+                                 {QStringLiteral("lang"), Singleton::shared().getLanguageCode()},
+                                 {QStringLiteral("offering"), 1}};
+    beginWork();
+    NetworkingHelper::shared().sendRequest(
+        api::getAppTranslations, parameters, http::get,
+        [this](bool success, const QJsonObject &reply) {
+            const auto data = json::object(reply, replyKey::data);
+            const auto messages = data ? json::object(*data, QStringLiteral("messages")) : std::nullopt;
+            if (success && json::wholeNumber(reply, replyKey::status) == 200 && messages)
+                AllStrings{*messages};
+            endWork();
+        },
+        this);
+}
+
+// ---- The host and the scene's own life ----
+
+void SplashViewController::answerHost(bool success, const QString &text)
+{
+    if (m_hostAnswered)
+        return;
+    m_hostAnswered = true;
+    if (afterApiHit)
+        afterApiHit(success, text);
+}
+
+bool SplashViewController::presentOwnAlert(kit::AlertController *alert)
+{
+    beginWork();
+    connect(alert, &QObject::destroyed, this, [this] { endWork(); });
+    return presentEntryAlert(alert, this);
+}
+
+void SplashViewController::beginWork()
+{
+    ++m_work;
+}
+
+void SplashViewController::endWork()
+{
+    --m_work;
+    finishIfIdle();
+}
+
+void SplashViewController::finishIfIdle()
+{
+    if (m_started && m_work <= 0 && !isCheckTimerRunning())
+        deleteLater();
+}
+
+} // namespace drovel
