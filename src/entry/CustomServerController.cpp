@@ -4,7 +4,6 @@
 #include "entry/ServerChoice.h"
 
 #include "state/Constants.h"
-#include "state/DeviceTypeCode.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
@@ -126,7 +125,7 @@ void CustomServerController::viewDidLoad()
     checkBoxBtn->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"
                                               "QPushButton::checked { color: rgb(70, 149, 246); }"));
 
-    deviceTypeTextField->setText(deviceTypeCode());
+    deviceTypeTextField->setText(Singleton::shared().deviceTypeCode);
     const auto stored = kit::UserDefaults::standard().string(keys::selectedServer);
     const QUrl server(stored.value_or(QString()), QUrl::StrictMode);
     if (server.isValid() && !server.scheme().isEmpty()) {
@@ -244,7 +243,7 @@ void CustomServerController::submitAction()
     }
     ServerChoice::setCustomServerAddress(baseAddress(scheme, host, port));
     if (!deviceType.isEmpty())
-        setDeviceTypeCode(deviceType);
+        Singleton::shared().deviceTypeCode = deviceType;
     kit::UserDefaults::standard().setString(keys::selectedServer, ServerChoice::customServerAddress());
     ServerChoice::setShowSignupOption(checkBoxBtn->isChecked());
     if (auto *stack = navigationController())

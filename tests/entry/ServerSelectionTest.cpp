@@ -3,7 +3,6 @@
 #include "entry/CustomServerController.h"
 #include "entry/ServerChoice.h"
 
-#include "state/DeviceTypeCode.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "widgets/ErrorView.h"
@@ -139,7 +138,7 @@ TEST_F(ServerSelection, RefusesEveryAddressThatIsNotSafeAndTakesTheRest)
     screen->submitAction();
     EXPECT_EQ(bannerText(), scheme);
     EXPECT_EQ(selectedServer(), kProduction);
-    EXPECT_EQ(deviceTypeCode(), "3");
+    EXPECT_EQ(Singleton::shared().deviceTypeCode, "3");
     EXPECT_TRUE(stillShown());
 }
 
@@ -152,7 +151,7 @@ TEST_F(ServerSelection, SubmittingMakesTheAddressEveryRequestsBaseAndGoesBack)
     EXPECT_EQ(bannerText(), "");
     EXPECT_EQ(selectedServer(), "http://127.0.0.1:8080/");
     EXPECT_EQ(ServerChoice::customServerAddress(), "http://127.0.0.1:8080/");
-    EXPECT_EQ(deviceTypeCode(), "7");
+    EXPECT_EQ(Singleton::shared().deviceTypeCode, "7");
     EXPECT_TRUE(ServerChoice::showSignupOption());
     EXPECT_FALSE(stillShown());
 }
@@ -162,7 +161,7 @@ TEST_F(ServerSelection, AnEmptyDeviceTypeKeepsTheCodeAndBackStoresNothing)
     fill("https", "example.com", "443", "");
     screen->submitAction();
     EXPECT_EQ(selectedServer(), "https://example.com:443/");
-    EXPECT_EQ(deviceTypeCode(), "3");
+    EXPECT_EQ(Singleton::shared().deviceTypeCode, "3");
     EXPECT_FALSE(ServerChoice::showSignupOption());
 
     auto *again = new CustomServerController;
