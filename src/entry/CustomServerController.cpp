@@ -17,6 +17,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/View.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,12 +93,10 @@ QWidget *CustomServerController::loadView()
     field(deviceTypeTextField, deviceTypeLabel, QStringLiteral("Device Type"));
     completeUrl = new QLabel(view);
     completeUrl->setWordWrap(true);
-    checkBoxBtn = new QPushButton(QStringLiteral("Show sign-up"), view);
-    checkBoxBtn->setFlat(true);
+    checkBoxBtn = new QCheckBox(QStringLiteral("Show sign-up"), view);
     submitOutlet = new QPushButton(view);
     connect(backButtonOutlet, &QPushButton::clicked, this, &CustomServerController::backAction);
     connect(submitOutlet, &QPushButton::clicked, this, &CustomServerController::submitAction);
-    connect(checkBoxBtn, &QPushButton::clicked, this, &CustomServerController::checkAction);
     for (QLineEdit *edit : fieldOrder()) {
         connect(edit, &QLineEdit::returnPressed, edit, [edit] {
             edit->clearFocus();
@@ -120,10 +119,7 @@ void CustomServerController::viewDidLoad()
         label->setFont(captions);
     for (QLineEdit *edit : fieldOrder())
         entryStyle::styleField(edit, QString());
-    checkBoxBtn->setCheckable(true);
     checkBoxBtn->setFont(entryStyle::font(QStringLiteral("Montserrat-Light"), 14));
-    checkBoxBtn->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"
-                                              "QPushButton::checked { color: rgb(70, 149, 246); }"));
 
     deviceTypeTextField->setText(Singleton::shared().deviceTypeCode);
     const auto stored = kit::UserDefaults::standard().string(keys::selectedServer);
@@ -226,9 +222,8 @@ void CustomServerController::backgroundTouch()
 
 void CustomServerController::checkAction()
 {
-    // A checkable button has already flipped itself; this keeps the action callable on its own.
-    if (sender() != checkBoxBtn)
-        checkBoxBtn->setChecked(!checkBoxBtn->isChecked());
+    // A tap on the box flips it by itself; this is the same flip for a caller without a tap.
+    checkBoxBtn->toggle();
 }
 
 void CustomServerController::submitAction()

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,7 +34,7 @@ public:
     QPointer<QLabel> deviceTypeLabel;
     QPointer<QLabel> urlLabel;
     QPointer<QLabel> completeUrl;
-    QPointer<QPushButton> checkBoxBtn;
+    QPointer<QCheckBox> checkBoxBtn;
     QPointer<KeyboardToolbar> keyboardToolbar;
 
     // The banner text that refuses these entries, or empty when they make a usable address.

@@ -52,6 +52,7 @@ QWidget *ForgotPasswordViewController::loadView()
     line = new QWidget(view);
     submitButton = new QPushButton(view);
     activityIndicator = new kit::ActivityIndicatorView(view, Qt::gray, 30);
+    activityIndicator->stopAnimating();
     connect(backButton, &QPushButton::clicked, this, &ForgotPasswordViewController::backAction);
     connect(submitButton, &QPushButton::clicked, this, &ForgotPasswordViewController::resetPassword);
     connect(emailID, &QLineEdit::returnPressed, this, &ForgotPasswordViewController::resetPassword);

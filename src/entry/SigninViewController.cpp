@@ -114,6 +114,7 @@ QWidget *SigninViewController::loadView()
         m_segments->addButton(segment, i);
     }
     activityIndicator = new kit::ActivityIndicatorView(view, Qt::gray, 30);
+    activityIndicator->stopAnimating();
 
     connect(signInButton, &QPushButton::clicked, this, &SigninViewController::signInAction);
     connect(signinButton, &QPushButton::clicked, this, &SigninViewController::signInAction);

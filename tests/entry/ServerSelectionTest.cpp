@@ -11,6 +11,7 @@
 #include "kit/Dispatch.h"
 #include "kit/UserDefaults.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
