@@ -104,7 +104,10 @@ TEST_F(ForgotPassword, OnlyAWholeAddressIsSent)
 
 TEST_F(ForgotPassword, ASuccessShowsThePlatformsWordsAndReturnsToSignIn)
 {
+    // The stand-in's agents have ".invalid" addresses, which the address check refuses (seven
+    // letters after the last dot), so the success comes as a canned reply.
     sim.setReply(kPath, sim::SimReply::json({{"status", 200}, {"message", "Check your inbox"}, {"data", QJsonObject()}}));
+    EXPECT_FALSE(ForgotPasswordViewController::isValidEmail("demo.agent@example.invalid"));
     // The return key submits as the button does.
     screen->emailID->setText("agent@example.com");
     QTest::keyClick(screen->emailID, Qt::Key_Return);
@@ -142,10 +145,9 @@ TEST_F(ForgotPassword, ASuccessWithoutATextMessageSaysTheLinkWasSent)
 
 TEST_F(ForgotPassword, RefusalsAndFailuresShowTheirMessageAndKeepTheScreen)
 {
-    sim.setReply(kPath, sim::SimReply::json({{"status", 201}, {"message", "No agent with this email"}}));
     submit("nobody@example.com");
     EXPECT_TRUE(waitUntil([] { return !bannerText().isEmpty(); }));
-    EXPECT_EQ(bannerText(), "No agent with this email");
+    EXPECT_EQ(bannerText(), "This email is not registered with us");
     EXPECT_FALSE(screen->activityIndicator->isAnimating());
     EXPECT_TRUE(screenShown());
 

@@ -5,6 +5,7 @@
 #include "entry/SigninViewController.h"
 
 #include "location/LocationTracker.h"
+#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
@@ -138,12 +139,20 @@ TEST_F(SignIn, SendsTheTypedCredentialsAndKeepsThePasswordNowhere)
     }
 }
 
-TEST_F(SignIn, ARefusedSignInShowsThePlatformsMessageAndLeavesTheScreenReady)
+TEST_F(SignIn, TheDemoAgentSignsInWithItsPassword)
 {
-    sim.setReply(kPath, sim::SimReply::json({{"status", 201}, {"message", "Invalid password"}}));
-    signIn("agent", "wrong");
+    signIn("demo.agent", "drovel-demo");
+    ASSERT_TRUE(waitUntil([] { return !SessionSecrets::accessToken().isEmpty(); }));
+    EXPECT_EQ(SessionSecrets::accessToken(), "demo-access-token");
+    EXPECT_FALSE(screen->activityIndicator->isAnimating());
+}
+
+TEST_F(SignIn, AWrongPasswordShowsThePlatformsMessageAndLeavesTheScreenReady)
+{
+    signIn("demo.agent", "not-the-password");
     ASSERT_TRUE(waitUntil([] { return !bannerText().isEmpty(); }));
-    EXPECT_EQ(bannerText(), "Invalid password");
+    EXPECT_EQ(bannerText(), "Invalid username or password");
+    EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
     EXPECT_FALSE(screen->activityIndicator->isAnimating());
     EXPECT_TRUE(screen->signInButton->isEnabled());
     EXPECT_EQ(stack->topViewController(), screen.data());
