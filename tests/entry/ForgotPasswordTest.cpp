@@ -104,20 +104,16 @@ TEST_F(ForgotPassword, OnlyAWholeAddressIsSent)
 
 TEST_F(ForgotPassword, ASuccessShowsThePlatformsWordsAndReturnsToSignIn)
 {
-    // The stand-in's agents have ".invalid" addresses, which the address check refuses (seven
-    // letters after the last dot), so the success comes as a canned reply.
-    sim.setReply(kPath, sim::SimReply::json({{"status", 200}, {"message", "Check your inbox"}, {"data", QJsonObject()}}));
-    EXPECT_FALSE(ForgotPasswordViewController::isValidEmail("demo.agent@example.invalid"));
     // The return key submits as the button does.
-    screen->emailID->setText("agent@example.com");
+    screen->emailID->setText("demo.agent@example.com");
     QTest::keyClick(screen->emailID, Qt::Key_Return);
     EXPECT_TRUE(screen->activityIndicator->isAnimating());
 
     auto *alert = awaitAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->message(), "Check your inbox");
+    EXPECT_EQ(alert->message(), "A reset link has been sent to your email");
     EXPECT_EQ(sim.requests(kPath).size(), 1);
-    EXPECT_EQ(sim.requests(kPath).first().parameters.value("email").toString(), "agent@example.com");
+    EXPECT_EQ(sim.requests(kPath).first().parameters.value("email").toString(), "demo.agent@example.com");
     EXPECT_FALSE(screen->activityIndicator->isAnimating());
     EXPECT_TRUE(screenShown());
 

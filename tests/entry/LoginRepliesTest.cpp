@@ -185,7 +185,7 @@ TEST_F(LoginReplies, TheOptionalPromptsCancelStoresTheSessionAndItsOkOnlyOpensTh
     alert()->triggerAction(okText());
     kit::Clock::advance(1);
     ASSERT_TRUE(sceneEnds());
-    EXPECT_EQ(kit::Application::openedURLs(), QList<QUrl>{QUrl("https://updates.example.invalid/drovel")});
+    EXPECT_EQ(kit::Application::openedURLs(), QList<QUrl>{QUrl("https://updates.example.com/drovel")});
     EXPECT_EQ(hostCalls, (HostCalls{{false, "A new version is out."}}));
     EXPECT_FALSE(Singleton::shared().fleetDetails.load());
 }
@@ -314,7 +314,7 @@ TEST_F(LoginReplies, TheStandInRefusesAWrongPasswordWithTheFailureRoad)
     const Outcome wrong = send({{"api_key", "k"}, {"login_id", "demo.agent"}, {"password", "guess"}});
     EXPECT_FALSE(wrong.success);
     EXPECT_EQ(wrong.reply.value("status").toInt(), 201);
-    const Outcome right = send({{"api_key", "k"}, {"login_id", "Demo.Agent@example.invalid"}, {"password", "drovel-demo"}});
+    const Outcome right = send({{"api_key", "k"}, {"login_id", "Demo.Agent@example.com"}, {"password", "drovel-demo"}});
     ASSERT_TRUE(right.success);
     EXPECT_EQ(right.reply["data"]["fleet_info"][0]["fleet_id"].toInt(), 5001);
 }
