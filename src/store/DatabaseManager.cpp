@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <functional>
 
 namespace drovel {
 namespace {
@@ -29,6 +30,14 @@ QAtomicInteger<quint64> connectionSerial;
 QString reasonOf(const QSqlError &error)
 {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+// Every text column is NOT NULL: a null text is stored as an empty one, not as SQL's NULL.
+QVariant bound(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QStringLiteral("");
+    return v;
 }
 
 // The job id of a row; an older or foreign file may hold something that is not a whole number.
@@ -56,6 +65,8 @@ struct DatabaseManager::Private {
     static bool exec(QSqlQuery &query, const QString &sql, const QVariantList &values);
     // The same, logging a failure.
     bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    // Runs the steps in one transaction: all of them reach the file, or none (error tells why).
+    bool together(const std::function<bool(QSqlQuery &)> &steps, QSqlError &error);
     // A statement that changes the store, committed at once; false when it did not reach the file.
     bool write(const QString &sql, const QVariantList &values, int *changed = nullptr);
     // A write of an insert or update: a failure is also shown in the message banner.
@@ -115,8 +126,9 @@ QString DatabaseManager::Private::openFile()
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
         || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return QStringLiteral("the write-ahead journal cannot be used");
-    // Offline work must survive a power cut, not only a crash.
-    if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+    // With the write-ahead journal a commit survives the process being killed at any moment; only
+    // a power cut may take back the last commits before a checkpoint (docs/architecture.md).
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
         return reasonOf(query.lastError());
     query.finish();
     return store::migrate(database);
@@ -128,8 +140,29 @@ bool DatabaseManager::Private::exec(QSqlQuery &query, const QString &sql, const 
     if (!query.prepare(sql))
         return false;
     for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
+        query.bindValue(i, bound(values[i]));
     return query.exec();
+}
+
+bool DatabaseManager::Private::together(const std::function<bool(QSqlQuery &)> &steps, QSqlError &error)
+{
+    QSqlDatabase database = db();
+    if (!database.transaction()) {
+        error = database.lastError();
+        return false;
+    }
+    QSqlQuery query(database);
+    if (!steps(query)) {
+        error = query.lastError();
+        database.rollback();
+        return false;
+    }
+    if (!database.commit()) {
+        error = database.lastError();
+        database.rollback();
+        return false;
+    }
+    return true;
 }
 
 bool DatabaseManager::Private::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
@@ -250,22 +283,15 @@ bool DatabaseManager::saveUserInfo(const FleetInfoDetails &info, qint64 sync)
 {
     DROVEL_STORE_READY(false);
     // One record at a time: the old one goes in the same write.
-    QSqlDatabase db = d->db();
-    if (!db.transaction())
-        return d->saveFailed(db.lastError());
-    QSqlQuery query(db);
-    if (!Private::exec(query, QStringLiteral("DELETE FROM UserInfo"), {})
-        || !Private::exec(query, QStringLiteral("INSERT INTO UserInfo (info, sync) VALUES (?, ?)"), {info.archivedData(), sync})) {
-        const QSqlError error = query.lastError();
-        db.rollback();
-        return d->saveFailed(error);
-    }
-    if (!db.commit()) {
-        const QSqlError error = db.lastError();
-        db.rollback();
-        return d->saveFailed(error);
-    }
-    return true;
+    QSqlError error;
+    return d->together(
+               [&](QSqlQuery &query) {
+                   return Private::exec(query, QStringLiteral("DELETE FROM UserInfo"), {})
+                       && Private::exec(query, QStringLiteral("INSERT INTO UserInfo (info, sync) VALUES (?, ?)"),
+                                        {info.archivedData(), sync});
+               },
+               error)
+        || d->saveFailed(error);
 }
 
 void DatabaseManager::deleteUserInfo() { deleteAllRecords(StoreEntity::UserInfo); }
@@ -306,23 +332,23 @@ bool DatabaseManager::saveTask(const QByteArray &taskObject, qint64 jobId, const
 bool DatabaseManager::saveTasks(const QList<ArchivedTask> &tasks, const QString &timestamp, qint64 sync)
 {
     DROVEL_STORE_READY(false);
-    QSqlDatabase db = d->db();
-    if (!db.transaction())
-        return d->saveFailed(db.lastError());
-    QSqlQuery query(db);
-    bool saved = query.prepare(upsertTask);
-    for (qsizetype i = 0; saved && i < tasks.size(); ++i) {
-        query.bindValue(0, tasks[i].taskObject);
-        query.bindValue(1, tasks[i].jobId);
-        query.bindValue(2, timestamp);
-        query.bindValue(3, sync);
-        saved = query.exec();
-    }
-    if (saved && db.commit())
-        return true;
-    const QSqlError error = saved ? db.lastError() : query.lastError();
-    db.rollback();
-    return d->saveFailed(error);
+    QSqlError error;
+    return d->together(
+               [&](QSqlQuery &query) {
+                   if (!query.prepare(upsertTask))
+                       return false;
+                   for (const ArchivedTask &task : tasks) {
+                       query.bindValue(0, task.taskObject);
+                       query.bindValue(1, task.jobId);
+                       query.bindValue(2, bound(timestamp));
+                       query.bindValue(3, sync);
+                       if (!query.exec())
+                           return false;
+                   }
+                   return true;
+               },
+               error)
+        || d->saveFailed(error);
 }
 
 bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync)
@@ -374,6 +400,12 @@ int DatabaseManager::countTasksToSync()
 
 void DatabaseManager::deleteAllTasks() { deleteAllRecords(StoreEntity::Task); }
 
+void DatabaseManager::deleteSyncedTasks()
+{
+    DROVEL_STORE_READY();
+    d->write(QStringLiteral("DELETE FROM Task WHERE sync != 0"), {});
+}
+
 // ---- UnsyncedTask ----
 
 bool DatabaseManager::saveUnsyncedTask(qint64 jobId, qint64 jobStatus, const QString &latitude,
@@ -415,6 +447,48 @@ void DatabaseManager::deleteUnsyncedTask(qint64 jobId)
     d->write(QStringLiteral("DELETE FROM UnsyncedTask WHERE job_id = ?"), {jobId});
 }
 
+namespace {
+bool deleteStatusChanges(QSqlQuery &query, const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return true;
+    if (!query.prepare(QStringLiteral("DELETE FROM UnsyncedTask WHERE id = ?")))
+        return false;
+    for (const qint64 id : ids) {
+        query.bindValue(0, id);
+        if (!query.exec())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool DatabaseManager::deleteUnsyncedTasksById(const QList<qint64> &ids)
+{
+    DROVEL_STORE_READY(false);
+    QSqlError error;
+    if (d->together([&](QSqlQuery &query) { return deleteStatusChanges(query, ids); }, error))
+        return true;
+    qCWarning(lcStore).noquote() << "Status changes stayed:" << reasonOf(error);
+    return false;
+}
+
+bool DatabaseManager::settleSentTask(qint64 jobId, const QList<qint64> &sentStatusIds,
+                                     const std::optional<QByteArray> &taskObject, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    QSqlError error;
+    return d->together(
+               [&](QSqlQuery &query) {
+                   return deleteStatusChanges(query, sentStatusIds)
+                       && (!taskObject
+                           || Private::exec(query, QStringLiteral("UPDATE Task SET task_object = ?, sync = ? WHERE job_id = ?"),
+                                            {*taskObject, sync, jobId}));
+               },
+               error)
+        || d->saveFailed(error);
+}
+
 void DatabaseManager::deleteAllUnsyncedTasks() { deleteAllRecords(StoreEntity::UnsyncedTask); }
 
 // ---- PendingImages ----
@@ -450,6 +524,13 @@ bool DatabaseManager::deletePendingImage(const QString &image)
     int changed = 0;
     return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ") + earliestImage, {image}, &changed)
         && changed > 0;
+}
+
+bool DatabaseManager::deletePendingImageById(qint64 id)
+{
+    DROVEL_STORE_READY(false);
+    int changed = 0;
+    return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ?"), {id}, &changed) && changed > 0;
 }
 
 QList<PendingImageRecord> DatabaseManager::fetchPendingImages()

@@ -98,9 +98,10 @@ public:
     static bool clearSentChanges(TasksAssignedToDate &task, const QJsonObject &sent);
     // Judges the reply to the request sent for sentJobId, writing hitFailStatus and hitFailMessage,
     // and applies it to the store, the day list and the screens; main thread. True when the record
-    // counts as sent.
+    // counts as sent: then the sent status changes go and the cached task is cleared of
+    // sentChanges (the change lists sent) and marked in step when nothing is left, in one write.
     bool handleOfflineReply(const std::optional<QJsonObject> &reply, qint64 sentJobId,
-                            const QList<qint64> &sentStatusIds);
+                            const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges);
     // Takes the job's first task out of each group of the day list, dropping groups left empty.
     static void removeFromDayList(qint64 jobId);
 
@@ -117,9 +118,9 @@ public:
 
 private:
     OfflineDataModel() = default;
-    // Deletes the status changes that were sent, and only those: a change saved while the request
-    // was on its way stays for the next pass.
-    static void deleteSentStatusChanges(qint64 jobId, const QList<qint64> &sentIds);
+    // Only what was sent is settled: a change saved while the request was on its way stays for the
+    // next pass.
+    static void settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges);
 };
 
 } // namespace drovel

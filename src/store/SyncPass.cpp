@@ -142,14 +142,10 @@ struct SyncPass::Private {
     void recordAnswered(qint64 jobId, const std::optional<QJsonObject> &data, const std::optional<QJsonObject> &reply,
                         const QList<qint64> &statusIds)
     {
-        const bool sent = data && model().handleOfflineReply(reply, jobId, statusIds);
+        const bool sent = data && model().handleOfflineReply(reply, jobId, statusIds, *data);
         if (!data)
             model().hitFailStatus = 0;
         if (sent) {
-            if (auto fresh = DatabaseManager::shared().fetchTask(jobId)) {
-                const bool nothingLeft = OfflineDataModel::clearSentChanges(*fresh->task, *data);
-                DatabaseManager::shared().updateTask(jobId, *fresh->task, nothingLeft ? 1 : 0);
-            }
             ++done;
             progress();
         } else {
@@ -213,12 +209,12 @@ struct SyncPass::Private {
                 << QStringLiteral("A pending file change of job %1 (kind %2) cannot be sent and is dropped.")
                        .arg(upload.record.job_id)
                        .arg(upload.record.type);
-            store.deletePendingImage(upload.record.image);
+            store.deletePendingImageById(upload.record.id);
             state.showErrorMessage(pendingChangeDroppedText(), ERROR_TYPE::error);
             model().hitFailStatus = 0;
             return RecordOutcome::failure;
         case Kind::dropped:
-            if (store.deletePendingImage(upload.record.image))
+            if (store.deletePendingImageById(upload.record.id))
                 PendingUpload::removeStoredFile(upload.record.image);
             state.showErrorMessage(pendingChangeDroppedText(), ERROR_TYPE::error);
             model().hitFailStatus = 0;
@@ -255,7 +251,7 @@ struct SyncPass::Private {
         if (*status == 200) {
             ++done;
             progress();
-            const bool deleted = store.deletePendingImage(upload.record.image);
+            const bool deleted = store.deletePendingImageById(upload.record.id);
             if (deleted && !(kind == 3 && conditional))
                 PendingUpload::removeStoredFile(upload.record.image);
             const bool always = kind == 5 || kind == 6 || (kind == 1 && conditional) || kind == 3;
@@ -267,7 +263,7 @@ struct SyncPass::Private {
             // The platform has taken the task from the agent.
             ++done;
             progress();
-            if (store.deletePendingImage(upload.record.image) && (kind == 1 || kind == 2 || kind == 3 || kind == 6))
+            if (store.deletePendingImageById(upload.record.id) && (kind == 1 || kind == 2 || kind == 3 || kind == 6))
                 PendingUpload::removeStoredFile(upload.record.image);
             if (message)
                 state.showErrorMessage(*message, ERROR_TYPE::error);
