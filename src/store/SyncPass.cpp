@@ -121,22 +121,20 @@ struct SyncPass::Private {
             statusIds << change.id;
         progress();
 
+        // No thread waits for this request: its reply comes back to the main thread.
         const std::weak_ptr<SyncPass> pass = self;
         const qint64 jobId = record.job_id;
-        const TaskPtr task = record.task;
-        worker->async([pass, jobId, task, statusChanges, statusIds] {
-            const auto data = OfflineDataModel::changeLists(statusChanges, *task);
-            std::optional<QJsonObject> reply;
-            if (data)
-                reply = NetworkingHelper::shared().updateOfflineData(jobId, *data);
-            else
-                qCWarning(lcStore).noquote()
-                    << QStringLiteral("The offline changes of job %1 cannot be read; they stay.").arg(jobId);
-            kit::Dispatch::main([pass, jobId, data, reply, statusIds] {
-                if (const auto p = pass.lock())
-                    p->d->recordAnswered(jobId, data, reply, statusIds);
-            });
-        });
+        const auto data = OfflineDataModel::changeLists(statusChanges, *record.task);
+        const auto answered = [pass, jobId, data, statusIds](const std::optional<QJsonObject> &reply) {
+            if (const auto p = pass.lock())
+                p->d->recordAnswered(jobId, data, reply, statusIds);
+        };
+        if (data) {
+            NetworkingHelper::shared().updateOfflineData(jobId, *data, answered);
+            return;
+        }
+        qCWarning(lcStore).noquote() << QStringLiteral("The offline changes of job %1 cannot be read; they stay.").arg(jobId);
+        kit::Dispatch::main([answered] { answered(std::nullopt); });
     }
 
     void recordAnswered(qint64 jobId, const std::optional<QJsonObject> &data, const std::optional<QJsonObject> &reply,
