@@ -23,9 +23,9 @@ class TasksAssignedToDate;
 // A screen or model starts a pass from the main thread through one of the seven entry points and
 // names what runs afterwards; everything it names runs on the main thread. One pass runs at a time
 // in the process: a pass started while another runs joins it, and its continuation runs when the
-// running pass ends, with that pass's result. The store stays on the main thread; the pass's
-// worker ("drovelAgent") makes the blocking requests and hands every store step back to the main
-// thread (docs/architecture.md, "The sync pass").
+// running pass ends, with that pass's result. The store stays on the main thread; the requests
+// answer there, and the pass's worker ("drovelAgent") makes the blocking upload requests
+// (docs/architecture.md, "The sync pass").
 //
 // Made through make(): a pass keeps its model alive until its continuation has run. A context
 // given to an entry point (usually the asking screen) drops the pass's callbacks once destroyed.
