@@ -82,6 +82,11 @@ public:
     // Sends one task's offline changes to "update_offline_data" and waits for the reply object.
     // Blocking, for worker threads only (the offline sync's queue); absent when nothing usable came back.
     std::optional<QJsonObject> updateOfflineData(qint64 jobId, const QJsonObject &data);
+    // The same request without a waiting thread, for a caller on the main thread that goes on when
+    // the reply comes: it answers through answerOnMain.
+    void updateOfflineData(qint64 jobId, const QJsonObject &data,
+                           std::function<void(const std::optional<QJsonObject> &reply)> completion,
+                           QObject *context = nullptr);
 
     // The sync banner; main thread.
     virtual void showSyncView();

@@ -7,13 +7,19 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
+#include "net/Completion.h"
+#include "net/NSURLSession.h"
 #include "kit/Dispatch.h"
 
 #include <QJsonDocument>
 
 namespace drovel {
 
-std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data)
+namespace {
+// The request for one task's offline changes; absent, after saying why where the agent should
+// hear it, when none can be made.
+std::optional<URLRequest> offlineDataRequest(qint64 jobId, const QJsonObject &data,
+                                             const std::function<void(const QString &, ERROR_TYPE)> &showErrorMessage)
 {
     const auto agent = Singleton::shared().fleetDetails.load();
     if (!agent || !agent->fleetId)
@@ -26,8 +32,8 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
 
     if (!IJReachability::isConnectedToNetwork()) {
         const QString message = serverUnreachableText();
-        if (services().showErrorMessage)
-            services().showErrorMessage(message, ERROR_TYPE::error);
+        if (showErrorMessage)
+            showErrorMessage(message, ERROR_TYPE::error);
         else
             qCWarning(lcNet).noquote() << message;
         return std::nullopt;
@@ -43,11 +49,44 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.setValue("application/json", "Content-Type");
     request.setValue("application/json", "Accept");
+    return request;
+}
 
-    const auto reply = requestSynchronousDataShowingActivity(request);
-    if (!reply)
+std::optional<QJsonObject> offlineDataReply(const std::optional<QByteArray> &body)
+{
+    if (!body)
         return std::nullopt;
-    return replyObjectFromBody(*reply, QStringLiteral("nil"));
+    return replyObjectFromBody(*body, QStringLiteral("nil"));
+}
+} // namespace
+
+std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data)
+{
+    const auto request = offlineDataRequest(jobId, data, services().showErrorMessage);
+    if (!request)
+        return std::nullopt;
+    return offlineDataReply(requestSynchronousDataShowingActivity(*request));
+}
+
+void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
+                                         std::function<void(const std::optional<QJsonObject> &)> completion,
+                                         QObject *context)
+{
+    const CompletionContext answerTo(context);
+    const auto request = offlineDataRequest(jobId, data, services().showErrorMessage);
+    if (!request) {
+        answerOnMain(answerTo, [completion] { completion(std::nullopt); });
+        return;
+    }
+    setNetworkActivityIndicator(true);
+    NSURLSession::shared().dataTask(*request, [answerTo, completion](const DataTaskResult &result) {
+        if (result.error && !result.data)
+            qCWarning(lcNet).noquote() << *result.error;
+        answerOnMain(answerTo, [completion, body = result.data] {
+            setNetworkActivityIndicator(false);
+            completion(offlineDataReply(body));
+        });
+    });
 }
 
 } // namespace drovel

@@ -52,17 +52,14 @@ bool hasUnsentWork()
 }
 
 // Everything but the unsent work: the cached copies in step with the platform go, the changed ones
-// stay (their latest copy), with their status changes and pending files.
+// stay, with their status changes and pending files.
 void emptyStoreKeepingUnsentWork()
 {
     auto &store = DatabaseManager::shared();
     store.deleteAllNotifications();
     store.deleteUserInfo();
     store.deleteAllPolylines();
-    const QList<TaskRecord> unsent = store.fetchTasksToSync();
-    store.deleteAllTasks();
-    for (const TaskRecord &record : unsent)
-        store.saveTask(*record.task, record.job_id, record.timestamp, 0);
+    store.deleteSyncedTasks();
 }
 
 } // namespace

@@ -15,10 +15,13 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <functional>
+#include <utility>
 
 namespace drovel {
 namespace {
@@ -31,6 +34,14 @@ QString reasonOf(const QSqlError &error)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
+// Every text column is NOT NULL: a null text is stored as an empty one, not as SQL's NULL.
+QVariant bound(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QStringLiteral("");
+    return v;
+}
+
 // The job id of a row; an older or foreign file may hold something that is not a whole number.
 std::optional<qint64> wholeNumber(const QVariant &v)
 {
@@ -38,12 +49,34 @@ std::optional<qint64> wholeNumber(const QVariant &v)
     const qint64 n = v.toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
+
+// A kept statement in use: finished when the handle goes, so no read stays open between calls.
+class Statement {
+public:
+    Statement() = default;
+    explicit Statement(QSqlQuery *query) : m_query(query) {}
+    Statement(Statement &&other) noexcept : m_query(std::exchange(other.m_query, nullptr)) {}
+    Statement &operator=(Statement &&) = delete;
+    ~Statement()
+    {
+        if (m_query)
+            m_query->finish();
+    }
+    explicit operator bool() const { return m_query != nullptr; }
+    QSqlQuery *operator->() const { return m_query; }
+
+private:
+    QSqlQuery *m_query = nullptr;
+};
 } // namespace
 
 struct DatabaseManager::Private {
     enum class State { NotOpened, Open, Unavailable };
     State state = State::NotOpened;
     QString connection = QStringLiteral("drovel.store.%1").arg(connectionSerial.fetchAndAddRelaxed(1));
+    // The connection's statements by their text, each prepared once: the sync pass runs the same
+    // few for every record.
+    QHash<QString, QSqlQuery> kept;
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
 
@@ -51,11 +84,18 @@ struct DatabaseManager::Private {
     // Empty when the file opened and is up to date, else why not.
     QString openFile();
     void giveUp(const QString &reason);
+    void close();
+    // The stores open in the process. Qt's registry of connections and the SQLite driver go with
+    // the application, before a shared instance ends, so the application closes them as it goes.
+    static QList<Private *> &openStores();
+    static void closeOpenStores();
 
-    // Prepares and runs a statement with its values bound in order.
-    static bool exec(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    // Runs the statement with its values bound in order; empty (error set) when it failed.
+    Statement exec(const QString &sql, const QVariantList &values, QSqlError &error);
     // The same, logging a failure.
-    bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    Statement run(const QString &sql, const QVariantList &values);
+    // Runs the steps in one transaction: all of them reach the file, or none (error tells why).
+    bool together(const std::function<bool(QSqlError &)> &steps, QSqlError &error);
     // A statement that changes the store, committed at once; false when it did not reach the file.
     bool write(const QString &sql, const QVariantList &values, int *changed = nullptr);
     // A write of an insert or update: a failure is also shown in the message banner.
@@ -67,13 +107,33 @@ struct DatabaseManager::Private {
     QList<TaskRecord> tasks(const QString &sql, const QVariantList &values);
 };
 
-void DatabaseManager::Private::giveUp(const QString &reason)
+QList<DatabaseManager::Private *> &DatabaseManager::Private::openStores()
 {
-    state = State::Unavailable;
+    // Never destroyed: a shared instance may end after the process's other statics.
+    static auto *stores = new QList<Private *>;
+    return *stores;
+}
+
+void DatabaseManager::Private::closeOpenStores()
+{
+    for (Private *store : std::exchange(openStores(), {}))
+        store->close();
+}
+
+void DatabaseManager::Private::close()
+{
+    openStores().removeOne(this);
+    kept.clear();
     if (QSqlDatabase::contains(connection)) {
         db().close();
         QSqlDatabase::removeDatabase(connection);
     }
+}
+
+void DatabaseManager::Private::giveUp(const QString &reason)
+{
+    state = State::Unavailable;
+    close();
     // The file is left as it is: what it still holds may be recovered by hand.
     qCWarning(lcStore).noquote() << "The offline store is unavailable:" << reason;
     Singleton::shared().showErrorMessage(offlineStoreUnavailableText(), ERROR_TYPE::error);
@@ -89,6 +149,11 @@ bool DatabaseManager::Private::open()
         return false;
     }
     state = State::Open;
+    if (openStores().isEmpty()) {
+        qRemovePostRoutine(closeOpenStores);
+        qAddPostRoutine(closeOpenStores);
+    }
+    openStores() << this;
     return true;
 }
 
@@ -115,48 +180,80 @@ QString DatabaseManager::Private::openFile()
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
         || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return QStringLiteral("the write-ahead journal cannot be used");
-    // Offline work must survive a power cut, not only a crash.
-    if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+    // With the write-ahead journal a commit survives the process being killed at any moment; only
+    // a power cut may take back the last commits before a checkpoint (docs/architecture.md).
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
         return reasonOf(query.lastError());
     query.finish();
     return store::migrate(database);
 }
 
-bool DatabaseManager::Private::exec(QSqlQuery &query, const QString &sql, const QVariantList &values)
+Statement DatabaseManager::Private::exec(const QString &sql, const QVariantList &values, QSqlError &error)
 {
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return false;
+    auto at = kept.find(sql);
+    if (at == kept.end()) {
+        QSqlQuery query(db());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) {
+            error = query.lastError();
+            return {};
+        }
+        at = kept.insert(sql, query);
+    }
     for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    return query.exec();
+        at->bindValue(i, bound(values[i]));
+    if (!at->exec()) {
+        error = at->lastError();
+        at->finish();
+        return {};
+    }
+    return Statement(&*at);
 }
 
-bool DatabaseManager::Private::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+Statement DatabaseManager::Private::run(const QString &sql, const QVariantList &values)
 {
-    if (exec(query, sql, values))
-        return true;
-    qCWarning(lcStore).noquote() << "A store query failed:" << reasonOf(query.lastError());
-    return false;
+    QSqlError error;
+    Statement statement = exec(sql, values, error);
+    if (!statement)
+        qCWarning(lcStore).noquote() << "A store query failed:" << reasonOf(error);
+    return statement;
+}
+
+bool DatabaseManager::Private::together(const std::function<bool(QSqlError &)> &steps, QSqlError &error)
+{
+    QSqlDatabase database = db();
+    if (!database.transaction()) {
+        error = database.lastError();
+        return false;
+    }
+    if (!steps(error)) {
+        database.rollback();
+        return false;
+    }
+    if (!database.commit()) {
+        error = database.lastError();
+        database.rollback();
+        return false;
+    }
+    return true;
 }
 
 bool DatabaseManager::Private::write(const QString &sql, const QVariantList &values, int *changed)
 {
-    QSqlQuery query(db());
-    if (!run(query, sql, values))
-        return false;
-    if (changed)
-        *changed = query.numRowsAffected();
-    return true;
+    const Statement statement = run(sql, values);
+    if (statement && changed)
+        *changed = statement->numRowsAffected();
+    return bool(statement);
 }
 
 bool DatabaseManager::Private::save(const QString &sql, const QVariantList &values, int *changed)
 {
-    QSqlQuery query(db());
-    if (!exec(query, sql, values))
-        return saveFailed(query.lastError());
+    QSqlError error;
+    const Statement statement = exec(sql, values, error);
+    if (!statement)
+        return saveFailed(error);
     if (changed)
-        *changed = query.numRowsAffected();
+        *changed = statement->numRowsAffected();
     return true;
 }
 
@@ -170,10 +267,10 @@ bool DatabaseManager::Private::saveFailed(const QSqlError &error)
 
 int DatabaseManager::Private::count(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(db());
-    if (!run(query, sql, values) || !query.next())
+    const Statement query = run(sql, values);
+    if (!query || !query->next())
         return 0;
-    return query.value(0).toInt();
+    return query->value(0).toInt();
 }
 
 void DatabaseManager::Private::empty(StoreEntity entity)
@@ -184,22 +281,22 @@ void DatabaseManager::Private::empty(StoreEntity entity)
 QList<TaskRecord> DatabaseManager::Private::tasks(const QString &sql, const QVariantList &values)
 {
     QList<TaskRecord> out;
-    QSqlQuery query(db());
-    if (!run(query, sql, values))
+    const Statement query = run(sql, values);
+    if (!query)
         return out;
-    while (query.next()) {
+    while (query->next()) {
         TaskRecord r;
-        r.id = query.value(0).toLongLong();
-        const auto jobId = wholeNumber(query.value(2));
-        r.task = jobId ? TasksAssignedToDate::unarchive(query.value(1).toByteArray()) : nullptr;
+        r.id = query->value(0).toLongLong();
+        const auto jobId = wholeNumber(query->value(2));
+        r.task = jobId ? TasksAssignedToDate::unarchive(query->value(1).toByteArray()) : nullptr;
         if (!r.task) {
             // Only the row is named: the archive may hold the customer's details.
             qCWarning(lcStore) << "Cached task row" << r.id << "does not read back; it is left out";
             continue;
         }
         r.job_id = *jobId;
-        r.timestamp = query.value(3).toString();
-        r.sync = query.value(4).toLongLong();
+        r.timestamp = query->value(3).toString();
+        r.sync = query->value(4).toLongLong();
         out << r;
     }
     return out;
@@ -226,14 +323,9 @@ DatabaseManager::DatabaseManager() : d(std::make_unique<Private>()) {}
 
 DatabaseManager::~DatabaseManager()
 {
-    // At the end of the process Qt's registry of connections may be gone before this: the system
-    // closes the file then, and the journal keeps every committed write.
-    if (!QCoreApplication::instance())
-        return;
-    if (QSqlDatabase::contains(d->connection)) {
-        d->db().close();
-        QSqlDatabase::removeDatabase(d->connection);
-    }
+    // A store still open when the application went was closed with it.
+    if (d->state == Private::State::Open && Private::openStores().contains(d.get()))
+        d->close();
 }
 
 QString DatabaseManager::storePath() { return kit::Paths::documents() + QLatin1Char('/') + storeFileName; }
@@ -250,22 +342,15 @@ bool DatabaseManager::saveUserInfo(const FleetInfoDetails &info, qint64 sync)
 {
     DROVEL_STORE_READY(false);
     // One record at a time: the old one goes in the same write.
-    QSqlDatabase db = d->db();
-    if (!db.transaction())
-        return d->saveFailed(db.lastError());
-    QSqlQuery query(db);
-    if (!Private::exec(query, QStringLiteral("DELETE FROM UserInfo"), {})
-        || !Private::exec(query, QStringLiteral("INSERT INTO UserInfo (info, sync) VALUES (?, ?)"), {info.archivedData(), sync})) {
-        const QSqlError error = query.lastError();
-        db.rollback();
-        return d->saveFailed(error);
-    }
-    if (!db.commit()) {
-        const QSqlError error = db.lastError();
-        db.rollback();
-        return d->saveFailed(error);
-    }
-    return true;
+    QSqlError error;
+    return d->together(
+               [&](QSqlError &error) {
+                   return d->exec(QStringLiteral("DELETE FROM UserInfo"), {}, error)
+                       && d->exec(QStringLiteral("INSERT INTO UserInfo (info, sync) VALUES (?, ?)"),
+                                  {info.archivedData(), sync}, error);
+               },
+               error)
+        || d->saveFailed(error);
 }
 
 void DatabaseManager::deleteUserInfo() { deleteAllRecords(StoreEntity::UserInfo); }
@@ -273,12 +358,12 @@ void DatabaseManager::deleteUserInfo() { deleteAllRecords(StoreEntity::UserInfo)
 std::shared_ptr<FleetInfoDetails> DatabaseManager::fetchUserInfo()
 {
     DROVEL_STORE_READY(nullptr);
-    QSqlQuery query(d->db());
-    if (!d->run(query, QStringLiteral("SELECT id, info FROM UserInfo ORDER BY id DESC LIMIT 1"), {}) || !query.next())
+    const Statement query = d->run(QStringLiteral("SELECT id, info FROM UserInfo ORDER BY id DESC LIMIT 1"), {});
+    if (!query || !query->next())
         return nullptr;
-    auto info = FleetInfoDetails::fromArchivedData(query.value(1).toByteArray());
+    auto info = FleetInfoDetails::fromArchivedData(query->value(1).toByteArray());
     if (!info)
-        qCWarning(lcStore) << "The cached agent record" << query.value(0).toLongLong() << "does not read back";
+        qCWarning(lcStore) << "The cached agent record" << query->value(0).toLongLong() << "does not read back";
     return info;
 }
 
@@ -306,23 +391,16 @@ bool DatabaseManager::saveTask(const QByteArray &taskObject, qint64 jobId, const
 bool DatabaseManager::saveTasks(const QList<ArchivedTask> &tasks, const QString &timestamp, qint64 sync)
 {
     DROVEL_STORE_READY(false);
-    QSqlDatabase db = d->db();
-    if (!db.transaction())
-        return d->saveFailed(db.lastError());
-    QSqlQuery query(db);
-    bool saved = query.prepare(upsertTask);
-    for (qsizetype i = 0; saved && i < tasks.size(); ++i) {
-        query.bindValue(0, tasks[i].taskObject);
-        query.bindValue(1, tasks[i].jobId);
-        query.bindValue(2, timestamp);
-        query.bindValue(3, sync);
-        saved = query.exec();
-    }
-    if (saved && db.commit())
-        return true;
-    const QSqlError error = saved ? db.lastError() : query.lastError();
-    db.rollback();
-    return d->saveFailed(error);
+    QSqlError error;
+    return d->together(
+               [&](QSqlError &error) {
+                   for (const ArchivedTask &task : tasks)
+                       if (!d->exec(upsertTask, {task.taskObject, task.jobId, timestamp, sync}, error))
+                           return false;
+                   return true;
+               },
+               error)
+        || d->saveFailed(error);
 }
 
 bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync)
@@ -374,6 +452,12 @@ int DatabaseManager::countTasksToSync()
 
 void DatabaseManager::deleteAllTasks() { deleteAllRecords(StoreEntity::Task); }
 
+void DatabaseManager::deleteSyncedTasks()
+{
+    DROVEL_STORE_READY();
+    d->write(QStringLiteral("DELETE FROM Task WHERE sync != 0"), {});
+}
+
 // ---- UnsyncedTask ----
 
 bool DatabaseManager::saveUnsyncedTask(qint64 jobId, qint64 jobStatus, const QString &latitude,
@@ -389,16 +473,16 @@ QList<UnsyncedTaskRecord> DatabaseManager::fetchUnsyncedTasks(qint64 jobId)
 {
     DROVEL_STORE_READY({});
     QList<UnsyncedTaskRecord> out;
-    QSqlQuery query(d->db());
-    if (!d->run(query, QStringLiteral("SELECT id, job_id, status, job_status, timestamp, latitude, longitude, reason "
-                                      "FROM UnsyncedTask WHERE job_id = ? ORDER BY id"),
-                {jobId}))
+    const Statement query = d->run(QStringLiteral("SELECT id, job_id, status, job_status, timestamp, latitude, "
+                                                  "longitude, reason FROM UnsyncedTask WHERE job_id = ? ORDER BY id"),
+                                   {jobId});
+    if (!query)
         return out;
-    while (query.next()) {
-        out << UnsyncedTaskRecord{query.value(0).toLongLong(), query.value(1).toLongLong(),
-                                  query.value(2).toString(),   query.value(3).toLongLong(),
-                                  query.value(4).toString(),   query.value(5).toString(),
-                                  query.value(6).toString(),   query.value(7).toString()};
+    while (query->next()) {
+        out << UnsyncedTaskRecord{query->value(0).toLongLong(), query->value(1).toLongLong(),
+                                  query->value(2).toString(),   query->value(3).toLongLong(),
+                                  query->value(4).toString(),   query->value(5).toString(),
+                                  query->value(6).toString(),   query->value(7).toString()};
     }
     return out;
 }
@@ -413,6 +497,42 @@ void DatabaseManager::deleteUnsyncedTask(qint64 jobId)
 {
     DROVEL_STORE_READY();
     d->write(QStringLiteral("DELETE FROM UnsyncedTask WHERE job_id = ?"), {jobId});
+}
+
+namespace {
+const QString deleteStatusChange = QStringLiteral("DELETE FROM UnsyncedTask WHERE id = ?");
+} // namespace
+
+bool DatabaseManager::deleteUnsyncedTasksById(const QList<qint64> &ids)
+{
+    DROVEL_STORE_READY(false);
+    QSqlError error;
+    const auto steps = [&](QSqlError &error) {
+        for (const qint64 id : ids)
+            if (!d->exec(deleteStatusChange, {id}, error))
+                return false;
+        return true;
+    };
+    if (d->together(steps, error))
+        return true;
+    qCWarning(lcStore).noquote() << "Status changes stayed:" << reasonOf(error);
+    return false;
+}
+
+bool DatabaseManager::settleSentTask(qint64 jobId, const QList<qint64> &sentStatusIds,
+                                     const std::optional<QByteArray> &taskObject, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    QSqlError error;
+    const auto steps = [&](QSqlError &error) {
+        for (const qint64 id : sentStatusIds)
+            if (!d->exec(deleteStatusChange, {id}, error))
+                return false;
+        return !taskObject
+            || d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = ? WHERE job_id = ?"),
+                       {*taskObject, sync, jobId}, error);
+    };
+    return d->together(steps, error) || d->saveFailed(error);
 }
 
 void DatabaseManager::deleteAllUnsyncedTasks() { deleteAllRecords(StoreEntity::UnsyncedTask); }
@@ -452,20 +572,27 @@ bool DatabaseManager::deletePendingImage(const QString &image)
         && changed > 0;
 }
 
+bool DatabaseManager::deletePendingImageById(qint64 id)
+{
+    DROVEL_STORE_READY(false);
+    int changed = 0;
+    return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ?"), {id}, &changed) && changed > 0;
+}
+
 QList<PendingImageRecord> DatabaseManager::fetchPendingImages()
 {
     DROVEL_STORE_READY({});
     QList<PendingImageRecord> out;
-    QSqlQuery query(d->db());
-    if (!d->run(query, QStringLiteral("SELECT id, job_id, image, caption, custom_label, type, conditionalData "
-                                      "FROM PendingImages ORDER BY id"),
-                {}))
+    const Statement query = d->run(QStringLiteral("SELECT id, job_id, image, caption, custom_label, type, "
+                                                  "conditionalData FROM PendingImages ORDER BY id"),
+                                   {});
+    if (!query)
         return out;
-    while (query.next()) {
-        out << PendingImageRecord{query.value(0).toLongLong(), query.value(1).toLongLong(),
-                                  query.value(2).toString(),   query.value(3).toString(),
-                                  query.value(4).toString(),   query.value(5).toLongLong(),
-                                  query.value(6).toString()};
+    while (query->next()) {
+        out << PendingImageRecord{query->value(0).toLongLong(), query->value(1).toLongLong(),
+                                  query->value(2).toString(),   query->value(3).toString(),
+                                  query->value(4).toString(),   query->value(5).toLongLong(),
+                                  query->value(6).toString()};
     }
     return out;
 }
@@ -489,11 +616,10 @@ bool DatabaseManager::savePolyline(const QString &polyline, const QString &date,
 std::optional<QString> DatabaseManager::fetchPolyline(const QString &date)
 {
     DROVEL_STORE_READY(std::nullopt);
-    QSqlQuery query(d->db());
-    if (!d->run(query, QStringLiteral("SELECT polyline FROM Polyline WHERE date = ? ORDER BY id DESC LIMIT 1"), {date})
-        || !query.next())
+    const Statement query = d->run(QStringLiteral("SELECT polyline FROM Polyline WHERE date = ? ORDER BY id DESC LIMIT 1"), {date});
+    if (!query || !query->next())
         return std::nullopt;
-    const QVariant v = query.value(0);
+    const QVariant v = query->value(0);
     if (v.isNull() || v.typeId() != QMetaType::QString)
         return std::nullopt;
     return v.toString();

@@ -21,7 +21,8 @@ class TasksAssignedToDate;
 // is not a database) stays closed for the rest of the process: the agent is told once, and every
 // operation answers as when nothing is stored. Writes answer false when they did not reach the file;
 // a failed save of an insert or of `updateTask` also shows "Failure to save context: " and the reason
-// in the message banner. Every value reaches SQL as a bound parameter.
+// in the message banner. Every value reaches SQL as a bound parameter; a null text is stored as an
+// empty one, as every text column holds text.
 //
 // Where several rows match, the answer never depends on the order the file keeps them in: each
 // operation says which row it takes.
@@ -70,6 +71,8 @@ public:
     QList<TaskRecord> fetchTasksToSync();
     int countTasksToSync();
     void deleteAllTasks();
+    // Every copy in step with the platform (sync other than 0); the ones holding offline changes stay.
+    void deleteSyncedTasks();
 
     // ---- Status changes made offline (UnsyncedTask) ----
     // Stamped with the local time of the call.
@@ -80,7 +83,16 @@ public:
     int countUnsyncedTasks();
     // Every change of the job.
     void deleteUnsyncedTask(qint64 jobId);
+    // The changes of these rows and no others; ids no row has are passed over. False when the store
+    // kept any of them.
+    bool deleteUnsyncedTasksById(const QList<qint64> &ids);
     void deleteAllUnsyncedTasks();
+
+    // A task whose offline changes the platform took, settled in one write: its status changes that
+    // were sent go (by row id), and when taskObject is given every cached copy of the job takes it and
+    // the sync flag. False, with nothing written, when any of it fails.
+    bool settleSentTask(qint64 jobId, const QList<qint64> &sentStatusIds, const std::optional<QByteArray> &taskObject,
+                        qint64 sync);
 
     // ---- Files waiting for upload (PendingImages) ----
     bool savePendingImage(qint64 jobId, const QString &image, const QString &caption, const QString &customLabel,
@@ -91,6 +103,8 @@ public:
                             const QString &conditionalData);
     // Deletes the earliest record of that image text; false when there is none or it stayed.
     bool deletePendingImage(const QString &image);
+    // Deletes the record of that row, whatever its text; false when there is none or it stayed.
+    bool deletePendingImageById(qint64 id);
     // Every record, in the order they were saved.
     QList<PendingImageRecord> fetchPendingImages();
     int countPendingImages();

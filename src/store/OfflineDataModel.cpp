@@ -14,9 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace drovel {
 namespace {
@@ -193,36 +190,16 @@ void OfflineDataModel::removePendingFile(const QString &fileName)
         qCWarning(lcStore).noquote() << "Error in removing Path = " + file.errorString();
 }
 
-void OfflineDataModel::deleteSentStatusChanges(qint64 jobId, const QList<qint64> &sentIds)
+void OfflineDataModel::settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges)
 {
     auto &store = DatabaseManager::shared();
-    bool onlySent = true;
-    for (const UnsyncedTaskRecord &change : store.fetchUnsyncedTasks(jobId))
-        onlySent = onlySent && sentIds.contains(change.id);
-    if (onlySent) {
-        store.deleteUnsyncedTask(jobId);
-        return;
+    std::optional<QByteArray> taskObject;
+    qint64 sync = 0;
+    if (auto fresh = store.fetchTask(jobId)) {
+        sync = clearSentChanges(*fresh->task, sentChanges) ? 1 : 0;
+        taskObject = fresh->task->archivedData();
     }
-    // A change saved while the request was on its way: the store deletes by job only, so the sent
-    // rows go one by one, through a connection of this thread's own.
-    const QString connection = QStringLiteral("drovel-sent-status-changes");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(DatabaseManager::storePath());
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("DELETE FROM UnsyncedTask WHERE id = ?"));
-            for (const qint64 id : sentIds) {
-                query.addBindValue(id);
-                if (!query.exec())
-                    qCWarning(lcStore).noquote() << "A sent status change stayed:" << query.lastError().text();
-            }
-        } else {
-            qCWarning(lcStore).noquote() << "The sent status changes cannot be deleted:" << db.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    store.settleSentTask(jobId, sentIds, taskObject, sync);
 }
 
 } // namespace drovel

@@ -23,9 +23,9 @@ class TasksAssignedToDate;
 // A screen or model starts a pass from the main thread through one of the seven entry points and
 // names what runs afterwards; everything it names runs on the main thread. One pass runs at a time
 // in the process: a pass started while another runs joins it, and its continuation runs when the
-// running pass ends, with that pass's result. The store stays on the main thread; the pass's
-// worker ("drovelAgent") makes the blocking requests and hands every store step back to the main
-// thread (docs/architecture.md, "The sync pass").
+// running pass ends, with that pass's result. The store stays on the main thread; the requests
+// answer there, and the pass's worker ("drovelAgent") makes the blocking upload requests
+// (docs/architecture.md, "The sync pass").
 //
 // Made through make(): a pass keeps its model alive until its continuation has run. A context
 // given to an entry point (usually the asking screen) drops the pass's callbacks once destroyed.
@@ -98,9 +98,10 @@ public:
     static bool clearSentChanges(TasksAssignedToDate &task, const QJsonObject &sent);
     // Judges the reply to the request sent for sentJobId, writing hitFailStatus and hitFailMessage,
     // and applies it to the store, the day list and the screens; main thread. True when the record
-    // counts as sent.
+    // counts as sent: then the sent status changes go and the cached task is cleared of
+    // sentChanges (the change lists sent) and marked in step when nothing is left, in one write.
     bool handleOfflineReply(const std::optional<QJsonObject> &reply, qint64 sentJobId,
-                            const QList<qint64> &sentStatusIds);
+                            const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges);
     // Takes the job's first task out of each group of the day list, dropping groups left empty.
     static void removeFromDayList(qint64 jobId);
 
@@ -117,9 +118,9 @@ public:
 
 private:
     OfflineDataModel() = default;
-    // Deletes the status changes that were sent, and only those: a change saved while the request
-    // was on its way stays for the next pass.
-    static void deleteSentStatusChanges(qint64 jobId, const QList<qint64> &sentIds);
+    // Only what was sent is settled: a change saved while the request was on its way stays for the
+    // next pass.
+    static void settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges);
 };
 
 } // namespace drovel

@@ -248,7 +248,7 @@ bool OfflineDataModel::clearSentChanges(TasksAssignedToDate &task, const QJsonOb
 }
 
 bool OfflineDataModel::handleOfflineReply(const std::optional<QJsonObject> &reply, qint64 sentJobId,
-                                          const QList<qint64> &sentStatusIds)
+                                          const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges)
 {
     if (!reply) {
         hitFailStatus = 0;
@@ -275,13 +275,13 @@ bool OfflineDataModel::handleOfflineReply(const std::optional<QJsonObject> &repl
         return false;
     case 501:
         hitFailMessage = message.value_or(QString());
-        deleteSentStatusChanges(sentJobId, sentStatusIds);
+        settleSentRecord(sentJobId, sentStatusIds, sentChanges);
         removeFromDayList(sentJobId);
         kit::NotificationCenter::defaultCenter().post(notificationName::filterData);
         Singleton::shared().showErrorMessage(message.value_or(taskNoLongerAvailableText()), ERROR_TYPE::error);
         return true;
     case 200:
-        deleteSentStatusChanges(sentJobId, sentStatusIds);
+        settleSentRecord(sentJobId, sentStatusIds, sentChanges);
         return true;
     default:
         hitFailMessage = message.value_or(QString());

@@ -121,35 +121,29 @@ struct SyncPass::Private {
             statusIds << change.id;
         progress();
 
+        // No thread waits for this request: its reply comes back to the main thread.
         const std::weak_ptr<SyncPass> pass = self;
         const qint64 jobId = record.job_id;
-        const TaskPtr task = record.task;
-        worker->async([pass, jobId, task, statusChanges, statusIds] {
-            const auto data = OfflineDataModel::changeLists(statusChanges, *task);
-            std::optional<QJsonObject> reply;
-            if (data)
-                reply = NetworkingHelper::shared().updateOfflineData(jobId, *data);
-            else
-                qCWarning(lcStore).noquote()
-                    << QStringLiteral("The offline changes of job %1 cannot be read; they stay.").arg(jobId);
-            kit::Dispatch::main([pass, jobId, data, reply, statusIds] {
-                if (const auto p = pass.lock())
-                    p->d->recordAnswered(jobId, data, reply, statusIds);
-            });
-        });
+        const auto data = OfflineDataModel::changeLists(statusChanges, *record.task);
+        const auto answered = [pass, jobId, data, statusIds](const std::optional<QJsonObject> &reply) {
+            if (const auto p = pass.lock())
+                p->d->recordAnswered(jobId, data, reply, statusIds);
+        };
+        if (data) {
+            NetworkingHelper::shared().updateOfflineData(jobId, *data, answered);
+            return;
+        }
+        qCWarning(lcStore).noquote() << QStringLiteral("The offline changes of job %1 cannot be read; they stay.").arg(jobId);
+        kit::Dispatch::main([answered] { answered(std::nullopt); });
     }
 
     void recordAnswered(qint64 jobId, const std::optional<QJsonObject> &data, const std::optional<QJsonObject> &reply,
                         const QList<qint64> &statusIds)
     {
-        const bool sent = data && model().handleOfflineReply(reply, jobId, statusIds);
+        const bool sent = data && model().handleOfflineReply(reply, jobId, statusIds, *data);
         if (!data)
             model().hitFailStatus = 0;
         if (sent) {
-            if (auto fresh = DatabaseManager::shared().fetchTask(jobId)) {
-                const bool nothingLeft = OfflineDataModel::clearSentChanges(*fresh->task, *data);
-                DatabaseManager::shared().updateTask(jobId, *fresh->task, nothingLeft ? 1 : 0);
-            }
             ++done;
             progress();
         } else {
@@ -213,12 +207,12 @@ struct SyncPass::Private {
                 << QStringLiteral("A pending file change of job %1 (kind %2) cannot be sent and is dropped.")
                        .arg(upload.record.job_id)
                        .arg(upload.record.type);
-            store.deletePendingImage(upload.record.image);
+            store.deletePendingImageById(upload.record.id);
             state.showErrorMessage(pendingChangeDroppedText(), ERROR_TYPE::error);
             model().hitFailStatus = 0;
             return RecordOutcome::failure;
         case Kind::dropped:
-            if (store.deletePendingImage(upload.record.image))
+            if (store.deletePendingImageById(upload.record.id))
                 PendingUpload::removeStoredFile(upload.record.image);
             state.showErrorMessage(pendingChangeDroppedText(), ERROR_TYPE::error);
             model().hitFailStatus = 0;
@@ -255,7 +249,7 @@ struct SyncPass::Private {
         if (*status == 200) {
             ++done;
             progress();
-            const bool deleted = store.deletePendingImage(upload.record.image);
+            const bool deleted = store.deletePendingImageById(upload.record.id);
             if (deleted && !(kind == 3 && conditional))
                 PendingUpload::removeStoredFile(upload.record.image);
             const bool always = kind == 5 || kind == 6 || (kind == 1 && conditional) || kind == 3;
@@ -267,7 +261,7 @@ struct SyncPass::Private {
             // The platform has taken the task from the agent.
             ++done;
             progress();
-            if (store.deletePendingImage(upload.record.image) && (kind == 1 || kind == 2 || kind == 3 || kind == 6))
+            if (store.deletePendingImageById(upload.record.id) && (kind == 1 || kind == 2 || kind == 3 || kind == 6))
                 PendingUpload::removeStoredFile(upload.record.image);
             if (message)
                 state.showErrorMessage(*message, ERROR_TYPE::error);

@@ -202,7 +202,7 @@ TEST_F(ChangeRequest, ReplyTable)
             return out;
         };
         auto model = OfflineDataModel::make();
-        EXPECT_EQ(model->handleOfflineReply(c.reply, 5, ids(5)), c.sent);
+        EXPECT_EQ(model->handleOfflineReply(c.reply, 5, ids(5), QJsonObject()), c.sent);
         EXPECT_EQ(model->hitFailStatus, c.failStatus);
         EXPECT_EQ(model->hitFailMessage, c.failMessage);
         EXPECT_EQ(DatabaseManager::shared().fetchUnsyncedTasks(5).isEmpty(), c.statusChangesGo);
@@ -222,7 +222,7 @@ TEST_F(ChangeRequest, NoLongerAvailableTakesTheTaskOutOfTheDayList)
 
     auto model = OfflineDataModel::make();
     const qint64 sent = DatabaseManager::shared().fetchUnsyncedTasks(5).first().id;
-    EXPECT_TRUE(model->handleOfflineReply(QJsonObject{{"status", 501}, {"data", QJsonObject()}}, 5, {sent}));
+    EXPECT_TRUE(model->handleOfflineReply(QJsonObject{{"status", 501}, {"data", QJsonObject()}}, 5, {sent}, QJsonObject()));
 
     // The walk passes the empty group and stops at the first group holding the task.
     ASSERT_EQ(groups.size(), 2);

@@ -211,6 +211,139 @@ TEST_F(StoreTest, PendingImagesOfOneTextGoEarliestFirst)
     EXPECT_EQ(store().countPendingImages(), 1);
 }
 
+TEST_F(StoreTest, DeletesByRowIdTakeThoseRowsAndNoOthers)
+{
+    const auto changeIds = [] {
+        QList<qint64> ids;
+        for (qint64 job : {1, 2})
+            for (const auto &r : store().fetchUnsyncedTasks(job))
+                ids << r.id;
+        return ids;
+    };
+    struct Case {
+        const char *name;
+        QList<int> deleted; // positions among the three changes: job 1's two, then job 2's
+        QList<int> left;
+    };
+    const Case cases[] = {
+        {"none", {}, {0, 1, 2}},
+        {"the earlier of a job's two", {0}, {1, 2}},
+        {"the later of a job's two", {1}, {0, 2}},
+        {"across jobs", {0, 2}, {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store().deleteAllUnsyncedTasks();
+        ASSERT_TRUE(store().saveUnsyncedTask(1, 1, "", "", "", "Started"));
+        ASSERT_TRUE(store().saveUnsyncedTask(1, 4, "", "", "", "Arrived"));
+        ASSERT_TRUE(store().saveUnsyncedTask(2, 1, "", "", "", "Started"));
+        const QList<qint64> all = changeIds();
+        QList<qint64> deleted{999999}, left;
+        for (int at : c.deleted)
+            deleted << all[at];
+        for (int at : c.left)
+            left << all[at];
+        EXPECT_TRUE(store().deleteUnsyncedTasksById(deleted)) << "an id no row has is passed over";
+        EXPECT_EQ(changeIds(), left);
+    }
+
+    // A pending record is deleted by its row, not by the first record of its text.
+    ASSERT_TRUE(store().savePendingImage(1, "a.jpg", "one", "", 1, ""));
+    ASSERT_TRUE(store().savePendingImage(2, "a.jpg", "two", "", 1, ""));
+    const qint64 later = store().fetchPendingImages().last().id;
+    EXPECT_TRUE(store().deletePendingImageById(later));
+    EXPECT_FALSE(store().deletePendingImageById(later));
+    const auto images = store().fetchPendingImages();
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].caption, "one");
+}
+
+TEST_F(StoreTest, SettlingASentTaskIsOneWrite)
+{
+    struct Case {
+        const char *name;
+        bool withTask;
+        bool updateFails;
+        bool settled;
+        qint64 syncAfter;
+        QString customerAfter;
+        int changesLeft;
+    };
+    const Case cases[] = {
+        {"status changes and the task", true, false, true, 1, "sent", 1},
+        {"status changes only", false, false, true, 0, "before", 1},
+        {"the task's update fails: the sent changes stay", true, true, false, 0, "before", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::Shared::resetAllForTests();
+        QFile::remove(DatabaseManager::storePath());
+        messages.clear();
+        ASSERT_TRUE(store().saveTask(*task(1, "before"), 1, "2024-05-06", 0));
+        ASSERT_TRUE(store().saveTask(*task(1, "before"), 1, "2024-05-07", 0));
+        ASSERT_TRUE(store().saveUnsyncedTask(1, 1, "", "", "", "Started"));
+        const qint64 sent = store().fetchUnsyncedTasks(1).first().id;
+        ASSERT_TRUE(store().saveUnsyncedTask(1, 4, "", "", "", "Arrived")); // saved while on the way
+        if (c.updateFails)
+            RawFile().exec("CREATE TRIGGER full BEFORE UPDATE ON Task BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+        const auto archive = c.withTask ? std::optional(task(1, "sent")->archivedData()) : std::nullopt;
+        EXPECT_EQ(store().settleSentTask(1, {sent}, archive, 1), c.settled);
+        EXPECT_EQ(store().fetchUnsyncedTasks(1).size(), c.changesLeft);
+        for (const auto &date : {"2024-05-06", "2024-05-07"}) {
+            const auto copies = store().fetchTaskByTimestamp(date);
+            ASSERT_EQ(copies.size(), 1) << date;
+            EXPECT_EQ(std::tie(copies[0].sync, copies[0].task->customerUsername),
+                      std::make_tuple(c.syncAfter, std::optional<QString>(c.customerAfter)))
+                << date;
+        }
+        EXPECT_EQ(messages.size(), c.settled ? 0 : 1) << "a failed write shows the banner";
+    }
+}
+
+TEST_F(StoreTest, DeletingSyncedTasksKeepsEveryCopyHoldingChanges)
+{
+    ASSERT_TRUE(store().saveTask(*task(1), 1, "2024-05-07", 1));
+    ASSERT_TRUE(store().saveTask(*task(2), 2, "2024-05-06", 0));
+    ASSERT_TRUE(store().saveTask(*task(2), 2, "2024-05-07", 0));
+    ASSERT_TRUE(store().saveTask(*task(3), 3, "2024-05-06", 1));
+    ASSERT_TRUE(store().saveTask(*task(3), 3, "2024-05-07", 0));
+    // A changed row that does not read back is still the agent's work: it stays as it is.
+    RawFile().exec("INSERT INTO Task (task_object, job_id, timestamp, sync) VALUES (?, 4, '2024-05-07', 0)",
+                   {task(4)->archivedData().left(40)});
+
+    store().deleteSyncedTasks();
+    EXPECT_FALSE(store().taskExists(1));
+    EXPECT_EQ(store().fetchTaskByTimestamp("2024-05-06").size(), 1);
+    QList<qint64> kept;
+    for (const auto &r : store().fetchTaskByTimestamp("2024-05-07"))
+        kept << r.job_id;
+    EXPECT_EQ(kept, (QList<qint64>{2, 3}));
+    EXPECT_EQ(store().countTasksToSync(), 3);
+}
+
+TEST_F(StoreTest, NullTextIsStoredAsEmptyText)
+{
+    const QString none;
+    const std::pair<const char *, std::function<bool()>> saves[] = {
+        {"saveUnsyncedTask", [&] { return store().saveUnsyncedTask(1, 2, none, none, none, none); }},
+        {"savePendingImage", [&] { return store().savePendingImage(1, none, none, none, 1, none); }},
+        {"savePolyline", [&] { return store().savePolyline(none, none, 1); }},
+        {"saveTask", [&] { return store().saveTask(*task(1), 1, none, 0); }},
+        {"saveTasks", [&] { return store().saveTasks({{task(2)->archivedData(), 2}}, none, 0); }},
+    };
+    for (const auto &[name, save] : saves)
+        EXPECT_TRUE(save()) << name;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+
+    const auto change = store().fetchUnsyncedTasks(1);
+    ASSERT_EQ(change.size(), 1);
+    EXPECT_EQ(std::tie(change[0].reason, change[0].latitude, change[0].status), std::make_tuple("", "", ""));
+    EXPECT_EQ(store().fetchPendingImages().value(0).image, "");
+    EXPECT_EQ(store().fetchPolyline(""), QString(""));
+    EXPECT_EQ(store().fetchTaskByTimestamp("").size(), 2);
+}
+
 TEST_F(StoreTest, DamagedArchiveIsNotStoredForItsRowOnly)
 {
     ASSERT_TRUE(store().saveTask(*task(1), 1, "2024-05-07", 0));

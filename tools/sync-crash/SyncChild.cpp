@@ -12,22 +12,12 @@
 #include "store/OfflineDataModel.h"
 
 #include "kit/Reachability.h"
-#include "kit/Shared.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
 
 using namespace drovel;
-
-namespace {
-// The shared instances (the store's connection among them) go while Qt is still there.
-int finish(int code)
-{
-    kit::Shared::resetAllForTests();
-    return code;
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,9 +42,9 @@ int main(int argc, char **argv)
             if (!store.saveTask(*task, job, QStringLiteral("2024-03-01"), 0)
                 || !store.saveUnsyncedTask(job, 1, QStringLiteral("30.5"), QStringLiteral("76.25"),
                                            QStringLiteral("change %1").arg(job), QStringLiteral("Started")))
-                return finish(2);
+                return 2;
         }
-        return finish(0);
+        return 0;
     }
     if (!parser.isSet(sync) || !ServerSettings::setLoopbackOverride(parser.value(server)))
         return 3;
@@ -70,5 +60,5 @@ int main(int argc, char **argv)
     home.fetchTasksForDate = [end](const QString &) { end(true); };
     home.onHomeSyncFinished = [end](bool synced, const QString &) { end(synced); };
     OfflineDataModel::make()->syncUnsyncedTasksFromHome(home, QStringLiteral("2024-03-01"));
-    return finish(app.exec());
+    return app.exec();
 }
