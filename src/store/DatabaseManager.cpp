@@ -528,9 +528,13 @@ bool DatabaseManager::settleSentTask(qint64 jobId, const QList<qint64> &sentStat
         for (const qint64 id : sentStatusIds)
             if (!d->exec(deleteStatusChange, {id}, error))
                 return false;
+        // A status change saved while this one was on its way keeps the task unsynced, so the
+        // next pass sends it.
         return !taskObject
-            || d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = ? WHERE job_id = ?"),
-                       {*taskObject, sync, jobId}, error);
+            || d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = CASE WHEN EXISTS "
+                                      "(SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE ? END "
+                                      "WHERE job_id = ?"),
+                       {*taskObject, jobId, sync, jobId}, error);
     };
     return d->together(steps, error) || d->saveFailed(error);
 }

@@ -263,6 +263,7 @@ TEST_F(StoreTest, SettlingASentTaskIsOneWrite)
     struct Case {
         const char *name;
         bool withTask;
+        bool changeOnTheWay;
         bool updateFails;
         bool settled;
         qint64 syncAfter;
@@ -270,9 +271,11 @@ TEST_F(StoreTest, SettlingASentTaskIsOneWrite)
         int changesLeft;
     };
     const Case cases[] = {
-        {"status changes and the task", true, false, true, 1, "sent", 1},
-        {"status changes only", false, false, true, 0, "before", 1},
-        {"the task's update fails: the sent changes stay", true, true, false, 0, "before", 2},
+        {"status changes and the task", true, false, false, true, 1, "sent", 0},
+        // A change saved while the request was on its way keeps the task for the next pass.
+        {"a change saved on the way", true, true, false, true, 0, "sent", 1},
+        {"status changes only", false, true, false, true, 0, "before", 1},
+        {"the task's update fails: the sent changes stay", true, true, true, false, 0, "before", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +286,8 @@ TEST_F(StoreTest, SettlingASentTaskIsOneWrite)
         ASSERT_TRUE(store().saveTask(*task(1, "before"), 1, "2024-05-07", 0));
         ASSERT_TRUE(store().saveUnsyncedTask(1, 1, "", "", "", "Started"));
         const qint64 sent = store().fetchUnsyncedTasks(1).first().id;
-        ASSERT_TRUE(store().saveUnsyncedTask(1, 4, "", "", "", "Arrived")); // saved while on the way
+        if (c.changeOnTheWay)
+            ASSERT_TRUE(store().saveUnsyncedTask(1, 4, "", "", "", "Arrived"));
         if (c.updateFails)
             RawFile().exec("CREATE TRIGGER full BEFORE UPDATE ON Task BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
