@@ -33,6 +33,14 @@ void encodeIfPresent(kit::KeyedArchiver &coder, const QString &key, const std::o
         coder.encode(key, QCborValue(*v));
 }
 
+// Writes a text or a list only when it holds something: a missing key reads back empty.
+template <typename T>
+void encodeUnlessEmpty(kit::KeyedArchiver &coder, const QString &key, const T &v)
+{
+    if (!v.isEmpty())
+        coder.encode(key, v);
+}
+
 inline std::optional<QString> text(const kit::KeyedUnarchiver &coder, const QString &key)
 {
     const QCborValue v = coder.decodeValue(key);
