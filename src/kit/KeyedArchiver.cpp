@@ -19,37 +19,123 @@ void KeyedArchiver::encodeJson(const QString &key, const QJsonValue &value)
     m_map.insert(key, QCborValue::fromJsonValue(value));
 }
 
-KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data)
+namespace {
+constexpr quint32 notText = 0;
+
+// FNV-1a over the UTF-16 units, so a key's ASCII bytes and its text hash alike; never notText.
+quint32 mix(quint32 h, quint32 unit) { return (h ^ unit) * 16777619u; }
+quint32 finish(quint32 h) { return h == notText ? 1 : h; }
+
+quint32 keyHash(QStringView key)
 {
-    QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(data, &error);
-    if (error.error == QCborError::NoError && root.isMap()) {
-        m_map = root.toMap();
-        m_valid = true;
+    quint32 h = 2166136261u;
+    for (const QChar c : key)
+        h = mix(h, c.unicode());
+    return finish(h);
+}
+
+quint32 keyHash(QByteArrayView ascii)
+{
+    quint32 h = 2166136261u;
+    for (const char c : ascii)
+        h = mix(h, uchar(c));
+    return finish(h);
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data)
+    : KeyedUnarchiver(ArchivedValue::fromCbor(data))
+{
+}
+
+KeyedUnarchiver::KeyedUnarchiver(const QCborMap &map)
+    : KeyedUnarchiver(QCborValue(map).toCbor())
+{
+}
+
+KeyedUnarchiver::KeyedUnarchiver(const ArchivedValue &map)
+    : m_record(map)
+{
+    if (!m_record.isMap())
+        return;
+    m_valid = true;
+    const QList<ArchivedValue> items = m_record.elements();
+    m_entries.reserve(items.size() / 2);
+    m_hashes.reserve(items.size() / 2);
+    for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
+        Entry e;
+        e.value = items[i + 1];
+        quint32 hash = notText;
+        if (const QByteArrayView bytes = items[i].textBytes(); !bytes.isNull() && isAscii(bytes)) {
+            e.ascii = bytes;
+            hash = keyHash(bytes);
+        } else if (items[i].isString()) {
+            e.text = items[i].toString();
+            hash = keyHash(QStringView(e.text));
+        }
+        m_entries.append(e);
+        m_hashes.append(hash);
     }
+}
+
+qsizetype KeyedUnarchiver::find(QStringView key) const
+{
+    const quint32 hash = keyHash(key);
+    const quint32 *hashes = m_hashes.constData();
+    for (qsizetype i = 0, n = m_hashes.size(); i < n; ++i) {
+        if (hashes[i] != hash)
+            continue;
+        const Entry &e = m_entries[i];
+        if (e.ascii.isNull() ? key == e.text : key == QLatin1StringView(e.ascii.data(), e.ascii.size()))
+            return i;
+    }
+    return -1;
+}
+
+QStringList KeyedUnarchiver::keys() const
+{
+    QStringList out;
+    const QList<ArchivedValue> items = m_record.elements();
+    for (qsizetype i = 0; i + 1 < items.size(); i += 2)
+        out << items[i].toString();
+    return out;
+}
+
+ArchivedValue KeyedUnarchiver::value(const QString &key) const
+{
+    const qsizetype i = find(key);
+    return i < 0 ? ArchivedValue() : m_entries[i].value;
 }
 
 QString KeyedUnarchiver::decodeString(const QString &key, const QString &fallback) const
 {
-    const QCborValue v = m_map.value(key);
+    const ArchivedValue v = value(key);
     return v.isString() ? v.toString() : fallback;
 }
 
 bool KeyedUnarchiver::decodeBool(const QString &key, bool fallback) const
 {
-    const QCborValue v = m_map.value(key);
+    const ArchivedValue v = value(key);
     return v.isBool() ? v.toBool() : fallback;
 }
 
 qint64 KeyedUnarchiver::decodeInteger(const QString &key, qint64 fallback) const
 {
-    const QCborValue v = m_map.value(key);
+    const ArchivedValue v = value(key);
     return v.isInteger() ? v.toInteger() : fallback;
 }
 
 double KeyedUnarchiver::decodeDouble(const QString &key, double fallback) const
 {
-    const QCborValue v = m_map.value(key);
+    const ArchivedValue v = value(key);
     if (v.isDouble())
         return v.toDouble();
     if (v.isInteger())
@@ -59,23 +145,23 @@ double KeyedUnarchiver::decodeDouble(const QString &key, double fallback) const
 
 QByteArray KeyedUnarchiver::decodeData(const QString &key, const QByteArray &fallback) const
 {
-    const QCborValue v = m_map.value(key);
+    const QCborValue v = decodeValue(key);
     return v.isByteArray() ? v.toByteArray() : fallback;
 }
 
 QDateTime KeyedUnarchiver::decodeDate(const QString &key, const QDateTime &fallback) const
 {
-    const QCborValue v = m_map.value(key);
+    const QCborValue v = decodeValue(key);
     return v.isDateTime() ? v.toDateTime() : fallback;
 }
 
 QStringList KeyedUnarchiver::decodeStringList(const QString &key, const QStringList &fallback) const
 {
-    const QCborValue v = m_map.value(key);
+    const ArchivedValue v = value(key);
     if (!v.isArray())
         return fallback;
     QStringList out;
-    for (const auto &e : v.toArray()) {
+    for (const auto &e : v.elements()) {
         if (!e.isString())
             return fallback;
         out << e.toString();
@@ -85,22 +171,14 @@ QStringList KeyedUnarchiver::decodeStringList(const QString &key, const QStringL
 
 QJsonValue KeyedUnarchiver::decodeJson(const QString &key, const QJsonValue &fallback) const
 {
-    const QCborValue v = m_map.value(key);
+    const QCborValue v = decodeValue(key);
     return v.isUndefined() ? fallback : v.toJsonValue();
 }
 
 QVariant KeyedUnarchiver::decodeVariant(const QString &key, const QVariant &fallback) const
 {
-    const QCborValue v = m_map.value(key);
+    const QCborValue v = decodeValue(key);
     return v.isUndefined() ? fallback : v.toVariant();
-}
-
-KeyedUnarchiver KeyedUnarchiver::nested(const QString &key) const
-{
-    const QCborValue v = m_map.value(key);
-    if (v.isMap())
-        return KeyedUnarchiver(v.toMap());
-    return KeyedUnarchiver(QByteArray());
 }
 
 } // namespace kit

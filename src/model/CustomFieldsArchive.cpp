@@ -100,10 +100,11 @@ CustomFields::CustomFields(const kit::KeyedUnarchiver &coder)
     chliditems = textList(coder, QStringLiteral("child_items")).value_or(QStringList());
 
     itemsData.reset();
-    const QCborValue items = coder.decodeValue(QStringLiteral("items"));
+    const kit::ArchivedValue items = coder.value(QStringLiteral("items"));
     if (items.isArray()) {
+        const QList<kit::ArchivedValue> elements = items.elements();
         QList<QList<CustomFieldsPtr>> options;
-        for (const auto &option : items.toArray()) {
+        for (const auto &option : elements) {
             auto fields = recordList<CustomFields>(option);
             if (!fields) {
                 options.clear();
@@ -111,7 +112,7 @@ CustomFields::CustomFields(const kit::KeyedUnarchiver &coder)
             }
             options << *fields;
         }
-        if (options.size() == items.toArray().size())
+        if (options.size() == elements.size())
             itemsData = options;
     }
 
