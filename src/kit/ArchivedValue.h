@@ -39,6 +39,8 @@ public:
     QByteArrayView textBytes() const;
 
 private:
+    friend class KeyedUnarchiver;
+
     // What the first byte tells; Other leaves every answer to QCborValue.
     enum class Kind { Undefined, Null, Bool, Integer, Double, String, Array, Map, Other };
 

@@ -1,5 +1,7 @@
 #include "kit/KeyedArchiver.h"
 
+#include "kit/CborBytes.h"
+
 #include <QCborStreamReader>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -64,25 +66,40 @@ KeyedUnarchiver::KeyedUnarchiver(const QCborMap &map)
 KeyedUnarchiver::KeyedUnarchiver(const ArchivedValue &map)
     : m_record(map)
 {
-    if (!m_record.isMap())
+    if (m_record.kind() != ArchivedValue::Kind::Map)
         return;
     m_valid = true;
-    const QList<ArchivedValue> items = m_record.elements();
-    m_entries.reserve(items.size() / 2);
-    m_hashes.reserve(items.size() / 2);
-    for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
-        Entry e;
-        e.value = items[i + 1];
+    const auto *p = reinterpret_cast<const uchar *>(m_record.m_bytes.constData());
+    const qsizetype end = m_record.m_end;
+    cbor::Head h;
+    cbor::readHead(p, end, m_record.m_begin, h);
+    const bool indefinite = h.info == 31;
+    if (!indefinite) {
+        m_entries.reserve(qsizetype(h.argument));
+        m_hashes.reserve(qsizetype(h.argument));
+    }
+    // The bytes were checked when the archive was read: this walk only finds where items end.
+    qsizetype at = h.next;
+    while (at < end && (indefinite ? p[at] != cbor::breakByte : m_entries.size() < qsizetype(h.argument))) {
+        const qsizetype keyEnd = cbor::skipItem(p, end, at, 0, false);
+        const qsizetype valueEnd = keyEnd < 0 ? -1 : cbor::skipItem(p, end, keyEnd, 0, false);
+        if (valueEnd < 0)
+            break;
+        const ArchivedValue key(m_record.m_bytes, at, keyEnd);
+        Entry e{0, -1, keyEnd, valueEnd};
         quint32 hash = notText;
-        if (const QByteArrayView bytes = items[i].textBytes(); !bytes.isNull() && isAscii(bytes)) {
-            e.ascii = bytes;
+        if (const QByteArrayView bytes = key.textBytes(); !bytes.isNull() && isAscii(bytes)) {
+            e.keyBegin = bytes.data() - m_record.m_bytes.constData();
+            e.keyLength = bytes.size();
             hash = keyHash(bytes);
-        } else if (items[i].isString()) {
-            e.text = items[i].toString();
-            hash = keyHash(QStringView(e.text));
+        } else if (key.isString()) {
+            e.keyBegin = m_texts.size();
+            m_texts << key.toString();
+            hash = keyHash(QStringView(m_texts.last()));
         }
         m_entries.append(e);
         m_hashes.append(hash);
+        at = valueEnd;
     }
 }
 
@@ -90,11 +107,13 @@ qsizetype KeyedUnarchiver::find(QStringView key) const
 {
     const quint32 hash = keyHash(key);
     const quint32 *hashes = m_hashes.constData();
+    const char *bytes = m_record.m_bytes.constData();
     for (qsizetype i = 0, n = m_hashes.size(); i < n; ++i) {
         if (hashes[i] != hash)
             continue;
-        const Entry &e = m_entries[i];
-        if (e.ascii.isNull() ? key == e.text : key == QLatin1StringView(e.ascii.data(), e.ascii.size()))
+        const Entry &e = m_entries.at(i);
+        if (e.keyLength < 0 ? key == m_texts.at(e.keyBegin)
+                            : key == QLatin1StringView(bytes + e.keyBegin, e.keyLength))
             return i;
     }
     return -1;
@@ -112,7 +131,10 @@ QStringList KeyedUnarchiver::keys() const
 ArchivedValue KeyedUnarchiver::value(const QString &key) const
 {
     const qsizetype i = find(key);
-    return i < 0 ? ArchivedValue() : m_entries[i].value;
+    if (i < 0)
+        return {};
+    const Entry &e = m_entries.at(i);
+    return ArchivedValue(m_record.m_bytes, e.valueBegin, e.valueEnd);
 }
 
 QString KeyedUnarchiver::decodeString(const QString &key, const QString &fallback) const

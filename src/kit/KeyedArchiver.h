@@ -74,18 +74,20 @@ public:
     QCborMap map() const { return m_record.toCborValue().toMap(); }
 
 private:
+    // Where a key and its value lie in the record's bytes. A text key is matched on its bytes when
+    // they are ASCII; otherwise keyLength is -1 and keyBegin tells its decoded text in m_texts.
     struct Entry {
-        // A text key is matched on its bytes when they are ASCII, else on its decoded text.
-        QByteArrayView ascii;
-        QString text;
-        ArchivedValue value;
+        qsizetype keyBegin = 0;
+        qsizetype keyLength = 0;
+        qsizetype valueBegin = 0;
+        qsizetype valueEnd = 0;
     };
 
-    void index();
     qsizetype find(QStringView key) const;
 
     ArchivedValue m_record;
     QList<Entry> m_entries;
+    QStringList m_texts;
     // One per entry, side by side so a look-up runs through them quickly; keys that are not texts
     // get one that no text has.
     QList<quint32> m_hashes;
