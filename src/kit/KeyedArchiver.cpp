@@ -101,15 +101,18 @@ KeyedUnarchiver::KeyedUnarchiver(const ArchivedValue &map)
         m_hashes.append(hash);
         at = valueEnd;
     }
+    indexKeys();
 }
 
 qsizetype KeyedUnarchiver::find(QStringView key) const
 {
+    if (m_slots.isEmpty())
+        return -1;
     const quint32 hash = keyHash(key);
-    const quint32 *hashes = m_hashes.constData();
     const char *bytes = m_record.m_bytes.constData();
-    for (qsizetype i = 0, n = m_hashes.size(); i < n; ++i) {
-        if (hashes[i] != hash)
+    const qsizetype mask = m_slots.size() - 1;
+    for (qsizetype slot = hash & mask, i; (i = m_slots.at(slot)) >= 0; slot = (slot + 1) & mask) {
+        if (m_hashes.at(i) != hash)
             continue;
         const Entry &e = m_entries.at(i);
         if (e.keyLength < 0 ? key == m_texts.at(e.keyBegin)
@@ -117,6 +120,37 @@ qsizetype KeyedUnarchiver::find(QStringView key) const
             return i;
     }
     return -1;
+}
+
+bool KeyedUnarchiver::sameKey(qsizetype a, qsizetype b) const
+{
+    const Entry &x = m_entries.at(a);
+    const Entry &y = m_entries.at(b);
+    if ((x.keyLength < 0) != (y.keyLength < 0))
+        return false; // a text that is not ASCII never equals one that is
+    if (x.keyLength < 0)
+        return m_texts.at(x.keyBegin) == m_texts.at(y.keyBegin);
+    const char *bytes = m_record.m_bytes.constData();
+    return QByteArrayView(bytes + x.keyBegin, x.keyLength) == QByteArrayView(bytes + y.keyBegin, y.keyLength);
+}
+
+void KeyedUnarchiver::indexKeys()
+{
+    qsizetype size = 8;
+    while (size < m_entries.size() * 2)
+        size *= 2;
+    m_slots.fill(-1, size);
+    const qsizetype mask = size - 1;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_hashes.at(i) == notText)
+            continue;
+        qsizetype slot = m_hashes.at(i) & mask;
+        bool known = false;
+        for (qsizetype j; !known && (j = m_slots.at(slot)) >= 0; slot = (slot + 1) & mask)
+            known = m_hashes.at(j) == m_hashes.at(i) && sameKey(j, i);
+        if (!known)
+            m_slots[slot] = i;
+    }
 }
 
 QStringList KeyedUnarchiver::keys() const

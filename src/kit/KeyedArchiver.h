@@ -84,13 +84,17 @@ private:
     };
 
     qsizetype find(QStringView key) const;
+    bool sameKey(qsizetype a, qsizetype b) const;
+    void indexKeys();
 
     ArchivedValue m_record;
     QList<Entry> m_entries;
     QStringList m_texts;
-    // One per entry, side by side so a look-up runs through them quickly; keys that are not texts
-    // get one that no text has.
+    // One per entry; keys that are not texts get one that no text has.
     QList<quint32> m_hashes;
+    // Open addressing over the hashes: entry indexes, -1 where free. Of equal keys only the first
+    // is there, so a look-up finds what QCborMap finds.
+    QList<qsizetype> m_slots;
     bool m_valid = false;
 };
 
