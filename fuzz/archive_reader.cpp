@@ -35,7 +35,8 @@ void expectAsQt(const kit::KeyedUnarchiver &archive, const QCborMap &map)
             || a.toInteger() != v.toInteger() || a.isBool() != v.isBool() || a.toBool() != v.toBool()
             || a.isDouble() != v.isDouble() || a.isArray() != v.isArray() || a.isMap() != v.isMap()
             || a.isNull() != v.isNull() || a.isUndefined() != v.isUndefined()
-            || a.elements().size() != (v.isArray() ? v.toArray().size() : v.isMap() ? v.toMap().size() * 2 : 0))
+            || a.elements().size() != (v.isArray() ? v.toArray().size() : v.isMap() ? v.toMap().size() * 2 : 0)
+            || a.toJsonValue() != v.toJsonValue())
             __builtin_trap();
         if (a.isDouble() && !(a.toDouble() == v.toDouble() || (std::isnan(a.toDouble()) && std::isnan(v.toDouble()))))
             __builtin_trap();

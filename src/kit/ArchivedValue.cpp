@@ -2,7 +2,9 @@
 
 #include "kit/CborBytes.h"
 
+#include <QJsonArray>
 #include <QtEndian>
+#include <cmath>
 #include <bit>
 #include <limits>
 
@@ -177,6 +179,48 @@ QCborValue ArchivedValue::toCborValue() const
     if (m_begin >= m_end)
         return {};
     return QCborValue::fromCbor(QByteArray::fromRawData(m_bytes.constData() + m_begin, m_end - m_begin));
+}
+
+// Texts, numbers, flags, nulls and lists of them only; false for anything else, whose JSON form is
+// left to QCborValue (as is a whole list holding one).
+bool ArchivedValue::toSimpleJson(QJsonValue &out) const
+{
+    switch (kind()) {
+    case Kind::String:
+        out = toString();
+        return true;
+    case Kind::Integer:
+        out = toInteger();
+        return true;
+    case Kind::Bool:
+        out = toBool();
+        return true;
+    case Kind::Null:
+        out = QJsonValue(QJsonValue::Null);
+        return true;
+    case Kind::Double:
+        out = toDouble();
+        return std::isfinite(out.toDouble());
+    case Kind::Array: {
+        QJsonArray list;
+        for (const auto &e : elements()) {
+            QJsonValue element;
+            if (!e.toSimpleJson(element))
+                return false;
+            list.append(element);
+        }
+        out = list;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QJsonValue ArchivedValue::toJsonValue() const
+{
+    QJsonValue out;
+    return toSimpleJson(out) ? out : toCborValue().toJsonValue();
 }
 
 } // namespace kit

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCborValue>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -34,6 +35,7 @@ public:
     // The elements of a list; for a map, its keys and values in turn.
     QList<ArchivedValue> elements() const;
     QCborValue toCborValue() const;
+    QJsonValue toJsonValue() const;
 
     // The UTF-8 bytes of a text written in one piece; empty for anything else.
     QByteArrayView textBytes() const;
@@ -46,6 +48,7 @@ private:
 
     ArchivedValue(const QByteArray &bytes, qsizetype begin, qsizetype end);
     Kind kind() const;
+    bool toSimpleJson(QJsonValue &out) const;
 
     QByteArray m_bytes;
     qsizetype m_begin = 0;

@@ -2,7 +2,6 @@
 
 #include "kit/CborBytes.h"
 
-#include <QCborStreamReader>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -227,7 +226,7 @@ QStringList KeyedUnarchiver::decodeStringList(const QString &key, const QStringL
 
 QJsonValue KeyedUnarchiver::decodeJson(const QString &key, const QJsonValue &fallback) const
 {
-    const QCborValue v = decodeValue(key);
+    const ArchivedValue v = value(key);
     return v.isUndefined() ? fallback : v.toJsonValue();
 }
 

@@ -84,7 +84,7 @@ inline QCborValue textListValue(const QStringList &list) { return QCborArray::fr
 inline std::optional<QJsonArray> jsonList(const kit::KeyedUnarchiver &coder, const QString &key)
 {
     const kit::ArchivedValue v = coder.value(key);
-    return v.isArray() ? std::optional<QJsonArray>(v.toCborValue().toArray().toJsonArray()) : std::nullopt;
+    return v.isArray() ? std::optional<QJsonArray>(v.toJsonValue().toArray()) : std::nullopt;
 }
 // A list of string-keyed dictionaries; absent when any element is not one.
 inline std::optional<QList<QJsonObject>> dictionaryList(const kit::KeyedUnarchiver &coder, const QString &key)
