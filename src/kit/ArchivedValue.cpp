@@ -3,6 +3,7 @@
 #include "kit/CborBytes.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QtEndian>
 #include <cmath>
 #include <bit>
@@ -181,8 +182,8 @@ QCborValue ArchivedValue::toCborValue() const
     return QCborValue::fromCbor(QByteArray::fromRawData(m_bytes.constData() + m_begin, m_end - m_begin));
 }
 
-// Texts, numbers, flags, nulls and lists of them only; false for anything else, whose JSON form is
-// left to QCborValue (as is a whole list holding one).
+// Texts, numbers, flags, nulls, and lists and text-keyed maps of them only; false for anything
+// else, whose JSON form is left to QCborValue (as is a whole list or map holding one).
 bool ArchivedValue::toSimpleJson(QJsonValue &out) const
 {
     switch (kind()) {
@@ -210,6 +211,19 @@ bool ArchivedValue::toSimpleJson(QJsonValue &out) const
             list.append(element);
         }
         out = list;
+        return true;
+    }
+    case Kind::Map: {
+        // Of equal keys the last one stays, as QJsonObject::insert leaves it.
+        QJsonObject object;
+        const QList<ArchivedValue> items = elements();
+        for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
+            QJsonValue value;
+            if (items[i].kind() != Kind::String || !items[i + 1].toSimpleJson(value))
+                return false;
+            object.insert(items[i].toString(), value);
+        }
+        out = object;
         return true;
     }
     default:

@@ -64,6 +64,8 @@ TEST(KeyedUnarchiver, ReadsAsQCborValueWhateverTheBytes)
         {"not a number", QByteArray::fromHex("a1616bfb7ff8000000000000")},
         {"a list with not a number", QByteArray::fromHex("a1616b8201fb7ff8000000000000")},
         {"a list with undefined", QByteArray::fromHex("a1616b82f7f6")},
+        {"a map in a list, a key twice", QByteArray::fromHex("a1616b81a3616101616280616103")},
+        {"a map with a key that is no text", QByteArray::fromHex("a1616ba10102")},
         {"a date", QByteArray::fromHex("a1616bc074323032342d30352d30315431323a30303a30305a")},
         {"bytes", QByteArray::fromHex("a1616b420102")},
         {"bytes after the archive", QByteArray::fromHex("a1616b01ffff")},
