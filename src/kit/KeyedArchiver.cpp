@@ -73,10 +73,8 @@ KeyedUnarchiver::KeyedUnarchiver(const ArchivedValue &map)
     cbor::Head h;
     cbor::readHead(p, end, m_record.m_begin, h);
     const bool indefinite = h.info == 31;
-    if (!indefinite) {
+    if (!indefinite)
         m_entries.reserve(qsizetype(h.argument));
-        m_hashes.reserve(qsizetype(h.argument));
-    }
     // The bytes were checked when the archive was read: this walk only finds where items end.
     qsizetype at = h.next;
     while (at < end && (indefinite ? p[at] != cbor::breakByte : m_entries.size() < qsizetype(h.argument))) {
@@ -85,19 +83,17 @@ KeyedUnarchiver::KeyedUnarchiver(const ArchivedValue &map)
         if (valueEnd < 0)
             break;
         const ArchivedValue key(m_record.m_bytes, at, keyEnd);
-        Entry e{0, -1, keyEnd, valueEnd};
-        quint32 hash = notText;
+        Entry e{0, -1, keyEnd, valueEnd, notText};
         if (const QByteArrayView bytes = key.textBytes(); !bytes.isNull() && isAscii(bytes)) {
             e.keyBegin = bytes.data() - m_record.m_bytes.constData();
             e.keyLength = bytes.size();
-            hash = keyHash(bytes);
+            e.hash = keyHash(bytes);
         } else if (key.isString()) {
             e.keyBegin = m_texts.size();
             m_texts << key.toString();
-            hash = keyHash(QStringView(m_texts.last()));
+            e.hash = keyHash(QStringView(m_texts.last()));
         }
         m_entries.append(e);
-        m_hashes.append(hash);
         at = valueEnd;
     }
     indexKeys();
@@ -110,10 +106,10 @@ qsizetype KeyedUnarchiver::find(QStringView key) const
     const quint32 hash = keyHash(key);
     const char *bytes = m_record.m_bytes.constData();
     const qsizetype mask = m_slots.size() - 1;
-    for (qsizetype slot = hash & mask, i; (i = m_slots.at(slot)) >= 0; slot = (slot + 1) & mask) {
-        if (m_hashes.at(i) != hash)
-            continue;
+    for (qsizetype slot = hash & mask, i; (i = m_slots[slot]) >= 0; slot = (slot + 1) & mask) {
         const Entry &e = m_entries.at(i);
+        if (e.hash != hash)
+            continue;
         if (e.keyLength < 0 ? key == m_texts.at(e.keyBegin)
                             : key == QLatin1StringView(bytes + e.keyBegin, e.keyLength))
             return i;
@@ -138,15 +134,17 @@ void KeyedUnarchiver::indexKeys()
     qsizetype size = 8;
     while (size < m_entries.size() * 2)
         size *= 2;
-    m_slots.fill(-1, size);
+    m_slots.resize(size);
+    std::fill(m_slots.begin(), m_slots.end(), -1);
     const qsizetype mask = size - 1;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_hashes.at(i) == notText)
+        const quint32 hash = m_entries.at(i).hash;
+        if (hash == notText)
             continue;
-        qsizetype slot = m_hashes.at(i) & mask;
+        qsizetype slot = hash & mask;
         bool known = false;
-        for (qsizetype j; !known && (j = m_slots.at(slot)) >= 0; slot = (slot + 1) & mask)
-            known = m_hashes.at(j) == m_hashes.at(i) && sameKey(j, i);
+        for (qsizetype j; !known && (j = m_slots[slot]) >= 0; slot = (slot + 1) & mask)
+            known = m_entries.at(j).hash == hash && sameKey(j, i);
         if (!known)
             m_slots[slot] = i;
     }

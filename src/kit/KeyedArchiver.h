@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 
 namespace kit {
@@ -76,11 +77,13 @@ public:
 private:
     // Where a key and its value lie in the record's bytes. A text key is matched on its bytes when
     // they are ASCII; otherwise keyLength is -1 and keyBegin tells its decoded text in m_texts.
+    // Keys that are not texts get a hash that no text has.
     struct Entry {
         qsizetype keyBegin = 0;
         qsizetype keyLength = 0;
         qsizetype valueBegin = 0;
         qsizetype valueEnd = 0;
+        quint32 hash = 0;
     };
 
     qsizetype find(QStringView key) const;
@@ -90,11 +93,9 @@ private:
     ArchivedValue m_record;
     QList<Entry> m_entries;
     QStringList m_texts;
-    // One per entry; keys that are not texts get one that no text has.
-    QList<quint32> m_hashes;
     // Open addressing over the hashes: entry indexes, -1 where free. Of equal keys only the first
-    // is there, so a look-up finds what QCborMap finds.
-    QList<qsizetype> m_slots;
+    // is there, so a look-up finds what QCborMap finds. A record's few keys fit in place.
+    QVarLengthArray<qsizetype, 32> m_slots;
     bool m_valid = false;
 };
 
