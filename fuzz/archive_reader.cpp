@@ -1,6 +1,7 @@
 // Arbitrary bytes through the keyed-archive reader: every decode of every key, nested archives
 // included, and the records read from archives (task, notification, profile, filter list).
-// Nothing may crash or hang, whatever the bytes, and a record read once archives and reads back.
+// Nothing may crash or hang, whatever the bytes, a record read once archives and reads back, and
+// the reader tells valid archives and values as QCborValue does.
 #include "FuzzEnvironment.h"
 
 #include "kit/KeyedArchiver.h"
@@ -15,14 +16,36 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
+// The reader reads values straight from the bytes; what it answers must be what QCborValue answers
+// for the same map.
+void expectAsQt(const kit::KeyedUnarchiver &archive, const QCborMap &map)
+{
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (!it.key().isString())
+            continue;
+        const QString key = it.key().toString();
+        const QCborValue v = map.value(key); // the first of equal keys, as the reader finds
+        const kit::ArchivedValue a = archive.value(key);
+        if (a.isString() != v.isString() || a.toString() != v.toString() || a.isInteger() != v.isInteger()
+            || a.toInteger() != v.toInteger() || a.isBool() != v.isBool() || a.toBool() != v.toBool()
+            || a.isDouble() != v.isDouble() || a.isArray() != v.isArray() || a.isMap() != v.isMap()
+            || a.isNull() != v.isNull() || a.isUndefined() != v.isUndefined()
+            || a.elements().size() != (v.isArray() ? v.toArray().size() : v.isMap() ? v.toMap().size() * 2 : 0)
+            || a.toJsonValue() != v.toJsonValue())
+            __builtin_trap();
+        if (a.isDouble() && !(a.toDouble() == v.toDouble() || (std::isnan(a.toDouble()) && std::isnan(v.toDouble()))))
+            __builtin_trap();
+    }
+}
+
 void decodeEverything(const kit::KeyedUnarchiver &archive, int depth)
 {
-    for (auto it = archive.map().begin(); it != archive.map().end(); ++it) {
-        const QString key = it.key().toString();
+    for (const QString &key : archive.keys()) {
         (void)archive.decodeString(key);
         (void)archive.decodeBool(key);
         (void)archive.decodeInteger(key);
@@ -34,14 +57,24 @@ void decodeEverything(const kit::KeyedUnarchiver &archive, int depth)
         (void)archive.decodeJson(key);
         (void)archive.decodeVariant(key);
         (void)archive.decodeArray(key);
+        for (const auto &element : archive.value(key).elements())
+            (void)element.toString();
         if (depth < 8)
             decodeEverything(archive.nested(key), depth + 1);
     }
+    expectAsQt(archive, archive.map());
 }
 
 void readRecords(const QByteArray &bytes)
 {
-    decodeEverything(kit::KeyedUnarchiver(bytes), 0);
+    const kit::KeyedUnarchiver archive(bytes);
+    QCborParserError error;
+    const QCborValue asQt = QCborValue::fromCbor(bytes, &error);
+    if (archive.isValid() != (error.error == QCborError::NoError && asQt.isMap()))
+        __builtin_trap();
+    if (archive.isValid())
+        expectAsQt(archive, asQt.toMap());
+    decodeEverything(archive, 0);
     if (const auto task = drovel::TasksAssignedToDate::unarchive(bytes)) {
         if (!drovel::TasksAssignedToDate::unarchive(task->archivedData()))
             __builtin_trap();

@@ -1,4 +1,6 @@
 #pragma once
+#include "kit/ArchivedValue.h"
+
 #include <QByteArray>
 #include <QCborArray>
 #include <QCborMap>
@@ -7,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 
 namespace kit {
@@ -37,16 +40,22 @@ private:
 };
 
 // Reads a keyed archive. Every read has a fallback: a missing key or a value of another kind gives
-// the fallback, so reading never fails.
+// the fallback, so reading never fails. The archive is checked whole once, then each value is read
+// from the bytes only when asked for, and keys are found through a small index of hashes.
 class KeyedUnarchiver {
 public:
     explicit KeyedUnarchiver(const QByteArray &data);
-    explicit KeyedUnarchiver(QCborMap map) : m_map(std::move(map)), m_valid(true) {}
+    explicit KeyedUnarchiver(const QCborMap &map);
+    // A record nested in an archive; an empty, invalid reader when the value is no map.
+    explicit KeyedUnarchiver(const ArchivedValue &map);
 
     // False when the data was not a keyed archive at all.
     bool isValid() const { return m_valid; }
-    bool contains(const QString &key) const { return m_map.contains(key); }
+    bool contains(const QString &key) const { return find(key) >= 0; }
+    // Every key in order; a key that is not a text reads as an empty one.
+    QStringList keys() const;
 
+    ArchivedValue value(const QString &key) const;
     QString decodeString(const QString &key, const QString &fallback = {}) const;
     bool decodeBool(const QString &key, bool fallback = false) const;
     qint64 decodeInteger(const QString &key, qint64 fallback = 0) const;
@@ -57,15 +66,36 @@ public:
     QStringList decodeStringList(const QString &key, const QStringList &fallback = {}) const;
     QJsonValue decodeJson(const QString &key, const QJsonValue &fallback = {}) const;
     QVariant decodeVariant(const QString &key, const QVariant &fallback = {}) const;
-    QCborValue decodeValue(const QString &key) const { return m_map.value(key); }
+    QCborValue decodeValue(const QString &key) const { return value(key).toCborValue(); }
     // A nested record; an empty, invalid reader when the key holds none.
-    KeyedUnarchiver nested(const QString &key) const;
-    QCborArray decodeArray(const QString &key) const { return m_map.value(key).toArray(); }
+    KeyedUnarchiver nested(const QString &key) const { return KeyedUnarchiver(value(key)); }
+    QCborArray decodeArray(const QString &key) const { return decodeValue(key).toArray(); }
 
-    const QCborMap &map() const { return m_map; }
+    // The whole record decoded at once.
+    QCborMap map() const { return m_record.toCborValue().toMap(); }
 
 private:
-    QCborMap m_map;
+    // Where a key and its value lie in the record's bytes. A text key is matched on its bytes when
+    // they are ASCII; otherwise keyLength is -1 and keyBegin tells its decoded text in m_texts.
+    // Keys that are not texts get a hash that no text has.
+    struct Entry {
+        qsizetype keyBegin = 0;
+        qsizetype keyLength = 0;
+        qsizetype valueBegin = 0;
+        qsizetype valueEnd = 0;
+        quint32 hash = 0;
+    };
+
+    qsizetype find(QStringView key) const;
+    bool sameKey(qsizetype a, qsizetype b) const;
+    void indexKeys();
+
+    ArchivedValue m_record;
+    QList<Entry> m_entries;
+    QStringList m_texts;
+    // Open addressing over the hashes: entry indexes, -1 where free. Of equal keys only the first
+    // is there, so a look-up finds what QCborMap finds. A record's few keys fit in place.
+    QVarLengthArray<qsizetype, 32> m_slots;
     bool m_valid = false;
 };
 

@@ -33,24 +33,32 @@ void encodeIfPresent(kit::KeyedArchiver &coder, const QString &key, const std::o
         coder.encode(key, QCborValue(*v));
 }
 
+// Writes a text or a list only when it holds something: a missing key reads back empty.
+template <typename T>
+void encodeUnlessEmpty(kit::KeyedArchiver &coder, const QString &key, const T &v)
+{
+    if (!v.isEmpty())
+        coder.encode(key, v);
+}
+
 inline std::optional<QString> text(const kit::KeyedUnarchiver &coder, const QString &key)
 {
-    const QCborValue v = coder.decodeValue(key);
+    const kit::ArchivedValue v = coder.value(key);
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 inline std::optional<qint64> integer(const kit::KeyedUnarchiver &coder, const QString &key)
 {
-    const QCborValue v = coder.decodeValue(key);
+    const kit::ArchivedValue v = coder.value(key);
     return v.isInteger() ? std::optional<qint64>(v.toInteger()) : std::nullopt;
 }
 inline std::optional<bool> flag(const kit::KeyedUnarchiver &coder, const QString &key)
 {
-    const QCborValue v = coder.decodeValue(key);
+    const kit::ArchivedValue v = coder.value(key);
     return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
 }
 inline std::optional<double> decimal(const kit::KeyedUnarchiver &coder, const QString &key)
 {
-    const QCborValue v = coder.decodeValue(key);
+    const kit::ArchivedValue v = coder.value(key);
     if (v.isDouble())
         return v.toDouble();
     if (v.isInteger())
@@ -60,11 +68,11 @@ inline std::optional<double> decimal(const kit::KeyedUnarchiver &coder, const QS
 // A list of texts; absent when the entry is not a list or holds anything but texts.
 inline std::optional<QStringList> textList(const kit::KeyedUnarchiver &coder, const QString &key)
 {
-    const QCborValue v = coder.decodeValue(key);
+    const kit::ArchivedValue v = coder.value(key);
     if (!v.isArray())
         return std::nullopt;
     QStringList out;
-    for (const auto &e : v.toArray()) {
+    for (const auto &e : v.elements()) {
         if (!e.isString())
             return std::nullopt;
         out << e.toString();
@@ -75,20 +83,20 @@ inline QCborValue textListValue(const QStringList &list) { return QCborArray::fr
 
 inline std::optional<QJsonArray> jsonList(const kit::KeyedUnarchiver &coder, const QString &key)
 {
-    const QCborValue v = coder.decodeValue(key);
-    return v.isArray() ? std::optional<QJsonArray>(v.toArray().toJsonArray()) : std::nullopt;
+    const kit::ArchivedValue v = coder.value(key);
+    return v.isArray() ? std::optional<QJsonArray>(v.toJsonValue().toArray()) : std::nullopt;
 }
 // A list of string-keyed dictionaries; absent when any element is not one.
 inline std::optional<QList<QJsonObject>> dictionaryList(const kit::KeyedUnarchiver &coder, const QString &key)
 {
-    const QCborValue v = coder.decodeValue(key);
+    const kit::ArchivedValue v = coder.value(key);
     if (!v.isArray())
         return std::nullopt;
     QList<QJsonObject> out;
-    for (const auto &e : v.toArray()) {
+    for (const auto &e : v.elements()) {
         if (!e.isMap())
             return std::nullopt;
-        out << e.toMap().toJsonObject();
+        out << e.toCborValue().toMap().toJsonObject();
     }
     return out;
 }
@@ -115,14 +123,21 @@ bool isRecord(const QCborValue &v)
     return v.isMap() && v.toMap().value(classKey).toString() == T::archiveClass();
 }
 
+// The record of type T a value holds; null when it holds none.
+template <typename T>
+std::shared_ptr<T> readRecord(const kit::ArchivedValue &v)
+{
+    const kit::KeyedUnarchiver coder(v);
+    if (!coder.isValid() || coder.decodeString(classKey) != T::archiveClass())
+        return nullptr;
+    return std::make_shared<T>(coder);
+}
+
 // A nested record of type T; null when the entry holds none.
 template <typename T>
 std::shared_ptr<T> nestedRecord(const kit::KeyedUnarchiver &coder, const QString &key)
 {
-    const QCborValue v = coder.decodeValue(key);
-    if (!isRecord<T>(v))
-        return nullptr;
-    return std::make_shared<T>(kit::KeyedUnarchiver(v.toMap()));
+    return readRecord<T>(coder.value(key));
 }
 
 template <typename T>
@@ -142,15 +157,16 @@ QCborValue recordsOrNull(const std::optional<QList<std::shared_ptr<T>>> &list)
 
 // A list of records of type T, accepted only as a whole: one element of another kind refuses it.
 template <typename T>
-std::optional<QList<std::shared_ptr<T>>> recordList(const QCborValue &v)
+std::optional<QList<std::shared_ptr<T>>> recordList(const kit::ArchivedValue &v)
 {
     if (!v.isArray())
         return std::nullopt;
     QList<std::shared_ptr<T>> out;
-    for (const auto &e : v.toArray()) {
-        if (!isRecord<T>(e))
+    for (const auto &e : v.elements()) {
+        auto r = readRecord<T>(e);
+        if (!r)
             return std::nullopt;
-        out << std::make_shared<T>(kit::KeyedUnarchiver(e.toMap()));
+        out << std::move(r);
     }
     return out;
 }
@@ -158,7 +174,7 @@ std::optional<QList<std::shared_ptr<T>>> recordList(const QCborValue &v)
 template <typename T>
 std::optional<QList<std::shared_ptr<T>>> recordList(const kit::KeyedUnarchiver &coder, const QString &key)
 {
-    return recordList<T>(coder.decodeValue(key));
+    return recordList<T>(coder.value(key));
 }
 
 } // namespace drovel::archive

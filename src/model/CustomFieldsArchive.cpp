@@ -19,49 +19,63 @@ const auto copiedValues = std::tuple{
     &F::checklistDictionary};
 } // namespace
 
+// Most fields of a day's tasks hold little, so the archive leaves out every value that a missing
+// key reads back as (empty texts and lists, false, absent optionals, the empty table). Archives
+// that spell every key out, as older ones do, read the same.
 void CustomFields::encode(kit::KeyedArchiver &coder) const
 {
-    coder.encode(QStringLiteral("imageOfflineDict"), QCborValue(QCborMap::fromJsonObject(imageOfflineDict)));
-    coder.encode(QStringLiteral("appSide"), appSide);
-    coder.encode(QStringLiteral("isNestedConditional"), isNestedConditional);
-    coder.encode(QStringLiteral("data"), data);
-    coder.encode(QStringLiteral("dataType"), dataType);
-    coder.encode(QStringLiteral("label"), label);
-    coder.encode(QStringLiteral("required"), archive::flagOrNull(required));
-    coder.encode(QStringLiteral("value"), archive::flagOrNull(value));
-    coder.encode(QStringLiteral("dropdown"), dropdown);
-    coder.encode(QStringLiteral("child_items"), chliditems);
+    using namespace archive;
+    if (!imageOfflineDict.isEmpty())
+        coder.encode(QStringLiteral("imageOfflineDict"), QCborValue(QCborMap::fromJsonObject(imageOfflineDict)));
+    encodeUnlessEmpty(coder, QStringLiteral("appSide"), appSide);
+    if (isNestedConditional)
+        coder.encode(QStringLiteral("isNestedConditional"), true);
+    encodeUnlessEmpty(coder, QStringLiteral("data"), data);
+    encodeUnlessEmpty(coder, QStringLiteral("dataType"), dataType);
+    encodeUnlessEmpty(coder, QStringLiteral("label"), label);
+    encodeIfPresent(coder, QStringLiteral("required"), required);
+    encodeIfPresent(coder, QStringLiteral("value"), value);
+    encodeUnlessEmpty(coder, QStringLiteral("dropdown"), dropdown);
+    encodeUnlessEmpty(coder, QStringLiteral("child_items"), chliditems);
     if (itemsData) {
         QCborArray options;
         for (const auto &fields : *itemsData)
-            options.append(archive::records(fields));
+            options.append(records(fields));
         coder.encode(QStringLiteral("items"), QCborValue(options));
-    } else {
-        coder.encode(QStringLiteral("items"), archive::null());
     }
-    coder.encode(QStringLiteral("fleetData"), fleetData);
-    coder.encode(QStringLiteral("input"), input);
-    coder.encodeJson(QStringLiteral("imageArray"), imageArray);
-    coder.encodeJson(QStringLiteral("checklistDictionary"), checklistDictionary);
-    coder.encode(QStringLiteral("checklistArray"), archive::records(checklistArray));
-    coder.encode(QStringLiteral("barcodeArray"), archive::records(barcodeArray));
-    coder.encode(QStringLiteral("taskTableData"),
-                 taskTableData ? archive::record(*taskTableData) : archive::record(TaskTableData(QJsonObject())));
-    coder.encode(QStringLiteral("templateName"), templateName);
-    coder.encode(QStringLiteral("sync"), archive::integerOrNull(sync));
-    coder.encode(QStringLiteral("timestamp"), archive::textOrNull(timestamp));
-    coder.encode(QStringLiteral("displayLabelName"), displayLabelName);
-    coder.encode(QStringLiteral("captionArray"), archive::recordsOrNull(captionArray));
-    coder.encode(QStringLiteral("attribute"), archive::integerOrNull(attribute));
-    coder.encode(QStringLiteral("addedAudioArray"), addedAudioArray);
-    coder.encode(QStringLiteral("captionforAudio"),
-                 captionforAudio ? archive::textListValue(*captionforAudio) : archive::null());
-    coder.encode(QStringLiteral("documentArray"), documentArray);
-    coder.encode(QStringLiteral("addedDocumentArray"), addedDocumentArray);
-    coder.encode(QStringLiteral("addedSignatureArray"), addedSignatureArray);
-    coder.encode(QStringLiteral("before_start"), before_start);
-    coder.encode(QStringLiteral("expiryDate"), archive::textOrNull(expiryDate));
-    coder.encode(QStringLiteral("isConditionalDropDown"), archive::integerOrNull(isConditionalDropDown));
+    encodeUnlessEmpty(coder, QStringLiteral("fleetData"), fleetData);
+    encodeUnlessEmpty(coder, QStringLiteral("input"), input);
+    if (!imageArray.isEmpty())
+        coder.encodeJson(QStringLiteral("imageArray"), imageArray);
+    if (!checklistDictionary.isEmpty())
+        coder.encodeJson(QStringLiteral("checklistDictionary"), checklistDictionary);
+    if (!checklistArray.isEmpty())
+        coder.encode(QStringLiteral("checklistArray"), records(checklistArray));
+    if (!barcodeArray.isEmpty())
+        coder.encode(QStringLiteral("barcodeArray"), records(barcodeArray));
+    if (taskTableData) {
+        static const QCborValue emptyTable = archive::record(TaskTableData(QJsonObject()));
+        const QCborValue table = archive::record(*taskTableData);
+        if (table != emptyTable)
+            coder.encode(QStringLiteral("taskTableData"), table);
+    }
+    encodeUnlessEmpty(coder, QStringLiteral("templateName"), templateName);
+    encodeIfPresent(coder, QStringLiteral("sync"), sync);
+    encodeIfPresent(coder, QStringLiteral("timestamp"), timestamp);
+    encodeUnlessEmpty(coder, QStringLiteral("displayLabelName"), displayLabelName);
+    if (captionArray)
+        coder.encode(QStringLiteral("captionArray"), records(*captionArray));
+    encodeIfPresent(coder, QStringLiteral("attribute"), attribute);
+    encodeUnlessEmpty(coder, QStringLiteral("addedAudioArray"), addedAudioArray);
+    if (captionforAudio)
+        coder.encode(QStringLiteral("captionforAudio"), textListValue(*captionforAudio));
+    encodeUnlessEmpty(coder, QStringLiteral("documentArray"), documentArray);
+    encodeUnlessEmpty(coder, QStringLiteral("addedDocumentArray"), addedDocumentArray);
+    encodeUnlessEmpty(coder, QStringLiteral("addedSignatureArray"), addedSignatureArray);
+    if (before_start)
+        coder.encode(QStringLiteral("before_start"), true);
+    encodeIfPresent(coder, QStringLiteral("expiryDate"), expiryDate);
+    encodeIfPresent(coder, QStringLiteral("isConditionalDropDown"), isConditionalDropDown);
 }
 
 // A value the writer always puts in but a damaged archive lacks falls back to the field's default,
@@ -86,10 +100,11 @@ CustomFields::CustomFields(const kit::KeyedUnarchiver &coder)
     chliditems = textList(coder, QStringLiteral("child_items")).value_or(QStringList());
 
     itemsData.reset();
-    const QCborValue items = coder.decodeValue(QStringLiteral("items"));
+    const kit::ArchivedValue items = coder.value(QStringLiteral("items"));
     if (items.isArray()) {
+        const QList<kit::ArchivedValue> elements = items.elements();
         QList<QList<CustomFieldsPtr>> options;
-        for (const auto &option : items.toArray()) {
+        for (const auto &option : elements) {
             auto fields = recordList<CustomFields>(option);
             if (!fields) {
                 options.clear();
@@ -97,7 +112,7 @@ CustomFields::CustomFields(const kit::KeyedUnarchiver &coder)
             }
             options << *fields;
         }
-        if (options.size() == items.toArray().size())
+        if (options.size() == elements.size())
             itemsData = options;
     }
 

@@ -9,6 +9,7 @@
 
 using namespace drovel;
 using drovel::test::archiveRoundTrip;
+using drovel::test::fixture;
 using drovel::test::fieldNamed;
 using drovel::test::fixtureTask;
 
@@ -107,6 +108,30 @@ TEST(TaskArchive, FixturesComeBackWhole)
         // Values the archive leaves out but the others determine are worked out again.
         EXPECT_EQ(back->isAddPoolSort, t->isAddPoolSort);
         EXPECT_EQ(back->returnDelivery, t->returnDelivery);
+    }
+}
+
+// Archives written before fields left their defaults out, as devices keep them: each spells every
+// key, the empty table record included. They read as the task they were made from, and write anew
+// in the short form, which reads back the same.
+TEST(TaskArchive, ArchivesSpellingEveryKeyReadTheSame)
+{
+    for (const char *name : {"pickup", "delivery"}) {
+        SCOPED_TRACE(name);
+        const QByteArray stored = fixture(QStringLiteral("archives/%1-every-key.cbor").arg(QLatin1String(name)));
+        const auto old = TasksAssignedToDate::unarchive(stored);
+        ASSERT_TRUE(old);
+        const auto t = fixtureTask(QLatin1String(name));
+        EXPECT_EQ(archive::record(*old), archive::record(*t));
+        for (qsizetype i = 0; i < t->customFieldArray->size(); ++i)
+            expectSameField(*old->customFieldArray->at(i), *t->customFieldArray->at(i));
+        EXPECT_EQ(old->returnDelivery, t->returnDelivery);
+
+        const QByteArray rewritten = old->archivedData();
+        EXPECT_LT(rewritten.size(), stored.size() * 2 / 3);
+        const auto back = TasksAssignedToDate::unarchive(rewritten);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(archive::record(*back), archive::record(*old));
     }
 }
 
