@@ -273,17 +273,14 @@ void DrovelInitiate::onFleetStatusReply(bool success, const QJsonObject &reply, 
         answer(false, replyMessageOr(reply, somethingWrongTryAgainText()), storedFleetId());
         return;
     }
-    LocationTracker &shared = tracker();
-    QString label;
-    if (newStatus == 1) {
-        shared.restartLocationTracking();
-        label = QStringLiteral("On-Duty");
-    } else {
-        shared.stopLocationTracking();
-        label = QStringLiteral("Off-Duty");
-    }
-    answer(true, label, storedFleetId());
+    // The new status is stored before tracking restarts, which reads it.
     defaults().setInteger(keys::userAvailableStatus, newStatus);
+    LocationTracker &shared = tracker();
+    if (newStatus == 1)
+        shared.restartLocationTracking();
+    else
+        shared.stopLocationTracking();
+    answer(true, newStatus == 1 ? QStringLiteral("On-Duty") : QStringLiteral("Off-Duty"), storedFleetId());
 
     const QJsonObject popUp = json::object(json::object(reply, replyKey::data).value_or(QJsonObject()),
                                            QStringLiteral("pop_up_message"))
