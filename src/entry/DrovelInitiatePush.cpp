@@ -65,6 +65,12 @@ void post(const QString &name, const void *object)
     kit::NotificationCenter::defaultCenter().post(name, {}, object);
 }
 
+// The record reads a missing job id as -1.
+bool hasJobId(const NotificationDataObject &record)
+{
+    return record.job_id && *record.job_id > 0;
+}
+
 // The status a notification's action button answers with; absent for a plain tap or an unknown action.
 std::optional<int> statusForAction(const QString &action)
 {
@@ -176,6 +182,9 @@ void DrovelInitiate::routeRemotePush(const QJsonObject &payload)
 
 void DrovelInitiate::dispatchPushByFlag(const QJsonObject &payload)
 {
+    // The record reads a missing flag as -1; a payload without one is not dispatched at all.
+    if (!json::numberOrTextKept(payload, QStringLiteral("flag")))
+        return;
     const auto record = std::make_shared<NotificationDataObject>(payload);
     if (!record->flag)
         return;
@@ -194,7 +203,7 @@ void DrovelInitiate::dispatchPushByFlag(const QJsonObject &payload)
     case pushFlag::taskUpdatedToo:
     case pushFlag::taskChanged:
         session.isFromUpdatePush = true;
-        if (record->job_id)
+        if (hasJobId(*record))
             session.arrayForArrived.removeAll(int(*record->job_id));
         handleTaskPush(record, false);
         return;
@@ -228,7 +237,7 @@ void DrovelInitiate::dispatchPushByFlag(const QJsonObject &payload)
             session.showErrorMessage(*record->message, ERROR_TYPE::error);
         return;
     case pushFlag::trackingMode:
-        if (record->battery_usage)
+        if (json::numberOrTextKept(payload, QStringLiteral("battery_usage")) && record->battery_usage)
             defaults().setInteger(keys::batteryUsage, *record->battery_usage);
         else
             defaults().remove(keys::batteryUsage);
@@ -278,7 +287,7 @@ void DrovelInitiate::handleTaskPush(const Record &record, bool otherPush)
     net.serverTime = QStringLiteral("0");
     record->d = Auxillary::currentUTCDateTimeString();
     net.notificationArray.append(record);
-    if (record->job_id)
+    if (hasJobId(*record))
         net.notificationJobId = *record->job_id;
     session.lastNotificationFlagType = int(record->flag.value_or(0));
     if (session.fromSDK && !net.syncView) {
@@ -347,7 +356,7 @@ void DrovelInitiate::backgroundNotificationTapped(const QString &actionIdentifie
     if (!status)
         return;
     // The answer is about the task this notification offered, wherever it sits among the offers.
-    if (!record->job_id)
+    if (!hasJobId(*record))
         return;
     removeOfferedTask(*record->job_id);
     sendNotificationActionStatus(*record->job_id, *status);

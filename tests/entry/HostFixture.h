@@ -30,6 +30,7 @@ protected:
     static void fixAt(double latitude, double longitude);
     void countPosts(const QStringList &names);
     int posted(const QString &name) const { return m_posted.value(name); }
+    void clearPosts() { m_posted.clear(); }
     static bool signedIn();
 
     std::unique_ptr<kit::Window> window;
