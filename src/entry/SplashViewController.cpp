@@ -53,17 +53,18 @@ QString todayDay()
     return kit::DateFormatter(QStringLiteral("yyyy-MM-dd"), QStringLiteral("en_US_POSIX")).string(kit::Clock::now());
 }
 
-// The battery in per cent as a single-precision number's shortest text ("85.0", "-100.0").
+// The battery in per cent as a single-precision number's shortest decimal text ("85.0", "-100.0").
 QString batteryText()
 {
     const float level = float(kit::Device::batteryLevel() * 100.0);
-    QString text;
+    double shortest = level;
     for (int digits = 1; digits <= 9; ++digits) {
-        text = QString::number(level, 'g', digits);
-        if (text.toFloat() == level)
+        shortest = QString::number(level, 'g', digits).toDouble();
+        if (float(shortest) == level)
             break;
     }
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+    QString text = QString::number(shortest, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
 }

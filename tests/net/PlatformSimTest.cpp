@@ -32,7 +32,7 @@ TEST_F(PlatformSimPaths, ChecksKeysAndTokensAndKeepsSessionsInMemory)
     EXPECT_EQ(missing.reply.value("status").toInt(), 400);
     EXPECT_TRUE(missing.reply.value("message").toString().contains("login_id"));
 
-    const Outcome login = post("v2/fleetLoginViaSdk", {{"api_key", "k"}, {"login_id", "agent"}});
+    const Outcome login = post("v2/fleetLoginViaSdk", {{"api_key", "sim-api-key"}, {"login_id", "sim.agent"}});
     ASSERT_TRUE(login.success);
     const QJsonObject agent = login.reply["data"]["fleet_info"][0].toObject();
     const QString token = agent.value("access_token").toString();

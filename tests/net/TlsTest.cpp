@@ -16,7 +16,7 @@ Outcome logIn(const sim::PlatformSim &sim)
 {
     kit::UserDefaults::standard().setString("selectedServer", sim.baseUrl());
     Outcome out;
-    NetworkingHelper::shared().sendRequest("v2/fleetLoginViaSdk", {{"api_key", "k"}, {"login_id", "agent"}}, "POST",
+    NetworkingHelper::shared().sendRequest("v2/fleetLoginViaSdk", {{"api_key", "sim-api-key"}, {"login_id", "sim.agent"}}, "POST",
                                            out.completion());
     EXPECT_TRUE(out.wait());
     return out;

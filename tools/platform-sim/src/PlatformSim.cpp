@@ -1,4 +1,5 @@
 #include "PlatformSim.h"
+#include "SimAgents.h"
 #include "SimOfflineLedger.h"
 #include "SimServices.h"
 
@@ -150,6 +151,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     d->tokens.insert(defaultAccessToken);
     for (Route &route : builtInRoutes(*this))
         addRoute(std::move(route));
+    for (const QString &token : agents::validTokens(*this))
+        d->tokens.insert(token);
     m_services = std::make_unique<SimServices>();
     for (Route &route : serviceRoutes(*this))
         addRoute(std::move(route));
@@ -277,6 +280,12 @@ void PlatformSim::setReply(const QString &path, const SimReply &reply)
 {
     std::lock_guard lock(d->mutex);
     d->canned.insert(path, reply);
+}
+
+void PlatformSim::clearReply(const QString &path)
+{
+    std::lock_guard lock(d->mutex);
+    d->canned.remove(path);
 }
 
 void PlatformSim::setFailure(const QString &path, std::optional<Failure> failure)

@@ -92,6 +92,7 @@ public:
 
     // Answers the path with this reply from now on, whatever its route says (a canned reply).
     void setReply(const QString &path, const SimReply &reply);
+    void clearReply(const QString &path);
     // Fails the path ("*" for every path) until cleared with std::nullopt.
     void setFailure(const QString &path, std::optional<Failure> failure);
     // Fails this share (0 to 1) of the path's requests in the given way, chosen by a generator

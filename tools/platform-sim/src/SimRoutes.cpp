@@ -1,6 +1,7 @@
 // The paths the stand-in answers out of the box. Adding one is one entry: path, method,
 // required keys, and a fixture or a handler.
 #include "PlatformSim.h"
+#include "SimAgents.h"
 #include "SimOfflineLedger.h"
 #include "SimServices.h"
 
@@ -59,15 +60,22 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
     const QString get = QStringLiteral("GET");
     const QString post = QStringLiteral("POST");
     return {
-        // Sign-in and session
+        // Sign-in and session: the agents of data/agents.json
         {QStringLiteral("v2/fleetLoginViaSdk"), post, {QStringLiteral("api_key"), QStringLiteral("login_id")}, false,
-         sim.fixture(QStringLiteral("login.json"))},
-        {QStringLiteral("fleet_access_token_login"), post, {}, true, sim.fixture(QStringLiteral("login.json"))},
+         agents::login()},
+        {QStringLiteral("fleet_access_token_login"), post, {}, true, agents::accessTokenLogin()},
+        {QStringLiteral("fleet_forgot_password_from_email"), post, {QStringLiteral("email")}, false,
+         agents::forgotPassword()},
         {QStringLiteral("fleet_logout"), post, {}, true,
          [](const RecordedRequest &r, PlatformSim &s) {
              s.revokeToken(r.parameters.value(QStringLiteral("access_token")).toString());
              return SimReply::json(s.readFixture(QStringLiteral("ok.json")));
          }},
+        {QStringLiteral("change_fleet_status"), post,
+         {QStringLiteral("is_available"), QStringLiteral("latitude"), QStringLiteral("longitude")}, true,
+         agents::changeFleetStatus()},
+        {QStringLiteral("view_all_push_notifications"), post, {QStringLiteral("fleet_id"), QStringLiteral("flag")}, true,
+         sim.fixture(QStringLiteral("notifications.json"))},
         {QStringLiteral("ostrel/get_languages"), get, {}, false, sim.fixture(QStringLiteral("languages.json"))},
         {QStringLiteral("ostrel/get_app_translations"), get, {}, false, sim.fixture(QStringLiteral("translations.json"))},
 
