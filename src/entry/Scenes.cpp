@@ -1,6 +1,10 @@
 #include "entry/Scenes.h"
 
+#include "entry/CustomServerController.h"
+#include "entry/ForgotPasswordViewController.h"
+#include "entry/SigninViewController.h"
 #include "entry/SplashViewController.h"
+#include "entry/TutorialController.h"
 
 #include "kit/Storyboard.h"
 
@@ -10,6 +14,14 @@ void registerScenes()
 {
     kit::Storyboard::registerScene<SplashViewController>(SplashViewController::storyboardName,
                                                          SplashViewController::identifier);
+    kit::Storyboard::registerScene<SigninViewController>(SigninViewController::storyboardName,
+                                                         SigninViewController::identifier);
+    kit::Storyboard::registerScene<ForgotPasswordViewController>(ForgotPasswordViewController::storyboardName,
+                                                                 ForgotPasswordViewController::identifier);
+    kit::Storyboard::registerScene<CustomServerController>(CustomServerController::storyboardName,
+                                                           CustomServerController::identifier);
+    kit::Storyboard::registerScene<TutorialController>(TutorialController::storyboardName,
+                                                       TutorialController::identifier);
 }
 
 } // namespace drovel::entry
