@@ -272,6 +272,12 @@ void NavigationController::adopt(ViewController *controller)
     controller->setParentViewController(this);
 }
 
+void NavigationController::viewDidLoad()
+{
+    if (ViewController *top = topViewController())
+        placeFilling(top->view(), view());
+}
+
 void NavigationController::layoutContent()
 {
     ViewController::layoutContent();

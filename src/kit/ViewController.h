@@ -122,6 +122,8 @@ public:
 
 protected:
     ViewController *appearanceChild() const override { return topViewController(); }
+    // A stack given its screens before its view loaded shows the top one once it does.
+    void viewDidLoad() override;
     void layoutContent() override;
 
 private:

@@ -1,0 +1,201 @@
+#include "DemoHost.h"
+
+#include "HostLanding.h"
+
+#include "entry/SigninViewController.h"
+#include "notify/PushBanner.h"
+#include "state/Singleton.h"
+
+#include "kit/Application.h"
+#include "kit/Clock.h"
+#include "kit/Screenshot.h"
+#include "kit/Storyboard.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+using drovel::Singleton;
+
+namespace {
+// A task update as the platform would push it.
+const QJsonObject kSamplePush{{"flag", 2},
+                              {"job_id", 101},
+                              {"message", "Task 101 was updated by the dispatcher"},
+                              {"aps", QJsonObject{{"alert", "Task 101 was updated by the dispatcher"}}}};
+
+void say(const QString &line)
+{
+    std::printf("demo: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+bool signedIn()
+{
+    return !Singleton::shared().getAccessToken().isEmpty();
+}
+} // namespace
+
+DemoHost::DemoHost(Settings settings, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)), m_window(std::make_unique<kit::Window>())
+{
+    HostLanding::registerWhereHomeIsMissing();
+    Singleton::shared().appWindow = m_window.get();
+}
+
+DemoHost::~DemoHost() = default;
+
+void DemoHost::start()
+{
+    Singleton::shared().setUpOnLaunch();
+    m_window->setRootViewController(new kit::NavigationController(new kit::ViewController));
+    m_window->makeKeyAndVisible();
+    m_framework.applicationDidBecomeActive();
+    if (signedIn()) {
+        say(QStringLiteral("resuming the stored session"));
+        m_framework.trigerDrovel([](bool success, const QString &text) {
+            say(success ? QStringLiteral("resumed, fleet id %1").arg(text) : QStringLiteral("not resumed: %1").arg(text));
+        });
+        return;
+    }
+    showSignIn();
+}
+
+void DemoHost::showSignIn()
+{
+    kit::ViewController *signIn = kit::Storyboard(drovel::SigninViewController::storyboardName)
+                                      .instantiateViewController(drovel::SigninViewController::identifier);
+    if (!signIn) {
+        say(QStringLiteral("no sign-in screen is registered"));
+        return;
+    }
+    m_window->setRootViewController(new kit::NavigationController(signIn));
+    say(QStringLiteral("sign in as \"%1\" with the password \"%2\"").arg(m_settings.loginId, m_settings.password));
+}
+
+void DemoHost::showControls()
+{
+    m_controls = std::make_unique<QWidget>();
+    m_controls->setWindowTitle(QStringLiteral("Demo host"));
+    auto *layout = new QVBoxLayout(m_controls.get());
+    auto add = [&](const QString &title, void (DemoHost::*action)()) {
+        auto *button = new QPushButton(title, m_controls.get());
+        connect(button, &QPushButton::clicked, this, action);
+        layout->addWidget(button);
+    };
+    add(QStringLiteral("Log in with the SDK key"), &DemoHost::logInWithKey);
+    add(QStringLiteral("Forward a sample push"), &DemoHost::forwardSamplePush);
+    add(QStringLiteral("Go to the background"), &DemoHost::goToBackground);
+    add(QStringLiteral("Come back"), &DemoHost::comeBack);
+    add(QStringLiteral("Log out"), &DemoHost::logOut);
+    m_controls->show();
+}
+
+void DemoHost::logInWithKey()
+{
+    m_framework.initialize(m_settings.loginId, drovel::SILENT_TYPE::show, QStringLiteral("3"), m_settings.apiKey,
+                           QStringLiteral("demo-device-token"), [](bool success, const QString &text) {
+                               say(success ? QStringLiteral("logged in, fleet id %1").arg(text)
+                                           : QStringLiteral("log-in refused: %1").arg(text));
+                           });
+}
+
+void DemoHost::forwardSamplePush()
+{
+    say(QStringLiteral("forwarding a sample push (flag 2, task 101)"));
+    m_framework.didReceivedRemoteNotificationData(kSamplePush);
+}
+
+void DemoHost::goToBackground()
+{
+    say(QStringLiteral("going to the background"));
+    kit::Application::setApplicationState(kit::Application::State::background);
+}
+
+void DemoHost::comeBack()
+{
+    say(QStringLiteral("coming back to the foreground"));
+    kit::Application::setApplicationState(kit::Application::State::active);
+    m_framework.enteringInForeground();
+    m_framework.applicationDidBecomeActive();
+}
+
+void DemoHost::logOut()
+{
+    m_framework.logout();
+    showSignIn();
+}
+
+// ---- Driving itself ----
+
+void DemoHost::waitFor(std::function<bool()> condition, double limitSeconds, const QString &what,
+                       std::function<void()> then)
+{
+    const QDateTime deadline = kit::Clock::now().addMSecs(qint64(limitSeconds * 1000));
+    m_wait = kit::Timer::scheduled(0.2, true, [this, condition, deadline, what, then] {
+        if (condition()) {
+            m_wait->invalidate();
+            then();
+        } else if (kit::Clock::now() > deadline) {
+            m_wait->invalidate();
+            m_failures << what;
+            say(QStringLiteral("gave up waiting for %1").arg(what));
+            then();
+        }
+    });
+}
+
+bool DemoHost::shoot(const QString &name)
+{
+    const QString path = QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name));
+    const bool saved = kit::Screenshot::save(kit::Screenshot::grab(m_window.get()), path);
+    if (saved)
+        say(QStringLiteral("saved %1").arg(path));
+    else
+        m_failures << path;
+    return saved;
+}
+
+void DemoHost::drive(const QString &folder, std::function<void(bool ok)> done)
+{
+    m_folder = folder;
+    auto signInScreen = [this]() -> drovel::SigninViewController * {
+        return qobject_cast<drovel::SigninViewController *>(m_window->visibleViewController());
+    };
+    auto finish = [this, done] {
+        for (const QString &failure : m_failures)
+            say(QStringLiteral("failed: %1").arg(failure));
+        done(m_failures.isEmpty());
+    };
+    waitFor([signInScreen] { return signInScreen() && signInScreen()->userNameTextField; }, 10,
+            QStringLiteral("the sign-in screen"), [this, signInScreen, finish] {
+        shoot(QStringLiteral("sign-in"));
+        auto *screen = signInScreen();
+        if (!screen || !screen->userNameTextField || !screen->passwordTextField) {
+            finish();
+            return;
+        }
+        screen->userNameTextField->setText(m_settings.loginId);
+        screen->passwordTextField->setText(m_settings.password);
+        shoot(QStringLiteral("sign-in-filled"));
+        say(QStringLiteral("signing in as %1").arg(m_settings.loginId));
+        screen->signInAction();
+        waitFor([this] { return signedIn() && qobject_cast<HostLanding *>(m_window->visibleViewController()); }, 60,
+                QStringLiteral("the first screen after sign-in"), [this, finish] {
+            shoot(QStringLiteral("signed-in"));
+            forwardSamplePush();
+            waitFor([] { return bool(Singleton::shared().pushBanner); }, 5, QStringLiteral("the push banner"),
+                    [this, finish] {
+                shoot(QStringLiteral("push-banner"));
+                goToBackground();
+                comeBack();
+                waitFor([] { return true; }, 1, QString(), [this, finish] {
+                    shoot(QStringLiteral("back-in-front"));
+                    finish();
+                });
+            });
+        });
+    });
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include "entry/DrovelInitiate.h"
+
+#include "kit/ViewController.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kit {
+class Timer;
+}
+
+// The demo's host application: a phone-sized window that the framework fills with its screens, and
+// the calls a host makes into DrovelInitiate (launch, a push, background and back, log-out).
+class DemoHost : public QObject {
+    Q_OBJECT
+public:
+    // What the host passes to the framework; the API key is a setting, never printed.
+    struct Settings {
+        QString loginId;
+        QString apiKey;
+        QString password; // the demo agent's, printed for the person at the keyboard
+    };
+
+    explicit DemoHost(Settings settings, QObject *parent = nullptr);
+    ~DemoHost() override;
+
+    // Shows the window: the stored session resumes, else the framework's sign-in screen.
+    void start();
+    // A host window with buttons for the calls below (when there is a display).
+    void showControls();
+
+    void logInWithKey();
+    void forwardSamplePush();
+    void goToBackground();
+    void comeBack();
+    void logOut();
+
+    // Offscreen: signs in on the sign-in screen, forwards a push, goes to the background and back,
+    // saving a picture of each screen into the folder; done(true) when every picture was written.
+    void drive(const QString &folder, std::function<void(bool ok)> done);
+
+private:
+    void showSignIn();
+    void waitFor(std::function<bool()> condition, double limitSeconds, const QString &what,
+                 std::function<void()> then);
+    bool shoot(const QString &name);
+
+    Settings m_settings;
+    std::unique_ptr<kit::Window> m_window;
+    drovel::DrovelInitiate m_framework;
+    std::unique_ptr<QWidget> m_controls;
+    std::shared_ptr<kit::Timer> m_wait;
+    QString m_folder;
+    QStringList m_failures;
+    int m_shots = 0;
+};

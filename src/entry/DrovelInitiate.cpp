@@ -1,0 +1,561 @@
+#include "entry/DrovelInitiate.h"
+
+#include "entry/Logging.h"
+#include "entry/SplashViewController.h"
+
+#include "location/LocationTracker.h"
+#include "net/APIPaths.h"
+#include "net/Completion.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "notify/NotificationDataObject.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "store/AuxillarySession.h"
+#include "util/DefaultsKeys.h"
+#include "util/HttpMethods.h"
+#include "util/JsonRead.h"
+#include "util/NotificationNames.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/ErrorView.h"
+
+#include "kit/AlertController.h"
+#include "kit/Animation.h"
+#include "kit/Application.h"
+#include "kit/BackgroundTasks.h"
+#include "kit/Dispatch.h"
+#include "kit/Keyboard.h"
+#include "kit/LocationManager.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Storyboard.h"
+#include "kit/UserDefaults.h"
+#include "kit/ViewController.h"
+
+#include <QRectF>
+#include <memory>
+
+namespace drovel {
+namespace {
+
+const QString kSdkNotInitialized = QStringLiteral("SDK not initialized properly");
+
+kit::UserDefaults &defaults()
+{
+    return kit::UserDefaults::standard();
+}
+
+bool signedIn()
+{
+    return !Singleton::shared().getAccessToken().isEmpty();
+}
+
+QString storedFleetId()
+{
+    return defaults().string(keys::fleetID).value_or(QString());
+}
+
+QString replyMessage(const QJsonObject &reply)
+{
+    return json::text(reply, replyKey::message).value_or(QString());
+}
+
+// The reply's message, or the fallback when it carries none.
+QString replyMessageOr(const QJsonObject &reply, const QString &fallback)
+{
+    const QString message = replyMessage(reply);
+    return message.isEmpty() ? fallback : message;
+}
+
+std::optional<qint64> replyStatus(const QJsonObject &reply)
+{
+    return json::wholeNumber(reply, replyKey::status);
+}
+
+// A handler the host hears from at most once, whatever calls it later.
+template <typename... Args>
+std::function<void(Args...)> once(std::function<void(Args...)> handler)
+{
+    auto pending = std::make_shared<std::function<void(Args...)>>(std::move(handler));
+    return [pending](Args... args) {
+        if (!*pending)
+            return;
+        auto call = std::move(*pending);
+        *pending = nullptr;
+        call(args...);
+    };
+}
+
+// The class name without its namespace, as the screens are recognised.
+QString screenName(const QObject *controller)
+{
+    const QString name = QString::fromLatin1(controller->metaObject()->className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+} // namespace
+
+DrovelInitiate::DrovelInitiate(QObject *parent) : QObject(parent) {}
+
+DrovelInitiate::~DrovelInitiate()
+{
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+InitializeFramework *DrovelInitiate::delegate() const
+{
+    return m_scene.data();
+}
+
+LocationTracker &DrovelInitiate::tracker()
+{
+    if (!locationTracker)
+        locationTracker = &LocationTracker::shared();
+    return *locationTracker;
+}
+
+// ---- Log-in ----
+
+SplashViewController *DrovelInitiate::loadScene()
+{
+    const auto windows = kit::Window::windows();
+    if (windows.isEmpty()) {
+        qCWarning(lcEntry) << "No application window: the framework cannot start";
+        return nullptr;
+    }
+    Singleton::shared().parentAppWindow = windows.first()->rootViewController();
+    kit::ViewController *made =
+        kit::Storyboard(SplashViewController::storyboardName).instantiateViewController(SplashViewController::identifier);
+    auto *scene = qobject_cast<SplashViewController *>(made);
+    if (!scene) {
+        delete made;
+        qCWarning(lcEntry) << "No start-up scene is registered";
+        return nullptr;
+    }
+    // The scene owns itself from here on and goes when its work ends; this object only watches it.
+    m_scene = scene;
+    return scene;
+}
+
+// After a successful log-in: an agent on duty is tracked, any other is not. Run on the next turn,
+// after the scene has finished storing the session (which leaves tracking stopped).
+void DrovelInitiate::applyDutyRule()
+{
+    kit::Dispatch::main([] {
+        LocationTracker &shared = LocationTracker::shared();
+        if (defaults().kind(keys::userAvailableStatus) == kit::UserDefaults::Kind::Integer
+            && defaults().integer(keys::userAvailableStatus) == 1) {
+            if (shared.checkLocationPermission())
+                shared.startLocationTracking();
+            return;
+        }
+        shared.stopLocationTracking();
+    });
+}
+
+void DrovelInitiate::initialize(const QString &loginId, int silentType, const QString &deviceType,
+                                const QString &apiKey, const QString &deviceToken, LoginHandler responseReceived)
+{
+    auto answer = once(std::move(responseReceived));
+    defaults().setString(keys::deviceToken, deviceToken);
+    SplashViewController *splash = loadScene();
+    if (!splash) {
+        if (answer)
+            answer(false, kSdkNotInitialized);
+        return;
+    }
+    splash->deviceType = deviceType;
+    splash->loginId = loginId;
+    splash->apiKey = apiKey;
+    splash->sdkType = silentType;
+    splash->afterApiHit = [answer](bool success, const QString &text) {
+        if (answer)
+            answer(success, text);
+        // Only a fleet id is worth keeping; a failure text is no id.
+        if (!success)
+            return;
+        defaults().setString(keys::fleetID, text);
+        applyDutyRule();
+    };
+    splash->startLogin();
+}
+
+void DrovelInitiate::trigerDrovel(LoginHandler responseReceived)
+{
+    auto answer = once(std::move(responseReceived));
+    if (!signedIn()) {
+        if (answer)
+            answer(false, kSdkNotInitialized);
+        return;
+    }
+    SplashViewController *splash = loadScene();
+    if (!splash) {
+        if (answer)
+            answer(false, kSdkNotInitialized);
+        return;
+    }
+    splash->afterApiHit = [answer](bool success, const QString &text) {
+        if (answer)
+            answer(success, text);
+        if (success)
+            applyDutyRule();
+    };
+    splash->resumeLogin();
+}
+
+void DrovelInitiate::restartStartupScene()
+{
+    SplashViewController *splash = signedIn() ? loadScene() : nullptr;
+    if (!splash)
+        return;
+    splash->afterApiHit = [](bool success, const QString &) {
+        if (success)
+            applyDutyRule();
+    };
+    splash->resumeLogin();
+}
+
+// ---- Duty and task status ----
+
+void DrovelInitiate::changeFleetStatus(FleetStatusHandler responseReceived)
+{
+    auto answer = once(std::move(responseReceived));
+    auto reply = [answer](bool success, const QString &text, const QString &fleetId) {
+        if (answer)
+            answer(success, text, fleetId);
+    };
+    Singleton &session = Singleton::shared();
+    if (!session.isLocationEnabled || !session.isBackgroundRefreshEnabled) {
+        session.showLocationWarningAlert();
+        reply(false, session.locationWarningMessage().second, storedFleetId());
+        return;
+    }
+    LocationTracker &shared = tracker();
+    if (shared.checkLocationPermission())
+        shared.startLocationTracking();
+    if (!shared.myLocation) {
+        reply(false, locationNotAvailableText(), storedFleetId());
+        return;
+    }
+    const int newStatus = defaults().kind(keys::userAvailableStatus) == kit::UserDefaults::Kind::Integer
+                                  && defaults().integer(keys::userAvailableStatus) == 1
+                              ? 0
+                              : 1;
+    const QString token = session.getAccessToken();
+    if (token.isEmpty()) {
+        reply(false, kSdkNotInitialized, noDataFoundRunText());
+        return;
+    }
+    const QGeoCoordinate position = shared.myLocation->coordinate;
+    const QJsonObject parameters{{QStringLiteral("access_token"), token},
+                                 {QStringLiteral("is_available"), QString::number(newStatus)},
+                                 {QStringLiteral("latitude"), position.latitude()},
+                                 {QStringLiteral("longitude"), position.longitude()},
+                                 {QStringLiteral("from_agent_app"), 1}};
+    NetworkingHelper::shared().sendRequest(
+        api::changeFleetStatus, parameters, http::post,
+        [this, newStatus, reply](bool success, const QJsonObject &r) { onFleetStatusReply(success, r, newStatus, reply); },
+        this);
+}
+
+void DrovelInitiate::onFleetStatusReply(bool success, const QJsonObject &reply, int newStatus,
+                                        const FleetStatusHandler &answer)
+{
+    const auto status = replyStatus(reply);
+    if (status == 101) {
+        // The platform no longer knows this session: the host hears so, and the session ends.
+        answer(false, replyMessageOr(reply, invalidAccessTokenText()), storedFleetId());
+        endSession();
+        return;
+    }
+    if (!success || status != 200) {
+        answer(false, replyMessageOr(reply, somethingWrongTryAgainText()), storedFleetId());
+        return;
+    }
+    // The new status is stored before tracking restarts, which reads it.
+    defaults().setInteger(keys::userAvailableStatus, newStatus);
+    LocationTracker &shared = tracker();
+    if (newStatus == 1)
+        shared.restartLocationTracking();
+    else
+        shared.stopLocationTracking();
+    answer(true, newStatus == 1 ? QStringLiteral("On-Duty") : QStringLiteral("Off-Duty"), storedFleetId());
+
+    const QJsonObject popUp = json::object(json::object(reply, replyKey::data).value_or(QJsonObject()),
+                                           QStringLiteral("pop_up_message"))
+                                  .value_or(QJsonObject());
+    const auto message = json::text(popUp, replyKey::message);
+    if (json::wholeNumber(popUp, QStringLiteral("is_active")) != 1 || (message && message->isEmpty()))
+        return;
+    kit::Window *window = Singleton::shared().appWindow;
+    kit::ViewController *root = window ? window->rootViewController() : nullptr;
+    if (!root)
+        return;
+    auto *alert = new kit::AlertController(localized(QStringLiteral("Alert")), message.value_or(QString()));
+    alert->addAction(kit::AlertAction(okText()));
+    root->present(alert, true);
+}
+
+void DrovelInitiate::changeJobStatus(int status, const QString &reason, const QString &jobID,
+                                     JobStatusHandler receivedResponse)
+{
+    auto answer = once(std::move(receivedResponse));
+    auto reply = [answer](bool success, const QString &message) {
+        if (answer)
+            answer(success, message);
+    };
+    const QString token = Singleton::shared().getAccessToken();
+    if (token.isEmpty()) {
+        reply(false, kSdkNotInitialized);
+        return;
+    }
+    const auto [latitude, longitude] = NetworkingHelper::requestLocationText();
+    const QJsonObject parameters{{QStringLiteral("access_token"), token},
+                                 {QStringLiteral("job_id"), jobID},
+                                 {QStringLiteral("job_status"), QString::number(status)},
+                                 {QStringLiteral("reason"), reason},
+                                 {QStringLiteral("lat"), latitude},
+                                 {QStringLiteral("lng"), longitude}};
+    if (!IJReachability::isConnectedToNetwork()) {
+        reply(false, somethingWrongTryAgainText());
+        return;
+    }
+    QPointer<DrovelInitiate> self(this);
+    sendJSONRequest(api::changeJobStatus, parameters, http::post, [self, reply](bool success, const QJsonObject &r) {
+        answerOnMain(CompletionContext(self.data()), [self, reply, success, r] {
+            const auto status = replyStatus(r);
+            if (!success || !status) {
+                reply(false, somethingWrongTryAgainText());
+                return;
+            }
+            if (*status == 101) {
+                reply(false, replyMessageOr(r, invalidAccessTokenText()));
+                if (self)
+                    self->endSession();
+                return;
+            }
+            if (*status == 200 || *status == 410) {
+                reply(true, replyMessage(r));
+                return;
+            }
+            reply(false, replyMessageOr(r, somethingWrongTryAgainText()));
+        });
+    });
+}
+
+// ---- Log-out and the banner ----
+
+void DrovelInitiate::logout()
+{
+    const QString token = Singleton::shared().getAccessToken();
+    if (token.isEmpty()) {
+        kit::NotificationCenter::defaultCenter().removeObserver(this);
+        m_observingKeyboard = false;
+        Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
+        return;
+    }
+    ActivityIndicator::show();
+    NetworkingHelper::shared().sendRequest(
+        api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}}, http::post,
+        [this](bool success, const QJsonObject &reply) {
+            ActivityIndicator::hide();
+            const auto status = replyStatus(reply);
+            if (success && status == 200) {
+                kit::NotificationCenter::defaultCenter().removeObserver(this);
+                m_observingKeyboard = false;
+                // The agent asked to leave: unsent offline work goes too.
+                Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
+                return;
+            }
+            if (status == 101) {
+                Singleton::shared().showErrorMessage(replyMessageOr(reply, invalidAccessTokenText()), ERROR_TYPE::error);
+                endSession();
+                return;
+            }
+            const QString message = replyMessage(reply);
+            if (!message.isEmpty())
+                Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+        },
+        this);
+}
+
+// A session the platform refused (status 101): wiped, keeping unsent offline work for the agent.
+void DrovelInitiate::endSession()
+{
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observingKeyboard = false;
+    Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
+}
+
+void DrovelInitiate::showResponseMessage(const QString &message)
+{
+    Singleton::shared().showErrorMessage(message, ERROR_TYPE::message);
+}
+
+// ---- Life-cycle ----
+
+void DrovelInitiate::applicationWillTerminate()
+{
+    defaults().setString(keys::applicationMode, QStringLiteral("Terminate"));
+    tracker().startSignificantLocationMonitoring();
+}
+
+void DrovelInitiate::applicationDidBecomeActive()
+{
+    // Once per entry object: a second registration would run every keyboard change twice.
+    if (!m_observingKeyboard) {
+        m_observingKeyboard = true;
+        auto &center = kit::NotificationCenter::defaultCenter();
+        center.addObserver(this, kit::Keyboard::willShowNotification,
+                           [this](const kit::Notification &n) { keyboardWillShow(n); });
+        center.addObserver(this, kit::Keyboard::willHideNotification,
+                           [this](const kit::Notification &) { keyboardWillHide(); });
+    }
+    if (!locationTracker) {
+        locationTracker = &LocationTracker::shared();
+        return;
+    }
+    if (!locationTracker->locationManager)
+        locationTracker->restartLocationTracking();
+}
+
+void DrovelInitiate::enteringInForeground()
+{
+    Singleton::shared().fromSDK = false;
+    if (!signedIn())
+        return;
+    QPointer<DrovelInitiate> self(this);
+    kit::Dispatch::main([self] {
+        if (self)
+            self->resumeInForeground();
+    });
+}
+
+void DrovelInitiate::resumeInForeground()
+{
+    defaults().setString(keys::applicationMode, QStringLiteral("Foreground"));
+    LocationTracker &shared = tracker();
+    if (shared.checkLocationPermission())
+        shared.updateTrackingForDutyStatus();
+    fetchPendingNotifications();
+}
+
+void DrovelInitiate::fetchPendingNotifications()
+{
+    Singleton &session = Singleton::shared();
+    const auto agent = session.fleetDetails.load();
+    if (!agent)
+        return;
+
+    switch (kit::BackgroundTasks::refreshStatus()) {
+    case kit::BackgroundTasks::RefreshStatus::available: {
+        const auto authorization = kit::LocationManager::shared().authorizationStatus();
+        using A = kit::LocationManager::Authorization;
+        if (kit::LocationManager::locationServicesEnabled() && authorization != A::restricted
+            && authorization != A::denied) {
+            session.isBackgroundRefreshEnabled = true;
+            session.isLocationEnabled = true;
+        } else {
+            session.isLocationEnabled = false;
+        }
+        break;
+    }
+    case kit::BackgroundTasks::RefreshStatus::denied:
+    case kit::BackgroundTasks::RefreshStatus::restricted:
+        session.isBackgroundRefreshEnabled = false;
+        break;
+    }
+
+    kit::Window *window = session.appWindow;
+    auto *navigation = window ? qobject_cast<kit::NavigationController *>(window->rootViewController()) : nullptr;
+    kit::ViewController *visible = navigation ? navigation->visibleViewController() : nullptr;
+    if (!visible)
+        return;
+    static const QStringList signupScreens{QStringLiteral("SignupViewController"), QStringLiteral("OTPController"),
+                                           QStringLiteral("CheckrTNCVC"), QStringLiteral("VerificationStateController"),
+                                           QStringLiteral("SignupTemplateController")};
+    if (signupScreens.contains(screenName(visible)))
+        return;
+
+    NetworkingHelper &net = NetworkingHelper::shared();
+    net.notificationArray.clear();
+    const QString token = session.getAccessToken();
+    if (token.isEmpty() || !agent->fleetId)
+        return;
+    ActivityIndicator::show();
+    net.sendRequest(api::viewAllPushNotifications,
+                    QJsonObject{{QStringLiteral("access_token"), token},
+                                {QStringLiteral("fleet_id"), *agent->fleetId},
+                                {QStringLiteral("flag"), QStringLiteral("unread")}},
+                    http::post, [this](bool success, const QJsonObject &reply) { onPendingNotifications(success, reply); },
+                    this);
+}
+
+void DrovelInitiate::onPendingNotifications(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    Singleton &session = Singleton::shared();
+    const auto status = replyStatus(reply);
+    if (status == 101) {
+        endSession();
+        return;
+    }
+    if (!success) {
+        const QString message = replyMessage(reply);
+        if (!message.isEmpty())
+            session.showErrorMessage(message, ERROR_TYPE::error);
+        return;
+    }
+    const auto data = json::object(reply, replyKey::data);
+    if (status != 200 || !data)
+        return;
+    NetworkingHelper &net = NetworkingHelper::shared();
+    auto &center = kit::NotificationCenter::defaultCenter();
+    if (const auto count = json::wholeNumber(*data, QStringLiteral("count"))) {
+        net.notificationCount = *count;
+        if (session.fromSDK)
+            center.post(notificationName::pushNotificationCount, {}, this);
+    }
+    if (const auto serverTime = json::text(*data, QStringLiteral("server_time")))
+        net.serverTime = *serverTime;
+    const auto list = json::array(*data, replyKey::data);
+    if (!list)
+        return;
+    for (const QJsonValue &entry : *list) {
+        if (entry.isObject())
+            net.notificationArray.append(std::make_shared<NotificationDataObject>(entry.toObject()));
+    }
+    QPointer<DrovelInitiate> self(this);
+    kit::Dispatch::main([self] {
+        if (!self)
+            return;
+        if (Singleton::shared().fromSDK)
+            kit::NotificationCenter::defaultCenter().post(notificationName::pushNotification, {}, self.data());
+        Singleton::shared().openQueuedPush();
+    });
+}
+
+// ---- Keyboard ----
+
+void DrovelInitiate::keyboardWillShow(const kit::Notification &notification)
+{
+    Singleton &session = Singleton::shared();
+    session.keyboardSize = notification.userInfo.value(kit::Keyboard::frameEndKey).toRectF().size();
+    QPointer<ErrorView> banner = session.errorMessageView;
+    if (!banner)
+        return;
+    kit::animate(0.3, [banner] {
+        if (banner)
+            ErrorView::slideUpAboveKeyboard(banner);
+    });
+}
+
+void DrovelInitiate::keyboardWillHide()
+{
+    Singleton &session = Singleton::shared();
+    session.keyboardSize = QSizeF(0, 0);
+    session.moveErrorMessageWithKeyboard(true);
+}
+
+} // namespace drovel
