@@ -23,6 +23,8 @@ namespace {
 // A task update as the platform would push it.
 const QJsonObject kSamplePush{{"flag", 2},
                               {"job_id", 101},
+                              {"job_type", 1},
+                              {"end_time", "2026-12-13 17:30:00"},
                               {"message", "Task 101 was updated by the dispatcher"},
                               {"aps", QJsonObject{{"alert", "Task 101 was updated by the dispatcher"}}}};
 
