@@ -1,4 +1,5 @@
 #include "entry/SigninViewController.h"
+#include "entry/DeviceTexts.h"
 
 #include "entry/EntryStyle.h"
 #include "entry/ServerChoice.h"
@@ -47,16 +48,6 @@ namespace {
 const QString kSdkVersion = QStringLiteral("SDK 0.0.1");
 const QString kSdkDeviceType = QStringLiteral("681");
 constexpr int kSegments = 5;
-
-// A level of 0.85 gives "85.0": a decimal text that always has a fractional part.
-QString batteryText()
-{
-    const double percent = kit::Device::batteryLevel() * 100;
-    QString text = QString::number(percent, 'g', 15);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
 
 QString styledSignupTitle()
 {
@@ -436,7 +427,7 @@ void SigninViewController::sendSigninRequest()
     const QString deviceToken = defaults.string(keys::deviceToken).value_or(QStringLiteral("NoDeviceToken"));
     const QString systemVersion = kit::Device::systemVersion();
     const QJsonObject parameters{
-        {QStringLiteral("bat_lvl"), batteryText()},
+        {QStringLiteral("bat_lvl"), batteryPercentText()},
         {QStringLiteral("login_id"), userNameTextField->text().trimmed()},
         // Sent for the platform to check; never kept or logged here.
         {QStringLiteral("password"), passwordTextField->text()},

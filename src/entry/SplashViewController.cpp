@@ -1,4 +1,5 @@
 #include "entry/SplashViewController.h"
+#include "entry/DeviceTexts.h"
 
 #include "entry/AlertPlacement.h"
 #include "entry/Logging.h"
@@ -51,22 +52,6 @@ kit::UserDefaults &defaults()
 QString todayDay()
 {
     return kit::DateFormatter(QStringLiteral("yyyy-MM-dd"), QStringLiteral("en_US_POSIX")).string(kit::Clock::now());
-}
-
-// The battery in per cent as a single-precision number's shortest decimal text ("85.0", "-100.0").
-QString batteryText()
-{
-    const float level = float(kit::Device::batteryLevel() * 100.0);
-    double shortest = level;
-    for (int digits = 1; digits <= 9; ++digits) {
-        shortest = QString::number(level, 'g', digits).toDouble();
-        if (float(shortest) == level)
-            break;
-    }
-    QString text = QString::number(shortest, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
-    return text;
 }
 
 QString deviceDescription()
@@ -355,7 +340,7 @@ void SplashViewController::sendAccessTokenLogin(const std::optional<kit::Locatio
         {QStringLiteral("store_version"), state.frameworkVersion()},
         {QStringLiteral("device_desc"), deviceDescription()},
         {QStringLiteral("app_version"), QStringLiteral("433")},
-        {QStringLiteral("bat_lvl"), batteryText()},
+        {QStringLiteral("bat_lvl"), batteryPercentText()},
     };
     beginWork();
     NetworkingHelper::shared().sendRequest(
@@ -383,7 +368,7 @@ void SplashViewController::sendSdkLogin()
         {QStringLiteral("device_token"), Singleton::shared().getDeviceToken()},
         {QStringLiteral("device_desc"), deviceDescription()},
         {QStringLiteral("apk_validation"), QStringLiteral("1")},
-        {QStringLiteral("bat_lvl"), batteryText()},
+        {QStringLiteral("bat_lvl"), batteryPercentText()},
     };
     beginWork();
     NetworkingHelper::shared().sendRequest(
