@@ -184,7 +184,7 @@ bool CustomServerController::eventFilter(QObject *watched, QEvent *event)
         auto *edit = qobject_cast<QLineEdit *>(watched);
         kit::Keyboard::setInputAccessoryView(edit, keyboardToolbar);
         keyboardToolbar->currentTextField = edit;
-    } else if (event->type() == QEvent::FocusOut) {
+    } else if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit *>(watched)) {
         showCompleteUrl();
     }
     return kit::ViewController::eventFilter(watched, event);

@@ -289,8 +289,9 @@ void SigninViewController::layoutContent()
 
 bool SigninViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    // The user name cannot start with a blank.
-    if (watched == userNameTextField && event->type() == QEvent::KeyPress && userNameTextField->text().isEmpty()
+    // The user name cannot start with a blank. The event's kind is read first: a field being
+    // destroyed still passes through here, and is no longer a line edit then.
+    if (event->type() == QEvent::KeyPress && watched == userNameTextField && userNameTextField->text().isEmpty()
         && static_cast<QKeyEvent *>(event)->text() == QLatin1String(" "))
         return true;
     return kit::ViewController::eventFilter(watched, event);
