@@ -26,6 +26,18 @@ public:
     // Valid timers on real time; kept here so a dropped handle does not end them.
     std::vector<std::shared_ptr<Timer>> liveTimers;
 
+    // At exit the timers go first: a timer's handler may own another timer, whose end calls
+    // forget() while the lists would otherwise be mid-destruction.
+    ~ClockPrivate()
+    {
+        std::vector<std::shared_ptr<Timer>> manualLeft, liveLeft;
+        {
+            std::lock_guard lock(mutex);
+            manualLeft.swap(manualTimers);
+            liveLeft.swap(liveTimers);
+        }
+    }
+
     void forget(Timer *t)
     {
         std::lock_guard lock(mutex);
