@@ -288,7 +288,8 @@ QList<TaskRecord> DatabaseManager::Private::tasks(const QString &sql, const QVar
         TaskRecord r;
         r.id = query->value(0).toLongLong();
         const auto jobId = wholeNumber(query->value(2));
-        r.task = jobId ? TasksAssignedToDate::unarchive(query->value(1).toByteArray()) : nullptr;
+        r.archive = query->value(1).toByteArray();
+        r.task = jobId ? TasksAssignedToDate::unarchive(r.archive) : nullptr;
         if (!r.task) {
             // Only the row is named: the archive may hold the customer's details.
             qCWarning(lcStore) << "Cached task row" << r.id << "does not read back; it is left out";
@@ -537,6 +538,34 @@ bool DatabaseManager::settleSentTask(qint64 jobId, const QList<qint64> &sentStat
                        {*taskObject, jobId, sync, jobId}, error);
     };
     return d->together(steps, error) || d->saveFailed(error);
+}
+
+DatabaseManager::Settled DatabaseManager::settleSentStatusChanges(qint64 jobId, const QList<qint64> &sentStatusIds,
+                                                                  const QByteArray &sentArchive)
+{
+    DROVEL_STORE_READY(Settled::failed);
+    bool stale = false;
+    QSqlError error;
+    const auto steps = [&](QSqlError &error) {
+        for (const qint64 id : sentStatusIds)
+            if (!d->exec(deleteStatusChange, {id}, error))
+                return false;
+        const Statement marked = d->exec(
+            QStringLiteral("UPDATE Task SET sync = CASE WHEN EXISTS (SELECT 1 FROM UnsyncedTask WHERE job_id = ?) "
+                           "THEN 0 ELSE 1 END WHERE job_id = ? AND NOT EXISTS "
+                           "(SELECT 1 FROM Task WHERE job_id = ? AND task_object IS NOT ?)"),
+            {jobId, jobId, jobId, sentArchive}, error);
+        if (!marked)
+            return false;
+        stale = marked->numRowsAffected() == 0;
+        return !stale;
+    };
+    if (d->together(steps, error))
+        return Settled::done;
+    if (stale)
+        return Settled::taskChanged;
+    d->saveFailed(error);
+    return Settled::failed;
 }
 
 void DatabaseManager::deleteAllUnsyncedTasks() { deleteAllRecords(StoreEntity::UnsyncedTask); }

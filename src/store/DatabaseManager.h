@@ -93,6 +93,12 @@ public:
     // the sync flag. False, with nothing written, when any of it fails.
     bool settleSentTask(qint64 jobId, const QList<qint64> &sentStatusIds, const std::optional<QByteArray> &taskObject,
                         qint64 sync);
+    // The same for a request that carried status changes only, with no read-back of the task: when
+    // every cached copy of the job still holds sentArchive, the sent status changes go and the task
+    // is in step unless a status change came since. taskChanged, with nothing written, when a copy
+    // differs or none is left.
+    enum class Settled { done, taskChanged, failed };
+    Settled settleSentStatusChanges(qint64 jobId, const QList<qint64> &sentStatusIds, const QByteArray &sentArchive);
 
     // ---- Files waiting for upload (PendingImages) ----
     bool savePendingImage(qint64 jobId, const QString &image, const QString &caption, const QString &customLabel,

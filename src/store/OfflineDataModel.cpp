@@ -190,16 +190,4 @@ void OfflineDataModel::removePendingFile(const QString &fileName)
         qCWarning(lcStore).noquote() << "Error in removing Path = " + file.errorString();
 }
 
-void OfflineDataModel::settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges)
-{
-    auto &store = DatabaseManager::shared();
-    std::optional<QByteArray> taskObject;
-    qint64 sync = 0;
-    if (auto fresh = store.fetchTask(jobId)) {
-        sync = clearSentChanges(*fresh->task, sentChanges) ? 1 : 0;
-        taskObject = fresh->task->archivedData();
-    }
-    store.settleSentTask(jobId, sentIds, taskObject, sync);
-}
-
 } // namespace drovel

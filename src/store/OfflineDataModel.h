@@ -100,8 +100,10 @@ public:
     // and applies it to the store, the day list and the screens; main thread. True when the record
     // counts as sent: then the sent status changes go and the cached task is cleared of
     // sentChanges (the change lists sent) and marked in step when nothing is left, in one write.
+    // sentArchive, when given, is the stored task the changes were read from.
     bool handleOfflineReply(const std::optional<QJsonObject> &reply, qint64 sentJobId,
-                            const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges);
+                            const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges,
+                            const QByteArray &sentArchive = {});
     // Takes the job's first task out of each group of the day list, dropping groups left empty.
     static void removeFromDayList(qint64 jobId);
 
@@ -120,7 +122,8 @@ private:
     OfflineDataModel() = default;
     // Only what was sent is settled: a change saved while the request was on its way stays for the
     // next pass.
-    static void settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges);
+    static void settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges,
+                                 const QByteArray &sentArchive);
 };
 
 } // namespace drovel

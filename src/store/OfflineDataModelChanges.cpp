@@ -29,6 +29,15 @@ const QString kCustomField = QStringLiteral("custom_field");
 const QString kNotes = QStringLiteral("notes");
 const QString kTableField = QStringLiteral("tb_custom_field");
 const QString kBarcode = QStringLiteral("barcode");
+
+// True when the change lists hold nothing but status changes.
+bool onlyStatusChanges(const QJsonObject &changes)
+{
+    for (const QString &list : {kCustomField, kNotes, kTableField, kBarcode})
+        if (!changes.value(list).toArray().isEmpty())
+            return false;
+    return true;
+}
 const QString kLabel = QStringLiteral("custom_field_label");
 const QString kTimestamp = QStringLiteral("timestamp");
 
@@ -239,16 +248,30 @@ bool OfflineDataModel::clearSentChanges(TasksAssignedToDate &task, const QJsonOb
     });
 
     const auto left = changeLists({}, task);
-    if (!left)
-        return false;
-    for (const QString &list : {kCustomField, kNotes, kTableField, kBarcode})
-        if (!left->value(list).toArray().isEmpty())
-            return false;
-    return true;
+    return left && onlyStatusChanges(*left);
+}
+
+void OfflineDataModel::settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges,
+                                        const QByteArray &sentArchive)
+{
+    auto &store = DatabaseManager::shared();
+    // Status changes alone leave the task as it was: unless it changed while the request was out,
+    // there is nothing to clear from it and no need to read it back and write it again.
+    if (!sentArchive.isEmpty() && onlyStatusChanges(sentChanges)
+        && store.settleSentStatusChanges(jobId, sentIds, sentArchive) != DatabaseManager::Settled::taskChanged)
+        return;
+    std::optional<QByteArray> taskObject;
+    qint64 sync = 0;
+    if (auto fresh = store.fetchTask(jobId)) {
+        sync = clearSentChanges(*fresh->task, sentChanges) ? 1 : 0;
+        taskObject = fresh->task->archivedData();
+    }
+    store.settleSentTask(jobId, sentIds, taskObject, sync);
 }
 
 bool OfflineDataModel::handleOfflineReply(const std::optional<QJsonObject> &reply, qint64 sentJobId,
-                                          const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges)
+                                          const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges,
+                                          const QByteArray &sentArchive)
 {
     if (!reply) {
         hitFailStatus = 0;
@@ -275,13 +298,13 @@ bool OfflineDataModel::handleOfflineReply(const std::optional<QJsonObject> &repl
         return false;
     case 501:
         hitFailMessage = message.value_or(QString());
-        settleSentRecord(sentJobId, sentStatusIds, sentChanges);
+        settleSentRecord(sentJobId, sentStatusIds, sentChanges, sentArchive);
         removeFromDayList(sentJobId);
         kit::NotificationCenter::defaultCenter().post(notificationName::filterData);
         Singleton::shared().showErrorMessage(message.value_or(taskNoLongerAvailableText()), ERROR_TYPE::error);
         return true;
     case 200:
-        settleSentRecord(sentJobId, sentStatusIds, sentChanges);
+        settleSentRecord(sentJobId, sentStatusIds, sentChanges, sentArchive);
         return true;
     default:
         hitFailMessage = message.value_or(QString());

@@ -1,6 +1,7 @@
 #pragma once
 #include "model/TasksAssignedToDate.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,6 +21,7 @@ struct TaskRecord {
     qint64 job_id = 0;
     QString timestamp; // the day-list date, "yyyy-MM-dd"
     qint64 sync = 0;   // 0: holds offline changes still to send; 1: in step with the platform
+    QByteArray archive; // task_object as stored, so a later write can tell whether it changed since
 };
 
 // One status change made without a network.

@@ -125,9 +125,10 @@ struct SyncPass::Private {
         const std::weak_ptr<SyncPass> pass = self;
         const qint64 jobId = record.job_id;
         const auto data = OfflineDataModel::changeLists(statusChanges, *record.task);
-        const auto answered = [pass, jobId, data, statusIds](const std::optional<QJsonObject> &reply) {
+        const auto answered = [pass, jobId, data, statusIds,
+                               archive = record.archive](const std::optional<QJsonObject> &reply) {
             if (const auto p = pass.lock())
-                p->d->recordAnswered(jobId, data, reply, statusIds);
+                p->d->recordAnswered(jobId, data, reply, statusIds, archive);
         };
         if (data) {
             NetworkingHelper::shared().updateOfflineData(jobId, *data, answered);
@@ -138,9 +139,9 @@ struct SyncPass::Private {
     }
 
     void recordAnswered(qint64 jobId, const std::optional<QJsonObject> &data, const std::optional<QJsonObject> &reply,
-                        const QList<qint64> &statusIds)
+                        const QList<qint64> &statusIds, const QByteArray &archive)
     {
-        const bool sent = data && model().handleOfflineReply(reply, jobId, statusIds, *data);
+        const bool sent = data && model().handleOfflineReply(reply, jobId, statusIds, *data, archive);
         if (!data)
             model().hitFailStatus = 0;
         if (sent) {

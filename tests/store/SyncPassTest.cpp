@@ -229,6 +229,36 @@ TEST_F(SyncPass, AStatusChangeSavedWhileItsTaskIsOnTheWayStays)
     EXPECT_EQ(applied("statuses"), 1);
 }
 
+TEST_F(SyncPass, ANoteAddedWhileAStatusChangeIsOnTheWayStaysForTheNextPass)
+{
+    saveStatusChange(62, 1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    sim.addRoute({"update_offline_data", "POST", {"job_id"}, true,
+                  [released](const sim::RecordedRequest &r, sim::PlatformSim &s) {
+                      released.wait();
+                      s.offlineLedger().applyOfflineData(r.parameters);
+                      return sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"job_id", 62}}}});
+                  }});
+    OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+    ASSERT_TRUE(waitUntil([&] { return !sim.requests("update_offline_data").isEmpty(); }));
+    auto record = DatabaseManager::shared().fetchTask(62);
+    ASSERT_TRUE(record);
+    record->task->addedNotesArray = QList<TaskHistoryPtr>{std::make_shared<TaskHistory>(
+        QJsonObject{{"description", "late"}, {"creation_datetime", "2024-03-01 10:00:00"}})};
+    ASSERT_TRUE(DatabaseManager::shared().updateTask(62, *record->task, 0));
+    release.set_value();
+    ASSERT_TRUE(waitForPassEnd());
+
+    EXPECT_TRUE(DatabaseManager::shared().fetchUnsyncedTasks(62).isEmpty());
+    EXPECT_EQ(syncOf(62), 0);
+    runPass();
+    EXPECT_EQ(applied("statuses"), 1);
+    EXPECT_EQ(applied("notes"), 1);
+    EXPECT_EQ(syncOf(62), 1);
+    EXPECT_TRUE(duplicates().isEmpty());
+}
+
 TEST_F(SyncPass, ChangesMadeOfflineAgainAreSentOnceEach)
 {
     saveChangedTask(71, [](TasksAssignedToDate &t) {
