@@ -178,3 +178,111 @@ TEST(TaskFiltering, TemplateAndSearchSteps)
     EXPECT_EQ(ids(TaskDataModel::filterBySearchText("3", day, true, 1)), (QList<QList<qint64>>{{3}}))
         << "the cut after the search keeps the finished task for history";
 }
+
+TEST(TaskFiltering, TimeAndDistanceOptionsOrderByStatusBuckets)
+{
+    const auto a = task(1, 0, 0, "10:00"), b = task(2, 1, 0, "09:00"), c = task(3, 2, 0, "08:00"),
+               e = task(4, 6, 0, "07:00");
+    chooseSortOption(0);
+    EXPECT_EQ(ids(TaskFiltering::sortTasks({{a, b}, {c, e}}, false)), (QList<QList<qint64>>{{1}, {2}, {3}}))
+        << "each task its own group; unassigned left out";
+
+    const auto tieA = task(1, 0, 0, "10:00"), tieB = task(2, 0, 0, "10:00"), tieC = task(3, 0, 0, "09:00");
+    EXPECT_EQ(ids(TaskFiltering::sortByDateTime({{tieA, tieB, tieC}})), (QList<QList<qint64>>{{3}, {2}, {1}}));
+
+    // A fix south of the equator is the origin.
+    const QGeoCoordinate agent(-33.9, 18.4);
+    auto placed = [&](qint64 id, qint64 status, double metres) {
+        auto t = task(id, status, 1);
+        const auto at = agent.atDistanceAndAzimuth(metres, 45);
+        t->jobLatitude = QString::number(at.latitude(), 'f', 7);
+        t->jobLongitude = QString::number(at.longitude(), 'f', 7);
+        return t;
+    };
+    AgentPosition::setCurrentFixSource([agent] { return std::optional<QGeoCoordinate>(agent); });
+    chooseSortOption(1, 3);
+    EXPECT_EQ(ids(TaskFiltering::sortTasks({{placed(1, 2, 100), placed(2, 0, 3000), placed(3, 0, 1000)}}, true)),
+              (QList<QList<qint64>>{{3}, {2}, {1}}));
+    AgentPosition::setCurrentFixSource(nullptr);
+}
+
+TEST(TaskFiltering, PoolTasksSwitchTheSortOptions)
+{
+    auto &s = Singleton::shared();
+    const Groups plain{{task(1, 0), task(2, 1)}, {task(3, 2)}};
+    EXPECT_EQ(TaskFiltering::sortTasks(plain, false), plain) << "no options";
+    chooseSortOption(-1);
+    EXPECT_EQ(TaskFiltering::sortTasks(plain, false), plain) << "nothing chosen";
+
+    // A listed pool task switches to the pool order and saves the switch.
+    const Groups withPool{{task(1, 0), poolTask(2, 0, {-33.9, 18.4})}};
+    s.isclearFilter = false;
+    EXPECT_EQ(ids(TaskFiltering::sortTasks(withPool, false)), (QList<QList<qint64>>{{2}, {1}}));
+    EXPECT_TRUE(s.isShowPoolTaskSortOption);
+    const auto saved = FilterStatus::unarchivedList(*kit::UserDefaults::standard().data(keys::sortingDictionary));
+    ASSERT_TRUE(saved && saved->size() == 3);
+    EXPECT_EQ((QStringList{saved->at(0)->title, saved->at(1)->title, saved->at(2)->title}),
+              (QStringList{timeText(), distanceText(), poolTaskText()}));
+    EXPECT_EQ((QList<bool>{*saved->at(0)->isSelected, *saved->at(1)->isSelected, *saved->at(2)->isSelected,
+                           *saved->at(2)->isLocallySelected}),
+              (QList<bool>{false, false, true, true}));
+
+    // Cleared filters with options present: the choice stands (nothing chosen: unchanged).
+    s.isclearFilter = true;
+    chooseSortOption(-1, 3);
+    EXPECT_EQ(TaskFiltering::sortTasks(withPool, false), withPool);
+
+    // Pool chosen but no pool task listed: kept only while the agent has just picked it.
+    chooseSortOption(2, 3);
+    s.isSelectPoolTask = false;
+    EXPECT_EQ(TaskFiltering::sortTasks(plain, false), plain);
+    EXPECT_FALSE(*s.sortingDictionary.at(2)->isSelected);
+    chooseSortOption(2, 3);
+    s.isSelectPoolTask = true;
+    EXPECT_EQ(ids(TaskFiltering::sortTasks(plain, false)), (QList<QList<qint64>>{{3}, {2}, {1}}));
+    EXPECT_TRUE(*s.sortingDictionary.at(2)->isSelected);
+}
+
+TEST(TaskFiltering, PoolOrder)
+{
+    // A delivery with a pickup pulls the task before it in ahead of itself.
+    const auto pickup = task(1, 0, 0), delivery = task(2, 0, 1);
+    pickup->hasDelivery = 1;
+    delivery->hasPickup = 1;
+    EXPECT_EQ(ids(TaskFiltering::sortForPoolTasks({{pickup, delivery}})), (QList<QList<qint64>>{{1}, {2}}));
+
+    // Pickups within the radius cluster; their deliveries follow the cluster.
+    const QGeoCoordinate here(-33.9, 18.4);
+    const auto p1 = poolTask(1, 0, here), d1 = poolTask(2, 1, here.atDistanceAndAzimuth(5000, 0)),
+               p2 = poolTask(3, 0, here.atDistanceAndAzimuth(300, 90)),
+               d2 = poolTask(4, 1, here.atDistanceAndAzimuth(6000, 0));
+    EXPECT_EQ(ids(TaskFiltering::sortForPoolTasks({{p1, d1, p2, d2}})), (QList<QList<qint64>>{{3}, {1}, {4}, {2}}));
+
+    // Out of range: each pickup is a cluster of one, its held delivery after it.
+    p2->shortest_same_pickup_radius = p1->shortest_same_pickup_radius = 100;
+    EXPECT_EQ(ids(TaskFiltering::sortForPoolTasks({{p1, d1, p2, d2}})), (QList<QList<qint64>>{{3}, {4}, {1}, {2}}));
+}
+
+TEST(TaskFiltering, PipelineRunsEveryStepOnTheDay)
+{
+    auto &s = Singleton::shared();
+    const auto open = task(1, 0, 0, "10:00"), started = task(2, 1, 0, "09:00"), unassigned = task(3, 6, 0, "08:00"),
+               finished = task(4, 2, 0, "07:00");
+    open->orderId = "ORD-9";
+    open->pickupDeliveryRelationship = "chain";
+    started->orderId = "ORD-9b";
+    s.searchedText = "ord-9";
+    chooseSortOption(0);
+    EXPECT_EQ(ids(TaskFiltering::getFilteredTasks({{open, started, unassigned, finished}}, false)),
+              (QList<QList<qint64>>{{1}, {2}}));
+    EXPECT_EQ(s.allUnsuccessfulJob.value(0).value("chain"), QList<TaskPtr>{open}) << "no profile: default order";
+
+    useProfile(1, false);
+    s.allUnsuccessfulJob[0]["kept"] = {open};
+    s.searchedText.clear();
+    s.sortingDictionary.clear();
+    EXPECT_EQ(ids(TaskFiltering::getFilteredTasks({{open, started, unassigned, finished}}, true)),
+              (QList<QList<qint64>>{{4}}));
+    EXPECT_EQ(s.allUnsuccessfulJob.value(0).value("kept"), QList<TaskPtr>{open}) << "not default sorted: untouched";
+    s.fleetDetails = nullptr;
+}
