@@ -5,8 +5,10 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskPoint.h"
+#include "util/AuxillaryDates.h"
 #include "util/Texts.h"
 
+#include "kit/DateFormatter.h"
 #include "kit/UserDefaults.h"
 
 #include <QSet>
@@ -115,6 +117,7 @@ Groups TaskFiltering::getFilteredTasks(const Groups &dayTasks, bool fromHistory)
 Groups TaskFiltering::rebuildUnsuccessfulJobGroups(const Groups &groups)
 {
     Singleton::shared().allUnsuccessfulJob.clear();
+    const kit::DateFormatter reader(serverDateFormat, QStringLiteral("en_US_POSIX"));
     Groups result;
     for (const auto &group : groups) {
         QList<TaskPtr> out;
@@ -128,7 +131,7 @@ Groups TaskFiltering::rebuildUnsuccessfulJobGroups(const Groups &groups)
                 byType[*task->jobType] << task;
         }
         for (const auto &bucket : byType) {
-            for (const auto &task : flattened(sortByDateTime(singles(bucket)))) {
+            for (const auto &task : flattened(Singleton::sortTasksByTime(singles(bucket), &reader))) {
                 out << task;
                 if (!TaskDataModel::isFinishedStatus(task->jobStatus))
                     addToUnsuccessfulJobGroup(task);
