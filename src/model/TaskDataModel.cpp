@@ -1,4 +1,5 @@
 #include "TaskDataModel.h"
+#include "model/TasksAssignedToDate.h"
 
 #include "kit/Clock.h"
 
@@ -83,6 +84,126 @@ std::optional<QList<kit::Location>> TaskDataModel::decodePolylineLocations(const
         }))
         return std::nullopt;
     return locations;
+}
+
+namespace {
+using Groups = TaskDataModel::Groups;
+
+template<typename Keep>
+Groups kept(const Groups &groups, Keep keep)
+{
+    Groups result;
+    for (const auto &group : groups) {
+        QList<std::shared_ptr<TasksAssignedToDate>> out;
+        for (const auto &task : group)
+            if (task && keep(*task))
+                out << task;
+        if (!out.isEmpty())
+            result << out;
+    }
+    return result;
+}
+
+bool showsEveryTask(std::optional<qint64> activeTasks)
+{
+    return activeTasks == 0;
+}
+
+bool startsRoute(const TasksAssignedToDate &task)
+{
+    if (task.isRouted != 1 || task.related_job_indexes.isEmpty())
+        return false;
+    const QJsonValue first = task.related_job_indexes.first();
+    return first.isDouble() && first.toDouble() == 0;
+}
+} // namespace
+
+bool TaskDataModel::isFinishedStatus(std::optional<qint64> status)
+{
+    return status == 2 || status == 3 || status == 8 || status == 9;
+}
+
+Groups TaskDataModel::filterByStatus(const Groups &groups, const QList<qint64> &chosenStatuses, bool isHistory,
+                                     std::optional<qint64> activeTasks)
+{
+    if (!chosenStatuses.isEmpty())
+        return kept(groups, [&](const TasksAssignedToDate &task) {
+            return task.jobStatus && chosenStatuses.contains(*task.jobStatus);
+        });
+    if (showsEveryTask(activeTasks))
+        return groups;
+
+    Groups result;
+    for (const auto &group : groups) {
+        QList<std::shared_ptr<TasksAssignedToDate>> out;
+        qint64 route = 0;
+        for (const auto &task : group) {
+            if (!task)
+                continue;
+            const bool finished = isFinishedStatus(task->jobStatus);
+            if (isHistory ? !finished : (finished || task->jobStatus == 6))
+                continue;
+            if (startsRoute(*task)) {
+                ++route;
+                task->routeValue = route;
+                task->dotLineValue = route;
+                if (!out.isEmpty())
+                    out.last()->dotLineValue = -1;
+            }
+            out << task;
+        }
+        if (!out.isEmpty())
+            result << out;
+    }
+    return result;
+}
+
+Groups TaskDataModel::filterByTemplate(const Groups &groups, const QStringList &chosenTemplates, bool isHistory,
+                                       std::optional<qint64> activeTasks)
+{
+    if (chosenTemplates.isEmpty())
+        return openFinishedCut(groups, isHistory, activeTasks);
+    return kept(groups, [&](const TasksAssignedToDate &task) {
+        if (!task.customFieldArray || task.customFieldArray->isEmpty() || !task.customFieldArray->first())
+            return false;
+        return chosenTemplates.contains(task.customFieldArray->first()->templateName);
+    });
+}
+
+Groups TaskDataModel::filterBySearchText(const QString &keyword, const Groups &groups, bool isHistory,
+                                         std::optional<qint64> activeTasks)
+{
+    if (keyword.isEmpty() || groups.isEmpty())
+        return groups;
+    return openFinishedCut(kept(groups, [&](const TasksAssignedToDate &task) { return matchesSearchText(task, keyword); }),
+                           isHistory, activeTasks);
+}
+
+bool TaskDataModel::matchesSearchText(const TasksAssignedToDate &task, const QString &keyword)
+{
+    const QString lowered = keyword.toLower();
+    const auto hit = [&](const QString &text) { return text.toLower().contains(lowered); };
+    for (const auto *text : {&task.jobPickupAddress, &task.jobPickupName, &task.customerUsername})
+        if (hit(text->value_or(QString())))
+            return true;
+    if (hit(task.orderId) || hit(task.jobAddress.value_or(QString())) || hit(QString::number(task.jobId.value_or(0))))
+        return true;
+    for (const auto *text : {&task.customerEmail, &task.jobPickupEmail, &task.customerPhone,
+                             &task.jobDeliveryDateTimeInTwelveFormat, &task.jobPickupDateTimeInTwelveHoursFormat,
+                             &task.jobDescription, &task.jobTimeInTwelveHoursFormat})
+        if (hit(text->value_or(QString())))
+            return true;
+    for (const auto &field : task.customFieldArray.value_or({}))
+        if (field && (hit(field->displayLabelName) || hit(field->data) || hit(field->fleetData)))
+            return true;
+    return false;
+}
+
+Groups TaskDataModel::openFinishedCut(const Groups &groups, bool isHistory, std::optional<qint64> activeTasks)
+{
+    if (showsEveryTask(activeTasks))
+        return groups;
+    return kept(groups, [&](const TasksAssignedToDate &task) { return isFinishedStatus(task.jobStatus) == isHistory; });
 }
 
 } // namespace drovel

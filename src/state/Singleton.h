@@ -24,6 +24,7 @@ class QObject;
 
 namespace kit {
 class Bundle;
+class DateFormatter;
 class ViewController;
 class Window;
 } // namespace kit
@@ -201,8 +202,10 @@ public:
     // Removes the offered group that holds the selected task (net).
     void removeSelectedTaskFromNewTasks();
     // Groups in ascending order of their first task's time, or of its distance from the agent.
-    // Empty groups are dropped.
-    static QList<QList<TaskPtr>> sortTasksByTime(const QList<QList<TaskPtr>> &groups);
+    // Empty groups are dropped. Callers sorting many lists pass one reader of the server's date format
+    // (a new reader is costly).
+    static QList<QList<TaskPtr>> sortTasksByTime(const QList<QList<TaskPtr>> &groups,
+                                                 const kit::DateFormatter *reader = nullptr);
     static QList<QList<TaskPtr>> sortTasksByDistance(const QList<QList<TaskPtr>> &groups);
     // ---- end of task lists ----
 

@@ -105,9 +105,12 @@ void Singleton::saveSortingOptions(bool first, bool second, bool third)
     defaults().setData(keys::sortingDictionary, FilterStatus::archivedList(list));
 }
 
-QList<QList<TaskPtr>> Singleton::sortTasksByTime(const QList<QList<TaskPtr>> &groups)
+QList<QList<TaskPtr>> Singleton::sortTasksByTime(const QList<QList<TaskPtr>> &groups, const kit::DateFormatter *given)
 {
-    const kit::DateFormatter reader(serverDateFormat, QStringLiteral("en_US_POSIX"));
+    std::optional<kit::DateFormatter> own;
+    if (!given)
+        own.emplace(serverDateFormat, QStringLiteral("en_US_POSIX"));
+    const kit::DateFormatter &reader = given ? *given : *own;
     return exchangeSorted(groups, [&reader](const TasksAssignedToDate &task) -> std::optional<double> {
         std::optional<QString> text;
         if (task.jobType == 1)
