@@ -3,6 +3,7 @@
 // the cached day back into task records, side by side with reading the same tasks from their JSON
 // (goal: at most 2x).
 #include "RatioReporter.h"
+#include "TaskFixtures.h"
 
 #include "model/TasksAssignedToDate.h"
 #include "store/DatabaseManager.h"
@@ -20,20 +21,11 @@
 namespace {
 const QString day = QStringLiteral("2024-05-01");
 
-QJsonObject fixture(const char *name)
-{
-    QFile f(QStringLiteral(DROVEL_FIXTURES_DIR "/tasks/") + QString::fromLatin1(name));
-    f.open(QIODevice::ReadOnly);
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
 // The day's tasks as the platform sends them, each with its own id.
 const QJsonArray &dayJson()
 {
     static const QJsonArray tasks = [] {
-        QList<QJsonObject> kinds = {fixture("pickup.json"), fixture("delivery.json"), fixture("appointment.json")};
-        for (const auto &t : fixture("pickup_delivery_pair.json").value("data").toArray())
-            kinds << t.toObject();
+        const QList<QJsonObject> kinds = bench::taskKinds();
         QJsonArray out;
         for (int i = 0; i < 1000; ++i) {
             QJsonObject t = kinds[i % kinds.size()];

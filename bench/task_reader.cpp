@@ -1,6 +1,7 @@
 // Reading a day's reply of 1,000 tasks into task records, side by side with a bare JSON parse of the
 // same bytes. The goal: records take at most twice the bare parse.
 #include "RatioReporter.h"
+#include "TaskFixtures.h"
 
 #include "model/TasksAssignedToDate.h"
 
@@ -13,20 +14,11 @@
 #include <map>
 
 namespace {
-QJsonObject fixture(const char *name)
-{
-    QFile f(QStringLiteral(DROVEL_FIXTURES_DIR "/tasks/") + QString::fromLatin1(name));
-    f.open(QIODevice::ReadOnly);
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
 // A day reply built from the task fixtures, each task with its own id and time.
 const QByteArray &dayReply()
 {
     static const QByteArray bytes = [] {
-        QList<QJsonObject> kinds = {fixture("pickup.json"), fixture("delivery.json"), fixture("appointment.json")};
-        for (const auto &t : fixture("pickup_delivery_pair.json").value("data").toArray())
-            kinds << t.toObject();
+        const QList<QJsonObject> kinds = bench::taskKinds();
         QJsonArray tasks;
         for (int i = 0; i < 1000; ++i) {
             QJsonObject t = kinds[i % kinds.size()];
