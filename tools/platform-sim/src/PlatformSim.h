@@ -126,5 +126,17 @@ private:
 QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim);
 // The map services', the directions service's and the storage bucket's paths.
 QList<PlatformSim::Route> serviceRoutes(const PlatformSim &sim);
+// The day's tasks and their pages.
+QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim);
+// Task offers.
+QList<PlatformSim::Route> offerRoutes(const PlatformSim &sim);
+// Pool tasks and task templates.
+QList<PlatformSim::Route> poolRoutes(const PlatformSim &sim);
+// Status changes and the task state they move.
+QList<PlatformSim::Route> taskStateRoutes(const PlatformSim &sim);
+// What the task detail asks besides status changes (masked calls, video sessions, invoices).
+QList<PlatformSim::Route> detailRoutes(const PlatformSim &sim);
+// The notification list, calls and video signalling.
+QList<PlatformSim::Route> notificationRoutes(const PlatformSim &sim);
 
 } // namespace drovel::sim

@@ -74,8 +74,6 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
         {QStringLiteral("change_fleet_status"), post,
          {QStringLiteral("is_available"), QStringLiteral("latitude"), QStringLiteral("longitude")}, true,
          agents::changeFleetStatus()},
-        {QStringLiteral("view_all_push_notifications"), post, {QStringLiteral("fleet_id"), QStringLiteral("flag")}, true,
-         sim.fixture(QStringLiteral("notifications.json"))},
         {QStringLiteral("ostrel/get_languages"), get, {}, false, sim.fixture(QStringLiteral("languages.json"))},
         {QStringLiteral("ostrel/get_app_translations"), get, {}, false, sim.fixture(QStringLiteral("translations.json"))},
 
@@ -99,8 +97,6 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
              s.keepLocationPoints(points);
              return SimReply::json(s.readFixture(QStringLiteral("ok.json")));
          }},
-        {QStringLiteral("change_job_status"), post, {QStringLiteral("job_id"), QStringLiteral("job_status")}, true,
-         sim.fixture(QStringLiteral("ok.json"))},
         {QStringLiteral("fleet/heat_map"), post,
          {QStringLiteral("start_date"), QStringLiteral("end_date"), QStringLiteral("heatMap_type")}, true, heatMap},
 

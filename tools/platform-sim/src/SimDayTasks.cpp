@@ -1,0 +1,11 @@
+#include "PlatformSim.h"
+
+namespace drovel::sim {
+
+QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
+{
+    Q_UNUSED(sim);
+    return {};
+}
+
+} // namespace drovel::sim
