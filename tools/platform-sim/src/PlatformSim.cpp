@@ -1,6 +1,7 @@
 #include "PlatformSim.h"
 #include "SimAgents.h"
 #include "SimOfflineLedger.h"
+#include "SimTaskBoard.h"
 #include "SimServices.h"
 
 #include <QFile>
@@ -145,7 +146,8 @@ QString PlatformSim::defaultDataDir()
     return QStringLiteral(DROVEL_PLATFORM_SIM_DATA);
 }
 
-PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledger(std::make_unique<OfflineLedger>())
+PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledger(std::make_unique<OfflineLedger>()),
+      m_taskBoard(std::make_unique<TaskBoard>())
 {
     d->dataDir = std::move(dataDir);
     d->tokens.insert(defaultAccessToken);
@@ -174,6 +176,11 @@ SimServices &PlatformSim::services() const
 OfflineLedger &PlatformSim::offlineLedger() const
 {
     return *m_ledger;
+}
+
+TaskBoard &PlatformSim::taskBoard() const
+{
+    return *m_taskBoard;
 }
 
 std::optional<QPair<QSslCertificate, QSslKey>> PlatformSim::testCertificate(const QString &dataDir)

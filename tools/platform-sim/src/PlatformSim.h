@@ -45,6 +45,7 @@ enum class Failure {
 
 class SimServices;
 class OfflineLedger;
+class TaskBoard;
 
 class PlatformSim {
 public:
@@ -86,6 +87,8 @@ public:
     SimServices &services() const;
     // The offline changes and uploads this stand-in applied.
     OfflineLedger &offlineLedger() const;
+    // The status of each job as the platform holds it.
+    TaskBoard &taskBoard() const;
     // A handler answering with a JSON file of the data folder.
     Handler fixture(const QString &fileName) const;
     QJsonObject readFixture(const QString &fileName) const;
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<State> d;
     std::unique_ptr<SimServices> m_services;
     std::unique_ptr<OfflineLedger> m_ledger;
+    std::unique_ptr<TaskBoard> m_taskBoard;
     bool startOn(quint16 port, const std::optional<QPair<QSslCertificate, QSslKey>> &tls);
 };
 
