@@ -107,6 +107,13 @@ TEST_F(DayLoading, ShortPageEndsPagingAndTheTimerDropsRepeats)
     kit::Clock::advance(1.0);
     kit::Dispatch::drainMain();
     EXPECT_FALSE(core->isLoadingList);
+
+    // A screen that goes stops its timer.
+    loadAndWait(QStringLiteral("2026-03-02"));
+    const std::shared_ptr<kit::Timer> held = core->timerToSaveMultipleHits;
+    ASSERT_TRUE(held && held->isValid());
+    core.reset();
+    EXPECT_FALSE(held->isValid());
 }
 
 TEST_F(DayLoading, HistoryPagesAskForTheHistoryDate)
