@@ -8,6 +8,7 @@
 #include "util/DefaultsKeys.h"
 #include "kit/UserDefaults.h"
 #include "state/Singleton.h"
+#include "support/NetTest.h"
 #include "support/TestEnvironment.h"
 
 #include "kit/Clock.h"
@@ -210,6 +211,44 @@ TEST_F(DayLoading, NetworkLostWhilePagingSendsNothingAndTheNextLoadSyncsFirst)
     ASSERT_GE(requests.size(), 2);
     EXPECT_EQ(requests.first().path, "update_offline_data");
     EXPECT_EQ(requests.last().path, "view_tasks_for_date");
+}
+
+} // namespace drovel::test
+
+namespace drovel::test {
+
+TEST_F(DayLoading, StandInPagesTheDemoDayAndChecksItsKeys)
+{
+    auto ask = [](const QJsonObject &parameters) {
+        auto outcome = std::make_shared<Outcome>();
+        NetworkingHelper::shared().sendRequest(QStringLiteral("view_tasks_for_date"), parameters, QStringLiteral("POST"),
+                                               outcome->completion());
+        EXPECT_TRUE(outcome->wait());
+        return *outcome;
+    };
+    const QJsonObject page{{"access_token", "demo-access-token"}, {"date", today}, {"version", "v2"},
+                           {"offset", 0}, {"limit", 50}, {"show_history", 0}};
+    const Outcome first = ask(page);
+    ASSERT_TRUE(first.success);
+    const QJsonObject data = first.reply.value("data").toObject();
+    int listed = 0;
+    for (const auto &g : data.value("tasks").toArray())
+        listed += int(g.toArray().size());
+    EXPECT_GE(listed, 50);
+    EXPECT_LE(listed, 53) << "the groups starting inside the page";
+    EXPECT_FALSE(data.value("routed_tasks").toArray().isEmpty());
+    EXPECT_FALSE(data.value("new_tasks").toArray().isEmpty());
+
+    QJsonObject later = page;
+    later.insert("offset", 50);
+    EXPECT_TRUE(ask(later).reply.value("data").toObject().value("routed_tasks").toArray().isEmpty());
+
+    QJsonObject missing = page;
+    missing.remove("offset");
+    EXPECT_FALSE(ask(missing).success);
+    missing = page;
+    missing.insert("limit", "50");
+    EXPECT_FALSE(ask(missing).success) << "a page size as text";
 }
 
 } // namespace drovel::test
