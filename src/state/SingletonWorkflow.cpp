@@ -72,7 +72,7 @@ bool inAutoArrivalRange(const TasksAssignedToDate &task, bool taxi)
     const auto range = task.autoArriveOptionalField->value;
     if (!range || *range < 0)
         return false;
-    const auto fix = AgentPosition::currentFix();
+    const auto fix = AgentPosition::now();
     const auto point = taskPoint(task);
     return fix && point && point->distanceTo(*fix) <= double(*range);
 }

@@ -404,6 +404,35 @@ bool DatabaseManager::saveTasks(const QList<ArchivedTask> &tasks, const QString 
         || d->saveFailed(error);
 }
 
+bool DatabaseManager::cacheDayPage(const DayPage &page, const QString &timestamp)
+{
+    DROVEL_STORE_READY(false);
+    // Never over a copy holding offline changes: the reload must not take back unsent work.
+    static const QString keepingOfflineWork = upsertTask + QStringLiteral(" WHERE Task.sync != 0");
+    static const QString offerUnlessCached = QStringLiteral(
+        "INSERT INTO Task (task_object, job_id, timestamp, sync) SELECT ?, ?, ?, 1 "
+        "WHERE NOT EXISTS (SELECT 1 FROM Task WHERE job_id = ?)");
+    QSqlError error;
+    return d->together(
+               [&](QSqlError &error) {
+                   if (page.replace
+                       && !(d->exec(QStringLiteral("DELETE FROM Task WHERE sync != 0"), {}, error)
+                            && d->exec(QStringLiteral("DELETE FROM Polyline"), {}, error)))
+                       return false;
+                   for (const ArchivedTask &task : page.tasks)
+                       if (!d->exec(keepingOfflineWork, {task.taskObject, task.jobId, timestamp, 1}, error))
+                           return false;
+                   for (const ArchivedTask &offer : page.offers)
+                       if (!d->exec(offerUnlessCached, {offer.taskObject, offer.jobId, timestamp, offer.jobId}, error))
+                           return false;
+                   return !page.polyline
+                       || d->exec(QStringLiteral("INSERT INTO Polyline (polyline, date, sync) VALUES (?, ?, 1)"),
+                                  {*page.polyline, timestamp}, error);
+               },
+               error)
+        || d->saveFailed(error);
+}
+
 bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync)
 {
     DROVEL_STORE_READY(false);

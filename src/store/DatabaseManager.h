@@ -58,6 +58,18 @@ public:
         qint64 jobId = 0;
     };
     bool saveTasks(const QList<ArchivedTask> &tasks, const QString &timestamp, qint64 sync);
+    // A page of a day's list cached in one write, so a process killed meanwhile leaves the cache as
+    // it was or with the whole page. With replace, the copies in step with the platform and every
+    // polyline go first (copies holding offline changes stay). Each listed task is saved as in step
+    // (sync 1) unless its copy under the date holds offline changes; each offer only when the job
+    // has no copy at all. False, with nothing written, when any of it fails.
+    struct DayPage {
+        QList<ArchivedTask> tasks;
+        QList<ArchivedTask> offers;
+        std::optional<QString> polyline;
+        bool replace = false;
+    };
+    bool cacheDayPage(const DayPage &page, const QString &timestamp);
     // Replaces the archive and sync flag of every cached copy of the job (copies under several
     // dates stay alike); the dates stay. False when the job has none: nothing is inserted.
     bool updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync);

@@ -1,12 +1,17 @@
 #include "store/Scenes.h"
 
 #include "store/AuxillarySession.h"
+#include "store/DatabaseManager.h"
 #include "store/SyncView.h"
 
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
+#include "util/AuxillaryImages.h"
 
 #include "kit/Nib.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace drovel::store {
 
@@ -20,6 +25,20 @@ void registerScenes()
                 banner->showSyncing(title, subtitle);
         });
     // The session ends here when the platform says it has expired: unsent work stays for the agent.
+    // A cache clean-up spares every file a pending upload still names (kept as a name or a path).
+    Auxillary::setPendingImageNamesSource([] {
+        QSet<QString> names;
+        // Without the store nothing tells what is pending: every file stays.
+        if (!DatabaseManager::shared().isAvailable()) {
+            const QDir folder = QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).dir();
+            for (const QString &name : folder.entryList(QDir::Files))
+                names.insert(name);
+            return names;
+        }
+        for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
+            names.insert(QFileInfo(r.image).fileName());
+        return names;
+    });
     Singleton::setUserSessionClearer([] { Auxillary::clearUserSession(Auxillary::SessionEnd::expired); });
 }
 

@@ -22,5 +22,12 @@ inline const QString autoArrival = QStringLiteral("autoArrival");
 inline const QString locationDisabled = QStringLiteral("locationDisabled");
 inline const QString updatePath = QStringLiteral("updatePath");
 inline const QString filterData = QStringLiteral("filterData");
+// The home screen's day list: reload it ("gradientShow", "hasAcceptOrDecline", "isTimerOn"), re-order
+// it, a task arrived elsewhere ("jobStatus", "jobId"), an on-demand task accepted, the chat count.
+inline const QString jobResponse = QStringLiteral("jobResponse");
+inline const QString pickupDeliveryTask = QStringLiteral("pickupDeliveryTask");
+inline const QString updateHomeDataOnArrived = QStringLiteral("updateHomeDataOnArrived");
+inline const QString acceptToStart = QStringLiteral("acceptToStart");
+inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
 
 } // namespace drovel::notificationName

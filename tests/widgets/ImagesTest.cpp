@@ -202,6 +202,7 @@ TEST(LocalImageFiles, StayInsideTheImageFolder)
 
 TEST(LocalImageFiles, ClearingKeepsFilesWaitingForUpload)
 {
+    Auxillary::setPendingImageNamesSource({}); // the store's own source, installed at start, is tried elsewhere
     Auxillary::saveImageFile(QStringLiteral("sent.jpg"), solid(QSize(2, 2), Qt::red));
     Auxillary::saveImageFile(QStringLiteral("waiting.jpg"), solid(QSize(2, 2), Qt::red));
     Auxillary::removeCachedImageFiles();

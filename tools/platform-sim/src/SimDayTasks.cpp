@@ -1,11 +1,51 @@
 #include "PlatformSim.h"
+#include "SimDayGenerator.h"
+
+#include <QMutex>
 
 namespace drovel::sim {
 
+PlatformSim::Route dayTasksRoute(DaySource source)
+{
+    PlatformSim::Route route;
+    route.path = QStringLiteral("view_tasks_for_date");
+    route.requiredKeys = {QStringLiteral("date"), QStringLiteral("version"), QStringLiteral("offset"),
+                          QStringLiteral("show_history")};
+    route.handler = [source](const RecordedRequest &r, PlatformSim &) {
+        const QJsonObject &p = r.parameters;
+        // Whole numbers only, as the platform reads them.
+        const QJsonValue offset = p.value(QStringLiteral("offset"));
+        const QJsonValue limit = p.value(QStringLiteral("limit"));
+        if (!offset.isDouble() || offset.toDouble() < 0 || (p.contains(QStringLiteral("limit")) && !limit.isDouble()))
+            return SimReply::json({{"status", 400}, {"message", QStringLiteral("Invalid offset or limit")}, {"data", QJsonObject()}}, 400);
+        const GeneratedDay day = source(p.value(QStringLiteral("date")).toString(),
+                                        p.value(QStringLiteral("access_token")).toString());
+        return SimReply::json(dayPageReply(day, offset.toInt(),
+                                           limit.isDouble() ? std::optional<int>(limit.toInt()) : std::nullopt));
+    };
+    return route;
+}
+
 QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
 {
-    Q_UNUSED(sim);
-    return {};
+    const GeneratedDay fixtureDay = dayFromJson(sim.readFixture(QStringLiteral("day_tasks.json")));
+    // The demo agent's days are made once each: the day asked, relative to today.
+    struct Demo {
+        QMutex mutex;
+        QHash<QString, GeneratedDay> days;
+    };
+    auto demo = std::make_shared<Demo>();
+    return {dayTasksRoute([fixtureDay, demo](const QString &date, const QString &token) {
+        if (token != QStringLiteral("demo-access-token"))
+            return fixtureDay;
+        QMutexLocker lock(&demo->mutex);
+        auto found = demo->days.find(date);
+        if (found == demo->days.end()) {
+            const QDate asked = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+            found = demo->days.insert(date, generateDay(asked.isValid() ? asked : QDate::currentDate()));
+        }
+        return *found;
+    })};
 }
 
 } // namespace drovel::sim

@@ -1,0 +1,142 @@
+#include "home/DayTasksReply.h"
+
+#include "model/TasksAssignedToDate.h"
+#include "util/ReplyKeys.h"
+
+#include <algorithm>
+
+namespace drovel {
+namespace {
+const QString kTasks = QStringLiteral("tasks");
+const QString kRoutedTasks = QStringLiteral("routed_tasks");
+const QString kTotalNewTaskCount = QStringLiteral("total_new_task_count");
+const QString kNewTasks = QStringLiteral("new_tasks");
+const QString kPolylines = QStringLiteral("polylines");
+const QString kIsRoute = QStringLiteral("is_route");
+const QString kRouteNumber = QStringLiteral("RouteNumber");
+
+bool isWholeNumber(const QJsonValue &v, double *out = nullptr)
+{
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    if (d != double(qint64(d)))
+        return false;
+    if (out)
+        *out = d;
+    return true;
+}
+} // namespace
+
+bool DayTasksReply::isLastPage() const
+{
+    return (hasTasks && listedObjectCount < fullPage) || (hasRoutedTasks && !routed.isEmpty() && routed.size() < fullPage);
+}
+
+QList<DayTasksReply::TaskPtr> DayTasksReply::pairGroup(const QList<TaskPtr> &tasks, bool defaultOrder)
+{
+    if (!defaultOrder)
+        return tasks;
+    QList<TaskPtr> main;
+    QList<TaskPtr> paired;
+    for (const TaskPtr &task : tasks) {
+        if (main.isEmpty() || main.last()->jobPickupDatetime != task->jobPickupDatetime) {
+            main.append(task);
+        } else {
+            paired.append(main.takeLast());
+            paired.append(task);
+        }
+    }
+    if (paired.isEmpty())
+        return main;
+    std::stable_sort(paired.begin(), paired.end(),
+                     [](const TaskPtr &a, const TaskPtr &b) { return a->jobId.value_or(0) < b->jobId.value_or(0); });
+    if (!main.isEmpty() && main.first()->jobType == 1)
+        return paired + main;
+    return main + paired;
+}
+
+DayTasksReply DayTasksReply::read(const QJsonObject &reply, bool defaultOrder)
+{
+    DayTasksReply out;
+    const QJsonValue dataValue = reply.value(replyKey::data);
+    if (!dataValue.isObject())
+        return out;
+    const QJsonObject data = dataValue.toObject();
+
+    const QJsonValue tasks = data.value(kTasks);
+    if (tasks.isArray()) {
+        out.hasTasks = true;
+        bool emptyGroupAdded = false;
+        for (const QJsonValue &groupValue : tasks.toArray()) {
+            if (!groupValue.isArray())
+                continue;
+            QList<TaskPtr> listed;
+            for (const QJsonValue &object : groupValue.toArray()) {
+                if (!object.isObject())
+                    continue;
+                ++out.listedObjectCount;
+                TaskPtr task = TasksAssignedToDate::initWithJSON(object.toObject());
+                if (task->isRouted == 1)
+                    out.routed.append(task);
+                else
+                    listed.append(task);
+            }
+            QList<TaskPtr> group = pairGroup(listed, defaultOrder);
+            if (group.isEmpty()) {
+                if (emptyGroupAdded)
+                    continue;
+                emptyGroupAdded = true;
+            }
+            out.groups.append(group);
+        }
+    }
+
+    const QJsonValue routedTasks = data.value(kRoutedTasks);
+    if (routedTasks.isArray()) {
+        out.hasRoutedTasks = true;
+        qint64 route = 1;
+        for (const QJsonValue &groupValue : routedTasks.toArray()) {
+            if (!groupValue.isArray())
+                continue;
+            bool numbered = false;
+            for (const QJsonValue &object : groupValue.toArray()) {
+                if (!object.isObject())
+                    continue;
+                QJsonObject json = object.toObject();
+                double isRoute = 0;
+                if (isWholeNumber(json.value(kIsRoute), &isRoute) && isRoute == 1) {
+                    json.insert(kRouteNumber, route);
+                    numbered = true;
+                }
+                out.routed.append(TasksAssignedToDate::initWithJSON(json));
+            }
+            if (numbered)
+                ++route;
+        }
+    }
+
+    double count = 0;
+    if (isWholeNumber(data.value(kTotalNewTaskCount), &count))
+        out.totalNewTaskCount = qint64(count);
+
+    const QJsonValue newTasks = data.value(kNewTasks);
+    if (newTasks.isArray()) {
+        for (const QJsonValue &groupValue : newTasks.toArray()) {
+            if (!groupValue.isArray())
+                continue;
+            QList<TaskPtr> group;
+            for (const QJsonValue &object : groupValue.toArray())
+                if (object.isObject())
+                    group.append(TasksAssignedToDate::initWithJSON(object.toObject()));
+            out.newTasks.append(group);
+        }
+    }
+
+    const QJsonValue polylines = data.value(kPolylines);
+    if (polylines.isArray())
+        out.polylines = polylines.toArray();
+    return out;
+}
+
+} // namespace drovel

@@ -1,0 +1,476 @@
+#include "home/HomeTasksCore.h"
+
+#include "home/DayTasksReply.h"
+#include "home/Logging.h"
+
+#include "store/DatabaseManager.h"
+#include "store/OfflineDataModel.h"
+
+#include "net/APIPaths.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "state/TaskFiltering.h"
+#include "model/TasksAssignedToDate.h"
+#include "util/AuxillaryDates.h"
+#include "util/AuxillaryImages.h"
+#include "util/DefaultsKeys.h"
+#include "util/HttpMethods.h"
+#include "util/NotificationNames.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+
+#include "kit/Analytics.h"
+#include "kit/Clock.h"
+#include "kit/Dispatch.h"
+#include "kit/NotificationCenter.h"
+#include "kit/UserDefaults.h"
+
+#include <QDate>
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace drovel {
+namespace {
+constexpr qint64 kDefaultPageSize = 50;
+constexpr double kRequestTimerSeconds = 1.0;
+constexpr double kEndPagingDelay = 0.8;
+
+std::optional<qint64> wholeNumber(const QJsonValue &v)
+{
+    if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
+        return std::nullopt;
+    return qint64(v.toDouble());
+}
+
+bool defaultOrder()
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    return !agent || agent->isDefaultSorted;
+}
+
+// The day part of a platform date ("yyyy-MM-dd HH:mm:ss"); empty when it is none.
+QString dayOf(const std::optional<QString> &dateTime)
+{
+    if (!dateTime || dateTime->size() < 10)
+        return {};
+    const QString day = dateTime->left(10);
+    return QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).isValid() ? day : QString();
+}
+} // namespace
+
+HomeTasksCore::HomeTasksCore(HomeTasksView &view, bool fromHistoryView, QObject *parent)
+    : QObject(parent), fromHistoryView(fromHistoryView), m_view(view)
+{
+    // Posted by the status workflow: for the life of the screen, not only while it shows.
+    observe(notificationName::updateHomeDataOnArrived, [this](const QVariantMap &info) { updateTaskDataForArrival(info); });
+    observe(notificationName::acceptToStart, [this](const QVariantMap &) { changeStatusFromAcceptToStartManully(); });
+}
+
+HomeTasksCore::~HomeTasksCore()
+{
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+    if (timerToSaveMultipleHits)
+        timerToSaveMultipleHits->invalidate();
+}
+
+const QList<QColor> &HomeTasksCore::polylineColorArray()
+{
+    static const QList<QColor> colors{{19, 148, 255}, {42, 150, 112}, {69, 19, 226}, {255, 0, 0},  {240, 11, 239},
+                                      {17, 113, 141}, {9, 197, 18},   {12, 184, 171}, {241, 129, 66}, {46, 16, 215}};
+    return colors;
+}
+
+QString HomeTasksCore::dayShown() const
+{
+    const auto &net = NetworkingHelper::shared();
+    const auto &day = fromHistoryView ? net.currentDateForHistory : net.currentDate;
+    return day.value_or(Auxillary::todayDateString());
+}
+
+bool HomeTasksCore::inHistoryMode() const { return fromHistoryView || Singleton::shared().fromHistoryView; }
+
+void HomeTasksCore::observe(const QString &name, std::function<void(const QVariantMap &)> handler)
+{
+    // Once per name and screen, however often it appears.
+    if (m_observed.contains(name))
+        return;
+    m_observed.insert(name);
+    kit::NotificationCenter::defaultCenter().addObserver(
+        static_cast<const QObject *>(this), name,
+        [handler = std::move(handler)](const kit::Notification &n) { handler(n.userInfo); });
+}
+
+void HomeTasksCore::stopObserving(const QString &name)
+{
+    if (m_observed.remove(name))
+        kit::NotificationCenter::defaultCenter().removeObserver(this, name);
+}
+
+// ---- Appearance, refresh and paging ----
+
+bool HomeTasksCore::willAppear()
+{
+    hasAcceptOrDeclineActionTaken = true;
+    const bool reload = !isCameraOpened;
+    if (reload) {
+        forceTouch = false;
+        currentPage = 0;
+        loadTasks(dayShown(), false);
+    }
+    observe(notificationName::jobResponse, [this](const QVariantMap &info) { updateCurrentDayTaskList(info); });
+    observe(notificationName::autoArrival, [this](const QVariantMap &) { setForAutoArrival(); });
+    observe(notificationName::filterData, [this](const QVariantMap &) { getFilterData(); });
+    observe(notificationName::pickupDeliveryTask, [this](const QVariantMap &) { getFilterData(); });
+    const auto whenShown = [this](HomeTasksView::ViewUpdate what) {
+        return [this, what](const QVariantMap &) {
+            if (fromHistoryView == Singleton::shared().fromHistoryView)
+                m_view.update(what);
+        };
+    };
+    observe(notificationName::putOffDuty, whenShown(HomeTasksView::ViewUpdate::dutyStatus));
+    observe(notificationName::pushNotificationCount, whenShown(HomeTasksView::ViewUpdate::notificationCount));
+    observe(notificationName::pushOfMurmoCountUpdate, whenShown(HomeTasksView::ViewUpdate::chatCount));
+    isCameraOpened = false;
+    return reload;
+}
+
+void HomeTasksCore::willDisappear()
+{
+    // Arrival checks and the chat count go on while another screen covers this one.
+    for (const QString &name : {notificationName::jobResponse, notificationName::filterData,
+                                notificationName::pickupDeliveryTask, notificationName::putOffDuty,
+                                notificationName::pushNotificationCount})
+        stopObserving(name);
+}
+
+void HomeTasksCore::updateCurrentDayTaskList(const QVariantMap &userInfo)
+{
+    const QVariant gradient = userInfo.value(QStringLiteral("gradientShow"));
+    const bool showGradient = gradient.typeId() == QMetaType::Bool && gradient.toBool();
+    const QVariant acceptOrDecline = userInfo.value(QStringLiteral("hasAcceptOrDecline"));
+    if (acceptOrDecline.typeId() == QMetaType::Bool)
+        hasAcceptOrDeclineActionTaken = acceptOrDecline.toBool();
+    const QVariant timerOn = userInfo.value(QStringLiteral("isTimerOn"));
+    if (timerOn.typeId() == QMetaType::Bool)
+        isTimerOn = timerOn.toBool();
+    currentPage = 0;
+    isLoadingList = true;
+    if (fromHistoryView == Singleton::shared().fromHistoryView)
+        loadTasks(dayShown(), showGradient);
+}
+
+void HomeTasksCore::handleRefresh()
+{
+    kit::Analytics::logEvent(QStringLiteral("task_list_refresh_task_list"));
+    currentPage = 0;
+    isLoadingList = false;
+    hasAcceptOrDeclineActionTaken = true;
+    loadTasks(dayShown(), false);
+}
+
+void HomeTasksCore::loadNextPage()
+{
+    const int unsent = OfflineDataModel::unsyncedObjectCount();
+    if (isLoadingList || !IJReachability::isConnectedToNetwork()) {
+        m_view.removePagingFooter();
+        return;
+    }
+    // Unsent offline work goes first: the next full load syncs it, then pages again.
+    if (unsent == 0)
+        fetchTasksForDate(dayShown());
+}
+
+// ---- Loading ----
+
+void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
+{
+    auto model = OfflineDataModel::make();
+    if (!IJReachability::isConnectedToNetwork()) {
+        showCachedTasks(day);
+        return;
+    }
+    m_view.prepareListForLoading(filteredTasksListArray.isEmpty(), showGradient);
+    std::weak_ptr<OfflineDataModel> weakModel = model;
+    OfflineDataModel::HomeHandlers handlers;
+    handlers.showAlertMessage = [this](const QString &message) { m_view.showAlertMessage(message); };
+    handlers.showSyncFailedAlert = [this](const QString &date, const QString &message) {
+        m_view.showSyncFailedAlert(date, message.isEmpty() ? syncFailedMessageText() : message);
+    };
+    handlers.fetchTasksForDate = [this](const QString &date) { fetchTasksForDate(date); };
+    handlers.onHomeSyncFinished = [this, weakModel](bool synced, const QString &date) {
+        if (auto m = weakModel.lock())
+            onHomeSyncFinished(synced, *m, date);
+        else if (synced)
+            fetchTasksForDate(date);
+    };
+    model->syncUnsyncedTasksFromHome(handlers, day, this);
+}
+
+void HomeTasksCore::onHomeSyncFinished(bool success, const OfflineDataModel &model, const QString &day)
+{
+    if (success)
+        fetchTasksForDate(day);
+    else if (model.hitFailStatus == 101)
+        m_view.showAlertMessage(model.hitFailMessage.value_or(sessionExpiredText()));
+    else
+        m_view.showSyncFailedAlert(day, model.hitFailMessage.value_or(syncFailedMessageText()));
+}
+
+void HomeTasksCore::retryAfterSyncFailure(const QString &day) { loadTasks(day, false); }
+
+void HomeTasksCore::continueOffline(const QString &day) { showCachedTasks(day); }
+
+void HomeTasksCore::startRequestTimer()
+{
+    qCDebug(lcHome) << "Request timer started at" << kit::Clock::now();
+    if (timerToSaveMultipleHits)
+        timerToSaveMultipleHits->invalidate();
+    QPointer<HomeTasksCore> self(this);
+    timerToSaveMultipleHits = kit::Timer::scheduled(kRequestTimerSeconds, false, [self] {
+        if (self)
+            self->invalidateTimer();
+    });
+}
+
+void HomeTasksCore::invalidateTimer()
+{
+    qCDebug(lcHome) << "Request timer ended at" << kit::Clock::now();
+    if (timerToSaveMultipleHits)
+        timerToSaveMultipleHits->invalidate();
+    timerToSaveMultipleHits.reset();
+}
+
+void HomeTasksCore::fetchTasksForDate(const QString &day)
+{
+    if (timerToSaveMultipleHits) {
+        qCDebug(lcHome) << "A page was asked for less than a second ago: this one is dropped";
+        kit::Dispatch::main([self = QPointer<HomeTasksCore>(this)] {
+            if (self)
+                self->m_view.endRefreshing();
+        });
+        return;
+    }
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (!agent) {
+        m_view.endRefreshing();
+        return;
+    }
+    isLoadingList = true;
+    QJsonObject parameters{
+        {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+        {QStringLiteral("date"), day},
+        {QStringLiteral("version"), QStringLiteral("v2")},
+        {QStringLiteral("offset"), currentPage},
+        {QStringLiteral("show_history"), fromHistoryView ? 1 : 0},
+    };
+    if (agent->userId)
+        parameters.insert(QStringLiteral("user_id"), QString::number(*agent->userId));
+    if (agent->fleetId)
+        parameters.insert(QStringLiteral("fleet_id"), *agent->fleetId);
+    if (agent->pagination_default_limit)
+        parameters.insert(QStringLiteral("limit"), *agent->pagination_default_limit);
+    m_view.setListScrollEnabled(false);
+    // The parameters carry the access token: the line names the page only.
+    qCDebug(lcHome) << "Asking for the day's tasks from offset" << currentPage;
+    m_view.endRefreshing();
+    NetworkingHelper::shared().sendRequest(
+        api::viewTasksForDate, parameters, http::post,
+        [this, day](bool success, const QJsonObject &reply) { handleDayTasksReply(success, reply, day); }, this);
+}
+
+void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QString &day)
+{
+    m_view.hideActivityIndicator();
+    auto &net = NetworkingHelper::shared();
+    const std::optional<qint64> status = wholeNumber(reply.value(replyKey::status));
+    const QString message = reply.value(replyKey::message).toString();
+
+    if (!success) {
+        m_view.stopLoadingShimmer();
+        if (status == 201) {
+            clearTaskData();
+            const auto agent = Singleton::shared().fleetDetails.load();
+            if (agent && (agent->tncVerified || !agent->showTNC))
+                m_view.showTutorialIfNeeded();
+            const auto &selected = Singleton::shared().selectedTaskDetails;
+            if (m_view.topScreen() == HomeTasksView::TopScreen::taskDetail && Singleton::shared().isFromUpdatePush
+                && selected && selected->jobId == net.notificationJobId)
+                m_view.closeTaskDetail(net.notificationJobId);
+        } else if (status == 999) {
+            showCachedTasks(day);
+        } else {
+            Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+            clearTaskData();
+        }
+        return;
+    }
+
+    startRequestTimer();
+    if (status == 101) {
+        m_view.stopLoadingShimmer();
+        showNoTasksState();
+        m_view.showAlertMessage(message);
+        return;
+    }
+
+    const bool firstPage = currentPage == 0;
+    if (firstPage) {
+        net.dayTasksListArray.clear();
+        net.newTaskListArray.clear();
+    }
+    const auto agent = Singleton::shared().fleetDetails.load();
+    currentPage += agent && agent->pagination_default_limit ? *agent->pagination_default_limit : kDefaultPageSize;
+    isLoadingList = false;
+    qCDebug(lcHome) << "Next page from offset" << currentPage;
+
+    const DayTasksReply page = DayTasksReply::read(reply, defaultOrder());
+    for (const auto &group : page.groups) {
+        // An empty group once at most, across pages too.
+        if (group.isEmpty() && net.dayTasksListArray.contains(QList<TaskPtr>()))
+            continue;
+        net.dayTasksListArray.append(group);
+    }
+    if (!page.routed.isEmpty())
+        net.dayTasksListArray.insert(0, page.routed);
+    if (page.totalNewTaskCount)
+        newTaskCount = *page.totalNewTaskCount;
+    net.newTaskListArray.append(page.newTasks);
+    if (page.polylines)
+        net.polylines = page.polylines;
+
+    if (day == Auxillary::todayDateString()) {
+        DatabaseManager::DayPage cache;
+        cache.replace = firstPage;
+        for (const auto &group : page.groups)
+            for (const TaskPtr &task : group)
+                if (task->jobId)
+                    cache.tasks.append({task->archivedData(), *task->jobId});
+        for (const TaskPtr &task : page.routed)
+            if (task->jobId)
+                cache.tasks.append({task->archivedData(), *task->jobId});
+        for (const auto &group : page.newTasks)
+            for (const TaskPtr &task : group)
+                if (task->jobId && dayOf(task->jobPickupDatetime) == day)
+                    cache.offers.append({task->archivedData(), *task->jobId});
+        if (page.polylines)
+            cache.polyline = QString::fromUtf8(QJsonDocument(*page.polylines).toJson(QJsonDocument::Compact));
+        DatabaseManager::shared().cacheDayPage(cache, day);
+        if (firstPage)
+            Auxillary::removeCachedImageFiles();
+    }
+
+    if (page.hasRoutedTasks || page.hasTasks) {
+        if (page.isLastPage())
+            kit::Dispatch::mainAfter(kEndPagingDelay, [self = QPointer<HomeTasksCore>(this)] {
+                if (self)
+                    self->endPaging();
+            });
+    }
+    if (reply.value(replyKey::data).toObject().value(QStringLiteral("new_tasks")).isArray())
+        refreshOpenNewTasksPopup();
+    kit::Dispatch::main([self = QPointer<HomeTasksCore>(this)] {
+        if (self)
+            self->finishDayTasksReply();
+    });
+}
+
+void HomeTasksCore::finishDayTasksReply()
+{
+    auto &state = Singleton::shared();
+    const auto agent = state.fleetDetails.load();
+    if (agent && (agent->tncVerified || !agent->showTNC))
+        m_view.showTutorialIfNeeded();
+    state.isSelectPoolTask = false;
+    getFilterData();
+    m_view.stopLoadingShimmer();
+    checkAutoArrivalForList();
+    state.isFromUpdatePush = false;
+}
+
+void HomeTasksCore::endPaging()
+{
+    isLoadingList = true;
+    m_view.removePagingFooter();
+}
+
+void HomeTasksCore::showNoTasksState()
+{
+    m_view.setListScrollEnabled(true);
+    m_view.endRefreshing();
+    const bool hasTasks = filteredTasksListArray.size() > 1
+                          || (filteredTasksListArray.size() == 1 && !filteredTasksListArray.first().isEmpty());
+    m_view.showListState(hasTasks);
+    if (!hasTasks)
+        kit::Analytics::logEvent(QStringLiteral("task_list_no_tasks_refresh"));
+}
+
+void HomeTasksCore::getFilterData()
+{
+    filteredTasksListArray = TaskFiltering::getFilteredTasks(NetworkingHelper::shared().dayTasksListArray, fromHistoryView);
+    if (m_view.topScreen() == HomeTasksView::TopScreen::taxiRide)
+        applyPushStatusToSelectedTask();
+    m_view.showFilteredList(filteredTasksListArray);
+    showNoTasksState();
+}
+
+void HomeTasksCore::clearTaskData()
+{
+    auto &net = NetworkingHelper::shared();
+    net.dayTasksListArray.clear();
+    net.newTaskListArray.clear();
+    getFilterData();
+}
+
+// ---- Offline ----
+
+void HomeTasksCore::showCachedTasks(const QString &day)
+{
+    if (!m_noInternetBannerShown) {
+        m_noInternetBannerShown = true;
+        m_view.showNoInternetBanner();
+    }
+    if (kit::UserDefaults::standard().integer(keys::appCaching) == 1) {
+        kit::Dispatch::main([self = QPointer<HomeTasksCore>(this), day] {
+            if (self)
+                self->loadCachedTasks(day);
+        });
+    } else {
+        m_view.endRefreshing();
+    }
+}
+
+void HomeTasksCore::loadCachedTasks(const QString &day)
+{
+    auto &store = DatabaseManager::shared();
+    auto &net = NetworkingHelper::shared();
+    const QList<TaskRecord> records = store.fetchTaskByTimestamp(day);
+    net.dayTasksListArray.clear();
+    if (records.isEmpty()) {
+        clearTaskData();
+        return;
+    }
+    QSet<qint64> seen;
+    QList<std::optional<QString>> relationships;
+    for (const TaskRecord &record : records) {
+        const TaskPtr &task = record.task;
+        if (!task || !task->jobId || seen.contains(*task->jobId))
+            continue;
+        seen.insert(*task->jobId);
+        const qsizetype at = relationships.indexOf(task->pickupDeliveryRelationship);
+        if (at < 0) {
+            relationships.append(task->pickupDeliveryRelationship);
+            net.dayTasksListArray.append({task});
+        } else {
+            net.dayTasksListArray[at].append(task);
+        }
+    }
+    if (const auto text = store.fetchPolyline(day)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+        net.polylines = doc.isArray() ? doc.array() : QJsonArray();
+    }
+    getFilterData();
+}
+
+} // namespace drovel

@@ -1,0 +1,101 @@
+#pragma once
+#include "home/HomeTasksView.h"
+
+#include <QColor>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+namespace kit {
+class Timer;
+}
+
+namespace drovel {
+
+class OfflineDataModel;
+
+// The day's tasks of the home screen without the screen: the sync pass before each full load, the
+// pages of "view_tasks_for_date", today's cache and the offline fallback, the notifications the
+// screen listens to and the automatic status changes. The home screen owns one per instance (today,
+// or history) and shows what it is told through HomeTasksView. Main thread only.
+class HomeTasksCore : public QObject {
+public:
+    using TaskPtr = HomeTasksView::TaskPtr;
+    using Groups = HomeTasksView::Groups;
+
+    HomeTasksCore(HomeTasksView &view, bool fromHistoryView, QObject *parent = nullptr);
+    ~HomeTasksCore() override;
+
+    // Paging and refresh state.
+    qint64 currentPage = 0; // offset of the next page
+    bool isLoadingList = false;
+    qint64 newTaskCount = 0;
+    const bool fromHistoryView;
+    bool hasAcceptOrDeclineActionTaken = true;
+    bool isTimerOn = true;
+    // Set while the selfie camera is up: the next appearance does not reload.
+    bool isCameraOpened = false;
+    bool forceTouch = false;
+    Groups filteredTasksListArray;
+    // Holds a timer for 1 s after a reply: page requests meanwhile are dropped.
+    std::shared_ptr<kit::Timer> timerToSaveMultipleHits;
+
+    // The ten route colours, in order.
+    static const QList<QColor> &polylineColorArray();
+    // The list date: today's list date, or the history date.
+    QString dayShown() const;
+
+    // ---- Appearance, refresh and paging ----
+    // Reloads the day (unless back from the camera) and registers the observers, each once. True
+    // when it reloaded, so the screen sets its map up again.
+    bool willAppear();
+    void willDisappear();
+    void handleRefresh();
+    void loadNextPage();
+
+    // ---- Loading ----
+    void loadTasks(const QString &day, bool showGradient);
+    void onHomeSyncFinished(bool success, const OfflineDataModel &model, const QString &day);
+    void retryAfterSyncFailure(const QString &day);
+    void continueOffline(const QString &day);
+    void fetchTasksForDate(const QString &day);
+    void handleDayTasksReply(bool success, const QJsonObject &reply, const QString &day);
+    void finishDayTasksReply();
+    void endPaging();
+    void startRequestTimer();
+    void invalidateTimer();
+    void showNoTasksState();
+    // Rebuilds the filtered list from the day's groups and shows it.
+    void getFilterData();
+    void clearTaskData();
+
+    // ---- Offline ----
+    void showCachedTasks(const QString &day);
+    void loadCachedTasks(const QString &day);
+
+    // ---- Status triggers ----
+    void updateTaskDataForArrival(const QVariantMap &userInfo);
+    void setForAutoArrival();
+    void changeStatusFromAcceptToStartManully();
+    void checkAutoArrivalForList();
+    void autoArriveTaxiTask(const TaskPtr &task);
+    void autoArriveStartedTask(const TaskPtr &task);
+    void refreshOpenNewTasksPopup();
+    void applyPushStatusToSelectedTask();
+    void updateCurrentDayTaskList(const QVariantMap &userInfo);
+
+private:
+    bool inHistoryMode() const;
+    void sendStatus(const TaskPtr &task, qint64 status);
+    void observe(const QString &name, std::function<void(const QVariantMap &)> handler);
+    void stopObserving(const QString &name);
+
+    HomeTasksView &m_view;
+    bool m_noInternetBannerShown = false;
+    QSet<QString> m_observed;
+};
+
+} // namespace drovel

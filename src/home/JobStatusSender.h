@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace drovel {
+
+class TasksAssignedToDate;
+
+// How the home screen's automatic status changes (arrival, start) reach the status workflow: the
+// workflow's send of "change_job_status" with its own arguments. The status workflow installs it
+// (marking the change as automatic first); until then a change goes nowhere, with a console line.
+class JobStatusSender {
+public:
+    using Send = std::function<void(const QString &accessToken, qint64 jobId, qint64 status, const QString &reason,
+                                    const std::shared_ptr<TasksAssignedToDate> &task)>;
+
+    static void install(Send send);
+    static void send(const QString &accessToken, qint64 jobId, qint64 status, const QString &reason,
+                     const std::shared_ptr<TasksAssignedToDate> &task);
+};
+
+} // namespace drovel

@@ -1,0 +1,254 @@
+// Loading the day page by page from the stand-in: the request, the lists, paging and its timer,
+// the failure roads.
+#include "HomeFixture.h"
+
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "store/DatabaseManager.h"
+#include "util/DefaultsKeys.h"
+#include "kit/UserDefaults.h"
+#include "state/Singleton.h"
+#include "support/NetTest.h"
+#include "support/TestEnvironment.h"
+
+#include "kit/Clock.h"
+#include "kit/Dispatch.h"
+#include "kit/Reachability.h"
+
+namespace drovel::test {
+
+using DayLoading = HomeFixture;
+
+TEST_F(DayLoading, RequestsPagesWithTheExactKeys)
+{
+    sim::GeneratedDay day;
+    day.tasks = singles(100, 25);
+    serve(day);
+    loadAndWait(QStringLiteral("2026-03-02"));
+    const QJsonObject first = dayRequests().first().parameters;
+    EXPECT_EQ(first, (QJsonObject{{"access_token", sim::PlatformSim::defaultAccessToken}, {"date", "2026-03-02"},
+                                   {"version", "v2"}, {"user_id", "300"}, {"fleet_id", 77}, {"offset", 0},
+                                   {"limit", 10}, {"show_history", 0}}));
+    EXPECT_EQ(core->currentPage, 10);
+    EXPECT_FALSE(core->isLoadingList);
+    EXPECT_EQ(NetworkingHelper::shared().dayTasksListArray.size(), 10);
+
+    kit::Clock::advance(1.0); // past the request timer
+    core->loadNextPage();
+    ASSERT_TRUE(waitForReply());
+    EXPECT_EQ(dayRequests().last().parameters.value("offset"), 10);
+    EXPECT_EQ(NetworkingHelper::shared().dayTasksListArray.size(), 20) << "a later page adds to the day";
+
+    // Without a page size the request says none and the offset moves by 50.
+    auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails.load());
+    agent->pagination_default_limit.reset();
+    Singleton::shared().fleetDetails = agent;
+    kit::Clock::advance(1.0);
+    loadAndWait(QStringLiteral("2026-03-02"));
+    EXPECT_FALSE(dayRequests().last().parameters.contains("limit"));
+    EXPECT_EQ(core->currentPage, 50);
+    EXPECT_EQ(NetworkingHelper::shared().dayTasksListArray.size(), 25);
+}
+
+TEST_F(DayLoading, RoutedGroupGoesFirstOnlyWithTasks)
+{
+    sim::GeneratedDay day;
+    day.tasks = singles(100, 12);
+    day.routedTasks.append(QJsonArray{taskJson(900, 0, 7, {}, {{"is_route", 1}, {"is_routed", 1}}),
+                                      taskJson(901, 1, 7, {}, {{"is_route", 1}, {"is_routed", 1}})});
+    day.newTasks.append(QJsonArray{taskJson(950, 0, 6)});
+    serve(day);
+    loadAndWait(today);
+    auto &net = NetworkingHelper::shared();
+    EXPECT_EQ(jobIds({net.dayTasksListArray.first()}), (QList<qint64>{900, 901}));
+    EXPECT_EQ(net.newTaskListArray.size(), 1);
+    EXPECT_EQ(core->newTaskCount, 1);
+
+    kit::Clock::advance(1.0);
+    kit::Dispatch::drainMain();
+    EXPECT_TRUE(core->isLoadingList) << "a route of two: the last page";
+    core->fetchTasksForDate(today);
+    ASSERT_TRUE(waitForReply());
+    EXPECT_EQ(jobIds({net.dayTasksListArray.first()}), (QList<qint64>{900, 901})) << "no empty routed group in front";
+    EXPECT_EQ(net.dayTasksListArray.size(), 1 + 12);
+    EXPECT_EQ(net.newTaskListArray.size(), 1) << "later pages keep the offers";
+    EXPECT_EQ(core->newTaskCount, 1);
+}
+
+TEST_F(DayLoading, ShortPageEndsPagingAndTheTimerDropsRepeats)
+{
+    sim::GeneratedDay day;
+    day.tasks = singles(100, 6);
+    serve(day);
+    loadAndWait(QStringLiteral("2026-03-02"));
+    ASSERT_TRUE(core->timerToSaveMultipleHits);
+
+    // Within the second after a reply: only the refresh control stops.
+    core->isLoadingList = false;
+    view.calls.clear();
+    core->fetchTasksForDate(QStringLiteral("2026-03-02"));
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(view.calls, QStringList{"endRefreshing"});
+    EXPECT_EQ(dayRequests().size(), 1);
+
+    kit::Clock::advance(0.8);
+    kit::Dispatch::drainMain();
+    EXPECT_TRUE(core->isLoadingList) << "six tasks: the last page";
+    EXPECT_EQ(view.count("removeFooter"), 1);
+    kit::Clock::advance(0.2);
+    EXPECT_FALSE(core->timerToSaveMultipleHits);
+    core->loadNextPage();
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(dayRequests().size(), 1);
+
+    // Seven tasks: paging goes on.
+    day.tasks = singles(100, 7);
+    serve(day);
+    loadAndWait(QStringLiteral("2026-03-02"));
+    kit::Clock::advance(1.0);
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(core->isLoadingList);
+
+    // A screen that goes stops its timer.
+    loadAndWait(QStringLiteral("2026-03-02"));
+    const std::shared_ptr<kit::Timer> held = core->timerToSaveMultipleHits;
+    ASSERT_TRUE(held && held->isValid());
+    core.reset();
+    EXPECT_FALSE(held->isValid());
+}
+
+TEST_F(DayLoading, HistoryPagesAskForTheHistoryDate)
+{
+    sim::GeneratedDay day;
+    day.tasks = singles(100, 20);
+    serve(day);
+    NetworkingHelper::shared().currentDate = today;
+    NetworkingHelper::shared().currentDateForHistory = QStringLiteral("2026-01-15");
+    core = std::make_unique<HomeTasksCore>(view, true);
+    core->loadNextPage();
+    ASSERT_TRUE(waitForReply());
+    EXPECT_EQ(dayRequests().last().parameters.value("date"), "2026-01-15");
+    EXPECT_EQ(dayRequests().last().parameters.value("show_history"), 1);
+    EXPECT_TRUE(cached(today).isEmpty());
+}
+
+TEST_F(DayLoading, FailureRoadsTable)
+{
+    sim::GeneratedDay day;
+    day.tasks = singles(100, 3);
+    serve(day);
+    loadAndWait(today);
+    ASSERT_EQ(cached(today).size(), 3);
+    const qsizetype listed = NetworkingHelper::shared().dayTasksListArray.size();
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 0);
+
+    struct Case {
+        const char *name;
+        sim::SimReply reply;
+        bool cleared;
+        int messages;
+        int banners;
+        QString alert;
+    } cases[] = {
+        {"201", sim::SimReply::json({{"status", 201}, {"message", "No tasks"}, {"data", QJsonObject{{"tasks", singles(1, 9)}}}}), true, 0, 0, {}},
+        {"999", sim::SimReply::json({{"status", 999}, {"message", "Maintenance"}}), false, 0, 1, {}},
+        {"101", sim::SimReply::json({{"status", 101}, {"message", "Session expired"}, {"data", QJsonObject{{"tasks", singles(1, 9)}}}}), false, 0, 1, "alert: Session expired"},
+        {"500 status", sim::SimReply::json({{"status", 500}, {"message", "Broken"}}), true, 1, 1, {}},
+        {"not JSON", sim::SimReply{200, "<html>no</html>", "text/html"}, true, 1, 1, {}},
+    };
+    for (const Case &c : cases) {
+        NetworkingHelper::shared().dayTasksListArray = {{task(1)}, {task(2)}};
+        messages.clear();
+        view.alerts.clear();
+        sim.setReply(QStringLiteral("view_tasks_for_date"), c.reply);
+        kit::Clock::advance(1.0);
+        loadAndWait(today);
+        EXPECT_EQ(NetworkingHelper::shared().dayTasksListArray.isEmpty(), c.cleared) << c.name;
+        EXPECT_EQ(messages.size(), c.messages) << c.name;
+        EXPECT_EQ(view.banners, c.banners) << c.name;
+        EXPECT_EQ(view.alerts.join(""), c.alert) << c.name;
+        EXPECT_EQ(cached(today).size(), 3) << c.name << ": an error reply is no data";
+    }
+    Q_UNUSED(listed);
+}
+
+TEST_F(DayLoading, UpdatePushOf201ClosesTheDetailShowingIt)
+{
+    sim.setReply(QStringLiteral("view_tasks_for_date"), sim::SimReply::json({{"status", 201}, {"message", "Gone"}}));
+    Singleton::shared().selectedTaskDetails = task(44);
+    Singleton::shared().isFromUpdatePush = true;
+    NetworkingHelper::shared().notificationJobId = 44;
+    view.top = HomeTasksView::TopScreen::taskDetail;
+    loadAndWait(today);
+    EXPECT_EQ(view.count("closeDetail 44"), 1);
+}
+
+TEST_F(DayLoading, NetworkLostWhilePagingSendsNothingAndTheNextLoadSyncsFirst)
+{
+    sim::GeneratedDay day;
+    day.tasks = singles(100, 25);
+    serve(day);
+    loadAndWait(today);
+    kit::Clock::advance(1.0);
+
+    kit::Reachability::shared().force(false);
+    view.calls.clear();
+    core->loadNextPage();
+    EXPECT_EQ(view.calls, QStringList{"removeFooter"});
+
+    // Offline meanwhile: a status change waits in the store.
+    DatabaseManager::shared().saveTask(*task(105), 105, today, 0);
+    DatabaseManager::shared().saveUnsyncedTask(105, 1, "-37.81", "144.96", "", "Started");
+    kit::Reachability::shared().force(true);
+    view.calls.clear();
+    core->loadNextPage();
+    EXPECT_TRUE(view.calls.isEmpty()) << "unsent work waits for the next full load";
+    EXPECT_EQ(dayRequests().size(), 1);
+
+    sim.clearRequests();
+    loadAndWait(today);
+    const auto requests = sim.requests();
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_EQ(requests.first().path, "update_offline_data");
+    EXPECT_EQ(requests.last().path, "view_tasks_for_date");
+}
+
+} // namespace drovel::test
+
+namespace drovel::test {
+
+TEST_F(DayLoading, StandInPagesTheDemoDayAndChecksItsKeys)
+{
+    auto ask = [](const QJsonObject &parameters) {
+        auto outcome = std::make_shared<Outcome>();
+        NetworkingHelper::shared().sendRequest(QStringLiteral("view_tasks_for_date"), parameters, QStringLiteral("POST"),
+                                               outcome->completion());
+        EXPECT_TRUE(outcome->wait());
+        return *outcome;
+    };
+    const QJsonObject page{{"access_token", "demo-access-token"}, {"date", today}, {"version", "v2"},
+                           {"offset", 0}, {"limit", 50}, {"show_history", 0}};
+    const Outcome first = ask(page);
+    ASSERT_TRUE(first.success);
+    const QJsonObject data = first.reply.value("data").toObject();
+    int listed = 0;
+    for (const auto &g : data.value("tasks").toArray())
+        listed += int(g.toArray().size());
+    EXPECT_GE(listed, 50);
+    EXPECT_LE(listed, 53) << "the groups starting inside the page";
+    EXPECT_FALSE(data.value("routed_tasks").toArray().isEmpty());
+    EXPECT_FALSE(data.value("new_tasks").toArray().isEmpty());
+
+    QJsonObject later = page;
+    later.insert("offset", 50);
+    EXPECT_TRUE(ask(later).reply.value("data").toObject().value("routed_tasks").toArray().isEmpty());
+
+    QJsonObject missing = page;
+    missing.remove("offset");
+    EXPECT_FALSE(ask(missing).success);
+    missing = page;
+    missing.insert("limit", "50");
+    EXPECT_FALSE(ask(missing).success) << "a page size as text";
+}
+
+} // namespace drovel::test
