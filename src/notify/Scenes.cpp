@@ -1,5 +1,6 @@
 #include "notify/Scenes.h"
 
+#include "notify/AllNotificationsController.h"
 #include "notify/OpenTokViewController.h"
 #include "notify/PushBanner.h"
 #include "notify/PushQueue.h"
@@ -14,6 +15,8 @@ void registerScenes()
 {
     kit::Nib::registerNib<PushBanner>(QStringLiteral("PushBanner"));
     kit::Nib::registerNib<openVideoCotrollerView>(openVideoCotrollerView::nibName);
+    kit::Storyboard::registerScene<AllNotificationsController>(AllNotificationsController::storyboardName,
+                                                               AllNotificationsController::identifier);
     kit::Storyboard::registerScene<OpenTokViewController>(OpenTokViewController::storyboardName,
                                                           OpenTokViewController::identifier);
     // The sync banner's removal (net) opens the next push through the state object.
