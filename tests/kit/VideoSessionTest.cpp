@@ -86,7 +86,7 @@ TEST_F(VideoSessionSignalling, TheCustomerJoinsAndLeavesThroughTheService)
 TEST(VideoSessionPublisher, WithoutACameraSaysSoAndStillKeepsItsSwitches)
 {
     kit::VideoSessionPublisher::setCamerasIgnored(true);
-    kit::VideoSessionPublisher publisher(nullptr, {"Dana Reyes"});
+    kit::VideoSessionPublisher publisher(nullptr, {.name = "Dana Reyes"});
     EXPECT_FALSE(publisher.hasCamera());
     ASSERT_TRUE(publisher.view());
     EXPECT_TRUE(publisher.view()->property("kitNoCamera").toBool());
@@ -123,7 +123,7 @@ TEST(CallProvider, RingsAnswersEndsAndResets)
     const QUuid first = QUuid::createUuid();
     QStringList reports;
     const auto report = [&](const QUuid &uuid) {
-        provider.reportNewIncomingCall(uuid, {"cust559"}, [&](const std::optional<QString> &e) { reports << e.value_or("ok"); });
+        provider.reportNewIncomingCall(uuid, kit::CallUpdate{"cust559", "Nina", true}, [&](const std::optional<QString> &e) { reports << e.value_or("ok"); });
     };
     report(first);
     report(first);
