@@ -18,6 +18,13 @@
 namespace kit {
 
 namespace {
+// One manager for every session, so a leaving session's last word is still sent after it is gone.
+QNetworkAccessManager &network()
+{
+    static SharedInstance<QNetworkAccessManager> manager([] { return new QNetworkAccessManager; });
+    return manager.get();
+}
+
 QString text(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -176,16 +183,14 @@ bool VideoSession::subscribe(VideoSessionSubscriber *subscriber, VideoSessionErr
 void VideoSession::post(const QString &path, const QJsonObject &body,
                         std::function<void(bool ok, const QJsonObject &reply)> done)
 {
-    if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
     QUrl base = serviceAddress();
     if (!base.path().endsWith(QLatin1Char('/')))
         base.setPath(base.path() + QLatin1Char('/'));
     QNetworkRequest request(base.resolved(QUrl(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply *reply = network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
         const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();
         const bool ok = reply->error() == QNetworkReply::NoError
                         && object.value(QLatin1String("status")).toInt() == 200;

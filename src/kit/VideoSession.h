@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace kit {
 
 class Timer;
@@ -89,7 +87,6 @@ private:
     QString m_token;
     VideoSessionDelegate *m_delegate = nullptr;
     State m_state = State::idle;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     std::shared_ptr<Timer> m_pollTimer;
     bool m_polling = false;
     qint64 m_lastEvent = 0;

@@ -81,6 +81,9 @@ TEST_F(VideoSessionSignalling, TheCustomerJoinsAndLeavesThroughTheService)
     session->disconnect();
     kit::Dispatch::drainMain();
     EXPECT_EQ(events.heard, QStringList({"connected", "joined Nina", "subscribed", "left", "disconnected"}));
+    // Leaving is told to the service even when the session goes at once.
+    session.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return !sim.requests("video/disconnect").isEmpty(); }, 3000));
 }
 
 TEST(VideoSessionPublisher, WithoutACameraSaysSoAndStillKeepsItsSwitches)
