@@ -1,0 +1,9 @@
+#include "lists/Scenes.h"
+
+namespace drovel::lists {
+
+void registerScenes()
+{
+}
+
+} // namespace drovel::lists
