@@ -118,8 +118,30 @@ public:
 private:
     StatusModel();
     struct Road;
+    struct Change;
     std::unique_ptr<Road> d;
-    friend struct Road;
+
+    // The history line and status name of a change, prepared before it starts.
+    Change prepareChange(const TaskPtr &task, qint64 status, const QString &reason);
+    void prepareHistoryLine(qint64 status);
+    void stampTime();
+    void endRoad();
+    void startSyncPass(qint64 status, const QString &reason);
+    void continueAfterLocationUpload(const QJsonObject &reply, qint64 status, const QString &reason);
+    void send(const Change &change);
+    void onReply(const Change &change, bool success, const QJsonObject &reply);
+    void handleStatusReply(const Change &change, const QJsonObject &reply);
+    void handleStatusFailure(const Change &change, const QJsonObject &reply);
+    void applyOffline(const Change &change);
+    void applyResult(const Change &change, bool earningsShown, bool tellDelegate, std::optional<qint64> acceptValue,
+                     bool storeRelated);
+    // The task's record and one status change, written together; false when nothing was written.
+    bool storeChangeOffline(const TaskPtr &task, qint64 status, const QString &reason, const QString &statusName,
+                            bool insertWhenMissing);
+    void switchTo(const TaskPtr &task);
+    void openPairedTask(const TaskPtr &selected, qint64 jobId);
+    void onHandOverResponse(bool success, const QJsonObject &reply, qint64 requestedJobId);
+    bool isDetailOnTop() const;
 };
 
 } // namespace drovel

@@ -22,5 +22,14 @@ inline const QString autoArrival = QStringLiteral("autoArrival");
 inline const QString locationDisabled = QStringLiteral("locationDisabled");
 inline const QString updatePath = QStringLiteral("updatePath");
 inline const QString filterData = QStringLiteral("filterData");
+// The status workflow: audio stops before a change is sent; the selected task switched to the other
+// half of its pair or its status changed offline; an arrival was accepted ("jobStatus", "jobId");
+// a change was answered while the detail screen was not on top ("gradientShow" after a 501); an
+// on-demand acceptance.
+inline const QString stopAudio = QStringLiteral("stopAudio");
+inline const QString pickupDeliveryTask = QStringLiteral("pickupDeliveryTask");
+inline const QString updateHomeDataOnArrived = QStringLiteral("updateHomeDataOnArrived");
+inline const QString jobResponse = QStringLiteral("jobResponse");
+inline const QString acceptToStart = QStringLiteral("acceptToStart");
 
 } // namespace drovel::notificationName
