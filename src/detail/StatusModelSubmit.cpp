@@ -207,8 +207,10 @@ void StatusModel::sendStatusAfterSync(qint64 status, const QString &reason, cons
 {
     // The road's own task: the selection may have moved on while the pass ran.
     Change change = d->current && d->current->status == status ? *d->current : prepareChange(task, status, reason);
-    if (!change.task)
+    if (!change.task) {
+        endRoad();
         return;
+    }
     syncStatus = 1;
     send(change);
 }
