@@ -236,8 +236,7 @@ TEST_F(StatusModelTest, MissingNotesAndTwoFieldsMakeTheFiveLineMessage)
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle(), QStringLiteral("Field(s) Mandatory"));
     EXPECT_EQ(alert->actionTitles(), QStringList{"OK"});
-    EXPECT_EQ(model().mandatoryFieldsMissing(*t), QStringLiteral("\nCustom Fields\n- A\n- B\n"));
-    EXPECT_EQ(StatusModel::missingNotesLine(*t), QStringLiteral("* Add Notes \n"));
+    EXPECT_EQ(alert->message(), QStringLiteral("* Add Notes \n\nCustom Fields\n- A\n- B\n"));
 }
 
 TEST_F(StatusModelTest, FieldValuesDueTimesAndUploads)
