@@ -2,6 +2,7 @@
 #include "entry/Scenes.h"
 
 #include "lists/Scenes.h"
+#include "detail/Scenes.h"
 #include "location/Scenes.h"
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
@@ -22,6 +23,7 @@ void registerAllScenes()
         store::registerScenes();
         location::registerScenes();
         lists::registerScenes();
+        detail::registerScenes();
         entry::registerScenes();
     });
 }

@@ -499,6 +499,39 @@ bool DatabaseManager::saveUnsyncedTask(qint64 jobId, qint64 jobStatus, const QSt
                    {jobId, status, jobStatus, Auxillary::currentLocalDateString(), latitude, longitude, reason});
 }
 
+bool DatabaseManager::saveOfflineStatusChange(const TasksAssignedToDate &task, qint64 jobId,
+                                              const std::optional<QString> &insertDate, qint64 sync,
+                                              const UnsyncedTaskRecord &change)
+{
+    DROVEL_STORE_READY(false);
+    const QByteArray archive = task.archivedData();
+    QSqlError error;
+    const bool saved = d->together(
+        [&](QSqlError &error) {
+            const Statement updated =
+                d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = ? WHERE job_id = ?"), {archive, sync, jobId}, error);
+            if (!updated)
+                return false;
+            if (updated->numRowsAffected() == 0) {
+                if (!insertDate)
+                    return false;
+                if (!d->exec(upsertTask, {archive, jobId, *insertDate, sync}, error))
+                    return false;
+            }
+            return bool(d->exec(QStringLiteral("INSERT INTO UnsyncedTask (job_id, status, job_status, timestamp, "
+                                               "latitude, longitude, reason) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                {jobId, change.status, change.job_status, Auxillary::currentLocalDateString(),
+                                 change.latitude, change.longitude, change.reason},
+                                error));
+        },
+        error);
+    if (saved)
+        return true;
+    if (error.isValid())
+        d->saveFailed(error);
+    return false;
+}
+
 QList<UnsyncedTaskRecord> DatabaseManager::fetchUnsyncedTasks(qint64 jobId)
 {
     DROVEL_STORE_READY({});

@@ -90,6 +90,12 @@ public:
     // Stamped with the local time of the call.
     bool saveUnsyncedTask(qint64 jobId, qint64 jobStatus, const QString &latitude, const QString &longitude,
                           const QString &reason, const QString &status);
+    // A status change kept offline, in one write: every cached copy of the job takes the task and
+    // the sync flag (a copy is inserted under insertDate when the job has none and a date is given),
+    // and the change is added, stamped now. False, with nothing written, when any of it fails or the
+    // job has no copy and no date is given.
+    bool saveOfflineStatusChange(const TasksAssignedToDate &task, qint64 jobId, const std::optional<QString> &insertDate,
+                                 qint64 sync, const UnsyncedTaskRecord &change);
     // The job's changes in the order they were made.
     QList<UnsyncedTaskRecord> fetchUnsyncedTasks(qint64 jobId);
     int countUnsyncedTasks();

@@ -23,11 +23,15 @@ inline const QString locationDisabled = QStringLiteral("locationDisabled");
 inline const QString updatePath = QStringLiteral("updatePath");
 inline const QString filterData = QStringLiteral("filterData");
 // The home screen's day list: reload it ("gradientShow", "hasAcceptOrDecline", "isTimerOn"), re-order
-// it, a task arrived elsewhere ("jobStatus", "jobId"), an on-demand task accepted, the chat count.
+// it, the chat count. The status workflow: audio stops before a change is sent; the selected task
+// switched to the other half of its pair or its status changed offline; an arrival was accepted
+// ("jobStatus", "jobId"); a change was answered while the detail screen was not on top
+// ("gradientShow" after a 501); an on-demand acceptance.
 inline const QString jobResponse = QStringLiteral("jobResponse");
 inline const QString pickupDeliveryTask = QStringLiteral("pickupDeliveryTask");
 inline const QString updateHomeDataOnArrived = QStringLiteral("updateHomeDataOnArrived");
 inline const QString acceptToStart = QStringLiteral("acceptToStart");
 inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
+inline const QString stopAudio = QStringLiteral("stopAudio");
 
 } // namespace drovel::notificationName

@@ -1,22 +1,63 @@
 #pragma once
 #include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
 #include <mutex>
 #include <optional>
 
 namespace drovel::sim {
 
 // The status the platform holds for each job it was told about, shared by every path that moves
-// or reads a task's status (status changes, offers, pool tasks). Handlers run on the stand-in's
-// thread while tests read from theirs.
+// or reads a task's status (status changes, offline statuses, offers, pool tasks). Seeded from the
+// task fixtures; tests may add tasks. Handlers run on the stand-in's thread while tests read from
+// theirs.
 class TaskBoard {
 public:
+    // One status the platform applied to a job.
+    struct Applied {
+        int status = 0;
+        QString timestamp; // the offline change's own stamp; empty for a change sent online
+        bool offline = false;
+    };
+    // What a requested change came to.
+    enum class Outcome {
+        applied,
+        unchanged,       // the job holds that status already, or the same change arrived before
+        finished,        // the job is successful, failed, declined or canceled
+        pickupUnfinished // a delivery moving on before its pickup is finished
+    };
+
     void setStatus(qint64 jobId, int status);
     std::optional<int> status(qint64 jobId) const;
     void clear();
 
+    // A task object of the platform's task format; its "job_status" seeds the board.
+    void addTask(const QJsonObject &task);
+    // Every task object (with "job_id" and "job_status") found in the files' "data".
+    void seedFromFiles(const QStringList &paths);
+    // The task with its current status; absent for a job without a task object.
+    std::optional<QJsonObject> task(qint64 jobId) const;
+    // The pickup of a delivery whose pickup is not finished; absent otherwise.
+    std::optional<qint64> unfinishedPickup(qint64 jobId) const;
+
+    // A change sent online, or an offline one with its stamp: a repeat of a change already applied
+    // (same status and stamp) is not applied again.
+    Outcome apply(qint64 jobId, int status, const QString &offlineTimestamp = {}, bool offline = false);
+    // The "statuses" of one "update_offline_data" body, in order.
+    void applyOfflineData(const QJsonObject &parameters);
+    // The statuses applied to the job, in order.
+    QList<Applied> log(qint64 jobId) const;
+
+    static bool isFinished(int status) { return status == 2 || status == 3 || status == 8 || status == 9; }
+
 private:
+    std::optional<qint64> unfinishedPickupLocked(qint64 jobId) const;
+
     mutable std::mutex m_mutex;
     QHash<qint64, int> m_statuses;
+    QHash<qint64, QJsonObject> m_tasks;
+    QHash<qint64, QList<Applied>> m_log;
 };
 
 } // namespace drovel::sim

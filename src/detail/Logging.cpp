@@ -1,0 +1,5 @@
+#include "detail/Logging.h"
+
+namespace drovel {
+Q_LOGGING_CATEGORY(lcDetail, "drovel.detail")
+} // namespace drovel

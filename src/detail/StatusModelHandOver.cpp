@@ -1,0 +1,208 @@
+// Moving between the halves of a pickup and its delivery, and the automatic arrival after a start.
+#include "detail/StatusModel.h"
+
+#include "detail/StatusModelRoad.h"
+
+#include "net/APIPaths.h"
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+#include "util/HttpMethods.h"
+#include "util/JsonRead.h"
+#include "util/NotificationNames.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+
+#include "kit/Analytics.h"
+#include "kit/NotificationCenter.h"
+#include "kit/UserDefaults.h"
+
+#include <QJsonArray>
+
+namespace drovel {
+namespace {
+
+// The task of the group to open: with two, the other one; with three or more, the one asked for.
+// Absent when the group has no such task, or the task has no group to look in.
+std::optional<TaskPtr> fromGroup(const TasksAssignedToDate &selected, qint64 wanted, bool *askPlatform)
+{
+    const qint64 count = selected.related_job_count.value_or(0);
+    *askPlatform = count != 2 && count < 3;
+    if (*askPlatform)
+        return std::nullopt;
+    const auto &related = Singleton::shared().selectedTaskRelatedArray;
+    if (!related)
+        return std::nullopt;
+    for (const TaskPtr &t : *related) {
+        if (!t)
+            continue;
+        if (count == 2 ? t->jobId != selected.jobId : t->jobId == wanted)
+            return t;
+    }
+    return std::nullopt;
+}
+
+QList<TaskPtr> tasksOf(const QJsonObject &reply)
+{
+    QList<TaskPtr> tasks;
+    for (const QJsonValue &item : reply.value(replyKey::data).toArray())
+        if (item.isObject())
+            if (TaskPtr t = TasksAssignedToDate::initWithJSON(item.toObject()))
+                tasks << t;
+    return tasks;
+}
+
+void viewTask(qint64 jobId, ReplyCompletion completion)
+{
+    NetworkingHelper::shared().sendRequest(
+        api::viewTaskViaId,
+        {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}, {QStringLiteral("job_id"), jobId}},
+        http::post, std::move(completion));
+}
+
+} // namespace
+
+void StatusModel::switchTo(const TaskPtr &task)
+{
+    Singleton::shared().selectedTaskDetails = task;
+    if (StatusModelDelegate *screen = delegate())
+        screen->refreshAndMinimiseSheet();
+    updateStatusView();
+    kit::NotificationCenter::defaultCenter().post(notificationName::pickupDeliveryTask);
+}
+
+void StatusModel::goToDeliveryTask()
+{
+    kit::Analytics::logEvent(QStringLiteral("task_detail_view_go_to_delivery"));
+    if (StatusModelDelegate *screen = delegate())
+        screen->stopStatusProgress();
+    const TaskPtr selected = Singleton::shared().selectedTaskDetails;
+    if (!selected)
+        return;
+    openPairedTask(selected, selected->deliveryJobId.value_or(0));
+}
+
+void StatusModel::openPickupTask(qint64 pickupJobId)
+{
+    const TaskPtr selected = Singleton::shared().selectedTaskDetails;
+    if (selected)
+        openPairedTask(selected, pickupJobId);
+}
+
+void StatusModel::openPairedTask(const TaskPtr &selected, qint64 jobId)
+{
+    bool askPlatform = false;
+    if (const std::optional<TaskPtr> found = fromGroup(*selected, jobId, &askPlatform)) {
+        switchTo(*found);
+        return;
+    }
+    if (!askPlatform)
+        return;
+    const std::weak_ptr<StatusModel> weak = shared_from_this();
+    viewTask(jobId, [weak, jobId](bool success, const QJsonObject &reply) {
+        if (auto self = weak.lock())
+            self->onHandOverResponse(success, reply, jobId);
+    });
+}
+
+void StatusModel::onHandOverResponse(bool success, const QJsonObject &reply, qint64 requestedJobId)
+{
+    if (!success) {
+        Singleton::shared().showErrorMessage(json::text(reply, replyKey::message).value_or(QString()),
+                                             ERROR_TYPE::error);
+        return;
+    }
+    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
+    if (status == 101) {
+        if (StatusModelDelegate *screen = delegate())
+            screen->showSessionExpiredAlert(json::text(reply, replyKey::message).value_or(QString()));
+        return;
+    }
+    if (status != 200)
+        return;
+    // Only the job asked for is opened, whatever else the list holds.
+    const QList<TaskPtr> tasks = tasksOf(reply);
+    for (auto it = tasks.crbegin(); it != tasks.crend(); ++it) {
+        if ((*it)->jobId == requestedJobId) {
+            switchTo(*it);
+            return;
+        }
+    }
+}
+
+void StatusModel::reloadTask(const QJsonObject &data)
+{
+    const qint64 pickupJobId = json::numberOrText(data, QStringLiteral("job_id")).value_or(0);
+    for (const auto &group : NetworkingHelper::shared().dayTasksListArray) {
+        for (const TaskPtr &t : group) {
+            if (t && t->jobId == pickupJobId) {
+                Singleton::shared().selectedDeliveryJobDetails = Singleton::shared().selectedTaskDetails;
+                confirmPickupIncomplete(pickupJobId);
+                return;
+            }
+        }
+    }
+    const std::weak_ptr<StatusModel> weak = shared_from_this();
+    viewTask(pickupJobId, [weak, pickupJobId](bool success, const QJsonObject &reply) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!success) {
+            Singleton::shared().showErrorMessage(json::text(reply, replyKey::message).value_or(QString()),
+                                                 ERROR_TYPE::error);
+            return;
+        }
+        const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
+        if (status == 101) {
+            if (StatusModelDelegate *screen = self->delegate())
+                screen->showSessionExpiredAlert(json::text(reply, replyKey::message).value_or(QString()));
+        } else if (status == 200 && !tasksOf(reply).isEmpty()) {
+            Singleton::shared().selectedDeliveryJobDetails = Singleton::shared().selectedTaskDetails;
+            self->confirmPickupIncomplete(pickupJobId);
+        }
+    });
+}
+
+void StatusModel::confirmPickupIncomplete(qint64 pickupJobId)
+{
+    const Singleton &session = Singleton::shared();
+    QString message;
+    if (session.getLanguageCode() == QLatin1String("en")) {
+        const auto agent = session.fleetDetails.load();
+        const QString word = agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
+        message = pickupNotCompletedText() + QLatin1Char(' ') + word + QLatin1Char(' ') + firstText()
+            + QLatin1Char('.');
+    } else {
+        message = gotoPickupTaskText();
+    }
+    if (StatusModelDelegate *screen = delegate())
+        screen->askOpenPickupTask(message, pickupJobId);
+}
+
+void StatusModel::checkAutoArrival(qint64 status, const TaskPtr &task)
+{
+    if (!task || !isDetailOnTop())
+        return;
+    Singleton &session = Singleton::shared();
+    if (status == 1 && Singleton::isInAutoArrivalRange(*task)) {
+        if (session.isOTPRequiredForNextStatus(*task)) {
+            if (StatusModelDelegate *screen = delegate())
+                screen->presentTaskOTP(task);
+            return;
+        }
+        isAutoArrivalDirectHit = true;
+        kit::UserDefaults::standard().setString(keys::hasArrived, QStringLiteral("1"));
+        syncStatus = 1;
+        prepareHistoryLine(4);
+        sendChangeJobStatus(session.getAccessToken(), task->jobId.value_or(0), 4, QString(), task);
+        return;
+    }
+    const auto agent = session.fleetDetails.load();
+    if (status == 7 && agent && agent->onDemand == 1 && session.isOTPRequiredForNextStatus(*task)) {
+        if (StatusModelDelegate *screen = delegate())
+            screen->presentTaskOTP(task);
+    }
+}
+
+} // namespace drovel

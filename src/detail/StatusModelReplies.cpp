@@ -1,0 +1,443 @@
+// What the platform answered to a status change, and the change applied everywhere the task is held.
+#include "detail/StatusModel.h"
+
+#include "detail/Logging.h"
+#include "detail/StatusModelRoad.h"
+
+#include "store/DatabaseManager.h"
+
+#include "model/FORMULA_FIELDS.h"
+#include "model/TaskHistory.h"
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+#include "util/JsonRead.h"
+#include "util/NotificationNames.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/Clock.h"
+#include "kit/Dispatch.h"
+#include "kit/NotificationCenter.h"
+#include "kit/UserDefaults.h"
+
+#include <QJsonArray>
+
+namespace drovel {
+namespace {
+
+kit::NotificationCenter &center()
+{
+    return kit::NotificationCenter::defaultCenter();
+}
+
+QString messageOf(const QJsonObject &reply)
+{
+    return json::text(reply, replyKey::message).value_or(QString());
+}
+
+void showMessage(const QString &message)
+{
+    if (!message.isEmpty())
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+}
+
+QList<FormulaFieldsPtr> formulaFields(const QJsonObject &data, const QString &key)
+{
+    QList<FormulaFieldsPtr> out;
+    for (const QJsonValue &item : data.value(key).toArray())
+        if (item.isObject())
+            out << FORMULA_FIELDS::initFromJson(item.toObject());
+    return out;
+}
+
+QString numberOrTextOf(const QJsonObject &data, const QString &key)
+{
+    return json::textOrNumberAsText(data, key).value_or(QString());
+}
+
+// A total replaces the task's only when it says something: a number other than 0, a text other than "0".
+void takeTotal(const QJsonObject &data, const QString &key, std::optional<QString> &total)
+{
+    const QJsonValue value = data.value(key);
+    if (value.isDouble()) {
+        if (qint64(value.toDouble()) != 0)
+            total = json::numberText(value.toDouble());
+    } else if (value.isString() && value.toString() != QLatin1String("0")) {
+        total = value.toString();
+    }
+}
+
+qint64 ratingFlag(const QJsonObject &data)
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (!agent || agent->rating_comments != 1)
+        return 0;
+    const QJsonValue value = data.value(QStringLiteral("is_rating_comment_enabled"));
+    if (value.isDouble())
+        return qint64(value.toDouble());
+    if (value.isString())
+        return json::parseWholeNumber(value.toString()).value_or(0);
+    return 0;
+}
+
+void restoreLocalStatus(TasksAssignedToDate &task)
+{
+    if (task.jobStatusLocallyChanged != -1) {
+        task.jobStatus = task.jobStatusLocallyChanged;
+        task.jobStatusLocallyChanged = -1;
+    }
+}
+
+} // namespace
+
+void StatusModel::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status,
+                                            const TaskPtr &task, const QString &reason)
+{
+    Change change = d->current && d->current->status == status && d->current->task == task
+        ? *d->current
+        : prepareChange(task, status, reason);
+    onReply(change, success, reply);
+}
+
+void StatusModel::onReply(const Change &change, bool success, const QJsonObject &reply)
+{
+    d->busyJobs.remove(change.jobId);
+    if (d->current && d->current->jobId == change.jobId)
+        endRoad();
+    ActivityIndicator::hide();
+    if (success) {
+        // Only an accepted arrival counts as one: 101 and 410 did not arrive.
+        if (change.status == 4 && json::wholeNumber(reply, replyKey::status) == 200
+            && reply.value(replyKey::data).isObject()) {
+            kit::UserDefaults::standard().setString(keys::hasArrived, QStringLiteral("2"));
+            QVariantMap info{{QStringLiteral("jobStatus"), 4}};
+            if (change.task && change.task->jobId)
+                info.insert(QStringLiteral("jobId"), *change.task->jobId);
+            center().post(notificationName::updateHomeDataOnArrived, info, this);
+            isAutoArrivalDirectHit = false;
+        }
+        handleStatusReply(change, reply);
+        return;
+    }
+    Singleton::shared().arrayForArrived.removeOne(change.jobId);
+    handleStatusFailure(change, reply);
+}
+
+void StatusModel::handleStatusReply(const Change &change, const QJsonObject &reply)
+{
+    const TaskPtr task = change.task;
+    const QJsonValue dataValue = reply.value(replyKey::data);
+    if (!task || !dataValue.isObject()) {
+        updateStatusView();
+        return;
+    }
+    const QJsonObject data = dataValue.toObject();
+    switch (json::wholeNumber(reply, replyKey::status).value_or(0)) {
+    case 101:
+        Singleton::shared().arrayForArrived.removeOne(change.jobId);
+        if (StatusModelDelegate *screen = delegate())
+            screen->showSessionExpiredAlert(messageOf(reply));
+        break;
+    case 410: {
+        restoreLocalStatus(*task);
+        const std::weak_ptr<StatusModel> weak = shared_from_this();
+        kit::Dispatch::main([weak, data] {
+            if (auto self = weak.lock())
+                self->reloadTask(data);
+        });
+        break;
+    }
+    case 200: {
+        Singleton &session = Singleton::shared();
+        if (isFinishedStatus(change.status) && task == session.selectedTaskDetails) {
+            const auto agent = session.fleetDetails.load();
+            if (!agent || agent->isDefaultSorted)
+                session.removeSelectedTaskFromUnsuccessfulGroup();
+        }
+        task->jobStatusLocallyChanged = -1;
+        bool earningsShown = false;
+        if (change.status == 2) {
+            const QList<FormulaFieldsPtr> earnings = formulaFields(data, QStringLiteral("formula_fields"));
+            const QList<FormulaFieldsPtr> pricing = formulaFields(data, QStringLiteral("customer_formula_fields"));
+            takeTotal(data, QStringLiteral("total_fields"), task->driverJobTotal);
+            takeTotal(data, QStringLiteral("customer_total_fields"), task->customerJobTotal);
+            const qint64 rating = ratingFlag(data);
+            if (!earnings.isEmpty() || rating == 1 || !pricing.isEmpty()) {
+                earningsShown = true;
+                if (StatusModelDelegate *screen = delegate())
+                    screen->presentCompletedTaskEarnings(earnings, pricing,
+                                                         numberOrTextOf(data, QStringLiteral("total_distance")),
+                                                         numberOrTextOf(data, QStringLiteral("total_duration")), false,
+                                                         rating);
+            }
+        }
+        applyResult(change, earningsShown, true, ruleValue(task->acceptOptionalField), false);
+        checkAutoArrival(change.status, task);
+        break;
+    }
+    default: break;
+    }
+    updateStatusView();
+}
+
+void StatusModel::handleStatusFailure(const Change &change, const QJsonObject &reply)
+{
+    const TaskPtr task = change.task;
+    if (task)
+        restoreLocalStatus(*task);
+    switch (json::wholeNumber(reply, replyKey::status).value_or(0)) {
+    case 501:
+        showMessage(messageOf(reply));
+        if (StatusModelDelegate *screen = delegate())
+            screen->dismissDetail();
+        center().post(notificationName::jobResponse, {{QStringLiteral("gradientShow"), true}}, this);
+        break;
+    case 999:
+        applyOffline(change);
+        // An arrival right after a start kept offline goes the same road, behind the start: sent
+        // online it would overtake it.
+        if (task && change.status == 1 && task->jobStatus == 1 && isDetailOnTop()
+            && Singleton::isInAutoArrivalRange(*task)) {
+            if (Singleton::shared().isOTPRequiredForNextStatus(*task)) {
+                if (StatusModelDelegate *screen = delegate())
+                    screen->presentTaskOTP(task);
+            } else {
+                prepareHistoryLine(4);
+                applyOffline(prepareChange(task, 4, QString()));
+            }
+        }
+        break;
+    default:
+        showMessage(messageOf(reply));
+        updateStatusView();
+        break;
+    }
+}
+
+void StatusModel::applyStatusResult(qint64 status, qint64 jobId, bool earningsShown, bool tellDelegate,
+                                    std::optional<qint64> acceptValue, bool storeRelated)
+{
+    const TaskPtr selected = Singleton::shared().selectedTaskDetails;
+    Change change;
+    change.task = selected && selected->jobId == jobId ? selected : nullptr;
+    change.jobId = jobId;
+    change.status = status;
+    change.historyLine = dictionary;
+    change.statusName = taskUpdatingStatus;
+    applyResult(change, earningsShown, tellDelegate, acceptValue, storeRelated);
+}
+
+void StatusModel::applyResult(const Change &change, bool earningsShown, bool tellDelegate,
+                              std::optional<qint64> acceptValue, bool storeRelated)
+{
+    Singleton &session = Singleton::shared();
+    const qint64 status = change.status;
+    const qint64 jobId = change.jobId;
+    if (session.selectedTaskRelatedArray) {
+        for (const TaskPtr &related : *session.selectedTaskRelatedArray) {
+            if (related && related->jobId == jobId) {
+                related->jobStatus = status;
+                break;
+            }
+        }
+    }
+    const TaskPtr task = change.task;
+    if (!task)
+        return;
+    const auto store = [&] { DatabaseManager::shared().updateTask(jobId, *task, syncStatus); };
+    if (!isDetailOnTop()) {
+        if (status == 2 && earningsShown && task == session.selectedTaskDetails) {
+            task->jobStatus = 2;
+            store();
+        } else {
+            center().post(notificationName::jobResponse, {}, this);
+        }
+        return;
+    }
+    // A reply for a task the screen no longer shows changes that task alone.
+    if (task != session.selectedTaskDetails) {
+        task->jobStatus = status;
+        store();
+        center().post(notificationName::jobResponse, {}, this);
+        return;
+    }
+    if (task->taskHistoryArray) {
+        const QJsonObject line{
+            {QStringLiteral("description"), change.historyLine.value(QStringLiteral("description"))},
+            {QStringLiteral("creation_datetime"), change.historyLine.value(QStringLiteral("creation_datetime"))}};
+        task->taskHistoryArray->append(std::make_shared<TaskHistory>(line));
+    }
+    QList<TaskPtr> halves;
+    if (task->jobType == 0 && task->deliveryJobId.value_or(0) > 0 && session.selectedDeliveryJobDetails)
+        halves << session.selectedDeliveryJobDetails;
+    if (task->jobType == 1 && task->pickupJobId.value_or(0) > 0 && session.selectedPickupJobDetails)
+        halves << session.selectedPickupJobDetails;
+    const auto setHalves = [&](qint64 value) {
+        for (const TaskPtr &half : halves)
+            half->jobStatus = value;
+    };
+    const auto clearPaths = [] {
+        auto &defaults = kit::UserDefaults::standard();
+        defaults.setArray(keys::savedLocations, {});
+        defaults.setArray(keys::updatingPathLocationArray, {});
+    };
+    const auto close = [&] {
+        if (StatusModelDelegate *screen = delegate())
+            screen->closeDetailScreen();
+        center().post(notificationName::filterData);
+    };
+
+    switch (status) {
+    case 0:
+        setHalves(0);
+        store();
+        break;
+    case 1:
+        clearPaths();
+        task->jobStatus = 1;
+        store();
+        break;
+    case 2:
+        task->jobStatus = 2;
+        store();
+        break;
+    case 3:
+        task->jobStatus = 3;
+        store();
+        close();
+        return;
+    case 4:
+        task->jobStatus = ruleOn(task->arrivedOptionalField) ? 4 : 2;
+        store();
+        break;
+    case 7:
+        if (acceptValue == 0 || acceptValue == 1) {
+            session.removeSelectedTaskFromNewTasks();
+            updateRelatedTasks(7, storeRelated, jobId);
+            setHalves(7);
+            task->jobStatus = 7;
+            store();
+        } else if (acceptValue == 2) {
+            setHalves(1);
+            clearPaths();
+            task->jobStatus = 1;
+            store();
+        }
+        break;
+    case 8:
+        session.removeSelectedTaskFromNewTasks();
+        updateRelatedTasks(8, storeRelated, -1);
+        task->jobStatus = 8;
+        store();
+        close();
+        return;
+    case 9:
+        task->jobStatus = 9;
+        store();
+        if (StatusModelDelegate *screen = delegate(); screen && screen->refreshHandleCallBack)
+            screen->refreshHandleCallBack();
+        close();
+        return;
+    default: break;
+    }
+    const auto agent = session.fleetDetails.load();
+    if (status == 7 && agent && agent->onDemand == 1)
+        center().post(notificationName::acceptToStart, {}, this);
+    if (tellDelegate && isFinishedStatus(session.selectedTaskDetails ? session.selectedTaskDetails->jobStatus
+                                                                     : std::nullopt)) {
+        if (StatusModelDelegate *screen = delegate())
+            screen->handleStatusChanged(earningsShown);
+    }
+}
+
+void StatusModel::updateRelatedTasks(qint64 status, bool storeOffline, qint64 jobId)
+{
+    Singleton &session = Singleton::shared();
+    if (!session.selectedTaskRelatedArray || session.selectedTaskRelatedArray->isEmpty())
+        return;
+    const QList<TaskPtr> related = *session.selectedTaskRelatedArray;
+    const TaskPtr selected = session.selectedTaskDetails;
+    const std::optional<qint64> selectedJob = selected ? selected->jobId : std::nullopt;
+    TaskPtr found;
+    for (const TaskPtr &t : related) {
+        if (t && t->jobId == jobId) {
+            found = t;
+            break;
+        }
+    }
+    // Each related task's change is kept once; the pair's other half is written by the caller.
+    const auto keep = [&](const TaskPtr &t) {
+        if (storeOffline)
+            storeChangeOffline(t, status, QString(), taskUpdatingStatus, false);
+    };
+    if (found && found->isRouted == 1) {
+        for (const TaskPtr &t : related) {
+            if (t && t->routeValue == found->routeValue) {
+                t->jobStatus = status;
+                keep(t);
+            }
+        }
+        return;
+    }
+    for (const TaskPtr &t : related) {
+        if (!t)
+            continue;
+        t->jobStatus = status;
+        if (t->jobId != selectedJob)
+            keep(t);
+    }
+}
+
+// ---- The invoice after a finished task ----
+
+void StatusModel::onInvoiceResult(const InvoiceResult &result)
+{
+    if (const QString *message = std::get_if<QString>(&result)) {
+        showMessage(*message);
+        return;
+    }
+    StatusModelDelegate *screen = delegate();
+    switch (std::get<int>(result)) {
+    case 0:
+        if (screen)
+            screen->presentInvoice();
+        center().post(notificationName::filterData);
+        break;
+    case 1:
+        if (screen)
+            screen->closeDetailScreen();
+        center().post(notificationName::filterData);
+        break;
+    case 2: {
+        // The payment is not complete yet: ask again every second while the screen is there.
+        if (!screen)
+            return;
+        ActivityIndicator::show();
+        const std::weak_ptr<StatusModel> weak = shared_from_this();
+        kit::Timer::scheduled(1.0, false, [weak] {
+            if (auto self = weak.lock(); self && self->delegate())
+                self->getInvoiceHTMLWithShowLoader(false);
+        });
+        break;
+    }
+    default: break;
+    }
+}
+
+void StatusModel::getInvoiceHTMLWithShowLoader(bool showLoader)
+{
+    if (!invoiceLoader) {
+        qCInfo(lcDetail) << "No invoice loader is installed";
+        return;
+    }
+    const std::weak_ptr<StatusModel> weak = shared_from_this();
+    invoiceLoader(showLoader, [weak](const InvoiceResult &result) {
+        if (auto self = weak.lock())
+            self->onInvoiceResult(result);
+    });
+}
+
+} // namespace drovel
