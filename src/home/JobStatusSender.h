@@ -8,8 +8,8 @@ namespace drovel {
 class TasksAssignedToDate;
 
 // How the home screen's automatic status changes (arrival, start) reach the status workflow: the
-// workflow's send of "change_job_status" with its own arguments. The status workflow installs it
-// (marking the change as automatic first); until then a change goes nowhere, with a console line.
+// session's status model sends "change_job_status" with these arguments, marked as automatic
+// first. Tests install their own sender in its place.
 class JobStatusSender {
 public:
     using Send = std::function<void(const QString &accessToken, qint64 jobId, qint64 status, const QString &reason,
