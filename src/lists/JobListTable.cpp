@@ -234,6 +234,15 @@ double JobListTable::heightForRow(kit::TableView &, const kit::IndexPath &path)
 QWidget *JobListTable::cellForRow(kit::TableView &table, const kit::IndexPath &path)
 {
     auto *cell = static_cast<JobListCell *>(table.dequeueReusableCell(cellIdentifier, path));
+    configureCell(*cell, path);
+    if (path.section == filteredTasksListArray.size() - 1 && path.row == filteredTasksListArray[path.section].size() - 1)
+        showFooterSpinner();
+    return cell;
+}
+
+void JobListTable::configureCell(JobListCell &cellRef, const kit::IndexPath &path)
+{
+    JobListCell *cell = &cellRef;
     cell->routeLabel->clear();
     cell->setTileColor(Qt::white);
     const auto &group = filteredTasksListArray[path.section];
@@ -265,10 +274,6 @@ QWidget *JobListTable::cellForRow(kit::TableView &table, const kit::IndexPath &p
     const bool blocked = task.deliveryDisabled && task.deliveryDisabled->value == 1 && task.jobType == 1 &&
                          m_openPickups.value(path.section);
     cell->blurView->setVisible(blocked);
-
-    if (path.section == filteredTasksListArray.size() - 1 && path.row == group.size() - 1)
-        showFooterSpinner();
-    return cell;
 }
 
 QWidget *JobListTable::viewForFooter(kit::TableView &, int)

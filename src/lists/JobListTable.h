@@ -18,6 +18,7 @@ class Timer;
 
 namespace drovel {
 
+class JobListCell;
 class JobListDelegate;
 class PagingDelegate;
 class TasksAssignedToDate;
@@ -84,6 +85,9 @@ public:
     bool isFiltersActive() const { return m_filtersActive; }
     // The empty state's title and subtitle as plain text.
     QString emptyStateText() const { return m_emptyText; }
+
+    // Fills a row's cell for the task at the path.
+    void configureCell(JobListCell &cell, const kit::IndexPath &path);
 
     // Data source and delegate of the table.
     int numberOfSections(kit::TableView &table) override;
