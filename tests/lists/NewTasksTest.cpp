@@ -451,3 +451,15 @@ TEST_F(NewTasksTest, TappingAGoneOfferOrOfflineOrAnExpiredSession)
     EXPECT_EQ(messages.last(), QStringLiteral("This Task has insufficient data"));
     EXPECT_EQ(responses.size(), 1) << "the pop-up closes";
 }
+
+TEST_F(NewTasksTest, AFailedLoadShowsItsMessageAndCloses)
+{
+    sim.setReply(QStringLiteral("get_new_tasks"), sim::SimReply::json({{"status", 400}, {"message", "Try later"}}));
+    QPointer<NewTasksController> popup = open();
+    waitForReplies(1, QStringLiteral("get_new_tasks"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Try later")});
+    EXPECT_EQ(responses.size(), 1);
+    settle(1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "closed";
+    EXPECT_TRUE(!popup || popup->newTaskListArray().isEmpty());
+}
