@@ -1,6 +1,7 @@
 #include "entry/AllScenes.h"
 #include "entry/Scenes.h"
 
+#include "lists/FilterScenes.h"
 #include "location/Scenes.h"
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
@@ -20,6 +21,7 @@ void registerAllScenes()
         notify::registerScenes();
         store::registerScenes();
         location::registerScenes();
+        lists::registerFilterScenes();
         entry::registerScenes();
     });
 }

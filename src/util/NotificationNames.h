@@ -22,5 +22,6 @@ inline const QString autoArrival = QStringLiteral("autoArrival");
 inline const QString locationDisabled = QStringLiteral("locationDisabled");
 inline const QString updatePath = QStringLiteral("updatePath");
 inline const QString filterData = QStringLiteral("filterData");
+inline const QString filterForAgentWallet = QStringLiteral("filterForAgentWallet");
 
 } // namespace drovel::notificationName
