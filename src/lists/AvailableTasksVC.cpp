@@ -51,7 +51,9 @@ public:
         connector = new QWidget(this);
         kit::View::setBackgroundColor(connector, QColor(70, 149, 246, 90));
         firstLine = new QLabel(this);
-        firstLine->setFont(kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), constants::scaledToScreenWidth(14)));
+        firstLine->setFont(kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), constants::scaledToScreenWidth(13)));
+        topLine = new QWidget(this);
+        kit::View::setBackgroundColor(topLine, QColor(0, 0, 0, 20));
         secondLine = new QLabel(this);
         secondLine->setWordWrap(true);
         secondLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -93,9 +95,12 @@ public:
         relayout();
     }
 
-    static int heightFor(bool withControls) { return int(constants::scaledToScreenWidth(withControls ? 128 : 84)); }
+    static int heightFor(bool withControls) { return int(constants::scaledToScreenWidth(withControls ? 140 : 96)); }
 
-    QWidget *dot, *connector;
+    // The first card of every offer but the first is set off by a line.
+    void setFirstOfLaterOffer(bool first) { topLine->setVisible(first); }
+
+    QWidget *dot, *connector, *topLine;
     QLabel *firstLine, *secondLine, *distance, *moreJobs;
     QPushButton *accept, *decline;
     int offerIndex = 0;
@@ -112,11 +117,13 @@ private:
         const int left = margin + 22;
         dot->setGeometry(margin, margin + 4, 10, 10);
         connector->setGeometry(margin + 4, margin + 16, 2, std::max(0, height() - margin - 16));
-        const int distanceWidth = int(constants::scaledToScreenWidth(110));
+        const int distanceWidth = int(constants::scaledToScreenWidth(100));
+        topLine->setGeometry(0, 0, w, 1);
         firstLine->setGeometry(left, margin - 2, w - left - margin - distanceWidth, 22);
         distance->setGeometry(w - margin - distanceWidth, margin - 2, distanceWidth, 22);
-        secondLine->setGeometry(left, margin + 22, w - left - margin, int(constants::scaledToScreenWidth(34)));
-        moreJobs->setGeometry(left, margin + 22 + int(constants::scaledToScreenWidth(34)), w - left - margin, 16);
+        const int second = int(constants::scaledToScreenWidth(36));
+        secondLine->setGeometry(left, margin + 22, w - left - margin, second);
+        moreJobs->setGeometry(left, margin + 24 + second, w - left - margin, 18);
         const int buttonTop = height() - int(constants::scaledToScreenWidth(44));
         const int buttonWidth = (w - left - 2 * margin) / 2;
         decline->setGeometry(left, buttonTop, buttonWidth, int(constants::scaledToScreenWidth(34)));
@@ -522,6 +529,7 @@ QWidget *AvailableTasksVC::cellForRow(kit::TableView &table, const kit::IndexPat
     card->secondLine->setText(second);
     const bool last = path.row + 1 == offer.size();
     card->setControlsShown(last, last);
+    card->setFirstOfLaterOffer(path.row == 0 && path.section > 0);
     card->offerIndex = path.section;
     card->onAccept = [this](int index) { acceptActionWithTap(index); };
     card->onDecline = [this](int index) { declineActionWithSender(index); };

@@ -20,7 +20,7 @@ constexpr double clearButtonHeight = 30;
 
 QImage marker(bool turned)
 {
-    const QImage arrow = Singleton::shared().imageFromBundle(QStringLiteral("downArrow"));
+    const QImage arrow = Singleton::shared().imageFromBundle(QStringLiteral("expandChevron"));
     return turned ? arrow.transformed(QTransform().rotate(180)) : arrow;
 }
 } // namespace
@@ -45,6 +45,8 @@ void FilterSectionHeader::awakeFromNib()
     filterHeaderIcon->setImage(marker(false));
     filterHeaderIcon->setTemplateTint(Qt::black);
 
+    activityIndicator->stopAnimating();
+    activityIndicator->hide();
     clearButton->hide();
     const double radius = constants::scaledToScreenWidth(clearButtonHeight / 2);
     clearButton->setText(clearText());
@@ -77,7 +79,7 @@ void FilterSectionHeader::resizeEvent(QResizeEvent *)
     const int clearLeft = filterHeaderIcon->x() - margin / 2 - clearWidth;
     clearButton->setGeometry(clearLeft, (h - clearHeight) / 2, clearWidth, clearHeight);
     const int spinner = int(activityIndicator->spinnerSize());
-    activityIndicator->setGeometry(clearLeft + clearWidth - spinner, (h - spinner) / 2, spinner, spinner);
+    activityIndicator->setGeometry(clearLeft - margin / 2 - spinner, (h - spinner) / 2, spinner, spinner);
     filterHeaderLabel->setGeometry(margin, 0, std::max(0, clearLeft - margin), h);
     seperatorView->setGeometry(0, h - 1, width(), 1);
 }

@@ -9,6 +9,7 @@
 
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
+#include "net/RequestRegistry.h"
 #include "state/AgentPosition.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
@@ -71,8 +72,8 @@ protected:
     }
     void settle()
     {
-        // Replies cross from the stand-in's thread; let each land before looking.
-        waitUntil([] { return false; }, 150);
+        // Replies cross from the URL session's thread; let each land before looking.
+        EXPECT_TRUE(waitUntil([] { return RequestRegistry::shared().runningCount() == 0; }));
         kit::Dispatch::drainMain();
         kit::Clock::advance(0.5);
         kit::Dispatch::drainMain();

@@ -143,10 +143,12 @@ TEST_F(FilterSheet, TaskListApplyCommitsEditsAndCloseDropsThem)
     tap(sheet, 1, 0);
     settle(0.6);
     EXPECT_FALSE(sheet->isApplyButtonShown());
-    const auto events = kit::Analytics::events();
-    ASSERT_FALSE(events.isEmpty());
-    EXPECT_EQ(events.last().name, "filter_by_status_status_option");
-    EXPECT_EQ(events.last().parameters.value("filter_by_status_status_option"), "Assigned");
+    QList<kit::LoggedEvent> taps;
+    for (const auto &event : kit::Analytics::events())
+        if (event.name == "filter_by_status_status_option")
+            taps << event;
+    ASSERT_EQ(taps.size(), 2) << "one event per tap";
+    EXPECT_EQ(taps.last().parameters.value("filter_by_status_status_option"), "Assigned");
 
     // Close after choosing two statuses: they come back unchosen, nothing saved or posted.
     tap(sheet, 1, 0);
