@@ -2,6 +2,7 @@
 #include "entry/Scenes.h"
 
 #include "lists/FilterScenes.h"
+#include "lists/Scenes.h"
 #include "location/Scenes.h"
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
@@ -21,6 +22,7 @@ void registerAllScenes()
         notify::registerScenes();
         store::registerScenes();
         location::registerScenes();
+        lists::registerScenes();
         lists::registerFilterScenes();
         entry::registerScenes();
     });
