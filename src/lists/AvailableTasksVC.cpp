@@ -1,6 +1,7 @@
 #include "lists/AvailableTasksVC.h"
 
 #include "lists/FilterViewController.h"
+#include "lists/JobModel.h"
 
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
@@ -15,6 +16,7 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/AttributedText.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/LoadingTaskView.h"
 
@@ -119,11 +121,11 @@ private:
         connector->setGeometry(margin + 4, margin + 16, 2, std::max(0, height() - margin - 16));
         const int distanceWidth = int(constants::scaledToScreenWidth(100));
         topLine->setGeometry(0, 0, w, 1);
-        firstLine->setGeometry(left, margin - 2, w - left - margin - distanceWidth, 22);
-        distance->setGeometry(w - margin - distanceWidth, margin - 2, distanceWidth, 22);
+        firstLine->setGeometry(left, margin - 2, w - left - margin, 22);
         const int second = int(constants::scaledToScreenWidth(36));
         secondLine->setGeometry(left, margin + 22, w - left - margin, second);
-        moreJobs->setGeometry(left, margin + 24 + second, w - left - margin, 18);
+        moreJobs->setGeometry(left, margin + 24 + second, w - left - margin - distanceWidth, 18);
+        distance->setGeometry(w - margin - distanceWidth, margin + 24 + second, distanceWidth, 18);
         const int buttonTop = height() - int(constants::scaledToScreenWidth(44));
         const int buttonWidth = (w - left - 2 * margin) / 2;
         decline->setGeometry(left, buttonTop, buttonWidth, int(constants::scaledToScreenWidth(34)));
@@ -131,12 +133,6 @@ private:
     }
     bool m_last = true;
 };
-
-QString shortTime(const std::optional<QString> &dateTime)
-{
-    // "yyyy-MM-dd HH:mm:ss" from the platform; the card shows the clock time.
-    return dateTime && dateTime->size() >= 16 ? dateTime->mid(11, 5) : QString();
-}
 
 // Half away from zero at two decimals, written as the shortest text that reads back (3.0, 12.35).
 QString roundedDistance(double value)
@@ -505,28 +501,17 @@ QWidget *AvailableTasksVC::cellForRow(kit::TableView &table, const kit::IndexPat
     if (!card || !task)
         return new QWidget;
     const auto fleet = Singleton::shared().fleetDetails.load();
-    const bool delivery = task->jobType == 1;
-    const QString kind = delivery ? deliveryText() : pickupText();
-    const QString time = shortTime(delivery ? task->jobDeliveryDatetime : task->jobPickupDatetime);
-    const QString name = task->customerUsername.value_or(QString());
-    card->firstLine->setText(time.isEmpty() ? kind : time + QStringLiteral("  ") + kind +
-                                                         (name.isEmpty() ? QString() : QStringLiteral(" · ") + name));
-    QString second = (delivery ? task->jobAddress : task->jobPickupAddress.value_or(task->jobAddress.value_or(QString())))
-                         .value_or(QString());
-    const bool taskView = fleet && fleet->taskView == 1;
+    JobModel::titleAndTimeText(*task, true).showIn(card->firstLine);
+    AttributedText second = JobModel::addressText(*task);
     const QString metadata = task->metaData.value_or(QString());
-    if (taskView) {
-        card->distance->setText(distanceText(*task, fleet.get(), AgentPosition::currentFix()));
-        card->moreJobs->setText(moreJobsText(*task));
-        if (!metadata.isEmpty())
-            second += QLatin1Char('\n') + metadata.split(QLatin1Char('|')).join(QStringLiteral(" · "));
-    } else {
-        card->distance->setText(QString());
-        card->moreJobs->setText(QString());
-        if (!metadata.isEmpty())
-            second += QLatin1Char('\n') + metadata.split(QLatin1Char('|')).join(QLatin1Char('\n'));
-    }
-    card->secondLine->setText(second);
+    const QStringList items = metadata.split(QLatin1Char('|'));
+    // The task-view layout adds the distance and the more-jobs line; metadata follows the address.
+    const bool taskView = fleet && fleet->taskView == 1;
+    card->distance->setText(taskView ? distanceText(*task, fleet.get(), AgentPosition::currentFix()) : QString());
+    card->moreJobs->setText(taskView ? moreJobsText(*task) : QString());
+    if (!metadata.isEmpty())
+        second.append(JobModel::metadataLinesText(items));
+    second.showIn(card->secondLine);
     const bool last = path.row + 1 == offer.size();
     card->setControlsShown(last, last);
     card->setFirstOfLaterOffer(path.row == 0 && path.section > 0);
