@@ -182,6 +182,32 @@ TEST_F(FilterSheet, TaskListApplyCommitsEditsAndCloseDropsThem)
     EXPECT_EQ(edited(session.filterStatusArray), (QList<bool>{false, false, false, true}));
 }
 
+TEST_F(FilterSheet, HistorySheetCountsFinishedTasksAndSavesItsOwnList)
+{
+    Singleton &session = Singleton::shared();
+    QList<std::shared_ptr<TasksAssignedToDate>> day;
+    for (int status : {2, 3, 8, 0, 9, 9})
+        day << std::make_shared<TasksAssignedToDate>(QJsonObject{{"job_status", status}});
+    day << std::make_shared<TasksAssignedToDate>(QJsonObject());
+    NetworkingHelper::shared().dayTasksListArray = {day};
+    QPointer<FilterViewController> sheet = open([](FilterViewController &s) { s.fromHistoryView = true; });
+    ASSERT_EQ(session.filterStatusArrayOfHistory.size(), 3);
+    QList<qint64> counts;
+    for (const auto &e : session.filterStatusArrayOfHistory)
+        counts << e->count.value_or(-1);
+    EXPECT_EQ(counts, (QList<qint64>{1, 1, 2})) << "declined and open tasks count nowhere here";
+    EXPECT_TRUE(session.filterStatusArray.isEmpty());
+    tap(sheet, 1, 1);
+    sheet->applyAction();
+    closed(sheet);
+    EXPECT_EQ(applied(session.filterStatusArrayOfHistory), (QList<bool>{false, true, false}));
+    const auto saved =
+        FilterStatus::unarchivedList(*kit::UserDefaults::standard().data(keys::filterDictionaryOfSuccessfulTasks));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(applied(*saved), (QList<bool>{false, true, false}));
+    EXPECT_FALSE(kit::UserDefaults::standard().data(keys::filterDictionary));
+}
+
 // At most one sort option; tapping the chosen one leaves none.
 TEST_F(FilterSheet, SortOptionsAreExclusive)
 {
