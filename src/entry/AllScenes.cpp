@@ -1,6 +1,7 @@
 #include "entry/AllScenes.h"
 #include "entry/Scenes.h"
 
+#include "lists/FilterScenes.h"
 #include "lists/Scenes.h"
 #include "detail/Scenes.h"
 #include "location/Scenes.h"
@@ -24,6 +25,7 @@ void registerAllScenes()
         location::registerScenes();
         lists::registerScenes();
         detail::registerScenes();
+        lists::registerFilterScenes();
         entry::registerScenes();
     });
 }

@@ -33,5 +33,6 @@ inline const QString updateHomeDataOnArrived = QStringLiteral("updateHomeDataOnA
 inline const QString acceptToStart = QStringLiteral("acceptToStart");
 inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
 inline const QString stopAudio = QStringLiteral("stopAudio");
+inline const QString filterForAgentWallet = QStringLiteral("filterForAgentWallet");
 
 } // namespace drovel::notificationName
