@@ -4,6 +4,7 @@
 #include "store/SyncView.h"
 
 #include "net/NetworkingHelper.h"
+#include "notify/MurmoManager.h"
 #include "state/Singleton.h"
 
 #include "kit/Nib.h"
@@ -21,6 +22,8 @@ void registerScenes()
         });
     // The session ends here when the platform says it has expired: unsent work stays for the agent.
     Singleton::setUserSessionClearer([] { Auxillary::clearUserSession(Auxillary::SessionEnd::expired); });
+    // Every session end takes the agent's chats off the device with the chat credentials.
+    Auxillary::addSessionHook(Auxillary::SessionHook::chatKit, [] { MurmoManager::shared().clearUserData(); });
 }
 
 } // namespace drovel::store

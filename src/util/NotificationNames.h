@@ -23,4 +23,7 @@ inline const QString locationDisabled = QStringLiteral("locationDisabled");
 inline const QString updatePath = QStringLiteral("updatePath");
 inline const QString filterData = QStringLiteral("filterData");
 
+// The chat kit's unread count changed (Singleton::countOfUnreadChats holds it).
+inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
+
 } // namespace drovel::notificationName
