@@ -48,7 +48,7 @@ ChatKit &ChatKit::shared()
     return instance.get();
 }
 
-ChatKit::ChatKit() = default;
+ChatKit::ChatKit(QString folder) : m_folder(std::move(folder)) {}
 
 ChatKit::~ChatKit()
 {
@@ -95,7 +95,7 @@ std::optional<QUrl> ChatKit::serviceAddress()
 ChatKitStore *ChatKit::store()
 {
     if (!m_store)
-        m_store = std::make_unique<ChatKitStore>(Paths::home());
+        m_store = std::make_unique<ChatKitStore>(m_folder.isEmpty() ? Paths::home() : m_folder);
     return m_store.get();
 }
 
@@ -140,6 +140,11 @@ QString ChatKit::myUniqueId() const
 bool ChatKit::isConnected() const
 {
     return m_connection && m_connection->isReady();
+}
+
+bool ChatKit::isWaitingToReconnect() const
+{
+    return m_connection && m_connection->isWaitingToRetry();
 }
 
 void ChatKit::connectIfReady()
@@ -412,7 +417,7 @@ void ChatKit::clearUserData()
     if (m_store)
         m_store->removeFile();
     else
-        ChatKitStore(Paths::home()).removeFile();
+        ChatKitStore(m_folder.isEmpty() ? Paths::home() : m_folder).removeFile();
     m_store.reset();
     m_token.clear();
     m_userId = 0;

@@ -30,7 +30,10 @@ class ViewController;
 class ChatKit : public QObject {
     Q_OBJECT
 public:
+    // The process's kit, its store in the home folder.
     static ChatKit &shared();
+    // A kit of its own whose store lives in the folder (a second user in one process: tests).
+    explicit ChatKit(QString folder = QString());
     ~ChatKit() override;
 
     static bool setServiceAddress(const QUrl &address);
@@ -80,6 +83,8 @@ public:
     bool sendMessage(const QString &chatId, const QString &text);
     void markRead(const QString &chatId);
     bool isConnected() const;
+    // A link was lost or refused and the next attempt waits on the kit clock.
+    bool isWaitingToReconnect() const;
 
     // The screens; the caller owns them.
     ViewController *makeConversationList();
@@ -93,7 +98,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    ChatKit();
     ChatKitStore *store();
     void connectIfReady();
     void ready(int announcements);
@@ -104,6 +108,7 @@ private:
     void countsChanged(const QString &chatId);
     void answerAnnouncements();
 
+    QString m_folder;
     MurmoTheme m_theme;
     bool m_openOnPush = false;
     QString m_token;

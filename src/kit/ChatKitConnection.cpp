@@ -54,9 +54,13 @@ void ChatKitConnection::open()
         socket->sendTextMessage(QString::fromUtf8(QJsonDocument(hello).toJson(QJsonDocument::Compact)));
     });
     connect(socket, &QWebSocket::textMessageReceived, this, &ChatKitConnection::received);
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-        if (socket == m_socket)
-            lost();
+    // A refused or failed handshake never says "disconnected"; the state always settles unconnected.
+    connect(socket, &QWebSocket::stateChanged, this, [this, socket](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState && socket == m_socket)
+            QMetaObject::invokeMethod(this, [this, socket] {
+                if (socket == m_socket)
+                    lost();
+            }, Qt::QueuedConnection);
     });
     socket->open(m_address);
 }

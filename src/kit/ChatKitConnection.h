@@ -32,6 +32,7 @@ public:
     bool isReady() const { return m_ready; }
     // False when not ready; the frame is not kept.
     bool send(const QJsonObject &frame);
+    bool isWaitingToRetry() const { return m_retry != nullptr; }
     // Seconds before the next attempt after a loss.
     double retryDelay() const { return m_delay; }
 

@@ -4,6 +4,7 @@
 #include "kit/PrivateFolder.h"
 
 #include <QDir>
+#include <atomic>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
@@ -37,16 +38,17 @@ ChatMessage messageFrom(const QSqlQuery &q)
 } // namespace
 
 ChatKitStore::ChatKitStore(const QString &folder)
-    : m_folder(folder), m_connection(QStringLiteral("drovel.chatkit"))
+    : m_folder(folder)
 {
+    // A connection of the kit's own, never the offline store's; one per open store.
+    static std::atomic<int> opened = 0;
+    m_connection = QStringLiteral("drovel.chatkit.%1").arg(++opened);
     PrivateFolder dir(folder, PrivateFolder::Access::AsItIs);
     // Owner-only before SQLite opens it; the journals take the file's mode.
     if (!dir.isOpen() || !dir.keepPrivate(fileName(), PrivateFolder::Missing::Create)) {
         qCWarning(lcKit) << "chat store refused:" << dir.error();
         return;
     }
-    if (QSqlDatabase::contains(m_connection))
-        QSqlDatabase::removeDatabase(m_connection);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(QDir(folder).filePath(fileName()));
     if (!db.open()) {

@@ -45,18 +45,6 @@ void onMain(std::function<void()> fn)
         kit::Dispatch::main(std::move(fn));
 }
 
-void storeUnreadChats(int count)
-{
-    onMain([count] {
-        Singleton::shared().countOfUnreadChats = count;
-        kit::NotificationCenter::defaultCenter().post(notificationName::pushOfMurmoCountUpdate, {}, &MurmoManager::shared());
-    });
-}
-
-void storeAnnouncements(int count)
-{
-    onMain([count] { Singleton::shared().countOfUnreadAnnouncements = count; });
-}
 
 kit::ViewController *topScreen()
 {
@@ -85,6 +73,19 @@ bool isTaskScreen(const kit::ViewController *screen)
 }
 
 } // namespace
+
+void MurmoManager::unreadChatCountReported(int count)
+{
+    onMain([count] {
+        Singleton::shared().countOfUnreadChats = count;
+        kit::NotificationCenter::defaultCenter().post(notificationName::pushOfMurmoCountUpdate, {}, &MurmoManager::shared());
+    });
+}
+
+void MurmoManager::announcementCountReported(int count)
+{
+    onMain([count] { Singleton::shared().countOfUnreadAnnouncements = count; });
+}
 
 MurmoManager &MurmoManager::shared()
 {
@@ -201,8 +202,8 @@ void MurmoManager::updateUserDetail()
     detail.getPaymentGateways = true;
     chat.setUserDetail(detail);
 
-    chat.onUnreadCount(&storeUnreadChats);
-    chat.fetchAnnouncementCount(&storeAnnouncements);
+    chat.onUnreadCount(&MurmoManager::unreadChatCountReported);
+    chat.fetchAnnouncementCount(&MurmoManager::announcementCountReported);
 }
 
 std::optional<kit::PeerToPeerChat> MurmoManager::selectedTaskChat(const QString &jobText)
@@ -280,7 +281,7 @@ void MurmoManager::refreshAnnouncementsForChatBanner()
 {
     if (!isTaskScreen(topScreen()) || !Singleton::shared().isCustomerChatEnabled())
         return;
-    kit::ChatKit::shared().fetchAnnouncementCount(&storeAnnouncements);
+    kit::ChatKit::shared().fetchAnnouncementCount(&MurmoManager::announcementCountReported);
 }
 
 void MurmoManager::clearUserData()

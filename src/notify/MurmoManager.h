@@ -45,6 +45,10 @@ public:
     // What the unread-count completion does with the kit's answer.
     static void unreadCountAnswered(const std::optional<kit::MurmoError> &error, std::optional<int> count);
 
+    // Where the kit's counts go, from whatever thread it reports them on.
+    static void unreadChatCountReported(int count);
+    static void announcementCountReported(int count);
+
     static constexpr double unreadHandOverDelay = 0.3;
 
 private:

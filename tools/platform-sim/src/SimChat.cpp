@@ -193,6 +193,7 @@ void SimChat::received(QWebSocket *socket, const QString &text)
     if (kind == QLatin1String("hello")) {
         user = m_accounts.value(textOf(frame, "token"));
         if (user.isEmpty()) {
+            ++m_refusals;
             send(socket, {{QStringLiteral("kind"), QStringLiteral("refused")}, {QStringLiteral("reason"), QStringLiteral("unknown token")}});
             socket->close();
             return;

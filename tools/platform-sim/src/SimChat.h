@@ -36,6 +36,8 @@ public:
     // Off: every link is dropped and new ones are closed at once (an unreachable service).
     void setAccepting(bool accepting);
     int openLinks() const;
+    // Hellos refused for an unknown token.
+    int refusals() const { return m_refusals; }
 
     QStringList members(const QString &chat) const;
     QList<QJsonObject> messages(const QString &chat) const;
@@ -66,6 +68,7 @@ private:
     QHash<QWebSocket *, QString> m_links;     // socket -> user (empty until hello)
     QHash<QString, Conversation> m_conversations;
     qint64 m_clock = 0;
+    int m_refusals = 0;
 };
 
 } // namespace drovel::sim
