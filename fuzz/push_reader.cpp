@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,13 +25,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     const QString home = setUpFuzzEnvironment();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's SQL registry made before the application, so it outlives the application's clean-up.
+    (void)QSqlDatabase::contains(QStringLiteral("drovel.fuzz"));
     static QApplication app(*argc, *argv);
-    static kit::ChatKit chat(home);
+    // Never destroyed: Qt's SQL registry may go first at exit.
+    g_kit = new kit::ChatKit(home);
     kit::MurmoUserDetail user;
     user.userUniqueKey = QStringLiteral("driver77");
-    chat.setUserDetail(user);
-    chat.setChatPresenter([](kit::ViewController *screen) { delete screen; });
-    g_kit = &chat;
+    g_kit->setUserDetail(user);
+    g_kit->setChatPresenter([](kit::ViewController *screen) { delete screen; });
     return 0;
 }
 

@@ -54,8 +54,6 @@ ChatKit::~ChatKit()
 {
     if (m_connection)
         m_connection->stop();
-    for (const auto &screen : m_screens)
-        delete screen.data();
 }
 
 bool ChatKit::isAcceptableAddress(const QUrl &address)
@@ -406,18 +404,14 @@ void ChatKit::clearUserData()
 {
     if (m_connection)
         m_connection->stop();
-    for (const auto &screen : std::exchange(m_screens, {})) {
-        if (!screen)
-            continue;
-        if (screen->presentingViewController())
+    // Open chats close; screens a caller holds stay its own and show nothing more.
+    for (const auto &screen : std::exchange(m_screens, {}))
+        if (screen && screen->presentingViewController())
             screen->dismiss(false);
-        else
-            screen->deleteLater();
-    }
     if (m_store)
         m_store->removeFile();
     else
-        ChatKitStore(m_folder.isEmpty() ? Paths::home() : m_folder).removeFile();
+        ChatKitStore::removeFiles(m_folder.isEmpty() ? Paths::home() : m_folder);
     m_store.reset();
     m_token.clear();
     m_userId = 0;
@@ -481,6 +475,7 @@ void ChatKit::markRead(const QString &chatId)
 ViewController *ChatKit::makeConversationList()
 {
     auto *screen = new ChatKitConversationList(*this);
+    m_screens.removeIf([](const QPointer<ViewController> &p) { return p.isNull(); });
     m_screens.append(screen);
     return screen;
 }
@@ -488,6 +483,7 @@ ViewController *ChatKit::makeConversationList()
 ViewController *ChatKit::makePeerChat(const QString &chatId)
 {
     auto *screen = new ChatKitPeerChatView(*this, chatId);
+    m_screens.removeIf([](const QPointer<ViewController> &p) { return p.isNull(); });
     m_screens.append(screen);
     return screen;
 }

@@ -86,7 +86,7 @@ public:
     // A link was lost or refused and the next attempt waits on the kit clock.
     bool isWaitingToReconnect() const;
 
-    // The screens; the caller owns them.
+    // The screens; the caller owns them (a presented one belongs to its presenter).
     ViewController *makeConversationList();
     ViewController *makePeerChat(const QString &chatId);
     // Where opened chats go; by default presented over the key window's top screen.

@@ -8,7 +8,7 @@
 
 namespace kit {
 
-ChatKitConversationList::ChatKitConversationList(ChatKit &kit, QObject *parent) : ViewController(parent), m_kit(kit)
+ChatKitConversationList::ChatKitConversationList(ChatKit &kit, QObject *parent) : ViewController(parent), m_kit(&kit)
 {
     setTitle(QStringLiteral("Chats"));
     connect(&kit, &ChatKit::changed, this, [this] {
@@ -38,7 +38,8 @@ QWidget *ChatKitConversationList::loadView()
     layout->addWidget(m_list, 1);
     layout->addWidget(m_empty, 1);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        m_kit.openChatScreen(item->data(Qt::UserRole).toString());
+        if (m_kit)
+            m_kit->openChatScreen(item->data(Qt::UserRole).toString());
     });
     reload();
     return view;
@@ -46,9 +47,9 @@ QWidget *ChatKitConversationList::loadView()
 
 void ChatKitConversationList::reload()
 {
-    if (!m_list)
+    if (!m_list || !m_kit)
         return;
-    const MurmoTheme &theme = m_kit.theme();
+    const MurmoTheme &theme = m_kit->theme();
     QFont titleFont = theme.titleFont;
     titleFont.setPointSizeF(std::max(12.0, titleFont.pointSizeF()) + 4);
     m_title->setFont(titleFont);
@@ -57,7 +58,7 @@ void ChatKitConversationList::reload()
     m_title->setPalette(pal);
 
     m_list->clear();
-    const auto conversations = m_kit.conversations();
+    const auto conversations = m_kit->conversations();
     for (const ChatConversation &c : conversations) {
         const QString name = c.channelName.isEmpty() ? c.chatId : c.channelName;
         QString text = name;

@@ -1,6 +1,8 @@
 #pragma once
 #include "kit/ViewController.h"
 
+#include <QPointer>
+
 class QListWidget;
 class QLabel;
 
@@ -21,7 +23,7 @@ protected:
     QWidget *loadView() override;
 
 private:
-    ChatKit &m_kit;
+    QPointer<ChatKit> m_kit; // screens may outlive a test's kit
     QListWidget *m_list = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_empty = nullptr;

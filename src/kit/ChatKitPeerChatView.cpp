@@ -13,13 +13,13 @@
 namespace kit {
 
 ChatKitPeerChatView::ChatKitPeerChatView(ChatKit &kit, QString chatId, QObject *parent)
-    : ViewController(parent), m_kit(kit), m_chatId(std::move(chatId))
+    : ViewController(parent), m_kit(&kit), m_chatId(std::move(chatId))
 {
     connect(&kit, &ChatKit::changed, this, [this] {
         if (isViewLoaded())
             reload();
-        if (isVisible())
-            m_kit.markRead(m_chatId);
+        if (isVisible() && m_kit)
+            m_kit->markRead(m_chatId);
     });
 }
 
@@ -66,16 +66,17 @@ QWidget *ChatKitPeerChatView::loadView()
 
 void ChatKitPeerChatView::viewDidAppear(bool)
 {
-    m_kit.markRead(m_chatId);
+    if (m_kit)
+        m_kit->markRead(m_chatId);
 }
 
 void ChatKitPeerChatView::reload()
 {
-    if (!m_messages)
+    if (!m_messages || !m_kit)
         return;
-    const MurmoTheme &theme = m_kit.theme();
+    const MurmoTheme &theme = m_kit->theme();
     QString name = m_chatId;
-    for (const ChatConversation &c : m_kit.conversations())
+    for (const ChatConversation &c : m_kit->conversations())
         if (c.chatId == m_chatId && !c.channelName.isEmpty())
             name = c.channelName;
     m_title->setText(name);
@@ -85,8 +86,8 @@ void ChatKitPeerChatView::reload()
     m_title->setPalette(pal);
 
     m_messages->clear();
-    const QString me = m_kit.myUniqueId();
-    for (const ChatMessage &m : m_kit.messages(m_chatId)) {
+    const QString me = m_kit->myUniqueId();
+    for (const ChatMessage &m : m_kit->messages(m_chatId)) {
         const bool mine = m.sender == me;
         const QString time = QDateTime::fromMSecsSinceEpoch(m.atMSecs, Qt::UTC).toString(QStringLiteral("HH:mm"));
         QString text = m.text + QStringLiteral("\n") + time;
@@ -102,9 +103,9 @@ void ChatKitPeerChatView::reload()
 
 void ChatKitPeerChatView::send()
 {
-    if (!m_input)
+    if (!m_input || !m_kit)
         return;
-    if (m_kit.sendMessage(m_chatId, m_input->text()))
+    if (m_kit->sendMessage(m_chatId, m_input->text()))
         m_input->clear();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "kit/ViewController.h"
 
+#include <QPointer>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -28,7 +30,7 @@ protected:
     void viewDidAppear(bool animated) override;
 
 private:
-    ChatKit &m_kit;
+    QPointer<ChatKit> m_kit; // screens may outlive a test's kit
     QString m_chatId;
     QLabel *m_title = nullptr;
     QListWidget *m_messages = nullptr;

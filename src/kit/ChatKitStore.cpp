@@ -3,6 +3,7 @@
 #include "kit/Logging.h"
 #include "kit/PrivateFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <atomic>
 #include <QJsonArray>
@@ -29,10 +30,32 @@ QStringList membersFrom(const QString &text)
     return out;
 }
 
+// Every text column is NOT NULL: a null text is stored as empty text.
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 ChatMessage messageFrom(const QSqlQuery &q)
 {
     return ChatMessage{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                        q.value(3).toString(), q.value(4).toLongLong(), q.value(5).toInt() != 0};
+}
+
+// Stores still open when the application goes are closed before Qt's SQL registry is.
+// Never destroyed: a kit may end after the process's other statics.
+QList<QString> &openConnections()
+{
+    static auto *connections = new QList<QString>;
+    return *connections;
+}
+
+void closeOpenConnections()
+{
+    for (const QString &connection : std::exchange(openConnections(), {})) {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
 }
 
 } // namespace
@@ -50,6 +73,11 @@ ChatKitStore::ChatKitStore(const QString &folder)
         return;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    if (openConnections().isEmpty()) {
+        qRemovePostRoutine(closeOpenConnections);
+        qAddPostRoutine(closeOpenConnections);
+    }
+    openConnections() << m_connection;
     db.setDatabaseName(QDir(folder).filePath(fileName()));
     if (!db.open()) {
         qCWarning(lcKit) << "chat store cannot open:" << db.lastError().text();
@@ -82,7 +110,7 @@ ChatKitStore::~ChatKitStore()
 
 void ChatKitStore::close()
 {
-    if (!QSqlDatabase::contains(m_connection))
+    if (!openConnections().removeOne(m_connection))
         return;
     QSqlDatabase::database(m_connection, false).close();
     QSqlDatabase::removeDatabase(m_connection);
@@ -92,7 +120,12 @@ void ChatKitStore::close()
 void ChatKitStore::removeFile()
 {
     close();
-    PrivateFolder dir(m_folder, PrivateFolder::Access::AsItIs);
+    removeFiles(m_folder);
+}
+
+void ChatKitStore::removeFiles(const QString &folder)
+{
+    PrivateFolder dir(folder, PrivateFolder::Access::AsItIs);
     for (const QString &suffix : kJournals)
         dir.remove(fileName() + suffix);
 }
@@ -104,8 +137,8 @@ void ChatKitStore::saveConversation(const QString &chatId, const QString &channe
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(QStringLiteral("INSERT INTO conversation (chat_id, channel, members) VALUES (?, ?, ?) "
                              "ON CONFLICT(chat_id) DO UPDATE SET channel = excluded.channel, members = excluded.members"));
-    q.addBindValue(chatId);
-    q.addBindValue(channelName);
+    q.addBindValue(notNull(chatId));
+    q.addBindValue(notNull(channelName));
     q.addBindValue(membersText(members));
     if (!q.exec())
         qCWarning(lcKit) << "chat store:" << q.lastError().text();
@@ -166,10 +199,10 @@ bool ChatKitStore::addMessage(const ChatMessage &m)
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(QStringLiteral("INSERT OR IGNORE INTO message (id, chat_id, sender, body, at, pending, seq) "
                              "VALUES (?, ?, ?, ?, ?, ?, (SELECT IFNULL(MAX(seq), 0) + 1 FROM message))"));
-    q.addBindValue(m.id);
-    q.addBindValue(m.chatId);
-    q.addBindValue(m.sender);
-    q.addBindValue(m.text);
+    q.addBindValue(notNull(m.id));
+    q.addBindValue(notNull(m.chatId));
+    q.addBindValue(notNull(m.sender));
+    q.addBindValue(notNull(m.text));
     q.addBindValue(m.atMSecs);
     q.addBindValue(m.pending ? 1 : 0);
     return q.exec() && q.numRowsAffected() == 1;

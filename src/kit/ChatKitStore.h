@@ -38,6 +38,8 @@ public:
 
     // Closes the connection and removes the file with its journals.
     void removeFile();
+    // Removes a store's files that no one has open.
+    static void removeFiles(const QString &folder);
 
 private:
     void close();

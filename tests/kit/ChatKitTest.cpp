@@ -249,7 +249,7 @@ TEST_F(ChatKitRelay, OwnPushesRaiseTheirChatOnceAndClearingRemovesTheFile)
     signIn(*agent, QStringLiteral("token-77"), QStringLiteral("driver77"));
     ASSERT_TRUE(open(*agent, chat(QStringLiteral("1201"), QStringLiteral("driver77"), QStringLiteral("cust559"))));
     const QString file = testHome() + QStringLiteral("/agent/") + kit::ChatKitStore::fileName();
-    EXPECT_EQ(QFileInfo(file).permissions() & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QFileInfo(file).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
     const QJsonObject mine{{QStringLiteral("murmo"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("message")},
                                                                  {QStringLiteral("chat"), QStringLiteral("1201")},

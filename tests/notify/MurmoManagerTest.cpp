@@ -14,6 +14,7 @@
 #include "store/AuxillarySession.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
+#include "widgets/MessageBanner.h"
 
 #include "kit/ChatKit.h"
 #include "kit/ChatKitStore.h"
@@ -68,6 +69,13 @@ QJsonObject chatPush(const QString &chat, const QString &message)
                                                                                       {QStringLiteral("body"), QStringLiteral("Gate code?")}}}}}};
 }
 
+// The error banners shown while it lives.
+struct ShownErrors {
+    ShownErrors() { Singleton::setMessagePresenter([this](const QString &m, ERROR_TYPE) { list << m; }); }
+    ~ShownErrors() { Singleton::setMessagePresenter(&MessageBanner::show); }
+    QStringList list;
+};
+
 // The agent 77 signed in, with the relay as the chat service and every shown error kept.
 class ChatManager : public testing::Test {
 protected:
@@ -77,7 +85,6 @@ protected:
         relay.addAccount(QStringLiteral("chat-secret-77"), QStringLiteral("driver77"));
         relay.setAnnouncementCount(QStringLiteral("driver77"), 4);
         ASSERT_TRUE(kit::ChatKit::setServiceAddress(relay.address()));
-        Singleton::setMessagePresenter([this](const QString &m, ERROR_TYPE) { errors << m; });
         Singleton::shared().fleetDetails = agent77();
         SessionSecrets::setChatToken(QStringLiteral("chat-secret-77"));
         kit::ChatKit::shared().setChatPresenter([this](kit::ViewController *screen) {
@@ -95,7 +102,8 @@ protected:
     }
 
     sim::SimChat relay;
-    QStringList errors;
+    ShownErrors shown;
+    QStringList &errors = shown.list;
     QStringList opened;
     int openedScreens = 0;
 };
@@ -148,8 +156,8 @@ TEST(ChatCredential, SuffixComesFromTheSetting)
 
 TEST(ChatUnreadCompletion, EachAnswerOfTheKit)
 {
-    QStringList errors;
-    Singleton::setMessagePresenter([&](const QString &m, ERROR_TYPE) { errors << m; });
+    ShownErrors shown;
+    QStringList &errors = shown.list;
     std::optional<int> handed;
     Singleton::shared().countOfUnreadP2PChats = [&](int count) { handed = count; };
 
@@ -278,23 +286,28 @@ TEST_F(ChatManager, ChatBannerAsksForAnnouncementsOnTaskScreensWithCustomerChat)
 
     NotificationDataObject record(chatPush(QStringLiteral("1201"), QStringLiteral("m1")));
     record.completeFromChatAlert();
-    const struct { qint64 createdBy; bool asks; } cases[] = {{1, false}, {4, true}};
-    for (const auto &c : cases) {
-        Singleton::shared().countOfUnreadAnnouncements = 0;
-        Singleton::shared().selectedTaskDetails = task(c.createdBy, QStringLiteral("559"));
+    // Whether the banner asked: the requests the relay saw before a known request of the test's own.
+    auto bannerAsks = [&] {
+        const int before = relay.announcementRequests();
         PushBanner banner;
         banner.configureWithChatNotification(record);
         EXPECT_EQ(banner.detailLabel->text(), QStringLiteral("cust559"));
-        EXPECT_EQ(waitUntil([] { return Singleton::shared().countOfUnreadAnnouncements == 4; }, c.asks ? 10000 : 300), c.asks)
-            << c.createdBy;
+        bool fenced = false;
+        kit::ChatKit::shared().fetchAnnouncementCount([&](int) { fenced = true; });
+        EXPECT_TRUE(waitUntil([&] { return fenced; }));
+        return relay.announcementRequests() - before == 2;
+    };
+    const struct { qint64 createdBy; const char *screen; bool asks; } cases[] = {
+        {1, "DetailController", false}, {4, "DetailController", true}, {4, "TaxiController", true},
+        {4, "HomeBaseController", false},
+    };
+    for (const auto &c : cases) {
+        Singleton::shared().countOfUnreadAnnouncements = 0;
+        Singleton::shared().selectedTaskDetails = task(c.createdBy, QStringLiteral("559"));
+        detail->setStoryboardIdentifier(QString::fromLatin1(c.screen));
+        EXPECT_EQ(bannerAsks(), c.asks) << c.screen << " " << c.createdBy;
+        EXPECT_EQ(Singleton::shared().countOfUnreadAnnouncements, c.asks ? 4 : 0) << c.screen << " " << c.createdBy;
     }
-
-    // Any other screen on top: nothing is asked.
-    detail->setStoryboardIdentifier(QStringLiteral("HomeBaseController"));
-    Singleton::shared().countOfUnreadAnnouncements = 0;
-    PushBanner banner;
-    banner.configureWithChatNotification(record);
-    EXPECT_FALSE(waitUntil([] { return Singleton::shared().countOfUnreadAnnouncements == 4; }, 300));
 }
 
 TEST_F(ChatManager, ATappedBannerHandsOnlyTheKitsOwnPayloads)

@@ -47,7 +47,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "drovel-platform-sim: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
-    std::printf("drovel-platform-sim listening on %s\n", qPrintable(sim.baseUrl()));
     const uint chatPort = parser.value(chatPortOption).toUInt(&ok);
     drovel::sim::SimChat chat;
     chat.loadAccounts(drovel::sim::SimChat::defaultAccountsFile(dataDir));
@@ -55,7 +54,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "drovel-platform-sim: cannot start the chat relay\n");
         return 1;
     }
+    // The chat relay's line comes first: readers of the HTTP line take it to the end of the output.
     std::printf("drovel-platform-sim chat relay on %s\n", qPrintable(chat.address().toString()));
+    std::printf("drovel-platform-sim listening on %s\n", qPrintable(sim.baseUrl()));
     std::fflush(stdout);
     return app.exec();
 }

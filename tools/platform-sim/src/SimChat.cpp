@@ -210,6 +210,7 @@ void SimChat::received(QWebSocket *socket, const QString &text)
         return; // nothing before hello
     const QString chat = textOf(frame, "chat");
     if (kind == QLatin1String("announcements")) {
+        ++m_announcementRequests;
         send(socket, {{QStringLiteral("kind"), QStringLiteral("announcements")}, {QStringLiteral("count"), m_announcements.value(user)}});
         return;
     }

@@ -38,6 +38,8 @@ public:
     int openLinks() const;
     // Hellos refused for an unknown token.
     int refusals() const { return m_refusals; }
+    // Announcement counts asked for after the greeting.
+    int announcementRequests() const { return m_announcementRequests; }
 
     QStringList members(const QString &chat) const;
     QList<QJsonObject> messages(const QString &chat) const;
@@ -69,6 +71,7 @@ private:
     QHash<QString, Conversation> m_conversations;
     qint64 m_clock = 0;
     int m_refusals = 0;
+    int m_announcementRequests = 0;
 };
 
 } // namespace drovel::sim
