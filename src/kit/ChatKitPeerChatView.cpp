@@ -7,10 +7,67 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kit {
+namespace {
+
+constexpr int kMine = Qt::UserRole + 1;
+constexpr int kPending = Qt::UserRole + 2;
+constexpr int kTime = Qt::UserRole + 3;
+
+// Each message as a rounded bubble: the user's own on the right in the accent colour.
+class BubbleDelegate : public QStyledItemDelegate {
+public:
+    BubbleDelegate(QColor accent, QObject *parent) : QStyledItemDelegate(parent), m_accent(std::move(accent)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect text = textRect(option, index);
+        return QSize(option.rect.width(), text.height() + 34);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool mine = index.data(kMine).toBool();
+        QRect text = textRect(option, index);
+        const int left = mine ? option.rect.right() - text.width() - 28 : option.rect.left() + 8;
+        const QRect bubble(left, option.rect.top() + 4, text.width() + 20, text.height() + 14);
+        text.moveTopLeft(bubble.topLeft() + QPoint(10, 7));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mine ? m_accent : QColor(0xee, 0xee, 0xf0));
+        painter->drawRoundedRect(bubble, 12, 12);
+        painter->setPen(mine ? Qt::white : Qt::black);
+        painter->drawText(text, Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
+        QString footer = index.data(kTime).toString();
+        if (index.data(kPending).toBool())
+            footer += QStringLiteral(" · waiting to send");
+        QFont small = option.font;
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        painter->setFont(small);
+        painter->setPen(Qt::gray);
+        const QRect below(bubble.left(), bubble.bottom() + 1, option.rect.width() - 16, 14);
+        painter->drawText(mine ? below.translated(bubble.right() - below.right(), 0) : below,
+                          mine ? Qt::AlignRight : Qt::AlignLeft, footer);
+        painter->restore();
+    }
+
+private:
+    static QRect textRect(const QStyleOptionViewItem &option, const QModelIndex &index)
+    {
+        const int widest = std::max(40, option.rect.width() * 7 / 10);
+        return option.fontMetrics.boundingRect(QRect(0, 0, widest, 10000), Qt::TextWordWrap,
+                                               index.data(Qt::DisplayRole).toString());
+    }
+    QColor m_accent;
+};
+
+} // namespace
 
 ChatKitPeerChatView::ChatKitPeerChatView(ChatKit &kit, QString chatId, QObject *parent)
     : ViewController(parent), m_kit(&kit), m_chatId(std::move(chatId))
@@ -86,17 +143,14 @@ void ChatKitPeerChatView::reload()
     m_title->setPalette(pal);
 
     m_messages->clear();
+    m_messages->setItemDelegate(new BubbleDelegate(theme.accentColor, m_messages));
     const QString me = m_kit->myUniqueId();
     for (const ChatMessage &m : m_kit->messages(m_chatId)) {
-        const bool mine = m.sender == me;
-        const QString time = QDateTime::fromMSecsSinceEpoch(m.atMSecs, Qt::UTC).toString(QStringLiteral("HH:mm"));
-        QString text = m.text + QStringLiteral("\n") + time;
-        if (m.pending)
-            text += QStringLiteral(" · waiting to send");
-        auto *item = new QListWidgetItem(text, m_messages);
-        item->setTextAlignment(mine ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        item->setForeground(mine ? theme.accentColor : theme.textColor);
+        auto *item = new QListWidgetItem(m.text, m_messages);
         item->setData(Qt::UserRole, m.id);
+        item->setData(kMine, m.sender == me);
+        item->setData(kPending, m.pending);
+        item->setData(kTime, QDateTime::fromMSecsSinceEpoch(m.atMSecs, Qt::UTC).toString(QStringLiteral("HH:mm")));
     }
     m_messages->scrollToBottom();
 }

@@ -294,7 +294,9 @@ TEST_F(ChatKitRelay, ScreensShowConversationsAndSendFromTheBox)
     auto *rows = list->view()->findChild<QListWidget *>();
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->count(), 2);
-    EXPECT_TRUE(rows->item(0)->text().contains(QStringLiteral("(1 unread)")));
+    EXPECT_EQ(rows->item(0)->text(), QStringLiteral("#1201")) << "the latest conversation first";
+    EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 1).toInt(), 1);
+    EXPECT_EQ(rows->item(1)->data(Qt::UserRole + 1).toInt(), 0);
     kit::Screenshot::save(kit::Screenshot::grab(list.get()), qEnvironmentVariable("DROVEL_SCREENSHOTS", testHome())
                                                                  + QStringLiteral("/chat_conversation_list.png"));
 
