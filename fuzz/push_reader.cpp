@@ -7,6 +7,7 @@
 #include "notify/PushBanner.h"
 
 #include "kit/ChatKit.h"
+#include "kit/ViewController.h"
 
 #include <QApplication>
 #include <QJsonDocument>
