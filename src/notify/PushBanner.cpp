@@ -1,5 +1,6 @@
 #include "notify/PushBanner.h"
 
+#include "notify/MurmoManager.h"
 #include "notify/NotificationDataObject.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -156,6 +157,7 @@ void PushBanner::configureWithNotification(const NotificationDataObject &n)
 
 void PushBanner::configureWithChatNotification(const NotificationDataObject &n)
 {
+    MurmoManager::shared().refreshAnnouncementsForChatBanner();
     detailLabel->setText(n.murmoTitle);
     messageLabel->setText(n.murmoBody);
     fitHeight();

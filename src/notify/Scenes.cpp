@@ -2,6 +2,7 @@
 
 #include "notify/AllNotificationsController.h"
 #include "notify/OpenTokViewController.h"
+#include "notify/MurmoManager.h"
 #include "notify/PushBanner.h"
 #include "notify/PushQueue.h"
 #include "state/Singleton.h"
@@ -21,6 +22,8 @@ void registerScenes()
                                                           OpenTokViewController::identifier);
     // The sync banner's removal (net) opens the next push through the state object.
     Singleton::setQueuedPushOpener(&PushQueue::open);
+    // The push intake and the banner reach the chat kit only through these.
+    MurmoManager::installHooks();
 }
 
 } // namespace drovel::notify

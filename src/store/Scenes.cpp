@@ -5,6 +5,7 @@
 #include "store/SyncView.h"
 
 #include "net/NetworkingHelper.h"
+#include "notify/MurmoManager.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryImages.h"
 
@@ -40,6 +41,8 @@ void registerScenes()
         return names;
     });
     Singleton::setUserSessionClearer([] { Auxillary::clearUserSession(Auxillary::SessionEnd::expired); });
+    // Every session end takes the agent's chats off the device with the chat credentials.
+    Auxillary::addSessionHook(Auxillary::SessionHook::chatKit, [] { MurmoManager::shared().clearUserData(); });
 }
 
 } // namespace drovel::store

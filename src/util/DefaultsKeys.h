@@ -57,6 +57,8 @@ inline const QString savedLocations = QStringLiteral("SavedLocations");
 inline const QString socketLocations = QStringLiteral("SocketLocations");
 // The agent whose offline work the store holds (a whole number): another agent's sign-in discards it.
 inline const QString offlineWorkFleetId = QStringLiteral("offlineWorkFleetId");
+// The two digits that end the chat kit's credential text (a setting; "07" when unset or not two digits).
+inline const QString chatCredentialSuffix = QStringLiteral("chatCredentialSuffix");
 } // namespace keys
 
 } // namespace drovel

@@ -35,4 +35,7 @@ inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUp
 inline const QString stopAudio = QStringLiteral("stopAudio");
 inline const QString filterForAgentWallet = QStringLiteral("filterForAgentWallet");
 
+// The chat kit's unread count changed (Singleton::countOfUnreadChats holds it).
+inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
+
 } // namespace drovel::notificationName

@@ -1,5 +1,6 @@
 // drovel-platform-sim: the platform's HTTP API on loopback, for the demo and for manual runs.
 #include "PlatformSim.h"
+#include "SimChat.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,7 +18,10 @@ int main(int argc, char **argv)
     QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the reply fixtures."),
                                   QStringLiteral("DIR"), drovel::sim::PlatformSim::defaultDataDir());
     QCommandLineOption httpsOption(QStringLiteral("https"), QStringLiteral("Serve HTTPS with the test certificate."));
-    parser.addOptions({portOption, dataOption, httpsOption});
+    QCommandLineOption chatPortOption(QStringLiteral("chat-port"),
+                                      QStringLiteral("Port of the chat relay (0: any free one)."), QStringLiteral("N"),
+                                      QStringLiteral("0"));
+    parser.addOptions({portOption, dataOption, httpsOption, chatPortOption});
     parser.process(app);
 
     bool ok = false;
@@ -43,6 +47,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "drovel-platform-sim: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
+    const uint chatPort = parser.value(chatPortOption).toUInt(&ok);
+    drovel::sim::SimChat chat;
+    chat.loadAccounts(drovel::sim::SimChat::defaultAccountsFile(dataDir));
+    if (!ok || chatPort > 65535 || !chat.start(quint16(chatPort))) {
+        std::fprintf(stderr, "drovel-platform-sim: cannot start the chat relay\n");
+        return 1;
+    }
+    // The chat relay's line comes first: readers of the HTTP line take it to the end of the output.
+    std::printf("drovel-platform-sim chat relay on %s\n", qPrintable(chat.address().toString()));
     std::printf("drovel-platform-sim listening on %s\n", qPrintable(sim.baseUrl()));
     std::fflush(stdout);
     return app.exec();
