@@ -31,11 +31,9 @@ inline const QString jobResponse = QStringLiteral("jobResponse");
 inline const QString pickupDeliveryTask = QStringLiteral("pickupDeliveryTask");
 inline const QString updateHomeDataOnArrived = QStringLiteral("updateHomeDataOnArrived");
 inline const QString acceptToStart = QStringLiteral("acceptToStart");
+// The chat kit's unread count changed (Singleton::countOfUnreadChats holds it).
 inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
 inline const QString stopAudio = QStringLiteral("stopAudio");
 inline const QString filterForAgentWallet = QStringLiteral("filterForAgentWallet");
-
-// The chat kit's unread count changed (Singleton::countOfUnreadChats holds it).
-inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
 
 } // namespace drovel::notificationName
