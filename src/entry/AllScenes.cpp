@@ -1,6 +1,9 @@
 #include "entry/AllScenes.h"
 #include "entry/Scenes.h"
 
+#include "attachments/Scenes.h"
+#include "detail/Scenes.h"
+#include "fields/Scenes.h"
 #include "location/Scenes.h"
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
@@ -20,6 +23,9 @@ void registerAllScenes()
         notify::registerScenes();
         store::registerScenes();
         location::registerScenes();
+        fields::registerScenes();
+        attachments::registerScenes();
+        detail::registerScenes();
         entry::registerScenes();
     });
 }

@@ -22,5 +22,7 @@ inline const QString autoArrival = QStringLiteral("autoArrival");
 inline const QString locationDisabled = QStringLiteral("locationDisabled");
 inline const QString updatePath = QStringLiteral("updatePath");
 inline const QString filterData = QStringLiteral("filterData");
+inline const QString reloadTaskTableForImageSection = QStringLiteral("reloadTaskTableForImageSection");
+inline const QString stopAudio = QStringLiteral("stopAudio");
 
 } // namespace drovel::notificationName
