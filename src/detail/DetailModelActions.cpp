@@ -69,7 +69,8 @@ void DetailModel::openPhone(QAbstractButton *sender)
     }
     logBoth(QStringLiteral("task_detail_view_call"));
     const std::optional<QString> link = Singleton::telURLString(phone);
-    if (!link || !QUrl(*link).isValid()) {
+    // Only dialable characters reach the link; one without any is no link at all.
+    if (!link) {
         Singleton::shared().showErrorMessage(connectionErrorText(), ERROR_TYPE::error);
         return;
     }
