@@ -11,6 +11,8 @@
 
 #include <QDebug>
 #include <QHash>
+#include <algorithm>
+#include <vector>
 
 namespace drovel {
 
@@ -31,6 +33,53 @@ const char *sectionName(DETAIL_SECTION kind)
     return names[int(kind)];
 }
 
+// The fields to take out of a list, each as many times as it was added: a sorted list, since a
+// task's few hundred fields are looked up once each.
+class ChildRemovals {
+public:
+    void add(const CustomFields *field) { m_entries.push_back({field, 1}); }
+    bool isEmpty() const { return m_entries.empty(); }
+    void clear() { m_entries.clear(); }
+    // Sorts and merges what was added; call before contains and take.
+    void seal()
+    {
+        std::sort(m_entries.begin(), m_entries.end());
+        std::vector<std::pair<const CustomFields *, int>> merged;
+        merged.reserve(m_entries.size());
+        for (const auto &entry : m_entries) {
+            if (!merged.empty() && merged.back().first == entry.first)
+                merged.back().second += entry.second;
+            else
+                merged.push_back(entry);
+        }
+        m_entries = std::move(merged);
+    }
+    bool contains(const CustomFields *field) const
+    {
+        const auto it = find(field);
+        return it != m_entries.end() && it->second > 0;
+    }
+    // True once for each time the field was added.
+    bool take(const CustomFields *field)
+    {
+        if (m_entries.empty())
+            return false;
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::make_pair(field, 0));
+        if (it == m_entries.end() || it->first != field || it->second == 0)
+            return false;
+        --it->second;
+        return true;
+    }
+
+private:
+    std::vector<std::pair<const CustomFields *, int>>::const_iterator find(const CustomFields *field) const
+    {
+        const auto it = std::lower_bound(m_entries.cbegin(), m_entries.cend(), std::make_pair(field, 0));
+        return it != m_entries.cend() && it->first == field ? it : m_entries.cend();
+    }
+    std::vector<std::pair<const CustomFields *, int>> m_entries;
+};
+
 bool hasOptionLists(const CustomFields &field)
 {
     return field.itemsData && !field.itemsData->isEmpty();
@@ -43,23 +92,6 @@ const QList<CustomFieldsPtr> *optionList(const CustomFields &field, qsizetype in
     return &field.itemsData->at(index);
 }
 
-void removeAllChildren(QList<CustomFieldsPtr> &list, const CustomFields &field)
-{
-    if (!field.itemsData)
-        return;
-    for (const QList<CustomFieldsPtr> &option : *field.itemsData)
-        for (const CustomFieldsPtr &child : option)
-            list.removeOne(child);
-}
-
-QList<qsizetype> positionsOf(const QList<CustomFieldsPtr> &list, const QString &type)
-{
-    QList<qsizetype> positions;
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list[i] && list[i]->dataType == type)
-            positions << i;
-    return positions;
-}
 } // namespace
 
 DetailModel::DetailModel(QObject *parent) : QObject(parent), currentTask(Singleton::shared().selectedTaskDetails) {}
@@ -158,6 +190,7 @@ void DetailModel::setUpSections()
     rewriteCustomFields(*task);
     countBeforeCustomFields = int(sections.size());
     if (task->customFieldArray) {
+        sections.reserve(sections.size() + task->customFieldArray->size());
         for (const CustomFieldsPtr &field : *task->customFieldArray)
             if (const auto kind = field ? sectionForDataType(field->dataType) : std::nullopt)
                 sections << *kind;
@@ -183,122 +216,147 @@ void DetailModel::rewriteCustomFields(TasksAssignedToDate &task)
         return;
     QList<CustomFieldsPtr> &list = *task.customFieldArray;
 
-    // Take every shown child out, so the choices below put back exactly one set.
-    const QList<qsizetype> dropdowns = positionsOf(list, conditionalDropdownType);
-    QList<CustomFieldsPtr> dropdownFields;
-    for (qsizetype p : dropdowns)
-        dropdownFields << list[p];
-    for (auto it = dropdownFields.crbegin(); it != dropdownFields.crend(); ++it) {
-        if (!(*it)->itemsData)
+    // Every shown child comes out (the drop-downs' first, nested ones included, then the
+    // checkboxes'), so the choices below put back exactly one set. Each removal takes one
+    // occurrence, as many as were asked for, in the same walk that puts the choices in.
+    ChildRemovals removals;
+    auto removeChildrenOf = [&removals](const CustomFields &field) {
+        if (!field.itemsData)
+            return;
+        for (const QList<CustomFieldsPtr> &option : *field.itemsData)
+            for (const CustomFieldsPtr &child : option)
+                removals.add(child.get());
+    };
+    auto applyRemovals = [&list, &removals] {
+        if (removals.isEmpty())
+            return;
+        removals.seal();
+        list.removeIf([&removals](const CustomFieldsPtr &f) { return removals.take(f.get()); });
+        removals.clear();
+    };
+    for (const CustomFieldsPtr &f : std::as_const(list)) {
+        if (f->dataType != conditionalDropdownType || !f->itemsData)
             continue;
-        for (const QList<CustomFieldsPtr> &option : *(*it)->itemsData)
+        for (const QList<CustomFieldsPtr> &option : *f->itemsData)
             for (const CustomFieldsPtr &child : option) {
                 if (child->dataType == conditionalCheckboxType || child->dataType == conditionalDropdownType)
-                    removeAllChildren(list, *child);
-                list.removeOne(child);
+                    removeChildrenOf(*child);
+                removals.add(child.get());
             }
     }
-    const QList<qsizetype> checkboxes = positionsOf(list, conditionalCheckboxType);
-    QList<CustomFieldsPtr> checkboxFields;
-    for (qsizetype p : checkboxes)
-        checkboxFields << list[p];
-    for (auto it = checkboxFields.crbegin(); it != checkboxFields.crend(); ++it) {
-        if (!(*it)->itemsData)
-            continue;
-        for (const QList<CustomFieldsPtr> &option : *(*it)->itemsData)
+    removals.seal();
+    // Checkboxes that stay (not shown under a drop-down) take their own children out.
+    QList<const CustomFields *> staying;
+    for (const CustomFieldsPtr &f : std::as_const(list))
+        if (f->dataType == conditionalCheckboxType && f->itemsData && !removals.contains(f.get()))
+            staying << f.get();
+    for (const CustomFields *f : std::as_const(staying)) {
+        for (const QList<CustomFieldsPtr> &option : *f->itemsData)
             for (const CustomFieldsPtr &child : option) {
                 if (child->dataType == conditionalCheckboxType)
-                    removeAllChildren(list, *child);
-                list.removeOne(child);
+                    removeChildrenOf(*child);
+                removals.add(child.get());
             }
     }
+    removals.seal();
 
+    // Each drop-down's chosen children directly after it, a conditional child's own choice after
+    // that child (one level).
     QList<const CustomFields *> expanded;
-    const QList<qsizetype> chosenDropdowns = positionsOf(list, conditionalDropdownType);
-    for (auto it = chosenDropdowns.crbegin(); it != chosenDropdowns.crend(); ++it) {
-        const qsizetype p = *it;
-        const CustomFieldsPtr field = list[p];
-        if (field->data.split(QLatin1Char(',')).size() != 1)
+    QList<CustomFieldsPtr> shown;
+    shown.reserve(list.size() * 2);
+    for (CustomFieldsPtr &slot : list) {
+        CustomFields *field = slot.get();
+        if (removals.take(field))
+            continue;
+        shown.push_back(std::move(slot));
+        if (field->dataType != conditionalDropdownType || field->data.contains(QLatin1Char(',')))
             continue;
         const qsizetype j = std::max<qsizetype>(0, field->dropdown.indexOf(field->data));
         field->previosSelecDRPDUnderCondDropDIndex = j;
         const QList<CustomFieldsPtr> *children = optionList(*field, j);
         if (!children)
             continue;
-        for (auto child = children->crbegin(); child != children->crend(); ++child) {
-            list.insert(p + 1, *child);
-            if (!hasOptionLists(**child))
+        for (const CustomFieldsPtr &child : *children) {
+            shown << child;
+            if (!hasOptionLists(*child))
                 continue;
-            if ((*child)->dataType == conditionalDropdownType) {
-                insertConditionalDropdownChildren(list, *child, p);
-            } else if ((*child)->dataType == conditionalCheckboxType) {
-                insertConditionalCheckboxChildren(list, *child, p);
-                expanded << child->get();
+            if (child->dataType == conditionalDropdownType) {
+                appendDropdownChoice(shown, child);
+            } else if (child->dataType == conditionalCheckboxType) {
+                appendCheckboxChoice(shown, child);
+                expanded << child.get();
             }
         }
     }
+    list = std::move(shown);
+    removals.clear();
 
-    QList<qsizetype> chosenCheckboxes;
-    for (qsizetype p : positionsOf(list, conditionalCheckboxType))
-        if (!expanded.contains(list[p].get()))
-            chosenCheckboxes << p;
-    for (auto it = chosenCheckboxes.crbegin(); it != chosenCheckboxes.crend(); ++it) {
-        const qsizetype p = *it;
-        const CustomFieldsPtr field = list[p];
-        if (field->chliditems.isEmpty())
+    // Then each checkbox not expanded above.
+    auto waitsForChoice = [&expanded](const CustomFields &field) {
+        return field.dataType == conditionalCheckboxType && !field.chliditems.isEmpty() && !expanded.contains(&field);
+    };
+    bool anyWaiting = false;
+    for (const CustomFieldsPtr &field : std::as_const(list))
+        if (waitsForChoice(*field)) {
+            removeChildrenOf(*field);
+            anyWaiting = true;
+        }
+    if (!anyWaiting)
+        return;
+    applyRemovals();
+    shown.clear();
+    for (CustomFieldsPtr &slot : list) {
+        CustomFields *field = slot.get();
+        shown.push_back(std::move(slot));
+        if (!waitsForChoice(*field))
             continue;
         const qsizetype i = std::max<qsizetype>(0, field->chliditems.indexOf(normalisedCheckboxValue(field->data)));
-        removeAllChildren(list, *field);
         const QList<CustomFieldsPtr> *children = optionList(*field, i);
         if (!children)
             continue;
-        for (auto child = children->crbegin(); child != children->crend(); ++child) {
-            list.insert(p + 1, *child);
-            if (!hasOptionLists(**child))
+        for (const CustomFieldsPtr &child : *children) {
+            shown << child;
+            if (!hasOptionLists(*child))
                 continue;
-            if ((*child)->dataType == conditionalCheckboxType)
-                insertConditionalCheckboxChildren(list, *child, p);
-            else if ((*child)->dataType == conditionalDropdownType)
-                insertConditionalDropdownChildren(list, *child, p);
+            if (child->dataType == conditionalCheckboxType)
+                appendCheckboxChoice(shown, child);
+            else if (child->dataType == conditionalDropdownType)
+                appendDropdownChoice(shown, child);
         }
     }
+    list = std::move(shown);
 }
 
-void DetailModel::insertConditionalDropdownChildren(QList<CustomFieldsPtr> &list, const CustomFieldsPtr &child,
-                                                    qsizetype p)
+void DetailModel::appendDropdownChoice(QList<CustomFieldsPtr> &list, const CustomFieldsPtr &child)
 {
-    if (child->data.split(QLatin1Char(',')).size() != 1)
+    if (child->data.contains(QLatin1Char(',')))
         return;
     const qsizetype j = std::max<qsizetype>(0, child->dropdown.indexOf(child->data));
-    if (p + 1 < list.size())
-        list[p + 1]->previosSelecDRPDUnderCondDropDIndex = j;
+    child->previosSelecDRPDUnderCondDropDIndex = j;
     if (const QList<CustomFieldsPtr> *children = optionList(*child, j))
-        for (auto it = children->crbegin(); it != children->crend(); ++it)
-            list.insert(std::min(p + 2, list.size()), *it);
+        list << *children;
 }
 
-void DetailModel::insertConditionalCheckboxChildren(QList<CustomFieldsPtr> &list, const CustomFieldsPtr &child,
-                                                    qsizetype p)
+void DetailModel::appendCheckboxChoice(QList<CustomFieldsPtr> &list, const CustomFieldsPtr &child)
 {
     const qsizetype i = std::max<qsizetype>(0, child->chliditems.indexOf(normalisedCheckboxValue(child->data)));
     if (const QList<CustomFieldsPtr> *children = optionList(*child, i))
-        for (auto it = children->crbegin(); it != children->crend(); ++it)
-            list.insert(std::min(p + 2, list.size()), *it);
+        list << *children;
 }
 
 int DetailModel::numberOfRows(int section) const
 {
     if (section < 0 || section >= sections.size())
         return 0;
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    // The selected task, as taken by the last setUpSections.
+    const TaskPtr &task = currentTask;
     const int before = countBeforeCustomFields.value_or(0);
-    const qsizetype fieldCount = task && task->customFieldArray ? task->customFieldArray->size() : 0;
+    const QList<CustomFieldsPtr> *fields = task && task->customFieldArray ? &*task->customFieldArray : nullptr;
     const int index = section - before;
-    if (index >= fieldCount)
+    if (index >= (fields ? fields->size() : 0))
         return 0;
-    CustomFieldsPtr field;
-    if (index >= 0 && task && task->customFieldArray)
-        field = task->customFieldArray->at(index);
+    const CustomFields *field = index >= 0 ? fields->at(index).get() : nullptr;
     switch (sections[section]) {
     case DETAIL_SECTION::jobDetails:
         return int(detailRows.size());

@@ -132,8 +132,9 @@ public:
 
 private:
     void rewriteCustomFields(TasksAssignedToDate &task);
-    void insertConditionalDropdownChildren(QList<CustomFieldsPtr> &list, const CustomFieldsPtr &child, qsizetype p);
-    void insertConditionalCheckboxChildren(QList<CustomFieldsPtr> &list, const CustomFieldsPtr &child, qsizetype p);
+    // A conditional child's own chosen children, appended right after it.
+    static void appendDropdownChoice(QList<CustomFieldsPtr> &list, const CustomFieldsPtr &child);
+    static void appendCheckboxChoice(QList<CustomFieldsPtr> &list, const CustomFieldsPtr &child);
     void reloadTableSoon();
 
     QWidget *taskRowCell(kit::TableView &table, const kit::IndexPath &path);
