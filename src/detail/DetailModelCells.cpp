@@ -349,8 +349,7 @@ QWidget *DetailModel::userRowCell(kit::TableView &table, const kit::IndexPath &p
             cell->messageButton->show();
             updater = badgeUpdater(cell, false);
         }
-        kit::View::setCornerRadius(cell->actionButton, cell->actionButton->height() / 2.0);
-        kit::View::setBackgroundColor(cell->actionButton, contactGreen);
+        cell->actionButton->setRoundFill(contactGreen);
         connect(cell->actionButton, &QAbstractButton::clicked, this,
                 [this, button = QPointer<CellButton>(cell->actionButton)] { openPhone(button); });
         cell->trainlingConstraint = 55;
@@ -370,8 +369,7 @@ QWidget *DetailModel::userRowCell(kit::TableView &table, const kit::IndexPath &p
         cell->trailingVideoConstraints = 15;
     }
     for (CellButton *button : {cell->messageButton, cell->videoCallButton}) {
-        kit::View::setCornerRadius(button, button->height() / 2.0);
-        kit::View::setBackgroundColor(button, contactGreen);
+        button->setRoundFill(contactGreen);
         button->setTint(Qt::white);
     }
     cell->messageButton->setNormalImage(QStringLiteral("message"));
@@ -413,8 +411,7 @@ QWidget *DetailModel::locationRowCell(kit::TableView &table, const kit::IndexPat
     cell->actionButton->removeActions();
     cell->messageButton->removeActions();
     cell->videoCallButton->removeActions();
-    kit::View::setCornerRadius(cell->videoCallButton, cell->actionButton->height() / 2.0);
-    kit::View::setBackgroundColor(cell->videoCallButton, navigationBlue);
+    cell->videoCallButton->setRoundFill(navigationBlue);
     cell->videoCallButton->setTint(Qt::white);
     cell->videoCallButton->setNormalImage(QStringLiteral("getDirectionsSmall"));
     cell->videoCallButton->setEnabled(true);

@@ -37,6 +37,15 @@ void CellButton::setTint(const QColor &color)
     refresh();
 }
 
+void CellButton::setRoundFill(const QColor &color)
+{
+    m_fill = color;
+    setFlat(false);
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: %2px; }")
+                      .arg(color.name(QColor::HexArgb))
+                      .arg(height() / 2));
+}
+
 void CellButton::removeActions()
 {
     disconnect(this, &QAbstractButton::clicked, nullptr, nullptr);

@@ -23,6 +23,9 @@ public:
     void setNormalImage(const QString &name);
     void setSelectedImage(const QString &name);
     void setTint(const QColor &color);
+    // A round button filled with the colour (the contact and navigation buttons).
+    void setRoundFill(const QColor &color);
+    QColor fill() const { return m_fill; }
     // Drops every action attached to the button's clicks, so a reused cell carries only the next one.
     void removeActions();
     // The image the button shows now, "" for none.
@@ -31,6 +34,7 @@ public:
 private:
     void refresh();
     bool m_selected = false;
+    QColor m_fill;
 };
 
 } // namespace drovel
