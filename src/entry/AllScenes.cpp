@@ -4,6 +4,7 @@
 #include "attachments/Scenes.h"
 #include "detail/Scenes.h"
 #include "fields/Scenes.h"
+#include "lists/Scenes.h"
 #include "location/Scenes.h"
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
@@ -25,6 +26,7 @@ void registerAllScenes()
         location::registerScenes();
         fields::registerScenes();
         attachments::registerScenes();
+        lists::registerScenes();
         detail::registerScenes();
         entry::registerScenes();
     });

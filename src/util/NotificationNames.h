@@ -22,6 +22,8 @@ inline const QString autoArrival = QStringLiteral("autoArrival");
 inline const QString locationDisabled = QStringLiteral("locationDisabled");
 inline const QString updatePath = QStringLiteral("updatePath");
 inline const QString filterData = QStringLiteral("filterData");
+// The offer pop-up closed; user info "gradientShow", "hasAcceptOrDecline", "isTimerOn".
+inline const QString jobResponse = QStringLiteral("jobResponse");
 inline const QString reloadTaskTableForImageSection = QStringLiteral("reloadTaskTableForImageSection");
 inline const QString stopAudio = QStringLiteral("stopAudio");
 

@@ -7,5 +7,7 @@ namespace drovel::replyKey {
 inline const QString status = QStringLiteral("status");
 inline const QString message = QStringLiteral("message");
 inline const QString data = QStringLiteral("data");
+// The offers of "get_new_tasks", under "data": a list of offers, each a list of tasks.
+inline const QString newTasks = QStringLiteral("new_tasks");
 
 } // namespace drovel::replyKey

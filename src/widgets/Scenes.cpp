@@ -4,6 +4,7 @@
 #include "widgets/CustomDatePicker.h"
 #include "widgets/CustomDropdown.h"
 #include "widgets/ErrorView.h"
+#include "widgets/JobListCell.h"
 #include "widgets/LoaderView.h"
 #include "widgets/LoadingTaskView.h"
 #include "widgets/MessageBanner.h"
@@ -25,6 +26,7 @@ void registerScenes()
     kit::Nib::registerNib<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
     kit::Nib::registerNib<CustomDropdown>(QStringLiteral("CustomDropdown"));
     kit::Nib::registerNib<TopWarningView>(QStringLiteral("TopWarningView"));
+    kit::Nib::registerNib<JobListCell>(QStringLiteral("JobListCell"));
     Singleton::setMessagePresenter(&MessageBanner::show);
 }
 

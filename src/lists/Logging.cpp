@@ -1,0 +1,5 @@
+#include "lists/Logging.h"
+
+namespace drovel {
+Q_LOGGING_CATEGORY(lcLists, "drovel.lists")
+} // namespace drovel

@@ -1,0 +1,670 @@
+#include "lists/NewTasksController.h"
+
+#include "lists/JobModel.h"
+#include "lists/Logging.h"
+#include "model/TasksAssignedToDate.h"
+#include "net/APIPaths.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "state/AgentPosition.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+#include "util/HttpMethods.h"
+#include "util/JsonRead.h"
+#include "util/NotificationNames.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/AlertController.h"
+#include "kit/Clock.h"
+#include "kit/DateFormatter.h"
+#include "kit/Device.h"
+#include "kit/Dispatch.h"
+#include "kit/Fonts.h"
+#include "kit/Nib.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Storyboard.h"
+#include "kit/UserDefaults.h"
+#include "kit/View.h"
+#include "kit/VisualEffectView.h"
+
+#include <QTimeZone>
+
+namespace drovel {
+namespace {
+
+const QString cardIdentifier = QStringLiteral("NewTaskCell");
+constexpr double countdownEndDelay = 0.1;
+
+std::optional<QString> plannedDate(const TasksAssignedToDate &task)
+{
+    switch (task.jobType.value_or(-1)) {
+    case 0:
+    case 2:
+    case 3: return task.jobPickupDatetime;
+    case 1: return task.jobDeliveryDatetime;
+    default: return std::nullopt;
+    }
+}
+
+// The date-time the offer is planned by, when its kind has one; a kind without one needs none.
+bool hasPlannedDate(const TasksAssignedToDate &task)
+{
+    const qint64 type = task.jobType.value_or(-1);
+    if (type < 0 || type > 3)
+        return true;
+    const auto text = plannedDate(task);
+    return text && !text->isEmpty();
+}
+
+bool holdsOtherThanDeliveries(const QList<TaskPtr> &group)
+{
+    for (const TaskPtr &task : group)
+        if (task && task->jobType != 1)
+            return true;
+    return false;
+}
+
+int statusOf(const QJsonObject &reply)
+{
+    return int(json::wholeNumber(reply, replyKey::status).value_or(0));
+}
+
+QString messageOf(const QJsonObject &reply)
+{
+    return json::text(reply, replyKey::message).value_or(QString());
+}
+
+} // namespace
+
+NewTasksController::NewTasksController(QObject *parent) : kit::ViewController(parent)
+{
+    setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
+}
+
+NewTasksController::~NewTasksController()
+{
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QWidget *NewTasksController::loadView()
+{
+    auto *root = new QWidget;
+    root->resize(int(constants::screenWidth()), int(constants::screenBounds().height()));
+    auto *blur = new kit::VisualEffectView(kit::VisualEffectView::Style::dark, root);
+    blur->setObjectName(QStringLiteral("blur"));
+    blur->lower();
+    titleLabel = new QLabel(root);
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    closeButton = new QToolButton(root);
+    closeButton->setAutoRaise(true);
+    kit::View::setTemplateImage(closeButton, bundleImage(QStringLiteral("close")), Qt::white);
+    QObject::connect(closeButton, &QToolButton::clicked, this, [this] { dismissAction(); });
+    newListTable = new kit::TableView(root);
+    newListTable->setFrameShape(QFrame::NoFrame);
+    kit::View::setBackgroundColor(newListTable, Qt::transparent);
+    newListTable->viewport()->setAutoFillBackground(false);
+    newListTable->contentView()->setAutoFillBackground(false);
+    return root;
+}
+
+void NewTasksController::viewDidLoad()
+{
+    QPointer<NewTasksController> self(this);
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::getNewTasks, [self](const auto &...) {
+        if (self)
+            self->getNewTasksList();
+    });
+    setupTable();
+    setTableConstraints();
+    setTitleLabel();
+}
+
+void NewTasksController::setupTable()
+{
+    newListTable->setDataSource(this);
+    newListTable->setDelegate(this);
+    newListTable->setAllowsSelection(false);
+    QPointer<NewTasksController> self(this);
+    newListTable->registerCell(cardIdentifier, [self]() -> QWidget * {
+        NewTaskCell *cell = kit::Nib::loadFirst<NewTaskCell>(cardIdentifier);
+        if (!cell)
+            cell = new NewTaskCell;
+        // Connected once, when the card is made; a refilled card keeps its one connection.
+        QObject::connect(cell, &NewTaskCell::acceptTapped, cell, [self](int tag) {
+            if (self)
+                self->acceptAction(tag);
+        });
+        QObject::connect(cell, &NewTaskCell::declineTapped, cell, [self](int tag) {
+            if (self)
+                self->declineAction(tag);
+        });
+        return cell;
+    });
+}
+
+void NewTasksController::setTableConstraints()
+{
+    if (kit::Device::isPad()) {
+        tableLeading += 45;
+        tableTrailing += 45;
+    }
+}
+
+void NewTasksController::setTitleLabel()
+{
+    titleLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-ExtraLight"), constants::scaledToScreenWidth(32)));
+    QPalette pal = titleLabel->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    titleLabel->setPalette(pal);
+    updateTitle();
+}
+
+QString NewTasksController::taskWord() const
+{
+    const auto &agent = Singleton::shared().fleetDetails;
+    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
+}
+
+void NewTasksController::updateTitle()
+{
+    if (!titleLabel)
+        return;
+    const qsizetype count = m_offers.size();
+    const QString n = QString::number(count);
+    QString title;
+    if (Singleton::shared().getLanguageCode() == QStringLiteral("en"))
+        title = count == 1 ? n + QLatin1Char(' ') + newText() + QLatin1Char(' ') + taskWord()
+                           : n + QLatin1Char(' ') + taskWord() + QStringLiteral("(s)");
+    else
+        title = n + QLatin1Char(' ') + (count == 1 ? newTaskText() : newTasksText());
+    titleLabel->setText(title);
+}
+
+void NewTasksController::viewWillAppear(bool)
+{
+    isTimerOn = true;
+    if (fromPush) {
+        removeExpiredTasks();
+        return;
+    }
+    if (!IJReachability::isConnectedToNetwork()) {
+        showOffline();
+        return;
+    }
+    ActivityIndicator::show();
+    getNewTasksList();
+}
+
+void NewTasksController::layoutContent()
+{
+    kit::ViewController::layoutContent();
+    QWidget *root = view();
+    if (auto *blur = root->findChild<QWidget *>(QStringLiteral("blur")))
+        blur->setGeometry(root->rect());
+    const int w = root->width();
+    titleLabel->setGeometry(20, 30, w - 80, 50);
+    closeButton->setGeometry(w - 54, 36, 38, 38);
+    if (newListTable)
+        newListTable->setGeometry(tableLeading - 13, 90, w - tableLeading - tableTrailing + 26, root->height() - 100);
+}
+
+void NewTasksController::showOffline()
+{
+    Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
+}
+
+void NewTasksController::showInsufficientData()
+{
+    const QString message = Singleton::shared().getLanguageCode() == QStringLiteral("en")
+                                ? QStringLiteral("This ") + taskWord() + QLatin1Char(' ') + hasInsufficientDataText()
+                                : insufficientDataText();
+    Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+}
+
+QList<QList<TaskPtr>> NewTasksController::offersFromReply(const QJsonObject &reply)
+{
+    QList<QList<TaskPtr>> offers;
+    const QJsonObject data = json::object(reply, replyKey::data).value_or(QJsonObject());
+    const QJsonArray list = json::array(data, replyKey::newTasks).value_or(QJsonArray());
+    for (const QJsonValue &entry : list) {
+        if (!entry.isArray() || entry.toArray().isEmpty()) {
+            qCWarning(lcLists) << "skipped an offer without tasks";
+            continue;
+        }
+        QList<TaskPtr> group;
+        // The record fills a missing id with 0, so the id is looked for in the offer itself.
+        bool sound = json::numberOrTextKept(entry.toArray().first().toObject(), QStringLiteral("job_id")).has_value();
+        for (const QJsonValue &item : entry.toArray()) {
+            if (!item.isObject()) {
+                sound = false;
+                break;
+            }
+            group << TasksAssignedToDate::initWithJSON(item.toObject());
+            if (!hasPlannedDate(*group.last()))
+                sound = false;
+        }
+        if (!sound) {
+            qCWarning(lcLists) << "skipped a malformed offer";
+            continue;
+        }
+        offers << group;
+    }
+    return offers;
+}
+
+void NewTasksController::rebuildDeliveryFlags()
+{
+    forDeliveryShow.clear();
+    for (const auto &group : m_offers)
+        forDeliveryShow << holdsOtherThanDeliveries(group);
+}
+
+void NewTasksController::getNewTasksList()
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        showOffline();
+        return;
+    }
+    QPointer<NewTasksController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::getNewTasks, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, http::post,
+        [self](bool success, const QJsonObject &reply) {
+            ActivityIndicator::hide();
+            if (!self)
+                return;
+            if (!self->newListTable) {
+                self->m_offers.clear();
+                return;
+            }
+            if (!success) {
+                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+                self->m_offers.clear();
+                self->dismissAction();
+                return;
+            }
+            if (statusOf(reply) == 101) {
+                self->showAlert(messageOf(reply));
+                return;
+            }
+            self->m_offers = offersFromReply(reply);
+            self->rebuildDeliveryFlags();
+            NetworkingHelper::shared().newTaskListArray = self->m_offers;
+            self->newListTable->reloadData();
+            self->updateTitle();
+            if (self->m_offers.isEmpty())
+                self->dismissAction();
+        },
+        this);
+}
+
+void NewTasksController::removeExpiredTasks()
+{
+    const QDateTime now = kit::Clock::now();
+    for (qsizetype i = 0; i < m_offers.size();) {
+        const TaskPtr first = m_offers[i].value(0);
+        const qint64 limit = first ? first->time_left_in_seconds.value_or(0) : 0;
+        const qint64 elapsed = first && first->jobCreationTime.isValid() ? first->jobCreationTime.secsTo(now) : 0;
+        if (limit >= 1 && elapsed >= limit)
+            m_offers.removeAt(i);
+        else
+            ++i;
+    }
+    rebuildDeliveryFlags();
+    if (newListTable) {
+        newListTable->reloadData();
+        updateTitle();
+    }
+}
+
+QString NewTasksController::headerTitle(int section) const
+{
+    const auto &group = m_offers.value(section);
+    if (group.isEmpty() || !group.first())
+        return {};
+    const auto justNow = group.first()->just_now;
+    if (section == 0)
+        return justNow == 1 ? justNowText() : earlierText();
+    const auto &previous = m_offers.value(section - 1);
+    const bool previousJustNow = !previous.isEmpty() && previous.first() && previous.first()->just_now == 1;
+    return previousJustNow && justNow == 0 ? earlierText() : QString();
+}
+
+int NewTasksController::numberOfSections(kit::TableView &)
+{
+    return int(m_offers.size());
+}
+
+int NewTasksController::numberOfRows(kit::TableView &, int section)
+{
+    return int(m_offers.value(section).size());
+}
+
+QWidget *NewTasksController::viewForHeader(kit::TableView &table, int section)
+{
+    const QString title = headerTitle(section);
+    if (title.isEmpty())
+        return nullptr;
+    auto *header = new QWidget;
+    header->resize(table.width(), sectionHeaderHeight);
+    auto *label = new QLabel(title, header);
+    label->setGeometry(20, 25, table.width(), sectionHeaderHeight - 25);
+    label->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    return header;
+}
+
+double NewTasksController::heightForHeader(kit::TableView &, int section)
+{
+    return headerTitle(section).isEmpty() ? 0 : sectionHeaderHeight;
+}
+
+QWidget *NewTasksController::viewForFooter(kit::TableView &table, int)
+{
+    auto *footer = new QWidget;
+    footer->resize(table.width(), sectionFooterHeight);
+    return footer;
+}
+
+double NewTasksController::heightForRow(kit::TableView &table, const kit::IndexPath &path)
+{
+    if (!m_sizingCell)
+        m_sizingCell = std::make_unique<NewTaskCell>();
+    m_sizingCell->resize(table.width(), m_sizingCell->height());
+    fillCard(*m_sizingCell, path, false);
+    return m_sizingCell->heightForWidth(table.width());
+}
+
+QWidget *NewTasksController::cellForRow(kit::TableView &table, const kit::IndexPath &path)
+{
+    auto *cell = static_cast<NewTaskCell *>(table.dequeueReusableCell(cardIdentifier, path));
+    cell->delegate = this;
+    fillCard(*cell, path, true);
+    return cell;
+}
+
+void NewTasksController::fillCard(NewTaskCell &cell, const kit::IndexPath &path, bool live)
+{
+    const TaskPtr task = m_offers.value(path.section).value(path.row);
+    if (!task)
+        return;
+    JobModel::titleAndTimeText(*task, true).showIn(cell.firstLine);
+    AttributedText second = JobModel::addressText(*task);
+    const auto &agent = Singleton::shared().fleetDetails;
+    const QString metaData = task->metaData.value_or(QString());
+    const QStringList items = metaData.split(QLatin1Char('|'));
+    if (agent && agent->taskView == 1) {
+        std::optional<QGeoCoordinate> point;
+        const bool deliveryAlone = path.section < forDeliveryShow.size() && !forDeliveryShow[path.section];
+        if (task->jobType == 0 || (task->jobType == 1 && deliveryAlone)) {
+            const auto at = JobModel::taskCoordinate(*task);
+            point = at;
+        }
+        const auto agentAt = AgentPosition::now();
+        QString distance;
+        if (point && agentAt)
+            distance = NewTaskCell::distanceText(point->distanceTo(*agentAt), agent->distanceIn == QStringLiteral("KM"));
+        cell.distanceFromCurrentLoc->setText(distance);
+        cell.applyTaskViewStyle();
+        const bool hasMeta = !metaData.isEmpty();
+        if (hasMeta)
+            JobModel::metadataText(items).showIn(cell.metadataLabel);
+        cell.metadataLabel->setVisible(hasMeta);
+        cell.metaDataBottomLine->setVisible(hasMeta);
+    } else {
+        cell.distanceFromCurrentLoc->clear();
+        if (!metaData.isEmpty())
+            second.append(JobModel::metadataLinesText(items));
+    }
+    second.showIn(cell.secondLine);
+    cell.configureDot(path, m_offers);
+    cell.roundCardCorners(path, m_offers);
+    if (live) {
+        cell.configureActions(path, m_offers, false);
+    } else {
+        const auto &group = m_offers[path.section];
+        cell.showActionControls(group.size() > 1 && path.row != group.size() - 1, false);
+    }
+    cell.tag = path.section;
+    if (agent && agent->taskView == 1)
+        cell.patternLine->hide();
+}
+
+bool NewTasksController::startAction(int index)
+{
+    Singleton &session = Singleton::shared();
+    if (!session.isLocationEnabled || !session.isBackgroundRefreshEnabled) {
+        session.showLocationWarningAlert();
+        return false;
+    }
+    hasAcceptOrDecline = true;
+    if (index < 0 || index >= m_offers.size() || m_offers[index].isEmpty()) {
+        showInsufficientData();
+        dismissAction();
+        return false;
+    }
+    if (!IJReachability::isConnectedToNetwork()) {
+        showOffline();
+        return false;
+    }
+    const int lastRow = int(m_offers[index].size()) - 1;
+    if (newListTable)
+        if (auto *last = qobject_cast<NewTaskCell *>(newListTable->cellForRow({index, lastRow})))
+            last->stopCountdown();
+    return true;
+}
+
+bool NewTasksController::isOtherDate(const TasksAssignedToDate &task)
+{
+    const qint64 type = task.jobType.value_or(-1);
+    if (type < 0 || type > 3)
+        return false;
+    const QDateTime planned =
+        QDateTime::fromString(plannedDate(task).value_or(QString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!planned.isValid())
+        return true;
+    const QTimeZone device(kit::TimeZones::current().toUtf8());
+    const QDate today = device.isValid() ? kit::Clock::now().toTimeZone(device).date() : kit::Clock::now().toLocalTime().date();
+    return planned.date() != today;
+}
+
+void NewTasksController::acceptAction(int index)
+{
+    if (!startAction(index))
+        return;
+    const TaskPtr &first = m_offers[index].first();
+    const int status = first->accept_button == 2 ? 12 : 7;
+    changeJobStatus(first->jobId, status, index, first->vertical, isOtherDate(*first));
+}
+
+void NewTasksController::declineAction(int index)
+{
+    if (!startAction(index))
+        return;
+    const TaskPtr &first = m_offers[index].first();
+    changeJobStatus(first->jobId, 8, index, first->vertical, false);
+}
+
+void NewTasksController::changeJobStatus(std::optional<qint64> jobId, int status, int index,
+                                         std::optional<qint64> vertical, bool otherDate)
+{
+    QString latitude;
+    QString longitude;
+    if (kit::UserDefaults::standard().integer(keys::batteryUsage) == 3) {
+        if (const auto at = AgentPosition::now()) {
+            latitude = json::numberText(at->latitude());
+            longitude = json::numberText(at->longitude());
+        }
+    }
+    const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+                                 {QStringLiteral("job_id"), jobId ? QJsonValue(*jobId) : QJsonValue()},
+                                 {QStringLiteral("job_status"), status},
+                                 {QStringLiteral("reason"), QString()},
+                                 {QStringLiteral("lat"), latitude},
+                                 {QStringLiteral("lng"), longitude}};
+    ActivityIndicator::show();
+    QPointer<NewTasksController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::changeJobStatus, parameters, http::post,
+        [self, status, otherDate, vertical, jobId, index](bool success, const QJsonObject &reply) {
+            ActivityIndicator::hide();
+            if (!self || !self->newListTable)
+                return;
+            const int code = statusOf(reply);
+            if (success && code == 200) {
+                if (vertical == 1 && status == 7 && !otherDate) {
+                    self->viewTaskViaId(jobId);
+                    return;
+                }
+                self->takeOfferOut(index);
+            } else if (success && code == 101) {
+                self->showAlert(messageOf(reply));
+            } else if (success) {
+                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+            } else if (code == 501) {
+                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+                self->takeOfferOut(index);
+            } else {
+                self->newListTable->reloadData();
+                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+            }
+        },
+        this);
+}
+
+void NewTasksController::takeOfferOut(int index)
+{
+    if (index >= 0 && index < m_offers.size()) {
+        m_offers.removeAt(index);
+        if (index < forDeliveryShow.size())
+            forDeliveryShow.removeAt(index);
+        updateTitle();
+        if (newListTable)
+            newListTable->reloadData();
+    }
+    if (m_offers.isEmpty())
+        dismissAction();
+}
+
+void NewTasksController::viewTaskViaId(std::optional<qint64> jobId)
+{
+    ActivityIndicator::show();
+    QPointer<NewTasksController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::viewTaskViaId,
+        {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+         {QStringLiteral("job_id"), jobId ? QJsonValue(*jobId) : QJsonValue()}},
+        http::post,
+        [self](bool success, const QJsonObject &reply) {
+            ActivityIndicator::hide();
+            if (!self)
+                return;
+            if (!success) {
+                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+                return;
+            }
+            const int code = statusOf(reply);
+            if (code == 101) {
+                self->showAlert(messageOf(reply));
+                return;
+            }
+            const QJsonValue data = reply.value(replyKey::data);
+            if (code != 200 || !data.isArray())
+                return;
+            TaskPtr last;
+            for (const QJsonValue &item : data.toArray()) {
+                if (!item.isObject())
+                    return;
+                last = TasksAssignedToDate::initWithJSON(item.toObject());
+            }
+            Singleton::shared().selectedTaskDetails = last;
+            self->openTaxiController();
+        },
+        this);
+}
+
+void NewTasksController::openTaxiController()
+{
+    auto *navigation = qobject_cast<kit::NavigationController *>(presentingViewController());
+    kit::ViewController *ride =
+        navigation ? kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("TaxiController")) : nullptr;
+    if (!ride) {
+        if (navigation)
+            qCWarning(lcLists) << "no ride screen registered as TaxiController";
+        dismissAction();
+        return;
+    }
+    QPointer<kit::NavigationController> nav(navigation);
+    dismiss(true, [nav, ride] {
+        if (nav)
+            nav->pushViewController(ride, true);
+        else
+            delete ride;
+    });
+}
+
+void NewTasksController::onOfferCountdownFinished(const QString &jobId)
+{
+    QPointer<NewTasksController> self(this);
+    kit::Timer::scheduled(countdownEndDelay, false, [self, jobId] {
+        if (!self || !self->newListTable)
+            return;
+        for (qsizetype i = 0; i < self->m_offers.size(); ++i) {
+            const TaskPtr first = self->m_offers[i].value(0);
+            if (first && first->jobId && QString::number(*first->jobId) == jobId) {
+                self->m_offers.removeAt(i);
+                if (i < self->forDeliveryShow.size())
+                    self->forDeliveryShow.removeAt(i);
+                self->updateTitle();
+                self->newListTable->reloadData();
+                break;
+            }
+        }
+        if (self->m_offers.isEmpty()) {
+            self->isTimerOn = false;
+            self->dismissAction();
+        }
+    });
+}
+
+void NewTasksController::dismissAction()
+{
+    if (!newListTable)
+        return;
+    if (closeButton)
+        closeButton->setEnabled(false);
+    // Closing starts here: replies and countdown ends from now on find no table.
+    newListTable->hide();
+    newListTable->deleteLater();
+    newListTable = nullptr;
+    kit::NotificationCenter::defaultCenter().post(notificationName::jobResponse,
+                                                  {{gradientShowKey, hasAcceptOrDecline},
+                                                   {hasAcceptOrDeclineKey, hasAcceptOrDecline},
+                                                   {isTimerOnKey, isTimerOn}},
+                                                  this);
+    const auto done = callback;
+    dismiss(true, [done] {
+        if (done)
+            done(QStringLiteral("Hi"));
+    });
+}
+
+void NewTasksController::showAlert(const QString &message)
+{
+    auto *alert = new kit::AlertController(QString(), message);
+    QPointer<NewTasksController> self(this);
+    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+        kit::Dispatch::main([self] {
+            Singleton::clearUserSession();
+            if (self)
+                kit::NotificationCenter::defaultCenter().removeObserver(self.data());
+        });
+    }));
+    present(alert, true);
+}
+
+} // namespace drovel

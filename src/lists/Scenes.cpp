@@ -1,0 +1,19 @@
+#include "lists/Scenes.h"
+
+#include "lists/JobListTable.h"
+#include "lists/NewTaskCell.h"
+#include "lists/NewTasksController.h"
+
+#include "kit/Nib.h"
+#include "kit/Storyboard.h"
+
+namespace drovel::lists {
+
+void registerScenes()
+{
+    kit::Nib::registerNib<JobListTable>(QStringLiteral("JobListTable"));
+    kit::Nib::registerNib<NewTaskCell>(QStringLiteral("NewTaskCell"));
+    kit::Storyboard::registerScene<NewTasksController>(QStringLiteral("Home"), QStringLiteral("NewTasksController"));
+}
+
+} // namespace drovel::lists

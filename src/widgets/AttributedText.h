@@ -1,0 +1,36 @@
+#pragma once
+#include "state/StyledText.h"
+
+#include <QList>
+#include <QString>
+
+class QLabel;
+
+namespace drovel {
+
+// A text made of runs, each with its own style, as row and card labels show it.
+class AttributedText {
+public:
+    AttributedText() = default;
+    AttributedText(const QString &text, const QTextCharFormat &format) { append(text, format); }
+
+    void append(const QString &text, const QTextCharFormat &format);
+    void append(const StyledText &run) { append(run.text, run.format); }
+    void append(const AttributedText &other);
+
+    const QList<StyledText> &runs() const { return m_runs; }
+    // The plain characters, runs joined.
+    QString string() const;
+    bool isEmpty() const { return m_runs.isEmpty(); }
+    // The run style at a character position; an empty format past the end.
+    QTextCharFormat formatAt(qsizetype position) const;
+    // Rich text for a label: each run a span with its font, weight and colour; line breaks kept.
+    QString toHtml() const;
+    // Shows the text in the label as rich text.
+    void showIn(QLabel *label) const;
+
+private:
+    QList<StyledText> m_runs;
+};
+
+} // namespace drovel
