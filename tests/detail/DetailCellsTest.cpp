@@ -9,6 +9,8 @@
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
+#include "widgets/JobListCell.h"
+#include "detail/JobDetailCell.h"
 
 #include "kit/ActivityIndicatorView.h"
 #include "kit/Reachability.h"
@@ -72,6 +74,18 @@ TEST_F(DetailCellsTest, TimeWindowByJobType)
     task.jobType = 0;
     task.vertical = 1;
     EXPECT_EQ(DetailModel::timeWindowText(task), "09:00 AM - " + taxiText());
+}
+
+TEST_F(DetailCellsTest, MinimisedSheetShowsTheListRow)
+{
+    openTask(1);
+    model.setUpSections();
+    EXPECT_TRUE(cell<JobDetailCell>(0, 0));
+    model.showListCell = true;
+    auto *row = cell<JobListCell>(0, 0);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->patternLine->isHidden());
+    EXPECT_TRUE(row->secondLine->text().contains(QStringLiteral("Harbour Street")));
 }
 
 TEST_F(DetailCellsTest, ContactRowButtonsByPhoneChatMaskingAndAccount)
