@@ -122,6 +122,30 @@ TEST_F(DetailCellsTest, ContactRowButtonsByPhoneChatMaskingAndAccount)
     }
 }
 
+TEST_F(DetailCellsTest, UnreadBadgeUpdaters)
+{
+    TaskPtr task = openTask(1);
+    model.setUpSections();
+    auto *row = cell<UserDetailCell>(0, 1);
+    ASSERT_TRUE(Singleton::shared().countOfUnreadP2PChats);
+    Singleton::shared().countOfUnreadP2PChats(3);
+    EXPECT_EQ(row->unreadCount->text(), QStringLiteral("3"));
+    EXPECT_FALSE(row->unreadCount->isHidden());
+    Singleton::shared().countOfUnreadP2PChats(-1);
+    EXPECT_TRUE(row->unreadCount->isHidden()) << "an unknown count hides the badge";
+
+    // Without a phone but with customer chat, an unknown count leaves the badge as it is.
+    changeAgent([](FleetInfoDetails &a) { a.murmo_chat = 1; });
+    task->createdBy = 4;
+    task->customerPhone = QString();
+    row = cell<UserDetailCell>(0, 1);
+    model.getPeerToPeerChatUnreadCount(2);
+    model.getPeerToPeerChatUnreadCount(-1);
+    EXPECT_EQ(row->unreadCount->text(), QStringLiteral("2"));
+    model.getPeerToPeerChatUnreadCount(0);
+    EXPECT_TRUE(row->unreadCount->isHidden());
+}
+
 TEST_F(DetailCellsTest, ReusedRowButtonsCarryOnlyTheirOwnAction)
 {
     changeAgent([](FleetInfoDetails &a) { a.video_Call = 1; });
