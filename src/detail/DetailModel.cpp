@@ -37,9 +37,17 @@ const char *sectionName(DETAIL_SECTION kind)
 // task's few hundred fields are looked up once each.
 class ChildRemovals {
 public:
-    void add(const CustomFields *field) { m_entries.push_back({field, 1}); }
+    void add(const CustomFields *field)
+    {
+        m_entries.push_back({field, 1});
+        m_sealed = false;
+    }
     bool isEmpty() const { return m_entries.empty(); }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_sealed = true;
+    }
     // Sorts and merges what was added; call before contains and take.
     void seal()
     {
@@ -53,9 +61,12 @@ public:
                 merged.push_back(entry);
         }
         m_entries = std::move(merged);
+        m_sealed = true;
     }
     bool contains(const CustomFields *field) const
     {
+        if (!m_sealed)
+            return std::any_of(m_entries.cbegin(), m_entries.cend(), [field](const auto &e) { return e.first == field; });
         const auto it = find(field);
         return it != m_entries.end() && it->second > 0;
     }
@@ -78,6 +89,7 @@ private:
         return it != m_entries.cend() && it->first == field ? it : m_entries.cend();
     }
     std::vector<std::pair<const CustomFields *, int>> m_entries;
+    bool m_sealed = true;
 };
 
 bool hasOptionLists(const CustomFields &field)
@@ -244,7 +256,6 @@ void DetailModel::rewriteCustomFields(TasksAssignedToDate &task)
                 removals.add(child.get());
             }
     }
-    removals.seal();
     // Checkboxes that stay (not shown under a drop-down) take their own children out.
     QList<const CustomFields *> staying;
     for (const CustomFieldsPtr &f : std::as_const(list))
