@@ -2,8 +2,13 @@
 
 #include "detail/AddAnotherReasonCell.h"
 #include "detail/ChangeStatusViewController.h"
+#include "detail/CustomSlider.h"
+#include "detail/DetailHeaderView.h"
+#include "detail/JobDescriptionCell.h"
+#include "detail/JobDetailCell.h"
 #include "detail/StatusListTableViewCell.h"
 #include "detail/StatusModel.h"
+#include "detail/UserDetailCell.h"
 
 #include "state/Singleton.h"
 
@@ -19,6 +24,11 @@ void registerScenes()
                                                                QStringLiteral("ChangeStatusViewController"));
     kit::Nib::registerNib<StatusListTableViewCell>(QStringLiteral("StatusListTableViewCell"));
     kit::Nib::registerNib<AddAnotherReasonCell>(QStringLiteral("AddAnotherReasonCell"));
+    kit::Nib::registerNib<DetailHeaderView>(QStringLiteral("DetailHeaderView"));
+    kit::Nib::registerNib<UserDetailCell>(QStringLiteral("UserDetailCell"));
+    kit::Nib::registerNib<JobDetailCell>(QStringLiteral("JobDetailCell"));
+    kit::Nib::registerNib<JobDescriptionCell>(QStringLiteral("JobDescriptionCell"));
+    kit::Nib::registerNib<CustomSlider>(QStringLiteral("CustomSlider"));
 }
 
 } // namespace drovel::detail

@@ -1,15 +1,17 @@
 #include "entry/AllScenes.h"
 #include "entry/Scenes.h"
 
+#include "attachments/Scenes.h"
+#include "detail/Scenes.h"
+#include "fields/Scenes.h"
 #include "lists/FilterScenes.h"
 #include "lists/Scenes.h"
-#include "detail/Scenes.h"
 #include "location/Scenes.h"
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
 #include "store/Scenes.h"
 #include "widgets/Scenes.h"
-
+#include <mutex>
 #include <mutex>
 
 namespace drovel {
@@ -23,6 +25,8 @@ void registerAllScenes()
         notify::registerScenes();
         store::registerScenes();
         location::registerScenes();
+        fields::registerScenes();
+        attachments::registerScenes();
         lists::registerScenes();
         detail::registerScenes();
         lists::registerFilterScenes();

@@ -35,5 +35,6 @@ inline const QString acceptToStart = QStringLiteral("acceptToStart");
 inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
 inline const QString stopAudio = QStringLiteral("stopAudio");
 inline const QString filterForAgentWallet = QStringLiteral("filterForAgentWallet");
+inline const QString reloadTaskTableForImageSection = QStringLiteral("reloadTaskTableForImageSection");
 
 } // namespace drovel::notificationName

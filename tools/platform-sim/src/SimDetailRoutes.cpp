@@ -1,11 +1,53 @@
+// The task detail's own paths: a masked call to the customer, the customer's video session and
+// the invoice of a finished task.
 #include "PlatformSim.h"
 
+#include <QJsonObject>
+
 namespace drovel::sim {
+namespace {
+SimReply maskedCall(const RecordedRequest &r, PlatformSim &)
+{
+    return SimReply::json({{"status", 200},
+                           {"message", QStringLiteral("You will receive a call shortly connecting you to the customer.")},
+                           {"data", QJsonObject{{"job_id", r.parameters.value(QStringLiteral("job_id"))}}}});
+}
+
+// One session per request, named after the job, so a test can tell which call it opened.
+SimReply videoSession(const RecordedRequest &r, PlatformSim &)
+{
+    const QString job = r.parameters.value(QStringLiteral("job_id")).toVariant().toString();
+    return SimReply::json({{"status", 200},
+                           {"message", QStringLiteral("Session created")},
+                           {"data", QJsonObject{{"api_key", QStringLiteral("46000001")},
+                                                {"session_id", QStringLiteral("session-") + job},
+                                                {"token", QStringLiteral("T1==stand-in-token-") + job},
+                                                {"call_log_id", 9000 + job.toLongLong() % 1000}}}});
+}
+
+SimReply invoice(const RecordedRequest &r, PlatformSim &)
+{
+    const QString job = r.parameters.value(QStringLiteral("job_id")).toVariant().toString();
+    const QString html = QStringLiteral("<html><body><h3>Invoice</h3><p>Task #%1</p><table>"
+                                        "<tr><td>Delivery</td><td>12.00</td></tr>"
+                                        "<tr><td>Total</td><td><b>12.00</b></td></tr></table></body></html>")
+                             .arg(job);
+    return SimReply::json({{"status", 200},
+                           {"message", QStringLiteral("Successful")},
+                           {"data", QJsonObject{{"invoice_html", html}, {"is_payment_complete", 1}}}});
+}
+} // namespace
 
 QList<PlatformSim::Route> detailRoutes(const PlatformSim &sim)
 {
     Q_UNUSED(sim);
-    return {};
+    const QString post = QStringLiteral("POST");
+    return {
+        {QStringLiteral("masking"), post, {QStringLiteral("job_id")}, true, maskedCall},
+        {QStringLiteral("generate_fleet_to_customer_opentok_session"), post, {QStringLiteral("user_id")}, true,
+         videoSession},
+        {QStringLiteral("get_extras"), post, {QStringLiteral("job_id")}, true, invoice},
+    };
 }
 
 } // namespace drovel::sim

@@ -1,0 +1,20 @@
+#include "attachments/Scenes.h"
+
+#include "attachments/AudioTableViewCell.h"
+#include "attachments/BarcodeList.h"
+#include "attachments/ImageTableCell.h"
+#include "attachments/SavedAudioTableViewCell.h"
+
+#include "kit/Nib.h"
+
+namespace drovel::attachments {
+
+void registerScenes()
+{
+    kit::Nib::registerNib<ImageTableCell>(QStringLiteral("ImageTableCell"));
+    kit::Nib::registerNib<BarcodeList>(QStringLiteral("BarcodeList"));
+    kit::Nib::registerNib<AudioTableViewCell>(QStringLiteral("AudioTableViewCell"));
+    kit::Nib::registerNib<SavedAudioTableViewCell>(QStringLiteral("SavedAudioTableViewCell"));
+}
+
+} // namespace drovel::attachments

@@ -1,0 +1,241 @@
+#include "detail/DetailModel.h"
+#include "detail/DetailModelSupport.h"
+#include "detail/NotesModelDelegate.h"
+#include "detail/UserDetailCell.h"
+#include "location/LocationTracker.h"
+#include "net/APIPaths.h"
+#include "notify/OpenTokModel.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+#include "util/JsonRead.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/CellButton.h"
+
+#include "kit/Analytics.h"
+#include "kit/Application.h"
+#include "kit/Clock.h"
+#include "kit/Reachability.h"
+#include "kit/TableView.h"
+#include "kit/UserDefaults.h"
+
+#include <QUrl>
+
+namespace drovel {
+
+using namespace detailSupport;
+
+namespace {
+void logBoth(const QString &event)
+{
+    kit::Analytics::logEvent(event);
+    kit::CrashReports::logCustomEvent(event);
+}
+
+double coordinate(const std::optional<QString> &text)
+{
+    bool ok = false;
+    const double value = text.value_or(QString()).trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+} // namespace
+
+void DetailModel::openPhone(QAbstractButton *sender)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || isFinishedStatus(task->jobStatus.value_or(-1)))
+        return;
+    if (isOne(task->maskingOptionalField)) {
+        if (sender)
+            sender->setEnabled(false);
+        logBoth(QStringLiteral("task_detail_masking_call"));
+        const QJsonObject parameters{{"access_token", Singleton::shared().getAccessToken()},
+                                     {"job_id", task->jobId.value_or(0)}};
+        NetworkingHelper::shared().sendRequest(
+            api::masking, parameters, QStringLiteral("POST"),
+            [self = QPointer<DetailModel>(this), button = QPointer<QAbstractButton>(sender)](bool success,
+                                                                                           const QJsonObject &reply) {
+                if (self)
+                    self->onMaskingCallResponse(button, success, reply);
+            },
+            this);
+        return;
+    }
+    const QString phone = task->customerPhone.value_or(QString());
+    if (phone.isEmpty()) {
+        Singleton::shared().showErrorMessage(callingUnavailableText(), ERROR_TYPE::message);
+        return;
+    }
+    logBoth(QStringLiteral("task_detail_view_call"));
+    const std::optional<QString> link = Singleton::telURLString(phone);
+    // Only dialable characters reach the link; one without any is no link at all.
+    if (!link) {
+        Singleton::shared().showErrorMessage(connectionErrorText(), ERROR_TYPE::error);
+        return;
+    }
+    const auto *button = qobject_cast<CellButton *>(sender);
+    if (notesDelegate)
+        notesDelegate->showCallSheet(*link, button ? button->tag : 0);
+}
+
+void DetailModel::onMaskingCallResponse(QAbstractButton *sender, bool success, const QJsonObject &reply)
+{
+    if (sender)
+        sender->setEnabled(true);
+    if (!success) {
+        if (const auto message = json::text(reply, QStringLiteral("message")))
+            Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
+        return;
+    }
+    if (!json::object(reply, QStringLiteral("data")))
+        return;
+    const std::optional<qint64> status = json::wholeNumber(reply, QStringLiteral("status"));
+    const std::optional<QString> message = json::text(reply, QStringLiteral("message"));
+    if (status == 101) {
+        if (notesDelegate)
+            notesDelegate->showSessionExpiredAlert(message.value_or(QString()));
+    } else if (status == 200 && message) {
+        Singleton::shared().showErrorMessage(*message, ERROR_TYPE::success);
+    }
+}
+
+void DetailModel::showMessageControllerWithSender(QAbstractButton *sender)
+{
+    Q_UNUSED(sender);
+    if (notesDelegate)
+        notesDelegate->messageCustomer();
+}
+
+void DetailModel::showVideoController()
+{
+    if (notesDelegate)
+        notesDelegate->checkVideoCallPermissions();
+}
+
+void DetailModel::startVideoCall()
+{
+    if (!kit::Reachability::shared().isReachable()) {
+        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
+        return;
+    }
+    Singleton &session = Singleton::shared();
+    const TaskPtr task = session.selectedTaskDetails;
+    const auto agent = session.fleetDetails.load();
+    ActivityIndicator::show();
+    QJsonObject parameters{{"access_token", session.getAccessToken()},
+                           {"user_id", QString::number(agent ? agent->userId.value_or(0) : 0)}};
+    if (task && task->jobId)
+        parameters.insert(QStringLiteral("job_id"), *task->jobId);
+    NetworkingHelper::shared().sendRequest(
+        api::generateFleetToCustomerOpentokSession, parameters, QStringLiteral("POST"),
+        [self = QPointer<DetailModel>(this)](bool success, const QJsonObject &reply) {
+            if (self)
+                self->onOpenTokSessionResponse(success, reply);
+            else
+                ActivityIndicator::hide();
+        },
+        this);
+}
+
+void DetailModel::onOpenTokSessionResponse(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    if (success) {
+        const auto data = json::object(reply, QStringLiteral("data"));
+        if (!data)
+            return;
+        openTokModel = OpenTokModel::initFromJson(*data);
+        if (notesDelegate)
+            notesDelegate->presentVideoCall();
+        return;
+    }
+    if (const auto message = json::text(reply, QStringLiteral("message")))
+        Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
+}
+
+UserDetailCell *DetailModel::locationCell() const
+{
+    const auto section = sections.indexOf(DETAIL_SECTION::jobDetails);
+    const auto row = detailRows.indexOf(DETAIL_ROWS::location);
+    if (section < 0 || row < 0 || !detailsTable)
+        return nullptr;
+    return qobject_cast<UserDetailCell *>(detailsTable->cellForRow({int(section), int(row)}));
+}
+
+void DetailModel::tappedOnMapNavigation()
+{
+    if (UserDetailCell *cell = locationCell()) {
+        // A second tap within the pause starts nothing: the button is off until then.
+        if (!cell->videoCallButton->isEnabled())
+            return;
+        cell->videoCallButton->setEnabled(false);
+        kit::Timer::scheduled(navigationDebounce, false, [self = QPointer<DetailModel>(this)] {
+            if (self)
+                self->enableDirectionButton();
+        });
+    }
+    logBoth(QStringLiteral("task_detail_map_navigation_start"));
+    const auto [latitude, longitude] = destinationCoordinate();
+    if (latitude == 0 && longitude == 0) {
+        Singleton::shared().showErrorMessage(locationUnavailableText(), ERROR_TYPE::error);
+        return;
+    }
+    const auto &fix = LocationTracker::shared().myLocation;
+    const double currentLatitude = fix ? fix->coordinate.latitude() : 0;
+    const double currentLongitude = fix ? fix->coordinate.longitude() : 0;
+    kit::UserDefaults &defaults = kit::UserDefaults::standard();
+    if (defaults.kind(keys::navigationMap) != kit::UserDefaults::Kind::Integer)
+        return;
+    if (defaults.integer(keys::navigationMap) == 2) {
+        openInAppleMaps();
+        return;
+    }
+    Singleton &session = Singleton::shared();
+    const QString mode = session.directionsMode();
+    const QUrl link(Singleton::navigationURLString(mode, latitude, longitude));
+    if (link.isValid() && kit::Application::canOpenURL(link)) {
+        kit::Application::openURL(link);
+        return;
+    }
+    if (notesDelegate)
+        notesDelegate->askOpenWebDirections(Singleton::navigationAppName(), mode, currentLatitude, currentLongitude,
+                                            latitude, longitude);
+}
+
+void DetailModel::enableDirectionButton()
+{
+    if (UserDetailCell *cell = locationCell())
+        cell->videoCallButton->setEnabled(true);
+}
+
+QPair<double, double> DetailModel::destinationCoordinate() const
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->jobType)
+        return {0, 0};
+    switch (*task->jobType) {
+    case 0:
+        return {coordinate(task->jobPickupLatitude), coordinate(task->jobPickupLongitude)};
+    case 1:
+    case 2:
+    case 3:
+        return {coordinate(task->jobLatitude), coordinate(task->jobLongitude)};
+    default:
+        return {0, 0};
+    }
+}
+
+void DetailModel::openInAppleMaps()
+{
+    // There is no system maps application here: the web map opens with driving directions from the
+    // agent's position to the destination instead.
+    const auto [latitude, longitude] = destinationCoordinate();
+    const auto &fix = LocationTracker::shared().myLocation;
+    const QUrl link(Singleton::webDirectionsURLString(fix ? fix->coordinate.latitude() : 0,
+                                                      fix ? fix->coordinate.longitude() : 0, latitude, longitude,
+                                                      QStringLiteral("driving")));
+    kit::Application::openURL(link);
+}
+
+} // namespace drovel

@@ -1,0 +1,162 @@
+#include "detail/DetailModel.h"
+#include "detail/NotesModelDelegate.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "util/AuxillaryDates.h"
+#include "util/JsonRead.h"
+#include "util/Texts.h"
+
+#include "kit/Clock.h"
+#include "kit/Dispatch.h"
+
+#include <QRegularExpression>
+
+namespace drovel {
+
+namespace {
+bool fullMatch(const QString &pattern, const QString &value)
+{
+    const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+    return expression.match(value).hasMatch();
+}
+} // namespace
+
+bool DetailModel::isFieldValueValid(const CustomFields &field, const QString &value)
+{
+    const bool mandatory = field.required.value_or(false) && field.appSide == QLatin1String("1");
+    const QString trimmed = value.trimmed();
+    const QString &type = field.dataType;
+    const bool optionalAndEmpty = !mandatory && value.isEmpty();
+    if (type == QLatin1String("Telephone"))
+        return optionalAndEmpty || trimmed.size() >= 7;
+    if (type == QLatin1String("Email"))
+        return optionalAndEmpty || fullMatch(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}"), trimmed);
+    if (type == QLatin1String("URL"))
+        return optionalAndEmpty
+               || fullMatch(QStringLiteral("^(https?://)?(www\\.)?([-a-z0-9]{1,63}\\.)*?[a-z0-9][-a-z0-9]{0,61}[a-z0-9]\\.[a-z]{2,6}(/[-\\w@\\+\\.~#\\?&/=%]*)?$"),
+                            trimmed);
+    return !(trimmed.isEmpty() && mandatory);
+}
+
+QString DetailModel::validateFieldValue(int index, const QString &value, const TasksAssignedToDate &task) const
+{
+    if (!task.customFieldArray || index < 0 || index >= task.customFieldArray->size())
+        return {};
+    const CustomFields &field = *task.customFieldArray->at(index);
+    static const QStringList checked = {QStringLiteral("Telephone"), QStringLiteral("Email"), QStringLiteral("URL"),
+                                        QStringLiteral("Text"), QStringLiteral("Number"), QStringLiteral("Barcode"),
+                                        QStringLiteral("BarcodeVerification")};
+    if (!checked.contains(field.dataType) || isFieldValueValid(field, value))
+        return {};
+    return enterValidText() + QLatin1Char(' ') + field.displayLabelName;
+}
+
+void DetailModel::onCustomFieldsUpdated(bool success, const QJsonObject &reply, const UpdateContext &context)
+{
+    kit::Dispatch::main([self = QPointer<DetailModel>(this), success, reply, context] {
+        if (!self)
+            return;
+        const TaskPtr task = Singleton::shared().selectedTaskDetails;
+        if (!task)
+            return;
+        const std::optional<qint64> replyJob = json::wholeNumber(reply, QStringLiteral("jobId"));
+        const bool otherJob = replyJob && replyJob != task->jobId;
+        const std::optional<qint64> status = json::wholeNumber(reply, QStringLiteral("status"));
+        // Only the platform's 200 means the value is stored there; the request operation also
+        // answers success for 210 and 101, which store nothing.
+        if (success && status == 200) {
+            if (otherJob || !task->customFieldArray || context.fieldIndex < 0
+                || context.fieldIndex >= task->customFieldArray->size())
+                return;
+            const CustomFieldsPtr field = task->customFieldArray->at(context.fieldIndex);
+            const int section = context.fieldIndex + self->countBeforeCustomFields.value_or(0);
+            if (context.dataType == QLatin1String("Checklist")) {
+                if (context.rowIndex < 0 || context.rowIndex >= field->checklistArray.size())
+                    return;
+                field->checklistArray[context.rowIndex]->uploading = false;
+                if (field->showChecklistRows)
+                    self->reloadCustomFieldSections(section, -1);
+            } else if (context.dataType == QLatin1String("BarcodeVerification")) {
+                if (context.rowIndex < 0 || context.rowIndex >= field->barcodeArray.size())
+                    return;
+                self->reloadCustomFieldSections(section, -1);
+            }
+            DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
+            return;
+        }
+        if (status == 999) {
+            if (otherJob)
+                return;
+            self->saveCustomFieldOffline(context.label, context.data, context.fieldIndex, {});
+            return;
+        }
+        // Not stored: the platform's words, or the generic failure text.
+        const QString message = json::text(reply, QStringLiteral("message")).value_or(QString());
+        Singleton::shared().showErrorMessage(message.isEmpty() ? requestUnprocessedText() : message, ERROR_TYPE::error);
+    });
+}
+
+QJsonObject DetailModel::conditionalOfflinePayload(const QString &label, const QString &data,
+                                                   const NetworkingHelper::ConditionalData &conditional, const QString &now)
+{
+    const QString fieldLabel = conditional.value(QStringLiteral("custom_field_label"));
+    const QString childLabel = conditional.value(QStringLiteral("child_label"));
+    if (conditional.value(QStringLiteral("isCC")) == QLatin1String("1"))
+        return {{"data", fieldLabel}, {"custom_field_label", childLabel}, {"timestamp", now}};
+    if (conditional.size() == 2 || conditional.size() == 3
+        || conditional.value(QStringLiteral("isNestedCondHeader")) == QLatin1String("1"))
+        return {{"child_label", fieldLabel},
+                {"item_label", label},
+                {"custom_field_label", childLabel},
+                {"data", data},
+                {"timestamp", now}};
+    return {{"child_label", fieldLabel},
+            {"item_label", conditional.value(QStringLiteral("item_label"))},
+            {"custom_field_label", childLabel},
+            {"data", QJsonObject{{"data", data}, {"item_label", label}, {"child_label", conditional.value(QStringLiteral("data"))}}},
+            {"timestamp", now}};
+}
+
+void DetailModel::saveCustomFieldOffline(const QString &label, const QString &data, int fieldIndex,
+                                         const NetworkingHelper::ConditionalData &conditional)
+{
+    Singleton &session = Singleton::shared();
+    const TaskPtr task = session.selectedTaskDetails;
+    if (!task)
+        return;
+    if (!session.isAppCachingEnabled(task->userId)) {
+        if (notesDelegate)
+            notesDelegate->showNoInternetView();
+        return;
+    }
+    if (!task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size()) {
+        session.showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
+        return;
+    }
+    const CustomFieldsPtr field = task->customFieldArray->at(fieldIndex);
+    const QString now = localTimestamp(kit::Clock::now());
+    if (conditional.size() >= 2) {
+        field->isConditionalDropDown = 1;
+        const QString key = QString::number(fieldIndex) + conditional.value(QStringLiteral("custom_field_label"));
+        const QJsonObject element{{key, conditionalOfflinePayload(label, data, conditional, now)}};
+        bool replaced = false;
+        for (QJsonObject &existing : task->offlineConditinalData) {
+            if (existing.contains(key)) {
+                existing = element;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            task->offlineConditinalData.append(element);
+    }
+    field->sync = 0;
+    field->timestamp = now;
+    DatabaseManager &store = DatabaseManager::shared();
+    const qint64 jobId = task->jobId.value_or(0);
+    if (!store.updateTask(jobId, *task, 0)
+        && !store.saveTask(*task, jobId, NetworkingHelper::shared().currentDate.value_or(QString()), 0))
+        session.showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
+}
+
+} // namespace drovel

@@ -1,0 +1,168 @@
+#include "detail/DetailHeaderUtilities.h"
+#include "detail/DetailHeaderView.h"
+#include "detail/DetailModel.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/Texts.h"
+
+#include "kit/Fonts.h"
+#include "kit/View.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace drovel {
+
+namespace {
+const QColor scanBlue(70, 149, 246);
+const QColor tickGreen(44, 159, 44);
+
+void showVerified(DetailHeaderView &header)
+{
+    header.requiredLabel->setText(QStringLiteral("VERIFIED"));
+    header.requiredLabel->setStyleSheet(QStringLiteral("color: black;"));
+    header.addButton->hide();
+    if (header.imgViewGreenTick) {
+        header.imgViewGreenTick->setPixmap(
+            QPixmap::fromImage(kit::View::tinted(Singleton::shared().imageFromBundle(QStringLiteral("tick")), tickGreen)));
+        header.imgViewGreenTick->show();
+    }
+}
+
+void barcodeVerificationHeader(DetailHeaderView &header, const TasksAssignedToDate &task)
+{
+    header.setTitle(barcodeVerificationText());
+    header.addButton->show();
+    header.requiredLabel->show();
+    header.requiredLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(12)));
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (task.barCodeVerified == 0 && task.verifyBarecodeAtDelivery == 1) {
+        header.setButtonImage(QStringLiteral("barcodeCamera"), scanBlue);
+        header.requiredLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+        header.requiredLabel->setText(requiredText());
+    } else if (agent && agent->automaticBarcode == 1) {
+        header.setButtonImage(QStringLiteral("barcodeCamera"), scanBlue);
+        header.requiredLabel->setText(QString());
+        if (task.barCodeVerified == 1)
+            showVerified(header);
+    } else {
+        showVerified(header);
+    }
+}
+} // namespace
+
+void DetailModel::headerView(int section, DetailHeaderView *header)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!header || section < 0 || section >= sections.size() || !task)
+        return;
+    header->addButton->show();
+    const int index = section - countBeforeCustomFields.value_or(0);
+    const TaskPtr shown = currentTask;
+    CustomFieldsPtr field;
+    if (shown && shown->customFieldArray && index >= 0 && index < shown->customFieldArray->size())
+        field = shown->customFieldArray->at(index);
+    const bool beforeStart = field && field->before_start;
+    DetailHeaderUtilities required;
+    bool missing = false;
+    bool flag = false;
+
+    const DETAIL_SECTION kind = sections[section];
+    switch (kind) {
+    case DETAIL_SECTION::jobDetails:
+        return;
+    case DETAIL_SECTION::barcodeVerificationBeforeSuccess:
+        barcodeVerificationHeader(*header, *task);
+        return;
+    case DETAIL_SECTION::notes:
+        header->setNotesHeader();
+        missing = required.notesMissing();
+        break;
+    case DETAIL_SECTION::signature:
+        header->setSignatureHeader();
+        missing = required.signatureMissing();
+        break;
+    case DETAIL_SECTION::image:
+        header->setImagesHeader();
+        missing = required.imagesMissing();
+        break;
+    case DETAIL_SECTION::barcode:
+        header->setBarcodeHeader();
+        missing = required.barcodesMissing();
+        break;
+    case DETAIL_SECTION::invoice:
+        header->setInvoiceHeader(index);
+        break;
+    case DETAIL_SECTION::earnings:
+        header->setEarningsHeader(index);
+        break;
+    case DETAIL_SECTION::dropdown:
+    case DETAIL_SECTION::conditionalDropdown:
+        header->setCustomFieldHeader(index);
+        missing = required.customFieldMissing(DETAIL_SECTION::dropdown, index);
+        flag = beforeStart;
+        break;
+    case DETAIL_SECTION::checkbox:
+    case DETAIL_SECTION::conditionalCheckbox:
+        header->setCheckboxHeader(index);
+        missing = required.customFieldMissing(kind, index);
+        flag = beforeStart;
+        break;
+    case DETAIL_SECTION::customImage:
+        header->setCustomImageHeader(index);
+        missing = required.customFieldMissing(kind, index);
+        flag = beforeStart;
+        break;
+    case DETAIL_SECTION::checklist:
+        header->setChecklistHeader(index);
+        missing = required.customFieldMissing(kind, index);
+        flag = beforeStart;
+        break;
+    case DETAIL_SECTION::table:
+        header->setTableHeader(index);
+        missing = required.customFieldMissing(kind, index);
+        flag = beforeStart;
+        break;
+    case DETAIL_SECTION::customBarcode:
+        header->setCustomBarcodeHeader(index);
+        missing = required.customFieldMissing(kind, index);
+        flag = beforeStart;
+        break;
+    case DETAIL_SECTION::audio:
+        header->setAudioHeader(index);
+        missing = required.customFieldMissing(kind, index);
+        flag = beforeStart;
+        break;
+    case DETAIL_SECTION::document:
+        header->setDocumentHeader(index);
+        missing = required.customFieldMissing(kind, index);
+        flag = beforeStart;
+        break;
+    case DETAIL_SECTION::barcodeVerification:
+        header->setBarcodeVerificationHeader(index);
+        missing = required.customFieldMissing(kind, index);
+        flag = beforeStart;
+        break;
+    case DETAIL_SECTION::Signature:
+        header->setCustomSignatureHeader(index);
+        missing = required.customFieldMissing(kind, index);
+        flag = beforeStart;
+        break;
+    default:
+        header->setCustomFieldHeader(index);
+        missing = required.customFieldMissing(DETAIL_SECTION::date, index);
+        flag = beforeStart;
+        break;
+    }
+    header->addButton->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    header->updateAddButtonState(sections, section, countBeforeCustomFields.value_or(0), flag);
+    header->requiredLabel->setVisible(missing);
+    if (missing) {
+        header->requiredLabel->setText(QStringLiteral("*"));
+        header->requiredLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    }
+    if (header->imgViewGreenTick)
+        header->imgViewGreenTick->hide();
+}
+
+} // namespace drovel

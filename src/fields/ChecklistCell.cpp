@@ -1,0 +1,29 @@
+#include "fields/ChecklistCell.h"
+
+#include "widgets/CellButton.h"
+
+#include "kit/ActivityIndicatorView.h"
+#include "kit/View.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace drovel {
+
+ChecklistCell::ChecklistCell(QWidget *parent)
+    : QWidget(parent), checklistTitle(new QLabel), checklistButton(new CellButton),
+      activityIndicator(new kit::ActivityIndicatorView)
+{
+    setFixedHeight(44);
+    kit::View::setBackgroundColor(this, Qt::white);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 4, 12, 4);
+    checklistButton->setNormalImage(QStringLiteral("checkboxEmpty"));
+    checklistButton->setSelectedImage(QStringLiteral("checkboxTicked"));
+    activityIndicator->setFixedSize(20, 20);
+    row->addWidget(checklistButton);
+    row->addWidget(checklistTitle, 1);
+    row->addWidget(activityIndicator);
+}
+
+} // namespace drovel
