@@ -11,7 +11,7 @@
 #include "notify/Scenes.h"
 #include "store/Scenes.h"
 #include "widgets/Scenes.h"
-#include <mutex>
+
 #include <mutex>
 
 namespace drovel {
