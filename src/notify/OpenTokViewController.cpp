@@ -178,8 +178,11 @@ void OpenTokViewController::presentPermissionAlert(const QString &message)
     auto *alert = new kit::AlertController(QString(), message, kit::AlertController::Style::alert);
     QPointer<OpenTokViewController> self(this);
     alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::destructive, [self](const kit::AlertAction &) {
-        if (self)
+        // Ended by the agent, as a hang-up is: reported as completed.
+        if (self) {
+            self->currentStatus = OpenTokCallStatus::completed;
             self->endCall(false);
+        }
         kit::Application::openURL(QUrl(kit::Application::openSettingsURLString));
     }));
     present(alert, true);

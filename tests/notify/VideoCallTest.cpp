@@ -213,8 +213,8 @@ TEST_F(VideoCall, ADeniedCameraAsksForSettingsAndEndsTheCall)
     ASSERT_TRUE(alert->triggerAction("OK"));
     settle(1);
     ASSERT_TRUE(waitForReports(1));
-    // Nobody joined: the call's own status and no time.
-    EXPECT_EQ(reports().first().value("opentok_status").toInt(), int(OpenTokCallStatus::accepted));
+    // Ended by the agent before anyone joined: completed, with no time counted.
+    EXPECT_EQ(reports().first().value("opentok_status").toInt(), int(OpenTokCallStatus::completed));
     EXPECT_EQ(reports().first().value("call_duration"), "00:00:00");
     EXPECT_TRUE(kit::Application::openedURLs().contains(QUrl(kit::Application::openSettingsURLString)));
     EXPECT_TRUE(closed(screen));
