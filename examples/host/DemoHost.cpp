@@ -2,11 +2,17 @@
 
 #include "HostLanding.h"
 
+#include "detail/ChangeStatusViewController.h"
 #include "entry/SigninViewController.h"
+#include "lists/FilterViewController.h"
+#include "net/NetworkingHelper.h"
+#include "notify/MurmoManager.h"
+#include "notify/OpenTokViewController.h"
 #include "notify/PushBanner.h"
 #include "state/Singleton.h"
 
 #include "kit/Application.h"
+#include "kit/ChatKit.h"
 #include "kit/Clock.h"
 #include "kit/Screenshot.h"
 #include "kit/Storyboard.h"
@@ -195,9 +201,120 @@ void DemoHost::drive(const QString &folder, std::function<void(bool ok)> done)
                 comeBack();
                 waitFor([] { return true; }, 1, QString(), [this, finish] {
                     shoot(QStringLiteral("back-in-front"));
-                    finish();
+                    tour(finish);
                 });
             });
         });
     });
+}
+
+// ---- The tour of the screens a host reaches after sign-in ----
+
+void DemoHost::visit(const QString &name, std::function<void()> open, std::function<void()> close,
+                     std::function<void()> then)
+{
+    say(QStringLiteral("opening %1").arg(name));
+    open();
+    // Long enough for the stand-in's replies and the screens' own animations.
+    const QDateTime shown = kit::Clock::now();
+    waitFor([shown] { return shown.msecsTo(kit::Clock::now()) >= 2500; }, 10, name,
+            [this, name, close, then] {
+                // The agent swipes away the banners of the unread notifications first.
+                for (int left = int(drovel::NetworkingHelper::shared().notificationArray.size()) + 1; left > 0; --left)
+                    Singleton::shared().dismissQueuedPush();
+                shoot(name);
+                close();
+                waitFor([] { return true; }, 1, QString(), then);
+            });
+}
+
+void DemoHost::tour(std::function<void()> then)
+{
+    auto *navigation = qobject_cast<kit::NavigationController *>(m_window->rootViewController());
+    auto top = [this] { return m_window->rootViewController(); };
+    auto present = [top](const QString &identifier) {
+        return [top, identifier] {
+            if (auto *screen = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(identifier))
+                top()->present(screen, false);
+        };
+    };
+    auto dismiss = [top] { top()->dismiss(false); };
+    auto statusPopup = std::make_shared<QPointer<drovel::ChangeStatusViewController>>();
+
+    m_tour = {
+        [=, this] { visit(QStringLiteral("offers"), present(QStringLiteral("NewTasksController")), dismiss, [this] { nextStop(); }); },
+        [=, this] {
+            visit(QStringLiteral("notifications"), present(QStringLiteral("AllNotificationsController")), dismiss, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("pool-tasks"),
+                  [navigation] {
+                      drovel::NetworkingHelper::shared().currentDate =
+                          kit::Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
+                      if (auto *screen = kit::Storyboard(QStringLiteral("Home"))
+                                             .instantiateViewController(QStringLiteral("AvailableTasksVC")))
+                          navigation->pushViewController(screen, false);
+                  },
+                  [navigation] { navigation->popViewController(false); }, [this] { nextStop(); });
+        },
+        [=, this] { visit(QStringLiteral("filter-sheet"), present(QStringLiteral("FilterViewController")), dismiss, [this] { nextStop(); }); },
+        [=, this] {
+            visit(QStringLiteral("change-status"),
+                  [top, statusPopup] {
+                      auto *popup = qobject_cast<drovel::ChangeStatusViewController *>(
+                          kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("ChangeStatusViewController")));
+                      if (!popup)
+                          return;
+                      popup->selectedStatus = drovel::JobStatus::started;
+                      popup->showSubmitCancelButton = true;
+                      QWidget *over = top()->view();
+                      popup->setParent(top());
+                      popup->view()->setParent(over);
+                      popup->view()->setGeometry(over->rect());
+                      popup->view()->show();
+                      *statusPopup = popup;
+                  },
+                  [statusPopup] { delete statusPopup->data(); }, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("chat"),
+                  [top] {
+                      drovel::MurmoManager::shared().updateUserDetail();
+                      top()->present(kit::ChatKit::shared().makeConversationList(), false);
+                  },
+                  dismiss, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("video-call"),
+                  [top] {
+                      auto *call = qobject_cast<drovel::OpenTokViewController *>(
+                          kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("videoController")));
+                      if (!call)
+                          return;
+                      call->kApiKey = QStringLiteral("demo");
+                      call->kSessionId = QStringLiteral("demo-session");
+                      call->kToken = QStringLiteral("demo-token");
+                      call->jobId = 101;
+                      call->call_id = QStringLiteral("1");
+                      call->fleetName = QStringLiteral("Mia Chen");
+                      Singleton::shared().isOutGoingVideoCall = true;
+                      top()->present(call, false);
+                  },
+                  dismiss, [this] { nextStop(); });
+        },
+    };
+    m_tourDone = std::move(then);
+    nextStop();
+}
+
+void DemoHost::nextStop()
+{
+    if (m_tour.empty()) {
+        if (auto done = std::exchange(m_tourDone, {}))
+            done();
+        return;
+    }
+    auto stop = m_tour.front();
+    m_tour.erase(m_tour.begin());
+    stop();
 }

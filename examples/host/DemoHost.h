@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kit {
 class Timer;
@@ -48,6 +49,12 @@ private:
     void waitFor(std::function<bool()> condition, double limitSeconds, const QString &what,
                  std::function<void()> then);
     bool shoot(const QString &name);
+    // After sign-in: opens each of the framework's screens the host can reach, one after the other,
+    // and saves a picture of each.
+    void tour(std::function<void()> then);
+    void nextStop();
+    void visit(const QString &name, std::function<void()> open, std::function<void()> close,
+               std::function<void()> then);
 
     Settings m_settings;
     std::unique_ptr<kit::Window> m_window;
@@ -57,4 +64,6 @@ private:
     QString m_folder;
     QStringList m_failures;
     int m_shots = 0;
+    std::vector<std::function<void()>> m_tour;
+    std::function<void()> m_tourDone;
 };
