@@ -145,7 +145,8 @@ void NewTasksController::setupTable()
         });
         return cell;
     });
-    newListTable->registerCell(plainCellIdentifier, [] { return kit::Nib::loadFirst<NewTaskCellLikeJD>(plainCellIdentifier); });
+    newListTable->registerCell(plainCellIdentifier,
+                               [] { return kit::Nib::loadFirst<NewTaskCellLikeJD>(plainCellIdentifier); });
 }
 
 void NewTasksController::setTableConstraints()
