@@ -20,7 +20,6 @@
 #include "widgets/CopyableLabel.h"
 #include "widgets/LoadingTaskView.h"
 
-#include "kit/Fonts.h"
 #include "kit/Gestures.h"
 #include "kit/ImageView.h"
 #include "kit/Nib.h"
@@ -32,113 +31,11 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
-#include <cmath>
 
 namespace drovel {
 namespace {
-const QString cardIdentifier = QStringLiteral("PoolTaskCard");
+const QString cardIdentifier = QStringLiteral("NewTaskCell");
 constexpr int loadingViewTag = 1;
-
-// One task of an offer: its time and title, its address (with metadata or distance), and on the
-// offer's last task the accept and decline controls.
-class PoolTaskCard : public QWidget {
-public:
-    PoolTaskCard()
-    {
-        setAttribute(Qt::WA_StyledBackground);
-        kit::View::setBackgroundColor(this, Qt::white);
-        dot = new QWidget(this);
-        kit::View::setBackgroundColor(dot, QColor(70, 149, 246));
-        kit::View::setCornerRadius(dot, 5);
-        connector = new QWidget(this);
-        kit::View::setBackgroundColor(connector, QColor(70, 149, 246, 90));
-        firstLine = new QLabel(this);
-        firstLine->setFont(kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), constants::scaledToScreenWidth(13)));
-        topLine = new QWidget(this);
-        kit::View::setBackgroundColor(topLine, QColor(0, 0, 0, 20));
-        secondLine = new QLabel(this);
-        secondLine->setWordWrap(true);
-        secondLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        secondLine->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(12)));
-        distance = new QLabel(this);
-        distance->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        distance->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(11)));
-        moreJobs = new QLabel(this);
-        moreJobs->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(11)));
-        for (QLabel *label : {firstLine, secondLine, distance, moreJobs})
-            label->setStyleSheet(QStringLiteral("color: rgb(40,40,40); background: transparent;"));
-        moreJobs->setStyleSheet(QStringLiteral("color: rgb(70,149,246); background: transparent;"));
-        accept = new QPushButton(this);
-        accept->setStyleSheet(QStringLiteral("QPushButton { background: rgb(70,149,246); color: white; border: none; "
-                                             "border-radius: 4px; }"));
-        decline = new QPushButton(this);
-        decline->setStyleSheet(QStringLiteral("QPushButton { background: rgb(247,247,247); color: rgb(236,3,3); "
-                                              "border: none; border-radius: 4px; }"));
-        for (QPushButton *b : {accept, decline})
-            b->setFont(kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), constants::scaledToScreenWidth(13)));
-        accept->setText(acceptText());
-        decline->setText(declineText());
-        QObject::connect(accept, &QPushButton::clicked, accept, [this] {
-            if (onAccept)
-                onAccept(offerIndex);
-        });
-        QObject::connect(decline, &QPushButton::clicked, decline, [this] {
-            if (onDecline)
-                onDecline(offerIndex);
-        });
-    }
-
-    void setControlsShown(bool shown, bool last)
-    {
-        accept->setVisible(shown);
-        decline->setVisible(shown);
-        m_last = last;
-        connector->setVisible(!last);
-        relayout();
-    }
-
-    static int heightFor(bool withControls) { return int(constants::scaledToScreenWidth(withControls ? 140 : 96)); }
-
-    // The first card of every offer but the first is set off by a line.
-    void setFirstOfLaterOffer(bool first) { topLine->setVisible(first); }
-
-    QWidget *dot, *connector, *topLine;
-    QLabel *firstLine, *secondLine, *distance, *moreJobs;
-    QPushButton *accept, *decline;
-    int offerIndex = 0;
-    std::function<void(int)> onAccept, onDecline;
-
-protected:
-    void resizeEvent(QResizeEvent *) override { relayout(); }
-
-private:
-    void relayout()
-    {
-        const int w = width();
-        const int margin = int(constants::scaledToScreenWidth(16));
-        const int left = margin + 22;
-        dot->setGeometry(margin, margin + 4, 10, 10);
-        connector->setGeometry(margin + 4, margin + 16, 2, std::max(0, height() - margin - 16));
-        const int distanceWidth = int(constants::scaledToScreenWidth(100));
-        topLine->setGeometry(0, 0, w, 1);
-        firstLine->setGeometry(left, margin - 2, w - left - margin, 22);
-        const int second = int(constants::scaledToScreenWidth(36));
-        secondLine->setGeometry(left, margin + 22, w - left - margin, second);
-        moreJobs->setGeometry(left, margin + 24 + second, w - left - margin - distanceWidth, 18);
-        distance->setGeometry(w - margin - distanceWidth, margin + 24 + second, distanceWidth, 18);
-        const int buttonTop = height() - int(constants::scaledToScreenWidth(44));
-        const int buttonWidth = (w - left - 2 * margin) / 2;
-        decline->setGeometry(left, buttonTop, buttonWidth, int(constants::scaledToScreenWidth(34)));
-        accept->setGeometry(left + buttonWidth + margin, buttonTop, buttonWidth, int(constants::scaledToScreenWidth(34)));
-    }
-    bool m_last = true;
-};
-
-// Half away from zero at two decimals, written as the shortest text that reads back (3.0, 12.35).
-QString roundedDistance(double value)
-{
-    return NetworkingHelper::coordinateText(std::round(value * 100) / 100);
-}
 
 bool isSessionExpired(bool success, const QJsonObject &reply)
 {
@@ -269,7 +166,22 @@ void AvailableTasksVC::setupTable()
     kit::View::setCornerRadius(allAvailabaleTasksTable, radius);
     kit::View::setCornerRadius(outerViewOfTable, radius);
     kit::View::setShadow(outerViewOfTable, {QColor(0, 0, 0, 128), {0, -5}, 0.5, 3});
-    allAvailabaleTasksTable->registerCell(cardIdentifier, [] { return new PoolTaskCard; });
+    QPointer<AvailableTasksVC> self(this);
+    allAvailabaleTasksTable->registerCell(cardIdentifier, [self]() -> QWidget * {
+        NewTaskCell *cell = kit::Nib::loadFirst<NewTaskCell>(cardIdentifier);
+        if (!cell)
+            return new QWidget;
+        // Connected once, when the card is made; a reused card keeps its one connection.
+        QObject::connect(cell, &NewTaskCell::acceptTapped, cell, [self](int tag) {
+            if (self)
+                self->acceptActionWithTap(tag);
+        });
+        QObject::connect(cell, &NewTaskCell::declineTapped, cell, [self](int tag) {
+            if (self)
+                self->declineActionWithSender(tag);
+        });
+        return cell;
+    });
     noTaskLabel->hide();
     noTaskImage->hide();
 }
@@ -445,10 +357,13 @@ int AvailableTasksVC::numberOfRows(kit::TableView &, int section)
     return int(allAvailableTasksAfterSorting.value(section).size());
 }
 
-double AvailableTasksVC::heightForRow(kit::TableView &, const kit::IndexPath &path)
+double AvailableTasksVC::heightForRow(kit::TableView &table, const kit::IndexPath &path)
 {
-    const bool last = path.row + 1 == allAvailableTasksAfterSorting.value(path.section).size();
-    return PoolTaskCard::heightFor(last);
+    if (!m_sizingCell)
+        m_sizingCell = std::make_unique<NewTaskCell>();
+    m_sizingCell->resize(table.width(), m_sizingCell->height());
+    fillCard(*m_sizingCell, path, false);
+    return m_sizingCell->heightForWidth(table.width());
 }
 
 QWidget *AvailableTasksVC::viewForFooter(kit::TableView &, int section)
@@ -478,10 +393,8 @@ QString AvailableTasksVC::distanceText(const TasksAssignedToDate &task, const Fl
                                number(delivery ? task.jobLongitude : task.jobPickupLongitude));
     if ((point.latitude() == 0 && point.longitude() == 0) || !position)
         return {};
-    const double kilometres = point.distanceTo(*position) / 1000;
     const bool inKm = fleet && fleet->distanceIn && *fleet->distanceIn == QLatin1String("KM");
-    return QLatin1Char(' ') + roundedDistance(inKm ? kilometres : kilometres * 0.621371) + QLatin1Char(' ') +
-           (inKm ? kmAwayText() : milesAwayText());
+    return NewTaskCell::distanceText(point.distanceTo(*position), inKm);
 }
 
 QString AvailableTasksVC::moreJobsText(const TasksAssignedToDate &task)
@@ -495,30 +408,49 @@ QString AvailableTasksVC::moreJobsText(const TasksAssignedToDate &task)
 
 QWidget *AvailableTasksVC::cellForRow(kit::TableView &table, const kit::IndexPath &path)
 {
-    auto *card = dynamic_cast<PoolTaskCard *>(table.dequeueReusableCell(cardIdentifier, path));
+    auto *cell = qobject_cast<NewTaskCell *>(table.dequeueReusableCell(cardIdentifier, path));
+    if (!cell)
+        return new QWidget;
+    fillCard(*cell, path, true);
+    return cell;
+}
+
+// The sizing card is filled without its countdown: only the controls' room counts.
+void AvailableTasksVC::fillCard(NewTaskCell &cell, const kit::IndexPath &path, bool live)
+{
     const Offer offer = allAvailableTasksAfterSorting.value(path.section);
     const auto task = offer.value(path.row);
-    if (!card || !task)
-        return new QWidget;
+    if (!task)
+        return;
     const auto fleet = Singleton::shared().fleetDetails.load();
-    JobModel::titleAndTimeText(*task, true).showIn(card->firstLine);
+    JobModel::titleAndTimeText(*task, true).showIn(cell.firstLine);
     AttributedText second = JobModel::addressText(*task);
     const QString metadata = task->metaData.value_or(QString());
     const QStringList items = metadata.split(QLatin1Char('|'));
-    // The task-view layout adds the distance and the more-jobs line; metadata follows the address.
-    const bool taskView = fleet && fleet->taskView == 1;
-    card->distance->setText(taskView ? distanceText(*task, fleet.get(), AgentPosition::currentFix()) : QString());
-    card->moreJobs->setText(taskView ? moreJobsText(*task) : QString());
-    if (!metadata.isEmpty())
-        second.append(JobModel::metadataLinesText(items));
-    second.showIn(card->secondLine);
-    const bool last = path.row + 1 == offer.size();
-    card->setControlsShown(last, last);
-    card->setFirstOfLaterOffer(path.row == 0 && path.section > 0);
-    card->offerIndex = path.section;
-    card->onAccept = [this](int index) { acceptActionWithTap(index); };
-    card->onDecline = [this](int index) { declineActionWithSender(index); };
-    return card;
+    if (fleet && fleet->taskView == 1) {
+        cell.distanceFromCurrentLoc->setText(distanceText(*task, fleet.get(), AgentPosition::currentFix()));
+        if (task->jobType == 0 || task->jobType == 1)
+            cell.moreJobLabel->setText(moreJobsText(*task));
+        const bool hasMetadata = !metadata.isEmpty();
+        if (hasMetadata)
+            JobModel::metadataText(items).showIn(cell.metadataLabel);
+        else
+            cell.metadataLabel->clear();
+        cell.metadataLabel->setVisible(hasMetadata);
+        cell.metaDataBottomLine->setVisible(hasMetadata);
+    } else {
+        cell.distanceFromCurrentLoc->clear();
+        if (!metadata.isEmpty())
+            second.append(JobModel::metadataLinesText(items));
+    }
+    second.showIn(cell.secondLine);
+    // Pool cards keep their dot and connector in either layout, and square corners.
+    cell.configureDot(path, allAvailableTasksAfterSorting);
+    if (live)
+        cell.configureActions(path, allAvailableTasksAfterSorting, true);
+    else
+        cell.showActionControls(offer.size() > 1 && path.row != offer.size() - 1, true);
+    cell.tag = path.section;
 }
 
 // ---- accepting and declining ----

@@ -1,6 +1,7 @@
 #pragma once
 #include "lists/AvailableTaskUpdation.h"
 #include "lists/FilterForAvailableTask.h"
+#include "lists/NewTaskCell.h"
 
 #include "state/AvailableTasksScreen.h"
 #include "widgets/navigationBar.h"
@@ -105,8 +106,10 @@ private:
     void updateEmptyState();
     void setEmptyStateTexts();
     bool anySortFlag() const;
+    void fillCard(NewTaskCell &cell, const kit::IndexPath &path, bool live);
 
     QPointer<QWidget> m_loadingView;
+    std::unique_ptr<NewTaskCell> m_sizingCell;
     QString m_emptyImage;
 };
 

@@ -59,6 +59,7 @@ NewTaskCell::NewTaskCell(QWidget *parent) : QWidget(parent)
     seperatorLine = new QWidget(this);
     metadataLabel = new QLabel(this);
     metaDataBottomLine = new QWidget(this);
+    kit::View::setBackgroundColor(metaDataBottomLine, separatorColor);
     distanceFromCurrentLoc = new QLabel(this);
     bottomLineView = new QWidget(this);
     moreJobLabel = new QLabel(this);
@@ -277,9 +278,12 @@ int NewTaskCell::heightForWidth(int width) const
 {
     const int textWidth = std::max(0, width - 2 * sideMargin - textLeading - 12);
     int h = 14 + textHeight(firstLine, textWidth) + 6 + textHeight(secondLine, textWidth) + 10;
-    if (m_taskView) {
-        h += 1 + 8 + textHeight(distanceFromCurrentLoc, textWidth) + textHeight(metadataLabel, textWidth) + 8;
-    }
+    if (m_taskView)
+        h += 1 + 8;
+    const int details = textHeight(distanceFromCurrentLoc, textWidth) + textHeight(moreJobLabel, textWidth) +
+                        textHeight(metadataLabel, textWidth);
+    if (m_taskView || details > 0)
+        h += details + 8;
     return h + bottomConstraint;
 }
 
@@ -310,15 +314,13 @@ void NewTaskCell::layOut()
     const int second = textHeight(secondLine, textWidth);
     secondLine->setGeometry(textX, y, textWidth, second);
     y += second + 8;
-    if (m_taskView) {
-        const int distance = textHeight(distanceFromCurrentLoc, textWidth);
-        distanceFromCurrentLoc->setGeometry(textX, y, textWidth, distance);
-        y += distance;
-        const int meta = textHeight(metadataLabel, textWidth);
-        metadataLabel->setGeometry(textX, y, textWidth, meta);
-        y += meta;
-        metaDataBottomLine->setGeometry(textX, y + 4, textWidth, 1);
+    // The details under the address; the pool fills them in either layout, and empty ones take no room.
+    for (QLabel *detail : {distanceFromCurrentLoc.data(), moreJobLabel.data(), metadataLabel.data()}) {
+        const int h = textHeight(detail, textWidth);
+        detail->setGeometry(textX, y, textWidth, h);
+        y += h;
     }
+    metaDataBottomLine->setGeometry(textX, y + 4, textWidth, 1);
     // The controls sit in the bottom strip: decline on the leading half, accept on the trailing.
     const int controlsTop = height() - bottomConstraint + 8;
     bottomLineView->setGeometry(sideMargin, controlsTop - 8, cardWidth, 1);

@@ -99,8 +99,9 @@ private:
     void layOut();
 
     AcceptPlacement m_placement = AcceptPlacement::laidOut;
-    double m_topRadius = 15;
-    double m_bottomRadius = 15;
+    // Unmasked until roundCardCorners: the pool's cards keep square corners.
+    double m_topRadius = 0;
+    double m_bottomRadius = 0;
     QColor m_dotFill;
     QColor m_dotBorder;
     bool m_taskView = false;

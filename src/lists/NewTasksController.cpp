@@ -2,6 +2,7 @@
 
 #include "lists/JobModel.h"
 #include "lists/Logging.h"
+#include "lists/NewTaskCellLikeJD.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
@@ -36,6 +37,7 @@ namespace drovel {
 namespace {
 
 const QString cardIdentifier = QStringLiteral("NewTaskCell");
+const QString plainCellIdentifier = QStringLiteral("NewTaskCellLikeJD");
 constexpr double countdownEndDelay = 0.1;
 
 std::optional<QString> plannedDate(const TasksAssignedToDate &task)
@@ -143,6 +145,8 @@ void NewTasksController::setupTable()
         });
         return cell;
     });
+    newListTable->registerCell(plainCellIdentifier,
+                               [] { return kit::Nib::loadFirst<NewTaskCellLikeJD>(plainCellIdentifier); });
 }
 
 void NewTasksController::setTableConstraints()

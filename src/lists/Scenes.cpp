@@ -2,6 +2,7 @@
 
 #include "lists/JobListTable.h"
 #include "lists/NewTaskCell.h"
+#include "lists/NewTaskCellLikeJD.h"
 #include "lists/NewTasksController.h"
 
 #include "kit/Nib.h"
@@ -13,6 +14,7 @@ void registerScenes()
 {
     kit::Nib::registerNib<JobListTable>(QStringLiteral("JobListTable"));
     kit::Nib::registerNib<NewTaskCell>(QStringLiteral("NewTaskCell"));
+    kit::Nib::registerNib<NewTaskCellLikeJD>(QStringLiteral("NewTaskCellLikeJD"));
     kit::Storyboard::registerScene<NewTasksController>(QStringLiteral("Home"), QStringLiteral("NewTasksController"));
 }
 

@@ -3,6 +3,7 @@
 
 #include "lists/AvailableTasksVC.h"
 #include "lists/FilterViewController.h"
+#include "lists/NewTaskCell.h"
 
 #include "PlatformSim.h"
 #include "SimTaskBoard.h"
@@ -25,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QTest>
 
 using namespace drovel;
 using drovel::test::waitUntil;
@@ -240,6 +242,61 @@ TEST_F(PoolList, CardTexts)
     TasksAssignedToDate atZero(QJsonObject{{"job_type", 0}, {"job_pickup_latitude", "0"}, {"job_pickup_longitude", "0"}});
     EXPECT_EQ(AvailableTasksVC::distanceText(atZero, &fleet, here), "");
     EXPECT_EQ(AvailableTasksVC::moreJobsText(atZero), "");
+}
+
+// Each row is an offer card filled by the list: the controls only on an offer's last card, titled
+// by its accept_button, wired to the list by the offer's index; details in the task-view layout.
+TEST_F(PoolList, RowsAreOfferCardsWiredToTheList)
+{
+    const auto agent = test::signInAgent();
+    agent->taskView = 1;
+    agent->distanceIn = QStringLiteral("KM");
+    AgentPosition::setCurrentFixSource([] { return std::optional<QGeoCoordinate>(QGeoCoordinate(51.4500, -2.5950)); });
+    AvailableTasksVC *screen = openList();
+    const auto card = [&](int section, int row) {
+        return qobject_cast<NewTaskCell *>(screen->allAvailabaleTasksTable->cellForRow({section, row}));
+    };
+    NewTaskCell *pickup = card(0, 0);
+    NewTaskCell *delivery = card(0, 1);
+    NewTaskCell *alone = card(1, 0);
+    NewTaskCell *lastOffer = card(2, 0);
+    ASSERT_TRUE(pickup && delivery && alone && lastOffer);
+
+    EXPECT_FALSE(pickup->accept->isVisibleTo(pickup));
+    EXPECT_FALSE(pickup->declineButton->isVisibleTo(pickup));
+    EXPECT_TRUE(pickup->patternLine->isVisibleTo(pickup)) << "the dot's connector stays in the task-view layout";
+    EXPECT_EQ(pickup->moreJobLabel->text(), "1 more pickup");
+    EXPECT_TRUE(pickup->distanceFromCurrentLoc->text().endsWith(" KM Away")) << pickup->distanceFromCurrentLoc->text().toStdString();
+    EXPECT_EQ(pickup->topRadius(), 0) << "no corner masks";
+
+    ASSERT_TRUE(delivery->timerButton);
+    EXPECT_EQ(delivery->timerButton->titleLabel->text(), "Accept");
+    EXPECT_EQ(delivery->timerButton->jobId, "81001") << "the offer's first task";
+    EXPECT_TRUE(delivery->timerButton->timerLabel->isCounting());
+    EXPECT_EQ(delivery->declineButton->text(), "Decline");
+    EXPECT_TRUE(delivery->declineButton->isVisibleTo(delivery));
+    EXPECT_TRUE(delivery->bottomLineView->isVisibleTo(delivery)) << "pool cards only";
+    EXPECT_EQ(delivery->delegate, nullptr);
+
+    ASSERT_TRUE(alone->timerButton);
+    EXPECT_EQ(alone->timerButton->titleLabel->text(), "Acknowledge") << "no accept_button";
+    EXPECT_FALSE(alone->timerButton->timerLabel->isCounting()) << "no time limit";
+    EXPECT_FALSE(alone->declineButton->isVisibleTo(alone));
+    EXPECT_EQ(alone->acceptPlacement(), NewTaskCell::AcceptPlacement::centred);
+    EXPECT_TRUE(alone->metadataLabel->isVisibleTo(alone));
+    EXPECT_GT(screen->heightForRow(*screen->allAvailabaleTasksTable, {0, 1}),
+              screen->heightForRow(*screen->allAvailabaleTasksTable, {0, 0}) + NewTaskCell::bottomConstant / 2)
+        << "the last card has room for its controls";
+
+    lastOffer->declineButton->click();
+    ASSERT_TRUE(waitForReply("decline_freelancer_job", 1));
+    EXPECT_EQ(lastParameters("decline_freelancer_job").value("pickup_delivery_relationship"), "pool-81021");
+    NewTaskCell *first = card(0, 1);
+    ASSERT_TRUE(first);
+    QTest::mouseClick(first->accept, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitForReply("change_job_status", 1));
+    EXPECT_EQ(lastParameters("change_job_status").value("job_id").toInteger(), 81001);
+    EXPECT_EQ(firstIds(screen->allAvailableTasksAfterSorting), (QList<qint64>{81011}));
 }
 
 TEST_F(PoolList, FilterButtonOpensThePoolSheet)
