@@ -198,7 +198,7 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
     driverJobTotal = json::textOrNumberAsText(json, QStringLiteral("driver_job_total")).value_or(QString());
     customerJobTotal = json::textOrNumberAsText(json, QStringLiteral("customer_job_total")).value_or(QString());
 
-    if (fields && fields->contains(QStringLiteral("verify_barcode_at_delivery"))) {
+    if (fields) {
         if (auto v = json::numberOrText(*fields, QStringLiteral("verify_barcode_at_delivery")))
             verifyBarecodeAtDelivery = *v;
     }
