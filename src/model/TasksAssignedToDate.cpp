@@ -299,7 +299,9 @@ void TasksAssignedToDate::readFields(const QJsonObject &fields)
         {"successful_radius", &TasksAssignedToDate::successfulRadius},
     };
     appOptionalFieldArray = QList<AppOptionalFieldsPtr>();
-    if (auto rules = json::array(fields, QStringLiteral("app_optional_fields"))) {
+    // Read through a const array: a loop that may write would copy the reply's array first.
+    if (const auto rules = json::array(fields, QStringLiteral("app_optional_fields"))) {
+        appOptionalFieldArray->reserve(rules->size());
         for (const auto &e : *rules) {
             if (!e.isObject())
                 continue;
