@@ -68,11 +68,14 @@ DayTasksReply DayTasksReply::read(const QJsonObject &reply, bool defaultOrder)
     if (tasks.isArray()) {
         out.hasTasks = true;
         bool emptyGroupAdded = false;
-        for (const QJsonValue &groupValue : tasks.toArray()) {
+        // Const arrays throughout: a loop that may write would copy the reply's arrays first.
+        const QJsonArray groups = tasks.toArray();
+        for (const QJsonValue &groupValue : groups) {
             if (!groupValue.isArray())
                 continue;
             QList<TaskPtr> listed;
-            for (const QJsonValue &object : groupValue.toArray()) {
+            const QJsonArray objects = groupValue.toArray();
+            for (const QJsonValue &object : objects) {
                 if (!object.isObject())
                     continue;
                 ++out.listedObjectCount;
@@ -96,11 +99,13 @@ DayTasksReply DayTasksReply::read(const QJsonObject &reply, bool defaultOrder)
     if (routedTasks.isArray()) {
         out.hasRoutedTasks = true;
         qint64 route = 1;
-        for (const QJsonValue &groupValue : routedTasks.toArray()) {
+        const QJsonArray groups = routedTasks.toArray();
+        for (const QJsonValue &groupValue : groups) {
             if (!groupValue.isArray())
                 continue;
             bool numbered = false;
-            for (const QJsonValue &object : groupValue.toArray()) {
+            const QJsonArray objects = groupValue.toArray();
+            for (const QJsonValue &object : objects) {
                 if (!object.isObject())
                     continue;
                 QJsonObject json = object.toObject();
@@ -122,11 +127,13 @@ DayTasksReply DayTasksReply::read(const QJsonObject &reply, bool defaultOrder)
 
     const QJsonValue newTasks = data.value(kNewTasks);
     if (newTasks.isArray()) {
-        for (const QJsonValue &groupValue : newTasks.toArray()) {
+        const QJsonArray groups = newTasks.toArray();
+        for (const QJsonValue &groupValue : groups) {
             if (!groupValue.isArray())
                 continue;
             QList<TaskPtr> group;
-            for (const QJsonValue &object : groupValue.toArray())
+            const QJsonArray objects = groupValue.toArray();
+            for (const QJsonValue &object : objects)
                 if (object.isObject())
                     group.append(TasksAssignedToDate::initWithJSON(object.toObject()));
             out.newTasks.append(group);

@@ -17,6 +17,8 @@ using AppOptionalFieldsPtr = std::shared_ptr<AppOptionalFields>;
 // One workflow rule of a task: which step or section the workflow offers or demands, and its setting.
 class AppOptionalFields {
 public:
+    // An empty rule, as read from an empty object.
+    AppOptionalFields() = default;
     explicit AppOptionalFields(const QJsonObject &json);
     explicit AppOptionalFields(const kit::KeyedUnarchiver &coder);
     void encode(kit::KeyedArchiver &coder) const;

@@ -4,9 +4,11 @@
 
 #include "kit/DateFormatter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcModel, "drovel.model", QtWarningMsg)
 
@@ -148,10 +150,25 @@ QString wallClockText(const QString &sent, const QString &sentPattern, const QSt
         const auto when = parseDate(sent, sentPattern, localeId);
         return when ? formatDate(*when, shownPattern, localeId) : QString();
     }
-    // A day's tasks share many times: each text is worked out once per pattern and language.
-    thread_local QHash<QString, QString> shownTexts;
-    const QString key = sent + QChar(0x1f) + sentPattern + QChar(0x1f) + shownPattern + QChar(0x1f) + localeId;
-    if (auto it = shownTexts.constFind(key); it != shownTexts.constEnd())
+    // A day's tasks share many times: each text is worked out once per pattern and language. A
+    // reader switches between few patterns, so they are found by comparison, with no key built.
+    struct ShownTexts {
+        QString sentPattern;
+        QString shownPattern;
+        QString localeId;
+        QHash<QString, QString> texts;
+    };
+    thread_local std::vector<ShownTexts> cache;
+    auto context = std::find_if(cache.begin(), cache.end(), [&](const ShownTexts &c) {
+        return c.shownPattern == shownPattern && c.localeId == localeId && c.sentPattern == sentPattern;
+    });
+    if (context == cache.end()) {
+        if (cache.size() >= 8)
+            cache.clear();
+        context = cache.insert(cache.end(), ShownTexts{sentPattern, shownPattern, localeId, {}});
+    }
+    QHash<QString, QString> &shownTexts = context->texts;
+    if (auto it = shownTexts.constFind(sent); it != shownTexts.constEnd())
         return *it;
     const QString utc = QStringLiteral("UTC");
     std::optional<QDateTime> when;
@@ -162,7 +179,7 @@ QString wallClockText(const QString &sent, const QString &sentPattern, const QSt
     const QString shown = when ? formatDate(*when, shownPattern, localeId, utc) : QString();
     if (shownTexts.size() >= 4096)
         shownTexts.clear();
-    shownTexts.insert(key, shown);
+    shownTexts.insert(sent, shown);
     return shown;
 }
 

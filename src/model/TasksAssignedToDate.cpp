@@ -14,6 +14,23 @@ namespace {
 const QString kServerPattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kTwelveHourPattern = QStringLiteral("hh:mm a");
 const QString kPosix = QStringLiteral("en_US_POSIX");
+const QString kTravelledDistance = QStringLiteral("total_distance_travelled");
+const QString kTravelledTime = QStringLiteral("total_time");
+const QString kVertical = QStringLiteral("vertical");
+const QString kRelatedJobCount = QStringLiteral("related_job_count");
+const QString kRelatedJobType = QStringLiteral("related_job_type");
+const QString kRouteId = QStringLiteral("route_id");
+const QString kOtherDatesJobCount = QStringLiteral("other_dates_job_count");
+const QString kJustNow = QStringLiteral("just_now");
+const QString kTimeLeftInSeconds = QStringLiteral("time_left_in_seconds");
+const QString kAcceptButton = QStringLiteral("accept_button");
+
+// Two printable ASCII characters are two graphemes whatever follows, so most numbers need no finder.
+bool startsWithTwoGraphemes(const QString &s)
+{
+    auto printable = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; };
+    return s.size() >= 2 && printable(s[0]) && printable(s[1]);
+}
 
 // A phone number without its spaces, when at least two characters as a reader sees them remain.
 std::optional<QString> phoneFrom(const QString &raw)
@@ -22,6 +39,8 @@ std::optional<QString> phoneFrom(const QString &raw)
     phone.remove(QLatin1Char(' '));
     if (phone.size() < 2)
         return std::nullopt;
+    if (startsWithTwoGraphemes(phone))
+        return phone;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, phone);
     int count = 0;
     while (graphemes.toNextBoundary() != -1)
@@ -52,17 +71,26 @@ void TasksAssignedToDate::setInitialValues()
 {
     jobCreationTime = kit::Clock::now();
     errorStringForAudio = audioDownloadingText();
+    fillMissingRules();
+}
+
+// A rule the platform did not send reads as an empty one; each task owns its own, as screens edit them.
+void TasksAssignedToDate::fillMissingRules()
+{
     for (auto *slot : {&acceptOptionalField, &noteOptionalField, &imageOptionalField, &imageOptionalDropDownField,
                        &signatureOptionalField, &arrivedOptionalField, &sliderOptionalField, &confirmOptionalField,
                        &fleetNotificationField, &maskingOptionalField, &scannerOptionalField,
                        &hideCancelOptionalField, &hideFailedOptionalField, &captionOptionalField,
                        &autoArriveOptionalField, &deliveryDisabled, &successfulRadius})
-        *slot = std::make_shared<AppOptionalFields>(QJsonObject());
+        if (!*slot)
+            *slot = std::make_shared<AppOptionalFields>();
 }
 
 TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::optional<QString> &displayTimeFormat)
 {
-    setInitialValues();
+    // The rules the reply leaves out are filled in at the end, so none is made only to be replaced.
+    jobCreationTime = kit::Clock::now();
+    errorStringForAudio = audioDownloadingText();
     const TaskReadingSettings settings = TaskReadingSettings::current();
 
     customerEmail = json::text(json, QStringLiteral("customer_email")).value_or(QString());
@@ -145,19 +173,19 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
     }
 
     // A decimal sent as a text that is no number stays unknown; a missing one is 0.
-    for (auto [key, field] : {std::pair{"total_distance_travelled", &travelledDistance},
-                              std::pair{"total_time", &travelledTime}}) {
-        const QString k = QString::fromLatin1(key);
-        *field = json.value(k).isString() ? json::decimal(json, k) : json::decimal(json, k).value_or(0);
+    for (auto [key, field] : {std::pair{&kTravelledDistance, &travelledDistance},
+                              std::pair{&kTravelledTime, &travelledTime}}) {
+        const auto d = json::decimal(json, *key);
+        *field = d || json.value(*key).isString() ? d : 0;
     }
 
-    for (auto [key, field] : {std::pair{"vertical", &vertical}, std::pair{"related_job_count", &related_job_count},
-                              std::pair{"related_job_type", &related_job_type}, std::pair{"route_id", &route_id},
-                              std::pair{"other_dates_job_count", &other_dates_job_count},
-                              std::pair{"just_now", &just_now},
-                              std::pair{"time_left_in_seconds", &time_left_in_seconds},
-                              std::pair{"accept_button", &accept_button}})
-        *field = json::numberOrText(json, QString::fromLatin1(key)).value_or(0);
+    for (auto [key, field] : {std::pair{&kVertical, &vertical}, std::pair{&kRelatedJobCount, &related_job_count},
+                              std::pair{&kRelatedJobType, &related_job_type}, std::pair{&kRouteId, &route_id},
+                              std::pair{&kOtherDatesJobCount, &other_dates_job_count},
+                              std::pair{&kJustNow, &just_now},
+                              std::pair{&kTimeLeftInSeconds, &time_left_in_seconds},
+                              std::pair{&kAcceptButton, &accept_button}})
+        *field = json::numberOrText(json, *key).value_or(0);
 
     if (auto v = json::textOrNumberAsText(json, QStringLiteral("barcode")))
         barcode = *v;
@@ -170,7 +198,7 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
     driverJobTotal = json::textOrNumberAsText(json, QStringLiteral("driver_job_total")).value_or(QString());
     customerJobTotal = json::textOrNumberAsText(json, QStringLiteral("customer_job_total")).value_or(QString());
 
-    if (fields && fields->contains(QStringLiteral("verify_barcode_at_delivery"))) {
+    if (fields) {
         if (auto v = json::numberOrText(*fields, QStringLiteral("verify_barcode_at_delivery")))
             verifyBarecodeAtDelivery = *v;
     }
@@ -195,6 +223,7 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
         createdBy = *v;
     if (auto v = json::numberOrTextKept(json, QStringLiteral("job_capacity")))
         job_capacity = *v;
+    fillMissingRules();
 }
 
 void TasksAssignedToDate::readHistory(const QJsonObject &json)
@@ -270,7 +299,9 @@ void TasksAssignedToDate::readFields(const QJsonObject &fields)
         {"successful_radius", &TasksAssignedToDate::successfulRadius},
     };
     appOptionalFieldArray = QList<AppOptionalFieldsPtr>();
-    if (auto rules = json::array(fields, QStringLiteral("app_optional_fields"))) {
+    // Read through a const array: a loop that may write would copy the reply's array first.
+    if (const auto rules = json::array(fields, QStringLiteral("app_optional_fields"))) {
+        appOptionalFieldArray->reserve(rules->size());
         for (const auto &e : *rules) {
             if (!e.isObject())
                 continue;

@@ -174,6 +174,7 @@ public:
 
 private:
     void setInitialValues();
+    void fillMissingRules();
     void readHistory(const QJsonObject &json);
     void readFields(const QJsonObject &fields);
     void readCustomFields(const QJsonArray &list);
