@@ -126,7 +126,10 @@ TEST_F(IncomingCall, AResetEndsEveryCallInOrderThenEmptiesTheList)
     delegate.callManager->add(std::make_shared<Call>(QUuid::createUuid(), false, "cust560"));
     QStringList heard;
     for (const auto &call : delegate.callManager->calls())
-        call->stateChanged = [&heard, call] { heard << call->handle + (call->state() == CallState::ended ? " ended" : ""); };
+        call->stateChanged = [&heard, weak = std::weak_ptr<Call>(call)] {
+            if (const auto call = weak.lock())
+                heard << call->handle + (call->state() == CallState::ended ? " ended" : "");
+        };
     delegate.callManager->callsChangedHandler = [&heard, this] {
         heard << QString("list of %1").arg(delegate.callManager->calls().size());
     };
