@@ -7,6 +7,7 @@
 
 #include "model/AppOptionalFields.h"
 #include "model/TasksAssignedToDate.h"
+#include "model/TaskDataModel.h"
 #include "net/NetworkingHelper.h"
 #include "notify/NotificationDataObject.h"
 #include "state/Constants.h"
@@ -17,17 +18,8 @@ namespace drovel {
 namespace {
 constexpr qint64 assigned = qint64(JOB_STATUS::assigned);
 constexpr qint64 started = qint64(JOB_STATUS::started);
-constexpr qint64 successful = qint64(JOB_STATUS::successful);
-constexpr qint64 failed = qint64(JOB_STATUS::failed);
 constexpr qint64 arrived = qint64(JOB_STATUS::arrived);
 constexpr qint64 accepted = qint64(JOB_STATUS::accepted);
-constexpr qint64 declined = qint64(JOB_STATUS::declined);
-constexpr qint64 canceled = qint64(JOB_STATUS::canceled);
-
-bool isFinished(std::optional<qint64> status)
-{
-    return status == successful || status == failed || status == declined || status == canceled;
-}
 
 std::optional<qint64> integerOf(const QVariant &v)
 {
@@ -137,7 +129,7 @@ void HomeTasksCore::checkAutoArrivalForList()
                     autoArriveTaxiTask(task);
                 continue;
             }
-            if (isFinished(task->jobStatus))
+            if (TaskDataModel::isFinishedStatus(task->jobStatus))
                 continue;
             if (!candidate)
                 candidate = task;
