@@ -23,6 +23,7 @@ class TableView;
 namespace drovel {
 
 class DetailHeaderView;
+class NotesCell;
 class NotesModelDelegate;
 class OpenTokModel;
 class UserDetailCell;
@@ -146,6 +147,7 @@ private:
     QWidget *notesCell(kit::TableView &table, const kit::IndexPath &path);
     QWidget *barcodeCell(kit::TableView &table, const kit::IndexPath &path);
     QWidget *customBarcodeCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex);
+    void finishBarcodeRow(NotesCell *cell, const kit::IndexPath &path, const QString &text);
     QWidget *barcodeVerificationCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex);
     QWidget *imageListCell(kit::TableView &table, const kit::IndexPath &path, DETAIL_SECTION kind, int fieldIndex);
     QWidget *audioCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex);

@@ -736,6 +736,13 @@ QWidget *DetailModel::barcodeCell(kit::TableView &table, const kit::IndexPath &p
     }
     if (!statusRuleHolds(false))
         cell->actionButton->setNormalImage(QStringLiteral("customLock"));
+    finishBarcodeRow(cell, path, text);
+    return cell;
+}
+
+// What both barcode rows end with: the header, the delegate, and a finished task's read-only look.
+void DetailModel::finishBarcodeRow(NotesCell *cell, const kit::IndexPath &path, const QString &text)
+{
     cell->headerLabel->setText(barcodeText());
     cell->delegate = hostAs<NotesDelegate>(hostView);
     cell->descriptionTag = path.section * 1000 + path.row;
@@ -745,7 +752,6 @@ QWidget *DetailModel::barcodeCell(kit::TableView &table, const kit::IndexPath &p
         if (text.trimmed().isEmpty())
             cell->descriptionView->setPlainText(QStringLiteral("-"));
     }
-    return cell;
 }
 
 QWidget *DetailModel::customBarcodeCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
@@ -780,15 +786,7 @@ QWidget *DetailModel::customBarcodeCell(kit::TableView &table, const kit::IndexP
         cell->actionButton->setSelected(false);
         cell->actionButton->setNormalImage(QStringLiteral("customLock"));
     }
-    cell->headerLabel->setText(barcodeText());
-    cell->delegate = hostAs<NotesDelegate>(hostView);
-    cell->descriptionTag = path.section * 1000 + path.row;
-    if (isFinishedStatus(Singleton::shared().selectedTaskDetails->jobStatus.value_or(-1))) {
-        cell->actionButton->hide();
-        cell->placeholderLabel->hide();
-        if (value.trimmed().isEmpty())
-            cell->descriptionView->setPlainText(QStringLiteral("-"));
-    }
+    finishBarcodeRow(cell, path, value);
     return cell;
 }
 

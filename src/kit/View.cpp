@@ -154,6 +154,14 @@ void setBackgroundColor(QWidget *view, const QColor &color)
     view->setAutoFillBackground(color.alpha() > 0);
 }
 
+void setTextColor(QWidget *view, const QColor &color)
+{
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::ButtonText, color);
+    view->setPalette(pal);
+}
+
 void setCornerRadius(QWidget *view, double radius)
 {
     view->setProperty(kRadius, std::max(0.0, radius));

@@ -24,6 +24,8 @@ double alpha(const QWidget *view);
 void setAlpha(QWidget *view, double alpha);
 std::optional<QColor> backgroundColor(const QWidget *view);
 void setBackgroundColor(QWidget *view, const QColor &color);
+// The colour of a label's or a button's text.
+void setTextColor(QWidget *view, const QColor &color);
 
 // Rounds the view's corners (and clips its content) with the radius; 0 removes the rounding.
 void setCornerRadius(QWidget *view, double radius);

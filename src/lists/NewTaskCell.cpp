@@ -31,14 +31,6 @@ constexpr int sideMargin = 13;
 constexpr int textLeading = 40;
 constexpr int dotSize = 9;
 
-void setTextColor(QWidget *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::ButtonText, color);
-    label->setPalette(pal);
-}
-
 int textHeight(const QLabel *label, int width)
 {
     if (!label || label->isHidden() || label->text().isEmpty())
@@ -86,11 +78,11 @@ NewTaskCell::~NewTaskCell()
 void NewTaskCell::awakeFromNib()
 {
     declineButton->setText(declineText());
-    setTextColor(declineButton, declineRed);
+    kit::View::setTextColor(declineButton, declineRed);
     declineButton->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
     distanceFromCurrentLoc->clear();
     distanceFromCurrentLoc->setFont(kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), constants::scaledToScreenWidth(16)));
-    setTextColor(distanceFromCurrentLoc, Qt::black);
+    kit::View::setTextColor(distanceFromCurrentLoc, Qt::black);
     kit::View::setBackgroundColor(accept, acceptGreen);
     kit::View::setCornerRadius(accept, 7);
     seperatorLine->hide();
@@ -104,7 +96,7 @@ void NewTaskCell::awakeFromNib()
     metadataLabel->clear();
     metaDataBottomLine->hide();
     bottomLineView->hide();
-    setTextColor(moreJobLabel, moreJobsBlue);
+    kit::View::setTextColor(moreJobLabel, moreJobsBlue);
     moreJobLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)));
 }
 

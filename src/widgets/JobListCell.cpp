@@ -19,13 +19,6 @@ constexpr int textX = 40;
 constexpr int arrowWidth = 24;
 constexpr int baseHeight = 78;
 constexpr int noteHeight = 22;
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
 } // namespace
 
 const QList<QColor> &JobListCell::polylineColorArray()
@@ -79,7 +72,7 @@ void JobListCell::awakeFromNib()
 
 void JobListCell::styleViewMoreLabel()
 {
-    setTextColor(viewMoreTask, QColor(70, 149, 246));
+    kit::View::setTextColor(viewMoreTask, QColor(70, 149, 246));
     viewMoreTask->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), 14));
 }
 

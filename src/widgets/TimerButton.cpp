@@ -9,14 +9,6 @@
 #include <QFontMetrics>
 
 namespace drovel {
-namespace {
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-} // namespace
 
 TimerButton::TimerButton(QWidget *parent) : QWidget(parent)
 {
@@ -33,9 +25,9 @@ void TimerButton::awakeFromNib()
 {
     kit::View::setBackgroundColor(this, Qt::transparent);
     titleLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
-    setTextColor(titleLabel, Qt::white);
+    kit::View::setTextColor(titleLabel, Qt::white);
     timerLabel->setFont(kit::Fonts::font(QStringLiteral("BebasNeueRegular"), constants::scaledToScreenWidth(18)));
-    setTextColor(timerLabel, Qt::white);
+    kit::View::setTextColor(timerLabel, Qt::white);
     timerLabel->countdownDelegate = this;
     timerLabel->setAnimationType(CountdownEffect::evaporate);
     timerLabel->timeFormat = QStringLiteral("mm:ss");
