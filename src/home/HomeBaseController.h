@@ -1,0 +1,173 @@
+#pragma once
+#include "home/HomeTasksCore.h"
+#include "home/HomeTasksView.h"
+#include "lists/JobListDelegate.h"
+#include "lists/PagingDelegate.h"
+#include "net/NoInternetConnectionView.h"
+#include "widgets/TopWarningView.h"
+#include "widgets/navigationBar.h"
+
+#include "kit/MapViewDelegate.h"
+#include "kit/ViewController.h"
+
+#include <QGeoCoordinate>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+namespace kit {
+class MapMarker;
+class MapView;
+} // namespace kit
+
+namespace drovel {
+
+class JobListTable;
+class PathSummaryView;
+
+// The sheet's last drag direction.
+enum class SwipeDirection { topToBottom, bottomToTop };
+
+// The home map's record of one task marker. A task without a point keeps its place in the list
+// with no location, so marker indexes follow the list order.
+struct LocationMarkerModel {
+    std::optional<QGeoCoordinate> location;
+    QPointer<kit::MapMarker> locationMarker;
+    qint64 jobStatus = 0;
+    int section = 0;
+    int row = 0;
+};
+
+// The agent's home screen: the day's tasks on a map under a list sheet, the navigation bar with
+// the list date, the side menu, the duty strip, the travel summary and the offers button. Storyboard
+// "Home", identifier "HomeBaseController"; a second instance shows a past date (fromHistoryView).
+// The day's loading, paging, cache and triggers live in the owned HomeTasksCore; this class shows
+// them. Its operations are spread over .cpp files by concern.
+class HomeBaseController : public kit::ViewController,
+                           public HomeTasksView,
+                           public JobListDelegate,
+                           public PagingDelegate,
+                           public NavigationDelegate,
+                           public NoInternetConnectionDelegate,
+                           public WarningViewDelegate,
+                           public kit::MapViewDelegate {
+    Q_OBJECT
+public:
+    explicit HomeBaseController(QObject *parent = nullptr);
+    ~HomeBaseController() override;
+
+    static inline const QString storyboardName = QStringLiteral("Home");
+    static inline const QString identifier = QStringLiteral("HomeBaseController");
+
+    // Set before the view loads (and before core() is first asked for): the history copy shows
+    // NetworkingHelper's currentDateForHistory.
+    bool fromHistoryView = false;
+    // The day-tasks core, made on first use for this instance's history flag: paging state
+    // (currentPage, isLoadingList, ...), loads and triggers.
+    HomeTasksCore &core();
+
+    // ---- Stored properties (defaults as set by both initialisers) ----
+    Groups filteredTasksListArray;
+    Groups searchedTasksListArray;
+    QPointer<JobListTable> runningJobsView;
+    std::optional<SwipeDirection> panDirection;
+    QPointer<navigationBar> navigation;
+    QPointer<NoInternetConnectionView> internetToast;
+    int mapIndex = 0;
+    QList<LocationMarkerModel> locationMarkerModel;
+    std::optional<qint64> hasRouting;
+    int previousIndex = 0;
+    QPointer<QPushButton> directionButton;
+    double maxHideLimit = 40;
+    QPointer<QWidget> menuView;
+    std::optional<QGeoCoordinate> myCurrentLocation;
+    QPointer<kit::ViewController> taskDetailViewController;
+    static constexpr double leftRightMargin = 5;
+    static constexpr double runningJobOrigin = 75;
+    double menuViewOrigin = 0;                // screen height
+    double maxTranslatingPointToMinimize = 0; // 0.4 x screen width
+    double minimizeOrigin = 0;
+    static constexpr double defaultHeightOfButtons = 60;
+    bool isItFirstTimeForNewTaskButton = true;
+    bool forceTouch = false;
+    QPointer<PathSummaryView> pathSummaryView;
+    QPointer<QWidget> scanView;
+    QPointer<TopWarningView> warningView;
+    QPointer<QWidget> switchButtonView;
+    double navigationYPos = 0;
+    double navigationHeight = 70; // safe-area top extra + 70
+    bool forFirstTime = true;
+    static constexpr double leadingForIpad = 50;
+    static constexpr double defaultLeadingForCurrentLocationButton = 23;
+    int newTaskCount = 0;
+
+    // Outlets of the scene.
+    QPointer<QWidget> menuButtonView;
+    QPointer<QPushButton> bottomMenuButton;
+    QPointer<QPushButton> nextTaskButton;
+    QPointer<kit::MapView> googleMapView;
+    QPointer<QPushButton> previousTaskButton;
+    QPointer<QPushButton> newButton;
+    QPointer<QPushButton> currentLocationButton;
+    QPointer<QWidget> bottomView;
+    double currentLocationBottomConstraint = 0;
+    double currentLocationButtonLeading = 23;
+
+    // ======== Shell: view load, appearance, observers, bar, title, prompts, strips, badges ========
+    // (owner: shell)
+    void showTutorialIfNeeded() override;
+    void showNoInternetBanner() override;
+    void showSyncFailedAlert(const QString &day, const QString &message) override;
+    void showAlertMessage(const QString &message) override;
+    void update(ViewUpdate what) override;
+    void loadNextPage() override;
+    void removeInternetToast() override;
+
+    // ======== Map, markers, routes, navigation links, travel summary ========
+    // (owner: map)
+
+    // ======== List sheet, new-task button, re-filter, opening tasks and returning ========
+    // (owner: sheet)
+    void prepareListForLoading(bool listIsEmpty, bool showGradient) override;
+    void setListScrollEnabled(bool enabled) override;
+    void endRefreshing() override;
+    void hideActivityIndicator() override;
+    void stopLoadingShimmer() override;
+    void removePagingFooter() override;
+    void showFilteredList(const Groups &filtered) override;
+    void showListState(bool hasTasks) override;
+    TopScreen topScreen() const override;
+    void closeTaskDetail(qint64 jobId) override;
+    void checkDetailAutoArrival(const TaskPtr &task) override;
+    void advanceTaxiRide(const TaskPtr &task, bool needsCode) override;
+    bool isOffersPopupOpen() const override;
+    void setOffersPopupTasks(const Groups &offers) override;
+    void closeOffersPopup() override;
+    void openTaskFromList(std::optional<int> row, bool markStarted, int section) override;
+    void openTaxiTask(int row, int section) override;
+
+    // ======== Side-menu actions, barcode lookup, home controls ========
+    // (owner: menu)
+    void backAction() override;
+    void hideTopWarning() override;
+    void toggleListSheet() override;
+
+    // ======== Face check and the duty strip's delegate ========
+    // (owner: face)
+
+protected:
+    QWidget *loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    std::unique_ptr<HomeTasksCore> m_core;
+};
+
+} // namespace drovel
