@@ -19,6 +19,16 @@
 #include <memory>
 #include <optional>
 
+// includes: shell
+
+// includes: map
+
+// includes: sheet
+
+// includes: menu
+
+// includes: face
+
 namespace kit {
 class MapMarker;
 class MapView;
