@@ -1,0 +1,154 @@
+// The home screen over the generated day of 1,000 tasks, offscreen: the first paint (the screen made,
+// its view loaded and shown, the list, markers and routes built from the day in memory, one frame
+// painted; goal under 300 ms) and one scroll frame of the expanded list (the table moved by a
+// row and painted; goal under 16 ms). Beside each, a bare QTableView painting the same rows' texts.
+//
+// Run with --benchmark_repetitions=7 and read the medians.
+#include "RatioReporter.h"
+
+#include "SimDayGenerator.h"
+
+#include "entry/AllScenes.h"
+#include "home/HomeBaseController.h"
+#include "lists/JobListTable.h"
+#include "model/TasksAssignedToDate.h"
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+
+#include "kit/Screenshot.h"
+#include "kit/TableView.h"
+#include "kit/ViewController.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace drovel;
+
+namespace {
+
+const QDate kDay(2026, 3, 2);
+
+// The generated day read into the session's lists, as a successful first page leaves them.
+void loadDay()
+{
+    auto &net = NetworkingHelper::shared();
+    net.currentDate = kDay.toString(QStringLiteral("yyyy-MM-dd"));
+    kit::Window window;
+    auto *home = new HomeBaseController;
+    window.setRootViewController(new kit::NavigationController(home));
+    home->core().handleDayTasksReply(true, sim::dayPageReply(sim::generateDay(kDay), 0, std::nullopt), net.currentDate);
+}
+
+// The rows' texts as a plain list shows them: one line per task.
+QStandardItemModel *bareModel(QObject *parent)
+{
+    auto *model = new QStandardItemModel(parent);
+    for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+        for (const auto &task : group) {
+            QList<QStandardItem *> row;
+            row << new QStandardItem(task->customerUsername) << new QStandardItem(task->jobAddress)
+                << new QStandardItem(task->jobPickupAddress);
+            model->appendRow(row);
+        }
+    return model;
+}
+
+void HomeFirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        kit::Window window;
+        auto *home = new HomeBaseController;
+        window.setRootViewController(new kit::NavigationController(home));
+        window.makeKeyAndVisible();
+        home->core().getFilterData();
+        const QImage frame = kit::Screenshot::grab(&window);
+        benchmark::DoNotOptimize(frame.constBits());
+        state.PauseTiming();
+        window.setRootViewController(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["tasks"] = double(NetworkingHelper::shared().dayTasksListArray.size());
+}
+
+void BareTableFirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QTableView table;
+        table.resize(375, 812);
+        table.setModel(bareModel(&table));
+        const QImage frame = table.grab().toImage();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+void HomeScrollFrame(benchmark::State &state)
+{
+    kit::Window window;
+    auto *home = new HomeBaseController;
+    window.setRootViewController(new kit::NavigationController(home));
+    window.makeKeyAndVisible();
+    home->core().getFilterData();
+    if (!home->runningJobsView || !home->runningJobsView->taskListTable) {
+        state.SkipWithError("the home screen has no list sheet");
+        return;
+    }
+    kit::TableView &table = *home->runningJobsView->taskListTable;
+    QScrollBar *bar = table.verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue((++step * 97) % qMax(1, bar->maximum()));
+        const QImage frame = table.grab().toImage();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+void BareTableScrollFrame(benchmark::State &state)
+{
+    QTableView table;
+    table.resize(375, 812);
+    table.setModel(bareModel(&table));
+    QScrollBar *bar = table.verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue((++step * 97) % qMax(1, bar->maximum()));
+        const QImage frame = table.grab().toImage();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+BENCHMARK(HomeFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareTableFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(HomeScrollFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareTableScrollFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("DROVEL_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    registerAllScenes();
+    Singleton::shared().fleetDetails = std::make_shared<FleetInfoDetails>(QJsonObject{{"has_routing", 1}});
+    loadDay();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter([](const RatioReporter &r) {
+        if (const auto t = r.time("HomeFirstPaint"))
+            std::printf("home first paint: %.1f ms (goal: under 300 ms)\n", *t);
+        if (const auto t = r.time("HomeScrollFrame"))
+            std::printf("home list scroll frame: %.2f ms (goal: under 16 ms)\n", *t);
+        r.printRatio("home first paint / bare table first paint", "HomeFirstPaint", "BareTableFirstPaint");
+        r.printRatio("home scroll frame / bare table scroll frame", "HomeScrollFrame", "BareTableScrollFrame");
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
