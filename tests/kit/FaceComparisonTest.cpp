@@ -19,8 +19,8 @@ using drovel::test::waitUntil;
 using kit::FaceComparison;
 
 namespace {
-const QByteArray kSource = QByteArray("\xff\xd8\xff\xe0 profile picture", 22);
-const QByteArray kTarget = QByteArray("\xff\xd8\xff\xe0 selfie", 12);
+const QByteArray kSource = QByteArray("\xff\xd8\xff\xe0") + " profile picture";
+const QByteArray kTarget = QByteArray("\xff\xd8\xff\xe0") + " selfie";
 
 // The service on the stand-in, and one comparison at a time.
 struct FaceService {
