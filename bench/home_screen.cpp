@@ -43,7 +43,7 @@ void loadDay()
     kit::Window window;
     auto *home = new HomeBaseController;
     window.setRootViewController(new kit::NavigationController(home));
-    home->core().handleDayTasksReply(true, sim::dayPageReply(sim::generateDay(kDay), 0, std::nullopt), net.currentDate);
+    home->core().handleDayTasksReply(true, sim::dayPageReply(sim::generateDay(kDay), 0, std::nullopt), *net.currentDate);
 }
 
 // The rows' texts as a plain list shows them: one line per task.
@@ -53,8 +53,9 @@ QStandardItemModel *bareModel(QObject *parent)
     for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
         for (const auto &task : group) {
             QList<QStandardItem *> row;
-            row << new QStandardItem(task->customerUsername) << new QStandardItem(task->jobAddress)
-                << new QStandardItem(task->jobPickupAddress);
+            row << new QStandardItem(task->customerUsername.value_or(QString()))
+                << new QStandardItem(task->jobAddress.value_or(QString()))
+                << new QStandardItem(task->jobPickupAddress.value_or(QString()));
             model->appendRow(row);
         }
     return model;
