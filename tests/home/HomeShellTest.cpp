@@ -17,6 +17,7 @@
 #include "widgets/HamburgerButton.h"
 
 #include "kit/AlertController.h"
+#include "kit/Analytics.h"
 #include "kit/Clock.h"
 #include "kit/Device.h"
 #include "kit/Dispatch.h"
@@ -282,6 +283,45 @@ TEST_F(HomeShell, TutorialOverlayTakesTheBarPlacementAndItsStartPoint)
     home->showTutorialIfNeeded();
     settle();
     EXPECT_FALSE(home->presentedViewController()) << "seen once";
+}
+
+// A notification tapped while the app was away opens the list as the home screen comes into view.
+TEST_F(HomeShell, ForceTouchOpensTheNotificationListOnAppearance)
+{
+    kit::Analytics::clear();
+    kit::CrashReports::clear();
+    Singleton::shared().forceTouch = true;
+    shown();
+    kit::Clock::advance(1);
+    settle();
+    // Presented over the whole stack, as screens inside a container are.
+    kit::ViewController *list = stack->presentedViewController();
+    EXPECT_EQ(list ? list->storyboardIdentifier() : QString(), "AllNotificationsController");
+    EXPECT_FALSE(Singleton::shared().forceTouch);
+    const auto named = [](const QList<kit::LoggedEvent> &events) {
+        return std::count_if(events.begin(), events.end(),
+                             [](const kit::LoggedEvent &e) { return e.name == "task_list_notification_icon"; });
+    };
+    EXPECT_EQ(named(kit::Analytics::events()), 1);
+    EXPECT_EQ(named(kit::CrashReports::events()), 1);
+}
+
+TEST_F(HomeShell, MenuButtonClearsTheMapAndLowersTheSheet)
+{
+    HomeBaseController *home = loaded();
+    home->runningJobsView = kit::Nib::loadFirst<JobListTable>(QStringLiteral("JobListTable"));
+    home->runningJobsView->setParent(home->view());
+    home->runningJobsView->show();
+    home->runningJobsView->slideUpIcon->hide();
+    home->newButton->resize(300, 51);
+    home->bottomMenuButton->click();
+    kit::Clock::advance(0.1);
+    settle();
+    EXPECT_EQ(kit::View::alpha(home->googleMapView), 0);
+    EXPECT_FALSE(home->runningJobsView->isVisibleTo(home->view()));
+    EXPECT_EQ(kit::View::translation(home->runningJobsView), QPointF(0, home->menuViewOrigin));
+    EXPECT_EQ(kit::View::translation(home->newButton), QPointF(0, 2 * 51));
+    EXPECT_TRUE(home->runningJobsView->slideUpIcon->isVisibleTo(home->runningJobsView));
 }
 
 TEST(HomeShellMenu, ChatRowFallsBackToRowFour)
