@@ -21,7 +21,6 @@
 
 // includes: shell
 #include "kit/ItemListView.h"
-#include <QStringList>
 #include <QVariantMap>
 
 // includes: map
@@ -162,12 +161,6 @@ public:
     void updateOnOffDuty();
     void setNotificationBadgeCount();
     void updateChatCount();
-    // Side-menu rows the badges touch: the notification count's row, and the chat row when the
-    // menu lists no chat title.
-    static constexpr int notificationsMenuRow = 1;
-    static constexpr int chatMenuRowFallback = 4;
-    // The chat row: where the menu lists its chat title, else chatMenuRowFallback.
-    static int chatMenuRow(const QStringList &menuListArray, const std::optional<QString> &murmoTitle);
 
     // Appearance, refresh and the menu button.
     void revealTaskList();

@@ -181,17 +181,11 @@ void HomeBaseController::updateOnOffDuty()
 
 // ---- Side-menu badges ----
 
-int HomeBaseController::chatMenuRow(const QStringList &menuListArray, const std::optional<QString> &murmoTitle)
-{
-    const qsizetype at = murmoTitle ? menuListArray.indexOf(*murmoTitle) : -1;
-    return at < 0 ? chatMenuRowFallback : int(at);
-}
-
 void HomeBaseController::setNotificationBadgeCount()
 {
     if (!isActiveInstance() || !menuView)
         return;
-    // Waits for the side menu's interface: row notificationsMenuRow's count label shows
+    // Waits for the side menu's interface: its notifications row shows
     // NetworkingHelper::shared().notificationCount.
 }
 
@@ -199,7 +193,7 @@ void HomeBaseController::updateChatCount()
 {
     if (!isActiveInstance() || !menuView)
         return;
-    // Waits for the side menu's interface: reload row chatMenuRow(menuListArray, murmoTitle).
+    // Waits for the side menu's interface: its chat row (row 4 when the menu names none) reloads.
 }
 
 // ---- The menu button ----

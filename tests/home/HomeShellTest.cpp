@@ -324,16 +324,6 @@ TEST_F(HomeShell, MenuButtonClearsTheMapAndLowersTheSheet)
     EXPECT_TRUE(home->runningJobsView->slideUpIcon->isVisibleTo(home->runningJobsView));
 }
 
-TEST(HomeShellMenu, ChatRowFallsBackToRowFour)
-{
-    const QStringList rows{"On Duty", "Notifications", "History", "Available Tasks", "Schedule", "Earnings",
-                           "Stripe Connect", "Agent Wallet", "Incentives", "Capacity Management", "Payment payout",
-                           "Heat Map", "Talk to us", "Announcements", "Settings", "Tutorial", "Support"};
-    EXPECT_EQ(HomeBaseController::chatMenuRow(rows, QStringLiteral("Talk to us")), 12);
-    EXPECT_EQ(HomeBaseController::chatMenuRow(rows, QStringLiteral("Chat with us")), 4) << "not listed";
-    EXPECT_EQ(HomeBaseController::chatMenuRow(rows, std::nullopt), 4) << "no chat title";
-}
-
 // "mapStyle" decides the bar's colours; without an integer stored, the title alone is white.
 TEST_F(HomeShell, DayTitleColoursFollowTheMapStyle)
 {
