@@ -251,7 +251,8 @@ TEST_F(HomeShell, ObserversOnceAfterTwoAppearances)
     home->showAlertMessage(QStringLiteral("Your session has expired"));
     kit::AlertController *alert = kit::AlertController::presentedAlert(&window);
     ASSERT_TRUE(alert);
-    EXPECT_TRUE(alert->title().isEmpty());
+    EXPECT_TRUE(alert->alertTitle().isEmpty());
+    EXPECT_EQ(alert->actionTitles(), QStringList{okText()});
     ASSERT_TRUE(alert->triggerAction(okText()));
     kit::Clock::advance(1); // the alert's dismissal
     settle();
@@ -322,6 +323,21 @@ TEST_F(HomeShell, MenuButtonClearsTheMapAndLowersTheSheet)
     EXPECT_EQ(kit::View::translation(home->runningJobsView), QPointF(0, home->menuViewOrigin));
     EXPECT_EQ(kit::View::translation(home->newButton), QPointF(0, 2 * 51));
     EXPECT_TRUE(home->runningJobsView->slideUpIcon->isVisibleTo(home->runningJobsView));
+}
+
+TEST_F(HomeShell, SyncFailureOffersTheCachedDay)
+{
+    HomeBaseController *home = shown();
+    home->showSyncFailedAlert(today, QStringLiteral("Could not send your offline changes"));
+    kit::AlertController *alert = kit::AlertController::presentedAlert(&window);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), errorText());
+    EXPECT_EQ(alert->actionTitles(), QStringList({tryAgainText(), continueWithOfflineText()}));
+    EXPECT_EQ(alert->message(), "Could not send your offline changes");
+    ASSERT_TRUE(alert->triggerAction(continueWithOfflineText()));
+    kit::Clock::advance(1);
+    settle();
+    EXPECT_TRUE(home->internetToast) << "the day from the cache, under the no-network strip";
 }
 
 // "mapStyle" decides the bar's colours; without an integer stored, the title alone is white.
