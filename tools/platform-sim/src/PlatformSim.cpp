@@ -1,5 +1,6 @@
 #include "PlatformSim.h"
 #include "SimAgents.h"
+#include "SimDuty.h"
 #include "SimOfflineLedger.h"
 #include "SimTaskBoard.h"
 #include "SimServices.h"
@@ -160,7 +161,7 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
         addRoute(std::move(route));
     for (Route &route : faceCompareRoutes(*this))
         addRoute(std::move(route));
-    for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes})
+    for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes, dutyRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
 }
