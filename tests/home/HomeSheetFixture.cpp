@@ -50,6 +50,7 @@ void HomeSheetFixture::SetUp()
     home->navigation->setParent(v);
     home->navigation->setGeometry(0, 44, 375, 70);
     home->navigation->show();
+    home->navigationYPos = 44;
     home->minimizeOrigin = collapsed;
     home->maxTranslatingPointToMinimize = 0.4 * 375;
     home->setUpJobListTable();
