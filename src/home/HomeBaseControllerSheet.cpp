@@ -182,8 +182,7 @@ void HomeBaseController::setListScrollEnabled(bool enable, QWidget *sheetView)
 {
     if (!sheetView || sheetView != runningJobsView)
         return;
-    if (runningJobsView->taskListTable)
-        runningJobsView->taskListTable->verticalScrollBar()->setEnabled(enable);
+    setListScrollEnabled(enable);
     mapIndex = 0;
     if (!directionButton)
         return;
@@ -319,7 +318,9 @@ void HomeBaseController::prepareListForLoading(bool listIsEmpty, bool showGradie
 
 void HomeBaseController::setListScrollEnabled(bool enabled)
 {
-    setListScrollEnabled(enabled, runningJobsView);
+    // Only the table's scrolling: the direction button follows the sheet's position, not a load.
+    if (runningJobsView && runningJobsView->taskListTable)
+        runningJobsView->taskListTable->verticalScrollBar()->setEnabled(enabled);
 }
 
 void HomeBaseController::endRefreshing()
