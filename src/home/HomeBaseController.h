@@ -292,12 +292,8 @@ public:
     void hideMenuForSheet();
     void hideTravelSummaryForSheet();
     void selectFirstTaskOnMap();
-    void refreshDayTitle();
-    void buildNavigationBar();
     void drawTasksOnMap();
     void routeToSelectedTask();
-    void restoreDateTitle();
-    void showDutyStrip(double y);
 
     // ======== Side-menu actions, barcode lookup, home controls ========
     // (owner: menu)

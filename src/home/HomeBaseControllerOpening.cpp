@@ -181,7 +181,7 @@ void HomeBaseController::handClosures(TaskDetailScreen &detail, bool fromPreview
     detail.refreshHandleCallBack = [self] {
         kit::Dispatch::main([self] {
             if (self)
-                self->core().handleRefresh();
+                self->handleRefresh();
         });
     };
     if (fromPreview) {
@@ -290,7 +290,7 @@ void HomeBaseController::restoreAfterPeekDetail()
 
 void HomeBaseController::restoreTitleAfterDetail()
 {
-    restoreDateTitle();
+    setNavigationDateTitle();
     if (!navigation)
         return;
     if (navigation->titleLabel)

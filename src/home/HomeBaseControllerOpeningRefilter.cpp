@@ -45,7 +45,7 @@ void HomeBaseController::showFilteredList(const Groups &filtered)
     // Only the active home (today's or the history copy) shows what changed.
     if (fromHistoryView != state.fromHistoryView || !state.fleetDetails.load())
         return;
-    refreshDayTitle();
+    setDayTitle();
     locationMarkerModel.clear();
     filteredTasksListArray = filtered;
     updateFilterButton();
@@ -112,7 +112,7 @@ void HomeBaseController::clearTaskData()
 void HomeBaseController::updateFilterButton()
 {
     if (!navigation)
-        buildNavigationBar();
+        setUpNavigationBar();
     const bool active = JobListTable::savedFiltersActive(fromHistoryView);
     const auto &defaults = kit::UserDefaults::standard();
     const bool darkMap = defaults.kind(keys::mapStyle) == kit::UserDefaults::Kind::Integer && defaults.integer(keys::mapStyle) != 0;

@@ -76,6 +76,7 @@ void HomeBaseController::setUpJobListTable()
         kit::View::setShadow(sheet, shadow);
         sheet->show();
         if (sheet->taskListTable) {
+            sheet->taskListTable->setRefreshControl(refreshControl());
             // The firm press on a card is a long press here.
             QPointer<HomeBaseController> self(this);
             previewPress = new kit::LongPressGestureRecognizer(sheet->taskListTable->viewport(), [self](kit::GestureRecognizer &g) {
@@ -325,8 +326,7 @@ void HomeBaseController::setListScrollEnabled(bool enabled)
 
 void HomeBaseController::endRefreshing()
 {
-    if (runningJobsView && runningJobsView->taskListTable && runningJobsView->taskListTable->refreshControl())
-        runningJobsView->taskListTable->refreshControl()->endRefreshing();
+    refreshControl()->endRefreshing();
 }
 
 void HomeBaseController::hideActivityIndicator()
@@ -354,12 +354,12 @@ void HomeBaseController::showListState(bool hasTasks)
             switchButtonView->deleteLater();
             switchButtonView = nullptr;
         }
-        showDutyStrip(25);
+        showSwitchButtonView(25);
         if (runningJobsView && runningJobsView->slideUpIcon)
             runningJobsView->slideUpIcon->show();
         return;
     }
-    showDutyStrip(10);
+    showSwitchButtonView(10);
     if (runningJobsView)
         runningJobsView->showEmptyState(false);
     if (directionButton)
@@ -440,11 +440,7 @@ void HomeBaseController::openTaxiTask(int row, int section)
 void HomeBaseController::hideMenuForSheet() {}
 void HomeBaseController::hideTravelSummaryForSheet() {}
 void HomeBaseController::selectFirstTaskOnMap() {}
-void HomeBaseController::refreshDayTitle() {}
-void HomeBaseController::buildNavigationBar() {}
 void HomeBaseController::drawTasksOnMap() {}
 void HomeBaseController::routeToSelectedTask() {}
-void HomeBaseController::restoreDateTitle() {}
-void HomeBaseController::showDutyStrip(double) {}
 
 } // namespace drovel

@@ -290,7 +290,6 @@ TEST_F(HomeOpening, ALongPressPreviewsTheCardThenOpensIt)
     EXPECT_FALSE(menuButtonFlipped());
     settle();
     EXPECT_EQ(sheetOffset(), 0);
-    Singleton::setMessagePresenter({});
 }
 
 TEST_F(HomeOpening, TheChatCountIsAskedOnlyForACustomersTask)

@@ -4,15 +4,20 @@
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+#include "widgets/MessageBanner.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/Application.h"
 #include "kit/Clock.h"
+#include "kit/Device.h"
 #include "kit/Dispatch.h"
 #include "kit/Gestures.h"
 #include "kit/MapView.h"
 #include "kit/Nib.h"
+#include "kit/Reachability.h"
 #include "kit/Storyboard.h"
+#include "kit/UserDefaults.h"
 #include "kit/View.h"
 
 namespace drovel::test {
@@ -26,31 +31,32 @@ QStringList &screenCalls()
 void HomeSheetFixture::SetUp()
 {
     screenCalls().clear();
-    auto agent = std::make_shared<FleetInfoDetails>(QJsonObject());
-    agent->fleetId = 77;
-    Singleton::shared().fleetDetails = agent;
     kit::Storyboard::registerScene<DetailRecorder>(QStringLiteral("Home"), QStringLiteral("DetailController"));
     kit::Storyboard::registerScene<RideRecorder>(QStringLiteral("Home"), QStringLiteral("TaxiController"));
     kit::Storyboard::registerScene<OffersRecorder>(QStringLiteral("Home"), QStringLiteral("NewTasksController"));
+    kit::UserDefaults::standard().setString(keys::appVersion, QStringLiteral("1.0"));
+    // Offline, each appearance's reload leaves the lists the tests set alone (no cached day).
+    kit::Reachability::shared().force(false);
+    kit::Device::setNotificationPermission(kit::Device::NotificationPermission::Authorized);
 
+    // The scene loads and appears before anyone signs in, so its first load asks for nothing.
     home = new HomeBaseController;
     nav = new kit::NavigationController(home);
     window.setRootViewController(nav);
     window.makeKeyAndVisible();
     QWidget *v = home->view();
-    v->resize(375, 812);
-    home->googleMapView = new kit::MapView(v);
-    home->googleMapView->setGeometry(v->rect());
-    for (QPointer<QPushButton> *button : {&home->directionButton, &home->nextTaskButton, &home->previousTaskButton,
-                                          &home->newButton, &home->currentLocationButton}) {
-        *button = new QPushButton(v);
-        button->data()->setGeometry(20, 700, 120, 50);
+    settle();
+    auto agent = std::make_shared<FleetInfoDetails>(QJsonObject());
+    agent->fleetId = 77;
+    Singleton::shared().fleetDetails = agent;
+
+    // The map's own button comes with the map's part.
+    if (!home->directionButton) {
+        home->directionButton = new QPushButton(v);
+        home->directionButton->setGeometry(300, 600, 50, 50);
     }
-    home->navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
-    home->navigation->setParent(v);
-    home->navigation->setGeometry(0, 44, 375, 70);
-    home->navigation->show();
-    home->navigationYPos = 44;
+    ASSERT_TRUE(home->navigation);
+    ASSERT_TRUE(home->newButton);
     home->minimizeOrigin = collapsed;
     home->maxTranslatingPointToMinimize = 0.4 * 375;
     home->setUpJobListTable();
@@ -68,6 +74,8 @@ void HomeSheetFixture::TearDown()
     // The real pop-up again, as the lists register it.
     kit::Storyboard::registerScene<NewTasksController>(QStringLiteral("Home"), QStringLiteral("NewTasksController"));
     kit::Application::setApplicationState(kit::Application::State::active);
+    Singleton::setMessagePresenter(&MessageBanner::show);
+    kit::Reachability::shared().force(true);
 }
 
 TaskPtr HomeSheetFixture::task(qint64 jobId, int jobType, int status, const QJsonObject &extra)

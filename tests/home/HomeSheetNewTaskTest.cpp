@@ -31,6 +31,7 @@ protected:
         Singleton::shared().fleetDetails = agent;
     }
     double buttonOffset() const { return kit::View::translation(home->newButton).y(); }
+    double buttonHeight() const { return kit::View::frame(home->newButton).height(); }
 };
 
 } // namespace
@@ -67,7 +68,7 @@ TEST_F(HomeSheetNewTask, HiddenStatesAndTheSlideIn)
 {
     home->isItFirstTimeForNewTaskButton = false;
     home->styleNewTaskButton();
-    EXPECT_EQ(buttonOffset(), 50) << "out of view below its place";
+    EXPECT_EQ(buttonOffset(), buttonHeight()) << "out of view below its place";
 
     home->updateNewTaskButton();
     EXPECT_TRUE(home->newButton->isHidden()) << "no offers";
@@ -93,7 +94,7 @@ TEST_F(HomeSheetNewTask, HiddenStatesAndTheSlideIn)
     settle();
     EXPECT_FALSE(home->newButton->isHidden());
     EXPECT_TRUE(home->newButton->text().startsWith(QStringLiteral("3  ")));
-    EXPECT_EQ(buttonOffset(), 50);
+    EXPECT_EQ(buttonOffset(), buttonHeight());
     home->menuView = nullptr;
 
     home->updateNewTaskButton();
@@ -151,7 +152,7 @@ TEST_F(HomeSheetNewTask, TheTapSlidesTheButtonOutThenOpensThePopUpUnlessLocation
     Singleton::shared().isLocationEnabled = true;
     home->newButton->click();
     settle();
-    EXPECT_EQ(buttonOffset(), 50);
+    EXPECT_EQ(buttonOffset(), buttonHeight());
     EXPECT_TRUE(home->isOffersPopupOpen());
 }
 

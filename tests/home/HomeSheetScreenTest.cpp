@@ -47,7 +47,7 @@ TEST_F(HomeSheetScreen, TheMenuViewIsMadeOnceAndTakesTheDutyStripAway)
     settle();
     ASSERT_TRUE(home->menuView);
     const QPointer<QWidget> menu = home->menuView;
-    EXPECT_EQ(kit::View::frame(menu), QRect(0, 0, 375, 812 - 40));
+    EXPECT_EQ(kit::View::frame(menu), QRect(0, 0, 375, int(812 - home->maxHideLimit)));
     EXPECT_EQ(kit::View::alpha(menu), 0) << "the caller fades it in";
     EXPECT_FALSE(menu->isHidden());
 
