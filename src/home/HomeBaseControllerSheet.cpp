@@ -75,6 +75,9 @@ void HomeBaseController::setUpJobListTable()
         shadow.radius = 3;
         kit::View::setShadow(sheet, shadow);
         sheet->show();
+        // The menu button floats over the sheet however late the sheet is made.
+        if (menuButtonView)
+            sheet->stackUnder(menuButtonView);
         if (sheet->taskListTable) {
             sheet->taskListTable->setRefreshControl(refreshControl());
             // The firm press on a card is a long press here.

@@ -94,6 +94,8 @@ TEST_F(HomeSheetScreen, SheetExpandedOverTheMapWithTheGeneratedDay)
     Groups groups = reply.groups;
     if (!reply.routed.isEmpty())
         groups.prepend(reply.routed);
+    const QObjectList stacked = home->view()->children();
+    EXPECT_LT(stacked.indexOf(home->runningJobsView), stacked.indexOf(home->menuButtonView)) << "the menu button floats over it";
     home->prepareListForLoading(false, false);
     showList(groups);
     EXPECT_FALSE(home->runningJobsView->filteredTasksListArray.isEmpty());
