@@ -26,6 +26,8 @@
 // includes: map
 
 // includes: sheet
+#include "state/TaskDetailScreen.h"
+#include "kit/Gestures.h"
 
 // includes: menu
 
@@ -217,6 +219,74 @@ public:
     void closeOffersPopup() override;
     void openTaskFromList(std::optional<int> row, bool markStarted, int section) override;
     void openTaxiTask(int row, int section) override;
+
+    // The sheet: made once, dragged between expanded (0) and collapsed (minimizeOrigin).
+    void setUpJobListTable();
+    void valueChanged(kit::PanGestureRecognizer &gesture);
+    void resetListPosition(QWidget *view, double target);
+    void setListScrollEnabled(bool enable, QWidget *view);
+    void showMenuView();
+    // The offers pop-up.
+    void presentNewTasks();
+    void openOffersAfterButtonSlide(bool finished);
+    void onOffersClosed();
+    // The new-task button.
+    void styleNewTaskButton();
+    void updateNewTaskButton();
+    void newTaskAction();
+    // Re-filtering after every change of the day's tasks.
+    void getFilterData();
+    void clearTaskData();
+    void updateFilterButton();
+    void removeListFooter();
+    bool indexOfSelectedTask();
+    void refreshVisibleDetail(kit::ViewController *detail);
+    void refreshOpenTaskDetail();
+    // Opening a task and coming back.
+    void openTask(int row, int section);
+    void openTaxiScreen(int row, int section);
+    void animateTaskOpening();
+    void presentTaskDetail(int section);
+    static bool isAnyRemainingPickup(const QList<TaskPtr> &group);
+    void restoreAfterDetail();
+    void restoreTitleAfterDetail();
+    void fetchTaskChatCount(int section, int row);
+    // A long press on a task card stands in for the firm press: the preview, then its opening.
+    kit::ViewController *previewTaskCard(QPoint inTable);
+    void commitTaskPreview();
+    void restoreAfterPeekDetail();
+    void showInsufficientTaskDataMessage();
+    void rebuildSelectedTaskRelatedTasks(const TaskPtr &task);
+    // Shared by the tap and the long press: the home's controls go while a detail shows, and come
+    // back after it; the closures the detail calls.
+    void moveHomeAsideForDetail(bool flipMenuButton);
+    void bringHomeBackFromDetail(bool flipMenuButton);
+    void handClosures(TaskDetailScreen &detail, bool fromPreview);
+    void presentDetail(kit::ViewController *detail);
+
+    // The filter button's current image, by name.
+    QString filterButtonImage;
+    // The pop-up of offered tasks while it is open.
+    QPointer<kit::ViewController> offersPopup;
+    // The screen whose name the visible screen answers to: its storyboard identifier, else the last
+    // part of its class name.
+    static QString screenName(const kit::ViewController *screen);
+    kit::ViewController *visibleScreen() const;
+    // The sheet's one pan gesture and where its drag started in the sheet's superview; the
+    // task table's long press for the preview.
+    QPointer<kit::PanGestureRecognizer> sheetPanGesture;
+    QPointF sheetPanStart;
+    QPointer<kit::LongPressGestureRecognizer> previewPress;
+    // The placeholder the sheet's table shows while a first load runs.
+    QPointer<QWidget> loadingPlaceholder;
+
+    // Steps of the other sections that these passes run (forwarded at the end of
+    // HomeBaseControllerSheet.cpp).
+    void hideMenuForSheet();
+    void hideTravelSummaryForSheet();
+    void selectFirstTaskOnMap();
+    void drawTasksOnMap();
+    void routeToSelectedTask();
 
     // ======== Side-menu actions, barcode lookup, home controls ========
     // (owner: menu)
