@@ -1,5 +1,6 @@
 #include "PlatformSim.h"
 #include "SimAgents.h"
+#include "SimMenuRoutes.h"
 #include "SimOfflineLedger.h"
 #include "SimTaskBoard.h"
 #include "SimServices.h"
@@ -161,6 +162,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
+    for (Route &route : menuRoutes(*this))
+        addRoute(std::move(route));
 }
 
 PlatformSim::~PlatformSim()

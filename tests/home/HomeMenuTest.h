@@ -1,0 +1,101 @@
+#pragma once
+#include "support/ServiceTest.h"
+#include "support/TestEnvironment.h"
+
+#include "entry/AllScenes.h"
+#include "home/HomeBaseController.h"
+#include "lists/JobListTable.h"
+#include "net/RequestRegistry.h"
+#include "state/Singleton.h"
+#include "widgets/MessageBanner.h"
+
+#include "kit/Clock.h"
+#include "kit/Dispatch.h"
+#include "kit/Storyboard.h"
+#include "kit/ViewController.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace drovel::test {
+
+// Stands for a screen of a later issue: it only records that it was made.
+class RecordingScreen : public kit::ViewController {
+public:
+    using kit::ViewController::ViewController;
+};
+
+// A signed-in agent's home screen at the root of the key window's stack, with the stand-in on
+// loopback, its list sheet and an open side menu, and the message banner recorded.
+class HomeMenuFixture : public ServiceSimTest {
+protected:
+    void SetUp() override
+    {
+        ServiceSimTest::SetUp();
+        agent = signInAgent();
+        Singleton::shared().appWindow = &window;
+        Singleton::setMessagePresenter([this](const QString &m, ERROR_TYPE) { messages << m; });
+        home = new HomeBaseController;
+        stack = new kit::NavigationController(home);
+        window.setRootViewController(stack);
+        window.makeKeyAndVisible();
+        if (!home->runningJobsView)
+            home->runningJobsView = new JobListTable(home->view());
+        openMenu();
+    }
+    void TearDown() override
+    {
+        // Scenes that exist get their own screens back.
+        for (const QString &id : std::as_const(recorded))
+            kit::Storyboard::unregisterScene(HomeBaseController::storyboardName, id);
+        registerAllScenes();
+        Singleton::setMessagePresenter(&MessageBanner::show);
+        ServiceSimTest::TearDown();
+    }
+
+    // The scene answers with a recording screen; unregistered again after the test.
+    void record(const QString &identifier)
+    {
+        kit::Storyboard::registerScene<RecordingScreen>(HomeBaseController::storyboardName, identifier);
+        recorded << identifier;
+    }
+    void openMenu()
+    {
+        if (!home->menuView)
+            home->menuView = new QWidget(home->view());
+    }
+    // Lets replies land and the clock run on.
+    void settle(double seconds = 0)
+    {
+        EXPECT_TRUE(waitUntil([] { return RequestRegistry::shared().runningCount() == 0; }));
+        kit::Dispatch::drainMain();
+        kit::Clock::advance(seconds);
+        kit::Dispatch::drainMain();
+    }
+    bool waitForRequest(const QString &path, qsizetype count = 1)
+    {
+        const bool sent = waitUntil([&] { return sim.requests(path).size() >= count; });
+        settle();
+        return sent;
+    }
+    kit::ViewController *top() const { return stack->topViewController(); }
+    // What the home screen presents: over its own view, or over the stack holding it.
+    kit::ViewController *presented() const
+    {
+        return home->presentedViewController() ? home->presentedViewController() : stack->presentedViewController();
+    }
+    void dismissPresented()
+    {
+        home->dismiss(false);
+        stack->dismiss(false);
+    }
+
+    kit::Window window;
+    kit::NavigationController *stack = nullptr;
+    QPointer<HomeBaseController> home;
+    std::shared_ptr<FleetInfoDetails> agent;
+    QStringList messages;
+    QStringList recorded;
+};
+
+} // namespace drovel::test
