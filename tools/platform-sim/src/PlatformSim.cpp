@@ -1,5 +1,6 @@
 #include "PlatformSim.h"
 #include "SimAgents.h"
+#include "SimDuty.h"
 #include "SimMenuRoutes.h"
 #include "SimOfflineLedger.h"
 #include "SimTaskBoard.h"
@@ -159,7 +160,7 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     m_services = std::make_unique<SimServices>();
     for (Route &route : serviceRoutes(*this))
         addRoute(std::move(route));
-    for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes})
+    for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes, dutyRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
     for (Route &route : menuRoutes(*this))
