@@ -311,16 +311,11 @@ public:
                                        const std::function<void(kit::ViewController &)> &prepare = {},
                                        bool animated = true);
 
-    // Steps of the screen's other parts that the operations above run; each forwards to its
-    // owner's operation (HomeBaseControllerMenuLinks.cpp).
+    // Steps of the sheet and the map that the operations above run; each forwards to its owner's
+    // operation (HomeBaseControllerMenuLinks.cpp).
     void showMenuFromBar();
     void moveListSheet(double position);
     void closeTravelSummary();
-    void showDutyStrip(double top);
-    void refreshTaskListFromScan();
-    void showNoInternetToast();
-    void openNotificationsFromMenu();
-    void startFullTutorial(kit::ViewController *tutorial);
 
     // ======== Face check and the duty strip's delegate ========
     // (owner: face)

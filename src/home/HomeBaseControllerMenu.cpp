@@ -11,6 +11,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/StripeDetails.h"
+#include "state/TutorialScreen.h"
 #include "util/AuxillaryDates.h"
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
@@ -35,8 +36,7 @@ namespace drovel {
 
 namespace {
 
-// Delays before the menu closes behind a screen it opened.
-constexpr double closeAfterPush = 0.35;
+// Screens whose own opening takes longer keep the menu a little longer behind them.
 constexpr double closeAfterSlowPush = 1.0;
 
 std::function<void(HomeBaseController::MenuChat, kit::ViewController &)> &menuChatOpener()
@@ -123,7 +123,7 @@ void HomeBaseController::openMenuRow(int row)
 {
     switch (row) {
     case 0: return;
-    case 1: openNotificationsFromMenu(); return;
+    case 1: openNotifications(); return;
     case 2: openTaskHistory(); return;
     case 3: openAvailableTasks(); return;
     case 4: openAvailability(); return;
@@ -166,20 +166,20 @@ void HomeBaseController::openTaskHistory()
     NetworkingHelper &helper = NetworkingHelper::shared();
     helper.currentDateForHistory = helper.currentDate;
     stack->pushViewController(history, true);
-    hideMenuViewAfter(closeAfterPush);
+    hideMenuViewAfter(menuCloseDelay);
 }
 
 void HomeBaseController::openAvailableTasks()
 {
     if (pushMenuScene(AvailableTasksVC::identifier))
-        hideMenuViewAfter(closeAfterPush);
+        hideMenuViewAfter(menuCloseDelay);
 }
 
 void HomeBaseController::openAvailability()
 {
     if (pushMenuScene(QStringLiteral("AvailabilityController")))
         logMenuEvent(QStringLiteral("calendar_availability_button"));
-    hideMenuViewAfter(closeAfterPush);
+    hideMenuViewAfter(menuCloseDelay);
 }
 
 void HomeBaseController::openEarnings()
@@ -237,7 +237,7 @@ void HomeBaseController::openPaymentTypes()
 void HomeBaseController::openHeatMap()
 {
     if (pushMenuScene(HeatMapViewC::identifier))
-        hideMenuViewAfter(closeAfterPush);
+        hideMenuViewAfter(menuCloseDelay);
 }
 
 void HomeBaseController::openSettings()
@@ -266,7 +266,7 @@ void HomeBaseController::openMenuChat(MenuChat which)
         Singleton::shared().showErrorMessage(invalidText(), ERROR_TYPE::error);
         return;
     }
-    hideMenuViewAfter(closeAfterPush);
+    hideMenuViewAfter(menuCloseDelay);
     if (menuChatOpener())
         menuChatOpener()(which, *this);
     else
@@ -280,11 +280,17 @@ void HomeBaseController::openTutorials()
     hideMenuView();
     logMenuEvent(QStringLiteral("task_list_action_icon_tutorials"));
     kit::ViewController *tutorial = kit::Storyboard(storyboardName).instantiateViewController(QStringLiteral("TutorialController"));
-    if (!tutorial)
+    auto *overlay = dynamic_cast<TutorialScreen *>(tutorial);
+    if (!overlay) {
+        delete tutorial;
         return;
+    }
+    overlay->setNavigationPlacement(navigationYPos, navigationHeight);
     tutorial->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
-    present(tutorial, false);
-    startFullTutorial(tutorial);
+    present(tutorial, false, [shown = QPointer<kit::ViewController>(tutorial), overlay] {
+        if (shown)
+            overlay->setTutorialStartPoint(TUTORIAL_START_POINT::FULL_TUTORIAL);
+    });
 }
 
 void HomeBaseController::openAppWebView(const QString &name, const QString &url)
@@ -301,7 +307,7 @@ void HomeBaseController::openAppWebView(const QString &name, const QString &url)
         page->setProperty("webUrl", address);
         present(page, true);
     }
-    hideMenuViewAfter(closeAfterPush);
+    hideMenuViewAfter(menuCloseDelay);
 }
 
 void HomeBaseController::openProfile()
@@ -348,25 +354,25 @@ void HomeBaseController::onTeamsTagsResponse(bool success, const QJsonObject &re
 void HomeBaseController::openProfileScreen()
 {
     pushMenuScene(QStringLiteral("ProfileViewController"));
-    hideMenuViewAfter(closeAfterPush);
+    hideMenuViewAfter(menuCloseDelay);
 }
 
 void HomeBaseController::openCreateTask()
 {
     if (!IJReachability::isConnectedToNetwork()) {
-        showNoInternetToast();
+        showInternetToast();
         return;
     }
     logMenuEvent(QStringLiteral("task_list_new_task"));
     Singleton::shared().createTaskArray.clear();
     pushMenuScene(QStringLiteral("CreateNewOrder"), {}, false);
-    hideMenuViewAfter(closeAfterPush);
+    hideMenuViewAfter(menuCloseDelay);
 }
 
 void HomeBaseController::hideMenuView()
 {
     const bool listIsEmpty = filteredTasksListArray.isEmpty();
-    showDutyStrip(listIsEmpty ? 10 : 25);
+    showSwitchButtonView(listIsEmpty ? 10 : 25);
     QToolButton *slideUpIcon = runningJobsView ? runningJobsView->slideUpIcon.data() : nullptr;
     if (listIsEmpty && slideUpIcon)
         slideUpIcon->hide();

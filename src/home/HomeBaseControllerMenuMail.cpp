@@ -142,7 +142,7 @@ void HomeBaseController::composeSupportMail(const QString &recipient)
         return;
     }
     kit::Application::openURL(supportMailLink(recipient, supportMailSubject, supportMailBody()));
-    hideMenuViewAfter(0.35);
+    hideMenuViewAfter(menuCloseDelay);
 }
 
 } // namespace drovel

@@ -150,7 +150,7 @@ void HomeBaseController::showScanResultAlert(const QString &title, const QString
     const QPointer<HomeBaseController> self(this);
     alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal, [self, failed](const kit::AlertAction &) {
         if (self && !failed)
-            self->refreshTaskListFromScan();
+            self->handleRefresh();
     }));
     alert->addAction(kit::AlertAction(scanText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
         if (self)

@@ -82,6 +82,9 @@ TEST_F(HomeMenuRows, EachRowOpensItsScreenAndClosesTheMenu)
 {
     for (const RowCase &c : rowCases)
         record(c.identifier);
+    record<RecordingTutorial>("TutorialController");
+    record("AllNotificationsController");
+    home->navigationYPos = 12;
     for (const RowCase &c : rowCases) {
         SCOPED_TRACE(QStringLiteral("row %1").arg(c.row).toStdString());
         reset();
@@ -95,10 +98,19 @@ TEST_F(HomeMenuRows, EachRowOpensItsScreenAndClosesTheMenu)
         }
         expectMenuClosesAfter(c.closesAfter);
         if (!c.event.isEmpty()) {
-            EXPECT_EQ(eventNames(kit::Analytics::events()), QStringList{c.event});
-            EXPECT_EQ(eventNames(kit::CrashReports::events()), QStringList{c.event});
+            EXPECT_EQ(eventNames(kit::Analytics::events()).count(c.event), 1);
+            EXPECT_EQ(eventNames(kit::CrashReports::events()).count(c.event), 1);
+        }
+        if (auto *tutorial = dynamic_cast<RecordingTutorial *>(opened)) {
+            EXPECT_EQ(tutorial->start, TUTORIAL_START_POINT::FULL_TUTORIAL);
+            EXPECT_EQ(tutorial->placement, qMakePair(12.0, home->navigationHeight));
         }
     }
+    reset();
+    home->openMenuRow(1);
+    settle(0.5);
+    ASSERT_TRUE(presented());
+    EXPECT_EQ(presented()->storyboardIdentifier(), "AllNotificationsController");
 }
 
 TEST_F(HomeMenuRows, RowsWhoseScreenIsMissingOpenNothing)
@@ -250,7 +262,7 @@ TEST_F(HomeMenuRows, TutorialRowDoesNothingOnTheHistoryCopy)
     settle(1);
     EXPECT_FALSE(presented());
     EXPECT_TRUE(home->menuView) << "not even the menu closes";
-    EXPECT_TRUE(kit::Analytics::events().isEmpty());
+    EXPECT_FALSE(eventNames(kit::Analytics::events()).contains("task_list_action_icon_tutorials"));
 }
 
 TEST_F(HomeMenuRows, CreateTaskOpensOnlyOnline)
@@ -268,7 +280,7 @@ TEST_F(HomeMenuRows, CreateTaskOpensOnlyOnline)
     settle();
     EXPECT_EQ(top()->storyboardIdentifier(), "CreateNewOrder");
     EXPECT_TRUE(Singleton::shared().createTaskArray.isEmpty());
-    EXPECT_EQ(eventNames(kit::Analytics::events()), QStringList{"task_list_new_task"});
+    EXPECT_EQ(eventNames(kit::Analytics::events()).count("task_list_new_task"), 1);
     expectMenuClosesAfter(0.35);
 }
 

@@ -7,11 +7,16 @@
 #include "lists/JobListTable.h"
 #include "net/RequestRegistry.h"
 #include "state/Singleton.h"
+#include "state/TutorialScreen.h"
+#include "util/DefaultsKeys.h"
 #include "widgets/MessageBanner.h"
 
+#include "kit/Analytics.h"
 #include "kit/Clock.h"
+#include "kit/Device.h"
 #include "kit/Dispatch.h"
 #include "kit/Storyboard.h"
+#include "kit/UserDefaults.h"
 #include "kit/ViewController.h"
 
 #include <QPointer>
@@ -25,6 +30,15 @@ public:
     using kit::ViewController::ViewController;
 };
 
+// The first-run tutorial's recorder: where it was told the bar is and where it starts.
+class RecordingTutorial : public kit::ViewController, public TutorialScreen {
+public:
+    void setNavigationPlacement(double yPos, double height) override { placement = {yPos, height}; }
+    void setTutorialStartPoint(TUTORIAL_START_POINT point) override { start = point; }
+    QPair<double, double> placement;
+    std::optional<TUTORIAL_START_POINT> start;
+};
+
 // A signed-in agent's home screen at the root of the key window's stack, with the stand-in on
 // loopback, its list sheet and an open side menu, and the message banner recorded.
 class HomeMenuFixture : public ServiceSimTest {
@@ -33,15 +47,28 @@ protected:
     {
         ServiceSimTest::SetUp();
         agent = signInAgent();
+        // A returning agent: tutorials seen, this version known, notifications allowed.
+        auto &defaults = kit::UserDefaults::standard();
+        for (const QString &seen : {keys::allClearTutorial, keys::onlyAssignedTutorial, keys::newTaskTutorial,
+                                    keys::onlyNewTaskTutorial, keys::afterAcceptTutorial, keys::fullTutorial})
+            defaults.setBool(seen, true);
+        defaults.setString(keys::appVersion, QStringLiteral("1.0"));
+        kit::Device::setNotificationPermission(kit::Device::NotificationPermission::Authorized);
         Singleton::shared().appWindow = &window;
         Singleton::setMessagePresenter([this](const QString &m, ERROR_TYPE) { messages << m; });
         home = new HomeBaseController;
         stack = new kit::NavigationController(home);
         window.setRootViewController(stack);
         window.makeKeyAndVisible();
+        // The first day's load, answered, before anything is tapped.
+        waitUntil([this] { return !sim.requests("view_tasks_for_date").isEmpty(); }, 3000);
+        settle(2);
         if (!home->runningJobsView)
             home->runningJobsView = new JobListTable(home->view());
         openMenu();
+        messages.clear();
+        kit::Analytics::clear();
+        kit::CrashReports::clear();
     }
     void TearDown() override
     {
@@ -54,9 +81,10 @@ protected:
     }
 
     // The scene answers with a recording screen; unregistered again after the test.
+    template <class Recorder = RecordingScreen>
     void record(const QString &identifier)
     {
-        kit::Storyboard::registerScene<RecordingScreen>(HomeBaseController::storyboardName, identifier);
+        kit::Storyboard::registerScene<Recorder>(HomeBaseController::storyboardName, identifier);
         recorded << identifier;
     }
     void openMenu()

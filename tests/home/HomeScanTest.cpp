@@ -132,6 +132,7 @@ TEST_F(HomeScan, RepliesAsATable)
         QString code;
         std::function<void()> arrange;
         std::optional<QPair<QString, QString>> alert; // title and text; none: nothing shown
+        QStringList actions = {cancelText(), scanText()};
     };
     const QString rescan = QStringLiteral(". ") + wantToRescanText() + QStringLiteral(" delivery?");
     const QList<Case> cases{
@@ -141,7 +142,8 @@ TEST_F(HomeScan, RepliesAsATable)
          QPair<QString, QString>{"2 tasks assigned successfully", anotherCodeText()}},
         {"not found", "nope", [] {}, std::nullopt},
         {"refused", "91001", [&] { sim.setReply("scan_tasks", sim::SimReply::json({{"status", 201}, {"message", "Taken"}})); }, std::nullopt},
-        {"session over", "91001", [&] { sim.setReply("scan_tasks", sim::SimReply::json({{"status", 101}, {"message", "Expired"}})); }, std::nullopt},
+        {"session over", "91001", [&] { sim.setReply("scan_tasks", sim::SimReply::json({{"status", 101}, {"message", "Expired"}})); },
+         QPair<QString, QString>{"", "Expired"}, {okText()}},
         {"malformed", "91001", [&] { sim.setFailure("scan_tasks", sim::Failure::htmlBody); },
          QPair<QString, QString>{"", somethingWrongText() + rescan}},
         {"offline", "91001", [] { kit::Reachability::shared().force(false); },
@@ -168,7 +170,7 @@ TEST_F(HomeScan, RepliesAsATable)
             continue;
         EXPECT_EQ(shown->alertTitle(), c.alert->first);
         EXPECT_EQ(shown->message(), c.alert->second);
-        EXPECT_EQ(shown->actionTitles(), (QStringList{cancelText(), scanText()}));
+        EXPECT_EQ(shown->actionTitles(), c.actions);
     }
 }
 
