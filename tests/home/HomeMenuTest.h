@@ -6,6 +6,7 @@
 #include "home/HomeBaseController.h"
 #include "lists/JobListTable.h"
 #include "net/RequestRegistry.h"
+#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "state/TutorialScreen.h"
 #include "util/DefaultsKeys.h"
@@ -46,6 +47,7 @@ protected:
     void SetUp() override
     {
         ServiceSimTest::SetUp();
+        SessionSecrets::setAccessToken(accessToken);
         agent = signInAgent();
         // A returning agent: tutorials seen, this version known, notifications allowed.
         auto &defaults = kit::UserDefaults::standard();
@@ -118,6 +120,8 @@ protected:
         stack->dismiss(false);
     }
 
+    // Set before SetUp for another agent's day ("demo-access-token": the generated day).
+    QString accessToken = sim::PlatformSim::defaultAccessToken;
     kit::Window window;
     kit::NavigationController *stack = nullptr;
     QPointer<HomeBaseController> home;
