@@ -1,5 +1,7 @@
 #include "home/HomeBaseController.h"
 
+#include "home/SwitchButtonView.h"
+
 #include "lists/JobListTable.h"
 #include "notify/ChatPushHooks.h"
 #include "notify/MurmoManager.h"
@@ -29,7 +31,6 @@
 namespace drovel {
 namespace {
 
-constexpr double kSwitchStripHeight = 50;
 constexpr double kStripRemovalDuration = 0.3;
 
 // The sheet lays its table out again only when it is resized.
@@ -128,18 +129,16 @@ void HomeBaseController::showSwitchButtonView(double y)
     }
     if (switchButtonView || !runningJobsView)
         return;
-    const QList<QWidget *> views = kit::Nib::load(QStringLiteral("SwitchButtonView"));
-    if (views.isEmpty())
+    auto *strip = kit::Nib::loadFirst<SwitchButtonView>(SwitchButtonView::nibName);
+    if (!strip)
         return;
-    QWidget *strip = views.first();
-    for (QWidget *other : views.mid(1))
-        delete other;
     switchButtonView = strip;
-    // Waits for the duty strip's class: its delegate is this screen, its outerView the grey.
-    kit::View::setBackgroundColor(strip, QColor::fromRgbF(0.6, 0.6, 0.6));
+    // Waits for the face check's section: strip->delegate = this (SwitchButtonViewDelegate).
+    if (strip->outerView)
+        kit::View::setBackgroundColor(strip->outerView, QColor::fromRgbF(0.6, 0.6, 0.6));
     const double width = constants::screenBounds().width() - (kit::Device::isPad() ? 100 : 10);
     strip->setParent(runningJobsView);
-    kit::View::setFrame(strip, QRectF(0, y, width, kSwitchStripHeight).toRect());
+    kit::View::setFrame(strip, QRectF(0, y, width, SwitchButtonView::stripHeight).toRect());
     strip->show();
     strip->raise();
     setTableTop(runningJobsView, JobListTable::defaultTopForTaskListTable + 40);

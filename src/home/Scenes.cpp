@@ -1,6 +1,7 @@
 #include "home/Scenes.h"
 
 #include "home/HomeBaseController.h"
+#include "home/SwitchButtonView.h"
 
 #include "kit/Storyboard.h"
 #include "kit/ViewController.h"
@@ -15,7 +16,7 @@ void registerScenes()
                                    []() -> kit::ViewController * {
                                        return new kit::NavigationController(new HomeBaseController);
                                    });
-    // The duty strip's nib ("SwitchButtonView") is registered here with its class.
+    registerSwitchButtonNib();
 }
 
 } // namespace drovel::home

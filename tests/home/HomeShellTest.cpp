@@ -1,6 +1,8 @@
 #include "HomeFixture.h"
 
+#include "entry/TutorialController.h"
 #include "home/HomeBaseController.h"
+#include "home/SwitchButtonView.h"
 #include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "notify/ChatPushHooks.h"
@@ -15,12 +17,14 @@
 #include "widgets/HamburgerButton.h"
 
 #include "kit/AlertController.h"
+#include "kit/Analytics.h"
 #include "kit/Clock.h"
 #include "kit/Device.h"
 #include "kit/Dispatch.h"
 #include "kit/MapView.h"
 #include "kit/Nib.h"
 #include "kit/NotificationCenter.h"
+#include "kit/Reachability.h"
 #include "kit/UserDefaults.h"
 #include "kit/View.h"
 #include "kit/VisualEffectView.h"
@@ -175,9 +179,6 @@ TEST_F(HomeShell, NotificationWarningStripOnceForAnyPermissionButAuthorised)
 
 TEST_F(HomeShell, DutyStripSitsHigherOverAnEmptyListAndGoesOnDuty)
 {
-    const bool registered = !kit::Nib::exists(QStringLiteral("SwitchButtonView"));
-    if (registered)
-        kit::Nib::registerNib<QWidget>(QStringLiteral("SwitchButtonView"));
     HomeBaseController *home = loaded();
     home->runningJobsView = kit::Nib::loadFirst<JobListTable>(QStringLiteral("JobListTable"));
     home->runningJobsView->setParent(home->view());
@@ -188,6 +189,9 @@ TEST_F(HomeShell, DutyStripSitsHigherOverAnEmptyListAndGoesOnDuty)
     ASSERT_TRUE(home->switchButtonView);
     EXPECT_EQ(kit::View::frame(home->switchButtonView), QRect(0, 10, int(constants::screenBounds().width()) - 10, 50));
     EXPECT_EQ(home->switchButtonView->parentWidget(), home->runningJobsView.data());
+    auto *strip = qobject_cast<SwitchButtonView *>(home->switchButtonView);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(kit::View::backgroundColor(strip->outerView), QColor::fromRgbF(0.6, 0.6, 0.6));
     EXPECT_EQ(home->runningJobsView->taskListTableTop, JobListTable::defaultTopForTaskListTable + 40);
     EXPECT_EQ(home->runningJobsView->taskListTable->y(), JobListTable::defaultTopForTaskListTable + 40);
 
@@ -210,8 +214,6 @@ TEST_F(HomeShell, DutyStripSitsHigherOverAnEmptyListAndGoesOnDuty)
     home->updateOnOffDuty();
     kit::Dispatch::drainMain();
     EXPECT_TRUE(home->switchButtonView) << "today's screen leaves its strip while history shows";
-    if (registered)
-        kit::Nib::unregisterNib(QStringLiteral("SwitchButtonView"));
 }
 
 TEST_F(HomeShell, PushNotificationReloadsOnlyTheActiveInstanceWithItsDate)
@@ -255,6 +257,71 @@ TEST_F(HomeShell, ObserversOnceAfterTwoAppearances)
     settle();
     for (const QString &name : kViewLoadNames + kAppearanceNames)
         EXPECT_EQ(observers(name), 0) << name.toStdString();
+}
+
+// The overlay lines its bar copy up with the home's (moved down by the warning strip here).
+TEST_F(HomeShell, TutorialOverlayTakesTheBarPlacementAndItsStartPoint)
+{
+    kit::Reachability::shared().force(false); // no day arrives, and no tutorial with it
+    HomeBaseController *home = shown();
+    EXPECT_TRUE(home->internetToast) << "offline: the no-network strip instead";
+    EXPECT_FALSE(home->presentedViewController());
+    home->navigationYPos = 64;
+    home->navigationHeight = 70;
+    home->showTutorialIfNeeded();
+    kit::Clock::advance(1);
+    settle();
+    auto *tutorial = qobject_cast<TutorialController *>(home->presentedViewController());
+    ASSERT_TRUE(tutorial);
+    EXPECT_EQ(tutorial->modalPresentationStyle(), kit::ModalPresentationStyle::overCurrentContext);
+    EXPECT_DOUBLE_EQ(tutorial->navigationYPos, 64);
+    EXPECT_DOUBLE_EQ(tutorial->navigationHeight, 70);
+    EXPECT_EQ(tutorial->tutorialStartPoint, TUTORIAL_START_POINT::ALL_CLEAR) << "no tasks and no offers yet";
+    tutorial->dismiss(false);
+    settle();
+
+    home->showTutorialIfNeeded();
+    settle();
+    EXPECT_FALSE(home->presentedViewController()) << "seen once";
+}
+
+// A notification tapped while the app was away opens the list as the home screen comes into view.
+TEST_F(HomeShell, ForceTouchOpensTheNotificationListOnAppearance)
+{
+    kit::Analytics::clear();
+    kit::CrashReports::clear();
+    Singleton::shared().forceTouch = true;
+    shown();
+    kit::Clock::advance(1);
+    settle();
+    // Presented over the whole stack, as screens inside a container are.
+    kit::ViewController *list = stack->presentedViewController();
+    EXPECT_EQ(list ? list->storyboardIdentifier() : QString(), "AllNotificationsController");
+    EXPECT_FALSE(Singleton::shared().forceTouch);
+    const auto named = [](const QList<kit::LoggedEvent> &events) {
+        return std::count_if(events.begin(), events.end(),
+                             [](const kit::LoggedEvent &e) { return e.name == "task_list_notification_icon"; });
+    };
+    EXPECT_EQ(named(kit::Analytics::events()), 1);
+    EXPECT_EQ(named(kit::CrashReports::events()), 1);
+}
+
+TEST_F(HomeShell, MenuButtonClearsTheMapAndLowersTheSheet)
+{
+    HomeBaseController *home = loaded();
+    home->runningJobsView = kit::Nib::loadFirst<JobListTable>(QStringLiteral("JobListTable"));
+    home->runningJobsView->setParent(home->view());
+    home->runningJobsView->show();
+    home->runningJobsView->slideUpIcon->hide();
+    home->newButton->resize(300, 51);
+    home->bottomMenuButton->click();
+    kit::Clock::advance(0.1);
+    settle();
+    EXPECT_EQ(kit::View::alpha(home->googleMapView), 0);
+    EXPECT_FALSE(home->runningJobsView->isVisibleTo(home->view()));
+    EXPECT_EQ(kit::View::translation(home->runningJobsView), QPointF(0, home->menuViewOrigin));
+    EXPECT_EQ(kit::View::translation(home->newButton), QPointF(0, 2 * 51));
+    EXPECT_TRUE(home->runningJobsView->slideUpIcon->isVisibleTo(home->runningJobsView));
 }
 
 TEST(HomeShellMenu, ChatRowFallsBackToRowFour)
