@@ -2,10 +2,13 @@
 #include "support/ServiceTest.h"
 #include "support/TestEnvironment.h"
 
-#include "entry/AllScenes.h"
+#include "entry/TutorialController.h"
 #include "home/HomeBaseController.h"
+#include "lists/AvailableTasksVC.h"
 #include "lists/JobListTable.h"
+#include "location/HeatMapViewC.h"
 #include "net/RequestRegistry.h"
+#include "notify/AllNotificationsController.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "state/TutorialScreen.h"
@@ -74,10 +77,14 @@ protected:
     }
     void TearDown() override
     {
-        // Scenes that exist get their own screens back.
         for (const QString &id : std::as_const(recorded))
             kit::Storyboard::unregisterScene(HomeBaseController::storyboardName, id);
-        registerAllScenes();
+        // Scenes that exist get their own screens back.
+        kit::Storyboard::registerScene<AvailableTasksVC>(AvailableTasksVC::storyboardName, AvailableTasksVC::identifier);
+        kit::Storyboard::registerScene<HeatMapViewC>(HeatMapViewC::storyboardName, HeatMapViewC::identifier);
+        kit::Storyboard::registerScene<AllNotificationsController>(AllNotificationsController::storyboardName,
+                                                                   AllNotificationsController::identifier);
+        kit::Storyboard::registerScene<TutorialController>(TutorialController::storyboardName, TutorialController::identifier);
         Singleton::setMessagePresenter(&MessageBanner::show);
         ServiceSimTest::TearDown();
     }
