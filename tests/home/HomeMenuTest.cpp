@@ -1,5 +1,6 @@
 #include "HomeMenuTest.h"
 
+#include "home/SideMenu.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
 #include "state/StripeDetails.h"
@@ -8,6 +9,7 @@
 #include "kit/Analytics.h"
 #include "kit/Reachability.h"
 
+#include <QLabel>
 #include <QToolButton>
 #include <QUrl>
 
@@ -306,6 +308,45 @@ TEST_F(HomeMenuRows, ClosingTheMenuShowsTheSlideIconOnlyOverTasks)
     settle(0.1);
     EXPECT_FALSE(icon->isHidden());
     EXPECT_EQ(home->mapIndex, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The menu's own view stand-in: titles, a chat title and the notifications row's label.
+class FakeMenu : public QWidget, public SideMenu {
+public:
+    void setDelegate(HomeBaseController *home) override { m_home = home; }
+    HomeBaseController *delegate() const override { return m_home; }
+    kit::TableView *menuTable() const override { return nullptr; }
+    QStringList menuListArray() const override { return titles; }
+    std::optional<QString> murmoTitle() const override { return chatTitle; }
+    QLabel *notificationCountLabel() const override { return label; }
+    void applyDutyStatus() override {}
+    void changeFleetStatus() override {}
+
+    QStringList titles{"On Duty", "Notifications", "History", "Available Task", "Schedule", "Earnings", "Support Chat"};
+    std::optional<QString> chatTitle;
+    QLabel *label = new QLabel(this);
+    HomeBaseController *m_home = nullptr;
+};
+
+TEST(SideMenu, TheChatRowIsFoundByItsTitleElseRowFour)
+{
+    FakeMenu menu;
+    EXPECT_EQ(SideMenu::of(&menu), &menu);
+    QWidget plain;
+    EXPECT_EQ(SideMenu::of(&plain), nullptr);
+    EXPECT_EQ(menu.chatRow(), SideMenu::defaultChatRow) << "no chat title";
+    menu.chatTitle = QStringLiteral("Support Chat");
+    EXPECT_EQ(menu.chatRow(), 6);
+    menu.chatTitle = QStringLiteral("Chat with us");
+    EXPECT_EQ(menu.chatRow(), SideMenu::defaultChatRow) << "a title the rows do not list";
+    menu.showNotificationCount(12);
+    EXPECT_EQ(menu.label->text(), "12");
+    menu.label = nullptr;
+    menu.showNotificationCount(3); // no cell for the row yet: nothing to show it on
 }
 
 } // namespace
