@@ -30,6 +30,10 @@
 #include "kit/Gestures.h"
 
 // includes: menu
+#include "state/ScannerView.h"
+
+#include <QJsonObject>
+#include <functional>
 
 // includes: face
 
@@ -290,9 +294,91 @@ public:
 
     // ======== Side-menu actions, barcode lookup, home controls ========
     // (owner: menu)
+    // The navigation bar's back button: to the home screen from the history copy, else back to the
+    // host application's own screen.
     void backAction() override;
+    void navigationBackAction();
     void hideTopWarning() override;
+    // The sheet's slide-up control: closes an open menu, else raises a lowered sheet or lowers it.
     void toggleListSheet() override;
+    // The duty strip's way out (hideSwitchButtonView runs it).
+    void animateDutyBannerAway();
+    void filterAction();
+    void gotoCalendar();
+
+    // The side menu calls the operation of the row tapped. Row 0 (the duty switch) opens nothing;
+    // from countBeforeAppWebToken on, rows are the agent's web pages in list order.
+    static constexpr int countBeforeAppWebToken = 17;
+    void openMenuRow(int row);
+    void openTaskHistory();
+    void openAvailableTasks();
+    void openAvailability();
+    void openEarnings();
+    void openTransactionsOrBankDetails();
+    void openAgentWallet();
+    void openIncentives();
+    void openCapacityManagement();
+    void openPaymentTypes();
+    void openHeatMap();
+    void openChatFromMenu();
+    void openChatSecondFromMenu();
+    void openSettings();
+    void openTutorials();
+    // Only an http(s) address opens.
+    void openAppWebView(const QString &name, const QString &url);
+    void requestSupportEmail();
+    void onSupportEmailResponse(bool success, const QJsonObject &reply);
+    void composeSupportMail(const QString &recipient);
+    // Fetches the agent's teams and tags first when the profile shows them.
+    void openProfile();
+    void onTeamsTagsResponse(bool success, const QJsonObject &reply);
+    void openProfileScreen();
+    void openCreateTask();
+    void hideMenuView();
+    // hideMenuView after the delay on the kit clock, unless this screen has gone by then.
+    void hideMenuViewAfter(double seconds);
+
+    // The chat kit's two screens behind the chat rows. The kit shows its conversation list for the
+    // operator chat and has no announcements screen yet; the chat screens' owner installs its own.
+    enum class MenuChat { operatorChat, announcements };
+    static void setMenuChatOpener(std::function<void(MenuChat, kit::ViewController &from)> open);
+    void openMenuChat(MenuChat which);
+
+    // Barcode lookup: the scanner over the home screen, the code sent to the platform.
+    void openScannerWithPermission();
+    // Answers at once when the camera's use is settled, else once asked, on the main thread.
+    void requestCameraAccessIfNeeded(std::function<void(bool granted)> answer);
+    void showScanner();
+    void scanTasks(const QString &code);
+    void onScanTasksReply(bool success, const QJsonObject &reply);
+    void showScanResultAlert(const QString &title, const QString &message, bool failed);
+    void scannerDidRead(const QString &code, const kit::IndexPath &indexPath);
+    void scannerDidClose();
+    // The scanner view's delegate: this screen's scanner operations.
+    struct ScannerLink final : ScannerDelegate {
+        explicit ScannerLink(HomeBaseController &home) : home(home) {}
+        void scannerDidRead(const QString &code, const kit::IndexPath &indexPath) override
+        {
+            home.scannerDidRead(code, indexPath);
+        }
+        void scannerDidClose() override { home.scannerDidClose(); }
+        HomeBaseController &home;
+    };
+    ScannerLink scannerLink{*this};
+
+    // Both event loggers, with no parameters.
+    static void logMenuEvent(const QString &name);
+    // A scene of this screen's storyboard, prepared and pushed on its stack; null, with nothing
+    // pushed, when the scene is not registered or the screen has no stack.
+    kit::ViewController *pushMenuScene(const QString &identifier,
+                                       const std::function<void(kit::ViewController &)> &prepare = {},
+                                       bool animated = true);
+
+    // Steps of the sheet and the map that the operations above run; each forwards to its owner's
+    // operation (HomeBaseControllerMenuLinks.cpp).
+    void showMenuFromBar();
+    void moveListSheet(double position);
+    void closeTravelSummary();
 
     // ======== Face check and the duty strip's delegate ========
     // (owner: face)

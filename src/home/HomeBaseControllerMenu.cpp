@@ -1,9 +1,417 @@
 #include "home/HomeBaseController.h"
 
+#include "home/Logging.h"
+#include "lists/AvailableTasksVC.h"
+#include "lists/JobListTable.h"
+#include "location/HeatMapViewC.h"
+#include "location/PathSummaryView.h"
+#include "net/APIPaths.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "state/StripeDetails.h"
+#include "state/TutorialScreen.h"
+#include "util/AuxillaryDates.h"
+#include "util/HttpMethods.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/Analytics.h"
+#include "kit/Animation.h"
+#include "kit/ChatKit.h"
+#include "kit/Dispatch.h"
+#include "kit/MapView.h"
+#include "kit/Storyboard.h"
+#include "kit/TableView.h"
+#include "kit/View.h"
+
+#include <QJsonArray>
+#include <QToolButton>
+#include <QUrl>
+
 namespace drovel {
 
-void HomeBaseController::backAction() {}
-void HomeBaseController::hideTopWarning() {}
-void HomeBaseController::toggleListSheet() {}
+namespace {
+
+// Screens whose own opening takes longer keep the menu a little longer behind them.
+constexpr double closeAfterSlowPush = 1.0;
+
+std::function<void(HomeBaseController::MenuChat, kit::ViewController &)> &menuChatOpener()
+{
+    static std::function<void(HomeBaseController::MenuChat, kit::ViewController &)> open;
+    return open;
+}
+
+void openWithChatKit(HomeBaseController::MenuChat which, kit::ViewController &from)
+{
+    if (which == HomeBaseController::MenuChat::announcements) {
+        qCInfo(lcHome) << "the chat kit has no announcements screen";
+        return;
+    }
+    from.present(kit::ChatKit::shared().makeConversationList(), true);
+}
+
+// "Present and 0" (a missing switch counts as on).
+bool isOff(const FleetInfoDetails::Number &value)
+{
+    return value && *value == 0;
+}
+
+// The list when every element is a string; absent otherwise, so a malformed list changes nothing.
+std::optional<QStringList> stringList(const QJsonObject &o, const QString &key)
+{
+    const std::optional<QJsonArray> values = json::array(o, key);
+    if (!values)
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue &v : *values) {
+        if (!v.isString())
+            return std::nullopt;
+        list << v.toString();
+    }
+    return list;
+}
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
+} // namespace
+
+void HomeBaseController::logMenuEvent(const QString &name)
+{
+    kit::Analytics::logEvent(name);
+    kit::CrashReports::logCustomEvent(name);
+}
+
+kit::ViewController *HomeBaseController::pushMenuScene(const QString &identifier,
+                                                       const std::function<void(kit::ViewController &)> &prepare,
+                                                       bool animated)
+{
+    kit::NavigationController *stack = navigationController();
+    kit::ViewController *screen = stack ? kit::Storyboard(storyboardName).instantiateViewController(identifier) : nullptr;
+    if (!screen) {
+        qCInfo(lcHome) << "no scene" << identifier << "to open from the menu";
+        return nullptr;
+    }
+    if (prepare)
+        prepare(*screen);
+    stack->pushViewController(screen, animated);
+    return screen;
+}
+
+void HomeBaseController::hideMenuViewAfter(double seconds)
+{
+    kit::Dispatch::mainAfter(seconds, [self = QPointer<HomeBaseController>(this)] {
+        if (self)
+            self->hideMenuView();
+    });
+}
+
+void HomeBaseController::setMenuChatOpener(std::function<void(MenuChat, kit::ViewController &)> open)
+{
+    menuChatOpener() = std::move(open);
+}
+
+void HomeBaseController::openMenuRow(int row)
+{
+    switch (row) {
+    case 0: return;
+    case 1: openNotifications(); return;
+    case 2: openTaskHistory(); return;
+    case 3: openAvailableTasks(); return;
+    case 4: openAvailability(); return;
+    case 5: openEarnings(); return;
+    case 6: openTransactionsOrBankDetails(); return;
+    case 7: openAgentWallet(); return;
+    case 8: openIncentives(); return;
+    case 9: openCapacityManagement(); return;
+    case 10: openPaymentTypes(); return;
+    case 11: openHeatMap(); return;
+    case 12: openChatFromMenu(); return;
+    case 13: openChatSecondFromMenu(); return;
+    case 14: openSettings(); return;
+    case 15: openTutorials(); return;
+    case 16: requestSupportEmail(); return;
+    default: break;
+    }
+    const FleetInfoDetails *agent = Singleton::shared().fleetDetails.get();
+    const qsizetype index = row - countBeforeAppWebToken;
+    if (index < 0 || !agent || !agent->app_web_view_token || index >= agent->app_web_view_token->size())
+        return;
+    const FleetInfoDetails::AppWebViewToken &page = agent->app_web_view_token->at(index);
+    if (page.name && page.url)
+        openAppWebView(*page.name, *page.url);
+}
+
+void HomeBaseController::openTaskHistory()
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
+        return;
+    }
+    kit::NavigationController *stack = navigationController();
+    if (!stack)
+        return;
+    auto *history = new HomeBaseController;
+    history->setStoryboardIdentifier(identifier);
+    history->fromHistoryView = true;
+    Singleton::shared().fromHistoryView = true;
+    NetworkingHelper &helper = NetworkingHelper::shared();
+    helper.currentDateForHistory = helper.currentDate;
+    stack->pushViewController(history, true);
+    hideMenuViewAfter(menuCloseDelay);
+}
+
+void HomeBaseController::openAvailableTasks()
+{
+    if (pushMenuScene(AvailableTasksVC::identifier))
+        hideMenuViewAfter(menuCloseDelay);
+}
+
+void HomeBaseController::openAvailability()
+{
+    if (pushMenuScene(QStringLiteral("AvailabilityController")))
+        logMenuEvent(QStringLiteral("calendar_availability_button"));
+    hideMenuViewAfter(menuCloseDelay);
+}
+
+void HomeBaseController::openEarnings()
+{
+    pushMenuScene(QStringLiteral("EarningController"));
+    hideMenuViewAfter(closeAfterSlowPush);
+}
+
+void HomeBaseController::openTransactionsOrBankDetails()
+{
+    const FleetInfoDetails *agent = Singleton::shared().fleetDetails.get();
+    if (!agent)
+        return;
+    // Only a platform that says the bank details are not needed, with an account set up, skips the form.
+    const bool accountReady = isOff(agent->bankInfoRequired) && agent->stripeDetails && agent->stripeDetails->status == 1;
+    const kit::ViewController *screen =
+        accountReady ? pushMenuScene(QStringLiteral("TransactionHistory"))
+                     : pushMenuScene(QStringLiteral("BankDetails"), [this](kit::ViewController &form) {
+                           form.setProperty("delegate", QVariant::fromValue<QObject *>(this));
+                           form.setProperty("fromSideMenu", true);
+                       });
+    if (screen)
+        hideMenuViewAfter(closeAfterSlowPush);
+}
+
+void HomeBaseController::openAgentWallet()
+{
+    logMenuEvent(QStringLiteral("task_list_action_icon_settings"));
+    const auto wallet = pushMenuScene(QStringLiteral("AgentWalletController"), [](kit::ViewController &) {
+        NetworkingHelper::shared().currentDateForWallet = Auxillary::todayDateString();
+    });
+    if (wallet)
+        hideMenuViewAfter(closeAfterSlowPush);
+}
+
+void HomeBaseController::openIncentives()
+{
+    logMenuEvent(QStringLiteral("InCentives"));
+    pushMenuScene(QStringLiteral("IncentivesViewC"));
+    hideMenuViewAfter(closeAfterSlowPush);
+}
+
+void HomeBaseController::openCapacityManagement()
+{
+    pushMenuScene(QStringLiteral("CapactiyManagementViewController"));
+    hideMenuViewAfter(closeAfterSlowPush);
+}
+
+void HomeBaseController::openPaymentTypes()
+{
+    if (pushMenuScene(QStringLiteral("PaymentTypeViewController")))
+        hideMenuViewAfter(closeAfterSlowPush);
+}
+
+void HomeBaseController::openHeatMap()
+{
+    if (pushMenuScene(HeatMapViewC::identifier))
+        hideMenuViewAfter(menuCloseDelay);
+}
+
+void HomeBaseController::openSettings()
+{
+    logMenuEvent(QStringLiteral("task_list_action_icon_settings"));
+    pushMenuScene(QStringLiteral("SettingViewController"));
+    hideMenuViewAfter(closeAfterSlowPush);
+}
+
+void HomeBaseController::openChatFromMenu()
+{
+    openMenuChat(MenuChat::operatorChat);
+}
+
+void HomeBaseController::openChatSecondFromMenu()
+{
+    openMenuChat(MenuChat::announcements);
+}
+
+void HomeBaseController::openMenuChat(MenuChat which)
+{
+    const FleetInfoDetails *agent = Singleton::shared().fleetDetails.get();
+    if (!agent)
+        return;
+    if (agent->murmo_token.isEmpty()) {
+        Singleton::shared().showErrorMessage(invalidText(), ERROR_TYPE::error);
+        return;
+    }
+    hideMenuViewAfter(menuCloseDelay);
+    if (menuChatOpener())
+        menuChatOpener()(which, *this);
+    else
+        openWithChatKit(which, *this);
+}
+
+void HomeBaseController::openTutorials()
+{
+    if (Singleton::shared().fromHistoryView)
+        return;
+    hideMenuView();
+    logMenuEvent(QStringLiteral("task_list_action_icon_tutorials"));
+    kit::ViewController *tutorial = kit::Storyboard(storyboardName).instantiateViewController(QStringLiteral("TutorialController"));
+    auto *overlay = dynamic_cast<TutorialScreen *>(tutorial);
+    if (!overlay) {
+        delete tutorial;
+        return;
+    }
+    overlay->setNavigationPlacement(navigationYPos, navigationHeight);
+    tutorial->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
+    present(tutorial, false, [shown = QPointer<kit::ViewController>(tutorial), overlay] {
+        if (shown)
+            overlay->setTutorialStartPoint(TUTORIAL_START_POINT::FULL_TUTORIAL);
+    });
+}
+
+void HomeBaseController::openAppWebView(const QString &name, const QString &url)
+{
+    // The page comes from the platform's settings: only a web address may open, never another
+    // application's link or a local file.
+    const QUrl address(url, QUrl::StrictMode);
+    if (!isWebAddress(address)) {
+        qCInfo(lcHome) << "a menu web page without a web address is not opened";
+        return;
+    }
+    if (kit::ViewController *page = kit::Storyboard(storyboardName).instantiateViewController(QStringLiteral("InvoiceController"))) {
+        page->setProperty("titleName", name);
+        page->setProperty("webUrl", address);
+        present(page, true);
+    }
+    hideMenuViewAfter(menuCloseDelay);
+}
+
+void HomeBaseController::openProfile()
+{
+    logMenuEvent(QStringLiteral("task_list_action_icon_profile"));
+    const FleetInfoDetails *agent = Singleton::shared().fleetDetails.get();
+    if (!agent)
+        return;
+    if (isOff(agent->showTeams) && isOff(agent->isTeamEnabled) && isOff(agent->showTags) && isOff(agent->isTagsEnabled)) {
+        openProfileScreen();
+        return;
+    }
+    ActivityIndicator::show();
+    NetworkingHelper::shared().sendRequest(
+        api::getTeamsTagsOnsignup, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, http::post,
+        [this](bool success, const QJsonObject &reply) { onTeamsTagsResponse(success, reply); }, this);
+}
+
+void HomeBaseController::onTeamsTagsResponse(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    const std::optional<qint64> status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;
+    if (status == 101) {
+        showAlertMessage(json::text(reply, replyKey::message).value_or(QString()));
+        return;
+    }
+    Singleton &session = Singleton::shared();
+    if (status == 200 && session.fleetDetails) {
+        const QJsonObject data = json::object(reply, replyKey::data).value_or(QJsonObject());
+        const std::optional<QStringList> tags = stringList(data, QStringLiteral("tags"));
+        const std::optional<QStringList> teams = stringList(data, QStringLiteral("teams"));
+        if (tags || teams) {
+            auto changed = std::make_shared<FleetInfoDetails>(*session.fleetDetails);
+            if (tags)
+                changed->tagsArray = tags;
+            if (teams)
+                changed->teamsArray = teams;
+            session.fleetDetails = changed;
+        }
+    }
+    openProfileScreen();
+}
+
+void HomeBaseController::openProfileScreen()
+{
+    pushMenuScene(QStringLiteral("ProfileViewController"));
+    hideMenuViewAfter(menuCloseDelay);
+}
+
+void HomeBaseController::openCreateTask()
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        showInternetToast();
+        return;
+    }
+    logMenuEvent(QStringLiteral("task_list_new_task"));
+    Singleton::shared().createTaskArray.clear();
+    pushMenuScene(QStringLiteral("CreateNewOrder"), {}, false);
+    hideMenuViewAfter(menuCloseDelay);
+}
+
+void HomeBaseController::hideMenuView()
+{
+    const bool listIsEmpty = filteredTasksListArray.isEmpty();
+    showSwitchButtonView(listIsEmpty ? 10 : 25);
+    QToolButton *slideUpIcon = runningJobsView ? runningJobsView->slideUpIcon.data() : nullptr;
+    if (listIsEmpty && slideUpIcon)
+        slideUpIcon->hide();
+    if (pathSummaryView && !pathSummaryView->isHidden())
+        closeTravelSummary();
+    if (!runningJobsView)
+        return;
+    setListScrollEnabled(true);
+    mapIndex = 0;
+    if (directionButton)
+        kit::View::setAlpha(directionButton, 0);
+    QPointer<HomeBaseController> self(this);
+    kit::animate(
+        0,
+        [self] {
+            if (!self)
+                return;
+            if (self->googleMapView)
+                kit::View::setAlpha(self->googleMapView, 1);
+            if (self->menuView)
+                kit::View::setAlpha(self->menuView, 0);
+            if (self->runningJobsView) {
+                kit::View::setTranslation(self->runningJobsView, {});
+                self->runningJobsView->show();
+            }
+            if (self->newButton)
+                kit::View::setTranslation(self->newButton, {});
+        },
+        [self](bool) {
+            if (!self || !self->menuView)
+                return;
+            self->menuView->hide();
+            self->menuView->deleteLater();
+            self->menuView = nullptr;
+        });
+    // A list of one empty group has nothing to slide up to either.
+    const bool nothingListed = listIsEmpty || (filteredTasksListArray.size() == 1 && filteredTasksListArray.first().isEmpty());
+    if (slideUpIcon)
+        slideUpIcon->setVisible(!nothingListed);
+}
 
 } // namespace drovel

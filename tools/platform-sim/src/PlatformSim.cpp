@@ -1,6 +1,7 @@
 #include "PlatformSim.h"
 #include "SimAgents.h"
 #include "SimDuty.h"
+#include "SimMenuRoutes.h"
 #include "SimOfflineLedger.h"
 #include "SimTaskBoard.h"
 #include "SimServices.h"
@@ -164,6 +165,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes, dutyRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
+    for (Route &route : menuRoutes(*this))
+        addRoute(std::move(route));
 }
 
 PlatformSim::~PlatformSim()
