@@ -51,7 +51,7 @@ TEST(Texts, CatalogueShape)
         }
         ellipsis += e.kind == TextKind::Ellipsis;
     }
-    EXPECT_EQ(names.size(), 550);
+    EXPECT_EQ(names.size(), 553);
     EXPECT_EQ(keyed, 492);
     EXPECT_EQ(keys.size(), 491);
     EXPECT_EQ(ellipsis, 11);
