@@ -1,3 +1,5 @@
+#include "support/ConsoleCapture.h"
+
 #include "kit/IntegerConversion.h"
 #include "kit/Paths.h"
 #include "kit/SecureStore.h"
@@ -13,32 +15,11 @@
 #include <mutex>
 #include <sys/stat.h>
 
+using drovel::test::ConsoleCapture;
 using kit::SecureStore;
 using kit::UserDefaults;
 
 namespace {
-// Collects the console lines written while it lives.
-class ConsoleCapture {
-public:
-    ConsoleCapture() { m_previous = qInstallMessageHandler(&ConsoleCapture::handle); }
-    ~ConsoleCapture() { qInstallMessageHandler(m_previous); }
-    static bool saw(const QString &text)
-    {
-        std::lock_guard lock(s_mutex);
-        return s_lines.join(QLatin1Char('\n')).contains(text);
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        std::lock_guard lock(s_mutex);
-        s_lines << message;
-    }
-    static inline std::mutex s_mutex;
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
-
 mode_t modeOf(const QString &path)
 {
     struct stat st {};

@@ -159,6 +159,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     m_services = std::make_unique<SimServices>();
     for (Route &route : serviceRoutes(*this))
         addRoute(std::move(route));
+    for (Route &route : faceCompareRoutes(*this))
+        addRoute(std::move(route));
     for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes, dutyRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));

@@ -30,8 +30,9 @@ QByteArray awsEncoded(const QString &text, bool keepSlash)
     return QUrl::toPercentEncoding(text, keepSlash ? "/~" : "~");
 }
 
-// Rebuilds the request's Signature Version 4 from what arrived, the way the storage service does.
-bool signatureHolds(const RecordedRequest &r, const SimServices &services, QString *why)
+} // namespace
+
+bool signatureHolds(const RecordedRequest &r, const std::function<QString(const QString &)> &secretFor, QString *why)
 {
     const QByteArray scheme = "AWS4-HMAC-SHA256 ";
     const QByteArray authorization = r.header("Authorization");
@@ -54,7 +55,7 @@ bool signatureHolds(const RecordedRequest &r, const SimServices &services, QStri
         *why = QStringLiteral("The signature's scope or headers are malformed.");
         return false;
     }
-    const QString secret = services.storageSecret(QString::fromUtf8(credential[0]));
+    const QString secret = secretFor(QString::fromUtf8(credential[0]));
     if (secret.isEmpty()) {
         *why = QStringLiteral("The access key id is unknown.");
         return false;
@@ -94,10 +95,12 @@ bool signatureHolds(const RecordedRequest &r, const SimServices &services, QStri
     return true;
 }
 
+namespace {
+
 SimReply putObject(const RecordedRequest &r, PlatformSim &sim)
 {
     QString why;
-    if (!signatureHolds(r, sim.services(), &why))
+    if (!signatureHolds(r, [&sim](const QString &keyId) { return sim.services().storageSecret(keyId); }, &why))
         return {403, "<Error><Code>SignatureDoesNotMatch</Code><Message>" + why.toUtf8() + "</Message></Error>",
                 "application/xml"};
     sim.services().storeObject(r.path.mid(3), {r.body, r.header("Content-Type"), r.header("Content-Disposition"),
