@@ -187,12 +187,12 @@ void HomeBaseController::startFaceComparison(const QImage &selfie)
     faceCheckCredentials.reset();
     if (agent->compare_face_using_sdk != 1) {
         ActivityIndicator::show();
+        // Taken here, on the main thread: the upload answers on a background one.
+        const CompletionContext context(this);
         QPointer<HomeBaseController> self(this);
         uploadToS3(faceCheckSelfie, std::nullopt, std::nullopt, QString(), QStringLiteral("FaceDetection.png"), false,
-                   true, 0, [self](bool uploaded, const QString &address, int) {
-                       answerOnMain(CompletionContext(self.data()), [self, uploaded, address] {
-                           self->sendCompareFaceImage(uploaded, address);
-                       });
+                   true, 0, [context, self](bool uploaded, const QString &address, int) {
+                       answerOnMain(context, [self, uploaded, address] { self->sendCompareFaceImage(uploaded, address); });
                    });
         return;
     }
@@ -205,13 +205,12 @@ void HomeBaseController::startFaceComparison(const QImage &selfie)
     faceCheckCredentials = kit::AwsSigner::Credentials{agent->aws->recognition->access_key_id,
                                                        agent->aws->recognition->secret_access_key_id};
     ActivityIndicator::show();
+    const CompletionContext context(this);
     QPointer<HomeBaseController> self(this);
     URLRequest request;
     request.url = profilePicture;
-    NSURLSession::shared().dataTask(request, [self](const DataTaskResult &result) {
-        answerOnMain(CompletionContext(self.data()), [self, result] {
-            self->onProfileImageDownloaded(result.data, result.error);
-        });
+    NSURLSession::shared().dataTask(request, [context, self](const DataTaskResult &result) {
+        answerOnMain(context, [self, result] { self->onProfileImageDownloaded(result.data, result.error); });
     });
 }
 
@@ -335,11 +334,11 @@ void HomeBaseController::onCompareFacesResult(const kit::FaceComparison::Result 
     faceCheckParameters.insert(QStringLiteral("threshold"), int(similarityThreshold));
     faceCheckParameters.insert(QStringLiteral("is_match"), isMatch);
     faceCheckParameters.insert(QStringLiteral("confidence"), confidence);
+    const CompletionContext context(this);
     QPointer<HomeBaseController> self(this);
     uploadToS3(faceCheckSelfie, std::nullopt, std::nullopt, QString(), QStringLiteral("livenessAgent.png"), false, true,
-               0, [self](bool uploaded, const QString &address, int) {
-                   answerOnMain(CompletionContext(self.data()),
-                                [self, uploaded, address] { self->saveFaceCompareAttempt(uploaded, address); });
+               0, [context, self](bool uploaded, const QString &address, int) {
+                   answerOnMain(context, [self, uploaded, address] { self->saveFaceCompareAttempt(uploaded, address); });
                });
 }
 

@@ -265,6 +265,19 @@ TEST_F(HomeFaceCheck, TheComparisonsCredentialsGoNowhereElse)
     }
 }
 
+TEST_F(HomeFaceCheck, AScreenClosedMidCheckHearsNothingMore)
+{
+    tapAndPassTheCamera();
+    ASSERT_FALSE(camera->requests.isEmpty()); // the selfie's upload is on its way
+    window.reset();
+    ASSERT_TRUE(home.isNull());
+    test::waitUntil([this] { return !sim.services().objectNames().isEmpty(); });
+    test::waitUntil([] { return false; }, 100);
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(sent("compare_face_image"), 0);
+    EXPECT_FALSE(dutyChangeSent());
+}
+
 // Ends of the check before anything reaches the platform, or where the report itself fails; none
 // changes duty. Each case on a fresh screen.
 struct StopCase {
