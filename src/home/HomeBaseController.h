@@ -249,6 +249,8 @@ public:
     void checkFaceAuthentication();
     // "Your profile picture is not updated..." with "Proceed" (the profile) and "Cancel".
     void showProfilePictureAlert();
+    // The same alert, as the start-up prompts raise it.
+    void promptProfilePictureUpdate();
     void openSelfieCamera();
     void presentFrontCamera();
     void requestCameraAccessIfNeeded();

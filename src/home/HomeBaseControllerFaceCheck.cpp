@@ -87,6 +87,11 @@ void HomeBaseController::showProfilePictureAlert()
     });
 }
 
+void HomeBaseController::promptProfilePictureUpdate()
+{
+    showProfilePictureAlert();
+}
+
 // ---- The camera ----
 
 void HomeBaseController::openSelfieCamera()
