@@ -2,6 +2,7 @@
 
 #include "entry/Logging.h"
 #include "entry/SplashViewController.h"
+#include "home/FleetStatusChange.h"
 
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
@@ -282,19 +283,8 @@ void DrovelInitiate::onFleetStatusReply(bool success, const QJsonObject &reply, 
         shared.stopLocationTracking();
     answer(true, newStatus == 1 ? QStringLiteral("On-Duty") : QStringLiteral("Off-Duty"), storedFleetId());
 
-    const QJsonObject popUp = json::object(json::object(reply, replyKey::data).value_or(QJsonObject()),
-                                           QStringLiteral("pop_up_message"))
-                                  .value_or(QJsonObject());
-    const auto message = json::text(popUp, replyKey::message);
-    if (json::wholeNumber(popUp, QStringLiteral("is_active")) != 1 || (message && message->isEmpty()))
-        return;
     kit::Window *window = Singleton::shared().appWindow;
-    kit::ViewController *root = window ? window->rootViewController() : nullptr;
-    if (!root)
-        return;
-    auto *alert = new kit::AlertController(localized(QStringLiteral("Alert")), message.value_or(QString()));
-    alert->addAction(kit::AlertAction(okText()));
-    root->present(alert, true);
+    FleetStatusChange::showPopUpMessage(reply, window ? window->rootViewController() : nullptr);
 }
 
 void DrovelInitiate::changeJobStatus(int status, const QString &reason, const QString &jobID,

@@ -91,8 +91,10 @@ void FleetStatusChange::applyDutyStatus()
 void FleetStatusChange::send()
 {
     Singleton &session = Singleton::shared();
-    if (!session.fleetDetails)
+    if (!session.fleetDetails) {
+        m_steps.setDutySwitchEnabled(true);
         return;
+    }
     const auto position = AgentPosition::now();
     const QString token = session.getAccessToken();
     if (!position || token.isEmpty()) {

@@ -36,6 +36,13 @@
 #include <functional>
 
 // includes: face
+#include "home/SwitchButtonViewDelegate.h"
+#include "kit/AwsSigner.h"
+#include "kit/FaceComparison.h"
+#include "kit/ImagePicker.h"
+#include <QImage>
+#include <QJsonObject>
+#include <functional>
 
 namespace kit {
 class MapMarker;
@@ -382,6 +389,58 @@ public:
 
     // ======== Face check and the duty strip's delegate ========
     // (owner: face)
+    // The duty strip's delegate: this screen's operations, for the strip it shows.
+    SwitchButtonViewDelegate *switchButtonDelegate();
+
+    // The face check before going on duty, started by a duty switch that has done its own checks
+    // and not yet sent the change. On a match the side menu's change runs when the menu shows,
+    // else the duty strip's.
+    void checkFaceAuthentication();
+    // "Your profile picture is not updated..." with "Proceed" (the profile) and "Cancel".
+    void showProfilePictureAlert();
+    // The same alert, as the start-up prompts raise it.
+    void promptProfilePictureUpdate();
+    void openSelfieCamera();
+    void presentFrontCamera();
+    void requestCameraAccessIfNeeded();
+    // The picker's answer: a selfie, or nothing when cancelled.
+    void handlePickedSelfie(const std::optional<kit::ImagePicker::Info> &info);
+    void startFaceComparison(const QImage &selfie);
+    // Platform path: the selfie's upload, then "compare_face_image".
+    void sendCompareFaceImage(bool uploaded, const QString &address);
+    void onCompareFaceImageResponse(bool success, const QJsonObject &reply);
+    void handleCompareFaceImageReply(const QJsonObject &reply);
+    // A match's duty change: the side menu's while it shows, else the duty strip's.
+    void goOnDutyAfterFaceCheck();
+    // Device path: the profile picture, the comparison, the selfie's upload, the attempt reported.
+    void onProfileImageDownloaded(const std::optional<QByteArray> &data, const std::optional<QString> &error);
+    void compareFacesOnDevice(const QImage &profilePicture);
+    void onCompareFacesResult(const kit::FaceComparison::Result &result);
+    void saveFaceCompareAttempt(bool uploaded, const QString &address);
+    void onFaceCompareAttemptSaved(bool success, const QJsonObject &reply);
+    // The text, " or start chat with system admin", with "Cancel" and "Start chat".
+    void showFaceMismatchAlert(const QString &text);
+    void showFaceMismatchAlertFromReply(const QJsonObject &reply);
+
+    // Where the face check's ends lead that other parts of the screen build: the side menu's duty
+    // change (run instead of the strip's while the menu shows), its profile and its chat actions.
+    // An unset one is skipped.
+    struct FaceCheckExits {
+        std::function<void()> sideMenuDutyChange;
+        std::function<void()> openProfile;
+        std::function<void()> openChat;
+    };
+    FaceCheckExits faceCheckExits;
+
+    QPointer<kit::ImagePicker> imagePicker;
+    // The comparison client of the running check, made anew for each.
+    std::unique_ptr<kit::FaceComparison> rekognition;
+    // One check's request parameters, filled step by step, and its prepared selfie.
+    QJsonObject faceCheckParameters;
+    QImage faceCheckSelfie;
+    // The comparison's credentials, in memory from the check's start to its comparison only.
+    std::optional<kit::AwsSigner::Credentials> faceCheckCredentials;
+    std::unique_ptr<SwitchButtonViewDelegate> switchButtonDelegateAdapter;
 
 protected:
     QWidget *loadView() override;

@@ -14,6 +14,8 @@
 #include "kit/Nib.h"
 #include "kit/View.h"
 
+#include <QPainter>
+
 #include <QSignalBlocker>
 
 namespace drovel {
@@ -24,25 +26,37 @@ constexpr int switchHeight = 31 * 4 / 5;
 constexpr int closeSide = 30;
 constexpr int margin = 15;
 
-// A round-ended track with its knob, green when on: the look of a platform switch.
-QString switchStyle()
-{
-    return QStringLiteral("QCheckBox { spacing: 0; }"
-                          "QCheckBox::indicator { width: %1px; height: %2px; border-radius: %3px;"
-                          " border: 2px solid rgba(255,255,255,0.85); background: rgba(255,255,255,0.35); }"
-                          "QCheckBox::indicator:checked { background: #4cd964; border-color: #4cd964; }"
-                          "QCheckBox::indicator:disabled { background: rgba(255,255,255,0.2); }")
-        .arg(switchWidth - 4)
-        .arg(switchHeight - 4)
-        .arg(switchHeight / 2);
-}
+// The platform's switch: a round-ended track, green when on, with a white knob at the chosen end.
+class DutySwitch : public QCheckBox {
+public:
+    explicit DutySwitch(QWidget *parent) : QCheckBox(parent) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    bool hitButton(const QPoint &point) const override { return rect().contains(point); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+        const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = track.height() / 2;
+        painter.setPen(QPen(isChecked() ? QColor(76, 217, 100) : QColor(229, 229, 234), 1.5));
+        painter.setBrush(isChecked() ? QColor(76, 217, 100) : QColor(255, 255, 255, 60));
+        painter.drawRoundedRect(track, radius, radius);
+        const double knob = track.height() - 3;
+        const double x = isChecked() ? track.right() - 1.5 - knob : track.left() + 1.5;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
+    }
+};
 } // namespace
 
 SwitchButtonView::SwitchButtonView(QWidget *parent) : QWidget(parent), m_change(*this, this)
 {
     outerView = new QWidget(this);
     titleLabel = new QLabel(outerView);
-    switchButton = new QCheckBox(outerView);
+    switchButton = new DutySwitch(outerView);
     closeButton = new QToolButton(outerView);
     connect(switchButton, &QCheckBox::clicked, this, [this] { switchAction(switchButton); });
     connect(closeButton, &QToolButton::clicked, this, &SwitchButtonView::closeButtonAction);
@@ -54,7 +68,6 @@ SwitchButtonView::~SwitchButtonView() = default;
 
 void SwitchButtonView::awakeFromNib()
 {
-    switchButton->setStyleSheet(switchStyle());
     switchButton->setFixedSize(switchWidth, switchHeight);
     styleCloseButton();
     styleTitleLabel();

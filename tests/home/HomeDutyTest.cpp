@@ -21,6 +21,8 @@
 #include "kit/LocationManager.h"
 #include "kit/Reachability.h"
 #include "kit/UserDefaults.h"
+#include "kit/Screenshot.h"
+#include "kit/View.h"
 #include "kit/ViewController.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +329,31 @@ TEST_F(HomeDuty, AReplyAfterTheStripHasGoneStillPutsTheDutyRight)
     ASSERT_TRUE(test::waitUntil([] { return storedDuty() == 0; }));
     EXPECT_EQ(sessionDuty(), 0);
     EXPECT_FALSE(tracking());
+}
+
+} // namespace
+
+namespace {
+
+// The strip as the home screen shows it (full width less 10, its background coloured), off duty
+// and while a change is on its way.
+TEST(HomeDutyStrip, Screenshot)
+{
+    QWidget screen;
+    screen.resize(375, 140);
+    kit::View::setBackgroundColor(&screen, QColor(236, 239, 243));
+    const QList<bool> pending{false, true};
+    for (int i = 0; i < pending.size(); ++i) {
+        auto *strip = new SwitchButtonView(&screen);
+        strip->setGeometry(5, 15 + i * 65, 365, SwitchButtonView::stripHeight);
+        kit::View::setBackgroundColor(strip->outerView, QColor(38, 50, 72));
+        kit::View::setCornerRadius(strip->outerView, 6);
+        strip->switchButton->setChecked(pending[i]);
+        strip->switchButton->setEnabled(!pending[i]);
+    }
+    const QString dir = qEnvironmentVariableIsSet("DROVEL_SCREENSHOTS") ? qEnvironmentVariable("DROVEL_SCREENSHOTS")
+                                                                         : test::testHome();
+    EXPECT_TRUE(kit::Screenshot::save(kit::Screenshot::grab(&screen), dir + QStringLiteral("/home-duty-strip.png")));
 }
 
 } // namespace
