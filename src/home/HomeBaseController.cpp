@@ -279,7 +279,7 @@ void HomeBaseController::revealTaskList()
         kit::View::setAlpha(runningJobsView, 1);
     if (directionButton)
         kit::View::setAlpha(directionButton, 0);
-    // Waits for the sheet: resetListPosition(runningJobsView, ...).
+    resetListPosition(runningJobsView, 0);
 }
 
 // ---- Refresh and paging ----

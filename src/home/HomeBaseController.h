@@ -422,15 +422,6 @@ public:
     void showFaceMismatchAlert(const QString &text);
     void showFaceMismatchAlertFromReply(const QJsonObject &reply);
 
-    // Where the face check's ends lead that other parts of the screen build: the side menu's duty
-    // change (run instead of the strip's while the menu shows), its profile and its chat actions.
-    // An unset one is skipped.
-    struct FaceCheckExits {
-        std::function<void()> sideMenuDutyChange;
-        std::function<void()> openProfile;
-        std::function<void()> openChat;
-    };
-    FaceCheckExits faceCheckExits;
 
     QPointer<kit::ImagePicker> imagePicker;
     // The comparison client of the running check, made anew for each.

@@ -4,6 +4,7 @@
 
 #include "home/FaceImage.h"
 #include "home/Logging.h"
+#include "home/SideMenu.h"
 #include "home/SwitchButtonView.h"
 #include "net/APIPaths.h"
 #include "net/Completion.h"
@@ -74,8 +75,8 @@ void HomeBaseController::showProfilePictureAlert()
     QPointer<HomeBaseController> self(this);
     alert->addAction(kit::AlertAction(proceedText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
         kit::Dispatch::main([self] {
-            if (self && self->faceCheckExits.openProfile)
-                self->faceCheckExits.openProfile();
+            if (self)
+                self->openProfile();
         });
     }));
     alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::cancel));
@@ -270,8 +271,8 @@ void HomeBaseController::handleCompareFaceImageReply(const QJsonObject &reply)
             session.fleetDetails = changed;
         }
         showError(message);
-        if (menuView && faceCheckExits.sideMenuDutyChange)
-            faceCheckExits.sideMenuDutyChange();
+        if (SideMenu *menu = SideMenu::of(menuView))
+            menu->changeFleetStatus();
         return;
     default:
         if (const auto agent = session.fleetDetails.load(); agent && agent->murmo_chat == 1)
@@ -283,9 +284,9 @@ void HomeBaseController::handleCompareFaceImageReply(const QJsonObject &reply)
 
 void HomeBaseController::goOnDutyAfterFaceCheck()
 {
-    if (menuView && faceCheckExits.sideMenuDutyChange) {
+    if (SideMenu *menu = SideMenu::of(menuView)) {
         hideSwitchButtonView();
-        faceCheckExits.sideMenuDutyChange();
+        menu->changeFleetStatus();
     } else if (auto *strip = qobject_cast<SwitchButtonView *>(switchButtonView.data())) {
         strip->changeFleetStatus();
     }
@@ -391,8 +392,8 @@ void HomeBaseController::showFaceMismatchAlert(const QString &text)
     alert->addAction(kit::AlertAction(startChatRegularText(), kit::AlertAction::Style::normal,
                                       [self](const kit::AlertAction &) {
                                           kit::Dispatch::main([self] {
-                                              if (self && self->faceCheckExits.openChat)
-                                                  self->faceCheckExits.openChat();
+                                              if (self)
+                                                  self->openChatFromMenu();
                                           });
                                       }));
     kit::Dispatch::main([self, alert] {

@@ -83,14 +83,15 @@ void HomeBaseController::setUpNavigationBar()
     navigation->backButton->show();
     navigation->editButton->show();
     navigation->editButton->setText(QString());
-    // Waits for the menu: editButton's clicked -> filterAction().
+    QObject::connect(navigation->editButton, &QPushButton::clicked, this, [this] { filterAction(); });
     navigation->setEditButtonTrailingConstraint(15);
     navigation->hamburgerButton->hide();
     setDayTitle();
     navigation->show();
-    // Waits for the sheet: the filter button's image.
-    new kit::TapGestureRecognizer(navigation->titleLabel, [](kit::GestureRecognizer &) {
-        // Waits for the menu: gotoCalendar().
+    updateFilterButton();
+    new kit::TapGestureRecognizer(navigation->titleLabel, [self = QPointer<HomeBaseController>(this)](kit::GestureRecognizer &) {
+        if (self)
+            self->gotoCalendar();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "home/HomeBaseController.h"
 
+#include "home/SideMenu.h"
 #include "home/SwitchButtonView.h"
 
 #include "lists/JobListTable.h"
@@ -58,7 +59,7 @@ void HomeBaseController::checkTermsAndBankDetails()
     if (!agent)
         return;
     if (agent->isFaceProfileImage == 0 && agent->faceAuthentication == 1) {
-        // Waits for the face check: promptProfilePictureUpdate().
+        promptProfilePictureUpdate();
     }
     MurmoManager::shared().updateUserDetail();
     if (!agent->tncVerified && agent->showTNC) {
@@ -133,7 +134,7 @@ void HomeBaseController::showSwitchButtonView(double y)
     if (!strip)
         return;
     switchButtonView = strip;
-    // Waits for the face check's section: strip->delegate = this (SwitchButtonViewDelegate).
+    strip->delegate = switchButtonDelegate();
     if (strip->outerView)
         kit::View::setBackgroundColor(strip->outerView, QColor::fromRgbF(0.6, 0.6, 0.6));
     const double width = constants::screenBounds().width() - (kit::Device::isPad() ? 100 : 10);
@@ -174,9 +175,8 @@ void HomeBaseController::updateOnOffDuty()
     if (!isActiveInstance())
         return;
     showSwitchButtonView(core().filteredTasksListArray.isEmpty() ? 10 : 25);
-    if (menuView) {
-        // Waits for the side menu's interface: applyDutyStatus().
-    }
+    if (SideMenu *menu = SideMenu::of(menuView))
+        menu->applyDutyStatus();
 }
 
 // ---- Side-menu badges ----
@@ -185,22 +185,23 @@ void HomeBaseController::setNotificationBadgeCount()
 {
     if (!isActiveInstance() || !menuView)
         return;
-    // Waits for the side menu's interface: its notifications row shows
-    // NetworkingHelper::shared().notificationCount.
+    if (SideMenu *menu = SideMenu::of(menuView))
+        menu->showNotificationCount(NetworkingHelper::shared().notificationCount);
 }
 
 void HomeBaseController::updateChatCount()
 {
     if (!isActiveInstance() || !menuView)
         return;
-    // Waits for the side menu's interface: its chat row (row 4 when the menu names none) reloads.
+    if (SideMenu *menu = SideMenu::of(menuView))
+        menu->reloadChatRow();
 }
 
 // ---- The menu button ----
 
 void HomeBaseController::bottomMenuAction()
 {
-    // Waits for the sheet: showMenuView().
+    showMenuView();
     QPointer<HomeBaseController> self(this);
     kit::animate(0, [self] {
         if (self)
@@ -237,9 +238,8 @@ void HomeBaseController::openNotifications()
     if (kit::ViewController *list = kit::Storyboard(storyboardName).instantiateViewController(QStringLiteral("AllNotificationsController")))
         present(list, true);
     kit::Dispatch::mainAfter(menuCloseDelay, [self = QPointer<HomeBaseController>(this)] {
-        if (!self)
-            return;
-        // Waits for the menu: hideMenuView().
+        if (self)
+            self->hideMenuView();
     });
 }
 

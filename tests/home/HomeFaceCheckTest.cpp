@@ -20,6 +20,7 @@
 #include "kit/Clock.h"
 #include "kit/Dispatch.h"
 #include "kit/ImagePickerProvider.h"
+#include "kit/Storyboard.h"
 #include "kit/UserDefaults.h"
 #include "kit/ViewController.h"
 
@@ -355,10 +356,16 @@ TEST_F(HomeFaceCheck, WithoutAProfilePictureOnlyTheProfileAlertShows)
     EXPECT_EQ(alert()->alertTitle(), "");
     EXPECT_EQ(alert()->message(), "Your profile picture is not updated. Please update your profile picture");
     EXPECT_EQ(alert()->actionTitles(), (QStringList{"Proceed", "Cancel"}));
+    // "Proceed" is the side menu's profile row: the profile screen (a recorder here) opens.
     int profileOpened = 0;
-    home->faceCheckExits.openProfile = [&profileOpened] { ++profileOpened; };
+    kit::Storyboard::registerScene(HomeBaseController::storyboardName, QStringLiteral("ProfileViewController"),
+                                   [&profileOpened]() -> kit::ViewController * {
+                                       ++profileOpened;
+                                       return new kit::ViewController;
+                                   });
     alert()->triggerAction("Proceed");
     settle([&profileOpened] { return profileOpened > 0; }, 10);
+    kit::Storyboard::unregisterScene(HomeBaseController::storyboardName, QStringLiteral("ProfileViewController"));
     EXPECT_EQ(profileOpened, 1);
     EXPECT_TRUE(camera->requests.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
