@@ -36,5 +36,7 @@ inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUp
 inline const QString stopAudio = QStringLiteral("stopAudio");
 inline const QString filterForAgentWallet = QStringLiteral("filterForAgentWallet");
 inline const QString reloadTaskTableForImageSection = QStringLiteral("reloadTaskTableForImageSection");
+// The side menu asks the home screen for the day's travel summary.
+inline const QString viewTravelSummary = QStringLiteral("viewTravelSummary");
 
 } // namespace drovel::notificationName

@@ -158,7 +158,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     m_services = std::make_unique<SimServices>();
     for (Route &route : serviceRoutes(*this))
         addRoute(std::move(route));
-    for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes})
+    for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes,
+                               historyRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
 }
