@@ -1,8 +1,7 @@
 #include "DemoHost.h"
 
-#include "HostLanding.h"
-
 #include "detail/ChangeStatusViewController.h"
+#include "home/HomeBaseController.h"
 #include "entry/SigninViewController.h"
 #include "lists/FilterViewController.h"
 #include "net/NetworkingHelper.h"
@@ -49,7 +48,6 @@ bool signedIn()
 DemoHost::DemoHost(Settings settings, QObject *parent)
     : QObject(parent), m_settings(std::move(settings)), m_window(std::make_unique<kit::Window>())
 {
-    HostLanding::registerWhereHomeIsMissing();
     Singleton::shared().appWindow = m_window.get();
 }
 
@@ -190,7 +188,7 @@ void DemoHost::drive(const QString &folder, std::function<void(bool ok)> done)
         shoot(QStringLiteral("sign-in-filled"));
         say(QStringLiteral("signing in as %1").arg(m_settings.loginId));
         screen->signInAction();
-        waitFor([this] { return signedIn() && qobject_cast<HostLanding *>(m_window->visibleViewController()); }, 60,
+        waitFor([this] { return signedIn() && qobject_cast<drovel::HomeBaseController *>(m_window->visibleViewController()); }, 60,
                 QStringLiteral("the first screen after sign-in"), [this, finish] {
             shoot(QStringLiteral("signed-in"));
             forwardSamplePush();

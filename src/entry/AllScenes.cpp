@@ -4,6 +4,7 @@
 #include "attachments/Scenes.h"
 #include "detail/Scenes.h"
 #include "fields/Scenes.h"
+#include "home/Scenes.h"
 #include "lists/FilterScenes.h"
 #include "lists/Scenes.h"
 #include "location/Scenes.h"
@@ -30,6 +31,7 @@ void registerAllScenes()
         lists::registerScenes();
         detail::registerScenes();
         lists::registerFilterScenes();
+        home::registerScenes();
         entry::registerScenes();
     });
 }

@@ -337,6 +337,12 @@ void TutorialController::viewWillDisappear(bool)
         arrow->stopBouncing();
 }
 
+void TutorialController::setNavigationPlacement(double yPos, double height)
+{
+    navigationYPos = yPos;
+    navigationHeight = height;
+}
+
 void TutorialController::setTutorialStartPoint(TUTORIAL_START_POINT start)
 {
     tutorialStartPoint = start;

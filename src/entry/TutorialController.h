@@ -1,5 +1,6 @@
 #pragma once
 #include "state/Constants.h"
+#include "state/TutorialScreen.h"
 
 #include "kit/ViewController.h"
 
@@ -22,7 +23,7 @@ class navigationBar;
 // each pointed at by a bouncing arrow and explained in a sentence. The start point chooses the pages;
 // Next, a tap or swipes move through them and Skip (or Next on the last page) closes it. It reads
 // and writes none of the tutorial flags.
-class TutorialController : public kit::ViewController {
+class TutorialController : public kit::ViewController, public TutorialScreen {
     Q_OBJECT
 public:
     static inline const QString storyboardName = QStringLiteral("Home");
@@ -68,7 +69,8 @@ public:
     double navigationYPos = 0;
     double navigationHeight;
 
-    void setTutorialStartPoint(TUTORIAL_START_POINT start);
+    void setTutorialStartPoint(TUTORIAL_START_POINT start) override;
+    void setNavigationPlacement(double yPos, double height) override;
     // direction -1: forward (and the first page), +1: back.
     void showNextStep(int page, int direction);
     // The step text and the new-task button's title, in the agent's language.

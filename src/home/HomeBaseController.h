@@ -20,6 +20,9 @@
 #include <optional>
 
 // includes: shell
+#include "kit/ItemListView.h"
+#include <QStringList>
+#include <QVariantMap>
 
 // includes: map
 #include <QColor>
@@ -140,6 +143,68 @@ public:
     void update(ViewUpdate what) override;
     void loadNextPage() override;
     void removeInternetToast() override;
+
+    // View load: the start-up prompts (outside history), the bar and its title, the strips.
+    void checkTermsAndBankDetails();
+    void presentTermsAndConditions();
+    void presentBankDetails();
+    void setUpNavigationBar();
+    void setDayTitle();
+    // The list date as the title shows it ("MMMM d" in the app language), today when it has none.
+    QString dayTitleDate() const;
+    // The bar's title again, for the shown date (the history date on the history copy).
+    void setNavigationDateTitle();
+    // The notification warning strip under the status area, made once.
+    void showTopWarningView();
+    // The off-duty strip on the list sheet at y; removed while the agent is on duty.
+    void showSwitchButtonView(double y);
+    void hideSwitchButtonView();
+    void showInternetToast();
+
+    // Observers (each acts only on the active instance, today's or history's).
+    void updateCurrentDayTaskList(const QVariantMap &userInfo);
+    void updateOnOffDuty();
+    void setNotificationBadgeCount();
+    void updateChatCount();
+    // Side-menu rows the badges touch: the notification count's row, and the chat row when the
+    // menu lists no chat title.
+    static constexpr int notificationsMenuRow = 1;
+    static constexpr int chatMenuRowFallback = 4;
+    // The chat row: where the menu lists its chat title, else chatMenuRowFallback.
+    static int chatMenuRow(const QStringList &menuListArray, const std::optional<QString> &murmoTitle);
+
+    // Appearance, refresh and the menu button.
+    void revealTaskList();
+    void handleRefresh();
+    void refreshTaskList();
+    // The list's pull-to-refresh, made on first use; its title is "Updating".
+    kit::RefreshControl *refreshControl();
+    void bottomMenuAction();
+    void animateMenuOpening();
+    void openNotifications();
+    void openPendingChatPush();
+    // Seconds the menu waits before closing after it opened a screen.
+    static constexpr double menuCloseDelay = 0.35;
+    // Seconds after appearing before a pushed-away sheet comes back.
+    static constexpr double revealDelay = 1.0;
+    // Whether the view-load observers ("PushNotification", "viewTravelSummary") are in place.
+    bool observesForLife() const { return m_observesForLife; }
+
+protected:
+    // The map fills the view; the floating controls keep their places over it.
+    void layoutContent() override;
+
+private:
+    // "PushNotification" and "viewTravelSummary", for the screen's life, once.
+    void observeForLife();
+    // Today's instance while today shows, the history copy while history shows.
+    bool isActiveInstance() const;
+    // A screen of the home's storyboard over the home screen, skipped when it is not registered.
+    void presentOverHome(const QString &identifier, kit::ModalPresentationStyle style);
+    bool m_observesForLife = false;
+    QPointer<kit::RefreshControl> m_refreshControl;
+
+public:
 
     // ======== Map, markers, routes, navigation links, travel summary ========
     // (owner: map)

@@ -90,6 +90,10 @@ ServiceAddress g_directions{"DROVEL_DIRECTIONS_ADDRESS", QStringLiteral("https:/
 ServiceAddress g_storage{"DROVEL_STORAGE_ENDPOINT", QStringLiteral("https://s3.amazonaws.com"),
                          [](const QString &a) { return isStorageEndpoint(a, false); },
                          [](const QString &a) { return isStorageEndpoint(a, true); }, {}};
+ServiceAddress g_faceComparison{"DROVEL_FACE_COMPARISON_ENDPOINT",
+                                QStringLiteral("https://rekognition.us-east-1.amazonaws.com"),
+                                [](const QString &a) { return isStorageEndpoint(a, false); },
+                                [](const QString &a) { return isStorageEndpoint(a, true); }, {}};
 ServiceAddress g_datagramHost{"DROVEL_DATAGRAM_HOST", QStringLiteral("live.ferrowisk.product"), isHostName,
                               isLoopbackHost, {}};
 int g_datagramPortOverride = 0;
@@ -199,6 +203,16 @@ bool ServerSettings::setObjectStorageLoopbackOverride(const QString &address)
     return g_storage.setOverride(address);
 }
 
+QString ServerSettings::faceComparisonEndpoint()
+{
+    return g_faceComparison.value();
+}
+
+bool ServerSettings::setFaceComparisonLoopbackOverride(const QString &address)
+{
+    return g_faceComparison.setOverride(address);
+}
+
 QString ServerSettings::datagramHost()
 {
     return g_datagramHost.value();
@@ -227,7 +241,7 @@ QString ServerSettings::webMapDirectionsAddress()
 void ServerSettings::clearServiceOverrides()
 {
     std::lock_guard lock(g_mutex);
-    for (ServiceAddress *service : {&g_mapService, &g_directions, &g_storage, &g_datagramHost})
+    for (ServiceAddress *service : {&g_mapService, &g_directions, &g_storage, &g_faceComparison, &g_datagramHost})
         service->overridden.clear();
     g_datagramPortOverride = 0;
 }

@@ -33,6 +33,9 @@ public:
     // The object storage endpoint, path-style ($DROVEL_STORAGE_ENDPOINT; https, or loopback).
     static QString objectStorageEndpoint();
     static bool setObjectStorageLoopbackOverride(const QString &address);
+    // The face-comparison service ($DROVEL_FACE_COMPARISON_ENDPOINT; https, or loopback).
+    static QString faceComparisonEndpoint();
+    static bool setFaceComparisonLoopbackOverride(const QString &address);
     // Where the live-location datagrams go: a host name or IPv4 address ($DROVEL_DATAGRAM_HOST) and
     // the port 8015. The override takes a loopback host and any port.
     static QString datagramHost();

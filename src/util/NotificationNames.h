@@ -32,11 +32,11 @@ inline const QString pickupDeliveryTask = QStringLiteral("pickupDeliveryTask");
 inline const QString updateHomeDataOnArrived = QStringLiteral("updateHomeDataOnArrived");
 inline const QString acceptToStart = QStringLiteral("acceptToStart");
 // The chat kit's unread count changed (Singleton::countOfUnreadChats holds it).
+// The home screen shows the day's travel summary.
+inline const QString viewTravelSummary = QStringLiteral("viewTravelSummary");
 inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
 inline const QString stopAudio = QStringLiteral("stopAudio");
 inline const QString filterForAgentWallet = QStringLiteral("filterForAgentWallet");
 inline const QString reloadTaskTableForImageSection = QStringLiteral("reloadTaskTableForImageSection");
-// The side menu asks the home screen for the day's travel summary.
-inline const QString viewTravelSummary = QStringLiteral("viewTravelSummary");
 
 } // namespace drovel::notificationName

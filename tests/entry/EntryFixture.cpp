@@ -1,5 +1,6 @@
 #include "EntryFixture.h"
 
+#include "home/Scenes.h"
 #include "state/Singleton.h"
 
 #include "kit/Clock.h"
@@ -35,6 +36,8 @@ void EntryTest::TearDown()
     delete scene.data();
     for (const auto &[storyboard, identifier] : kLaterScreens)
         kit::Storyboard::unregisterScene(storyboard, identifier);
+    // The real home screen stands again for the tests that follow.
+    home::registerScenes();
     window.reset();
     SimTest::TearDown();
 }

@@ -1,3 +1,4 @@
+#include "home/Scenes.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
 #include "state/NewTasksScreen.h"
@@ -45,6 +46,7 @@ kit::AlertController *alert()
 
 TEST(Routing, HomeScreenComesFromTheRegistryOrNothingChanges)
 {
+    kit::Storyboard::unregisterScene(QStringLiteral("Home"), QStringLiteral("HomeNavigation"));
     kit::Window window;
     auto *start = new kit::ViewController;
     window.setRootViewController(start);
@@ -52,7 +54,7 @@ TEST(Routing, HomeScreenComesFromTheRegistryOrNothingChanges)
     EXPECT_EQ(NetworkingHelper::shared().currentDate, QStringLiteral("2023-11-14"));
 
     Singleton::shared().appWindow = &window;
-    Singleton::shared().showHomeScreen(); // no home screen registered yet
+    Singleton::shared().showHomeScreen(); // no home screen registered
     EXPECT_EQ(window.rootViewController(), start);
 
     kit::Storyboard::registerScene(QStringLiteral("Home"), QStringLiteral("HomeNavigation"),
@@ -61,7 +63,7 @@ TEST(Routing, HomeScreenComesFromTheRegistryOrNothingChanges)
     EXPECT_TRUE(qobject_cast<kit::NavigationController *>(window.rootViewController()));
     EXPECT_TRUE(window.isKeyWindow());
     EXPECT_TRUE(window.isVisible());
-    kit::Storyboard::unregisterScene(QStringLiteral("Home"), QStringLiteral("HomeNavigation"));
+    home::registerScenes();
 }
 
 TEST(Routing, LogoutAlertEndsTheSession)

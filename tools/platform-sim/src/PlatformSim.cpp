@@ -1,5 +1,6 @@
 #include "PlatformSim.h"
 #include "SimAgents.h"
+#include "SimDuty.h"
 #include "SimOfflineLedger.h"
 #include "SimTaskBoard.h"
 #include "SimServices.h"
@@ -159,7 +160,7 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     for (Route &route : serviceRoutes(*this))
         addRoute(std::move(route));
     for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes,
-                               historyRoutes})
+                               dutyRoutes, historyRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
 }

@@ -104,14 +104,4 @@ PlatformSim::Handler forgotPassword()
     };
 }
 
-PlatformSim::Handler changeFleetStatus()
-{
-    return [](const RecordedRequest &r, PlatformSim &) {
-        const int available = r.parameters.value(QStringLiteral("is_available")).toVariant().toInt();
-        return SimReply::json({{"status", 200},
-                               {"message", available ? QStringLiteral("You are on duty") : QStringLiteral("You are off duty")},
-                               {"data", QJsonObject{{"is_available", available}, {"pop_up_message", QJsonObject()}}}});
-    };
-}
-
 } // namespace drovel::sim::agents

@@ -19,8 +19,6 @@ PlatformSim::Handler login();
 PlatformSim::Handler accessTokenLogin();
 // "fleet_forgot_password_from_email": 200 for a known e-mail, 201 otherwise.
 PlatformSim::Handler forgotPassword();
-// "change_fleet_status": the duty status asked for, echoed.
-PlatformSim::Handler changeFleetStatus();
 
 } // namespace agents
 } // namespace drovel::sim

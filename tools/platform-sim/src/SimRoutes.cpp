@@ -73,9 +73,6 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
              s.revokeToken(r.parameters.value(QStringLiteral("access_token")).toString());
              return SimReply::json(s.readFixture(QStringLiteral("ok.json")));
          }},
-        {QStringLiteral("change_fleet_status"), post,
-         {QStringLiteral("is_available"), QStringLiteral("latitude"), QStringLiteral("longitude")}, true,
-         agents::changeFleetStatus()},
         {QStringLiteral("ostrel/get_languages"), get, {}, false, sim.fixture(QStringLiteral("languages.json"))},
         {QStringLiteral("ostrel/get_app_translations"), get, {}, false, sim.fixture(QStringLiteral("translations.json"))},
 

@@ -1,0 +1,196 @@
+#include "home/HomeBaseController.h"
+
+#include "net/NetworkingHelper.h"
+#include "state/Constants.h"
+#include "state/Singleton.h"
+#include "util/AuxillaryDates.h"
+#include "util/DefaultsKeys.h"
+#include "util/Localization.h"
+#include "util/Texts.h"
+#include "widgets/CopyableLabel.h"
+#include "widgets/HamburgerButton.h"
+
+#include "kit/Clock.h"
+#include "kit/DateFormatter.h"
+#include "kit/Dispatch.h"
+#include "kit/Fonts.h"
+#include "kit/Gestures.h"
+#include "kit/Nib.h"
+#include "kit/UserDefaults.h"
+#include "kit/View.h"
+#include "kit/VisualEffectView.h"
+
+#include <QBuffer>
+
+namespace drovel {
+namespace {
+
+const QString kDayPattern = QStringLiteral("MMMM d");
+
+// Re-colours what a bar button shows: its icon through its alpha, and its text.
+void tintButton(QAbstractButton *button, const QColor &colour)
+{
+    if (!button)
+        return;
+    if (!button->icon().isNull())
+        kit::View::setTemplateImage(button, button->icon().pixmap(button->iconSize()).toImage(), colour);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    button->setPalette(palette);
+}
+
+// The "arrowDate" image in the title's colour, as an inline image of the given size.
+QString arrowImageHtml(const QColor &colour, int width, int height)
+{
+    const QImage arrow = kit::View::tinted(bundleImage(QStringLiteral("arrowDate")), colour)
+                             .scaled(width * 2, height * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    arrow.save(&buffer, "PNG");
+    return QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\">")
+        .arg(QString::fromLatin1(png.toBase64()))
+        .arg(width)
+        .arg(height);
+}
+
+QString span(const QString &text, double size, const QColor &colour, double kerning = 0)
+{
+    QString style = QStringLiteral("font-family:'%1'; font-size:%2px; color:%3")
+                        .arg(kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), size).family())
+                        .arg(size)
+                        .arg(colour.name());
+    if (kerning > 0)
+        style += QStringLiteral("; letter-spacing:%1px").arg(kerning);
+    return QStringLiteral("<span style=\"%1\">%2</span>").arg(style, text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
+}
+
+} // namespace
+
+// ---- Navigation bar ----
+
+void HomeBaseController::setUpNavigationBar()
+{
+    if (navigation)
+        return;
+    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    if (!navigation)
+        return;
+    navigation->delegate = this;
+    navigation->setParent(view());
+    navigation->setGeometry(0, int(navigationYPos), view()->width(), int(navigationHeight));
+    navigation->titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    navigation->backButton->show();
+    navigation->editButton->show();
+    navigation->editButton->setText(QString());
+    // Waits for the menu: editButton's clicked -> filterAction().
+    navigation->setEditButtonTrailingConstraint(15);
+    navigation->hamburgerButton->hide();
+    setDayTitle();
+    navigation->show();
+    // Waits for the sheet: the filter button's image.
+    new kit::TapGestureRecognizer(navigation->titleLabel, [](kit::GestureRecognizer &) {
+        // Waits for the menu: gotoCalendar().
+    });
+}
+
+QString HomeBaseController::dayTitleDate() const
+{
+    const auto &net = NetworkingHelper::shared();
+    const std::optional<QString> &day = fromHistoryView ? net.currentDateForHistory : net.currentDate;
+    QString text = day ? changeDateFormatWithLocale(*day, QStringLiteral("yyyy-MM-dd"), kDayPattern,
+                                                    Singleton::shared().getLanguageCode())
+                       : QString();
+    if (text.isEmpty())
+        text = kit::DateFormatter(kDayPattern, Singleton::shared().currentLocale().name(), QString()).string(kit::Clock::now());
+    return text;
+}
+
+void HomeBaseController::setDayTitle()
+{
+    const QString date = dayTitleDate();
+    if (!navigation)
+        return;
+    const kit::UserDefaults &defaults = kit::UserDefaults::standard();
+    QColor colour = Qt::white;
+    // Without a stored style the bar keeps its own colours; only the title turns white.
+    if (defaults.kind(keys::mapStyle) == kit::UserDefaults::Kind::Integer) {
+        if (defaults.integer(keys::mapStyle) != 0) {
+            colour = Qt::black;
+            if (navigation->blurEffectView) {
+                navigation->blurEffectView->hide();
+                navigation->blurEffectView->setParent(nullptr);
+            }
+            kit::View::setBackgroundColor(navigation, Qt::transparent);
+        } else if (kit::VisualEffectView *blur = navigation->blurEffectView) {
+            blur->setParent(navigation);
+            blur->setGeometry(0, 0, navigation->width(), int(navigationHeight));
+            blur->lower();
+            blur->show();
+        }
+        tintButton(navigation->backButton, colour);
+        navigation->hamburgerButton->setColor(colour);
+        tintButton(navigation->editButton, colour);
+        QPalette palette = navigation->titleLabel->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        navigation->titleLabel->setPalette(palette);
+    }
+
+    QString html;
+    if (!fromHistoryView) {
+        html = span(date + QStringLiteral("  "), constants::scaledToScreenWidth(16), colour) + arrowImageHtml(colour, 13, 8);
+    } else {
+        html = span(historyCapText(), constants::scaledToScreenWidth(16), colour, 1.8) + QStringLiteral("<br/>")
+               + span(date + QStringLiteral("  "), constants::scaledToScreenWidth(12), colour) + arrowImageHtml(colour, 10, 5);
+    }
+    navigation->titleLabel->setTextFormat(Qt::RichText);
+    navigation->titleLabel->setText(html);
+}
+
+void HomeBaseController::setNavigationDateTitle()
+{
+    setDayTitle();
+}
+
+// ---- Strips over the screen ----
+
+void HomeBaseController::showTopWarningView()
+{
+    kit::Dispatch::main([self = QPointer<HomeBaseController>(this)] {
+        if (!self || self->warningView)
+            return;
+        auto *strip = kit::Nib::loadFirst<TopWarningView>(QStringLiteral("TopWarningView"));
+        if (!strip)
+            return;
+        self->warningView = strip;
+        strip->delegate = self.data();
+        const double topExtra = constants::safeAreaTopInset() + 20;
+        const double width = constants::screenBounds().width();
+        const double height = width * 0.10666666666666667;
+        strip->setParent(self->view());
+        kit::View::setFrame(strip, QRectF(0, topExtra, width, height).toRect());
+        // The bar moves under the strip and loses the status area's share of its height.
+        self->navigationYPos = topExtra + height;
+        self->navigationHeight -= topExtra;
+        if (self->navigation)
+            self->navigation->setGeometry(0, int(self->navigationYPos), self->view()->width(), int(self->navigationHeight));
+        kit::View::setBackgroundColor(strip, QColor(212, 52, 52));
+        strip->show();
+        strip->raise();
+    });
+}
+
+void HomeBaseController::showInternetToast()
+{
+    NoInternetConnectionView::showIn(view(), internetToast, navigationYPos + navigationHeight,
+                                     kit::UserDefaults::standard().integer(keys::appCaching) != 1, this);
+}
+
+void HomeBaseController::removeInternetToast()
+{
+    if (internetToast)
+        internetToast->deleteLater();
+    internetToast = nullptr;
+}
+
+} // namespace drovel

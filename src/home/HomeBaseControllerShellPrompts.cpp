@@ -1,0 +1,272 @@
+#include "home/HomeBaseController.h"
+
+#include "lists/JobListTable.h"
+#include "notify/ChatPushHooks.h"
+#include "notify/MurmoManager.h"
+#include "notify/NotificationDataObject.h"
+
+#include "net/NetworkingHelper.h"
+#include "state/Constants.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "state/TutorialScreen.h"
+#include "util/DefaultsKeys.h"
+
+#include "kit/Analytics.h"
+#include "kit/Animation.h"
+#include "kit/Device.h"
+#include "kit/Dispatch.h"
+#include "kit/MapView.h"
+#include "kit/Nib.h"
+#include "kit/Storyboard.h"
+#include "kit/UserDefaults.h"
+#include "kit/View.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QResizeEvent>
+
+namespace drovel {
+namespace {
+
+constexpr double kSwitchStripHeight = 50;
+constexpr double kStripRemovalDuration = 0.3;
+
+// The sheet lays its table out again only when it is resized.
+void setTableTop(JobListTable *sheet, int top)
+{
+    if (!sheet)
+        return;
+    sheet->taskListTableTop = top;
+    QResizeEvent relayout(sheet->size(), sheet->size());
+    QCoreApplication::sendEvent(sheet, &relayout);
+}
+
+bool isOffDuty(const std::shared_ptr<const FleetInfoDetails> &agent)
+{
+    return agent && agent->isAvailable && *agent->isAvailable == 0;
+}
+
+} // namespace
+
+// ---- Start-up prompts and the tutorial ----
+
+void HomeBaseController::checkTermsAndBankDetails()
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (!agent)
+        return;
+    if (agent->isFaceProfileImage == 0 && agent->faceAuthentication == 1) {
+        // Waits for the face check: promptProfilePictureUpdate().
+    }
+    MurmoManager::shared().updateUserDetail();
+    if (!agent->tncVerified && agent->showTNC) {
+        presentTermsAndConditions();
+        return;
+    }
+    const kit::UserDefaults &defaults = kit::UserDefaults::standard();
+    // The flag turns false once the agent leaves the payout-details screen by its back action.
+    const bool bankDetailsDue = defaults.kind(keys::skipOfBankDetails) == kit::UserDefaults::Kind::Boolean
+                                && defaults.boolValue(keys::skipOfBankDetails);
+    if (agent->bankInfoRequired == 1 && agent->stripeConnect == 1 && bankDetailsDue)
+        presentBankDetails();
+}
+
+void HomeBaseController::presentOverHome(const QString &identifier, kit::ModalPresentationStyle style)
+{
+    // The terms and payout screens come with later work; until one is registered the step is skipped.
+    kit::ViewController *screen = kit::Storyboard(storyboardName).instantiateViewController(identifier);
+    if (!screen)
+        return;
+    screen->setModalPresentationStyle(style);
+    kit::ViewController *presenter = navigationController() ? static_cast<kit::ViewController *>(navigationController()) : this;
+    presenter->present(screen, true);
+}
+
+void HomeBaseController::presentTermsAndConditions()
+{
+    presentOverHome(QStringLiteral("TNCVC"), kit::ModalPresentationStyle::overFullScreen);
+}
+
+void HomeBaseController::presentBankDetails()
+{
+    presentOverHome(QStringLiteral("BankDetails"), kit::ModalPresentationStyle::overCurrentContext);
+}
+
+void HomeBaseController::showTutorialIfNeeded()
+{
+    auto &state = Singleton::shared();
+    if (state.fromHistoryView)
+        return;
+    const std::optional<TUTORIAL_START_POINT> start = state.shouldShowHomeTutorial();
+    if (!start)
+        return;
+    kit::ViewController *tutorial = kit::Storyboard(storyboardName).instantiateViewController(QStringLiteral("TutorialController"));
+    auto *overlay = dynamic_cast<TutorialScreen *>(tutorial);
+    if (!overlay) {
+        delete tutorial;
+        return;
+    }
+    overlay->setNavigationPlacement(navigationYPos, navigationHeight);
+    tutorial->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
+    QPointer<kit::ViewController> shown(tutorial);
+    present(tutorial, false, [shown, overlay, point = *start] {
+        if (shown)
+            overlay->setTutorialStartPoint(point);
+    });
+}
+
+// ---- The duty strip ----
+
+void HomeBaseController::showSwitchButtonView(double y)
+{
+    if (fromHistoryView)
+        return;
+    if (!isOffDuty(Singleton::shared().fleetDetails.load())) {
+        hideSwitchButtonView();
+        return;
+    }
+    if (switchButtonView || !runningJobsView)
+        return;
+    const QList<QWidget *> views = kit::Nib::load(QStringLiteral("SwitchButtonView"));
+    if (views.isEmpty())
+        return;
+    QWidget *strip = views.first();
+    for (QWidget *other : views.mid(1))
+        delete other;
+    switchButtonView = strip;
+    // Waits for the duty strip's class: its delegate is this screen, its outerView the grey.
+    kit::View::setBackgroundColor(strip, QColor::fromRgbF(0.6, 0.6, 0.6));
+    const double width = constants::screenBounds().width() - (kit::Device::isPad() ? 100 : 10);
+    strip->setParent(runningJobsView);
+    kit::View::setFrame(strip, QRectF(0, y, width, kSwitchStripHeight).toRect());
+    strip->show();
+    strip->raise();
+    setTableTop(runningJobsView, JobListTable::defaultTopForTaskListTable + 40);
+}
+
+void HomeBaseController::hideSwitchButtonView()
+{
+    setTableTop(runningJobsView, 45);
+    kit::Dispatch::main([self = QPointer<HomeBaseController>(this)] {
+        if (!self || !self->switchButtonView)
+            return;
+        QPointer<QWidget> strip = self->switchButtonView;
+        self->switchButtonView = nullptr;
+        kit::animate(
+            kStripRemovalDuration,
+            [strip] {
+                if (!strip)
+                    return;
+                QRect frame = kit::View::frame(strip);
+                frame.setHeight(0);
+                kit::View::setFrame(strip, frame);
+                kit::View::setAlpha(strip, 0);
+            },
+            [strip](bool) {
+                if (strip)
+                    strip->deleteLater();
+            });
+    });
+}
+
+void HomeBaseController::updateOnOffDuty()
+{
+    if (!isActiveInstance())
+        return;
+    showSwitchButtonView(core().filteredTasksListArray.isEmpty() ? 10 : 25);
+    if (menuView) {
+        // Waits for the side menu's interface: applyDutyStatus().
+    }
+}
+
+// ---- Side-menu badges ----
+
+int HomeBaseController::chatMenuRow(const QStringList &menuListArray, const std::optional<QString> &murmoTitle)
+{
+    const qsizetype at = murmoTitle ? menuListArray.indexOf(*murmoTitle) : -1;
+    return at < 0 ? chatMenuRowFallback : int(at);
+}
+
+void HomeBaseController::setNotificationBadgeCount()
+{
+    if (!isActiveInstance() || !menuView)
+        return;
+    // Waits for the side menu's interface: row notificationsMenuRow's count label shows
+    // NetworkingHelper::shared().notificationCount.
+}
+
+void HomeBaseController::updateChatCount()
+{
+    if (!isActiveInstance() || !menuView)
+        return;
+    // Waits for the side menu's interface: reload row chatMenuRow(menuListArray, murmoTitle).
+}
+
+// ---- The menu button ----
+
+void HomeBaseController::bottomMenuAction()
+{
+    // Waits for the sheet: showMenuView().
+    QPointer<HomeBaseController> self(this);
+    kit::animate(0, [self] {
+        if (self)
+            self->animateMenuOpening();
+    }, [self](bool) {
+        if (self && self->runningJobsView && self->runningJobsView->slideUpIcon)
+            self->runningJobsView->slideUpIcon->show();
+    });
+}
+
+void HomeBaseController::animateMenuOpening()
+{
+    if (googleMapView)
+        kit::View::setAlpha(googleMapView, 0);
+    if (menuView)
+        kit::View::setAlpha(menuView, 1);
+    if (newButton)
+        kit::View::setTranslation(newButton, QPointF(0, 2 * kit::View::frame(newButton).height()));
+    if (runningJobsView) {
+        runningJobsView->hide();
+        kit::View::setTranslation(runningJobsView, QPointF(0, menuViewOrigin));
+        if (runningJobsView->slideUpIcon)
+            kit::View::setTranslation(runningJobsView->slideUpIcon, QPointF());
+    }
+}
+
+// ---- Screens the home opens ----
+
+void HomeBaseController::openNotifications()
+{
+    const QString event = QStringLiteral("task_list_notification_icon");
+    kit::Analytics::logEvent(event);
+    kit::CrashReports::logCustomEvent(event);
+    if (kit::ViewController *list = kit::Storyboard(storyboardName).instantiateViewController(QStringLiteral("AllNotificationsController")))
+        present(list, true);
+    kit::Dispatch::mainAfter(menuCloseDelay, [self = QPointer<HomeBaseController>(this)] {
+        if (!self)
+            return;
+        // Waits for the menu: hideMenuView().
+    });
+}
+
+void HomeBaseController::openPendingChatPush()
+{
+    auto &state = Singleton::shared();
+    auto &net = NetworkingHelper::shared();
+    QJsonObject payload;
+    if (!net.notificationArray.isEmpty() && net.notificationArray.first()) {
+        payload = net.notificationArray.first()->jsonObject;
+    } else if (net.notificationArray.isEmpty() && !state.pushDataOfMurmo.isEmpty()) {
+        payload = QJsonObject::fromVariantMap(state.pushDataOfMurmo);
+    } else {
+        state.fromPush = false;
+        return;
+    }
+    if (const auto &handle = ChatPushHooks::installed().handlePush)
+        handle(payload);
+    state.pushDataOfMurmo.clear();
+    state.fromPush = false;
+}
+
+} // namespace drovel
