@@ -90,6 +90,8 @@ void HomeBaseController::addPathSummaryView()
     pathSummaryView->setParent(host);
     kit::View::setFrame(pathSummaryView,
                         QRect(margin, host->height(), int(constants::screenWidth()) - 2 * margin, kCardHeight));
+    // A white card with rounded corners over the map.
+    kit::View::setBackgroundColor(pathSummaryView, Qt::white);
     kit::View::setCornerRadius(pathSummaryView, 8);
     pathSummaryView->show();
     kit::animate(kSpring, [card = pathSummaryView] { moveBy(card, -(kCardHeight + 50)); });

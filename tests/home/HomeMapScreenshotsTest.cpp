@@ -34,7 +34,10 @@ protected:
             if (home->filteredTasksListArray.size() == 6)
                 break;
         }
-        NetworkingHelper::shared().polylines = QJsonArray(day.polylines.begin(), day.polylines.begin() + 6);
+        QJsonArray routes;
+        for (int i = 0; i < 6 && i < day.polylines.size(); ++i)
+            routes << day.polylines[i];
+        NetworkingHelper::shared().polylines = routes;
     }
 
     QImage shoot(const QString &name)
@@ -61,8 +64,9 @@ TEST_F(HomeMapScreenshots, MarkersAndTheDaysRoutes)
         if (model.location)
             points << *model.location;
     ASSERT_GT(points.size(), 5);
-    map().moveCamera(map().cameraForCoordinates(points, QMarginsF(30, 60, 30, 60)));
     home->selectTaskMarker(0, false);
+    settle();
+    map().moveCamera(map().cameraForCoordinates(points, QMarginsF(30, 60, 30, 60)));
     const QImage shot = shoot(QStringLiteral("home-map"));
     EXPECT_EQ(map().polylines().size(), 6);
     EXPECT_EQ(map().markers().size(), points.size());
@@ -79,6 +83,7 @@ TEST_F(HomeMapScreenshots, TravelSummaryCardWithItsPath)
     ASSERT_TRUE(home->pathSummaryView);
     shoot(QStringLiteral("home-summary"));
     EXPECT_EQ(map().polylines().size(), 2);
+    EXPECT_EQ(kit::View::alpha(home->nextTaskButton), 0.0);
     EXPECT_GT(home->pathSummaryView->mileLimit, 10) << "kilometres of the stand-in's day";
     EXPECT_TRUE(window.bounds().contains(home->pathSummaryView->geometry().translated(
         kit::View::translation(home->pathSummaryView).toPoint())));

@@ -265,7 +265,7 @@ TEST_F(HomeMap, NavigationLinksAndTheMissingAppAlert)
             kit::Application::setSchemeInstalled(scheme, true);
             home->directionAction();
             EXPECT_EQ(kit::Application::openedURLs().last().toString(), c.installedLink);
-            EXPECT_FALSE(home->presentedViewController());
+            EXPECT_FALSE(home->presentedViewController()) << (home->presentedViewController() ? home->presentedViewController()->metaObject()->className() : "") << " " << (qobject_cast<kit::AlertController*>(home->presentedViewController()) ? qobject_cast<kit::AlertController*>(home->presentedViewController())->message().toStdString() : "");
             kit::Application::setSchemeInstalled(scheme, false);
         }
         settle();

@@ -7,12 +7,14 @@
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
 #include "widgets/MessageBanner.h"
 
 #include "kit/Application.h"
 #include "kit/Clock.h"
 #include "kit/Dispatch.h"
 #include "kit/MapView.h"
+#include "kit/UserDefaults.h"
 #include "kit/ViewController.h"
 
 #include <QPushButton>
@@ -34,7 +36,13 @@ protected:
     void SetUp() override
     {
         ServiceSimTest::SetUp();
+        // An empty day, so the loaded screen's own first load changes neither the list nor the routes.
+        sim.addRoute(sim::dayTasksRoute([](const QString &, const QString &) { return sim::GeneratedDay(); }));
         agent = signInAgent();
+        // The first-run tutorial was seen.
+        for (const QString &key : {keys::fullTutorial, keys::onlyAssignedTutorial, keys::onlyNewTaskTutorial,
+                                   keys::afterAcceptTutorial, keys::newTaskTutorial, keys::allClearTutorial})
+            kit::UserDefaults::standard().setBool(key, true);
         AgentPosition::setCurrentFixSource([this] { return fix; });
         Singleton::setMessagePresenter([this](const QString &message, ERROR_TYPE) { messages << message; });
         home = new RecordingHome;
@@ -50,6 +58,12 @@ protected:
         window.makeKeyAndVisible();
         home->googleMapView->setGeometry(window.bounds());
         home->connectMapControls();
+        // The appearance's day load, when the scene runs one, ends before the test begins.
+        waitUntil([this] { return !sim.requests(QStringLiteral("view_tasks_for_date")).isEmpty(); }, 1000);
+        waitUntil([this] { return !home->core().isLoadingList; }, 5000);
+        settle();
+        if (auto *shown = home->presentedViewController())
+            ADD_FAILURE() << "presented at load: " << shown->metaObject()->className();
     }
 
     void TearDown() override

@@ -211,6 +211,7 @@ TEST_F(HomeSummary, OpeningLowersTheSheetAndClosingRedrawsTheDay)
     settle();
     EXPECT_FALSE(home->switchButtonView);
     EXPECT_EQ(kit::View::alpha(home->directionButton), 0.0);
+    EXPECT_EQ(kit::View::alpha(home->previousTaskButton), 0.0);
     EXPECT_TRUE(map().markers().isEmpty());
     ASSERT_TRUE(home->pathSummaryView);
 
