@@ -96,6 +96,7 @@ void HomeBaseController::setUpMap()
         if (googleMapView)
             googleMapView->setMapStyle(std::nullopt);
         setButtons(QStringLiteral("NextTask-1"), QStringLiteral("PreviousTask-1"), QColor(0, 0, 0, 51));
+        setDayTitle();
     } else if (styled) {
         const QString path = bundle ? bundle->path(QStringLiteral("style"), QStringLiteral("json")) : QString();
         if (path.isEmpty()) {
@@ -110,8 +111,10 @@ void HomeBaseController::setUpMap()
                 googleMapView->setMapStyle(style);
             }
         }
-        if (styled)
+        if (styled) {
             setButtons(QStringLiteral("nextTask"), QStringLiteral("previousTask"), QColor(255, 255, 255, 128));
+            setDayTitle();
+        }
     }
     if (googleMapView) {
         googleMapView->setMyLocationEnabled(true);

@@ -131,6 +131,25 @@ TEST_F(HomeMap, DayRoutesDecodeSixDecimalsAndTheColoursWrap)
     EXPECT_NEAR(lines[3]->path().first().latitude(), -37.83, 1e-9);
 }
 
+TEST_F(HomeMap, SetUpFollowsTheStyleSetting)
+{
+    agent->hasRouting = 1;
+    auto &defaults = kit::UserDefaults::standard();
+    defaults.setInteger(keys::mapStyle, 0);
+    home->setUpMap();
+    settle();
+    EXPECT_EQ(home->hasRouting, 1);
+    EXPECT_TRUE(map().mapStyle()) << "the bundle's style.json";
+    EXPECT_TRUE(map().isMyLocationEnabled());
+    EXPECT_EQ(map().camera().zoom, 16);
+    EXPECT_EQ(kit::View::backgroundColor(home->currentLocationButton), QColor(255, 255, 255, 128));
+
+    defaults.setInteger(keys::mapStyle, 1);
+    home->setUpMap();
+    EXPECT_FALSE(map().mapStyle());
+    EXPECT_EQ(kit::View::backgroundColor(home->currentLocationButton), QColor(0, 0, 0, 51));
+}
+
 TEST_F(HomeMap, TheAgentSouthOfTheEquatorIsWhereTheMapGoes)
 {
     home->setToCurrentLocation();
