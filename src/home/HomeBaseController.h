@@ -24,6 +24,10 @@
 #include <QVariantMap>
 
 // includes: map
+#include <QColor>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 
 // includes: sheet
 #include "state/TaskDetailScreen.h"
@@ -61,7 +65,7 @@ enum class SwipeDirection { topToBottom, bottomToTop };
 // with no location, so marker indexes follow the list order.
 struct LocationMarkerModel {
     std::optional<QGeoCoordinate> location;
-    QPointer<kit::MapMarker> locationMarker;
+    std::shared_ptr<kit::MapMarker> locationMarker;
     qint64 jobStatus = 0;
     int section = 0;
     int row = 0;
@@ -210,6 +214,55 @@ public:
 
     // ======== Map, markers, routes, navigation links, travel summary ========
     // (owner: map)
+    void setUpMap();
+    void setCurrentLocationButtonLeading();
+    void styleCurrentLocationButton();
+    void setToCurrentLocation();
+    void addTaskMarkers();
+    // True when it fell back to the agent's position (no such marker, or a task without a point).
+    bool selectTaskMarker(int index, bool animated);
+    void nextTaskAction(int index);
+    // The next and previous buttons.
+    void nextTaskButtonAction();
+    void previousTaskButtonAction();
+    // The map's delegate and the map buttons' actions, each made once (setUpMap calls it).
+    void connectMapControls();
+    bool didTapMarker(kit::MapView &map, kit::MapMarker &marker) override;
+    void drawRoutePolylines();
+    // The detail screen asking is not used beyond the selected task it shows.
+    void requestRouteToSelectedTask(kit::ViewController *detail = nullptr);
+    void onOstrelDirectionsResponse(const QJsonObject &reply, const QGeoCoordinate &origin,
+                                    const QGeoCoordinate &destination);
+    void onGoogleDirectionsResponse(const QJsonObject &reply, const QGeoCoordinate &origin,
+                                    const QGeoCoordinate &destination);
+    void showRoutePolyline(const QString &points, const QGeoCoordinate &origin, const QGeoCoordinate &destination,
+                           double bottom);
+    void fitRouteOnMap(const QGeoCoordinate &origin, const QGeoCoordinate &destination, double bottom);
+    void fitOriginAndDestination(const QGeoCoordinate &origin, const QGeoCoordinate &destination);
+    void addDirectionButton();
+    void enableDirectionButton();
+    void directionAction();
+    void openInMaps();
+    void showNavigationAppMissingAlert(const QString &appName, const QString &mode, const QGeoCoordinate &origin,
+                                       const QGeoCoordinate &destination);
+    static inline const QColor themeBlue = QColor(70, 149, 246);
+
+    // Travel summary.
+    void showTravelSummary();
+    void addPathSummaryView();
+    void hidePathSummaryView();
+    void fetchFleetHistory();
+    void onFleetHistoryResponse(bool success, const QJsonObject &reply);
+    void drawPathHistory(const QJsonArray &points);
+    void showPathOnMainQueue(const QList<QGeoCoordinate> &path);
+    // The request's "timezone": the device zone's offset from GMT now, in minutes, sign inverted.
+    static qint64 timezoneParameter(const QDateTime &now);
+
+protected:
+    // Map drawing runs only while the application is active and the map is there.
+    bool canDrawOnMap() const;
+
+public:
 
     // ======== List sheet, new-task button, re-filter, opening tasks and returning ========
     // (owner: sheet)

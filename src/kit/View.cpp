@@ -79,7 +79,8 @@ void applyEffect(QWidget *view)
 {
     const auto sh = shadow(view);
     const double a = alpha(view);
-    if (sh && sh->opacity > 0) {
+    // A widget takes one effect: while it is faded, its alpha wins over its shadow.
+    if (sh && sh->opacity > 0 && a >= 1.0) {
         auto *e = qobject_cast<QGraphicsDropShadowEffect *>(view->graphicsEffect());
         if (!e) {
             e = new QGraphicsDropShadowEffect;

@@ -98,6 +98,16 @@ ServiceAddress g_datagramHost{"DROVEL_DATAGRAM_HOST", QStringLiteral("live.ferro
                               isLoopbackHost, {}};
 int g_datagramPortOverride = 0;
 
+// The page the agent's browser opens: an https page address the query is appended to.
+bool isWebPageAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.userInfo().isEmpty()
+        && !url.hasQuery() && !url.hasFragment();
+}
+ServiceAddress g_webMap{"DROVEL_WEB_MAP_ADDRESS", QStringLiteral("https://maps.google.com/maps"), isWebPageAddress,
+                        [](const QString &) { return false; }, {}};
+
 const bool g_registered = (kit::Shared::registerReset([] {
                                ServerSettings::clearLoopbackOverride();
                                ServerSettings::clearServiceOverrides();
@@ -221,6 +231,11 @@ bool ServerSettings::setDatagramLoopbackOverride(const QString &host, int port)
     std::lock_guard lock(g_mutex);
     g_datagramPortOverride = port;
     return true;
+}
+
+QString ServerSettings::webMapDirectionsAddress()
+{
+    return g_webMap.value();
 }
 
 void ServerSettings::clearServiceOverrides()

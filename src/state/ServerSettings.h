@@ -41,6 +41,9 @@ public:
     static QString datagramHost();
     static int datagramPort();
     static bool setDatagramLoopbackOverride(const QString &host, int port);
+    // The public web map whose directions page opens when no navigation application is installed:
+    // an https address with a path and no query ($DROVEL_WEB_MAP_ADDRESS), else the built-in one.
+    static QString webMapDirectionsAddress();
     // Drops every service override (each test starts without them).
     static void clearServiceOverrides();
 };

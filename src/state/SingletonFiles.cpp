@@ -1,5 +1,6 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Logging.h"
+#include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "util/ImageCache.h"
 #include "util/Texts.h"
@@ -17,8 +18,6 @@
 
 namespace drovel {
 namespace {
-// The web map opened when the chosen navigation application is missing.
-const QString kWebMapDirections = QStringLiteral("http://maps.google.com/maps");
 constexpr int kMaxFileNameBytes = 255;
 
 kit::UserDefaults &defaults()
@@ -167,7 +166,7 @@ QString Singleton::navigationURLString(const QString &mode, double latitude, dou
 QString Singleton::webDirectionsURLString(double fromLatitude, double fromLongitude, double toLatitude,
                                           double toLongitude, const QString &mode)
 {
-    return kWebMapDirections + QStringLiteral("?saddr=") + pair(fromLatitude, fromLongitude) + QStringLiteral("&daddr=") +
+    return ServerSettings::webMapDirectionsAddress() + QStringLiteral("?saddr=") + pair(fromLatitude, fromLongitude) + QStringLiteral("&daddr=") +
            pair(toLatitude, toLongitude) + QStringLiteral("&mode=") + mode;
 }
 

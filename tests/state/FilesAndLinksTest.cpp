@@ -129,7 +129,7 @@ TEST(Links, NavigationAppAndItsLinks)
     EXPECT_EQ(Singleton::navigationURLString("walking", -33.9, 77), "comgooglemaps://?daddr=-33.9,77.0&directionsmode=walking");
 
     EXPECT_EQ(Singleton::webDirectionsURLString(28.6139, 77, 0, 0.5, "bicycling"),
-              "http://maps.google.com/maps?saddr=28.6139,77.0&daddr=0.0,0.5&mode=bicycling");
+              "https://maps.google.com/maps?saddr=28.6139,77.0&daddr=0.0,0.5&mode=bicycling");
 }
 
 TEST(Links, TravelModeFollowsTheVehicle)

@@ -142,5 +142,7 @@ QList<PlatformSim::Route> taskStateRoutes(const PlatformSim &sim);
 QList<PlatformSim::Route> detailRoutes(const PlatformSim &sim);
 // The notification list, calls and video signalling.
 QList<PlatformSim::Route> notificationRoutes(const PlatformSim &sim);
+// The agent's travelled day.
+QList<PlatformSim::Route> historyRoutes(const PlatformSim &sim);
 
 } // namespace drovel::sim
