@@ -134,8 +134,9 @@ void HomeBaseController::layoutContent()
         kit::View::setFrame(newButton, QRect(int(leftRightMargin), height - bottomInset - kNewButtonHeight,
                                              width - int(2 * leftRightMargin), kNewButtonHeight));
     if (menuButtonView) {
+        // Above the offers bar, which takes the bottom edge when it shows.
         kit::View::setFrame(menuButtonView, QRect(width - kEdgeMargin - kMenuButtonSide,
-                                                  height - bottomInset - kEdgeMargin - kMenuButtonSide,
+                                                  height - bottomInset - kNewButtonHeight - kEdgeMargin - kMenuButtonSide,
                                                   kMenuButtonSide, kMenuButtonSide));
         if (bottomMenuButton)
             bottomMenuButton->setGeometry(menuButtonView->rect());
@@ -149,7 +150,7 @@ void HomeBaseController::layoutContent()
 void HomeBaseController::viewDidLoad()
 {
     layoutContent();
-    // Waits for the map: setCurrentLocationButtonLeading().
+    setCurrentLocationButtonLeading();
 
     // A sign-in kept from a version that did not store the key ends here, before any set-up.
     if (!kit::UserDefaults::standard().contains(keys::appVersion)) {
@@ -172,8 +173,11 @@ void HomeBaseController::viewDidLoad()
         checkTermsAndBankDetails();
 
     setUpNavigationBar();
-    // Waits for the map and the sheet: nextTaskAction(0), setUpJobListTable(), addDirectionButton(),
-    // styleCurrentLocationButton(), styleNewTaskButton().
+    nextTaskAction(0);
+    setUpJobListTable();
+    addDirectionButton();
+    styleCurrentLocationButton();
+    styleNewTaskButton();
     if (googleMapView)
         googleMapView->setDelegate(this);
     // No force touch on this platform: the sheet's long press previews a row instead.
@@ -215,9 +219,7 @@ void HomeBaseController::observeForLife()
                        [this](const kit::Notification &n) { updateCurrentDayTaskList(n.userInfo); });
     center.addObserver(static_cast<const QObject *>(this), notificationName::viewTravelSummary,
                        [this](const kit::Notification &) {
-                           if (!isActiveInstance())
-                               return;
-                           // Waits for the map: showTravelSummary().
+                           showTravelSummary();
                        });
     // "updateHomeDataOnArrived" and "acceptToStart" are the core's, for its life.
     core();
@@ -234,8 +236,8 @@ void HomeBaseController::viewWillAppear(bool)
         state.showLocationWarningAlert();
     const bool backFromCamera = core().isCameraOpened;
     if (core().willAppear()) {
+        setUpMap();
         forceTouch = false;
-        // Waits for the map: setUpMap().
     }
     if (state.forceTouch && !backFromCamera) {
         openNotifications();
@@ -258,7 +260,9 @@ void HomeBaseController::viewDidAppear(bool)
         googleMapView->setTrafficEnabled(defaults.kind(keys::trafficlayer) == kit::UserDefaults::Kind::Boolean
                                          && defaults.boolValue(keys::trafficlayer));
     }
-    // Waits for the sheet and the map: setUpJobListTable(); addDirectionButton() when directionButton is null.
+    setUpJobListTable();
+    if (!directionButton)
+        addDirectionButton();
     const bool sheetPushedAway =
         runningJobsView && kit::View::translation(runningJobsView).y() == constants::screenBounds().height();
     if (sheetPushedAway || fromHistoryView)

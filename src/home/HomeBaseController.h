@@ -344,13 +344,6 @@ public:
     // The placeholder the sheet's table shows while a first load runs.
     QPointer<QWidget> loadingPlaceholder;
 
-    // Steps of the other sections that these passes run (forwarded at the end of
-    // HomeBaseControllerSheet.cpp).
-    void hideMenuForSheet();
-    void hideTravelSummaryForSheet();
-    void selectFirstTaskOnMap();
-    void drawTasksOnMap();
-    void routeToSelectedTask();
 
     // ======== Side-menu actions, barcode lookup, home controls ========
     // (owner: menu)
@@ -434,11 +427,6 @@ public:
                                        const std::function<void(kit::ViewController &)> &prepare = {},
                                        bool animated = true);
 
-    // Steps of the sheet and the map that the operations above run; each forwards to its owner's
-    // operation (HomeBaseControllerMenuLinks.cpp).
-    void showMenuFromBar();
-    void moveListSheet(double position);
-    void closeTravelSummary();
 
     // ======== Face check and the duty strip's delegate ========
     // (owner: face)

@@ -377,7 +377,7 @@ void HomeBaseController::hideMenuView()
     if (listIsEmpty && slideUpIcon)
         slideUpIcon->hide();
     if (pathSummaryView && !pathSummaryView->isHidden())
-        closeTravelSummary();
+        hidePathSummaryView();
     if (!runningJobsView)
         return;
     setListScrollEnabled(true);

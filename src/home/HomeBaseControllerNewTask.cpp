@@ -47,6 +47,8 @@ void HomeBaseController::styleNewTaskButton()
     slideOut(newButton);
     kit::View::setBackgroundColor(newButton, QColor(70, 149, 246));
     kit::View::setTextColor(newButton, Qt::white);
+    // The style's own button face would paint over the palette's.
+    newButton->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(70, 149, 246); color: white; border: none; }"));
     newButton->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
     connect(newButton, &QPushButton::clicked, this, &HomeBaseController::newTaskAction, Qt::UniqueConnection);
 }

@@ -191,7 +191,7 @@ void HomeBaseController::handClosures(TaskDetailScreen &detail, bool fromPreview
         };
         detail.drawPathClosuer = [self](const QString &) {
             if (self)
-                self->routeToSelectedTask();
+                self->requestRouteToSelectedTask(self->taskDetailViewController);
         };
         return;
     }
@@ -206,7 +206,7 @@ void HomeBaseController::handClosures(TaskDetailScreen &detail, bool fromPreview
             return;
         if (text == QStringLiteral("PNDTask"))
             self->myCurrentLocation.reset();
-        self->routeToSelectedTask();
+        self->requestRouteToSelectedTask(self->taskDetailViewController);
     };
     detail.updateMarkerClosure = [](const QString &) {};
 }

@@ -80,7 +80,10 @@ void HomeBaseController::showFilteredList(const Groups &filtered)
     updateNewTaskButton();
     if (googleMapView)
         googleMapView->clear();
-    drawTasksOnMap();
+    if (NetworkingHelper::shared().polylines)
+        drawRoutePolylines();
+    addTaskMarkers();
+    selectTaskMarker(0, true);
 
     const TaskPtr selected = state.selectedTaskDetails;
     if (!state.isTaxiTask && !(selected && selected->vertical == 1))

@@ -50,7 +50,7 @@ void HomeBaseController::filterAction()
     filter->fromHistoryView = fromHistoryView;
     present(filter, false, [self = QPointer<HomeBaseController>(this)] {
         if (self && self->runningJobsView)
-            self->moveListSheet(0);
+            self->resetListPosition(self->runningJobsView, 0);
     });
 }
 
@@ -67,7 +67,7 @@ void HomeBaseController::gotoCalendar()
     calendar->setProperty("screenType", int(fromHistoryView ? ScreenType::fromHistory : ScreenType::fromHome));
     present(calendar, false, [self = QPointer<HomeBaseController>(this)] {
         if (self && self->runningJobsView)
-            self->moveListSheet(0);
+            self->resetListPosition(self->runningJobsView, 0);
     });
 }
 
@@ -78,7 +78,7 @@ void HomeBaseController::backAction()
 
 void HomeBaseController::navigationBackAction()
 {
-    showMenuFromBar();
+    showMenuView();
     Singleton &session = Singleton::shared();
     if (fromHistoryView) {
         session.fromHistoryView = false;
@@ -104,9 +104,9 @@ void HomeBaseController::toggleListSheet()
     if (kit::View::translation(runningJobsView).y() > 0) {
         if (directionButton)
             kit::View::setAlpha(directionButton, 0);
-        moveListSheet(0);
+        resetListPosition(runningJobsView, 0);
     } else {
-        moveListSheet(minimizeOrigin);
+        resetListPosition(runningJobsView, minimizeOrigin);
     }
 }
 

@@ -153,9 +153,9 @@ void HomeBaseController::resetListPosition(QWidget *sheetView, double target)
     if (!sheetView || !runningJobsView || !runningJobsView->taskListTable)
         return;
     if (menuView)
-        hideMenuForSheet();
+        hideMenuView();
     if (pathSummaryView)
-        hideTravelSummaryForSheet();
+        hidePathSummaryView();
     runningJobsView->taskListTable->verticalScrollBar()->setValue(0);
     QPointer<HomeBaseController> self(this);
     QPointer<QWidget> moved(sheetView);
@@ -178,7 +178,7 @@ void HomeBaseController::resetListPosition(QWidget *sheetView, double target)
                 return;
             self->setListScrollEnabled(target == 0, moved);
             if (target > 0)
-                self->selectFirstTaskOnMap();
+                self->nextTaskAction(0);
         });
 }
 
@@ -436,14 +436,5 @@ void HomeBaseController::openTaxiTask(int row, int section)
 {
     openTaxiScreen(row, section);
 }
-
-// ---- Steps of the other sections ----
-// Each runs its owner's operation once the sections come together; until then it does nothing.
-
-void HomeBaseController::hideMenuForSheet() {}
-void HomeBaseController::hideTravelSummaryForSheet() {}
-void HomeBaseController::selectFirstTaskOnMap() {}
-void HomeBaseController::drawTasksOnMap() {}
-void HomeBaseController::routeToSelectedTask() {}
 
 } // namespace drovel

@@ -91,7 +91,7 @@ public:
 
         window = std::make_unique<kit::Window>();
         home = new HomeBaseController;
-        window->setRootViewController(home);
+        window->setRootViewController(new kit::NavigationController(home));
         Singleton::shared().appWindow = window.get();
         strip = new SwitchButtonView(home->view());
         strip->delegate = home->switchButtonDelegate();

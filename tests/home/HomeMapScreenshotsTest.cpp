@@ -1,6 +1,7 @@
 #include "HomeMapTestFixture.h"
 #include "SimDayGenerator.h"
 
+#include "lists/JobListTable.h"
 #include "location/PathSummaryView.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
@@ -67,6 +68,9 @@ TEST_F(HomeMapScreenshots, MarkersAndTheDaysRoutes)
     home->selectTaskMarker(0, false);
     settle();
     map().moveCamera(map().cameraForCoordinates(points, QMarginsF(30, 60, 30, 60)));
+    // The map alone: the list sheet would cover it.
+    if (home->runningJobsView)
+        home->runningJobsView->hide();
     const QImage shot = shoot(QStringLiteral("home-map"));
     EXPECT_EQ(map().polylines().size(), 6);
     EXPECT_EQ(map().markers().size(), points.size());

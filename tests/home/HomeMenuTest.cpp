@@ -291,6 +291,7 @@ TEST_F(HomeMenuRows, ClosingTheMenuShowsTheSlideIconOnlyOverTasks)
 {
     QToolButton *icon = home->runningJobsView->slideUpIcon;
     ASSERT_TRUE(icon);
+    home->filteredTasksListArray.clear();
     home->hideMenuView();
     settle(0.1);
     EXPECT_TRUE(icon->isHidden()) << "empty list";

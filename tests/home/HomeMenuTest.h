@@ -62,6 +62,8 @@ protected:
         Singleton::shared().appWindow = &window;
         Singleton::setMessagePresenter([this](const QString &m, ERROR_TYPE) { messages << m; });
         home = new HomeBaseController;
+        // The day's offers would open their pop-up over the screen on the first load.
+        home->isItFirstTimeForNewTaskButton = false;
         stack = new kit::NavigationController(home);
         window.setRootViewController(stack);
         window.makeKeyAndVisible();

@@ -133,12 +133,14 @@ TEST_F(HomeOpening, TheHomeMovesAsideTheDetailShowsAndTheReturnBringsItBack)
     EXPECT_TRUE(home->currentLocationButton->isHidden());
     EXPECT_EQ(kit::View::alpha(home->nextTaskButton), 0);
 
-    // The route closure forgets the position only for the other task of a pair.
-    home->myCurrentLocation = kHere;
+    // The route closure forgets the last origin only for the other task of a pair: otherwise an
+    // agent who moved less than 200 m keeps the route drawn from there.
+    const QGeoCoordinate near = kHere.atDistanceAndAzimuth(100, 0);
+    home->myCurrentLocation = near;
     detail->drawPathClosuer(QStringLiteral("x"));
-    EXPECT_TRUE(home->myCurrentLocation);
+    EXPECT_EQ(home->myCurrentLocation, near);
     detail->drawPathClosuer(QStringLiteral("PNDTask"));
-    EXPECT_FALSE(home->myCurrentLocation);
+    EXPECT_EQ(home->myCurrentLocation, kHere);
 
     // In the background the return does nothing.
     kit::Application::setApplicationState(kit::Application::State::background);

@@ -89,9 +89,10 @@ TEST_F(HomeSheetRefilter, GatesOfTheRefilter)
     EXPECT_EQ(home->googleMapView->markers().size(), 1);
     EXPECT_TRUE(home->newButton->text().isEmpty());
 
+    // The map is redrawn from the list: the stray marker goes.
     kit::View::setAlpha(home->navigation, 1);
     showList(day);
-    EXPECT_TRUE(home->googleMapView->markers().isEmpty());
+    EXPECT_FALSE(home->googleMapView->markers().contains(marker));
     EXPECT_TRUE(home->newButton->text().startsWith(QStringLiteral("0  ")));
 
     // Cleared data empties the list and the sheet.

@@ -36,6 +36,8 @@ TEST_F(HomeFixture, HomeScreenSignedInToTheGeneratedDay)
     kit::Window window;
     Singleton::shared().appWindow = &window;
     auto *home = new HomeBaseController;
+    // The day's offers would open their pop-up over the screen on the first load.
+    home->isItFirstTimeForNewTaskButton = false;
     window.setRootViewController(new kit::NavigationController(home));
     window.makeKeyAndVisible();
     ASSERT_TRUE(waitUntil([] { return !NetworkingHelper::shared().dayTasksListArray.isEmpty(); }));

@@ -87,6 +87,8 @@ protected:
     HomeBaseController *shown()
     {
         auto *home = new HomeBaseController;
+        // The day's offers would open their pop-up over the screen on the first load.
+        home->isItFirstTimeForNewTaskButton = false;
         stack = new kit::NavigationController(home);
         window.setRootViewController(stack);
         settle();
