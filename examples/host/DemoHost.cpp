@@ -1,8 +1,9 @@
 #include "DemoHost.h"
 
 #include "detail/ChangeStatusViewController.h"
-#include "home/HomeBaseController.h"
 #include "entry/SigninViewController.h"
+#include "home/HomeBaseController.h"
+#include "lists/JobListTable.h"
 #include "lists/FilterViewController.h"
 #include "net/NetworkingHelper.h"
 #include "notify/MurmoManager.h"
@@ -239,8 +240,46 @@ void DemoHost::tour(std::function<void()> then)
     auto dismiss = [top] { top()->dismiss(false); };
     auto statusPopup = std::make_shared<QPointer<drovel::ChangeStatusViewController>>();
 
+    auto home = [navigation] { return qobject_cast<drovel::HomeBaseController *>(navigation->topViewController()); };
+    auto nothing = [] {};
+
     m_tour = {
+        // The offers pop-up opened itself over the home screen with the day's first load.
         [=, this] { visit(QStringLiteral("offers"), present(QStringLiteral("NewTasksController")), dismiss, [this] { nextStop(); }); },
+        // A new agent's first-run tutorial over the home screen; the agent closes it.
+        [=, this] {
+            visit(QStringLiteral("home-tutorial"), nothing,
+                  [home] {
+                      if (auto *screen = home())
+                          screen->dismiss(false);
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] { visit(QStringLiteral("home"), nothing, nothing, [this] { nextStop(); }); },
+        [=, this] {
+            visit(QStringLiteral("home-map"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->resetListPosition(screen->runningJobsView, screen->minimizeOrigin);
+                  },
+                  [home] {
+                      if (auto *screen = home())
+                          screen->resetListPosition(screen->runningJobsView, 0);
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("home-travel-summary"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->showTravelSummary();
+                  },
+                  [home] {
+                      if (auto *screen = home())
+                          screen->hidePathSummaryView();
+                  },
+                  [this] { nextStop(); });
+        },
         [=, this] {
             visit(QStringLiteral("notifications"), present(QStringLiteral("AllNotificationsController")), dismiss, [this] { nextStop(); });
         },

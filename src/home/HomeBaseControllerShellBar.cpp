@@ -1,5 +1,6 @@
 #include "home/HomeBaseController.h"
 
+#include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
@@ -12,6 +13,7 @@
 
 #include "kit/Clock.h"
 #include "kit/DateFormatter.h"
+#include "kit/Device.h"
 #include "kit/Dispatch.h"
 #include "kit/Fonts.h"
 #include "kit/Gestures.h"
@@ -175,6 +177,13 @@ void HomeBaseController::showTopWarningView()
         self->navigationHeight -= topExtra;
         if (self->navigation)
             self->navigation->setGeometry(0, int(self->navigationYPos), self->view()->width(), int(self->navigationHeight));
+        // The list sheet hangs under the bar wherever the bar went.
+        if (self->runningJobsView) {
+            QRect frame = kit::View::frame(self->runningJobsView);
+            frame.moveTop(int(self->navigationHeight + self->navigationYPos) + (kit::Device::isPad() ? 50 : 10));
+            frame.setHeight(int(constants::screenBounds().height() - self->navigationYPos));
+            kit::View::setFrame(self->runningJobsView, frame);
+        }
         kit::View::setBackgroundColor(strip, QColor(212, 52, 52));
         strip->show();
         strip->raise();
