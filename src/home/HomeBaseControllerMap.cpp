@@ -10,6 +10,7 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskDetailScreen.h"
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 
@@ -145,6 +146,14 @@ void HomeBaseController::setToCurrentLocation()
     kit::Dispatch::main([self = QPointer(this)] {
         if (!self || !self->canDrawOnMap())
             return;
+        // The open detail's refresh reloads this list; it holds the home weakly.
+        if (auto *detail = dynamic_cast<TaskDetailScreen *>(self->taskDetailViewController.data()))
+            detail->refreshHandleCallBack = [weak = self] {
+                kit::Dispatch::main([weak] {
+                    if (weak)
+                        weak->refreshTaskList();
+                });
+            };
         kit::MapView &map = *self->googleMapView;
         map.transaction(kTransaction, [&map] {
             if (const auto here = AgentPosition::now()) {

@@ -117,7 +117,8 @@ void HomeBaseController::hidePathSummaryView()
                 self->pathSummaryView = nullptr;
             if (NetworkingHelper::shared().polylines)
                 self->drawRoutePolylines();
-            self->showListState(!self->filteredTasksListArray.isEmpty());
+            self->updateNewTaskButton();
+            self->core().showNoTasksState();
             self->addTaskMarkers();
             self->selectTaskMarker(0, true);
         });
