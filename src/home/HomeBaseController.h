@@ -132,7 +132,8 @@ public:
     bool forFirstTime = true;
     static constexpr double leadingForIpad = 50;
     static constexpr double defaultLeadingForCurrentLocationButton = 23;
-    int newTaskCount = 0;
+    // The paging and offer state (currentPage, isLoadingList, timerToSaveMultipleHits, newTaskCount,
+    // hasAcceptOrDeclineActionTaken, isTimerOn, isCameraOpened) is the core's.
 
     // Outlets of the scene.
     QPointer<QWidget> menuButtonView;
