@@ -1,21 +1,11 @@
 #include "home/FaceImage.h"
 
-#include <QBuffer>
+#include "net/MultipartUploads.h"
+
 #include <QPainter>
 #include <cmath>
 
 namespace drovel {
-namespace {
-QByteArray jpeg(const QImage &image, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "JPEG", quality))
-        return {};
-    return bytes;
-}
-} // namespace
 
 QSizeF resizedFaceSize(QSizeF size)
 {
@@ -45,14 +35,14 @@ QImage resizedFaceImage(const QImage &image)
         painter.drawImage(QRectF(QPointF(0, 0), size), image);
     }
     QImage decoded;
-    if (!decoded.loadFromData(jpeg(drawn, 50), "JPEG"))
+    if (!decoded.loadFromData(jpegData(drawn, 50), "JPEG"))
         return {};
     return decoded;
 }
 
 QByteArray faceComparisonBytes(const QImage &prepared)
 {
-    return jpeg(prepared, 40);
+    return jpegData(prepared, 40);
 }
 
 } // namespace drovel

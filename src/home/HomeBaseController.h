@@ -20,6 +20,7 @@
 #include <optional>
 
 // includes: shell
+#include "state/Constants.h"
 #include "kit/ItemListView.h"
 #include <QVariantMap>
 
@@ -150,6 +151,8 @@ public:
     // ======== Shell: view load, appearance, observers, bar, title, prompts, strips, badges ========
     // (owner: shell)
     void showTutorialIfNeeded() override;
+    // The first-run tutorial over this screen, below its bar, from the given point.
+    void presentTutorial(TUTORIAL_START_POINT start);
     void showNoInternetBanner() override;
     void showSyncFailedAlert(const QString &day, const QString &message) override;
     void showAlertMessage(const QString &message) override;
@@ -320,6 +323,8 @@ public:
     kit::ViewController *previewTaskCard(QPoint inTable);
     void commitTaskPreview();
     void restoreAfterPeekDetail();
+    // Both returns end here: the controls back, the sheet up, the day's title back.
+    void raiseSheetAfterDetail();
     void showInsufficientTaskDataMessage();
     void rebuildSelectedTaskRelatedTasks(const TaskPtr &task);
     // Shared by the tap and the long press: the home's controls go while a detail shows, and come

@@ -11,7 +11,6 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/StripeDetails.h"
-#include "state/TutorialScreen.h"
 #include "util/AuxillaryDates.h"
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
@@ -279,18 +278,7 @@ void HomeBaseController::openTutorials()
         return;
     hideMenuView();
     logMenuEvent(QStringLiteral("task_list_action_icon_tutorials"));
-    kit::ViewController *tutorial = kit::Storyboard(storyboardName).instantiateViewController(QStringLiteral("TutorialController"));
-    auto *overlay = dynamic_cast<TutorialScreen *>(tutorial);
-    if (!overlay) {
-        delete tutorial;
-        return;
-    }
-    overlay->setNavigationPlacement(navigationYPos, navigationHeight);
-    tutorial->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
-    present(tutorial, false, [shown = QPointer<kit::ViewController>(tutorial), overlay] {
-        if (shown)
-            overlay->setTutorialStartPoint(TUTORIAL_START_POINT::FULL_TUTORIAL);
-    });
+    presentTutorial(TUTORIAL_START_POINT::FULL_TUTORIAL);
 }
 
 void HomeBaseController::openAppWebView(const QString &name, const QString &url)

@@ -264,20 +264,18 @@ void HomeBaseController::restoreAfterDetail()
     getFilterData();
     if (runningJobsView && runningJobsView->taskListTable)
         runningJobsView->taskListTable->reloadData();
-    if (currentLocationButton)
-        currentLocationButton->show();
-    resetListPosition(runningJobsView, 0);
-    QPointer<HomeBaseController> self(this);
-    kit::animate(kTitleRestore, [self] {
-        if (self)
-            self->restoreTitleAfterDetail();
-    });
+    raiseSheetAfterDetail();
 }
 
 void HomeBaseController::restoreAfterPeekDetail()
 {
     bringHomeBackFromDetail(true);
     updateNewTaskButton();
+    raiseSheetAfterDetail();
+}
+
+void HomeBaseController::raiseSheetAfterDetail()
+{
     if (currentLocationButton)
         currentLocationButton->show();
     resetListPosition(runningJobsView, 0);

@@ -103,6 +103,11 @@ void HomeBaseController::showTutorialIfNeeded()
     const std::optional<TUTORIAL_START_POINT> start = state.shouldShowHomeTutorial();
     if (!start)
         return;
+    presentTutorial(*start);
+}
+
+void HomeBaseController::presentTutorial(TUTORIAL_START_POINT start)
+{
     kit::ViewController *tutorial = kit::Storyboard(storyboardName).instantiateViewController(QStringLiteral("TutorialController"));
     auto *overlay = dynamic_cast<TutorialScreen *>(tutorial);
     if (!overlay) {
@@ -111,10 +116,10 @@ void HomeBaseController::showTutorialIfNeeded()
     }
     overlay->setNavigationPlacement(navigationYPos, navigationHeight);
     tutorial->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
-    QPointer<kit::ViewController> shown(tutorial);
-    present(tutorial, false, [shown, overlay, point = *start] {
+    // The start point is set once the overlay shows.
+    present(tutorial, false, [shown = QPointer<kit::ViewController>(tutorial), overlay, start] {
         if (shown)
-            overlay->setTutorialStartPoint(point);
+            overlay->setTutorialStartPoint(start);
     });
 }
 
