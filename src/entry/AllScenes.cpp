@@ -10,6 +10,7 @@
 #include "location/Scenes.h"
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
+#include "profile/Scenes.h"
 #include "store/Scenes.h"
 #include "widgets/Scenes.h"
 
@@ -32,6 +33,7 @@ void registerAllScenes()
         detail::registerScenes();
         lists::registerFilterScenes();
         home::registerScenes();
+        profile::registerScenes();
         entry::registerScenes();
     });
 }

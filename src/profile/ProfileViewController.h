@@ -1,0 +1,119 @@
+#pragma once
+#include "profile/ProfileViewCellDelegate.h"
+#include "net/NoInternetConnectionView.h"
+#include "state/FleetInfoDetails.h"
+#include "widgets/TemplateControllerDelegate.h"
+#include "widgets/navigationBar.h"
+
+#include "kit/ImagePickerDelegate.h"
+#include "kit/ViewController.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// includes: profile-screen
+
+// includes: profile-save
+
+class QPushButton;
+class QWidget;
+
+namespace kit {
+class ActivityIndicatorView;
+class ImagePicker;
+class TableView;
+} // namespace kit
+
+namespace drovel {
+
+class ProfileHeaderView;
+class ProfileModel;
+class ProfileViewCell;
+class TemplateController;
+
+// The sections of the profile table, in order.
+enum class ProfileDetails { profileFields = 0, subscriptionDetails = 1 };
+// The rows of the subscription section, in order.
+enum class SubscriptionPlanFields { planName = 0, planDescription = 1, numberOfTasks = 2, validityOfPlan = 3 };
+
+// The agent's account screen: photo, name, phone, e-mail, team, tags and password, a view mode and
+// an edit mode over an editable copy of the session record, the subscription section, the sign-up
+// details footer and the log-out flow. Storyboard "Home", identifier "ProfileViewController". Its
+// operations are spread over .cpp files by concern.
+class ProfileViewController : public kit::ViewController,
+                              public ProfileViewCellDelegate,
+                              public TemplateControllerDelegate,
+                              public NavigationDelegate,
+                              public NoInternetConnectionDelegate,
+                              public kit::ImagePickerDelegate {
+    Q_OBJECT
+public:
+    explicit ProfileViewController(QObject *parent = nullptr);
+    ~ProfileViewController() override;
+
+    static inline const QString storyboardName = QStringLiteral("Home");
+    static inline const QString identifier = QStringLiteral("ProfileViewController");
+
+    // ---- The scene's views (made when the view loads) ----
+    QPointer<kit::TableView> tableView;
+    QPointer<QPushButton> doneButton; // "Save"
+    QPointer<kit::ActivityIndicatorView> doneActivityIndicator;
+    QPointer<QWidget> bgView;
+    double tableBottomConstraint = 30;
+    double doneButtonBottomConstraint = 0;
+    double topConstraintOfMainView = 0;
+    double trailingOfTableView = 5;
+    double leadingOfTableView = 5;
+
+    // ---- Stored properties ----
+    bool isEditEnabled = false;
+    // The editable copy: name, phone, team name, tags and the three password buffers are edited
+    // here, never in the session record.
+    FleetInfoDetails updatedUserDetails{QJsonObject()};
+    // The session record taken when the screen was made.
+    const std::shared_ptr<const FleetInfoDetails> fleetInfoDetails;
+    std::unique_ptr<ProfileModel> profileModel;
+    QList<ProfileDetails> profileDetails{ProfileDetails::profileFields};
+    QList<SubscriptionPlanFields> subscriptionPlanFields;
+    bool isTextFieldValidate = false;
+    double defaultTableBottomConstraint = 30;
+    double headerHeight = 280;
+    double footerHeight = 30;
+    double subscriptionPlanHeaderHeight = 36;
+    std::optional<QRectF> currentRect;
+    QPointer<ProfileHeaderView> headerView;
+    QPointer<TemplateController> drowDownWithSearch;
+    QRectF frameForEditOrLogoutButton;
+    QRectF frameForCameraImageButton;
+    QPointer<navigationBar> navigation;
+    QPointer<NoInternetConnectionView> internetToast;
+    QPointer<kit::ImagePicker> imagePicker;
+
+    // The delegate roles; each owner replaces its stubs.
+    bool profileCellShouldBeginEditing(ProfileTextView &textView) override;
+    void profileCellTextDidChange(ProfileTextView &textView) override;
+    void profileCellReturnTapped(ProfileTextView &textView) override;
+    bool checkEditedField(int row, const QString &text) override;
+    void didSelectItem(const QString &value, qint64 tag, bool isCancelled, qint64 typeForCountryOrCurreny,
+                       int index) override;
+    void backAction() override;
+    void removeInternetToast() override;
+    void imagePickerDidFinishPicking(kit::ImagePicker &picker, const kit::ImagePicker::Info &info) override;
+    void imagePickerDidCancel(kit::ImagePicker &picker) override;
+
+    // ======== screen: set-up, rows, header, footer, edit mode, field checks, typing, pickers,
+    // keyboard (owner: profile-screen)
+
+    // ======== photo, save, log-out, sign-up details (owner: profile-save)
+
+protected:
+    QWidget *loadView() override;
+    void viewDidLoad() override;
+};
+
+} // namespace drovel
