@@ -238,6 +238,13 @@ void DemoHost::tour(std::function<void()> then)
         };
     };
     auto dismiss = [top] { top()->dismiss(false); };
+    auto push = [navigation](const QString &identifier) {
+        return [navigation, identifier] {
+            if (auto *screen = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(identifier))
+                navigation->pushViewController(screen, false);
+        };
+    };
+    auto pop = [navigation] { navigation->popViewController(false); };
     auto statusPopup = std::make_shared<QPointer<drovel::ChangeStatusViewController>>();
 
     auto home = [navigation] { return qobject_cast<drovel::HomeBaseController *>(navigation->topViewController()); };
@@ -280,6 +287,20 @@ void DemoHost::tour(std::function<void()> then)
                   },
                   [this] { nextStop(); });
         },
+        [=, this] {
+            visit(QStringLiteral("side-menu"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->showMenuView();
+                  },
+                  [home] {
+                      if (auto *screen = home())
+                          screen->hideMenuView();
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] { visit(QStringLiteral("profile"), push(QStringLiteral("ProfileViewController")), pop, [this] { nextStop(); }); },
+        [=, this] { visit(QStringLiteral("settings"), push(QStringLiteral("SettingViewController")), pop, [this] { nextStop(); }); },
         [=, this] {
             visit(QStringLiteral("notifications"), present(QStringLiteral("AllNotificationsController")), dismiss, [this] { nextStop(); });
         },
