@@ -1,5 +1,6 @@
 #include "profile/Scenes.h"
 
+#include "profile/MenuList.h"
 #include "profile/ProfileViewController.h"
 
 #include "kit/Storyboard.h"
@@ -12,6 +13,7 @@ void registerScenes()
     kit::Storyboard::registerScene<ProfileViewController>(ProfileViewController::storyboardName,
                                                           ProfileViewController::identifier);
     // menu
+    registerMenuListNibs();
     // settings
     // dropdown
     // profile-cells
