@@ -54,6 +54,15 @@ QString taskWord(const FleetInfoDetails &agent)
     return taskText();
 }
 
+void makeThemed(QWidget *view)
+{
+    kit::View::setBackgroundColor(view, colors::themeColor());
+    // A button's own face would paint over the palette's.
+    if (qobject_cast<QPushButton *>(view))
+        view->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none; }")
+                                .arg(colors::themeColor().name()));
+}
+
 QPushButton *footerButton(QWidget *footer, double x, double y, double width, double height, const QString &title)
 {
     auto *button = new QPushButton(title, footer);
@@ -61,7 +70,7 @@ QPushButton *footerButton(QWidget *footer, double x, double y, double width, dou
     button->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), fontSize()));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    kit::View::setBackgroundColor(button, colors::themeColor());
+    makeThemed(button);
     kit::View::setTextColor(button, Qt::white);
     kit::View::setCornerRadius(button, height / 2);
     return button;
@@ -70,7 +79,7 @@ QPushButton *footerButton(QWidget *footer, double x, double y, double width, dou
 // A round button (or view) in the theme colour.
 void makeRound(QWidget *view)
 {
-    kit::View::setBackgroundColor(view, colors::themeColor());
+    makeThemed(view);
     kit::View::setCornerRadius(view, view->height() / 2.0);
 }
 } // namespace
