@@ -61,14 +61,11 @@ protected:
 
 TEST_F(MenuListDuty, OpeningShowsTheStoredDutyAndLogsIt)
 {
-    for (qint64 duty : {0, 1}) {
+    for (qint64 duty : {0, 1, 1}) {
         changeAgent([duty](FleetInfoDetails &a) { a.isAvailable = duty; });
         kit::Analytics::clear();
-        home->showMenuView(); // an open menu stays
-        reopenMenu();
-        kit::Analytics::clear();
-        menu->applyDutyStatus();
-        EXPECT_EQ(dutyToggles(), QStringList{duty ? "ON" : "OFF"});
+        reopenMenu(true);
+        EXPECT_EQ(dutyToggles(), QStringList{duty ? "ON" : "OFF"}) << "each opening";
         EXPECT_EQ(menu->fleetStatus(), duty);
         EXPECT_EQ(menu->onDutyActivation(), 1 - duty);
         EXPECT_EQ(dutySwitch()->isChecked(), duty == 1);

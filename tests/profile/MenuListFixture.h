@@ -99,9 +99,9 @@ protected:
     static std::optional<qint64> sessionDuty() { return Singleton::shared().fleetDetails.load()->isAvailable; }
     static qint64 storedDuty() { return kit::UserDefaults::standard().integer(keys::userAvailableStatus); }
 
-    // A fresh menu, as each opening loads one, over the agent as it is now; the analytics of the
-    // opening and the messages before it are cleared.
-    void reopenMenu()
+    // A fresh menu, as each opening loads one, over the agent as it is now; unless kept, the
+    // analytics of the opening and the messages before it are cleared.
+    void reopenMenu(bool keepRecords = false)
     {
         if (home->menuView) {
             delete home->menuView.data();
@@ -112,6 +112,8 @@ protected:
         ASSERT_NE(menu, nullptr) << "the home loads the menu from the nib \"MenuList\"";
         kit::Clock::advance(1);
         kit::Dispatch::drainMain();
+        if (keepRecords)
+            return;
         messages.clear();
         kit::Analytics::clear();
     }

@@ -263,6 +263,18 @@ TEST_F(MenuListRows, TheFooterHoldsTheButtonsTheSettingsWant)
     }
 }
 
+// The header clears the notch of a screen exactly 812 points high, and only there.
+TEST_F(MenuListRows, TheHeaderMovesDownOnlyOn812PointScreens)
+{
+    EXPECT_EQ(kit::Device::screenSize().height(), 812);
+    EXPECT_EQ(menu->navigationTopConstraint, 20);
+    EXPECT_EQ(menu->navigationView->y(), 20);
+    kit::Device::setScreenSize(QSize(375, 667));
+    reopenMenu();
+    EXPECT_EQ(menu->navigationTopConstraint, 0);
+    EXPECT_EQ(menu->navigationView->y(), 0);
+}
+
 // Only entries with a name and an http(s) address become rows, after the 17 fixed ones; each row
 // opens its own entry.
 TEST_F(MenuListRows, TheAgentsWebPagesFollowTheFixedRows)
