@@ -14,6 +14,7 @@
 #include "util/Texts.h"
 
 #include "kit/AlertController.h"
+#include "kit/Analytics.h"
 #include "kit/UserDefaults.h"
 #include "kit/ViewController.h"
 
@@ -75,6 +76,25 @@ bool FleetStatusChange::locationSettingsAllowChange()
     return false;
 }
 
+void FleetStatusChange::logDutyToggle(const QString &statusWord)
+{
+    const QVariantMap parameters{{QStringLiteral("Status"), statusWord}};
+    kit::Analytics::logEvent(QStringLiteral("task_list_duty_toggle"), parameters);
+    kit::CrashReports::logCustomEvent(QStringLiteral("task_list_duty_toggle"), parameters);
+}
+
+void FleetStatusChange::changeFleetStatus(bool switchAsked)
+{
+    if (!locationSettingsAllowChange())
+        return;
+    if (!switchAsked) {
+        applyDutyStatus();
+        return;
+    }
+    m_steps.setDutySwitchEnabled(false);
+    send();
+}
+
 void FleetStatusChange::applyDutyStatus()
 {
     const auto profile = Singleton::shared().fleetDetails.load();
@@ -127,9 +147,10 @@ void FleetStatusChange::send()
                 onReply(success, reply, previous);
                 return;
             }
-            if (!success || json::wholeNumber(reply, replyKey::status) == 101) {
+            const auto status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;
+            if (status != 200) {
                 writeSessionDuty(previous);
-                if (!success)
+                if (status != 101)
                     trackDuty(previous == 1);
             }
         });
@@ -137,30 +158,32 @@ void FleetStatusChange::send()
 
 void FleetStatusChange::onReply(bool success, const QJsonObject &reply, int previous)
 {
-    if (!success) {
-        // Failed, refused (any status but 200, 210 and 101) or offline: back to the confirmed duty.
+    const auto status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;
+    if (status != 200 && status != 101) {
+        // Failed, refused (any status but 200 and 101, 210 included) or offline: back to the
+        // confirmed duty.
         fleetStatus = previous;
         writeSessionDuty(previous);
         applyDutyStatus();
         m_steps.setDutySwitchEnabled(true);
-        m_steps.showDutySwitch(false, false);
+        m_steps.showDutySwitch(previous == 1, false);
         Singleton::shared().showErrorMessage(messageOr(reply, somethingWrongTryAgainText()), ERROR_TYPE::error);
         return;
     }
     m_steps.setDutySwitchEnabled(true);
-    const auto status = json::wholeNumber(reply, replyKey::status);
     if (status == 200) {
-        m_steps.showDutySwitch(true, true);
+        m_steps.showDutySwitch(fleetStatus == 1, true);
         // The control may go with the confirmation: nothing of it is touched afterwards.
         QPointer<kit::ViewController> root = rootOfWindowShowing(m_steps.popUpAnchor());
         m_steps.dutyChangeConfirmed();
         showPopUpMessage(reply, root);
-    } else if (status == 101) {
-        m_steps.showDutySwitch(false, false);
-        fleetStatus = previous;
-        writeSessionDuty(previous);
-        m_steps.sessionRefused(messageOr(reply, invalidAccessTokenText()));
+        return;
     }
+    // The session alert logs the agent out; until then the switch shows the confirmed duty.
+    fleetStatus = previous;
+    writeSessionDuty(previous);
+    m_steps.showDutySwitch(previous == 1, false);
+    m_steps.sessionRefused(messageOr(reply, invalidAccessTokenText()));
 }
 
 void FleetStatusChange::showPopUpMessage(const QJsonObject &reply, kit::ViewController *root)

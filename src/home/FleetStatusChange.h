@@ -17,9 +17,10 @@ namespace drovel {
 // session's duty, "change_fleet_status" and its reply. The home screen's off-duty strip and the
 // side menu's switch each own one and plug in their own view steps. Main thread only.
 //
-// The session's duty is put back whenever the platform did not confirm the change (a failed or
-// refused request, a lost network), even when the control has gone by the time the reply comes:
-// duty stays what the platform last confirmed. Only the view steps are skipped for a gone control.
+// Only status 200 confirms a change. The session's duty is put back whenever the platform did not
+// confirm it (a failed or refused request, any other status, a lost network), even when the control
+// has gone by the time the reply comes: duty stays what the platform last confirmed. Only the view
+// steps are skipped for a gone control.
 class FleetStatusChange {
 public:
     // What a control shows of a change.
@@ -50,8 +51,14 @@ public:
 
     // Location services and background refresh are both on; else the location warning shows.
     static bool locationSettingsAllowChange();
+    // "task_list_duty_toggle" with the status word, to analytics and the crash reports.
+    static void logDutyToggle(const QString &statusWord);
     // The state, the tracker and the switch from the session's FleetInfoDetails.isAvailable.
     void applyDutyStatus();
+    // A control's change, once its own checks (and the face check) have passed: nothing without the
+    // location settings; without a switch that asked for it (switchAsked false) only applyDutyStatus;
+    // else the switch is disabled and the change sent.
+    void changeFleetStatus(bool switchAsked);
     // Sends the change the state asks for (the switch is already disabled by the control). Without
     // a position or an access token nothing is sent: the switch comes back, enabled, at the stored
     // state with a message.

@@ -1,6 +1,7 @@
 #include "home/HomeBaseController.h"
 
 #include "home/Logging.h"
+#include "home/SideMenu.h"
 #include "lists/AvailableTasksVC.h"
 #include "lists/JobListTable.h"
 #include "location/HeatMapViewC.h"
@@ -72,13 +73,6 @@ std::optional<QStringList> stringList(const QJsonObject &o, const QString &key)
         list << v.toString();
     }
     return list;
-}
-
-bool isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
 }
 
 } // namespace
@@ -283,16 +277,13 @@ void HomeBaseController::openTutorials()
 
 void HomeBaseController::openAppWebView(const QString &name, const QString &url)
 {
-    // The page comes from the platform's settings: only a web address may open, never another
-    // application's link or a local file.
-    const QUrl address(url, QUrl::StrictMode);
-    if (!isWebAddress(address)) {
+    if (!SideMenu::isWebPageAddress(url)) {
         qCInfo(lcHome) << "a menu web page without a web address is not opened";
         return;
     }
     if (kit::ViewController *page = kit::Storyboard(storyboardName).instantiateViewController(QStringLiteral("InvoiceController"))) {
         page->setProperty("titleName", name);
-        page->setProperty("webUrl", address);
+        page->setProperty("webUrl", QUrl(url, QUrl::StrictMode));
         present(page, true);
     }
     hideMenuViewAfter(menuCloseDelay);

@@ -2,6 +2,7 @@
 // direction button, the side menu's view, the offers pop-up, and what the day-tasks core asks of
 // the list.
 #include "home/HomeBaseController.h"
+#include "home/SideMenu.h"
 
 #include "lists/JobListTable.h"
 #include "lists/NewTasksController.h"
@@ -217,6 +218,8 @@ void HomeBaseController::showMenuView()
     if (!menu)
         return;
     menuView = menu;
+    if (SideMenu *side = SideMenu::of(menu))
+        side->setDelegate(this);
     const QSize screen = kit::Device::screenSize();
     menu->setParent(view());
     kit::View::setFrame(menu, QRect(0, 0, screen.width(), int(screen.height() - maxHideLimit)));

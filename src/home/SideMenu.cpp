@@ -3,6 +3,7 @@
 #include "kit/TableView.h"
 
 #include <QLabel>
+#include <QUrl>
 
 namespace drovel {
 
@@ -28,6 +29,14 @@ void SideMenu::reloadChatRow() const
 SideMenu *SideMenu::of(QWidget *view)
 {
     return dynamic_cast<SideMenu *>(view);
+}
+
+bool SideMenu::isWebPageAddress(const QString &url)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !address.host().isEmpty();
 }
 
 } // namespace drovel

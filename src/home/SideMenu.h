@@ -45,15 +45,19 @@ public:
     // The menu switch's duty change, sent once the face check before it has passed.
     virtual void changeFleetStatus() = 0;
 
-    // The badge of the notifications row shows the count.
-    void showNotificationCount(qint64 count) const;
-    // The chat title's row, else defaultChatRow.
-    int chatRow() const;
-    // Reloads the chat row so it shows the latest unread count.
-    void reloadChatRow() const;
+    // The badge of the notifications row shows the count (by default: its count label's text).
+    virtual void showNotificationCount(qint64 count) const;
+    // The chat title's row, else defaultChatRow; a menu whose rows are fixed names its own.
+    virtual int chatRow() const;
+    // Reloads the chat row so it shows the latest unread count; a menu may reload more rows with it.
+    virtual void reloadChatRow() const;
 
     // The menu behind a view the home keeps; null for anything else.
     static SideMenu *of(QWidget *view);
+
+    // The agent's web pages come from the platform's settings: only an http(s) address with a host
+    // is listed or opened, never another application's link or a local file.
+    static bool isWebPageAddress(const QString &url);
 };
 
 } // namespace drovel

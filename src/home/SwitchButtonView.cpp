@@ -1,5 +1,6 @@
 #include "home/SwitchButtonView.h"
 
+#include "home/DutySwitch.h"
 #include "home/SwitchButtonViewDelegate.h"
 #include "net/IJReachability.h"
 #include "state/Constants.h"
@@ -8,48 +9,17 @@
 #include "util/Localization.h"
 #include "util/Texts.h"
 
-#include "kit/Analytics.h"
 #include "kit/Dispatch.h"
 #include "kit/Fonts.h"
 #include "kit/Nib.h"
 #include "kit/View.h"
 
-#include <QPainter>
-
-#include <QSignalBlocker>
-
 namespace drovel {
 namespace {
-// The switch's design size, scaled by 0.8 in both directions as the strip shows it.
-constexpr int switchWidth = 51 * 4 / 5;
-constexpr int switchHeight = 31 * 4 / 5;
+constexpr int switchWidth = DutySwitch::scaledWidth;
+constexpr int switchHeight = DutySwitch::scaledHeight;
 constexpr int closeSide = 30;
 constexpr int margin = 15;
-
-// The platform's switch: a round-ended track, green when on, with a white knob at the chosen end.
-class DutySwitch : public QCheckBox {
-public:
-    explicit DutySwitch(QWidget *parent) : QCheckBox(parent) { setCursor(Qt::PointingHandCursor); }
-
-protected:
-    bool hitButton(const QPoint &point) const override { return rect().contains(point); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(isEnabled() ? 1.0 : 0.5);
-        const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const double radius = track.height() / 2;
-        painter.setPen(QPen(isChecked() ? QColor(76, 217, 100) : QColor(229, 229, 234), 1.5));
-        painter.setBrush(isChecked() ? QColor(76, 217, 100) : QColor(255, 255, 255, 60));
-        painter.drawRoundedRect(track, radius, radius);
-        const double knob = track.height() - 3;
-        const double x = isChecked() ? track.right() - 1.5 - knob : track.left() + 1.5;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
-    }
-};
 } // namespace
 
 SwitchButtonView::SwitchButtonView(QWidget *parent) : QWidget(parent), m_change(*this, this)
@@ -134,14 +104,7 @@ void SwitchButtonView::switchAction(QAbstractButton *sender)
 
 void SwitchButtonView::changeFleetStatus()
 {
-    if (!FleetStatusChange::locationSettingsAllowChange())
-        return;
-    if (!fleetDutySwitch) {
-        applyDutyStatus();
-        return;
-    }
-    fleetDutySwitch->setEnabled(false);
-    m_change.send();
+    m_change.changeFleetStatus(fleetDutySwitch != nullptr);
 }
 
 void SwitchButtonView::applyDutyStatus()
@@ -163,9 +126,7 @@ void SwitchButtonView::setDutySwitchEnabled(bool enabled)
 
 void SwitchButtonView::dutyStatusApplied(const QString &statusWord)
 {
-    const QVariantMap parameters{{QStringLiteral("Status"), statusWord}};
-    kit::Analytics::logEvent(QStringLiteral("task_list_duty_toggle"), parameters);
-    kit::CrashReports::logCustomEvent(QStringLiteral("task_list_duty_toggle"), parameters);
+    FleetStatusChange::logDutyToggle(statusWord);
 }
 
 void SwitchButtonView::dutyChangeConfirmed()

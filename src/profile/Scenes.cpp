@@ -1,5 +1,6 @@
 #include "profile/Scenes.h"
 
+#include "profile/MenuList.h"
 #include "profile/ProfileHeaderView.h"
 #include "profile/ProfileViewCell.h"
 #include "profile/ProfileViewController.h"
@@ -15,6 +16,7 @@ void registerScenes()
     kit::Storyboard::registerScene<ProfileViewController>(ProfileViewController::storyboardName,
                                                           ProfileViewController::identifier);
     // menu
+    registerMenuListNibs();
     // settings
     // dropdown
     // profile-cells

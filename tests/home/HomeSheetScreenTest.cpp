@@ -6,6 +6,7 @@
 #include "home/DayTasksReply.h"
 #include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
+#include "profile/Scenes.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
 
@@ -33,12 +34,14 @@ void releaseRemoved()
 
 TEST_F(HomeSheetScreen, TheMenuViewIsMadeOnceAndTakesTheDutyStripAway)
 {
+    // Without the menu's nib (the menu's folder not linked in) the step stops.
+    kit::Nib::unregisterNib(QStringLiteral("MenuList"));
     QPointer<QWidget> strip = new QWidget(home->view());
     home->switchButtonView = strip;
     home->showMenuView();
     settle();
     releaseRemoved();
-    EXPECT_FALSE(home->menuView) << "no menu nib yet: the step stops";
+    EXPECT_FALSE(home->menuView) << "no menu nib: the step stops";
     EXPECT_FALSE(home->switchButtonView);
     EXPECT_FALSE(strip);
 
@@ -58,7 +61,8 @@ TEST_F(HomeSheetScreen, TheMenuViewIsMadeOnceAndTakesTheDutyStripAway)
     releaseRemoved();
     EXPECT_EQ(home->menuView, menu);
     EXPECT_FALSE(strip);
-    kit::Nib::unregisterNib(QStringLiteral("MenuList"));
+    // The side menu's own nib again, for the tests after this one.
+    profile::registerScenes();
 }
 
 TEST_F(HomeSheetScreen, TheListsRowsOpenTheirTaskOrRide)
