@@ -1,6 +1,7 @@
 #include "profile/Scenes.h"
 
 #include "profile/ProfileViewController.h"
+#include "profile/SettingDropDown.h"
 
 #include "kit/Storyboard.h"
 
@@ -14,6 +15,7 @@ void registerScenes()
     // menu
     // settings
     // dropdown
+    SettingDropDown::registerNibs();
     // profile-cells
     // profile-save
 }
