@@ -4,6 +4,7 @@
 #include "profile/ProfileHeaderView.h"
 #include "profile/ProfileViewCell.h"
 #include "profile/ProfileViewController.h"
+#include "profile/SettingDropDown.h"
 
 #include "kit/Nib.h"
 #include "kit/Storyboard.h"
@@ -19,6 +20,7 @@ void registerScenes()
     registerMenuListNibs();
     // settings
     // dropdown
+    SettingDropDown::registerNibs();
     // profile-cells
     kit::Nib::registerNib<ProfileViewCell>(ProfileViewCell::nibName);
     kit::Nib::registerNib<ProfileHeaderView>(ProfileHeaderView::nibName);
