@@ -1,7 +1,10 @@
 #include "profile/Scenes.h"
 
+#include "profile/ProfileHeaderView.h"
+#include "profile/ProfileViewCell.h"
 #include "profile/ProfileViewController.h"
 
+#include "kit/Nib.h"
 #include "kit/Storyboard.h"
 
 namespace drovel::profile {
@@ -15,6 +18,8 @@ void registerScenes()
     // settings
     // dropdown
     // profile-cells
+    kit::Nib::registerNib<ProfileViewCell>(ProfileViewCell::nibName);
+    kit::Nib::registerNib<ProfileHeaderView>(ProfileHeaderView::nibName);
     // profile-save
 }
 
