@@ -3,6 +3,7 @@
 #include "profile/ProfileHeaderView.h"
 #include "profile/ProfileViewCell.h"
 #include "profile/ProfileViewController.h"
+#include "profile/SettingDropDown.h"
 
 #include "kit/Nib.h"
 #include "kit/Storyboard.h"
@@ -17,6 +18,7 @@ void registerScenes()
     // menu
     // settings
     // dropdown
+    SettingDropDown::registerNibs();
     // profile-cells
     kit::Nib::registerNib<ProfileViewCell>(ProfileViewCell::nibName);
     kit::Nib::registerNib<ProfileHeaderView>(ProfileHeaderView::nibName);
