@@ -135,7 +135,8 @@ public:
     int numberOfSectionsInTableView() const;
     int numberOfRowsInSection(int section) const;
     QWidget *cellForRowAt(const kit::IndexPath &path);
-    double heightForRowAt(const kit::IndexPath &path) const;
+    // Automatic heights: the cell's own, measured as configured for the row.
+    double heightForRowAt(const kit::IndexPath &path);
     QWidget *viewForHeaderInSection(int section);
     double heightForHeaderInSection(int section) const;
     QWidget *viewForFooterInSection(int section);
@@ -163,22 +164,28 @@ protected:
     void viewWillDisappear(bool animated) override;
     void layoutContent() override;
 
-public:
-    class TableSource;
-
 private:
+    class TableSource;
     void setUpSubscriptionSection();
     void observeKeyboard();
     void stopObservingKeyboard();
-    QWidget *subscriptionHeader();
-    QWidget *signupFooter(int section);
+    QWidget *subscriptionHeader() const;
+    QWidget *signupFooter();
+    // The profile section's cell of the row while it is on screen.
     ProfileViewCell *profileCell(int row) const;
+    void configureCell(ProfileViewCell &cell, const kit::IndexPath &path);
+    // The name as the agent left it is accepted unless it was refused as taken.
+    bool nameAccepted() const;
+    // Lays the rows out again at their current heights, keeping their cells (and the edit in them).
+    void remeasureRows();
+    // An empty name is marked, brought into view and given the keyboard back.
+    void markNameMissing();
     // Shared: its type is complete only where the rows are built.
     std::shared_ptr<TableSource> m_tableSource;
-    QPointer<QWidget> m_subscriptionHeader;
+    // Never shown: configured like a row to measure it before the row has a cell.
+    QPointer<ProfileViewCell> m_sizingCell;
 
 public:
-
     // ======== photo, save, log-out, sign-up details (owner: profile-save)
 
 protected:
