@@ -21,6 +21,7 @@
 #include "kit/View.h"
 #include "kit/VisualEffectView.h"
 
+#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -94,7 +95,11 @@ void ProfileViewController::viewDidLoad()
     loadProfileValues();
 
     kit::View::setBackgroundColor(doneButton, colors::themeColor());
-    kit::View::setTextColor(doneButton, Qt::white);
+    QPalette colours = doneButton->palette();
+    colours.setColor(QPalette::Button, colors::themeColor());
+    colours.setColor(QPalette::ButtonText, Qt::white);
+    doneButton->setPalette(colours);
+    doneButton->setFlat(true);
     doneButton->setText(saveText());
     doneButton->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)));
     connect(doneButton, &QPushButton::clicked, this, [this] {
