@@ -2,13 +2,12 @@
 
 #include "profile/ProfileHeaderView.h"
 #include "profile/ProfileModel.h"
+#include "location/ScreenNavigationBar.h"
 #include "state/AssignedTeamDetails.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
-#include "util/Localization.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/CopyableLabel.h"
 
 #include "kit/ActivityIndicatorView.h"
 #include "kit/Analytics.h"
@@ -16,7 +15,6 @@
 #include "kit/Device.h"
 #include "kit/Fonts.h"
 #include "kit/Gestures.h"
-#include "kit/Nib.h"
 #include "kit/TableView.h"
 #include "kit/View.h"
 #include "kit/VisualEffectView.h"
@@ -28,7 +26,6 @@
 namespace drovel {
 namespace {
 constexpr double doneButtonHeight = 50;
-constexpr double letterSpacing = 1.8;
 
 std::function<bool()> &signupSwitchSource()
 {
@@ -149,18 +146,10 @@ void ProfileViewController::setUpSubscriptionSection()
 
 void ProfileViewController::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    navigation = addScreenNavigationBar(this, this, myProfileCapText(), constants::navigationBarHeight());
     if (!navigation)
         return;
-    navigation->setParent(view());
-    navigation->delegate = this;
-    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
-    navigation->titleLabel->setText(myProfileCapText());
-    navigation->titleLabel->setStyleSheet(QStringLiteral("color: white;"));
-    navigation->titleLabel->setFont(
-        kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)));
-    addCharacterSpacing(navigation->titleLabel, letterSpacing);
-    kit::View::setTemplateImage(navigation->backButton, bundleImage(QStringLiteral("back_btn")), Qt::white);
+    styleMapScreenBar(navigation, Qt::white, 14, QStringLiteral("back_btn"));
 
     // The bar's right-hand button is the log-out button, kept hidden.
     QPushButton *logout = navigation->editButton;
@@ -173,8 +162,6 @@ void ProfileViewController::setUpNavigationBar()
     navigation->setEditButtonTrailingConstraint(15);
     frameForEditOrLogoutButton = QRectF(logout->geometry());
     logout->hide();
-    navigation->show();
-    navigation->raise();
 }
 
 void ProfileViewController::layoutContent()
