@@ -30,7 +30,7 @@ public:
     // The picture's width in the nib, for a 375-point-wide phone.
     static constexpr double nibPictureWidth = 110;
     static constexpr double restingPictureOffset = -18;
-    // How far the picture moves down while the line about a locked picture shows.
+    // How far the picture moves up while the line about a locked picture shows.
     static constexpr double lockedPictureDrop = 30;
     static constexpr double captionLetterSpacing = 1.8;
 
@@ -74,7 +74,7 @@ public:
     bool isEditButtonSelected() const { return m_editSelected; }
     // Sets the caption with its letter spacing.
     void setHeaderTitle(const QString &title);
-    // The agent may not change the picture: the line shows, the picture moves down, the badge
+    // The agent may not change the picture: the line shows, the picture moves up to make room, the badge
     // ignores taps.
     void showPictureLocked();
     bool isCameraBadgeTappable() const;

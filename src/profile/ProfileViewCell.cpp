@@ -79,7 +79,7 @@ ProfileViewCell::ProfileViewCell(QWidget *parent) : QWidget(parent)
     placeHolderLabel = textView->placeholderLabel();
     for (kit::ImageView *image : {rigthImage.data(), leftImage.data()})
         image->setContentMode(kit::ImageView::ContentMode::scaleAspectFit);
-    labelBelowTextField->setWordWrap(true);
+    textViewActivityIndicator->hide();
     awakeFromNib();
 }
 
@@ -110,9 +110,10 @@ void ProfileViewCell::apply(const Look &look)
     const QImage icon = Singleton::shared().imageFromBundle(look.icon);
     leftImage->setImage(icon);
     cellLabel->setText(look.caption);
+    // A row that stops being editable ends its editing with what was typed, before the new value.
+    textView->setEditable(look.editable);
     textView->setSecureTextEntry(look.secure);
     textView->setText(look.value);
-    textView->setEditable(look.editable);
     placeHolderLabel->setText(look.placeholder);
     kit::View::setTextColor(placeHolderLabel, look.placeholderColor);
     if (look.keyboard) {
