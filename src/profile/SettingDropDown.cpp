@@ -131,8 +131,6 @@ void SettingDropDown::setUpTableView()
 
 void SettingDropDown::setSheetTitle(const QString &title)
 {
-    if (!settingText)
-        return;
     settingText->setFont(kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), constants::scaledToScreenWidth(16)));
     QPalette palette = settingText->palette();
     palette.setColor(QPalette::PlaceholderText, Qt::black);
@@ -204,6 +202,8 @@ void SettingDropDown::configure(const std::optional<QStringList> &options,
                                 SELECTED_MENU_FOR_DROP_DOWN menu, bool showIcon, const QString &title,
                                 std::optional<int> selected)
 {
+    // Loaded first, so the title and rows given here are not replaced by the set-up's.
+    view();
     if (options)
         tableData = *options;
     else if (languages)
@@ -212,8 +212,7 @@ void SettingDropDown::configure(const std::optional<QStringList> &options,
     isCellIconVisiable = showIcon;
     selectedItem = selected;
     setSheetTitle(title);
-    if (tableView)
-        tableView->reloadData();
+    tableView->reloadData();
     animateSheetIn(rowCount());
 }
 
