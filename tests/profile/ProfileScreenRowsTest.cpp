@@ -214,7 +214,12 @@ TEST_F(ProfileScreenRows, HeaderIsBuiltOnceAndFollowsTheProfileRights)
 
 TEST_F(ProfileScreenRows, ScreenshotOfTheViewMode)
 {
-    agent->fleetImage = QString();
+    agent->showTags = 0;
+    agent->agentType = 2;
+    agent->subscriptionPlanName = "Gold";
+    agent->numberOfTasksInSubscriptedPlan = 25;
+    agent->fleet_signup = 1;
+    ServerChoice::setShowSignupOption(true);
     open();
     const QString dir = qEnvironmentVariableIsSet("DROVEL_SCREENSHOTS") ? qEnvironmentVariable("DROVEL_SCREENSHOTS")
                                                                          : testHome();
