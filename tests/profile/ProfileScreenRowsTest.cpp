@@ -1,10 +1,12 @@
 #include "ProfileScreenFixture.h"
 
+#include "state/Constants.h"
 #include "util/Texts.h"
 #include "widgets/CopyableLabel.h"
 
 #include "kit/Screenshot.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -161,7 +163,7 @@ TEST_F(ProfileScreenRows, SignupFooterNeedsTheSwitchAndTheAgentsSignup)
     }
 }
 
-TEST_F(ProfileScreenRows, BarTitleBackAndTheHiddenLogoutButton)
+TEST_F(ProfileScreenRows, BarNoNetworkStripAndTheHiddenLogoutButton)
 {
     open();
     ASSERT_TRUE(screen->navigation);
@@ -171,6 +173,19 @@ TEST_F(ProfileScreenRows, BarTitleBackAndTheHiddenLogoutButton)
     EXPECT_EQ(screen->navigation->delegate, screen.data());
     // The Save button waits below the screen in view mode.
     EXPECT_GE(screen->doneButton->mapTo(screen->view(), QPoint(0, 0)).y(), screen->view()->height());
+
+    // One no-network strip under the bar at a time; it goes when it says it has closed.
+    screen->showNoInternetView();
+    QPointer<NoInternetConnectionView> strip = screen->internetToast;
+    ASSERT_TRUE(strip);
+    screen->showNoInternetView();
+    EXPECT_EQ(screen->internetToast, strip);
+    EXPECT_EQ(strip->parentWidget(), screen->view());
+    EXPECT_EQ(strip->y(), int(constants::navigationBarHeight()));
+    screen->removeInternetToast();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(screen->internetToast);
+    EXPECT_FALSE(strip);
 
     screen->backAction();
     settle(1);
