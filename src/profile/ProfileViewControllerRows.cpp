@@ -32,13 +32,7 @@
 
 namespace drovel {
 namespace {
-constexpr int nameRow = 0;
-constexpr int phoneRow = 1;
-constexpr int teamRow = 3;
-constexpr int tagsRow = 4;
-constexpr int oldPasswordRow = 5;
-constexpr int newPasswordRow = 6;
-constexpr int retypePasswordRow = 7;
+using enum ProfileViewCell::Row;
 constexpr int editModeRows = 8;
 constexpr qint64 profileActions = 2;
 constexpr double hiddenRowHeight = 0.01;
@@ -415,12 +409,13 @@ bool ProfileViewController::checkEditedField(int row, const QString &text)
         return judge(true, QString());
     case phoneRow:
         logFieldEvent(QStringLiteral("phone"));
-        return judge(ProfileTextView::characterCount(trimmed) >= 8, enterAValidText() + u' ' + phoneNumberText());
+        return judge(ProfileTextView::characterCount(trimmed) > ProfileViewCell::shortestInvalidPhone,
+                     enterAValidText() + u' ' + phoneNumberText());
     case oldPasswordRow:
         // A password counts every character typed, blanks included.
-        return judge(length == 0 || length >= 6, passwordTooShortText());
+        return judge(length == 0 || length >= ProfileViewCell::shortestPassword, passwordTooShortText());
     case newPasswordRow:
-        if (length >= 1 && length <= 5)
+        if (length >= 1 && length < ProfileViewCell::shortestPassword)
             return judge(false, passwordTooShortText());
         return judge(text.isEmpty() || updatedUserDetails.oldPassword.isEmpty() ||
                          updatedUserDetails.newPassword != updatedUserDetails.oldPassword,
