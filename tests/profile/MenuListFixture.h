@@ -11,6 +11,7 @@
 #include "net/RequestRegistry.h"
 #include "profile/MenuList.h"
 #include "profile/MenuListCell.h"
+#include "profile/Scenes.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
@@ -75,6 +76,9 @@ protected:
     {
         for (const QString &id : std::as_const(recorded))
             kit::Storyboard::unregisterScene(HomeBaseController::storyboardName, id);
+        // A recorder may have stood in for one of the folder's own screens.
+        if (!recorded.isEmpty())
+            drovel::profile::registerScenes();
         Singleton::setMessagePresenter(&MessageBanner::show);
         ServiceSimTest::TearDown();
     }
