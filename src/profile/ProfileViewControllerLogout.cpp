@@ -189,6 +189,10 @@ void ProfileViewController::showResponseAlert(const QString &message)
 void ProfileViewController::endSession(Auxillary::SessionEnd end)
 {
     kit::NotificationCenter::defaultCenter().removeObserver(this);
+    // Typed passwords never outlive the session.
+    updatedUserDetails.oldPassword.clear();
+    updatedUserDetails.newPassword.clear();
+    updatedUserDetails.retypePassword.clear();
     Auxillary::clearUserSession(end);
 
     kit::Window *window = Singleton::shared().appWindow ? Singleton::shared().appWindow.data() : kit::Window::keyWindow();
