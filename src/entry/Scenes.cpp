@@ -2,9 +2,11 @@
 
 #include "entry/CustomServerController.h"
 #include "entry/ForgotPasswordViewController.h"
+#include "entry/ServerChoice.h"
 #include "entry/SigninViewController.h"
 #include "entry/SplashViewController.h"
 #include "entry/TutorialController.h"
+#include "profile/ProfileViewController.h"
 
 #include "kit/Storyboard.h"
 
@@ -22,6 +24,8 @@ void registerScenes()
                                                            CustomServerController::identifier);
     kit::Storyboard::registerScene<TutorialController>(TutorialController::storyboardName,
                                                        TutorialController::identifier);
+    // The profile's sign-up details follow the server selection's sign-up choice.
+    ProfileViewController::setSignupSwitchSource(&ServerChoice::showSignupOption);
 }
 
 } // namespace drovel::entry

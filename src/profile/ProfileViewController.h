@@ -17,6 +17,9 @@
 #include <optional>
 
 // includes: profile-screen
+#include "kit/IndexPath.h"
+#include "kit/NotificationCenter.h"
+#include <functional>
 
 // includes: profile-save
 #include "store/AuxillarySession.h"
@@ -111,6 +114,80 @@ public:
     // ======== screen: set-up, rows, header, footer, edit mode, field checks, typing, pickers,
     // keyboard (owner: profile-screen)
 
+    // Whether the server selection turned sign-up on; the sign-up details footer shows only then.
+    // The entry, which owns that choice, installs the source; none means off.
+    static void setSignupSwitchSource(std::function<bool()> source);
+    static bool signupSwitch();
+
+    // The name row's "Name taken" state shows while this is false.
+    bool isusernameValidate = true;
+
+    void setUpNavigationBar();
+    void registerCells();
+    // Refreshes the editable copy from the session record; the password buffers are emptied.
+    void loadProfileValues();
+    void editButtonAction();
+    void setEditMode(bool edit);
+    // Moves the Save button below the screen.
+    void hideDoneButton();
+    void showNoInternetView();
+    void backgroundTouch();
+
+    // The table, section by section (the header's and the footer's heights and views included).
+    int numberOfSectionsInTableView() const;
+    int numberOfRowsInSection(int section) const;
+    QWidget *cellForRowAt(const kit::IndexPath &path);
+    // Automatic heights: the cell's own, measured as configured for the row.
+    double heightForRowAt(const kit::IndexPath &path);
+    QWidget *viewForHeaderInSection(int section);
+    double heightForHeaderInSection(int section) const;
+    QWidget *viewForFooterInSection(int section);
+    double heightForFooterInSection(int section) const;
+    // The profile header, built on first use and the same view afterwards.
+    ProfileHeaderView *profileHeaderView();
+    // Whether the profile section shows the team (row 3) or the tags (row 4) row.
+    bool showsTeamRow() const;
+    bool showsTagsRow() const;
+
+    // The team or tags list picker for row 3 or 4; "No data found" when the list is empty.
+    void showListPicker(int row);
+    // A picked team (row 3) or tag (row 4) into the editable copy, unless offline without caching.
+    void applyPickedValue(int row, const QString &value);
+
+    void keyboardWillShowWithNotification(const kit::Notification &notification);
+    void keyboardWillHideWithNotification(const kit::Notification &notification);
+
+    // The row's message under its value, its underline and gap, as a field check leaves them.
+    void markFieldInvalid(int row, const QString &message);
+    void markFieldValid(int row);
+
+protected:
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void layoutContent() override;
+
+private:
+    class TableSource;
+    void setUpSubscriptionSection();
+    void observeKeyboard();
+    void stopObservingKeyboard();
+    QWidget *subscriptionHeader() const;
+    QWidget *signupFooter();
+    // The profile section's cell of the row while it is on screen.
+    ProfileViewCell *profileCell(int row) const;
+    void configureCell(ProfileViewCell &cell, const kit::IndexPath &path);
+    // The name as the agent left it is accepted unless it was refused as taken.
+    bool nameAccepted() const;
+    // Lays the rows out again at their current heights, keeping their cells (and the edit in them).
+    void remeasureRows();
+    // An empty name is marked, brought into view and given the keyboard back.
+    void markNameMissing();
+    // Shared: its type is complete only where the rows are built.
+    std::shared_ptr<TableSource> m_tableSource;
+    // Never shown: configured like a row to measure it before the row has a cell.
+    QPointer<ProfileViewCell> m_sizingCell;
+
+public:
     // ======== photo, save, log-out, sign-up details (owner: profile-save)
 
     // ---- Photo (ProfileViewControllerPhoto.cpp): the header's camera badge calls openPicker ----

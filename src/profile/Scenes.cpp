@@ -1,7 +1,11 @@
 #include "profile/Scenes.h"
 
+#include "profile/ProfileHeaderView.h"
+#include "profile/ProfileViewCell.h"
 #include "profile/ProfileViewController.h"
+#include "profile/SettingDropDown.h"
 
+#include "kit/Nib.h"
 #include "kit/Storyboard.h"
 
 namespace drovel::profile {
@@ -14,7 +18,10 @@ void registerScenes()
     // menu
     // settings
     // dropdown
+    SettingDropDown::registerNibs();
     // profile-cells
+    kit::Nib::registerNib<ProfileViewCell>(ProfileViewCell::nibName);
+    kit::Nib::registerNib<ProfileHeaderView>(ProfileHeaderView::nibName);
     // profile-save
 }
 
