@@ -1,6 +1,7 @@
 // The profile photo: its lock, the camera or gallery choice, the camera permission and the upload.
 #include "profile/ProfileViewController.h"
 
+#include "profile/ProfileHeaderView.h"
 #include "profile/ProfileModel.h"
 
 #include "net/IJReachability.h"
@@ -135,6 +136,8 @@ void ProfileViewController::presentImagePicker()
 void ProfileViewController::showPhotoLockedNotice()
 {
     headerHeight = kit::Device::isPad() ? headerHeight + 50 : 310;
+    if (ProfileHeaderView *header = profileHeaderView())
+        header->showPictureLocked();
     if (tableView)
         tableView->reloadData();
 }
@@ -149,8 +152,11 @@ void ProfileViewController::imagePickerDidFinishPicking(kit::ImagePicker &, cons
         return;
     }
     if (!IJReachability::isConnectedToNetwork()) {
+        showNoInternetView();
         return;
     }
+    if (ProfileHeaderView *header = profileHeaderView())
+        header->showUploading(info.originalImage);
     profileModel->uploadProfileImage(
         info.originalImage, [this](bool success, const QJsonObject &reply) { handlePhotoUploadResponse(success, reply); },
         this);
@@ -158,6 +164,9 @@ void ProfileViewController::imagePickerDidFinishPicking(kit::ImagePicker &, cons
 
 void ProfileViewController::handlePhotoUploadResponse(bool success, const QJsonObject &reply)
 {
+    // A failed upload puts the previous picture back; a new one stays.
+    if (ProfileHeaderView *header = profileHeaderView())
+        header->endUploading(success);
     if (!success) {
         showError(json::text(reply, replyKey::message).value_or(somethingWrongText()));
         return;
