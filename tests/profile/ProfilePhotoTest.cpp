@@ -4,6 +4,7 @@
 
 #include "SimProfile.h"
 
+#include "profile/ProfileHeaderView.h"
 #include "profile/ProfileModel.h"
 #include "state/FleetActions.h"
 #include "util/Texts.h"
@@ -45,6 +46,8 @@ TEST_F(ProfilePhoto, AFacePhotoLocksThePictureAndTheRightsLockOnlyWithoutFaceAut
     settle(1);
     EXPECT_FALSE(alert());
     EXPECT_TRUE(camera->requests.isEmpty());
+    EXPECT_EQ(screen->headerHeight, 310);
+    EXPECT_FALSE(screen->profileHeaderView()->isCameraBadgeTappable());
 
     struct Case {
         std::optional<qint64> faceAuthentication;
@@ -146,6 +149,7 @@ TEST_F(ProfilePhoto, APickedPhotoGoesAsTheJpegPartFleetImageAndLocksAFaceAgent)
 
     EXPECT_TRUE(session()->fleetImage->endsWith("profile_pictures/0.jpg"));
     EXPECT_EQ(session()->isFaceProfileImage, 1);
+    EXPECT_FALSE(screen->profileHeaderView()->isUploading());
     EXPECT_EQ(SessionSecrets::accessToken(), "rotated-token");
     EXPECT_TRUE(messages.isEmpty());
 
@@ -176,6 +180,7 @@ TEST_F(ProfilePhoto, ARefusedLostOrEmptyPickLeavesThePhotoAsItWas)
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_EQ(session()->fleetImage, before);
         EXPECT_EQ(session()->isFaceProfileImage, agent->isFaceProfileImage);
+        EXPECT_FALSE(screen->profileHeaderView()->isUploading());
         sim.clearRequests();
     }
 
@@ -190,6 +195,23 @@ TEST_F(ProfilePhoto, ARefusedLostOrEmptyPickLeavesThePhotoAsItWas)
     screen->presentImagePicker();
     settle(1);
     EXPECT_TRUE(sim.requests("edit_profile_information2").isEmpty());
+}
+
+TEST_F(ProfilePhoto, TheOverlayShowsWhileUploadingAndAClosedScreenHearsNothing)
+{
+    sim.setFailure("edit_profile_information2", sim::Failure::timeout);
+    screen->presentImagePicker();
+    ASSERT_TRUE(settleUntil([&] { return sim.heldCount() == 1; }));
+    EXPECT_TRUE(screen->profileHeaderView()->isUploading());
+    stack->popViewController(false);
+    test::waitUntil([&] { return screen.isNull(); }, 2000);
+    EXPECT_FALSE(screen);
+    // The held request ends (the stand-in goes, the clock passes its time-out) without a listener.
+    sim.stop();
+    kit::Clock::advance(30);
+    EXPECT_TRUE(test::waitUntil([] { return RequestRegistry::shared().runningCount() == 0; }));
+    kit::Dispatch::drainMain();
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(ProfilePhoto, TheUploadAnswersOfflineWithoutSending)
