@@ -22,6 +22,8 @@
 #include <functional>
 
 // includes: profile-save
+#include "store/AuxillarySession.h"
+#include "store/OfflineDataModel.h"
 
 class QPushButton;
 class QWidget;
@@ -187,6 +189,52 @@ private:
 
 public:
     // ======== photo, save, log-out, sign-up details (owner: profile-save)
+
+    // ---- Photo (ProfileViewControllerPhoto.cpp): the header's camera badge calls openPicker ----
+    void openPicker();
+    void captureImageFromCamera();
+    void openCameraIfPermitted();
+    void openCamera();
+    void requestCameraAccess();
+    void presentImagePicker();
+    void showPhotoLockedNotice();
+    void handlePhotoUploadResponse(bool success, const QJsonObject &reply);
+
+    // ---- Save (ProfileViewControllerSave.cpp): the Save button ----
+    // The edits reach the session record only when the platform answers 200; any other answer
+    // keeps the screen in edit mode with the edits.
+    void doneEditing();
+    void handleSaveResponse(bool success, const QJsonObject &reply);
+    void handleEditProfileResponse(const QJsonObject &reply);
+    void showEditResponseAlert(const QString &message);
+
+    // ---- Log-out (ProfileViewControllerLogout.cpp): the navigation bar's right-hand button ----
+    void logoutAction();
+    void confirmLogout();
+    void syncThenLogout();
+    void cancelLogout();
+    void logout();
+    void handleLogoutResponse(bool success, const QJsonObject &reply);
+    // model: the pass's model (its failure status and message), null when it is gone.
+    void onLogoutSyncFinished(bool success, const OfflineDataModel *model);
+    // The session alert: its "OK" ends the session (unsent offline work kept for the agent).
+    void showResponseAlert(const QString &message);
+
+    // ---- Sign-up details (ProfileViewControllerLogout.cpp): the footer's tap ----
+    // The sign-up template screen (storyboard "Main", "SignupTemplateController", built by the
+    // sign-up issue) is opened by identifier and takes the QObject properties "fromProfileVC"
+    // (bool, true), "templateName" (QString) and "isEditable" (bool), set before it is pushed.
+    // While no screen is registered under that identifier the step is skipped with a console line.
+    void sendServerRequestToGetUserTemplateData();
+    void handleSignupFleetResponse(bool success, const QJsonObject &reply);
+    void openSignupTemplate(const QString &templateName);
+    void pushSignupTemplateController(const QString &templateName);
+
+    // The one end of the session from this screen: the clean-up, then the sign-in screen (storyboard
+    // "Main", "SigninViewController") becomes the window's root, so no screen of the ended session
+    // stays in front; without it the navigation stack goes back to its root.
+    void endSession(Auxillary::SessionEnd end);
+    static void logProfileEvent(const QString &name, bool crashReportsToo = true);
 
 protected:
     QWidget *loadView() override;

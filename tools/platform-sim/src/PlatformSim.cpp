@@ -2,6 +2,7 @@
 #include "SimAgents.h"
 #include "SimDuty.h"
 #include "SimMenuRoutes.h"
+#include "SimProfile.h"
 #include "SimOfflineLedger.h"
 #include "SimTaskBoard.h"
 #include "SimServices.h"
@@ -167,6 +168,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
         for (Route &route : routes(*this))
             addRoute(std::move(route));
     for (Route &route : menuRoutes(*this))
+        addRoute(std::move(route));
+    for (Route &route : profileRoutes(*this))
         addRoute(std::move(route));
 }
 

@@ -68,11 +68,6 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
         {QStringLiteral("fleet_access_token_login"), post, {}, true, agents::accessTokenLogin()},
         {QStringLiteral("fleet_forgot_password_from_email"), post, {QStringLiteral("email")}, false,
          agents::forgotPassword()},
-        {QStringLiteral("fleet_logout"), post, {}, true,
-         [](const RecordedRequest &r, PlatformSim &s) {
-             s.revokeToken(r.parameters.value(QStringLiteral("access_token")).toString());
-             return SimReply::json(s.readFixture(QStringLiteral("ok.json")));
-         }},
         {QStringLiteral("ostrel/get_languages"), get, {}, false, sim.fixture(QStringLiteral("languages.json"))},
         {QStringLiteral("ostrel/get_app_translations"), get, {}, false, sim.fixture(QStringLiteral("translations.json"))},
 
@@ -100,7 +95,6 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
          {QStringLiteral("start_date"), QStringLiteral("end_date"), QStringLiteral("heatMap_type")}, true, heatMap},
 
         // Uploads with files
-        {QStringLiteral("edit_profile_information2"), post, {}, true, sim.fixture(QStringLiteral("ok.json"))},
         {QStringLiteral("update_stripe_docs_fleet"), post, {}, true, sim.fixture(QStringLiteral("ok.json"))},
     };
 }

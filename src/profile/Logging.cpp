@@ -1,0 +1,5 @@
+#include "profile/Logging.h"
+
+namespace drovel {
+Q_LOGGING_CATEGORY(lcProfile, "drovel.profile")
+} // namespace drovel

@@ -1,0 +1,275 @@
+// The profile's log-out flow and its sign-up details footer.
+#include "profile/ProfileViewController.h"
+
+#include "profile/Logging.h"
+#include "profile/ProfileModel.h"
+
+#include "net/APIPaths.h"
+#include "net/NetworkingHelper.h"
+#include "state/SessionSecrets.h"
+#include "state/Singleton.h"
+#include "util/HttpMethods.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/AlertController.h"
+#include "kit/Analytics.h"
+#include "kit/Device.h"
+#include "kit/Dispatch.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Storyboard.h"
+
+namespace drovel {
+namespace {
+
+const QString mainStoryboard = QStringLiteral("Main");
+
+std::optional<qint64> statusOf(const QJsonObject &reply)
+{
+    return json::wholeNumber(reply, replyKey::status);
+}
+
+void showMessageOf(const QJsonObject &reply)
+{
+    if (const auto message = json::text(reply, replyKey::message); message && !message->isEmpty())
+        Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
+}
+
+// A sync pass before the log-out; its endings reach the screen while it lives.
+void startLogoutSync(ProfileViewController *screen)
+{
+    auto model = OfflineDataModel::make();
+    const std::weak_ptr<OfflineDataModel> weak = model;
+    OfflineDataModel::LogoutHandlers handlers;
+    handlers.onLogoutSyncFinished = [screen, weak](bool synced) {
+        const auto pass = weak.lock();
+        screen->onLogoutSyncFinished(synced, pass.get());
+    };
+    handlers.logout = [screen] { screen->logout(); };
+    model->syncUnsyncedTasksBeforeLogout(std::move(handlers), screen);
+}
+
+} // namespace
+
+void ProfileViewController::logProfileEvent(const QString &name, bool crashReportsToo)
+{
+    kit::Analytics::logEvent(name);
+    if (crashReportsToo)
+        kit::CrashReports::logCustomEvent(name);
+}
+
+// ---- Log-out ----
+
+void ProfileViewController::logoutAction()
+{
+    logProfileEvent(QStringLiteral("task_list_action_icon_logout"));
+    // The sheet names what a log-out would throw away, and offers to send it first.
+    const int count = OfflineDataModel::unsyncedObjectCount();
+    QString warning;
+    if (count >= 1) {
+        const auto agent = Singleton::shared().fleetDetails.load();
+        warning = ProfileModel::unsyncedWarning(Singleton::shared().getLanguageCode(),
+                                                agent ? agent->callTaskAs : QString());
+    }
+    auto *sheet = new kit::AlertController(QString(), warning, kit::AlertController::Style::actionSheet);
+    const QPointer<ProfileViewController> self(this);
+    if (count >= 1)
+        sheet->addAction(kit::AlertAction(syncIOSText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+            if (self)
+                self->syncThenLogout();
+        }));
+    sheet->addAction(kit::AlertAction(logoutText(), kit::AlertAction::Style::destructive, [self](const kit::AlertAction &) {
+        if (self)
+            self->confirmLogout();
+    }));
+    sheet->addAction(kit::AlertAction(cancelText(),
+                                      kit::Device::isPad() ? kit::AlertAction::Style::normal : kit::AlertAction::Style::cancel,
+                                      [self](const kit::AlertAction &) {
+                                          if (self)
+                                              self->cancelLogout();
+                                      }));
+    present(sheet, true);
+}
+
+void ProfileViewController::confirmLogout()
+{
+    logProfileEvent(QStringLiteral("task_list_action_icon_logout_yes"));
+    logout();
+}
+
+void ProfileViewController::cancelLogout()
+{
+    logProfileEvent(QStringLiteral("task_list_action_icon_logout_no"), false);
+}
+
+void ProfileViewController::syncThenLogout()
+{
+    logProfileEvent(QStringLiteral("task_list_logout_sync"));
+    startLogoutSync(this);
+}
+
+void ProfileViewController::onLogoutSyncFinished(bool success, const OfflineDataModel *model)
+{
+    if (success) {
+        logout();
+        return;
+    }
+    const std::optional<QString> failMessage = model ? model->hitFailMessage : std::nullopt;
+    if (model && model->hitFailStatus == 101) {
+        showResponseAlert(failMessage.value_or(sessionExpiredText()));
+        return;
+    }
+    // A pass that failed any record never leads straight to the log-out: the agent chooses.
+    auto *alert = new kit::AlertController(errorText(), failMessage.value_or(syncFailedMessageText()));
+    const QPointer<ProfileViewController> self(this);
+    alert->addAction(kit::AlertAction(tryAgainText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+        kit::Dispatch::main([self] {
+            if (self)
+                startLogoutSync(self.data());
+        });
+    }));
+    alert->addAction(
+        kit::AlertAction(logoutWithoutSyncText(), kit::AlertAction::Style::destructive, [self](const kit::AlertAction &) {
+            kit::Dispatch::main([self] {
+                if (self)
+                    self->logout();
+            });
+        }));
+    present(alert, true);
+}
+
+void ProfileViewController::logout()
+{
+    const QString token = SessionSecrets::accessToken();
+    if (token.isEmpty()) {
+        endSession(Auxillary::SessionEnd::loggedOut);
+        return;
+    }
+    ActivityIndicator::show();
+    // Nothing local changes until the platform has answered.
+    NetworkingHelper::shared().sendRequest(
+        api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}}, http::post,
+        [this](bool success, const QJsonObject &reply) { handleLogoutResponse(success, reply); }, this);
+}
+
+void ProfileViewController::handleLogoutResponse(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    const auto status = statusOf(reply);
+    if (success && status == 101) {
+        showResponseAlert(json::text(reply, replyKey::message).value_or(invalidAccessTokenText()));
+        return;
+    }
+    if (success && status == 200) {
+        // The agent chose to leave and the platform agreed: unsent work the sheet named goes too.
+        endSession(Auxillary::SessionEnd::loggedOut);
+        return;
+    }
+    // A lost network or a refusal: the session and everything stored stay.
+    showMessageOf(reply);
+}
+
+void ProfileViewController::showResponseAlert(const QString &message)
+{
+    auto *alert = new kit::AlertController(QString(), message);
+    const QPointer<ProfileViewController> self(this);
+    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+        kit::Dispatch::main([self] {
+            if (self)
+                self->endSession(Auxillary::SessionEnd::expired);
+            else
+                Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
+        });
+    }));
+    present(alert, true);
+}
+
+void ProfileViewController::endSession(Auxillary::SessionEnd end)
+{
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+    // Typed passwords never outlive the session.
+    updatedUserDetails.oldPassword.clear();
+    updatedUserDetails.newPassword.clear();
+    updatedUserDetails.retypePassword.clear();
+    Auxillary::clearUserSession(end);
+
+    kit::Window *window = Singleton::shared().appWindow ? Singleton::shared().appWindow.data() : kit::Window::keyWindow();
+    kit::ViewController *signIn =
+        window ? kit::Storyboard(mainStoryboard).instantiateViewController(QStringLiteral("SigninViewController")) : nullptr;
+    if (signIn) {
+        // The ended session's screens stay alive, hidden, behind the new root while the window lives.
+        window->setRootViewController(new kit::NavigationController(signIn));
+        window->makeKeyAndVisible();
+        return;
+    }
+    qCInfo(lcProfile) << "No sign-in screen to show after the session ended";
+    if (kit::NavigationController *stack = navigationController())
+        stack->popToRootViewController(true);
+}
+
+// ---- Sign-up details ----
+
+void ProfileViewController::sendServerRequestToGetUserTemplateData()
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (!agent || !agent->fleetId)
+        return;
+    const QJsonObject parameters{
+        {QStringLiteral("fleet_access_token"), SessionSecrets::accessToken()},
+        {QStringLiteral("fleet_id"), *agent->fleetId},
+        {QStringLiteral("mobile_device"), 1},
+    };
+    ActivityIndicator::show();
+    NetworkingHelper::shared().sendRequest(
+        api::viewSignupFleet, parameters, http::post,
+        [this](bool success, const QJsonObject &reply) { handleSignupFleetResponse(success, reply); }, this);
+}
+
+void ProfileViewController::handleSignupFleetResponse(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    const auto status = statusOf(reply);
+    if (success && status == 101) {
+        showEditResponseAlert(json::text(reply, replyKey::message).value_or(QString()));
+        return;
+    }
+    if (!success || status != 200) {
+        showMessageOf(reply);
+        return;
+    }
+    const auto data = json::object(reply, replyKey::data);
+    if (!data)
+        return;
+    if (const auto templateName = ProfileModel::applySignupFleetData(*data))
+        openSignupTemplate(*templateName);
+}
+
+void ProfileViewController::openSignupTemplate(const QString &templateName)
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (agent && agent->signup_template_data && !agent->signup_template_data->isEmpty())
+        pushSignupTemplateController(templateName);
+    else
+        Singleton::shared().showErrorMessage(noDataFoundRunText(), ERROR_TYPE::error);
+}
+
+void ProfileViewController::pushSignupTemplateController(const QString &templateName)
+{
+    kit::NavigationController *stack = navigationController();
+    kit::ViewController *screen =
+        stack ? kit::Storyboard(mainStoryboard).instantiateViewController(QStringLiteral("SignupTemplateController"))
+              : nullptr;
+    if (!screen) {
+        qCInfo(lcProfile) << "The sign-up template screen is not there: the sign-up details are not shown";
+        return;
+    }
+    const auto agent = Singleton::shared().fleetDetails.load();
+    screen->setProperty("fromProfileVC", true);
+    screen->setProperty("templateName", templateName);
+    screen->setProperty("isEditable", agent && agent->isEditable != 0);
+    stack->pushViewController(screen, true);
+}
+
+} // namespace drovel

@@ -1,0 +1,146 @@
+// Saving the profile's edits against the stand-in: what is sent, what reaches the session record
+// (only on 200), and the screen after each answer.
+#include "ProfileSaveFixture.h"
+
+#include "SimProfile.h"
+
+#include "state/AssignedTeamDetails.h"
+#include "util/Texts.h"
+
+#include "kit/Analytics.h"
+#include "kit/Reachability.h"
+
+#include <QPushButton>
+
+using namespace drovel;
+
+namespace {
+
+class ProfileSave : public test::ProfileSaveFixture {
+protected:
+    void SetUp() override
+    {
+        ProfileSaveFixture::SetUp();
+        screen->isEditEnabled = true;
+        screen->setEditMode(true);
+        settle(1);
+        kit::Analytics::clear();
+    }
+    void edit(const QString &name, const QString &team = QStringLiteral("North"))
+    {
+        screen->updatedUserDetails.name = name;
+        screen->updatedUserDetails.teams->teamName = team;
+    }
+    bool saved() { return waitForRequest("edit_profile_information2"); }
+    bool loggedDone() const
+    {
+        for (const auto &event : kit::Analytics::events())
+            if (event.name == "Hamburger_Profile_Done_Editing")
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ProfileSave, WithoutChangesSaveOnlyLeavesEditMode)
+{
+    screen->doneEditing();
+    settle(1);
+    EXPECT_FALSE(screen->isEditEnabled);
+    EXPECT_TRUE(sim.requests("edit_profile_information2").isEmpty());
+    EXPECT_FALSE(loggedDone());
+}
+
+TEST_F(ProfileSave, A200PutsTheEditsIntoTheSessionAndReturnsToViewMode)
+{
+    const auto before = session();
+    edit("  Ana  María Lopez ", "South");
+    screen->updatedUserDetails.oldPassword = "old-secret";
+    screen->updatedUserDetails.newPassword = "new-secret";
+    screen->updatedUserDetails.retypePassword = "new-secret";
+    sim::SimProfile::of(sim).setNewAccessToken("rotated-token");
+    screen->doneEditing();
+    ASSERT_TRUE(saved());
+
+    const QJsonObject sent = sim.requests("edit_profile_information2").last().parameters;
+    EXPECT_EQ(sent.value("first_name").toString(), "Ana");
+    EXPECT_EQ(sent.value("last_name").toString(), "María Lopez");
+    EXPECT_EQ(sent.value("team").toString(), "South");
+    EXPECT_EQ(sent.value("new_password").toString(), "new-secret");
+    EXPECT_TRUE(loggedDone());
+
+    EXPECT_EQ(session()->name, "Ana  María Lopez");
+    EXPECT_EQ(session()->teams->teamName, "South");
+    EXPECT_EQ(before->teams->teamName, "North");
+    EXPECT_EQ(SessionSecrets::accessToken(), "rotated-token");
+    EXPECT_FALSE(screen->isEditEnabled);
+    EXPECT_EQ(screen->doneButton->text(), "Save");
+    // The password buffers are emptied once saved.
+    EXPECT_TRUE(screen->updatedUserDetails.oldPassword.isEmpty());
+    EXPECT_TRUE(screen->updatedUserDetails.newPassword.isEmpty());
+    EXPECT_TRUE(screen->updatedUserDetails.retypePassword.isEmpty());
+}
+
+TEST_F(ProfileSave, AnyOtherAnswerKeepsEditModeTheEditsAndTheSession)
+{
+    struct Case {
+        sim::SimReply reply;
+        QStringList banner;
+    };
+    const QList<Case> cases{
+        {sim::SimReply::json({{"status", 201}, {"message", "Phone already in use"}}), {"Phone already in use"}},
+        {sim::SimReply::json({{"status", 500}}), {somethingWrongTryAgainText()}},
+        {sim::SimReply{200, "<html>busy</html>", "text/html"}, {somethingWrongTryAgainText()}},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        sim.clearRequests();
+        sim.setReply("edit_profile_information2", c.reply);
+        edit("Ana Lopez Ruiz");
+        screen->doneEditing();
+        ASSERT_TRUE(saved());
+        EXPECT_EQ(messages, c.banner);
+        EXPECT_TRUE(screen->isEditEnabled);
+        EXPECT_EQ(screen->updatedUserDetails.name, "Ana Lopez Ruiz");
+        EXPECT_EQ(session()->name, "Ana Lopez");
+        EXPECT_EQ(screen->doneButton->text(), "Save");
+    }
+}
+
+TEST_F(ProfileSave, A101KeepsTheSessionUntilTheAgentConfirms)
+{
+    sim.setReply("edit_profile_information2", sim::SimReply::json({{"status", 101}, {"message", "Session expired"}}));
+    edit("Ana Lopez Ruiz");
+    screen->doneEditing();
+    ASSERT_TRUE(saved());
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), "Session expired");
+    EXPECT_EQ(session()->name, "Ana Lopez");
+    ASSERT_TRUE(tap("OK"));
+    EXPECT_FALSE(session());
+    EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
+}
+
+TEST_F(ProfileSave, OfflineNothingIsSentAndTheButtonComesBack)
+{
+    kit::Reachability::shared().force(false);
+    edit("Ana Lopez Ruiz");
+    screen->doneEditing();
+    settle(1);
+    EXPECT_TRUE(sim.requests("edit_profile_information2").isEmpty());
+    EXPECT_TRUE(screen->internetToast);
+    EXPECT_EQ(screen->doneButton->text(), "Save");
+    EXPECT_TRUE(screen->isEditEnabled);
+}
+
+TEST_F(ProfileSave, APasswordBrokenRuleStopsTheSave)
+{
+    screen->updatedUserDetails.newPassword = "abcdef";
+    screen->updatedUserDetails.retypePassword = "abcdef";
+    screen->doneEditing();
+    settle(1);
+    EXPECT_FALSE(screen->isTextFieldValidate);
+    EXPECT_TRUE(sim.requests("edit_profile_information2").isEmpty());
+    EXPECT_TRUE(screen->isEditEnabled);
+}
+
+} // namespace
