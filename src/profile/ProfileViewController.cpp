@@ -99,9 +99,7 @@ void ProfileViewController::viewDidLoad()
     doneButton->setFlat(true);
     doneButton->setText(saveText());
     doneButton->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)));
-    connect(doneButton, &QPushButton::clicked, this, [this] {
-        // doneEditing(), which comes with the save
-    });
+    connect(doneButton, &QPushButton::clicked, this, &ProfileViewController::doneEditing);
     registerCells();
     doneActivityIndicator->hide();
     auto *tap = new kit::TapGestureRecognizer(view(), [this](kit::GestureRecognizer &) { backgroundTouch(); });
@@ -156,9 +154,7 @@ void ProfileViewController::setUpNavigationBar()
     logout->setText(logoutText());
     kit::View::setTextColor(logout, Qt::white);
     logout->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(12)));
-    connect(logout, &QPushButton::clicked, this, [this] {
-        // logoutAction(), which comes with the log-out flow
-    });
+    connect(logout, &QPushButton::clicked, this, &ProfileViewController::logoutAction);
     navigation->setEditButtonTrailingConstraint(15);
     frameForEditOrLogoutButton = QRectF(logout->geometry());
     logout->hide();

@@ -273,9 +273,7 @@ ProfileHeaderView *ProfileViewController::profileHeaderView()
         header->editButton->show();
         connect(header->editButton, &QPushButton::clicked, this, &ProfileViewController::editButtonAction);
     }
-    new kit::TapGestureRecognizer(header->cameraImage, [this](kit::GestureRecognizer &) {
-        // openPicker(), which comes with the photo capture
-    });
+    new kit::TapGestureRecognizer(header->cameraImage, [this](kit::GestureRecognizer &) { openPicker(); });
     if (rights && !rights->updateProfilePic)
         header->cameraImage->hide();
     headerView = header;
@@ -339,9 +337,7 @@ QWidget *ProfileViewController::signupFooter()
     const double side = std::min(footerHeight, 16.0);
     const double rightEdge = width - (kit::Device::isPad() ? 100 : 20);
     arrow->setGeometry(int(rightEdge - side), int((footerHeight - side) / 2), int(side), int(side));
-    new kit::TapGestureRecognizer(footer, [this](kit::GestureRecognizer &) {
-        // sendServerRequestToGetUserTemplateData(), which comes with the sign-up details
-    });
+    new kit::TapGestureRecognizer(footer, [this](kit::GestureRecognizer &) { sendServerRequestToGetUserTemplateData(); });
     return footer;
 }
 

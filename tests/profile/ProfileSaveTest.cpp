@@ -8,9 +8,14 @@
 #include "util/Texts.h"
 
 #include "kit/Analytics.h"
+#include "kit/ImageView.h"
 #include "kit/Reachability.h"
 
+#include "profile/ProfileHeaderView.h"
+#include "widgets/navigationBar.h"
+
 #include <QPushButton>
+#include <QTest>
 
 using namespace drovel;
 
@@ -144,3 +149,24 @@ TEST_F(ProfileSave, APasswordBrokenRuleStopsTheSave)
 }
 
 } // namespace
+
+// The screen's own controls reach the flows: Save, the bar's log-out button and the camera badge.
+TEST_F(ProfileSave, TheScreensControlsStartTheirFlows)
+{
+    edit("Ana Lopez Ruiz");
+    screen->doneButton->click();
+    EXPECT_TRUE(saved());
+
+    screen->navigation->editButton->click();
+    settle();
+    ASSERT_TRUE(alert());
+    EXPECT_TRUE(alert()->actionTitles().contains("Logout"));
+    ASSERT_TRUE(tap("Cancel"));
+
+    ASSERT_TRUE(screen->headerView);
+    QTest::mouseClick(screen->headerView->cameraImage.data(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->alertTitle(), "Upload Image From");
+    ASSERT_TRUE(tap("Cancel"));
+}
