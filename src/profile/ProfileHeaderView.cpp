@@ -95,7 +95,7 @@ void ProfileHeaderView::styleCameraBadge()
     const double badge = widthOfProfileImage * badgeRatio;
     kit::View::setCornerRadius(cameraImage, badge / 2);
     kit::View::setBackgroundColor(cameraImage, badgeBackground);
-    cameraImage->setImage(Singleton::shared().imageFromBundle(QStringLiteral("barcodeCamera")));
+    cameraImage->setImage(Singleton::shared().imageFromBundle(QStringLiteral("profileCamera")));
     cameraImage->setTemplateTint(themeBlue);
     cameraImage->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     cameraImage->setClipsToBounds(false);
@@ -139,6 +139,8 @@ void ProfileHeaderView::setEditButtonSelected(bool selected)
     m_editSelected = selected;
     editButton->setText(selected ? cancelText() : editText());
     editButton->setStyleSheet(editButtonStyle(selected ? QColor(Qt::black) : themeBlue));
+    // "Cancel" is wider than "Edit".
+    layoutSubviews();
 }
 
 void ProfileHeaderView::setHeaderTitle(const QString &title)
