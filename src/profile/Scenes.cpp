@@ -1,7 +1,10 @@
 #include "profile/Scenes.h"
 
 #include "profile/ProfileViewController.h"
+#include "profile/SettingViewCell.h"
+#include "profile/SettingViewController.h"
 
+#include "kit/Nib.h"
 #include "kit/Storyboard.h"
 
 namespace drovel::profile {
@@ -13,6 +16,9 @@ void registerScenes()
                                                           ProfileViewController::identifier);
     // menu
     // settings
+    kit::Storyboard::registerScene<SettingViewController>(SettingViewController::storyboardName,
+                                                          SettingViewController::identifier);
+    kit::Nib::registerNib<SettingViewCell>(SettingViewCell::nibName);
     // dropdown
     // profile-cells
     // profile-save
