@@ -337,3 +337,38 @@ TEST(SettingLanguageRules, AppLanguageFirstElseEnglish)
     SettingLanguages::moveAppLanguageFirst(inserted, "fr");
     EXPECT_EQ(SettingLanguages::shownName(inserted.first()), "English");
 }
+
+namespace {
+// The vehicle chooser of a later screen folder, as a recorder.
+class VehicleChooserRecorder : public kit::ViewController {
+public:
+    static inline int made = 0;
+    VehicleChooserRecorder() { ++made; }
+};
+} // namespace
+
+TEST_F(SettingScreen, VehicleRowOpensTheChooserWhenThereIsOne)
+{
+    auto *screen = open(false);
+    // Nobody registered it yet: the tap opens nothing.
+    screen->tabelView->tapItem({0, 0});
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(screen->selectedIndexPath, kit::IndexPath({0, 0}));
+
+    kit::Storyboard::registerScene<VehicleChooserRecorder>("Home", "VehicleViewController");
+    screen->tabelView->tapItem({0, 0});
+    settle();
+    auto *chooser = screen->presentedViewController();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(VehicleChooserRecorder::made, 1);
+    EXPECT_EQ(chooser->modalPresentationStyle(), kit::ModalPresentationStyle::overCurrentContext);
+    EXPECT_EQ(chooser->property("delegate").value<QObject *>(), screen);
+
+    // The chooser saved a van: the row shows it once told.
+    auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails);
+    agent->transportType = QStringLiteral("8");
+    Singleton::shared().fleetDetails = agent;
+    ASSERT_TRUE(QMetaObject::invokeMethod(chooser->property("delegate").value<QObject *>(), "vehicleSaved"));
+    EXPECT_EQ(cell(screen, 0, 0)->settingLabel->text(), "Van");
+    kit::Storyboard::unregisterScene("Home", "VehicleViewController");
+}
