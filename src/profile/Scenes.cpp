@@ -1,6 +1,7 @@
 #include "profile/Scenes.h"
 
 #include "profile/ProfileViewController.h"
+#include "profile/SettingDropDown.h"
 #include "profile/SettingViewCell.h"
 #include "profile/SettingViewController.h"
 
@@ -20,6 +21,7 @@ void registerScenes()
                                                           SettingViewController::identifier);
     kit::Nib::registerNib<SettingViewCell>(SettingViewCell::nibName);
     // dropdown
+    SettingDropDown::registerNibs();
     // profile-cells
     // profile-save
 }

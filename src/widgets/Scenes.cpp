@@ -8,6 +8,7 @@
 #include "widgets/LoaderView.h"
 #include "widgets/LoadingTaskView.h"
 #include "widgets/MessageBanner.h"
+#include "widgets/TemplateTableViewCell.h"
 #include "widgets/TimerButton.h"
 #include "widgets/TopWarningView.h"
 #include "widgets/navigationBar.h"
@@ -27,6 +28,7 @@ void registerScenes()
     kit::Nib::registerNib<CustomDropdown>(QStringLiteral("CustomDropdown"));
     kit::Nib::registerNib<TopWarningView>(QStringLiteral("TopWarningView"));
     kit::Nib::registerNib<JobListCell>(QStringLiteral("JobListCell"));
+    kit::Nib::registerNib<TemplateTableViewCell>(QStringLiteral("TemplateTableViewCell"));
     Singleton::setMessagePresenter(&MessageBanner::show);
 }
 
