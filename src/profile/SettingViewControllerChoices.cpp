@@ -3,6 +3,7 @@
 // restart notice, a rights request to the platform with the agent's reason.
 #include "profile/SettingViewController.h"
 
+#include "profile/SettingDropDown.h"
 #include "profile/SettingLanguages.h"
 #include "profile/SettingViewCell.h"
 
@@ -283,8 +284,13 @@ void SettingViewController::presentDropDown(const std::optional<QStringList> &op
                                             SELECTED_MENU_FOR_DROP_DOWN menu, const QString &title,
                                             std::optional<int> selectedRow)
 {
-    // The sheet comes with the drop-down's own branch.
-    Q_UNUSED(options) Q_UNUSED(languages) Q_UNUSED(showIcon) Q_UNUSED(menu) Q_UNUSED(title) Q_UNUSED(selectedRow)
+    auto *sheet = new SettingDropDown;
+    sheet->setDelegate(this);
+    sheet->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
+    present(sheet, false, [sheet = QPointer<SettingDropDown>(sheet), options, languages, menu, showIcon, title, selectedRow] {
+        if (sheet)
+            sheet->configure(options, languages, menu, showIcon, title, selectedRow);
+    });
 }
 
 } // namespace drovel

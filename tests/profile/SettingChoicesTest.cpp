@@ -1,5 +1,6 @@
 #include "profile/SettingFixture.h"
 
+#include "profile/SettingDropDown.h"
 #include "state/FilterStatus.h"
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
@@ -245,4 +246,73 @@ TEST_F(SettingChoices, LanguageChoiceRestartsTheTexts)
         EXPECT_EQ(defaults.string(keys::locale), "en") << code;
         EXPECT_EQ(defaults.stringArray(keys::appleLanguages), QStringList{"en"}) << code;
     }
+}
+
+TEST_F(SettingChoices, EachValueRowOpensItsMenu)
+{
+    kit::UserDefaults::standard().setInteger(keys::navigationMap, 1);
+    auto *screen = open();
+    auto sheetFor = [&](kit::IndexPath row) {
+        screen->tabelView->tapItem(row);
+        settle(1.1);
+        return qobject_cast<SettingDropDown *>(screen->presentedViewController());
+    };
+    const struct {
+        kit::IndexPath row;
+        Menu menu;
+        QStringList options;
+        std::optional<int> selected;
+        bool icons;
+    } menus[] = {
+        {{1, 0}, Menu::Ringtone, {"Short", "Long"}, 0, true},
+        {{2, 1}, Menu::Navigation, {"Google Map", "Waze", "Apple Map"}, 1, true},
+        {{2, 4}, Menu::MapStyle, {"Dark Map", "Light Map"}, 0, true},
+        {{2, 5}, Menu::Rights, {"Access my data", "Delete my data"}, std::nullopt, false},
+    };
+    for (const auto &m : menus) {
+        SettingDropDown *sheet = sheetFor(m.row);
+        ASSERT_NE(sheet, nullptr) << m.options.join(",").toStdString();
+        EXPECT_EQ(sheet->setSelectedOption, m.menu);
+        EXPECT_EQ(sheet->tableData, m.options);
+        EXPECT_EQ(sheet->selectedItem, m.selected);
+        EXPECT_EQ(sheet->isCellIconVisiable, m.icons);
+        EXPECT_EQ(sheet->delegate(), screen);
+        EXPECT_EQ(sheet->modalPresentationStyle(), kit::ModalPresentationStyle::overCurrentContext);
+        sheet->closeAction();
+        settle(0.35);
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+    }
+
+    // Languages: the app language first and marked; a choice through the sheet sets it.
+    SettingDropDown *sheet = sheetFor({2, 0});
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->setSelectedOption, Menu::Language);
+    ASSERT_EQ(sheet->tableDataForLanguage.size(), 4);
+    EXPECT_EQ(sheet->tableDataForLanguage.first().code, "en");
+    EXPECT_EQ(sheet->tableDataForLanguage.at(1).code, "fr");
+    EXPECT_EQ(sheet->selectedItem, 0);
+    sheet->tableView->tapItem({0, 1});
+    settle(1.1);
+    EXPECT_EQ(kit::UserDefaults::standard().string(keys::locale), "fr");
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(messages, QStringList{"Please restart your application."});
+    // Opened again, French leads.
+    sheet = sheetFor({2, 0});
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->tableDataForLanguage.first().code, "fr");
+    sheet->closeAction();
+    settle(0.35);
+
+    // A right chosen in the sheet: the sheet goes and the reason alert comes.
+    sheet = sheetFor({2, 5});
+    ASSERT_NE(sheet, nullptr);
+    sheet->tableView->tapItem({0, 0});
+    settle(0.35);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    auto *ask = alert(screen);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->textFields().value(0)->placeholderText(), "Access my data");
+    ASSERT_TRUE(ask->triggerAction("Discard"));
+    settle(1);
+    EXPECT_TRUE(sim.requests("submit_fleet_right").isEmpty());
 }
