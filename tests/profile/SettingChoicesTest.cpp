@@ -4,6 +4,7 @@
 #include "state/FilterStatus.h"
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
 
 #include "kit/AlertController.h"
 #include "kit/Reachability.h"
@@ -212,6 +213,8 @@ TEST_F(SettingChoices, RightsRequestAsksForAReason)
         EXPECT_EQ(messages.first(), a.banner);
         EXPECT_EQ(messageTypes.first(), ERROR_TYPE::error);
     }
+    settle(1);
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
     messages.clear();
     sim.setReply("submit_fleet_right", sim::SimReply::json(json(R"({"status": 101, "message": "Signed out"})")));
     screen->submitFleetRight(1, "why");

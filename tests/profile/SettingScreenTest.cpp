@@ -3,6 +3,7 @@
 #include "profile/SettingLanguages.h"
 #include "profile/VehicleTypes.h"
 #include "util/DefaultsKeys.h"
+#include "util/Localization.h"
 #include "widgets/CopyableLabel.h"
 
 #include "kit/ImageView.h"
@@ -73,12 +74,20 @@ TEST_F(SettingScreen, FreshDefaultsShowAndStoreTheirDefaults)
     EXPECT_FALSE(rights->settingButton->isVisibleTo(rights));
     EXPECT_FALSE(rights->settingSwitch->isVisibleTo(rights));
     EXPECT_EQ(screen->versionFooterText, "Version 4.3.3");
+    EXPECT_EQ(screen->heightForFooter(*screen->tabelView, 2), 50);
+    EXPECT_EQ(screen->heightForFooter(*screen->tabelView, 1), 0);
     EXPECT_TRUE(screen->navigation->titleLabel->text().contains("SETTINGS"));
 
     cell(screen, 0, 0);
     const QString dir = qEnvironmentVariableIsSet("DROVEL_SCREENSHOTS") ? qEnvironmentVariable("DROVEL_SCREENSHOTS")
                                                                          : test::testHome();
     EXPECT_TRUE(kit::Screenshot::save(kit::Screenshot::grab(&window), dir + "/settings.png"));
+
+    // Without the framework's bundle there is no version to show.
+    frameworkBundle() = nullptr;
+    screen->addVersionFooter();
+    EXPECT_FALSE(screen->versionFooterText);
+    EXPECT_EQ(screen->heightForFooter(*screen->tabelView, 2), 0);
 }
 
 TEST_F(SettingScreen, StoredValuesPickTheShownOption)
