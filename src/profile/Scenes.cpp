@@ -5,6 +5,8 @@
 #include "profile/ProfileViewCell.h"
 #include "profile/ProfileViewController.h"
 #include "profile/SettingDropDown.h"
+#include "profile/SettingViewCell.h"
+#include "profile/SettingViewController.h"
 
 #include "kit/Nib.h"
 #include "kit/Storyboard.h"
@@ -19,6 +21,9 @@ void registerScenes()
     // menu
     registerMenuListNibs();
     // settings
+    kit::Storyboard::registerScene<SettingViewController>(SettingViewController::storyboardName,
+                                                          SettingViewController::identifier);
+    kit::Nib::registerNib<SettingViewCell>(SettingViewCell::nibName);
     // dropdown
     SettingDropDown::registerNibs();
     // profile-cells

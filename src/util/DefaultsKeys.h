@@ -19,6 +19,8 @@ inline const QString skipOfBankDetails = QStringLiteral("skipOfBankDetails");
 inline const QString useremail = QStringLiteral("useremail");
 inline const QString trafficlayer = QStringLiteral("trafficlayer");
 inline const QString vibration = QStringLiteral("vibration");
+// The settings screen's power saving switch; nothing else reads it yet.
+inline const QString batterysaver = QStringLiteral("batterysaver");
 // What the last push said that the support mail quotes (a few keys, never the whole payload).
 inline const QString notificationData = QStringLiteral("NotificationData");
 inline const QString buttonCountOnTaskDetailToShow = QStringLiteral("buttonCountOnTaskDetailToShow");

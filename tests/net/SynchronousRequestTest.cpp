@@ -51,7 +51,7 @@ TEST_F(SynchronousRequest, ReturnsTheBodyWhateverTheHttpStatus)
     EXPECT_FALSE(empty);
     EXPECT_FALSE(number);
     ASSERT_TRUE(languages);
-    EXPECT_TRUE(languages->object().value("data").isArray());
+    EXPECT_TRUE(languages->object().value("data").toObject().value("languages").isArray());
     EXPECT_FALSE(invalid);
     EXPECT_EQ(sim.requests().size(), 5) << "an empty address sends nothing";
 

@@ -6,6 +6,7 @@
 #include "SimOfflineLedger.h"
 #include "SimTaskBoard.h"
 #include "SimServices.h"
+#include "SimSettingsRoutes.h"
 
 #include <QFile>
 #include <QHttpServer>
@@ -170,6 +171,9 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     for (Route &route : menuRoutes(*this))
         addRoute(std::move(route));
     for (Route &route : profileRoutes(*this))
+        addRoute(std::move(route));
+    // After the built-in routes: its language list replaces theirs.
+    for (Route &route : settingsRoutes(*this))
         addRoute(std::move(route));
 }
 
