@@ -291,7 +291,7 @@ void DemoHost::tour(std::function<void()> then)
             visit(QStringLiteral("side-menu"),
                   [home] {
                       if (auto *screen = home())
-                          screen->showMenuView();
+                          screen->bottomMenuAction();
                   },
                   [home] {
                       if (auto *screen = home())
