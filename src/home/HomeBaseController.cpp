@@ -87,7 +87,8 @@ QWidget *HomeBaseController::loadView()
 {
     auto *view = new QWidget;
     view->resize(constants::screenBounds().size().toSize());
-    kit::View::setBackgroundColor(view, Qt::white);
+    // Shows below the side menu, where the map fades out while the menu is open.
+    kit::View::setBackgroundColor(view, Qt::black);
 
     googleMapView = new kit::MapView(view);
     currentLocationButton = floatingButton(view, QStringLiteral("homeCurrentLocation"));
