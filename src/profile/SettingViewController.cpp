@@ -1,5 +1,7 @@
 #include "profile/SettingViewController.h"
 
+#include "location/ScreenNavigationBar.h"
+
 #include "profile/SettingLanguages.h"
 #include "profile/SettingViewCell.h"
 #include "profile/VehicleTypes.h"
@@ -144,20 +146,8 @@ void SettingViewController::layoutContent()
 
 void SettingViewController::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
-    if (!navigation)
-        return;
-    navigation->setParent(view());
-    navigation->delegate = this;
-    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
-    navigation->titleLabel->setText(settingsCapsText());
-    addCharacterSpacing(navigation->titleLabel, 1.8);
-    navigation->titleLabel->setStyleSheet(QStringLiteral("color: white;"));
-    navigation->titleLabel->setFont(
-        kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)));
-    kit::View::setTemplateImage(navigation->backButton, bundleImage(QStringLiteral("back_btn")), Qt::white);
-    navigation->show();
-    navigation->raise();
+    navigation = addScreenNavigationBar(this, this, settingsCapsText(), constants::navigationBarHeight());
+    styleMapScreenBar(navigation, Qt::white, 14, QStringLiteral("back_btn"));
 }
 
 void SettingViewController::backAction()
