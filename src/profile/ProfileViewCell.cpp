@@ -197,67 +197,56 @@ void ProfileViewCell::configureListRow(bool editing, const QString &value, const
     apply(look);
 }
 
-void ProfileViewCell::configureOldPasswordRow(bool editing, const QString &password)
+ProfileViewCell::Look ProfileViewCell::passwordLook(const QString &caption, const QString &value, bool editing,
+                                                    Qt::EnterKeyType returnKey)
 {
     Look look;
     look.icon = lockImage;
-    look.caption = editing ? oldPasswordText() : passwordHintText();
-    // View mode shows a fixed mask: nothing of the password, not even its length.
-    look.value = editing ? password : viewModePassword;
-    look.secure = editing;
+    look.caption = caption;
+    look.value = value;
+    look.secure = true;
     look.editable = editing;
-    look.placeholder = oldPasswordText();
+    look.placeholder = caption;
     look.placeholderColor = editableText;
     look.keyboard = Qt::ImhNone;
-    look.returnKey = Qt::EnterKeyNext;
-    apply(look);
-    if (!editing)
-        return;
+    look.returnKey = returnKey;
+    return look;
+}
+
+bool ProfileViewCell::markPasswordLength(const QString &password)
+{
     const qsizetype length = ProfileTextView::characterCount(password);
     if (length == 0)
         setPlaceholderShown(true);
     else if (length < shortestPassword)
         showMessage(passwordTooShortText(), underlineInvalid);
+    else
+        return true;
+    return false;
+}
+
+void ProfileViewCell::configureOldPasswordRow(bool editing, const QString &password)
+{
+    // View mode shows a fixed mask: nothing of the password, not even its length.
+    Look look = passwordLook(oldPasswordText(), editing ? password : viewModePassword, editing, Qt::EnterKeyNext);
+    look.caption = editing ? oldPasswordText() : passwordHintText();
+    look.secure = editing;
+    apply(look);
+    if (editing)
+        markPasswordLength(password);
 }
 
 void ProfileViewCell::configureNewPasswordRow(bool editing, const QString &newPassword, const QString &oldPassword)
 {
-    Look look;
-    look.icon = lockImage;
-    look.caption = newPasswordText();
-    look.value = newPassword;
-    look.secure = true;
-    look.editable = editing;
-    look.placeholder = newPasswordText();
-    look.placeholderColor = editableText;
-    look.keyboard = Qt::ImhNone;
-    look.returnKey = Qt::EnterKeyNext;
-    apply(look);
-    if (!editing)
-        return;
-    const qsizetype length = ProfileTextView::characterCount(newPassword);
-    if (length == 0)
-        setPlaceholderShown(true);
-    else if (length < shortestPassword)
-        showMessage(passwordTooShortText(), underlineInvalid);
-    else if (newPassword == oldPassword)
+    apply(passwordLook(newPasswordText(), newPassword, editing, Qt::EnterKeyNext));
+    if (editing && markPasswordLength(newPassword) && newPassword == oldPassword)
         showMessage(samePasswordText(), underlineInvalid);
 }
 
 void ProfileViewCell::configureRetypePasswordRow(bool editing, const QString &retypedPassword,
                                                  const QString &newPassword)
 {
-    Look look;
-    look.icon = lockImage;
-    look.caption = retypePasswordText();
-    look.value = retypedPassword;
-    look.secure = true;
-    look.editable = editing;
-    look.placeholder = retypePasswordText();
-    look.placeholderColor = editableText;
-    look.keyboard = Qt::ImhNone;
-    look.returnKey = Qt::EnterKeyDone;
-    apply(look);
+    apply(passwordLook(retypePasswordText(), retypedPassword, editing, Qt::EnterKeyDone));
     if (!editing)
         return;
     if (retypedPassword != newPassword)

@@ -130,6 +130,9 @@ private:
     void layoutSubviews();
     struct Look;
     void apply(const Look &look);
+    static Look passwordLook(const QString &caption, const QString &value, bool editing, Qt::EnterKeyType returnKey);
+    // Placeholder for an empty password, the short-password message under six characters; true otherwise.
+    bool markPasswordLength(const QString &password);
     void setUnderline(const QColor &color);
     void setPlaceholderShown(bool shown);
 };
