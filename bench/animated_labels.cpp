@@ -9,8 +9,8 @@
 #include "widgets/MarqueeLabel.h"
 #include "widgets/VzMorphingLabel.h"
 
-#include "kit/Clock.h"
-#include "kit/Fonts.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/Fonts.h"
 
 #include <QApplication>
 #include <QImage>

@@ -8,7 +8,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
-#include "kit/Clock.h"
+#include "kit/core/Clock.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

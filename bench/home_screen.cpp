@@ -16,9 +16,9 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
-#include "kit/Screenshot.h"
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QApplication>
 #include <QHeaderView>

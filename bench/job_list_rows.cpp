@@ -14,8 +14,8 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/JobListCell.h"
 
-#include "kit/Nib.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 // Run with --benchmark_repetitions=7: the ratios are taken from the medians.
 #include "RatioReporter.h"
 
-#include "kit/TableView.h"
+#include "kit/ui/TableView.h"
 
 #include <QApplication>
 #include <QLabel>

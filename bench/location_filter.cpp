@@ -7,9 +7,9 @@
 #include "state/SessionSecrets.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

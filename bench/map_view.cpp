@@ -11,12 +11,12 @@
 #include "RatioReporter.h"
 #include "SimTiles.h"
 
-#include "kit/HeatMapLayer.h"
-#include "kit/MapMarker.h"
-#include "kit/MapPolyline.h"
-#include "kit/MapTileStore.h"
-#include "kit/MapView.h"
-#include "kit/WebMercator.h"
+#include "kit/map/HeatMapLayer.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/map/MapTileStore.h"
+#include "kit/map/MapView.h"
+#include "kit/map/WebMercator.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -8,8 +8,8 @@
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 
-#include "kit/Analytics.h"
-#include "kit/Reachability.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Reachability.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,8 +14,8 @@
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
 
-#include "kit/Reachability.h"
-#include "kit/Shared.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/Shared.h"
 
 #include <QApplication>
 #include <QEventLoop>

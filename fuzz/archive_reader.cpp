@@ -4,7 +4,8 @@
 // the reader tells valid archives and values as QCborValue does.
 #include "FuzzEnvironment.h"
 
-#include "kit/KeyedArchiver.h"
+#include "kit/core/IntegerConversion.h"
+#include "kit/core/KeyedArchiver.h"
 #include "model/TasksAssignedToDate.h"
 #include "notify/NotificationDataObject.h"
 #include "state/FilterStatus.h"
@@ -32,7 +33,7 @@ void expectAsQt(const kit::KeyedUnarchiver &archive, const QCborMap &map)
         const QCborValue v = map.value(key); // the first of equal keys, as the reader finds
         const kit::ArchivedValue a = archive.value(key);
         if (a.isString() != v.isString() || a.toString() != v.toString() || a.isInteger() != v.isInteger()
-            || a.toInteger() != v.toInteger() || a.isBool() != v.isBool() || a.toBool() != v.toBool()
+            || a.toInteger() != (v.isDouble() ? kit::truncatedInteger(v.toDouble()) : v.toInteger()) || a.isBool() != v.isBool() || a.toBool() != v.toBool()
             || a.isDouble() != v.isDouble() || a.isArray() != v.isArray() || a.isMap() != v.isMap()
             || a.isNull() != v.isNull() || a.isUndefined() != v.isUndefined()
             || a.elements().size() != (v.isArray() ? v.toArray().size() : v.isMap() ? v.toMap().size() * 2 : 0)

@@ -2,7 +2,7 @@
 // fields of the kinds it promises. Nothing may crash, whatever the bytes.
 #include "FuzzEnvironment.h"
 
-#include "kit/ChatKitFrame.h"
+#include "kit/chat/ChatKitFrame.h"
 
 #include <QCoreApplication>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // Nothing may crash, and each value keeps its kind and its converted readings through a save.
 #include "FuzzEnvironment.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QByteArray>
 #include <QCborMap>

@@ -6,8 +6,8 @@
 #include "notify/NotificationDataObject.h"
 #include "notify/PushBanner.h"
 
-#include "kit/ChatKit.h"
-#include "kit/ViewController.h"
+#include "kit/chat/ChatKit.h"
+#include "kit/ui/ViewController.h"
 
 #include <QApplication>
 #include <QJsonDocument>

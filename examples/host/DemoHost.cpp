@@ -11,11 +11,11 @@
 #include "notify/PushBanner.h"
 #include "state/Singleton.h"
 
-#include "kit/Application.h"
-#include "kit/ChatKit.h"
-#include "kit/Clock.h"
-#include "kit/Screenshot.h"
-#include "kit/Storyboard.h"
+#include "kit/ui/Application.h"
+#include "kit/chat/ChatKit.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/Storyboard.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 #include "entry/DrovelInitiate.h"
 
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "attachments/ImageTableCell.h"
 
-#include "kit/View.h"
+#include "kit/ui/View.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

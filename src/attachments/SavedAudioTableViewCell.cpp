@@ -3,7 +3,7 @@
 #include "attachments/ImageTableDelegate.h"
 #include "state/Singleton.h"
 
-#include "kit/View.h"
+#include "kit/ui/View.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

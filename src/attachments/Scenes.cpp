@@ -5,7 +5,7 @@
 #include "attachments/ImageTableCell.h"
 #include "attachments/SavedAudioTableViewCell.h"
 
-#include "kit/Nib.h"
+#include "kit/ui/Nib.h"
 
 namespace drovel::attachments {
 

@@ -4,8 +4,8 @@
 
 #include "state/Constants.h"
 
-#include "kit/Fonts.h"
-#include "kit/Keyboard.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Keyboard.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -7,10 +7,10 @@
 #include "state/Constants.h"
 #include "util/Texts.h"
 
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Keyboard.h"
-#include "kit/NotificationCenter.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/NotificationCenter.h"
 
 #include <QEvent>
 #include <QFontMetrics>

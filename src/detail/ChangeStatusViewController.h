@@ -3,8 +3,8 @@
 #include "detail/ReasonUpdation.h"
 #include "detail/StatusType.h"
 
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QLabel>
 #include <QList>

@@ -7,15 +7,15 @@
 #include "util/NotificationNames.h"
 #include "util/Texts.h"
 
-#include "kit/Animation.h"
-#include "kit/Device.h"
-#include "kit/Fonts.h"
-#include "kit/Nib.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Reachability.h"
-#include "kit/ShimmeringView.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/ShimmeringView.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <QLabel>
 

@@ -2,7 +2,7 @@
 #include "detail/CustomSliderDelegate.h"
 #include "net/NoInternetConnectionView.h"
 
-#include "kit/Gestures.h"
+#include "kit/ui/Gestures.h"
 
 #include <QPointer>
 #include <QWidget>

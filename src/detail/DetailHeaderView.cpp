@@ -4,7 +4,7 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/View.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,9 +5,9 @@
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 
-#include "kit/Animation.h"
-#include "kit/Dispatch.h"
-#include "kit/TableView.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/TableView.h"
 
 #include <QDebug>
 #include <QHash>

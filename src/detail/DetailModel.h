@@ -3,7 +3,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 
-#include "kit/IndexPath.h"
+#include "kit/ui/IndexPath.h"
 
 #include <QList>
 #include <QObject>

@@ -13,12 +13,12 @@
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
 
-#include "kit/Analytics.h"
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/Reachability.h"
-#include "kit/TableView.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/TableView.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QUrl>
 

@@ -23,11 +23,11 @@
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Fonts.h"
-#include "kit/Reachability.h"
-#include "kit/TableView.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/Fonts.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/View.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "util/JsonRead.h"
 #include "util/Texts.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 
 #include <QRegularExpression>
 

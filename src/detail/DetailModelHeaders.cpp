@@ -5,8 +5,8 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/Fonts.h"
-#include "kit/View.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 #include <QPushButton>

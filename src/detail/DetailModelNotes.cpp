@@ -13,12 +13,12 @@
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Analytics.h"
-#include "kit/Animation.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Reachability.h"
-#include "kit/TableView.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/TableView.h"
 
 #include <QLabel>
 #include <QPushButton>

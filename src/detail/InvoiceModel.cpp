@@ -7,7 +7,7 @@
 #include "util/JsonRead.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/Clock.h"
+#include "kit/core/Clock.h"
 
 #include <QPointer>
 

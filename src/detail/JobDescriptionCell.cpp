@@ -2,7 +2,7 @@
 
 #include "detail/SafeTextDocument.h"
 
-#include "kit/View.h"
+#include "kit/ui/View.h"
 
 #include <QTextBrowser>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "state/Singleton.h"
 
-#include "kit/View.h"
+#include "kit/ui/View.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "lists/JobModel.h"
 #include "widgets/JobListCell.h"
 
-#include "kit/ImageView.h"
-#include "kit/TableView.h"
-#include "kit/View.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/View.h"
 
 namespace drovel {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "model/TasksAssignedToDate.h"
 
-#include "kit/IndexPath.h"
+#include "kit/ui/IndexPath.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "state/Constants.h"
 
-#include "kit/IndexPath.h"
+#include "kit/ui/IndexPath.h"
 
 #include <QString>
 

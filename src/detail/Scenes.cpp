@@ -12,8 +12,8 @@
 
 #include "state/Singleton.h"
 
-#include "kit/Nib.h"
-#include "kit/Storyboard.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel::detail {
 

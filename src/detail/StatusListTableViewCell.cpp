@@ -3,7 +3,7 @@
 #include "state/Constants.h"
 #include "state/Singleton.h"
 
-#include "kit/Fonts.h"
+#include "kit/ui/Fonts.h"
 
 #include <QPainter>
 

@@ -11,9 +11,9 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/ViewController.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/ViewController.h"
 
 namespace drovel {
 

@@ -14,9 +14,9 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
-#include "kit/Analytics.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 

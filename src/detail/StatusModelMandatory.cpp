@@ -12,7 +12,7 @@
 #include "util/JsonRead.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
+#include "kit/ui/AlertController.h"
 
 #include <QJsonArray>
 

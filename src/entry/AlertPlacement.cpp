@@ -4,7 +4,7 @@
 
 #include "state/Singleton.h"
 
-#include "kit/AlertController.h"
+#include "kit/ui/AlertController.h"
 
 namespace drovel {
 

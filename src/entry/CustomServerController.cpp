@@ -12,10 +12,10 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 
-#include "kit/Gestures.h"
-#include "kit/Keyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 #include "widgets/KeyboardToolbar.h"
 
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 #include <QPointer>
 

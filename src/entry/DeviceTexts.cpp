@@ -1,6 +1,6 @@
 #include "entry/DeviceTexts.h"
 
-#include "kit/Device.h"
+#include "kit/core/Device.h"
 
 #include <QLocale>
 

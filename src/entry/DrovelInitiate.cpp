@@ -22,17 +22,17 @@
 #include "widgets/ActivityIndicator.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/AlertController.h"
-#include "kit/Animation.h"
-#include "kit/Application.h"
-#include "kit/BackgroundTasks.h"
-#include "kit/Dispatch.h"
-#include "kit/Keyboard.h"
-#include "kit/LocationManager.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Application.h"
+#include "kit/location/BackgroundTasks.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/location/LocationManager.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <QRectF>
 #include <memory>

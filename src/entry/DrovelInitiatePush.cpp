@@ -12,6 +12,7 @@
 #include "notify/NotificationDataObject.h"
 #include "state/AvailableTasksScreen.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
@@ -23,12 +24,12 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/Application.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 namespace drovel {
 namespace {
@@ -323,7 +324,8 @@ void DrovelInitiate::reloadAvailableTaskScreens(const QList<qint64> &takenJobIds
 void DrovelInitiate::backgroundNotificationTapped(const QString &actionIdentifier, const QJsonObject &payload)
 {
     const auto record = std::make_shared<NotificationDataObject>(payload);
-    if (!signedIn())
+    // Only a token that was never stored stops quietly; an empty one is told below.
+    if (!SessionSecrets::hasAccessToken())
         return;
     if (record->from_drovel == QLatin1String("1"))
         restartStartupScene();
@@ -348,6 +350,10 @@ void DrovelInitiate::backgroundNotificationTapped(const QString &actionIdentifie
     else if (record->flag == pushFlag::videoCallEnded || record->flag == pushFlag::videoCallEndedToo)
         post(notificationName::endVideoCall, nullptr);
 
+    if (session.getAccessToken().isEmpty()) {
+        session.showErrorMessage(invalidAccessTokenText(), ERROR_TYPE::error);
+        return;
+    }
     if (!IJReachability::isConnectedToNetwork()) {
         session.showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
         return;

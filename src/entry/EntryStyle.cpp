@@ -2,8 +2,8 @@
 
 #include "state/Constants.h"
 
-#include "kit/Fonts.h"
-#include "kit/View.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/View.h"
 
 #include <QLineEdit>
 #include <QPalette>

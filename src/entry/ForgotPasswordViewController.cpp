@@ -13,16 +13,16 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/Animation.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Gestures.h"
-#include "kit/Keyboard.h"
-#include "kit/NotificationCenter.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 #include <QLineEdit>

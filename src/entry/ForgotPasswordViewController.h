@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonObject>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
-#include "kit/Storyboard.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/ViewController.h"
 
 namespace drovel {
 namespace {

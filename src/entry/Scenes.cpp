@@ -8,7 +8,7 @@
 #include "entry/TutorialController.h"
 #include "profile/ProfileViewController.h"
 
-#include "kit/Storyboard.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel::entry {
 

@@ -1,6 +1,6 @@
 #include "entry/ServerChoice.h"
 
-#include "kit/Shared.h"
+#include "kit/core/Shared.h"
 
 namespace drovel {
 namespace {

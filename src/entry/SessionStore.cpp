@@ -11,7 +11,7 @@
 
 #include "util/DefaultsKeys.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel {
 

@@ -14,11 +14,11 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 
-#include "kit/AlertController.h"
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Dispatch.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel {
 

@@ -25,17 +25,17 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Application.h"
-#include "kit/BackgroundTasks.h"
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/LocationManager.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/location/BackgroundTasks.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/location/LocationManager.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -395,6 +395,10 @@ bool isRefusedReply(const QJsonObject &reply)
 void SplashViewController::onSdkLoginResponse(bool success, const QJsonObject &json)
 {
     const LoginReply reply = LoginReply::read(json);
+    if (reply.status == 101) {
+        // A refused session must not outlive its refusal, whatever the transport said.
+        SessionStore::endExpiredSession();
+    }
     if (!success || !reply.status || *reply.status != 200) {
         if (!success && isRefusedReply(json))
             m_flag = true;

@@ -2,8 +2,8 @@
 #include "entry/InitializeFramework.h"
 #include "entry/SessionStore.h"
 
-#include "kit/Location.h"
-#include "kit/ViewController.h"
+#include "kit/location/Location.h"
+#include "kit/ui/ViewController.h"
 
 #include <QColor>
 #include <QDate>

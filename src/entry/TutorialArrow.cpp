@@ -1,7 +1,7 @@
 #include "entry/TutorialArrow.h"
 
-#include "kit/Clock.h"
-#include "kit/View.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/View.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/DisplayLink.h"
+#include "kit/ui/DisplayLink.h"
 
 #include <QImage>
 #include <QWidget>

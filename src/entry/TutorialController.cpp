@@ -14,13 +14,13 @@
 #include "widgets/HamburgerButton.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/Animation.h"
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/Nib.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
 
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -275,6 +275,7 @@ void TutorialController::setUpDemoList()
     auto *rowLines = new QVBoxLayout(taskRow);
     const auto line = [this, rowLines](const QString &text, double size, const QColor &colour) {
         auto *label = new QLabel(text, taskRow);
+        label->setTextFormat(Qt::PlainText); // the task's own words, never markup
         label->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(size)));
         label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
         rowLines->addWidget(label);

@@ -2,7 +2,7 @@
 #include "state/Constants.h"
 #include "state/TutorialScreen.h"
 
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 #include <QList>
 #include <QPointer>

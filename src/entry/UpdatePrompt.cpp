@@ -3,8 +3,8 @@
 #include "util/JsonRead.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Application.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
 
 namespace drovel {
 namespace {

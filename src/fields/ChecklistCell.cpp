@@ -2,8 +2,8 @@
 
 #include "widgets/CellButton.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/View.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

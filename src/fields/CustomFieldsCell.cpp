@@ -4,7 +4,7 @@
 #include "state/Singleton.h"
 #include "widgets/CellButton.h"
 
-#include "kit/View.h"
+#include "kit/ui/View.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "fields/NotesDelegate.h"
 #include "widgets/CellButton.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/View.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

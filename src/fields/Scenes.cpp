@@ -4,7 +4,7 @@
 #include "fields/CustomFieldsCell.h"
 #include "fields/NotesCell.h"
 
-#include "kit/Nib.h"
+#include "kit/ui/Nib.h"
 
 namespace drovel::fields {
 

@@ -13,10 +13,10 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 namespace drovel {
 namespace {

@@ -14,14 +14,14 @@
 #include "util/NotificationNames.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/MapView.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapView.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <QPushButton>
 

@@ -7,8 +7,8 @@
 #include "widgets/TopWarningView.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/MapViewDelegate.h"
-#include "kit/ViewController.h"
+#include "kit/map/MapViewDelegate.h"
+#include "kit/ui/ViewController.h"
 
 #include <QGeoCoordinate>
 #include <QList>
@@ -21,7 +21,7 @@
 
 // includes: shell
 #include "state/Constants.h"
-#include "kit/ItemListView.h"
+#include "kit/ui/ItemListView.h"
 #include <QVariantMap>
 
 // includes: map
@@ -32,7 +32,7 @@
 
 // includes: sheet
 #include "state/TaskDetailScreen.h"
-#include "kit/Gestures.h"
+#include "kit/ui/Gestures.h"
 
 // includes: menu
 #include "state/ScannerView.h"
@@ -42,9 +42,9 @@
 
 // includes: face
 #include "home/SwitchButtonViewDelegate.h"
-#include "kit/AwsSigner.h"
-#include "kit/FaceComparison.h"
-#include "kit/ImagePicker.h"
+#include "kit/cloud/AwsSigner.h"
+#include "kit/media/FaceComparison.h"
+#include "kit/media/ImagePicker.h"
 #include <QImage>
 #include <QJsonObject>
 #include <functional>

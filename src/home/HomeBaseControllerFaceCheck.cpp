@@ -23,8 +23,8 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/AlertController.h"
-#include "kit/Dispatch.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Dispatch.h"
 
 namespace drovel {
 namespace {

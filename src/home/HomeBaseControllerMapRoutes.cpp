@@ -12,17 +12,17 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/Application.h"
-#include "kit/Bundle.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/MapMarker.h"
-#include "kit/MapPolyline.h"
-#include "kit/MapView.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/map/MapView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QUrl>
 

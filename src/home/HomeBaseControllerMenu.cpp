@@ -19,14 +19,14 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/Analytics.h"
-#include "kit/Animation.h"
-#include "kit/ChatKit.h"
-#include "kit/Dispatch.h"
-#include "kit/MapView.h"
-#include "kit/Storyboard.h"
-#include "kit/TableView.h"
-#include "kit/View.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Animation.h"
+#include "kit/chat/ChatKit.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/View.h"
 
 #include <QJsonArray>
 #include <QToolButton>

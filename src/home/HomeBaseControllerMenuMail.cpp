@@ -11,9 +11,9 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/Application.h"
-#include "kit/LocationManager.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/location/LocationManager.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,9 +8,9 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/Animation.h"
-#include "kit/Fonts.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/View.h"
 
 namespace drovel {
 namespace {

@@ -17,14 +17,14 @@
 #include "widgets/HamburgerButton.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/Analytics.h"
-#include "kit/Animation.h"
-#include "kit/Application.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/MapView.h"
-#include "kit/Storyboard.h"
-#include "kit/View.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
 
 namespace drovel {
 namespace {

@@ -14,10 +14,10 @@
 #include "widgets/ActivityIndicator.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/Dispatch.h"
-#include "kit/MapView.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 namespace drovel {
 namespace {

@@ -11,10 +11,10 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/AlertController.h"
-#include "kit/Dispatch.h"
-#include "kit/Nib.h"
-#include "kit/VideoSessionPublisher.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Nib.h"
+#include "kit/media/VideoSessionPublisher.h"
 
 namespace drovel {
 

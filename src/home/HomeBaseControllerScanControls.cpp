@@ -5,10 +5,10 @@
 #include "state/Constants.h"
 #include "state/Singleton.h"
 
-#include "kit/Animation.h"
-#include "kit/Dispatch.h"
-#include "kit/Storyboard.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
 
 #include <QAbstractButton>
 

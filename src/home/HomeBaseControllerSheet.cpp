@@ -15,12 +15,12 @@
 #include "widgets/ActivityIndicator.h"
 #include "widgets/LoadingTaskView.h"
 
-#include "kit/Animation.h"
-#include "kit/Application.h"
-#include "kit/Device.h"
-#include "kit/Nib.h"
-#include "kit/Storyboard.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
 
 #include <QScrollBar>
 

@@ -11,16 +11,16 @@
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/Nib.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
-#include "kit/VisualEffectView.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
+#include "kit/ui/VisualEffectView.h"
 
 #include <QBuffer>
 

@@ -15,15 +15,15 @@
 #include "state/TutorialScreen.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Analytics.h"
-#include "kit/Animation.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/MapView.h"
-#include "kit/Nib.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

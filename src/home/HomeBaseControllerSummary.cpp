@@ -11,15 +11,15 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 
-#include "kit/Animation.h"
-#include "kit/Application.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/MapPolyline.h"
-#include "kit/MapView.h"
-#include "kit/Nib.h"
-#include "kit/TableView.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/View.h"
 
 #include <QScrollBar>
 #include <QToolButton>

@@ -21,11 +21,11 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QDate>
 #include <QJsonDocument>
@@ -287,7 +287,9 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
     const std::optional<qint64> status = wholeNumber(reply.value(replyKey::status));
     const QString message = reply.value(replyKey::message).toString();
 
-    if (!success) {
+    // Only a 200 carries a day (a 101 ends the session below): whatever the transport said, any
+    // other status, or none, takes the failure roads and fills nothing.
+    if (!success || (status != 200 && status != 101)) {
         m_view.stopLoadingShimmer();
         if (status == 201) {
             clearTaskData();

@@ -3,8 +3,8 @@
 #include "home/HomeBaseController.h"
 #include "home/SwitchButtonView.h"
 
-#include "kit/Storyboard.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/ViewController.h"
 
 namespace drovel::home {
 

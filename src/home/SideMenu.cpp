@@ -1,6 +1,6 @@
 #include "home/SideMenu.h"
 
-#include "kit/TableView.h"
+#include "kit/ui/TableView.h"
 
 #include <QLabel>
 #include <QUrl>

@@ -9,10 +9,10 @@
 #include "util/Localization.h"
 #include "util/Texts.h"
 
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Nib.h"
-#include "kit/View.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
 
 namespace drovel {
 namespace {

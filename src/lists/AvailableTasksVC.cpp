@@ -20,12 +20,12 @@
 #include "widgets/CopyableLabel.h"
 #include "widgets/LoadingTaskView.h"
 
-#include "kit/Gestures.h"
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QDate>
 #include <QJsonArray>

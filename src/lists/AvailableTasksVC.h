@@ -6,8 +6,8 @@
 #include "state/AvailableTasksScreen.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QGeoCoordinate>
 #include <QJsonObject>

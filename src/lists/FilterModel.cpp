@@ -4,7 +4,7 @@
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel {
 namespace {

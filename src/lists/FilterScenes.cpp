@@ -6,8 +6,8 @@
 #include "lists/FilterViewController.h"
 #include "lists/KeyWordSectionHeader.h"
 
-#include "kit/Nib.h"
-#include "kit/Storyboard.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel::lists {
 

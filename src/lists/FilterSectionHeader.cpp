@@ -4,10 +4,10 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Fonts.h"
-#include "kit/ImageView.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 #include "state/Constants.h"
 #include "state/Singleton.h"
 
-#include "kit/Fonts.h"
-#include "kit/ImageView.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
 
 #include <QLabel>
 

@@ -5,8 +5,8 @@
 #include "state/Constants.h"
 #include "state/FilterStatus.h"
 
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonObject>
 #include <QMap>

@@ -12,14 +12,14 @@
 #include "util/Texts.h"
 #include "widgets/JobListCell.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Fonts.h"
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QLinearGradient>
 #include <QPainter>

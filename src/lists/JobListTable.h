@@ -1,7 +1,7 @@
 #pragma once
 #include "state/Constants.h"
 
-#include "kit/TableView.h"
+#include "kit/ui/TableView.h"
 
 #include <QColor>
 #include <QLabel>

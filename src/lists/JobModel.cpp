@@ -10,10 +10,10 @@
 #include "util/Texts.h"
 #include "widgets/JobListCell.h"
 
-#include "kit/Fonts.h"
-#include "kit/MapMarker.h"
-#include "kit/MapView.h"
-#include "kit/View.h"
+#include "kit/ui/Fonts.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/View.h"
 
 #include <QPixmap>
 

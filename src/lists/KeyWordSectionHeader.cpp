@@ -6,9 +6,9 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/Fonts.h"
-#include "kit/ImageView.h"
-#include "kit/View.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/View.h"
 
 #include <QEvent>
 #include <QLineEdit>

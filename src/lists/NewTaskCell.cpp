@@ -7,13 +7,13 @@
 #include "util/Localization.h"
 #include "util/Texts.h"
 
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/Nib.h"
-#include "kit/View.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 #include "widgets/TimerButton.h"
 
-#include "kit/IndexPath.h"
+#include "kit/ui/IndexPath.h"
 
 #include <QLabel>
 #include <QList>

@@ -2,8 +2,8 @@
 #include "lists/NewTaskCell.h"
 #include "state/NewTasksScreen.h"
 
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonArray>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "lists/NewTaskCellLikeJD.h"
 #include "lists/NewTasksController.h"
 
-#include "kit/Nib.h"
-#include "kit/Storyboard.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel::lists {
 

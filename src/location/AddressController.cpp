@@ -15,13 +15,13 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/MapView.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/map/MapView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QAction>
 #include <QJsonObject>

@@ -2,10 +2,10 @@
 #include "location/AddressDelegate.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/CameraPosition.h"
-#include "kit/MapViewDelegate.h"
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/map/CameraPosition.h"
+#include "kit/map/MapViewDelegate.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QGeoCoordinate>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "location/BackgroundTaskManager.h"
 
-#include "kit/Shared.h"
+#include "kit/core/Shared.h"
 
 namespace drovel {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/BackgroundTasks.h"
+#include "kit/location/BackgroundTasks.h"
 
 #include <QList>
 #include <optional>

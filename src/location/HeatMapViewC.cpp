@@ -16,13 +16,13 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Fonts.h"
-#include "kit/HeatMapLayer.h"
-#include "kit/MapView.h"
-#include "kit/View.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/ui/Fonts.h"
+#include "kit/map/HeatMapLayer.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/View.h"
 
 #include <QJsonArray>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 #include "widgets/navigationBar.h"
 
-#include "kit/MapViewDelegate.h"
-#include "kit/ViewController.h"
+#include "kit/map/MapViewDelegate.h"
+#include "kit/ui/ViewController.h"
 
 #include <QColor>
 #include <QDate>

@@ -6,10 +6,10 @@
 #include "state/Constants.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Fonts.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #include "location/LocationPoint.h"
 
-#include "kit/Device.h"
+#include "kit/core/Device.h"
 
 #include <QLocale>
 

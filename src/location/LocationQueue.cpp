@@ -3,8 +3,8 @@
 #include "location/Logging.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "location/LocationShareModel.h"
 
-#include "kit/Clock.h"
-#include "kit/Shared.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Shared.h"
 
 namespace drovel {
 

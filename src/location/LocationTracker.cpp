@@ -11,14 +11,14 @@
 #include "util/NotificationNames.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Shared.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

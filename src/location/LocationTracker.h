@@ -1,9 +1,9 @@
 #pragma once
 #include "location/LocationQueue.h"
 
-#include "kit/BackgroundTasks.h"
-#include "kit/Location.h"
-#include "kit/LocationManager.h"
+#include "kit/location/BackgroundTasks.h"
+#include "kit/location/Location.h"
+#include "kit/location/LocationManager.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -7,10 +7,10 @@
 #include "util/DefaultsKeys.h"
 #include "util/ReplyKeys.h"
 
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonDocument>
 

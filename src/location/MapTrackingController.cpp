@@ -6,12 +6,12 @@
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 
-#include "kit/Application.h"
-#include "kit/MapPolyline.h"
-#include "kit/MapView.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/Application.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/map/MapView.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QMetaType>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "widgets/navigationBar.h"
 
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 #include <QGeoCoordinate>
 #include <QList>

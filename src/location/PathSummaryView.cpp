@@ -4,8 +4,8 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/Clock.h"
-#include "kit/Fonts.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/Fonts.h"
 
 #include <QGridLayout>
 #include <QLabel>

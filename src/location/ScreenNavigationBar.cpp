@@ -7,10 +7,10 @@
 #include "util/Localization.h"
 #include "util/ViewExtensions.h"
 
-#include "kit/Fonts.h"
-#include "kit/Nib.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 namespace drovel {
 

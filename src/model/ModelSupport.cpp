@@ -2,7 +2,7 @@
 
 #include "util/JsonRead.h"
 
-#include "kit/DateFormatter.h"
+#include "kit/core/DateFormatter.h"
 
 #include <algorithm>
 #include <cmath>

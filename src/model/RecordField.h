@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/KeyedArchiver.h"
+#include "kit/core/KeyedArchiver.h"
 #include "model/ArchiveSupport.h"
 
 #include <QJsonObject>

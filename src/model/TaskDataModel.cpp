@@ -1,7 +1,7 @@
 #include "TaskDataModel.h"
 #include "model/TasksAssignedToDate.h"
 
-#include "kit/Clock.h"
+#include "kit/core/Clock.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -12,6 +12,18 @@ namespace {
 constexpr int kMaxChunks = 6;
 constexpr int kContinuation = 0x20;
 constexpr int kChunkBits = 0x1f;
+
+// Summing decoded steps drifts by a hair: a point on the antimeridian can land on
+// -180.00000000000003, which QGeoCoordinate would store as NaN. Pull back what lies past a limit by
+// less than one unit of the precision; anything further out is left for the coordinate to refuse.
+double withinLimit(double value, double limit, double precision)
+{
+    if (value > limit && value - limit < 1 / precision)
+        return limit;
+    if (value < -limit && -limit - value < 1 / precision)
+        return -limit;
+    return value;
+}
 
 // Reads the whole text, handing each point to add(latitude, longitude); false on any fault.
 template<typename Add>
@@ -31,7 +43,7 @@ bool decodePoints(const QString &encoded, double precision, Add add)
             return false;
         latitude += std::get<double>(latitudeStep);
         longitude += std::get<double>(longitudeStep);
-        add(latitude, longitude);
+        add(withinLimit(latitude, 90, precision), withinLimit(longitude, 180, precision));
     }
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/Location.h"
+#include "kit/location/Location.h"
 
 #include <QGeoCoordinate>
 #include <QList>

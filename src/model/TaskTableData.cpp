@@ -2,7 +2,7 @@
 
 #include "model/ArchiveSupport.h"
 #include "model/ModelSupport.h"
-#include "kit/Clock.h"
+#include "kit/core/Clock.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 

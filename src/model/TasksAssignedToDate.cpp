@@ -1,13 +1,13 @@
 #include "model/TasksAssignedToDate.h"
 
-#include "kit/Clock.h"
+#include "kit/core/Clock.h"
 #include "model/ModelSupport.h"
 #include "model/TaskReadingSettings.h"
 #include "util/Localization.h"
 #include "util/JsonRead.h"
+#include "util/TextHelpers.h"
 #include "util/Texts.h"
 
-#include <QTextBoundaryFinder>
 
 namespace drovel {
 namespace {
@@ -41,12 +41,7 @@ std::optional<QString> phoneFrom(const QString &raw)
         return std::nullopt;
     if (startsWithTwoGraphemes(phone))
         return phone;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, phone);
-    int count = 0;
-    while (graphemes.toNextBoundary() != -1)
-        if (++count >= 2)
-            return phone;
-    return std::nullopt;
+    return textLength(phone) >= 2 ? std::optional<QString>(phone) : std::nullopt;
 }
 
 // The wall-clock time sent, shown in another pattern; no time-zone conversion takes place.

@@ -1,7 +1,7 @@
 // The keyed archive of a task, as the offline store keeps it.
 #include "model/TasksAssignedToDate.h"
 
-#include "kit/KeyedArchiver.h"
+#include "kit/core/KeyedArchiver.h"
 #include "model/ArchiveSupport.h"
 
 namespace drovel {

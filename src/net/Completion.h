@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/Dispatch.h"
+#include "kit/core/Dispatch.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "net/NSURLSession.h"
 #include "util/Texts.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +54,7 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
     auto *receiver = new QObject;
     URLRequest request;
     request.url = *source;
+    request.deadlineInterval = 600; // up to the size limit on a slow network
     NSURLSession::shared().downloadTask(request, maxBytes(), [receiver, finish](const DownloadTaskResult &outcome) {
         FileDownload result;
         if (outcome.response)

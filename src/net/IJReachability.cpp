@@ -1,6 +1,6 @@
 #include "net/IJReachability.h"
 
-#include "kit/Reachability.h"
+#include "kit/core/Reachability.h"
 
 #include <QNetworkInterface>
 

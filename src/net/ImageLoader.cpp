@@ -6,8 +6,8 @@
 #include "util/AuxillaryImages.h"
 #include "util/ImageCache.h"
 
-#include "kit/CollectionView.h"
-#include "kit/Dispatch.h"
+#include "kit/ui/CollectionView.h"
+#include "kit/core/Dispatch.h"
 
 #include <QFileInfo>
 #include <QPointer>

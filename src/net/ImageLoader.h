@@ -1,6 +1,6 @@
 #pragma once
-#include "kit/ImageView.h"
-#include "kit/IndexPath.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/IndexPath.h"
 
 #include <QImage>
 #include <QString>

@@ -24,6 +24,7 @@ URLRequest formRequest(const QUrl &url, const MultipartFormData &form)
     request.method = "POST";
     request.body = form.body();
     request.timeoutInterval = 60;
+    request.deadlineInterval = 600; // a photo on a slow network
     return request;
 }
 
@@ -59,6 +60,7 @@ std::optional<QJsonObject> sendBlocking(const QString &path, const std::optional
     request.url = *url;
     request.method = "POST";
     request.timeoutInterval = 60;
+    request.deadlineInterval = 600; // a photo on a slow network
     prepare(request);
     const auto body = requestSynchronousDataShowingActivity(request);
     const auto object = body ? replyObjectFromBody(*body) : std::nullopt;

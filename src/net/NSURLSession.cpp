@@ -3,10 +3,11 @@
 
 #include "net/RequestRegistry.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Paths.h"
-#include "kit/Shared.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Paths.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -14,6 +15,7 @@
 #include <QSemaphore>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QUrlQuery>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -32,6 +34,7 @@ struct Flight {
     bool finished = false;
     std::atomic<qint64> lastActivity{0};
     qint64 timeoutMSecs = 0;
+    qint64 deadlineAtMSecs = 0;
     std::shared_ptr<kit::Timer> timer; // under the lock
 };
 
@@ -47,9 +50,10 @@ void checkTimeout(const std::weak_ptr<Flight> &weak)
     std::lock_guard lock(flight->mutex);
     if (flight->finished)
         return;
-    const qint64 idle = kit::Clock::nowMSecs() - flight->lastActivity.load();
-    if (idle < flight->timeoutMSecs) {
-        armTimeout(flight, flight->timeoutMSecs - idle);
+    const qint64 now = kit::Clock::nowMSecs();
+    const qint64 idle = now - flight->lastActivity.load();
+    if (idle < flight->timeoutMSecs && now < flight->deadlineAtMSecs) {
+        armTimeout(flight, std::min(flight->timeoutMSecs - idle, flight->deadlineAtMSecs - now));
         return;
     }
     flight->timer.reset();
@@ -92,14 +96,24 @@ URLResponse responseOf(QNetworkReply *reply)
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type")};
 }
 
-DataTaskResult resultOf(QNetworkReply *reply, bool timedOut)
+DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint64 maxBytes)
 {
     DataTaskResult result;
+    if (tooLarge) {
+        result.error = QStringLiteral("The reply is larger than %1 bytes (%2)").arg(maxBytes).arg(loggable(reply->url()));
+        return result;
+    }
     if (auto failure = transportFailure(reply, timedOut)) {
         result.error = std::move(failure);
         return result;
     }
-    result.response = responseOf(reply);
+    const URLResponse response = responseOf(reply);
+    if (response.statusCode >= 300 && response.statusCode < 400) {
+        // A redirect left unfollowed: its body is no answer to the request.
+        result.error = QStringLiteral("The request was redirected (%1 from %2)").arg(response.statusCode).arg(loggable(reply->url()));
+        return result;
+    }
+    result.response = response;
     result.data = reply->readAll();
     return result;
 }
@@ -109,6 +123,18 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut)
 bool isSafeToRepeat(const QByteArray &method)
 {
     return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE";
+}
+
+// Qt follows redirects by default, and a 302 turns a POST into a GET at the new address, whose
+// answer would then stand for the POST. Requests not safe to repeat follow none; safe ones that carry
+// the session's token follow none away from their origin.
+QNetworkRequest::RedirectPolicy redirectPolicy(const URLRequest &request)
+{
+    if (!isSafeToRepeat(request.method))
+        return QNetworkRequest::ManualRedirectPolicy;
+    if (QUrlQuery(request.url).hasQueryItem(QStringLiteral("access_token")))
+        return QNetworkRequest::SameOriginRedirectPolicy;
+    return QNetworkRequest::NoLessSafeRedirectPolicy;
 }
 
 // A request body that can be read once only. Qt rewinds the body before it sends a request again;
@@ -214,10 +240,39 @@ void NSURLSession::perform(std::function<void()> fn)
     QMetaObject::invokeMethod(d->context, std::move(fn), Qt::QueuedConnection);
 }
 
+const QString NSURLSession::maxReplyBytesKey = QStringLiteral("maxReplyBytes");
+
+qint64 NSURLSession::maxReplyBytes()
+{
+    const auto &defaults = kit::UserDefaults::standard();
+    if (defaults.kind(maxReplyBytesKey) != kit::UserDefaults::Kind::Integer || defaults.integer(maxReplyBytesKey) <= 0)
+        return defaultMaxReplyBytes;
+    return defaults.integer(maxReplyBytesKey);
+}
+
 void NSURLSession::dataTask(URLRequest request, Completion completion)
 {
-    perform([p = d.get(), request = std::move(request), completion = std::move(completion)] {
-        p->send(request, [completion](QNetworkReply *reply, bool timedOut) { completion(resultOf(reply, timedOut)); });
+    const qint64 maxBytes = maxReplyBytes();
+    perform([p = d.get(), request = std::move(request), completion = std::move(completion), maxBytes] {
+        auto tooLarge = std::make_shared<bool>(false);
+        QNetworkReply *reply = p->send(request, [completion, tooLarge, maxBytes](QNetworkReply *reply, bool timedOut) {
+            completion(resultOf(reply, timedOut, *tooLarge, maxBytes));
+        });
+        // Past the limit, declared or arrived, the transfer stops: the body is never whole in memory.
+        const auto stopPast = [reply, tooLarge, maxBytes](qint64 bytes) {
+            if (bytes > maxBytes && !*tooLarge) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopPast] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid())
+                stopPast(length.toLongLong());
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stopPast](qint64 received, qint64) {
+            stopPast(received);
+        });
     });
 }
 
@@ -277,9 +332,12 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
     QNetworkRequest qrequest(request.url);
     for (const auto &[field, value] : request.headers)
         qrequest.setRawHeader(field, value);
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirectPolicy(request));
     auto flight = std::make_shared<Flight>();
     flight->lastActivity = kit::Clock::nowMSecs();
     flight->timeoutMSecs = std::max<qint64>(1, std::llround(request.timeoutInterval * 1000.0));
+    flight->deadlineAtMSecs =
+        flight->lastActivity + std::max<qint64>(1, std::llround(std::max(request.deadlineInterval, 0.001) * 1000.0));
     // The time-out is armed here, on the session's thread, before the request leaves, so a peer
     // that answers (or holds) at once can never get ahead of it, and no hop to another thread
     // costs each request.

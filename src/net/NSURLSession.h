@@ -11,14 +11,16 @@
 
 namespace drovel {
 
-// A prepared request: method, header fields in the order they were added, body, and the longest
-// time in seconds the transfer may stay idle before it fails.
+// A prepared request: method, header fields in the order they were added, body, the longest time
+// in seconds the transfer may stay idle before it fails, and the longest it may take in all (a
+// peer that trickles a byte now and then never looks idle).
 struct URLRequest {
     QUrl url;
     QByteArray method = "GET";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     double timeoutInterval = 60;
+    double deadlineInterval = 120;
 
     void setValue(const QByteArray &value, const QByteArray &field) { headers.append({field, value}); }
 };
@@ -46,10 +48,18 @@ struct DownloadTaskResult {
 };
 
 // The process-wide URL session: one network manager on its own thread, where every transfer's
-// completion runs. Every transfer is registered for cancellation at log-out; its idle time-out
-// runs on the kit clock. Certificate checks are never relaxed.
+// completion runs. Every transfer is registered for cancellation at log-out; its idle time-out and
+// its deadline run on the kit clock. Certificate checks are never relaxed. A request that is not
+// safe to repeat follows no redirect (a POST must not turn into a GET somewhere else); a safe one
+// that carries the access token follows none to another origin.
 class NSURLSession {
 public:
+    // Reply bodies of data tasks stop past the user-defaults integer "maxReplyBytes"
+    // (defaultMaxReplyBytes when unset): the transfer fails instead of filling memory.
+    static const QString maxReplyBytesKey;
+    static constexpr qint64 defaultMaxReplyBytes = 32 * 1024 * 1024;
+    static qint64 maxReplyBytes();
+
     using Completion = std::function<void(const DataTaskResult &)>;
     using DownloadCompletion = std::function<void(const DownloadTaskResult &)>;
 

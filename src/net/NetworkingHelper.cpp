@@ -4,8 +4,8 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/Dispatch.h"
-#include "kit/Shared.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Shared.h"
 
 #include <QJsonDocument>
 #include <QStringDecoder>

@@ -11,10 +11,10 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/UrlSigner.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/cloud/UrlSigner.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

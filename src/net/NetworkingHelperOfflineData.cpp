@@ -9,7 +9,7 @@
 
 #include "net/Completion.h"
 #include "net/NSURLSession.h"
-#include "kit/Dispatch.h"
+#include "kit/core/Dispatch.h"
 
 #include <QJsonDocument>
 
@@ -45,6 +45,7 @@ std::optional<URLRequest> offlineDataRequest(qint64 jobId, const QJsonObject &da
     URLRequest request;
     request.url = *url;
     request.timeoutInterval = 20;
+    request.deadlineInterval = 60;
     request.method = "POST";
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.setValue("application/json", "Content-Type");

@@ -13,7 +13,7 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 

@@ -2,13 +2,13 @@
 
 #include "util/Texts.h"
 
-#include "kit/Animation.h"
-#include "kit/Bundle.h"
-#include "kit/Clock.h"
-#include "kit/Fonts.h"
-#include "kit/Nib.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <cmath>
 

@@ -10,9 +10,9 @@
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
 
-#include "kit/Clock.h"
-#include "kit/ObjectStorage.h"
-#include "kit/Paths.h"
+#include "kit/core/Clock.h"
+#include "kit/cloud/ObjectStorage.h"
+#include "kit/core/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +108,7 @@ void sendThroughSession(const QNetworkRequest &signedRequest, const QByteArray &
     request.body = body;
     for (const QByteArray &name : signedRequest.rawHeaderList())
         request.setValue(signedRequest.rawHeader(name), name);
+    request.deadlineInterval = 600; // a file on a slow network
     if (signedRequest.transferTimeout() > 0)
         request.timeoutInterval = signedRequest.transferTimeout() / 1000.0;
     NSURLSession::shared().dataTask(request, [answered](const DataTaskResult &result) {

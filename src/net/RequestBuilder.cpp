@@ -5,8 +5,8 @@
 #include "util/DefaultsKeys.h"
 #include "util/Localization.h"
 
-#include "kit/Analytics.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -126,6 +126,7 @@ void sendEncodedJSONRequest(const QString &encodedPath, const QJsonObject &param
     request.url = *url;
     request.method = method.toUtf8();
     request.timeoutInterval = 20;
+    request.deadlineInterval = 60;
     if (method == http::post)
         setJSONBody(request, parameters);
     NSURLSession::shared().dataTask(std::move(request),

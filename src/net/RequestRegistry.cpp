@@ -1,6 +1,6 @@
 #include "net/RequestRegistry.h"
 
-#include "kit/Shared.h"
+#include "kit/core/Shared.h"
 
 #include <QNetworkReply>
 

@@ -2,7 +2,7 @@
 
 #include "net/NoInternetConnectionView.h"
 
-#include "kit/Nib.h"
+#include "kit/ui/Nib.h"
 
 namespace drovel::net {
 

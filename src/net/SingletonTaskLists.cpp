@@ -5,7 +5,7 @@
 #include "net/RequestRegistry.h"
 #include "state/Singleton.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel {
 namespace {

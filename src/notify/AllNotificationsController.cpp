@@ -20,16 +20,16 @@
 #include "widgets/JobListCell.h"
 #include "widgets/LoaderView.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/AlertController.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
-#include "kit/NotificationCenter.h"
-#include "kit/View.h"
-#include "kit/VisualEffectView.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/View.h"
+#include "kit/ui/VisualEffectView.h"
 
 #include <QJsonArray>
 #include <QLabel>

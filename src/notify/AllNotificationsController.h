@@ -2,8 +2,8 @@
 #include "widgets/AttributedText.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QPointer>
 

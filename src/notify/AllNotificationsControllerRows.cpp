@@ -9,7 +9,7 @@
 #include "util/PushFlags.h"
 #include "util/Texts.h"
 
-#include "kit/Fonts.h"
+#include "kit/ui/Fonts.h"
 
 #include <QTextCharFormat>
 

@@ -14,14 +14,14 @@
 #include "util/NotificationNames.h"
 #include "util/Texts.h"
 
-#include "kit/Application.h"
-#include "kit/ChatKit.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Shared.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Application.h"
+#include "kit/chat/ChatKit.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ChatKitTypes.h"
+#include "kit/chat/ChatKitTypes.h"
 
 #include <QJsonObject>
 #include <QString>

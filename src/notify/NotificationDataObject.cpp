@@ -1,7 +1,7 @@
 #include "notify/NotificationDataObject.h"
 
-#include "kit/IntegerConversion.h"
-#include "kit/KeyedArchiver.h"
+#include "kit/core/IntegerConversion.h"
+#include "kit/core/KeyedArchiver.h"
 #include "util/JsonRead.h"
 
 #include <QCborArray>

@@ -11,15 +11,15 @@
 #include "util/NotificationNames.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Application.h"
-#include "kit/Bundle.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Nib.h"
-#include "kit/NotificationCenter.h"
-#include "kit/View.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/View.h"
 
 #include <QHBoxLayout>
 #include <QUrl>

@@ -2,11 +2,11 @@
 #include "notify/OpenTokCallStatus.h"
 #include "notify/openVideoCotrollerView.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/VideoSession.h"
-#include "kit/VideoSessionPublisher.h"
-#include "kit/VideoSessionSubscriber.h"
-#include "kit/ViewController.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/media/VideoSession.h"
+#include "kit/media/VideoSessionPublisher.h"
+#include "kit/media/VideoSessionSubscriber.h"
+#include "kit/ui/ViewController.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -11,8 +11,8 @@
 #include "util/JsonRead.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/Dispatch.h"
-#include "kit/Storyboard.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel {
 

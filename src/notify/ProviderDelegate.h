@@ -2,7 +2,7 @@
 #include "notify/CallManager.h"
 #include "notify/OpenTokViewController.h"
 
-#include "kit/CallProvider.h"
+#include "kit/media/CallProvider.h"
 
 #include <QObject>
 #include <QUuid>

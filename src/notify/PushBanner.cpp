@@ -9,16 +9,16 @@
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 
-#include "kit/Animation.h"
-#include "kit/Application.h"
-#include "kit/Bundle.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/Nib.h"
-#include "kit/RunLoop.h"
-#include "kit/Shared.h"
-#include "kit/View.h"
-#include "kit/VisualEffectView.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Bundle.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/RunLoop.h"
+#include "kit/core/Shared.h"
+#include "kit/ui/View.h"
+#include "kit/ui/VisualEffectView.h"
 
 #include <QPointer>
 #include <cmath>
@@ -69,6 +69,9 @@ PushBanner::PushBanner(QWidget *parent) : QWidget(parent)
     closeButton = new QPushButton(this);
     detailLabel->setWordWrap(true);
     messageLabel->setWordWrap(true);
+    // Payload text, never markup.
+    detailLabel->setTextFormat(Qt::PlainText);
+    messageLabel->setTextFormat(Qt::PlainText);
     closeButton->setFlat(true);
 
     detailLabel->setFont(detailFont());

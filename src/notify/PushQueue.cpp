@@ -13,15 +13,15 @@
 #include "util/Texts.h"
 #include "widgets/ScreenRouting.h"
 
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Nib.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 namespace drovel {
 namespace {
@@ -160,6 +160,7 @@ void PushQueue::handle(const std::shared_ptr<NotificationDataObject> &push, bool
     if (!push)
         return;
     auto &net = NetworkingHelper::shared();
+    net.serverTime = QStringLiteral("0");
     if (push->incomplete_data.value_or(0) == 1) {
         vibrateIfWanted();
         ScreenRouting::showNewTasksOnMainQueue(false);

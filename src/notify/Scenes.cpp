@@ -7,8 +7,8 @@
 #include "notify/PushQueue.h"
 #include "state/Singleton.h"
 
-#include "kit/Nib.h"
-#include "kit/Storyboard.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel::notify {
 

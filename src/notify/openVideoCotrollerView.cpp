@@ -3,11 +3,11 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/Bundle.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Shared.h"
-#include "kit/View.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Shared.h"
+#include "kit/ui/View.h"
 
 #include <QPixmap>
 

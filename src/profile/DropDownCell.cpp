@@ -2,9 +2,9 @@
 
 #include "state/Constants.h"
 
-#include "kit/Fonts.h"
-#include "kit/ImageView.h"
-#include "kit/View.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 

@@ -11,12 +11,12 @@
 #include "util/Localization.h"
 #include "util/Texts.h"
 
-#include "kit/Animation.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Nib.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
 
 #include <QFontMetricsF>
 

@@ -2,7 +2,7 @@
 #include "home/FleetStatusChange.h"
 #include "home/SideMenu.h"
 
-#include "kit/TableView.h"
+#include "kit/ui/TableView.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "home/DutySwitch.h"
 #include "state/Constants.h"
 
-#include "kit/Fonts.h"
-#include "kit/View.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/View.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

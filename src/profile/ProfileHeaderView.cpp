@@ -7,11 +7,11 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Device.h"
-#include "kit/Fonts.h"
-#include "kit/ImageView.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 #include <QPushButton>

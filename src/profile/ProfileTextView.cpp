@@ -1,6 +1,8 @@
 #include "profile/ProfileTextView.h"
 
-#include "kit/View.h"
+#include "util/TextHelpers.h"
+
+#include "kit/ui/View.h"
 
 #include <QClipboard>
 #include <QFocusEvent>
@@ -9,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <cmath>
 
@@ -65,13 +66,7 @@ QString ProfileTextView::displayText() const
 
 qsizetype ProfileTextView::characterCount(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return textLength(text);
 }
 
 void ProfileTextView::setEditable(bool editable)
@@ -206,17 +201,16 @@ void ProfileTextView::textChanged()
 
 qsizetype ProfileTextView::previousBoundary(qsizetype position) const
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
-    finder.setPosition(position);
-    return std::max<qsizetype>(0, finder.toPreviousBoundary());
+    const QList<qsizetype> boundaries = graphemeBoundaries(m_text);
+    const auto after = std::lower_bound(boundaries.begin(), boundaries.end(), position);
+    return after == boundaries.begin() ? 0 : *(after - 1);
 }
 
 qsizetype ProfileTextView::nextBoundary(qsizetype position) const
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
-    finder.setPosition(position);
-    const qsizetype next = finder.toNextBoundary();
-    return next < 0 ? m_text.size() : next;
+    const QList<qsizetype> boundaries = graphemeBoundaries(m_text);
+    const auto next = std::upper_bound(boundaries.begin(), boundaries.end(), position);
+    return next == boundaries.end() ? m_text.size() : *next;
 }
 
 qsizetype ProfileTextView::toDisplay(qsizetype position) const
@@ -227,9 +221,9 @@ qsizetype ProfileTextView::toDisplay(qsizetype position) const
 qsizetype ProfileTextView::fromDisplay(qsizetype position) const
 {
     if (!m_secure) {
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
-        finder.setPosition(std::clamp<qsizetype>(position, 0, m_text.size()));
-        return finder.isAtBoundary() ? finder.position() : previousBoundary(finder.position());
+        const QList<qsizetype> boundaries = graphemeBoundaries(m_text);
+        const auto after = std::upper_bound(boundaries.begin(), boundaries.end(), std::clamp<qsizetype>(position, 0, m_text.size()));
+        return *(after - 1);
     }
     qsizetype at = 0;
     for (qsizetype i = 0; i < position && at < m_text.size(); ++i)

@@ -9,15 +9,15 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Analytics.h"
-#include "kit/Animation.h"
-#include "kit/Device.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/TableView.h"
-#include "kit/View.h"
-#include "kit/VisualEffectView.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/View.h"
+#include "kit/ui/VisualEffectView.h"
 
 #include <QPalette>
 #include <QPushButton>

@@ -5,8 +5,8 @@
 #include "widgets/TemplateControllerDelegate.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/ImagePickerDelegate.h"
-#include "kit/ViewController.h"
+#include "kit/media/ImagePickerDelegate.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -17,8 +17,8 @@
 #include <optional>
 
 // includes: profile-screen
-#include "kit/IndexPath.h"
-#include "kit/NotificationCenter.h"
+#include "kit/ui/IndexPath.h"
+#include "kit/core/NotificationCenter.h"
 #include <functional>
 
 // includes: profile-save

@@ -3,9 +3,9 @@
 #include "state/Singleton.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/Dispatch.h"
-#include "kit/Keyboard.h"
-#include "kit/TableView.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/TableView.h"
 
 #include <QPushButton>
 

@@ -14,12 +14,12 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Storyboard.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel {
 namespace {

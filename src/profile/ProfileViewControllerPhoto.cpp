@@ -11,9 +11,9 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Device.h"
-#include "kit/TableView.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Device.h"
+#include "kit/ui/TableView.h"
 
 namespace drovel {
 namespace {

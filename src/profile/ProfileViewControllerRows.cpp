@@ -14,17 +14,17 @@
 #include "util/ViewExtensions.h"
 #include "widgets/TemplateController.h"
 
-#include "kit/Analytics.h"
-#include "kit/Animation.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
-#include "kit/TableView.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/TableView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QHash>
 #include <QLabel>

@@ -13,8 +13,8 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/TableView.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/TableView.h"
 
 #include <QPushButton>
 

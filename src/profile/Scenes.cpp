@@ -8,8 +8,8 @@
 #include "profile/SettingViewCell.h"
 #include "profile/SettingViewController.h"
 
-#include "kit/Nib.h"
-#include "kit/Storyboard.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel::profile {
 

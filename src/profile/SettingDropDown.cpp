@@ -5,12 +5,12 @@
 #include "state/Constants.h"
 #include "state/Singleton.h"
 
-#include "kit/Animation.h"
-#include "kit/Device.h"
-#include "kit/Fonts.h"
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 #include <QLineEdit>

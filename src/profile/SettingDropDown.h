@@ -3,9 +3,9 @@
 
 #include "util/CustomDictionaries.h"
 
-#include "kit/Gestures.h"
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QList>
 #include <QPointer>

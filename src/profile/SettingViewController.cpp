@@ -20,17 +20,17 @@
 #include "util/ViewExtensions.h"
 #include "widgets/CopyableLabel.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Analytics.h"
-#include "kit/Bundle.h"
-#include "kit/Device.h"
-#include "kit/Fonts.h"
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QJsonArray>
 #include <QLabel>

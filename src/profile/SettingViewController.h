@@ -3,9 +3,9 @@
 #include "util/CustomDictionaries.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/IndexPath.h"
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/ui/IndexPath.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QImage>
 #include <QJsonObject>

@@ -21,12 +21,12 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QLineEdit>
 #include <QLoggingCategory>

@@ -2,8 +2,8 @@
 
 #include "state/Singleton.h"
 
-#include "kit/Shared.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QLocale>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "state/Constants.h"
 
-#include "kit/Device.h"
-#include "kit/Shared.h"
-#include "kit/ViewController.h"
+#include "kit/core/Device.h"
+#include "kit/core/Shared.h"
+#include "kit/ui/ViewController.h"
 
 #include <array>
 #include <mutex>

@@ -13,8 +13,8 @@
 #include "state/StripeDetails.h"
 #include "util/Texts.h"
 
-#include "kit/Analytics.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/IndexPath.h"
+#include "kit/ui/IndexPath.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "state/ServerSettings.h"
 
-#include "kit/Shared.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "state/SessionSecrets.h"
 
-#include "kit/SecureStore.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/SecureStore.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel {
 namespace {
@@ -22,6 +22,12 @@ QString SessionSecrets::accessToken()
     if (defaults.contains(kAccessToken))
         defaults.remove(kAccessToken);
     return store.value(kAccessToken).value_or(QString());
+}
+
+bool SessionSecrets::hasAccessToken()
+{
+    return kit::UserDefaults::standard().string(kAccessToken).has_value()
+        || kit::SecureStore::shared().value(kAccessToken).has_value();
 }
 
 void SessionSecrets::setAccessToken(const QString &token)

@@ -8,6 +8,8 @@ namespace drovel {
 class SessionSecrets {
 public:
     static QString accessToken();
+    // Whether a token is stored at all; an empty one counts (a log-in record may carry none).
+    static bool hasAccessToken();
     static void setAccessToken(const QString &token);
     static QString chatToken();
     static void setChatToken(const QString &token);

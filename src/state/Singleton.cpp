@@ -7,12 +7,12 @@
 #include "util/AuxillaryDates.h"
 #include "util/CustomDictionaries.h"
 
-#include "kit/Bundle.h"
-#include "kit/Device.h"
-#include "kit/MapServices.h"
-#include "kit/Shared.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Device.h"
+#include "kit/map/MapServices.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 #include "util/DefaultsKeys.h"
 #include "util/Localization.h"
 #include "state/StyledText.h"
-#include "kit/SharedSnapshot.h"
+#include "kit/core/SharedSnapshot.h"
 
 #include <QColor>
 #include <QImage>

@@ -5,11 +5,11 @@
 
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Application.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/ViewController.h"
 
 
 namespace drovel {

@@ -5,8 +5,8 @@
 #include "util/ImageCache.h"
 #include "util/Texts.h"
 
-#include "kit/Paths.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Paths.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

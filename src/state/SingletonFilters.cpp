@@ -6,8 +6,8 @@
 #include "util/AuxillaryDates.h"
 #include "util/Texts.h"
 
-#include "kit/DateFormatter.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel {
 namespace {

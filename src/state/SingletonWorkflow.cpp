@@ -7,8 +7,8 @@
 #include "state/TaskPoint.h"
 #include "util/Texts.h"
 
-#include "kit/Fonts.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Fonts.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QFileInfo>
 #include <cmath>

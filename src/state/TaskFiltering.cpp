@@ -8,8 +8,8 @@
 #include "util/AuxillaryDates.h"
 #include "util/Texts.h"
 
-#include "kit/DateFormatter.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QSet>
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QMap>
 

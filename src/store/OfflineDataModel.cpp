@@ -8,9 +8,9 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/Dispatch.h"
-#include "kit/Paths.h"
-#include "kit/PrivateFolder.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Paths.h"
+#include "kit/core/PrivateFolder.h"
 
 #include <QFile>
 #include <QFileInfo>

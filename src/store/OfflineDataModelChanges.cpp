@@ -17,7 +17,7 @@
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 
-#include "kit/NotificationCenter.h"
+#include "kit/core/NotificationCenter.h"
 
 #include <QSet>
 

@@ -9,7 +9,7 @@
 #include "util/AuxillaryImages.h"
 #include "util/ReplyKeys.h"
 
-#include "kit/Paths.h"
+#include "kit/core/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "state/Singleton.h"
 #include "util/AuxillaryImages.h"
 
-#include "kit/Nib.h"
+#include "kit/ui/Nib.h"
 
 #include <QDir>
 #include <QFileInfo>

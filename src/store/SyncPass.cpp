@@ -13,8 +13,8 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
-#include "kit/Dispatch.h"
-#include "kit/Shared.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Shared.h"
 
 
 namespace drovel {

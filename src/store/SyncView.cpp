@@ -3,10 +3,10 @@
 #include "state/Constants.h"
 #include "state/Singleton.h"
 
-#include "kit/Animation.h"
-#include "kit/Dispatch.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -3,8 +3,10 @@
 
 #include "util/ImageCache.h"
 
-#include "kit/Paths.h"
+#include "kit/core/Paths.h"
+#include "kit/core/PrivateFolder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,15 +70,20 @@ QString saveImageFile(const QString &name, const QImage &image)
     const QString path = imageFilePath(name);
     if (path.isEmpty())
         return name;
-    if (QFileInfo::exists(path)) {
-        if (removePath(path))
+    // Never through a link planted at the folder or the file: the agent's photos stay here.
+    kit::PrivateFolder folder(imageFolder(), kit::PrivateFolder::Access::OwnerOnly);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        if (folder.remove(name))
             ImageCache::shared().removeObject(name);
+        else
+            logRemovalError(QStringLiteral("\"%1\" couldn't be removed: %2").arg(path, folder.error()));
     }
     if (image.isNull())
         return name;
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && image.save(&out, "JPG", 10))
-        out.commit();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", 10) && !folder.write(name, jpeg))
+        qCInfo(lcUtil).noquote() << QStringLiteral("The image was not saved: ") + folder.error();
     return name;
 }
 

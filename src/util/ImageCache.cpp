@@ -1,6 +1,6 @@
 #include "util/ImageCache.h"
 
-#include "kit/Shared.h"
+#include "kit/core/Shared.h"
 
 #include <QHash>
 #include <list>

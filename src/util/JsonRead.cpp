@@ -1,6 +1,6 @@
 #include "util/JsonRead.h"
 
-#include "kit/IntegerConversion.h"
+#include "kit/core/IntegerConversion.h"
 
 #include <QLocale>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "util/DefaultsKeys.h"
 
-#include "kit/Bundle.h"
-#include "kit/Shared.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel {
 

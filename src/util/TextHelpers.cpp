@@ -2,7 +2,7 @@
 
 #include "util/Logging.h"
 
-#include "kit/Bundle.h"
+#include "kit/core/Bundle.h"
 
 #include <QFontMetricsF>
 #include <QJsonDocument>
@@ -53,20 +53,44 @@ QString pretty(const Json &json)
 
 } // namespace
 
+QList<qsizetype> graphemeBoundaries(const QString &text)
+{
+    // ICU, not QTextBoundaryFinder: Qt 6.4 splits a flag that follows an emoji ("👍🇯🇵" as three).
+    QList<qsizetype> boundaries{0};
+    if (text.isEmpty())
+        return boundaries;
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_FAILURE(status) ? nullptr : std::move(made);
+    }();
+    if (!iterator) {
+        for (qsizetype i = 1; i <= text.size(); ++i)
+            boundaries.append(i);
+        return boundaries;
+    }
+    const icu::UnicodeString s(false, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    iterator->setText(s);
+    for (int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next())
+        boundaries.append(p);
+    // The iterator keeps an alias of the text: leave it on an empty one.
+    iterator->setText(icu::UnicodeString());
+    return boundaries;
+}
+
+QStringList graphemeClusters(const QString &text)
+{
+    const QList<qsizetype> boundaries = graphemeBoundaries(text);
+    QStringList clusters;
+    clusters.reserve(boundaries.size() - 1);
+    for (qsizetype i = 1; i < boundaries.size(); ++i)
+        clusters.append(text.mid(boundaries[i - 1], boundaries[i] - boundaries[i - 1]));
+    return clusters;
+}
+
 int textLength(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status))
-        return int(text.size());
-    const icu::UnicodeString s(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
-    it->setText(s);
-    int count = 0;
-    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
-        ++count;
-    return count;
+    return int(graphemeBoundaries(text).size() - 1);
 }
 
 QRectF textBoundingRect(const QString &text, const QFont &font, qreal width)

@@ -18,6 +18,11 @@ namespace drovel {
 
 // The number of user-perceived characters (a flag or a family emoji counts as one).
 int textLength(const QString &text);
+// Where user-perceived characters (extended grapheme clusters) start and end, in UTF-16 units from 0
+// to the text's size; one entry, 0, for the empty text.
+QList<qsizetype> graphemeBoundaries(const QString &text);
+// The user-perceived characters of a text, in order.
+QStringList graphemeClusters(const QString &text);
 // The text without leading and trailing white space and line breaks.
 inline QString trimmed(const QString &text) { return text.trimmed(); }
 // The rectangle the text needs laid out in several lines in that font, wrapped at the width.

@@ -1,7 +1,7 @@
 #include "util/Texts.h"
 
-#include "kit/Bundle.h"
-#include "kit/Shared.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Shared.h"
 #include "util/Localization.h"
 
 #include <array>

@@ -1,10 +1,10 @@
 #include "util/ViewExtensions.h"
 
-#include "kit/Gestures.h"
-#include "kit/Keyboard.h"
-#include "kit/Shared.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/Shared.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <QLabel>
 #include <QPainterPath>

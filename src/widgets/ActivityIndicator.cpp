@@ -3,11 +3,11 @@
 #include "state/Constants.h"
 #include "state/Singleton.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Dispatch.h"
-#include "kit/Shared.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Shared.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <QMouseEvent>
 

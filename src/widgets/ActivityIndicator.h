@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ActivityIndicatorView.h"
+#include "kit/ui/ActivityIndicatorView.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "widgets/BottomPickerClosing.h"
 
-#include "kit/Animation.h"
+#include "kit/ui/Animation.h"
 
 #include <QPointer>
 

@@ -1,21 +1,12 @@
 #include "widgets/CharacterDiff.h"
 
-#include <QTextBoundaryFinder>
+#include "util/TextHelpers.h"
 
 namespace drovel {
 
 QStringList graphemes(const QString &text)
 {
-    const QString composed = text.normalized(QString::NormalizationForm_C);
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, composed);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() >= 0) {
-        const qsizetype end = finder.position();
-        out.append(composed.mid(start, end - start));
-        start = end;
-    }
-    return out;
+    return graphemeClusters(text.normalized(QString::NormalizationForm_C));
 }
 
 CharacterDiff diffWith(const QStringList &l, const std::optional<QStringList> &newCharacters)

@@ -1,7 +1,7 @@
 #include "widgets/CopyableLabel.h"
 
-#include "kit/Gestures.h"
-#include "kit/MenuController.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/MenuController.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "widgets/CountdownLabel.h"
 
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
 
 #include <QFont>
 #include <QLocale>

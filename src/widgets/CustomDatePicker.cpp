@@ -5,9 +5,9 @@
 #include "util/Texts.h"
 #include "widgets/BottomPickerClosing.h"
 
-#include "kit/DateFormatter.h"
-#include "kit/DatePicker.h"
-#include "kit/View.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/ui/DatePicker.h"
+#include "kit/ui/View.h"
 
 #include <QAction>
 #include <QJsonObject>

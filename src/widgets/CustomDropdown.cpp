@@ -3,7 +3,7 @@
 #include "util/Texts.h"
 #include "widgets/BottomPickerClosing.h"
 
-#include "kit/View.h"
+#include "kit/ui/View.h"
 
 #include <QAction>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/PickerView.h"
+#include "kit/ui/PickerView.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -3,13 +3,13 @@
 #include "state/Singleton.h"
 #include "util/TextHelpers.h"
 
-#include "kit/Animation.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
-#include "kit/RunLoop.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/RunLoop.h"
+#include "kit/ui/View.h"
 
 #include <QPointer>
 
@@ -21,6 +21,8 @@ ErrorView::ErrorView(QWidget *parent) : QWidget(parent)
     statusIcon = new kit::ImageView(this);
     statusIcon->setContentMode(kit::ImageView::ContentMode::scaleAspectFit);
     errorMessage = new QLabel(this);
+    // The platform's words, never markup.
+    errorMessage->setTextFormat(Qt::PlainText);
     errorMessage->setWordWrap(true);
     errorMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 

@@ -2,9 +2,9 @@
 
 #include "state/Constants.h"
 
-#include "kit/Clock.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

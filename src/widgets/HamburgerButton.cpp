@@ -1,6 +1,6 @@
 #include "widgets/HamburgerButton.h"
 
-#include "kit/Animation.h"
+#include "kit/ui/Animation.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 #include "widgets/AttributedText.h"
 
-#include "kit/IndexPath.h"
+#include "kit/ui/IndexPath.h"
 
 #include <QColor>
 #include <QLabel>

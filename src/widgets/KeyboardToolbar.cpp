@@ -1,8 +1,8 @@
 #include "widgets/KeyboardToolbar.h"
 
 
-#include "kit/Fonts.h"
-#include "kit/View.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/View.h"
 
 #include <QAction>
 

@@ -2,10 +2,10 @@
 
 #include "state/Constants.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Device.h"
-#include "kit/Fonts.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/View.h"
 
 namespace drovel {
 

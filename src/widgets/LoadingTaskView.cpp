@@ -1,8 +1,8 @@
 #include "widgets/LoadingTaskView.h"
 
-#include "kit/ImageView.h"
-#include "kit/ShimmeringView.h"
-#include "kit/View.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/ShimmeringView.h"
+#include "kit/ui/View.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/TimingFunction.h"
+#include "kit/ui/TimingFunction.h"
 
 #include <QColor>
 #include <QList>

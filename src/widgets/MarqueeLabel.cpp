@@ -2,14 +2,14 @@
 
 #include "util/NotificationNames.h"
 
-#include "kit/Application.h"
-#include "kit/BasicAnimation.h"
-#include "kit/Gestures.h"
-#include "kit/KeyframeAnimation.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Transaction.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/BasicAnimation.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/KeyframeAnimation.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Transaction.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <QEvent>
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
 #pragma once
 #include "widgets/MarqueeGeometry.h"
 
-#include "kit/Layer.h"
-#include "kit/TimingFunction.h"
+#include "kit/ui/Layer.h"
+#include "kit/ui/TimingFunction.h"
 
 #include <QImage>
 #include <QLabel>

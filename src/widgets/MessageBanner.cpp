@@ -3,12 +3,12 @@
 #include "state/Singleton.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/Animation.h"
-#include "kit/Dispatch.h"
-#include "kit/Nib.h"
-#include "kit/Shared.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/Shared.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <QPointer>
 

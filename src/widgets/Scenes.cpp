@@ -13,7 +13,7 @@
 #include "widgets/TopWarningView.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/Nib.h"
+#include "kit/ui/Nib.h"
 
 namespace drovel::widgets {
 

@@ -10,12 +10,12 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/AlertController.h"
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Dispatch.h"
-#include "kit/Storyboard.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/ViewController.h"
 
 
 namespace drovel {

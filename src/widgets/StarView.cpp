@@ -1,6 +1,6 @@
 #include "widgets/StarView.h"
 
-#include "kit/Gestures.h"
+#include "kit/ui/Gestures.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -6,13 +6,13 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/Animation.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/Keyboard.h"
-#include "kit/Nib.h"
-#include "kit/NotificationCenter.h"
-#include "kit/View.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 #include "widgets/TemplateControllerDelegate.h"
 
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QPointer>
 #include <QStringList>

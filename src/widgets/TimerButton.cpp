@@ -3,8 +3,8 @@
 #include "state/Constants.h"
 #include "widgets/Logging.h"
 
-#include "kit/Fonts.h"
-#include "kit/View.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/View.h"
 
 #include <QFontMetrics>
 

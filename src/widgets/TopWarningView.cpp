@@ -4,12 +4,12 @@
 #include "util/Localization.h"
 #include "util/Texts.h"
 
-#include "kit/Application.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/View.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/View.h"
 
 namespace drovel {
 

@@ -3,7 +3,7 @@
 
 #include "state/Singleton.h"
 
-#include "kit/Dispatch.h"
+#include "kit/core/Dispatch.h"
 
 namespace drovel {
 

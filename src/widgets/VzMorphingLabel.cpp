@@ -1,7 +1,7 @@
 #include "widgets/VzMorphingLabel.h"
 #include "widgets/VzEasing.h"
 
-#include "kit/DisplayLink.h"
+#include "kit/ui/DisplayLink.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -5,11 +5,11 @@
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Fonts.h"
-#include "kit/Nib.h"
-#include "kit/View.h"
-#include "kit/VisualEffectView.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
+#include "kit/ui/VisualEffectView.h"
 
 namespace drovel {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "kit/ActivityIndicatorView.h"
-#include "kit/VisualEffectView.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/VisualEffectView.h"
 
 #include <QPointer>
 #include <QPushButton>

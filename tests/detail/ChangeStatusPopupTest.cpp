@@ -7,11 +7,11 @@
 
 #include "support/TestEnvironment.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Screenshot.h"
-#include "kit/Storyboard.h"
-#include "kit/ViewController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/ViewController.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>

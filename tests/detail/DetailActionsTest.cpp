@@ -11,12 +11,12 @@
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
 
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Reachability.h"
-#include "kit/TableView.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/TableView.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,10 +12,10 @@
 #include "widgets/JobListCell.h"
 #include "detail/JobDetailCell.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Reachability.h"
-#include "kit/TableView.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/TableView.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,10 +261,11 @@ TEST_F(DetailCellsTest, DeletingARowDoesNotNeedItsCell)
 TEST_F(DetailCellsTest, HtmlDescriptionLoadsNothing)
 {
     const QString local = QDir::temp().filePath(QStringLiteral("drovel-description.png"));
-    QImage(4, 4, QImage::Format_RGB32).save(local);
+    QImage(40, 600, QImage::Format_RGB32).save(local);
     TaskPtr task = openTask(4);
+    // A bare path too: Qt's image layout loads what the document answers nothing for by itself.
     task->jobDescription = QStringLiteral("<p>Ring twice</p><img src=\"http://198.51.100.7/track.png\">"
-                                          "<img src=\"file://%1\"><script>alert(1)</script>")
+                                          "<img src=\"file://%1\"><img src=\"%1\"><script>alert(1)</script>")
                                .arg(local);
     model.setUpSections();
     const int row = int(model.detailRows.indexOf(DETAIL_ROWS::description));
@@ -276,7 +277,9 @@ TEST_F(DetailCellsTest, HtmlDescriptionLoadsNothing)
     shown->grab();
     EXPECT_TRUE(shown->detailLabel->toPlainText().contains(QStringLiteral("Ring twice")));
     EXPECT_GE(shown->document->refusedResources(), 2);
-    EXPECT_TRUE(shown->document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local)).isNull());
+    EXPECT_EQ(shown->document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local)).value<QImage>().size(),
+              QSize(1, 1));
+    EXPECT_LT(shown->document->size().height(), 300) << "the 600-high local image was laid out";
 
     bool html = true;
     task->jobDescription = QStringLiteral("Plain &amp; simple");

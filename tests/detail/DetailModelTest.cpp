@@ -4,10 +4,10 @@
 #include "detail/DetailModel.h"
 #include "util/Texts.h"
 
-#include "kit/Animation.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/TableView.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/TableView.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,11 +5,11 @@
 #include "detail/DetailModel.h"
 #include "support/TestEnvironment.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Screenshot.h"
-#include "kit/TableView.h"
-#include "kit/View.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/View.h"
 
 #include <QVBoxLayout>
 #include <gtest/gtest.h>

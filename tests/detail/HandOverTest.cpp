@@ -9,9 +9,9 @@
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel::test {
 namespace {

@@ -10,10 +10,10 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/Animation.h"
-#include "kit/Dispatch.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Animation.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include "detail/StatusModelDelegate.h"
 #include "model/TasksAssignedToDate.h"
 
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 #include <QStringList>
 #include <functional>

@@ -9,9 +9,9 @@
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

@@ -18,11 +18,11 @@
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Shared.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QSqlDatabase>

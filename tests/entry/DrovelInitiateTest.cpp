@@ -11,12 +11,12 @@
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 
-#include "kit/AlertController.h"
-#include "kit/Dispatch.h"
-#include "kit/Keyboard.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 
@@ -359,6 +359,27 @@ TEST_F(HostTest, LogInHandlersHearOnceAndTrackAnAgentOnDuty)
             alert->dismiss(false);
     }
     EXPECT_EQ(defaults().string(keys::deviceToken), "push-token");
+}
+
+TEST_F(HostTest, ARefusedLogInLeavesNoSessionStored)
+{
+    // An earlier agent's session, then a log-in the platform refuses with 101.
+    SessionSecrets::setAccessToken(QStringLiteral("earlier-token"));
+    defaults().setString(keys::fleetID, "4242");
+    reply("v2/fleetLoginViaSdk", withStatus(101, "Bad key"));
+    Heard heard;
+    host.initialize("agent", SILENT_TYPE::hide, "3", "key", "push-token", [&](bool success, const QString &text) {
+        ++heard.calls;
+        heard.success = success;
+        heard.text = text;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return heard.calls > 0; }));
+    EXPECT_FALSE(heard.success);
+    EXPECT_EQ(SessionSecrets::accessToken(), QString());
+    EXPECT_FALSE(defaults().contains(keys::fleetID));
+    EXPECT_FALSE(defaults().contains(keys::silentType));
+    if (auto *alert = kit::AlertController::presentedAlert(window.get()))
+        alert->dismiss(false);
 }
 
 TEST_F(HostTest, ResumingWithoutASessionAnswersFalseAtOnce)

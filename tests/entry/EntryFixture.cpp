@@ -3,10 +3,10 @@
 #include "home/Scenes.h"
 #include "state/Singleton.h"
 
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/LocationManager.h"
-#include "kit/Storyboard.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/location/LocationManager.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "entry/SplashViewController.h"
 
-#include "kit/Location.h"
-#include "kit/ViewController.h"
+#include "kit/location/Location.h"
+#include "kit/ui/ViewController.h"
 
 #include <QList>
 #include <QPair>

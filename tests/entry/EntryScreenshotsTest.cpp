@@ -9,9 +9,9 @@
 #include "location/LocationTracker.h"
 #include "state/Singleton.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Screenshot.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Screenshot.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -5,13 +5,13 @@
 #include "state/Singleton.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Keyboard.h"
-#include "kit/Reachability.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/Reachability.h"
 
 #include <QLineEdit>
 #include <QPushButton>

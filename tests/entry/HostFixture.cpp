@@ -6,8 +6,8 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel::test {
 

@@ -3,7 +3,7 @@
 
 #include "entry/DrovelInitiate.h"
 
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonObject>
 #include <QMap>

@@ -16,11 +16,11 @@
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 

@@ -12,11 +12,12 @@
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
+#include "util/Texts.h"
 
-#include "kit/Application.h"
-#include "kit/Dispatch.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 
@@ -268,4 +269,18 @@ TEST_F(TappedAction, ARefusedSessionEndsAndOfflineSendsNothing)
     reply("change_job_status", {{"status", 101}, {"message", "Session gone"}});
     tap("Accept", 1);
     EXPECT_TRUE(test::waitUntil([] { return Singleton::shared().getAccessToken().isEmpty(); }, 3000));
+}
+
+TEST_F(TappedAction, AnEmptyTokenIsToldAndAMissingOneIsQuiet)
+{
+    SessionSecrets::setAccessToken(QString());
+    tap("Accept", 1);
+    EXPECT_TRUE(sim.requests("change_job_status").isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first(), invalidAccessTokenText());
+
+    SessionSecrets::clear();
+    tap("Accept", 1);
+    EXPECT_TRUE(sim.requests("change_job_status").isEmpty());
+    EXPECT_EQ(messages.size(), 1);
 }

@@ -7,9 +7,9 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QCheckBox>
 #include <QLabel>

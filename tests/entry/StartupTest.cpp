@@ -11,12 +11,12 @@
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/LocationManager.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/location/LocationManager.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 

@@ -10,10 +10,10 @@
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Screenshot.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonObject>
 #include <QLabel>

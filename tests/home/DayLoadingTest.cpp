@@ -6,14 +6,14 @@
 #include "state/FleetInfoDetails.h"
 #include "store/DatabaseManager.h"
 #include "util/DefaultsKeys.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 #include "state/Singleton.h"
 #include "support/NetTest.h"
 #include "support/TestEnvironment.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Reachability.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
 
 namespace drovel::test {
 
@@ -249,6 +249,34 @@ TEST_F(DayLoading, StandInPagesTheDemoDayAndChecksItsKeys)
     missing = page;
     missing.insert("limit", "50");
     EXPECT_FALSE(ask(missing).success) << "a page size as text";
+}
+
+TEST_F(DayLoading, OnlyA200ReplyFillsTheDayWhateverTheTransportSaid)
+{
+    const QJsonObject data{{"tasks", singles(900, 2)},
+                           {"new_tasks", singles(950, 1)},
+                           {"polylines", QJsonArray{"_p~iF~ps|U"}}};
+    const struct {
+        const char *name;
+        QJsonObject reply;
+    } cases[] = {
+        {"201", {{"status", 201}, {"data", data}}},
+        {"no status", {{"data", data}}},
+        {"status with a fraction", {{"status", 200.5}, {"data", data}}},
+        {"empty", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto &net = NetworkingHelper::shared();
+        net.dayTasksListArray = {{task(1)}};
+        net.newTaskListArray.clear();
+        net.polylines.reset();
+        core->handleDayTasksReply(true, c.reply, today);
+        for (const qint64 id : jobIds(net.dayTasksListArray))
+            EXPECT_LT(id, 900);
+        EXPECT_TRUE(net.newTaskListArray.isEmpty());
+        EXPECT_FALSE(net.polylines.has_value());
+    }
 }
 
 } // namespace drovel::test

@@ -15,15 +15,15 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/LocationManager.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
-#include "kit/Screenshot.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/location/LocationManager.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <gtest/gtest.h>
 

@@ -16,13 +16,13 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/AlertController.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/ImagePickerProvider.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/media/ImagePickerProvider.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "util/AuxillaryDates.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/Dispatch.h"
+#include "kit/core/Dispatch.h"
 
 namespace drovel::test {
 

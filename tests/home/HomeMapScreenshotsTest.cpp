@@ -6,11 +6,11 @@
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
 
-#include "kit/MapMarker.h"
-#include "kit/MapPolyline.h"
-#include "kit/MapTileStore.h"
-#include "kit/Screenshot.h"
-#include "kit/View.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/map/MapTileStore.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 

@@ -5,11 +5,11 @@
 #include "net/NetworkingHelper.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/AlertController.h"
-#include "kit/MapMarker.h"
-#include "kit/MapPolyline.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/AlertController.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QJsonArray>
 

@@ -2,9 +2,9 @@
 
 #include "util/DefaultsKeys.h"
 
-#include "kit/Application.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>

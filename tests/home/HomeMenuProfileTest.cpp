@@ -1,6 +1,6 @@
 #include "HomeMenuTest.h"
 
-#include "kit/Reachability.h"
+#include "kit/core/Reachability.h"
 
 #include <QJsonArray>
 

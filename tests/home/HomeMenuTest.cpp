@@ -6,8 +6,8 @@
 #include "state/StripeDetails.h"
 #include "util/Texts.h"
 
-#include "kit/Analytics.h"
-#include "kit/Reachability.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Reachability.h"
 
 #include <QLabel>
 #include <QToolButton>

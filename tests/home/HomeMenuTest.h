@@ -15,13 +15,13 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <QPointer>
 #include <QStringList>

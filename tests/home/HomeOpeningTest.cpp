@@ -12,12 +12,12 @@
 #include "widgets/HamburgerButton.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/Analytics.h"
-#include "kit/Application.h"
-#include "kit/Dispatch.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QGeoCoordinate>
 #include <QJsonArray>

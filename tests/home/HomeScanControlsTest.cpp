@@ -5,9 +5,9 @@
 #include "widgets/TopWarningView.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/View.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/View.h"
 
 using namespace drovel;
 using namespace drovel::test;

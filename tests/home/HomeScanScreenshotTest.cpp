@@ -4,8 +4,8 @@
 
 #include "util/Texts.h"
 
-#include "kit/AlertController.h"
-#include "kit/Screenshot.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Screenshot.h"
 
 #include <QDate>
 #include <QJsonArray>

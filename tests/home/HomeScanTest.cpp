@@ -8,12 +8,12 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/AlertController.h"
-#include "kit/Analytics.h"
-#include "kit/Nib.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
-#include "kit/VideoSessionPublisher.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/media/VideoSessionPublisher.h"
 
 #include <QJsonArray>
 

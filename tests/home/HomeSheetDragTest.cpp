@@ -3,8 +3,8 @@
 
 #include "lists/JobListTable.h"
 
-#include "kit/Gestures.h"
-#include "kit/View.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/View.h"
 
 #include <QScrollBar>
 

@@ -8,17 +8,17 @@
 #include "widgets/MessageBanner.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Gestures.h"
-#include "kit/MapView.h"
-#include "kit/Nib.h"
-#include "kit/Reachability.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Gestures.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 namespace drovel::test {
 

@@ -5,7 +5,7 @@
 #include "state/TaskDetailScreen.h"
 #include "state/TaxiRideScreen.h"
 
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -7,9 +7,9 @@
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/AlertController.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 namespace drovel::test {
 namespace {

@@ -8,11 +8,11 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/navigationBar.h"
 
-#include "kit/MapMarker.h"
-#include "kit/MapView.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include <QJsonArray>
 

@@ -10,13 +10,13 @@
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/MapTileStore.h"
-#include "kit/MapView.h"
-#include "kit/Nib.h"
-#include "kit/Screenshot.h"
-#include "kit/View.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapTileStore.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/View.h"
 
 #include <QCoreApplication>
 #include <QEvent>

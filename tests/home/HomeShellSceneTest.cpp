@@ -2,10 +2,10 @@
 
 #include "state/Constants.h"
 
-#include "kit/Device.h"
-#include "kit/MapView.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/core/Device.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <gtest/gtest.h>
 

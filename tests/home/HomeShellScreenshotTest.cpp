@@ -7,13 +7,13 @@
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/MapTileStore.h"
-#include "kit/MapView.h"
-#include "kit/Screenshot.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapTileStore.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel::test {
 

@@ -4,11 +4,11 @@
 #include "net/NetworkingHelper.h"
 #include "util/Texts.h"
 
-#include "kit/MapMarker.h"
-#include "kit/MapPolyline.h"
-#include "kit/Nib.h"
-#include "kit/Reachability.h"
-#include "kit/View.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/View.h"
 
 #include <QJsonArray>
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "state/Singleton.h"
 #include "util/NotificationNames.h"
 
-#include "kit/NotificationCenter.h"
+#include "kit/core/NotificationCenter.h"
 
 #include <QGeoCoordinate>
 

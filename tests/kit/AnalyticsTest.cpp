@@ -1,7 +1,7 @@
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/Paths.h"
-#include "kit/Shared.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Paths.h"
+#include "kit/core/Shared.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -150,4 +150,27 @@ TEST(Analytics, MemoryOnlyKeepsABoundedTailAndWritesNothing)
     EXPECT_EQ(events.first().parameters.value("n").toInt(), 50);
     EXPECT_EQ(events.last().parameters.value("n").toInt(), 10049);
     EXPECT_FALSE(QFile::exists(libraryFile("analytics.jsonl")));
+}
+
+TEST_F(AnalyticsFiles, LinksPlantedAtTheFilesAreNeverWrittenThroughAndTheFilesAreOwnerOnly)
+{
+    const QString victim = kit::Paths::home() + QStringLiteral("/victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("untouched\n");
+    }
+    ASSERT_TRUE(QFile::link(victim, libraryFile("analytics.jsonl")));
+    kit::Analytics::logEvent(QStringLiteral("e"), {{"n", 1}});
+    kit::CrashReports::logCustomEvent(QStringLiteral("c"), {{"n", 2}});
+    kit::Analytics::flush();
+
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "untouched\n");
+    EXPECT_TRUE(QFileInfo(libraryFile("analytics.jsonl")).isSymLink());
+    ASSERT_EQ(linesOf("crash-events.jsonl").size(), 1);
+    const auto perms = QFile::permissions(libraryFile("crash-events.jsonl"));
+    EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }

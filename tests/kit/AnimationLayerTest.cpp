@@ -1,12 +1,12 @@
-#include "kit/AnimationDriver.h"
-#include "kit/BasicAnimation.h"
-#include "kit/Clock.h"
-#include "kit/DisplayLink.h"
-#include "kit/Dispatch.h"
-#include "kit/KeyframeAnimation.h"
-#include "kit/Layer.h"
-#include "kit/TimingFunction.h"
-#include "kit/Transaction.h"
+#include "kit/ui/AnimationDriver.h"
+#include "kit/ui/BasicAnimation.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/DisplayLink.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/KeyframeAnimation.h"
+#include "kit/ui/Layer.h"
+#include "kit/ui/TimingFunction.h"
+#include "kit/ui/Transaction.h"
 
 #include <QCoreApplication>
 #include <QVariantAnimation>

@@ -1,14 +1,14 @@
 #include "SimChat.h"
 #include "support/TestEnvironment.h"
 
-#include "kit/ChatKit.h"
-#include "kit/ChatKitConnection.h"
-#include "kit/ChatKitFrame.h"
-#include "kit/ChatKitPeerChatView.h"
-#include "kit/ChatKitStore.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Screenshot.h"
+#include "kit/chat/ChatKit.h"
+#include "kit/chat/ChatKitConnection.h"
+#include "kit/chat/ChatKitFrame.h"
+#include "kit/chat/ChatKitPeerChatView.h"
+#include "kit/chat/ChatKitStore.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Screenshot.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 
 #include <QThread>
 #include <gtest/gtest.h>

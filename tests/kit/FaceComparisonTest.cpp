@@ -3,8 +3,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/TestEnvironment.h"
 
-#include "kit/Dispatch.h"
-#include "kit/FaceComparison.h"
+#include "kit/core/Dispatch.h"
+#include "kit/media/FaceComparison.h"
 #include "state/ServerSettings.h"
 
 #include <QJsonDocument>

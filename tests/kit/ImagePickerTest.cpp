@@ -1,11 +1,11 @@
 #include "support/ConsoleCapture.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/ImagePicker.h"
-#include "kit/ImagePickerDelegate.h"
-#include "kit/ImagePickerProvider.h"
-#include "kit/Shared.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/media/ImagePicker.h"
+#include "kit/media/ImagePickerDelegate.h"
+#include "kit/media/ImagePickerProvider.h"
+#include "kit/core/Shared.h"
 
 #include <QApplication>
 #include <QFileDialog>

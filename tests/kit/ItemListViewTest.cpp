@@ -1,6 +1,6 @@
-#include "kit/CollectionView.h"
-#include "kit/Gestures.h"
-#include "kit/TableView.h"
+#include "kit/ui/CollectionView.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/TableView.h"
 
 #include <QLabel>
 #include <QScrollBar>

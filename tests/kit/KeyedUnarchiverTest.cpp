@@ -1,4 +1,5 @@
-#include "kit/KeyedArchiver.h"
+#include "kit/core/IntegerConversion.h"
+#include "kit/core/KeyedArchiver.h"
 
 #include <QCborMap>
 #include <QJsonArray>
@@ -29,7 +30,9 @@ void expectAsQt(const QByteArray &bytes)
     EXPECT_EQ(a.isString(), v.isString());
     EXPECT_EQ(a.toString(), v.toString());
     EXPECT_EQ(a.isInteger(), v.isInteger());
-    EXPECT_EQ(a.toInteger(), v.toInteger());
+    // QCborValue casts a double straight to an integer, undefined past the range: compare with the
+    // defined reading.
+    EXPECT_EQ(a.toInteger(), v.isDouble() ? kit::truncatedInteger(v.toDouble()) : v.toInteger());
     EXPECT_EQ(a.isDouble(), v.isDouble());
     if (!std::isnan(v.toDouble()))
         EXPECT_EQ(a.toDouble(), v.toDouble());
@@ -58,6 +61,8 @@ TEST(KeyedUnarchiver, ReadsAsQCborValueWhateverTheBytes)
         {"a text in chunks", QByteArray::fromHex("a1616b7f617861796a")},
         {"a text in chunks, closed", QByteArray::fromHex("a1616b7f61786179ff")},
         {"an integer beyond 64 bits", QByteArray::fromHex("a1616b1bffffffffffffffff")},
+        {"a double far beyond 64 bits", QByteArray::fromHex("a1616bfb7e37e43c8800759c")},
+        {"a double below the range", QByteArray::fromHex("a1616bfbc3e158e460913d00")},
         {"the lowest integer", QByteArray::fromHex("a1616b3b7fffffffffffffff")},
         {"a half float", QByteArray::fromHex("a1616bf93c00")},
         {"a double", QByteArray::fromHex("a1616bfb400c000000000000")},

@@ -1,6 +1,6 @@
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/LocationManager.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/location/LocationManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "kit/Bundle.h"
-#include "kit/MapStyle.h"
+#include "kit/core/Bundle.h"
+#include "kit/map/MapStyle.h"
 
 #include <gtest/gtest.h>
 

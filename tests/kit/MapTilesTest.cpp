@@ -1,14 +1,14 @@
 #include "PlatformSim.h"
 #include "support/TestEnvironment.h"
 
-#include "kit/Bundle.h"
-#include "kit/Clock.h"
-#include "kit/MapMarker.h"
-#include "kit/MapPolyline.h"
-#include "kit/MapTileStore.h"
-#include "kit/MapView.h"
-#include "kit/Reachability.h"
-#include "kit/Screenshot.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Clock.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/map/MapTileStore.h"
+#include "kit/map/MapView.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/Screenshot.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 #include "support/TestEnvironment.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Gestures.h"
-#include "kit/HeatMapLayer.h"
-#include "kit/MapMarker.h"
-#include "kit/MapPolyline.h"
-#include "kit/MapView.h"
-#include "kit/MapViewDelegate.h"
-#include "kit/WebMercator.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Gestures.h"
+#include "kit/map/HeatMapLayer.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/map/MapView.h"
+#include "kit/map/MapViewDelegate.h"
+#include "kit/map/WebMercator.h"
 
 #include <QPainter>
 #include <cmath>

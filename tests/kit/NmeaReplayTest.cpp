@@ -1,5 +1,5 @@
-#include "kit/Clock.h"
-#include "kit/NmeaReplayDevice.h"
+#include "kit/core/Clock.h"
+#include "kit/location/NmeaReplayDevice.h"
 
 #include <QFile>
 #include <QMap>

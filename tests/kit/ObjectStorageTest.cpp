@@ -1,5 +1,5 @@
-#include "kit/Dispatch.h"
-#include "kit/ObjectStorage.h"
+#include "kit/core/Dispatch.h"
+#include "kit/cloud/ObjectStorage.h"
 
 #include <QAbstractHttpServer>
 #include <QCryptographicHash>

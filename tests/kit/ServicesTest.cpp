@@ -1,10 +1,10 @@
-#include "kit/Analytics.h"
-#include "kit/Bundle.h"
-#include "kit/DateFormatter.h"
-#include "kit/Device.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Reachability.h"
-#include "kit/Paths.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Device.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/Paths.h"
 #include <QFile>
 
 #include <QObject>

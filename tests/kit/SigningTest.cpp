@@ -1,5 +1,5 @@
-#include "kit/AwsSigner.h"
-#include "kit/UrlSigner.h"
+#include "kit/cloud/AwsSigner.h"
+#include "kit/cloud/UrlSigner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "kit/KeyedArchiver.h"
-#include "kit/Paths.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/KeyedArchiver.h"
+#include "kit/core/Paths.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +69,30 @@ TEST(UserDefaults, UnsupportedValuesAreRefused)
     EXPECT_FALSE(d.contains("point"));
     EXPECT_TRUE(d.setObject("small", QVariant(int(3))));
     EXPECT_EQ(d.kind("small"), UserDefaults::Kind::Integer);
+}
+
+TEST(UserDefaults, AValueTooDeepToReadBackCostsNoOtherKey)
+{
+    // {"bool": true, "deep": [[[... 1,024 levels, never finished; "deep" comes after "bool".
+    const QString path = kit::Paths::preferences() + QStringLiteral("/deep.cbor");
+    for (const int levels : {1024, 300}) {
+        SCOPED_TRACE(levels);
+        QByteArray bytes = QByteArray::fromHex("a264626f6f6cf5646465657000");
+        bytes.chop(1);
+        bytes += QByteArray(levels, char(0x9f));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        UserDefaults settings(path);
+        EXPECT_TRUE(settings.boolValue("bool"));
+        ASSERT_TRUE(settings.synchronize());
+        const UserDefaults back(path);
+        EXPECT_EQ(back.kind("bool"), UserDefaults::Kind::Boolean);
+        EXPECT_TRUE(back.boolValue("bool"));
+        EXPECT_EQ(back.kind("deep"), settings.kind("deep"));
+    }
 }
 
 TEST(KeyedArchiver, RoundTripWithNestingAndFallbacks)

@@ -1,11 +1,11 @@
 #include "support/NetTest.h"
 
-#include "kit/CallProvider.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/VideoSession.h"
-#include "kit/VideoSessionPublisher.h"
-#include "kit/VideoSessionSubscriber.h"
+#include "kit/media/CallProvider.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/media/VideoSession.h"
+#include "kit/media/VideoSessionPublisher.h"
+#include "kit/media/VideoSessionSubscriber.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

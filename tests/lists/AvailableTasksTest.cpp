@@ -17,11 +17,11 @@
 #include "widgets/ActivityIndicator.h"
 #include "state/FleetInfoDetails.h"
 
-#include "kit/AlertController.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

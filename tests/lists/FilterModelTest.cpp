@@ -4,7 +4,7 @@
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <gtest/gtest.h>
 

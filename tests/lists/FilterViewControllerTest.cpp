@@ -12,14 +12,14 @@
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Keyboard.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Reachability.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QLineEdit>
 #include <QTest>

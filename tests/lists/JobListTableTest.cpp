@@ -9,10 +9,10 @@
 #include "widgets/JobListCell.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/Clock.h"
-#include "kit/Nib.h"
-#include "kit/Screenshot.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QScrollBar>

@@ -5,8 +5,8 @@
 #include "util/AuxillaryDates.h"
 #include "widgets/JobListCell.h"
 
-#include "kit/MapMarker.h"
-#include "kit/MapView.h"
+#include "kit/map/MapMarker.h"
+#include "kit/map/MapView.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>

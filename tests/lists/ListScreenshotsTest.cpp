@@ -11,10 +11,10 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Screenshot.h"
-#include "kit/Storyboard.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/Storyboard.h"
 
 using namespace drovel;
 using drovel::test::waitUntil;

@@ -12,16 +12,16 @@
 #include "util/NotificationNames.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/AlertController.h"
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Screenshot.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -11,10 +11,10 @@
 #include "widgets/CopyableLabel.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/MapView.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/MapView.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -8,7 +8,7 @@
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
 
-#include "kit/Dispatch.h"
+#include "kit/core/Dispatch.h"
 
 #include <QJsonDocument>
 #include <QMutex>

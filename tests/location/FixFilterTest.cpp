@@ -8,10 +8,10 @@
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 
-#include "kit/BackgroundTasks.h"
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/UserDefaults.h"
+#include "kit/location/BackgroundTasks.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

@@ -5,8 +5,8 @@
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QSet>

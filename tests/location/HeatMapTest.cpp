@@ -8,12 +8,12 @@
 #include "widgets/CopyableLabel.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/HeatMapLayer.h"
-#include "kit/MapView.h"
-#include "kit/ViewController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/HeatMapLayer.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/ViewController.h"
 
 #include "SimServices.h"
 

@@ -4,16 +4,16 @@
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 #include "widgets/CopyableLabel.h"
 
-#include "kit/MapPolyline.h"
-#include "kit/MapView.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/map/MapPolyline.h"
+#include "kit/map/MapView.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>

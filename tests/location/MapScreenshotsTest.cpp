@@ -10,13 +10,13 @@
 #include "state/MapConfig.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/HeatMapLayer.h"
-#include "kit/MapTileStore.h"
-#include "kit/MapView.h"
-#include "kit/Screenshot.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/map/HeatMapLayer.h"
+#include "kit/map/MapTileStore.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QLineEdit>
 #include <QPushButton>

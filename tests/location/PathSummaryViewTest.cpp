@@ -5,9 +5,9 @@
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 
-#include "kit/Clock.h"
-#include "kit/Nib.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/Nib.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QLabel>
 #include <QStringList>

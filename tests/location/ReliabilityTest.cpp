@@ -5,10 +5,10 @@
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/Reachability.h"
-#include "kit/Shared.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

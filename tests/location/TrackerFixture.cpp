@@ -7,11 +7,11 @@
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
 
 namespace drovel::test {
 

@@ -2,7 +2,7 @@
 #include "PlatformSim.h"
 #include "location/LocationTracker.h"
 
-#include "kit/Location.h"
+#include "kit/location/Location.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

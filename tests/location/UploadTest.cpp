@@ -5,12 +5,12 @@
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "ModelFixtures.h"
 
-#include "kit/Clock.h"
-#include "kit/KeyedArchiver.h"
+#include "kit/core/Clock.h"
+#include "kit/core/KeyedArchiver.h"
 #include "model/ArchiveSupport.h"
 
 #include <QJsonDocument>

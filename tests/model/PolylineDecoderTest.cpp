@@ -1,6 +1,6 @@
 #include "PolylineEncoder.h"
 
-#include "kit/Clock.h"
+#include "kit/core/Clock.h"
 #include "model/TaskDataModel.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +153,43 @@ TEST(PolylineDecoder, EncoderRoundTripsAtBothPrecisions)
         }
     }
     EXPECT_EQ(sim::encodePolyline({{38.5, -120.2}, {40.7, -120.95}, {43.252, -126.453}}, 1e5), kPublished.toLatin1());
+}
+
+TEST(PolylineDecoder, PointsOnTheLimitsSurviveTheSumsDrift)
+{
+    // Each route ends on a corner of the globe; summing its steps lands a hair past the limit
+    // (-180.00000000000003, 90.00000000000001), which a coordinate cannot hold.
+    struct Case {
+        double precision;
+        QList<double> latitudes;
+        QList<double> longitudes;
+    };
+    const QList<Case> cases = {
+        {1e5, {21.35188, 11.11933, -88.86482, 90.0}, {137.11511, -61.80782, -141.74733, -180.0}},
+        {1e5, {23.37937, -67.84655, 14.00462, -90.0}, {130.61321, -107.48695, 66.48898, 180.0}},
+        {1e6, {-10.579664, -80.166786, 26.226293, 90.0}, {-104.192533, 63.285689, 153.075777, -180.0}},
+        {1e6, {61.410376, -54.357949, 79.22152, -90.0}, {113.663499, -45.410601, -5.031123, 180.0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.precision);
+        QList<sim::RoutePoint> route;
+        for (qsizetype i = 0; i < c.latitudes.size(); ++i)
+            route.append({c.latitudes[i], c.longitudes[i]});
+        const QString encoded = QString::fromLatin1(sim::encodePolyline(route, c.precision));
+        const auto path = TaskDataModel::decodePolylinePath(encoded, c.precision);
+        const auto locations = TaskDataModel::decodePolylineLocations(encoded, c.precision);
+        ASSERT_TRUE(path.has_value() && locations.has_value());
+        ASSERT_EQ(path->size(), route.size());
+        for (qsizetype i = 0; i < route.size(); ++i) {
+            EXPECT_TRUE(path->at(i).isValid()) << "point " << i;
+            EXPECT_TRUE(locations->at(i).coordinate.isValid()) << "point " << i;
+        }
+        EXPECT_EQ(path->last().latitude(), route.last().latitude);
+        EXPECT_EQ(path->last().longitude(), route.last().longitude);
+        EXPECT_EQ(locations->last().coordinate, path->last());
+    }
+    // Further out than drift is not a point.
+    EXPECT_FALSE(TaskDataModel::decodePolylinePath(QString::fromLatin1(sim::encodePolyline({{90.5, 0}}, 1e5)), 1e5)
+                     ->first()
+                     .isValid());
 }

@@ -1,6 +1,6 @@
 #include "ModelFixtures.h"
 
-#include "kit/DateFormatter.h"
+#include "kit/core/DateFormatter.h"
 #include "util/Texts.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "ModelFixtures.h"
 
-#include "kit/KeyedArchiver.h"
+#include "kit/core/KeyedArchiver.h"
 #include "model/ArchiveSupport.h"
 
 #include <QJsonDocument>

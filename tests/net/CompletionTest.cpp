@@ -3,10 +3,10 @@
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 #include "state/Singleton.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/Dispatch.h"
+#include "kit/core/Dispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "net/MultipartUploads.h"
 #include "net/NetworkingHelper.h"
 
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,9 +1,9 @@
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Reachability.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
 
 #include <QJsonDocument>
 #include <QPointer>

@@ -5,9 +5,9 @@
 #include "state/AWS.h"
 #include "state/Singleton.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Paths.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Paths.h"
 
 #include <QDir>
 #include <QRegularExpression>

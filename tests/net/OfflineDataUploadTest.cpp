@@ -4,9 +4,9 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
-#include "kit/Analytics.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 

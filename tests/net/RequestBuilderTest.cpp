@@ -2,9 +2,9 @@
 
 #include "net/RequestBuilder.h"
 
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <mutex>

@@ -2,9 +2,9 @@
 
 #include "net/NetworkingHelper.h"
 
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/Reachability.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Reachability.h"
 
 #include <QJsonDocument>
 

@@ -3,7 +3,7 @@
 #include "net/NSURLSession.h"
 #include "state/Singleton.h"
 
-#include "kit/Clock.h"
+#include "kit/core/Clock.h"
 
 #include <QJsonArray>
 

@@ -3,7 +3,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QSslConfiguration>
 

@@ -2,8 +2,12 @@
 
 #include "net/NSURLSession.h"
 
+#include "kit/core/Clock.h"
+#include "kit/core/UserDefaults.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -14,11 +18,14 @@ using drovel::test::waitUntil;
 namespace {
 
 // A loopback HTTP/1.1 peer that counts connections and the requests it read whole. "/close" is read
-// and then the connection closes without an answer; any other path gets "ok", keeping the connection.
+// and then the connection closes without an answer; "/redirect" answers 302 to redirectTo; "/trickle"
+// promises 100,000 bytes and sends one every 10 ms; "/declared" declares 5,000 bytes, "/chunked"
+// sends 3,000 in chunks without declaring them; any other path gets "ok", keeping the connection.
 class Peer : public QTcpServer {
 public:
     int connections = 0;
     QList<QByteArray> requestLines;
+    QByteArray redirectTo;
 
     Peer()
     {
@@ -55,7 +62,24 @@ private:
                 socket->close();
                 return;
             }
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            if (line.contains(" /redirect")) {
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirectTo
+                              + "\r\nContent-Type: application/json\r\nContent-Length: 15\r\n\r\n{\"status\": 200}");
+            } else if (line.contains(" /trickle ")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+                auto *drip = new QTimer(socket);
+                connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+                drip->start(10);
+            } else if (line.contains(" /declared ")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + QByteArray(5000, 'x'));
+            } else if (line.contains(" /chunked ")) {
+                QByteArray chunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+                for (int i = 0; i < 3; ++i)
+                    chunks += "3e8\r\n" + QByteArray(1000, 'x') + "\r\n";
+                socket->write(chunks + "0\r\n\r\n");
+            } else {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            }
         }
     }
 };
@@ -66,22 +90,31 @@ struct Finished {
     DataTaskResult result;
 };
 
-std::shared_ptr<Finished> send(const QUrl &url, const QByteArray &method, const QByteArray &body = {})
+std::shared_ptr<Finished> start(const URLRequest &request)
 {
     auto finished = std::make_shared<Finished>();
-    URLRequest request;
-    request.url = url;
-    request.method = method;
-    request.body = body;
     NSURLSession::shared().dataTask(request, [finished](const DataTaskResult &result) {
         std::lock_guard lock(finished->mutex);
         finished->result = result;
         ++finished->calls;
     });
-    EXPECT_TRUE(waitUntil([&] {
-        std::lock_guard lock(finished->mutex);
-        return finished->calls > 0;
-    }));
+    return finished;
+}
+
+bool hasFinished(const std::shared_ptr<Finished> &finished)
+{
+    std::lock_guard lock(finished->mutex);
+    return finished->calls > 0;
+}
+
+std::shared_ptr<Finished> send(const QUrl &url, const QByteArray &method, const QByteArray &body = {})
+{
+    URLRequest request;
+    request.url = url;
+    request.method = method;
+    request.body = body;
+    auto finished = start(request);
+    EXPECT_TRUE(waitUntil([&] { return hasFinished(finished); }));
     return finished;
 }
 
@@ -128,4 +161,84 @@ TEST(URLSession, RequestsToAnAnsweringPeerShareOneConnection)
     }
     EXPECT_EQ(peer.requestLines.size(), 4);
     EXPECT_EQ(peer.connections, 1) << "kept alive";
+}
+
+// A 302 turns a POST into a GET at the new address, whose answer would stand for the POST (a sync
+// would then delete changes the platform never got). Only safe requests follow, and those carrying
+// the token stay with their origin.
+TEST(URLSession, RedirectsAreFollowedOnlyWhereThatIsSafe)
+{
+    Peer elsewhere;
+    struct Case {
+        QByteArray method;
+        const char *path;
+        bool toOtherOrigin;
+        bool followed;
+    };
+    const QList<Case> cases{
+        {"POST", "/redirect", true, false},
+        {"POST", "/redirect", false, false},
+        {"PUT", "/redirect", true, false},
+        {"GET", "/redirect", true, true},
+        {"GET", "/redirect?access_token=secret", true, false},
+        {"GET", "/redirect?access_token=secret", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method.toStdString() + " " + c.path + (c.toOtherOrigin ? " to another host" : " to its origin"));
+        Peer peer;
+        peer.redirectTo = c.toOtherOrigin
+            ? QStringLiteral("http://localhost:%1/ok").arg(elsewhere.serverPort()).toLatin1()
+            : peer.url("/ok").toString().toLatin1();
+        elsewhere.requestLines.clear();
+        const auto finished = send(peer.url(c.path), c.method, c.method == "GET" ? QByteArray() : QByteArray("{}"));
+        std::lock_guard lock(finished->mutex);
+        if (c.followed) {
+            EXPECT_EQ(finished->result.data, "ok");
+        } else {
+            EXPECT_FALSE(finished->result.data) << "the redirect's own body is no answer";
+            EXPECT_TRUE(finished->result.error);
+            EXPECT_TRUE(elsewhere.requestLines.isEmpty());
+            EXPECT_EQ(peer.requestLines.size(), 1);
+        }
+    }
+}
+
+// Each byte keeps the idle time-out away; the deadline ends the request all the same.
+TEST(URLSession, ATricklingPeerMeetsTheDeadline)
+{
+    Peer peer;
+    URLRequest request;
+    request.url = peer.url("/trickle");
+    request.timeoutInterval = 5;
+    request.deadlineInterval = 30;
+    const auto finished = start(request);
+    for (int second = 0; second < 29; ++second) {
+        waitUntil([] { return false; }, 30); // a few bytes arrive
+        kit::Clock::advance(1);
+    }
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(hasFinished(finished)) << "bytes keep arriving and the deadline is not yet there";
+    kit::Clock::advance(2);
+    ASSERT_TRUE(waitUntil([&] { return hasFinished(finished); }));
+    std::lock_guard lock(finished->mutex);
+    EXPECT_FALSE(finished->result.data);
+    ASSERT_TRUE(finished->result.error);
+    EXPECT_TRUE(finished->result.error->contains("TimeoutError"));
+}
+
+TEST(URLSession, ReplyBodiesStopAtTheirLimit)
+{
+    Peer peer;
+    kit::UserDefaults::standard().setInteger(NSURLSession::maxReplyBytesKey, 2000);
+    for (const char *path : {"/declared", "/chunked"}) {
+        SCOPED_TRACE(path);
+        const auto finished = send(peer.url(path), "GET");
+        std::lock_guard lock(finished->mutex);
+        EXPECT_FALSE(finished->result.data);
+        ASSERT_TRUE(finished->result.error);
+        EXPECT_TRUE(finished->result.error->contains("larger than 2000 bytes"));
+    }
+    EXPECT_EQ(send(peer.url("/ok"), "GET")->result.data, "ok");
+    kit::UserDefaults::standard().remove(NSURLSession::maxReplyBytesKey);
+    EXPECT_EQ(NSURLSession::maxReplyBytes(), NSURLSession::defaultMaxReplyBytes);
 }

@@ -6,8 +6,8 @@
 #include "state/AgentPosition.h"
 #include "state/Singleton.h"
 
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 

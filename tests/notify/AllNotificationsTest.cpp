@@ -6,11 +6,11 @@
 #include "widgets/JobListCell.h"
 #include "widgets/LoaderView.h"
 
-#include "kit/AlertController.h"
-#include "kit/ImageView.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Screenshot.h"
-#include "kit/Storyboard.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/ImageView.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/Storyboard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,10 +7,10 @@
 #include "state/Singleton.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/VideoSession.h"
-#include "kit/ViewController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/media/VideoSession.h"
+#include "kit/ui/ViewController.h"
 
 #include <QStringList>
 

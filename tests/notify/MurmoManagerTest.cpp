@@ -16,13 +16,13 @@
 #include "util/NotificationNames.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/ChatKit.h"
-#include "kit/ChatKitStore.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/UserDefaults.h"
-#include "kit/ViewController.h"
+#include "kit/chat/ChatKit.h"
+#include "kit/chat/ChatKitStore.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ViewController.h"
 
 #include <QFileInfo>
 #include <QThread>

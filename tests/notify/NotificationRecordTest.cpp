@@ -3,7 +3,7 @@
 
 #include "support/TestEnvironment.h"
 
-#include "kit/KeyedArchiver.h"
+#include "kit/core/KeyedArchiver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

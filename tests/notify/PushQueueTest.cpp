@@ -7,17 +7,17 @@
 #include "state/Singleton.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/AlertController.h"
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include "support/TestEnvironment.h"
 
@@ -287,8 +287,10 @@ TEST(PushQueue, PushesWithoutTasks)
     for (const char *name : {"pushNotificationCount", "PushNotification", "getAllNotification", "getNewTasks"})
         kit::NotificationCenter::defaultCenter().addObserver(&app.window, QString::fromLatin1(name),
                                                              [&](const kit::Notification &n) { posted.append(n.name); });
+    NetworkingHelper::shared().serverTime = QStringLiteral("2026-12-14 08:00:00");
     Singleton::shared().handlePushNotification(push(R"({"flag": 1, "jobs": []})"), false);
     EXPECT_EQ(NetworkingHelper::shared().notificationCount, 1);
+    EXPECT_EQ(NetworkingHelper::shared().serverTime, QStringLiteral("0"));
     EXPECT_EQ(posted, (QStringList{"pushNotificationCount", "PushNotification", "getAllNotification", "getNewTasks"}));
 
     Singleton::shared().handlePushNotification(push(R"({"flag": 1, "incomplete_data": 1, "jobs": [{"job_id": 3}]})"),

@@ -6,13 +6,13 @@
 #include "util/Texts.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/AlertController.h"
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Reachability.h"
-#include "kit/Storyboard.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/ViewController.h"
 
 #include "support/TestEnvironment.h"
 

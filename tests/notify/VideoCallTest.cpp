@@ -6,12 +6,12 @@
 #include "notify/openVideoCotrollerView.h"
 #include "util/NotificationNames.h"
 
-#include "kit/AlertController.h"
-#include "kit/Application.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Screenshot.h"
-#include "kit/Storyboard.h"
-#include "kit/Clock.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/Clock.h"
 
 #include <gtest/gtest.h>
 

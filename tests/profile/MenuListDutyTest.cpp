@@ -6,9 +6,9 @@
 #include "state/AgentPosition.h"
 #include "state/SessionSecrets.h"
 
-#include "kit/ImagePicker.h"
-#include "kit/ImagePickerProvider.h"
-#include "kit/Reachability.h"
+#include "kit/media/ImagePicker.h"
+#include "kit/media/ImagePickerProvider.h"
+#include "kit/core/Reachability.h"
 
 #include <gtest/gtest.h>
 

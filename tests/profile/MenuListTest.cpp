@@ -5,8 +5,8 @@
 #include "net/NetworkingHelper.h"
 #include "util/Texts.h"
 
-#include "kit/Screenshot.h"
-#include "kit/View.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/View.h"
 
 #include <QJsonArray>
 #include <QScrollBar>

@@ -8,13 +8,13 @@
 #include "util/ImageCache.h"
 #include "util/Texts.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Device.h"
-#include "kit/Gestures.h"
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
-#include "kit/Screenshot.h"
-#include "kit/View.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Device.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 #include <QPalette>

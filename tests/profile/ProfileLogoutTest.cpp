@@ -11,11 +11,11 @@
 
 #include "widgets/ActivityIndicator.h"
 
-#include "kit/Analytics.h"
-#include "kit/Reachability.h"
-#include "kit/Screenshot.h"
-#include "kit/Storyboard.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 

@@ -10,7 +10,7 @@
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QTimeZone>

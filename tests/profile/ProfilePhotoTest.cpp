@@ -9,7 +9,7 @@
 #include "state/FleetActions.h"
 #include "util/Texts.h"
 
-#include "kit/Reachability.h"
+#include "kit/core/Reachability.h"
 
 #include <QBuffer>
 #include <QImageReader>

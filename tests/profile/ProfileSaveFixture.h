@@ -9,11 +9,11 @@
 #include "state/Singleton.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/AlertController.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/ImagePickerProvider.h"
-#include "kit/ViewController.h"
+#include "kit/ui/AlertController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/media/ImagePickerProvider.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -7,9 +7,9 @@
 #include "state/AssignedTeamDetails.h"
 #include "util/Texts.h"
 
-#include "kit/Analytics.h"
-#include "kit/ImageView.h"
-#include "kit/Reachability.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/ImageView.h"
+#include "kit/core/Reachability.h"
 
 #include "profile/ProfileHeaderView.h"
 #include "widgets/navigationBar.h"

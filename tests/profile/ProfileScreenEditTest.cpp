@@ -1,10 +1,10 @@
 #include "ProfileScreenFixture.h"
 
-#include "kit/Analytics.h"
-#include "kit/Keyboard.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Screenshot.h"
-#include "kit/View.h"
+#include "kit/core/Analytics.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/View.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -12,12 +12,12 @@
 #include "state/Singleton.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/ImageView.h"
-#include "kit/Storyboard.h"
-#include "kit/TableView.h"
-#include "kit/ViewController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -3,10 +3,10 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/TemplateController.h"
 
-#include "kit/Keyboard.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 using namespace drovel;
 using namespace drovel::test;

@@ -4,7 +4,7 @@
 #include "util/Texts.h"
 #include "widgets/CopyableLabel.h"
 
-#include "kit/Screenshot.h"
+#include "kit/ui/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QLabel>

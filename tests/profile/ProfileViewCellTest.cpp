@@ -6,8 +6,8 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -5,13 +5,13 @@
 
 #include "state/Constants.h"
 
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Gestures.h"
-#include "kit/ImageView.h"
-#include "kit/Screenshot.h"
-#include "kit/View.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/View.h"
 
 #include <QJsonObject>
 #include <QLabel>

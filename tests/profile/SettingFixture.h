@@ -8,11 +8,11 @@
 #include "state/Singleton.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Storyboard.h"
-#include "kit/ViewController.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/ViewController.h"
 
 #include <QJsonArray>
 #include <QStringList>

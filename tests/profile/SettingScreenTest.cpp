@@ -6,9 +6,9 @@
 #include "util/Localization.h"
 #include "widgets/CopyableLabel.h"
 
-#include "kit/ImageView.h"
-#include "kit/Screenshot.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

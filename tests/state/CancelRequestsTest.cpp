@@ -1,7 +1,7 @@
 #include "net/RequestRegistry.h"
 #include "state/Singleton.h"
 
-#include "kit/Dispatch.h"
+#include "kit/core/Dispatch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

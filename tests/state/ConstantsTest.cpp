@@ -1,7 +1,7 @@
 #include "state/Constants.h"
 
-#include "kit/Device.h"
-#include "kit/ViewController.h"
+#include "kit/core/Device.h"
+#include "kit/ui/ViewController.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "util/Texts.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Paths.h"
-#include "kit/Reachability.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Paths.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

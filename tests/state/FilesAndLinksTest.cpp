@@ -3,8 +3,8 @@
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
 
-#include "kit/Paths.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Paths.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>

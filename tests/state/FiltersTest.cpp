@@ -1,7 +1,7 @@
 #include "state/FilterStatus.h"
 #include "state/Singleton.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "util/CustomDictionaries.h"
 
-#include "kit/Device.h"
+#include "kit/core/Device.h"
 
 #include <gtest/gtest.h>
 

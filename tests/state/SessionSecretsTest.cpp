@@ -1,10 +1,10 @@
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 
-#include "kit/Paths.h"
-#include "kit/SecureStore.h"
-#include "kit/Shared.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Paths.h"
+#include "kit/core/SecureStore.h"
+#include "kit/core/Shared.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QDir>
 #include <QDirIterator>

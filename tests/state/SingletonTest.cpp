@@ -1,10 +1,10 @@
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 
-#include "kit/Bundle.h"
-#include "kit/Device.h"
-#include "kit/MapServices.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Device.h"
+#include "kit/map/MapServices.h"
+#include "kit/core/UserDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "state/TaskFiltering.h"
 #include "util/Texts.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "state/AgentPosition.h"
 #include "state/Singleton.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <gtest/gtest.h>
 

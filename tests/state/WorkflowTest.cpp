@@ -4,8 +4,8 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
-#include "kit/Paths.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Paths.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -9,7 +9,7 @@
 #include "store/DatabaseManager.h"
 #include "util/NotificationNames.h"
 
-#include "kit/NotificationCenter.h"
+#include "kit/core/NotificationCenter.h"
 
 #include <QJsonDocument>
 

@@ -12,7 +12,7 @@
 #include "util/AuxillaryImages.h"
 #include "util/DefaultsKeys.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QImage>

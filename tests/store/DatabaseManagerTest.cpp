@@ -1,7 +1,7 @@
 #include "store/DatabaseManager.h"
 
-#include "kit/Clock.h"
-#include "kit/Shared.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Shared.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"

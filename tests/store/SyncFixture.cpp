@@ -12,7 +12,7 @@
 #include "util/AuxillaryDates.h"
 #include "widgets/MessageBanner.h"
 
-#include "kit/Animation.h"
+#include "kit/ui/Animation.h"
 
 #include <QJsonDocument>
 

@@ -8,8 +8,8 @@
 #include "store/SyncView.h"
 #include "support/TestEnvironment.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -276,4 +276,20 @@ TEST_F(SyncPass, ChangesMadeOfflineAgainAreSentOnceEach)
 
     EXPECT_EQ(applied("notes"), 2);
     EXPECT_TRUE(duplicates().isEmpty());
+}
+
+// A redirect to another host would turn the POST into a GET there; its "success" must not settle
+// (and so delete) changes the platform never received.
+TEST_F(SyncPass, ARedirectedChangeIsKept)
+{
+    sim::PlatformSim elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    saveStatusChange(41, 2);
+    const QByteArray target = QStringLiteral("http://localhost:%1/update_offline_data").arg(elsewhere.port()).toLatin1();
+    sim.setRedirect(QStringLiteral("update_offline_data"), target);
+    runPass();
+    EXPECT_EQ(sim.requests("update_offline_data").size(), 1);
+    EXPECT_TRUE(elsewhere.requests("update_offline_data").isEmpty());
+    EXPECT_EQ(syncOf(41), 0);
+    EXPECT_EQ(DatabaseManager::shared().fetchUnsyncedTasks(41).size(), 1);
 }

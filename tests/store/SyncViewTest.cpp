@@ -3,10 +3,10 @@
 #include "state/Singleton.h"
 #include "store/SyncView.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include <gtest/gtest.h>
 #include <thread>

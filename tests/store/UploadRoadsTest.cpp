@@ -6,8 +6,8 @@
 #include "store/PendingUpload.h"
 #include "util/AuxillaryImages.h"
 
-#include "kit/Paths.h"
-#include "kit/Reachability.h"
+#include "kit/core/Paths.h"
+#include "kit/core/Reachability.h"
 
 #include <QDir>
 #include <QFile>

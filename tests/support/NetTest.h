@@ -5,7 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QJsonObject>
-#include "kit/Dispatch.h"
+#include "kit/core/Dispatch.h"
 
 #include <QThread>
 #include <atomic>

@@ -1,11 +1,11 @@
 #include "support/TestEnvironment.h"
 
-#include "kit/Analytics.h"
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Dispatch.h"
-#include "kit/Reachability.h"
-#include "kit/Shared.h"
+#include "kit/core/Analytics.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/Shared.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 #include "util/AuxillaryDates.h"
 
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/Device.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Device.h"
+#include "kit/core/UserDefaults.h"
 #include "state/Singleton.h"
 
 #include <gtest/gtest.h>

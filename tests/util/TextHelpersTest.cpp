@@ -1,6 +1,6 @@
 #include "util/TextHelpers.h"
 
-#include "kit/Bundle.h"
+#include "kit/core/Bundle.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -26,6 +26,31 @@ private:
     QtMessageHandler previous;
 };
 } // namespace
+
+TEST(TextHelpers, CharactersAfterAnEmojiStayWhole)
+{
+    struct Case {
+        const char *text;
+        QStringList clusters;
+    };
+    const QList<Case> cases = {
+        {"👍🇯🇵", {"👍", "🇯🇵"}},
+        {"a🇯🇵", {"a", "🇯🇵"}},
+        {"😀🇫🇷🇯🇵", {"😀", "🇫🇷", "🇯🇵"}},
+        {"👍🏽👋🏿", {"👍🏽", "👋🏿"}},                         // skin tones
+        {"😀👨‍👩‍👧x", {"😀", "👨‍👩‍👧", "x"}},                // a joiner sequence after an emoji
+        {"🏳️‍🌈🇯🇵", {"🏳️‍🌈", "🇯🇵"}},
+        {"🇯🇵🇫", {"🇯🇵", "🇫"}},                          // an odd indicator stands alone
+        {"", {}},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(graphemeClusters(text), c.clusters);
+        EXPECT_EQ(textLength(text), c.clusters.size());
+        EXPECT_EQ(graphemeBoundaries(text).last(), text.size());
+    }
+}
 
 TEST(TextHelpers, LengthCountsWhatTheAgentSees)
 {

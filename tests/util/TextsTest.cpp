@@ -1,7 +1,7 @@
 #include "util/Texts.h"
 
-#include "kit/Bundle.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/UserDefaults.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
 

@@ -4,12 +4,12 @@
 #include "util/TextHelpers.h"
 #include "widgets/ErrorView.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Gestures.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Gestures.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include "support/TestEnvironment.h"
 

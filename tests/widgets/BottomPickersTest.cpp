@@ -4,13 +4,13 @@
 #include "widgets/CustomDatePicker.h"
 #include "widgets/CustomDropdown.h"
 
-#include "kit/Clock.h"
-#include "kit/DateFormatter.h"
-#include "kit/DatePicker.h"
-#include "kit/Nib.h"
-#include "kit/Screenshot.h"
-#include "kit/UserDefaults.h"
-#include "kit/View.h"
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/ui/DatePicker.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
 
 #include "support/TestEnvironment.h"
 

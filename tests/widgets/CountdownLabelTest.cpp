@@ -1,10 +1,10 @@
 #include "widgets/CountdownLabel.h"
 #include "widgets/TimerButton.h"
 
-#include "kit/Clock.h"
-#include "kit/DisplayLink.h"
-#include "kit/Fonts.h"
-#include "kit/Nib.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/DisplayLink.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
 
 #include <QPointer>
 #include <algorithm>

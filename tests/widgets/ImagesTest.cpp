@@ -6,13 +6,13 @@
 #include "util/ImageCache.h"
 #include "util/ViewExtensions.h"
 
-#include "kit/CollectionView.h"
-#include "kit/Dispatch.h"
-#include "kit/Gestures.h"
-#include "kit/Keyboard.h"
-#include "kit/Paths.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/CollectionView.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/Paths.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include "support/TestEnvironment.h"
 

@@ -2,8 +2,8 @@
 #include "state/Singleton.h"
 #include "widgets/JobListCell.h"
 
-#include "kit/Nib.h"
-#include "kit/View.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>

@@ -3,15 +3,15 @@
 
 #include "util/NotificationNames.h"
 
-#include "kit/Application.h"
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Fonts.h"
-#include "kit/Gestures.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Screenshot.h"
-#include "kit/View.h"
-#include "kit/ViewController.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Screenshot.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 
 #include "support/TestEnvironment.h"
 

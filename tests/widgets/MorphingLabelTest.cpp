@@ -4,10 +4,10 @@
 #include "widgets/VzMorphingEffect.h"
 #include "widgets/VzMorphingLabel.h"
 
-#include "kit/Clock.h"
-#include "kit/DisplayLink.h"
-#include "kit/Fonts.h"
-#include "kit/Screenshot.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/DisplayLink.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Screenshot.h"
 
 #include "support/TestEnvironment.h"
 
@@ -84,6 +84,7 @@ TEST(CharacterDiff, PositionalGreedyTable)
         EXPECT_EQ(diff.skipDrawingResults, c.skip) << c.from.toStdString();
     }
     EXPECT_EQ(graphemes(flag + e).size(), 2);
+    EXPECT_EQ(graphemes(QString::fromUtf8("👍🇯🇵")).size(), 2);
     EXPECT_EQ(R::moveAndAdd(-1).debugDescription(), "The character is MOVED to -1 and a new character is ADDED.");
     EXPECT_EQ(R::move(2).debugDescription(), "The character is MOVED to 2.");
     EXPECT_EQ(R::replace().debugDescription(), "The character is REPLACED with a new character.");

@@ -1,6 +1,6 @@
 #include "widgets/StarView.h"
 
-#include "kit/Screenshot.h"
+#include "kit/ui/Screenshot.h"
 
 #include "support/TestEnvironment.h"
 

@@ -3,12 +3,12 @@
 #include "widgets/LoaderView.h"
 #include "widgets/LoadingTaskView.h"
 
-#include "kit/ActivityIndicatorView.h"
-#include "kit/Clock.h"
-#include "kit/Device.h"
-#include "kit/ImageView.h"
-#include "kit/Nib.h"
-#include "kit/ShimmeringView.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/ShimmeringView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "widgets/FlexibleSteppedProgressBar.h"
 
-#include "kit/Clock.h"
-#include "kit/Screenshot.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/Screenshot.h"
 
 #include "support/TestEnvironment.h"
 

@@ -5,11 +5,11 @@
 
 #include "state/Constants.h"
 
-#include "kit/Clock.h"
-#include "kit/Dispatch.h"
-#include "kit/Gestures.h"
-#include "kit/Keyboard.h"
-#include "kit/View.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/View.h"
 
 #include <QLabel>
 #include <QLineEdit>

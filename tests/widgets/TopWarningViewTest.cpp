@@ -1,9 +1,9 @@
 #include "widgets/TopWarningView.h"
 
-#include "kit/Application.h"
-#include "kit/Device.h"
-#include "kit/Dispatch.h"
-#include "kit/Nib.h"
+#include "kit/ui/Application.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Nib.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
 
-#include "kit/Reachability.h"
+#include "kit/core/Reachability.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

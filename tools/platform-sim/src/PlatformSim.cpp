@@ -32,6 +32,7 @@ public:
     QString dataDir;
     QMap<QString, Route> routes;
     QMap<QString, SimReply> canned;
+    QMap<QString, QByteArray> redirects;
     QMap<QString, Failure> failures;
     QMap<QString, QList<QPair<Failure, double>>> failureShares;
     std::mt19937 chance{1};
@@ -300,6 +301,15 @@ PlatformSim::Handler PlatformSim::fixture(const QString &fileName) const
     return [fileName](const RecordedRequest &, PlatformSim &sim) { return SimReply::json(sim.readFixture(fileName)); };
 }
 
+void PlatformSim::setRedirect(const QString &path, const QByteArray &location)
+{
+    std::lock_guard lock(d->mutex);
+    if (location.isEmpty())
+        d->redirects.remove(path);
+    else
+        d->redirects.insert(path, location);
+}
+
 void PlatformSim::setReply(const QString &path, const SimReply &reply)
 {
     std::lock_guard lock(d->mutex);
@@ -393,6 +403,7 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
     const RecordedRequest r = record(request);
     std::optional<Failure> failure;
     std::optional<SimReply> cannedReply;
+    QByteArray redirect;
     std::optional<Route> route;
     {
         std::lock_guard lock(mutex);
@@ -413,6 +424,7 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
         }
         if (canned.contains(r.path))
             cannedReply = canned.value(r.path);
+        redirect = redirects.value(r.path);
         if (routes.contains(r.path))
             route = routes.value(r.path);
         for (auto it = routes.cbegin(); !route && it != routes.cend(); ++it)
@@ -437,6 +449,11 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
             responder.write(kHtml, "text/html", QHttpServerResponder::StatusCode::InternalServerError);
             return;
         }
+    }
+    if (!redirect.isEmpty()) {
+        responder.write(R"({"status":200})", {{"Content-Type", "application/json"}, {"Location", redirect}},
+                        QHttpServerResponder::StatusCode::Found);
+        return;
     }
     SimReply reply;
     if (cannedReply) {

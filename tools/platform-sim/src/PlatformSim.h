@@ -95,6 +95,9 @@ public:
 
     // Answers the path with this reply from now on, whatever its route says (a canned reply).
     void setReply(const QString &path, const SimReply &reply);
+    // Answers the path with a 302 to the address, its body claiming success (as a misbehaving proxy
+    // might); an empty address ends it.
+    void setRedirect(const QString &path, const QByteArray &location);
     void clearReply(const QString &path);
     // Fails the path ("*" for every path) until cleared with std::nullopt.
     void setFailure(const QString &path, std::optional<Failure> failure);

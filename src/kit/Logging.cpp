@@ -1,5 +1,0 @@
-#include "kit/Logging.h"
-
-namespace kit {
-Q_LOGGING_CATEGORY(lcKit, "drovel.kit")
-} // namespace kit

@@ -1,0 +1,86 @@
+#include "kit/core/Bundle.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kit {
+
+Bundle::Bundle(QString root) : m_root(std::move(root)) {}
+
+std::shared_ptr<Bundle> Bundle::withIdentifier(const QString &identifier)
+{
+    if (identifier == QLatin1String(frameworkIdentifier))
+        return framework();
+    return nullptr;
+}
+
+std::shared_ptr<Bundle> Bundle::framework()
+{
+    static const auto bundle = std::make_shared<Bundle>(QStringLiteral(":/drovel"));
+    return bundle;
+}
+
+QVariantMap Bundle::info() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_info) {
+        QFile f(m_root + QStringLiteral("/Info.json"));
+        QVariantMap values;
+        if (f.open(QIODevice::ReadOnly))
+            values = QJsonDocument::fromJson(f.readAll()).object().toVariantMap();
+        m_info = values;
+    }
+    return *m_info;
+}
+
+QVariant Bundle::infoValue(const QString &key) const
+{
+    return info().value(key);
+}
+
+QString Bundle::path(const QString &name, const QString &extension) const
+{
+    if (name.isEmpty() || name.contains(QLatin1String("..")))
+        return {};
+    const QString file = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
+    for (const QString &dir : {QStringLiteral(""), QStringLiteral("/images"), QStringLiteral("/strings")}) {
+        const QString candidate = m_root + dir + QLatin1Char('/') + file;
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+QImage Bundle::image(const QString &name) const
+{
+    if (name.isEmpty())
+        return {};
+    if (const QString p = path(name); !p.isEmpty())
+        return QImage(p);
+    for (const char *ext : {"png", "jpg", "svg"}) {
+        if (const QString p = path(name, QString::fromLatin1(ext)); !p.isEmpty())
+            return QImage(p);
+    }
+    return {};
+}
+
+const QHash<QString, QString> &Bundle::stringsTable(const QString &language) const
+{
+    std::lock_guard lock(m_mutex);
+    auto &slot = m_tables[language];
+    if (!slot) {
+        slot = std::make_shared<QHash<QString, QString>>();
+        QFile f(m_root + QStringLiteral("/strings/") + language + QStringLiteral(".json"));
+        if (!language.contains(QLatin1Char('/')) && f.open(QIODevice::ReadOnly)) {
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                if (it->isString())
+                    slot->insert(it.key(), it->toString());
+        }
+    }
+    return *slot;
+}
+
+} // namespace kit

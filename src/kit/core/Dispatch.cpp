@@ -1,0 +1,122 @@
+#include "kit/core/Dispatch.h"
+#include "kit/core/Clock.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace kit {
+
+bool Dispatch::isMainThread()
+{
+    auto *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void Dispatch::main(std::function<void()> fn)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void Dispatch::mainAfter(double seconds, std::function<void()> fn)
+{
+    if (!isMainThread()) {
+        main([seconds, fn = std::move(fn)]() mutable { mainAfter(seconds, std::move(fn)); });
+        return;
+    }
+    Timer::scheduled(seconds, false, std::move(fn));
+}
+
+void Dispatch::drainMain()
+{
+    if (!isMainThread())
+        return;
+    // Work may queue more work; a bounded number of rounds keeps a self-requeueing loop from hanging.
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+SerialQueue::SerialQueue(QString label) : m_label(std::move(label))
+{
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->setObjectName(m_label);
+    m_thread->start();
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread->wait();
+}
+
+void SerialQueue::async(std::function<void()> fn)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_work.push_back(std::move(fn));
+    }
+    m_wake.notify_one();
+}
+
+void SerialQueue::sync(std::function<void()> fn)
+{
+    std::mutex doneMutex;
+    std::condition_variable doneCv;
+    bool done = false;
+    async([&] {
+        fn();
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneCv.notify_all();
+    });
+    std::unique_lock lock(doneMutex);
+    doneCv.wait(lock, [&] { return done; });
+}
+
+void SerialQueue::waitUntilIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_work.empty() && !m_busy; });
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return QThread::currentThread() == m_thread.get();
+}
+
+void SerialQueue::run()
+{
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_work.empty(); });
+            if (m_work.empty()) {
+                m_idle.notify_all();
+                return;
+            }
+            fn = std::move(m_work.front());
+            m_work.pop_front();
+            m_busy = true;
+        }
+        fn();
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+            if (m_work.empty())
+                m_idle.notify_all();
+        }
+    }
+}
+
+} // namespace kit

@@ -1,0 +1,320 @@
+#include "kit/core/PrivateFolder.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kit {
+namespace {
+constexpr mode_t kOwnerOnlyFile = 0600;
+constexpr mode_t kOwnerOnlyFolder = 0700;
+
+bool isOneComponent(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QString describe(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+} // namespace
+
+PrivateFolder::PrivateFolder(const QString &path, Access access) : m_path(path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(native.constData(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        if (::mkdir(native.constData(), access == Access::OwnerOnly ? kOwnerOnlyFolder : 0777) != 0 && errno != EEXIST) {
+            fail(QStringLiteral("cannot create the folder"), errno);
+            return;
+        }
+        fd = ::open(native.constData(), flags);
+    }
+    if (fd < 0) {
+        struct stat st {};
+        if ((errno == ELOOP || errno == ENOTDIR) && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            m_error = QStringLiteral("%1 is a symbolic link; refusing to use it").arg(m_path);
+        else
+            fail(QStringLiteral("cannot open the folder"), errno);
+        return;
+    }
+    Descriptor folder{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        fail(QStringLiteral("cannot inspect the folder"), errno);
+        return;
+    }
+    if (st.st_uid != ::geteuid()) {
+        m_error = QStringLiteral("%1 belongs to another user; refusing to use it").arg(m_path);
+        return;
+    }
+    if (access == Access::OwnerOnly && (st.st_mode & 077) != 0 && ::fchmod(fd, kOwnerOnlyFolder) != 0) {
+        fail(QStringLiteral("cannot make the folder private (mode %1)").arg(st.st_mode & 0777, 0, 8), errno);
+        return;
+    }
+    m_fd = std::exchange(folder.fd, -1);
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool PrivateFolder::startOn(const QString &name)
+{
+    if (!isOpen())
+        return false; // error() still says why the folder was refused
+    m_error.clear();
+    if (!isOneComponent(name)) {
+        m_error = QStringLiteral("%1: \"%2\" is not a file name").arg(m_path, name);
+        return false;
+    }
+    return true;
+}
+
+bool PrivateFolder::fail(const QString &what, int errorNumber)
+{
+    m_error = QStringLiteral("%1: %2 (%3)").arg(m_path, what, describe(errorNumber));
+    return false;
+}
+
+std::optional<QByteArray> PrivateFolder::read(const QString &name)
+{
+    if (!startOn(name))
+        return std::nullopt;
+    const QByteArray native = QFile::encodeName(name);
+    // Non-blocking, so a pipe planted at the name cannot hold the reader up.
+    Descriptor file{::openat(m_fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        if (errno == ELOOP)
+            m_error = QStringLiteral("%1/%2 is a symbolic link; refusing to read it").arg(m_path, name);
+        else
+            fail(QStringLiteral("cannot open \"%1\"").arg(name), errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) {
+        fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_error = QStringLiteral("%1/%2 is not a regular file; refusing to read it").arg(m_path, name);
+        return std::nullopt;
+    }
+    if (st.st_uid != ::geteuid()) {
+        m_error = QStringLiteral("%1/%2 belongs to another user; refusing to read it").arg(m_path, name);
+        return std::nullopt;
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(file.fd, kOwnerOnlyFile) != 0) {
+        fail(QStringLiteral("cannot make \"%1\" private (mode %2)").arg(name).arg(st.st_mode & 0777, 0, 8), errno);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("cannot read \"%1\"").arg(name), errno);
+            return std::nullopt;
+        }
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+bool PrivateFolder::write(const QString &name, const QByteArray &bytes)
+{
+    if (!startOn(name))
+        return false;
+    const QByteArray native = QFile::encodeName(name);
+    struct stat st {};
+    if (::fstatat(m_fd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            m_error = QStringLiteral("%1/%2 is a symbolic link; refusing to replace it").arg(m_path, name);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            m_error = QStringLiteral("%1/%2 is not a regular file; refusing to replace it").arg(m_path, name);
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        return fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
+    }
+
+    // A fresh name that nobody can have planted: created exclusively, never through a link.
+    QByteArray temporary;
+    Descriptor file;
+    for (int attempt = 0; attempt < 16 && file.fd < 0; ++attempt) {
+        temporary = '.' + native + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        file.fd = ::openat(m_fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           kOwnerOnlyFile);
+        if (file.fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (file.fd < 0)
+        return fail(QStringLiteral("cannot create a temporary file for \"%1\"").arg(name), errno);
+    auto discard = [&](const QString &what, int errorNumber) {
+        ::unlinkat(m_fd, temporary.constData(), 0);
+        return fail(what, errorNumber);
+    };
+    // The creation mode passed through the umask; set it exactly.
+    if (::fchmod(file.fd, kOwnerOnlyFile) != 0)
+        return discard(QStringLiteral("cannot make \"%1\" private").arg(name), errno);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(file.fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return discard(QStringLiteral("cannot write \"%1\"").arg(name), errno);
+        }
+        written += n;
+    }
+    if (::fsync(file.fd) != 0)
+        return discard(QStringLiteral("cannot write \"%1\"").arg(name), errno);
+    const int closed = ::close(std::exchange(file.fd, -1));
+    if (closed != 0)
+        return discard(QStringLiteral("cannot write \"%1\"").arg(name), errno);
+    // Renaming replaces whatever entry holds the name now, a link planted since the check included,
+    // and never writes through it.
+    if (::renameat(m_fd, temporary.constData(), m_fd, native.constData()) != 0)
+        return discard(QStringLiteral("cannot replace \"%1\"").arg(name), errno);
+    return true;
+}
+
+bool PrivateFolder::keepPrivate(const QString &name, Missing missing)
+{
+    if (!startOn(name))
+        return false;
+    const QByteArray native = QFile::encodeName(name);
+    int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if (missing == Missing::Create)
+        flags |= O_CREAT;
+    Descriptor file{::openat(m_fd, native.constData(), flags, kOwnerOnlyFile)};
+    if (file.fd < 0) {
+        if (errno == ENOENT && missing == Missing::Leave)
+            return true;
+        if (errno == ELOOP) {
+            m_error = QStringLiteral("%1/%2 is a symbolic link; refusing to use it").arg(m_path, name);
+            return false;
+        }
+        return fail(QStringLiteral("cannot open \"%1\"").arg(name), errno);
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
+    if (!S_ISREG(st.st_mode)) {
+        m_error = QStringLiteral("%1/%2 is not a regular file; refusing to use it").arg(m_path, name);
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        m_error = QStringLiteral("%1/%2 belongs to another user; refusing to use it").arg(m_path, name);
+        return false;
+    }
+    if ((st.st_mode & 0777) != kOwnerOnlyFile && ::fchmod(file.fd, kOwnerOnlyFile) != 0)
+        return fail(QStringLiteral("cannot make \"%1\" private").arg(name), errno);
+    return true;
+}
+
+bool PrivateFolder::append(const QString &name, const QByteArray &bytes)
+{
+    if (!startOn(name))
+        return false;
+    const QByteArray native = QFile::encodeName(name);
+    // Non-blocking, so a pipe planted at the name cannot hold the writer up.
+    Descriptor file{::openat(m_fd, native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                             kOwnerOnlyFile)};
+    if (file.fd < 0) {
+        if (errno == ELOOP) {
+            m_error = QStringLiteral("%1/%2 is a symbolic link; refusing to write to it").arg(m_path, name);
+            return false;
+        }
+        return fail(QStringLiteral("cannot open \"%1\"").arg(name), errno);
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
+    if (!S_ISREG(st.st_mode)) {
+        m_error = QStringLiteral("%1/%2 is not a regular file; refusing to write to it").arg(m_path, name);
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        m_error = QStringLiteral("%1/%2 belongs to another user; refusing to write to it").arg(m_path, name);
+        return false;
+    }
+    if ((st.st_mode & 0777) != kOwnerOnlyFile && ::fchmod(file.fd, kOwnerOnlyFile) != 0)
+        return fail(QStringLiteral("cannot make \"%1\" private").arg(name), errno);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(file.fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(QStringLiteral("cannot write \"%1\"").arg(name), errno);
+        }
+        written += n;
+    }
+    return true;
+}
+
+std::optional<qint64> PrivateFolder::fileSize(const QString &name)
+{
+    if (!startOn(name))
+        return std::nullopt;
+    struct stat st {};
+    if (::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return 0;
+        fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_error = QStringLiteral("%1/%2 is not a regular file").arg(m_path, name);
+        return std::nullopt;
+    }
+    return qint64(st.st_size);
+}
+
+bool PrivateFolder::rename(const QString &from, const QString &to)
+{
+    if (!startOn(from) || !startOn(to))
+        return false;
+    if (::renameat(m_fd, QFile::encodeName(from).constData(), m_fd, QFile::encodeName(to).constData()) != 0)
+        return fail(QStringLiteral("cannot rename \"%1\"").arg(from), errno);
+    return true;
+}
+
+bool PrivateFolder::remove(const QString &name)
+{
+    if (!startOn(name))
+        return false;
+    if (::unlinkat(m_fd, QFile::encodeName(name).constData(), 0) != 0 && errno != ENOENT)
+        return fail(QStringLiteral("cannot remove \"%1\"").arg(name), errno);
+    return true;
+}
+
+} // namespace kit

@@ -1,0 +1,60 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace kit {
+
+// A folder of files that only their owner may read (settings, secrets), handled without ever
+// following a symbolic link: a link planted in the folder's place or at a file's name is refused,
+// never read or written through. Files are replaced whole (a temporary file in the same folder
+// renamed over the name), so a reader never sees half a file. Permissions that are too open are
+// repaired on open: files to 0600 and, for an owner-only folder, the folder to 0700; what cannot be
+// repaired, or belongs to another user, is refused. Every refusal leaves a reason in error().
+class PrivateFolder {
+public:
+    enum class Access {
+        AsItIs,    // the folder's own mode is left alone (its files are still made owner-only)
+        OwnerOnly, // the folder is made 0700
+    };
+
+    // Opens the folder, creating it (one level) when missing.
+    PrivateFolder(const QString &path, Access access);
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder &) = delete;
+    PrivateFolder &operator=(const PrivateFolder &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Why the last step was refused or failed; empty after a success or a missing file.
+    const QString &error() const { return m_error; }
+
+    // The file's bytes; absent when it is missing (error() empty) or refused (error() says why).
+    std::optional<QByteArray> read(const QString &name);
+    bool write(const QString &name, const QByteArray &bytes);
+    // For a file that another program writes in place (a database and its journals): makes the file
+    // at the name owner-only, creating it empty first when asked. A missing file that was not to be
+    // created is no failure; a link, another kind of file or another user's file is refused.
+    enum class Missing { Create, Leave };
+    bool keepPrivate(const QString &name, Missing missing);
+    // Removes the name (a link planted there goes, never its target); a missing file is no failure.
+    bool remove(const QString &name);
+    // Adds the bytes at the end of the file, creating it owner-only when missing; a link, another
+    // kind of file or another user's file is refused. For logs that grow line by line.
+    bool append(const QString &name, const QByteArray &bytes);
+    // The size of the regular file at the name: 0 when missing, absent when refused.
+    std::optional<qint64> fileSize(const QString &name);
+    // Renames within the folder, replacing what holds the new name (a link there goes, never its
+    // target).
+    bool rename(const QString &from, const QString &to);
+
+private:
+    bool fail(const QString &what, int errorNumber);
+    // False (with error() saying why) unless the folder is open and the name is one file name.
+    bool startOn(const QString &name);
+
+    QString m_path;
+    int m_fd = -1;
+    QString m_error;
+};
+
+} // namespace kit

@@ -1,0 +1,199 @@
+#include "kit/core/SecureStore.h"
+#include "kit/core/Logging.h"
+
+#include "kit/core/Bundle.h"
+#include "kit/core/Paths.h"
+#include "kit/core/PrivateFolder.h"
+#include "kit/core/Shared.h"
+
+
+#ifdef DROVEL_HAVE_KEYCHAIN
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+#endif
+
+namespace kit {
+namespace {
+
+QString fileName(const QString &name)
+{
+    // Names are ours, but keep them to one harmless path component all the same.
+    return QString::fromLatin1(name.toUtf8().toHex());
+}
+
+QString secretsPath()
+{
+    return Paths::library() + QStringLiteral("/Secrets");
+}
+
+void warn(const QString &error)
+{
+    qCWarning(lcKit).noquote() << QStringLiteral("Secure store: %1").arg(error);
+}
+
+std::optional<QString> readFile(const QString &name)
+{
+    PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    const auto bytes = folder.read(fileName(name));
+    if (!folder.error().isEmpty())
+        warn(folder.error());
+    return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
+}
+
+bool writeFile(const QString &name, const QString &value)
+{
+    PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    if (folder.write(fileName(name), value.toUtf8()))
+        return true;
+    warn(folder.error());
+    return false;
+}
+
+bool removeFile(const QString &name)
+{
+    PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    if (folder.remove(fileName(name)))
+        return true;
+    warn(folder.error());
+    return false;
+}
+
+#ifdef DROVEL_HAVE_KEYCHAIN
+// A keyring that does not answer must never hold the caller up for long.
+constexpr int kKeyringWaitMs = 3000;
+
+// Entries of a home folder set by hand are named after it, so side-by-side instances keep apart.
+QString keyringService()
+{
+    const QString service = QString::fromLatin1(Bundle::frameworkIdentifier);
+    return qEnvironmentVariableIsEmpty("DROVEL_HOME") ? service : service + QLatin1Char(':') + Paths::home();
+}
+
+struct KeyringResult {
+    bool finished = false;
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text;
+};
+
+// Runs a keyring job and waits for it, within a bound. The job deletes itself when done, even
+// after the wait has given up on it.
+template <typename Job, typename Setup>
+KeyringResult runKeyringJob(const QString &name, Setup setup)
+{
+    auto result = std::make_shared<KeyringResult>();
+    auto *job = new Job(keyringService());
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(name);
+    setup(*job);
+    QEventLoop loop;
+    QPointer<QEventLoop> guard(&loop);
+    QObject::connect(job, &QKeychain::Job::finished, job, [result, guard](QKeychain::Job *j) {
+        result->finished = true;
+        result->error = j->error();
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j))
+            result->text = read->textData();
+        if (guard)
+            guard->quit();
+    });
+    QTimer::singleShot(kKeyringWaitMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!result->finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return *result;
+}
+#endif
+
+SecureStore::Backend chooseBackend()
+{
+#ifdef DROVEL_HAVE_KEYCHAIN
+    const QString choice = qEnvironmentVariable("DROVEL_SECRETS");
+    if (choice == QLatin1String("keyring"))
+        return SecureStore::Backend::Keyring;
+    if (choice.isEmpty() && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return SecureStore::Backend::Keyring;
+#endif
+    return SecureStore::Backend::OwnerOnlyFile;
+}
+} // namespace
+
+SecureStore &SecureStore::shared()
+{
+    static SharedInstance<SecureStore> instance([] { return new SecureStore; });
+    return instance.get();
+}
+
+SecureStore::SecureStore() : m_backend(chooseBackend()) {}
+
+SecureStore::~SecureStore() = default;
+
+QString SecureStore::folder()
+{
+    const PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    if (!folder.isOpen())
+        warn(folder.error());
+    return secretsPath();
+}
+
+std::optional<QString> SecureStore::value(const QString &name)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_cache.constFind(name);
+        if (it != m_cache.constEnd())
+            return *it;
+    }
+    // Loaded outside the lock: a keyring wait runs an event loop, which may call back in.
+    const auto loaded = load(name);
+    std::lock_guard lock(m_mutex);
+    m_cache.insert(name, loaded);
+    return loaded;
+}
+
+std::optional<QString> SecureStore::load(const QString &name)
+{
+#ifdef DROVEL_HAVE_KEYCHAIN
+    if (m_backend == Backend::Keyring) {
+        const auto r = runKeyringJob<QKeychain::ReadPasswordJob>(name, [](auto &) {});
+        if (r.finished && r.error == QKeychain::NoError)
+            return r.text;
+    }
+#endif
+    return readFile(name);
+}
+
+bool SecureStore::setValue(const QString &name, const QString &value)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cache.insert(name, value);
+    }
+#ifdef DROVEL_HAVE_KEYCHAIN
+    if (m_backend == Backend::Keyring) {
+        const auto r = runKeyringJob<QKeychain::WritePasswordJob>(
+            name, [&value](QKeychain::WritePasswordJob &job) { job.setTextData(value); });
+        if (r.finished && r.error == QKeychain::NoError) {
+            removeFile(name);
+            return true;
+        }
+    }
+#endif
+    return writeFile(name, value);
+}
+
+bool SecureStore::remove(const QString &name)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cache.insert(name, std::nullopt);
+    }
+#ifdef DROVEL_HAVE_KEYCHAIN
+    if (m_backend == Backend::Keyring)
+        runKeyringJob<QKeychain::DeletePasswordJob>(name, [](auto &) {});
+#endif
+    return removeFile(name);
+}
+
+} // namespace kit

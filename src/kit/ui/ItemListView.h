@@ -1,0 +1,150 @@
+#pragma once
+#include "kit/ui/IndexPath.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+#include <functional>
+#include <optional>
+
+namespace kit {
+
+class PanGestureRecognizer;
+
+// Pull-to-refresh: a drag down past the top of the list starts it; the owner ends it.
+class RefreshControl : public QObject {
+    Q_OBJECT
+public:
+    explicit RefreshControl(std::function<void()> valueChanged = {}, QObject *parent = nullptr)
+        : QObject(parent), m_handler(std::move(valueChanged))
+    {
+    }
+    void beginRefreshing() { m_refreshing = true; }
+    void endRefreshing() { m_refreshing = false; }
+    bool isRefreshing() const { return m_refreshing; }
+    // As a pull by the user: starts refreshing and tells the owner, unless already refreshing.
+    void pull();
+    // How far a drag must pull the list down, in points.
+    static constexpr double threshold = 60;
+
+private:
+    std::function<void()> m_handler;
+    bool m_refreshing = false;
+};
+
+// The engine behind tables and collections: sections of cells with headers and footers, laid out in
+// one scrolling column (cells flow into lines when narrower than the list), with selection, reloads,
+// inserts and deletes.
+//
+// Only the rows on screen (and a short margin around it) have cells: rects come from the sizes the
+// subclass gives, and a cell is asked for when its row scrolls in. A row scrolled out gives its cell
+// back: to the reuse pool when the cell came from dequeueReusableCell (or carries
+// reuseIdentifierProperty), else the cell is destroyed. Headers and footers are built for every
+// section, since their heights may come from the views themselves.
+class ItemListView : public QScrollArea {
+    Q_OBJECT
+public:
+    enum class ScrollPosition { none, top, middle, bottom };
+    using CellFactory = std::function<QWidget *()>;
+
+    explicit ItemListView(QWidget *parent = nullptr);
+    ~ItemListView() override;
+
+    void reloadData();
+    void reloadSections(const QList<int> &sections);
+    void reloadItems(const QList<IndexPath> &paths);
+    // The data source must already hold the change; a count that does not add up reloads everything.
+    void insertItems(const QList<IndexPath> &paths);
+    void deleteItems(const QList<IndexPath> &paths);
+    void insertSections(const QList<int> &sections);
+    void deleteSections(const QList<int> &sections);
+
+    // Cells made for an identifier are kept for reuse once their rows scroll out.
+    void registerCell(const QString &identifier, CellFactory factory);
+    // For the data source: a pooled cell of that kind, else a new one from its factory (null, with a
+    // warning, for an identifier never registered). The data source sets its content either way.
+    QWidget *dequeueReusableCell(const QString &identifier, const IndexPath &path);
+
+    int numberOfSections() const { return int(m_counts.size()); }
+    int numberOfItems(int section) const;
+    // The cell at the path while it is on screen, else null.
+    QWidget *cellAt(const IndexPath &path) const;
+    // The cell at the path while it exists: rows on screen or just beside it have one, others not.
+    QWidget *anyCellAt(const IndexPath &path) const { return m_cells.value(path); }
+    std::optional<IndexPath> indexPathFor(const QWidget *cell) const;
+    QList<QWidget *> visibleCells() const;
+    // Known for every row, whether it has a cell or not.
+    QRect rectFor(const IndexPath &path) const;
+    QWidget *headerView(int section) const { return m_headers.value(section); }
+    QWidget *footerView(int section) const { return m_footers.value(section); }
+
+    bool allowsSelection() const { return m_allowsSelection; }
+    void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+    std::optional<IndexPath> selectedIndexPath() const { return m_selected; }
+    // Selects without telling the delegate, as a program selection does.
+    void selectItem(const IndexPath &path, ScrollPosition position = ScrollPosition::none);
+    void deselectItem(const IndexPath &path);
+    // As a tap on the cell: selects it and tells the delegate.
+    void tapItem(const IndexPath &path);
+    void scrollToItem(const IndexPath &path, ScrollPosition position);
+
+    RefreshControl *refreshControl() const { return m_refresh; }
+    void setRefreshControl(RefreshControl *control);
+
+    QWidget *contentView() const { return m_content; }
+    static constexpr const char *selectedProperty = "kitSelected";
+    static constexpr const char *reuseIdentifierProperty = "kitReuseIdentifier";
+
+protected:
+    virtual int sectionCount() = 0;
+    virtual int itemCount(int section) = 0;
+    virtual QWidget *makeCell(const IndexPath &path) = 0;
+    virtual QSize cellSize(const IndexPath &path, int width) = 0;
+    virtual QWidget *makeHeader(int) { return nullptr; }
+    virtual int headerHeight(int, QWidget *header) { return header ? header->sizeHint().height() : 0; }
+    virtual QWidget *makeFooter(int) { return nullptr; }
+    virtual int footerHeight(int, QWidget *footer) { return footer ? footer->sizeHint().height() : 0; }
+    virtual void didSelect(const IndexPath &) {}
+    virtual void didDeselect(const IndexPath &) {}
+    int itemSpacing = 0;
+    int lineSpacing = 0;
+
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Section {
+        QList<QRect> rects;
+        // The bottom of each row's line (a line of no height counts one point): it never decreases
+        // along a section, so the rows in view are found by a search.
+        QList<int> lineBottoms;
+    };
+
+    bool exists(const IndexPath &path) const;
+    void rebuild();
+    void layoutRows();
+    void showVisibleCells();
+    QRect visibleRect() const;
+    QList<IndexPath> pathsIn(const QRect &area) const;
+    void realise(const IndexPath &path);
+    void recycle(QWidget *cell);
+    void recycleAll();
+    void markSelected(const IndexPath &path, bool selected);
+    void handleTap(QPointF at);
+
+    QWidget *m_content;
+    QList<int> m_counts;
+    QList<Section> m_sections;
+    int m_layoutWidth = -1;
+    QHash<IndexPath, QWidget *> m_cells;
+    QHash<QString, CellFactory> m_factories;
+    QHash<QString, QList<QWidget *>> m_pool;
+    QHash<int, QWidget *> m_headers;
+    QHash<int, QWidget *> m_footers;
+    std::optional<IndexPath> m_selected;
+    bool m_allowsSelection = true;
+    QPointer<RefreshControl> m_refresh;
+    PanGestureRecognizer *m_pull = nullptr;
+};
+
+} // namespace kit

@@ -1,0 +1,68 @@
+#include "kit/ui/TableView.h"
+
+#include <cmath>
+
+namespace kit {
+namespace {
+int sized(double asked, QWidget *view)
+{
+    if (asked >= 0)
+        return int(std::lround(asked));
+    return view ? view->sizeHint().height() : 0;
+}
+} // namespace
+
+int TableView::sectionCount()
+{
+    return m_source ? m_source->numberOfSections(*this) : 0;
+}
+
+int TableView::itemCount(int section)
+{
+    return m_source ? m_source->numberOfRows(*this, section) : 0;
+}
+
+QWidget *TableView::makeCell(const IndexPath &path)
+{
+    return m_source ? m_source->cellForRow(*this, path) : nullptr;
+}
+
+QSize TableView::cellSize(const IndexPath &path, int width)
+{
+    const double h = m_delegate ? m_delegate->heightForRow(*this, path) : -1;
+    return QSize(width, int(std::lround(h >= 0 ? h : rowHeight)));
+}
+
+QWidget *TableView::makeHeader(int section)
+{
+    return m_delegate ? m_delegate->viewForHeader(*this, section) : nullptr;
+}
+
+int TableView::headerHeight(int section, QWidget *header)
+{
+    return sized(m_delegate ? m_delegate->heightForHeader(*this, section) : -1, header);
+}
+
+QWidget *TableView::makeFooter(int section)
+{
+    return m_delegate ? m_delegate->viewForFooter(*this, section) : nullptr;
+}
+
+int TableView::footerHeight(int section, QWidget *footer)
+{
+    return sized(m_delegate ? m_delegate->heightForFooter(*this, section) : -1, footer);
+}
+
+void TableView::didSelect(const IndexPath &path)
+{
+    if (m_delegate)
+        m_delegate->didSelectRow(*this, path);
+}
+
+void TableView::didDeselect(const IndexPath &path)
+{
+    if (m_delegate)
+        m_delegate->didDeselectRow(*this, path);
+}
+
+} // namespace kit
