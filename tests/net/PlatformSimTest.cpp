@@ -1,5 +1,6 @@
 #include "support/NetTest.h"
 #include "SimServices.h"
+#include "SimTiles.h"
 
 #include "net/NetworkingHelper.h"
 
@@ -90,4 +91,23 @@ TEST(PlatformSimProgram, ServesOnLoopbackAsAProgram)
     program.waitForFinished();
     EXPECT_TRUE(out.success);
     EXPECT_EQ(out.reply.value("status").toInt(), 200);
+}
+
+// The demo's map is a plain map; only a test that needs to tell tiles apart asks for their numbers.
+TEST(PlatformSimTiles, PlainForTheDemoLabelledOnRequest)
+{
+    const auto whitePixels = [](const QImage &tile) {
+        int count = 0;
+        for (int y = 0; y < tile.height(); ++y)
+            for (int x = 0; x < tile.width(); ++x)
+                count += tile.pixel(x, y) == qRgb(255, 255, 255);
+        return count;
+    };
+    const QImage plain = sim::simTile(12, 3700, 2513);
+    const QImage labelled = sim::simTile(12, 3700, 2513, sim::TileLook::labelled);
+    ASSERT_EQ(plain.size(), QSize(256, 256));
+    EXPECT_EQ(whitePixels(plain), 0) << "no label box";
+    EXPECT_GT(whitePixels(labelled), 100);
+    EXPECT_EQ(plain.pixel(100, 200), labelled.pixel(100, 200)) << "the same land and water";
+    EXPECT_TRUE(sim::simTile(2, 4, 0).isNull());
 }

@@ -292,6 +292,8 @@ TEST_F(ChatManager, ChatBannerAsksForAnnouncementsOnTaskScreensWithCustomerChat)
         PushBanner banner;
         banner.configureWithChatNotification(record);
         EXPECT_EQ(banner.detailLabel->text(), QStringLiteral("cust559"));
+        EXPECT_EQ(banner.detailLabel->textFormat(), Qt::PlainText);
+        EXPECT_EQ(banner.messageLabel->textFormat(), Qt::PlainText);
         bool fenced = false;
         kit::ChatKit::shared().fetchAnnouncementCount([&](int) { fenced = true; });
         EXPECT_TRUE(waitUntil([&] { return fenced; }));

@@ -65,6 +65,7 @@ TEST(MessageBanner, SlidesInStaysThreeSecondsAndGoes)
     EXPECT_EQ(h, int(std::ceil(textBoundingRect(QStringLiteral("Saved"), ErrorView::messageFont(), 375 - 57).height() + 30)));
     EXPECT_EQ(banner()->parentWidget(), app.window.widget());
     EXPECT_EQ(banner()->errorMessage->text(), QStringLiteral("Saved"));
+    EXPECT_EQ(banner()->errorMessage->textFormat(), Qt::PlainText) << "the platform's words are never markup";
     EXPECT_EQ(kit::View::backgroundColor(banner()), colors::successBannerColor());
 
     kit::Clock::advance(0.3);

@@ -156,7 +156,9 @@ TEST(ImageLoading, LogOutCancelsARunningImageDownload)
 
     Singleton::shared().cancelRunningRequests();
     ASSERT_TRUE(eventually([&] { return view.image() == ImageLoader::corruptedImage(); }));
-    EXPECT_EQ(RequestRegistry::shared().runningCount(), 0);
+    // The answer reaches this thread while the session's thread may still be taking the request
+    // out of the registry: wait for that, not for a lucky schedule.
+    EXPECT_TRUE(eventually([] { return RequestRegistry::shared().runningCount() == 0; }));
 }
 
 TEST(ImageLoading, LocalFilesLoadOnceAndANewSaveIsReadAnew)

@@ -143,7 +143,11 @@ SimReply mapTile(const RecordedRequest &r, PlatformSim &)
     const int z = parts.value(1).toInt(&okZ), x = parts.value(2).toInt(&okX);
     const QString last = parts.value(3);
     const int y = last.endsWith(QLatin1String(".png")) ? last.chopped(4).toInt(&okY) : 0;
-    const QByteArray png = parts.size() == 4 && okZ && okX && okY ? simTilePng(z, x, y) : QByteArray();
+    // "?labels=1" writes each tile's numbers on it, for tests that tell tiles apart.
+    const TileLook look = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("labels")) == QLatin1String("1")
+        ? TileLook::labelled
+        : TileLook::plain;
+    const QByteArray png = parts.size() == 4 && okZ && okX && okY ? simTilePng(z, x, y, look) : QByteArray();
     if (png.isEmpty())
         return SimReply::json({{"status", 404}, {"message", QStringLiteral("No such tile")}}, 404);
     return {200, png, "image/png"};

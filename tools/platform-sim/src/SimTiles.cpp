@@ -14,6 +14,9 @@ constexpr int kMask = 128; // the land-and-water mask is worked out at half size
 const QRgb kLand = qRgb(239, 233, 220);
 const QRgb kWater = qRgb(170, 211, 223);
 const QRgb kBorder = qRgb(138, 143, 150);
+// The plain map's grid: a shade darker than what it crosses.
+const QRgb kLandGrid = qRgb(226, 219, 204);
+const QRgb kWaterGrid = qRgb(158, 200, 213);
 const QRgb kText = qRgb(45, 45, 50);
 
 double lattice(std::int64_t ix, std::int64_t iy, int octave)
@@ -74,7 +77,7 @@ void write(QImage &image, const QString &text)
 }
 } // namespace
 
-QImage simTile(int z, int x, int y)
+QImage simTile(int z, int x, int y, TileLook look)
 {
     if (z < 0 || z > 24 || x < 0 || y < 0 || x >= (1 << z) || y >= (1 << z))
         return {};
@@ -90,6 +93,16 @@ QImage simTile(int z, int x, int y)
             mask.setPixel(px, py, height < -0.02 ? kWater : kLand);
         }
     QImage tile = mask.scaled(kSize, kSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (look == TileLook::plain) {
+        const auto quiet = [&tile](int px, int py) {
+            tile.setPixel(px, py, qRed(tile.pixel(px, py)) < 200 ? kWaterGrid : kLandGrid);
+        };
+        for (int i = 0; i < kSize; ++i) {
+            quiet(i, 0);
+            quiet(0, i);
+        }
+        return tile;
+    }
     for (int i = 0; i < kSize; ++i) {
         tile.setPixel(i, 0, kBorder);
         tile.setPixel(0, i, kBorder);
@@ -102,9 +115,9 @@ QImage simTile(int z, int x, int y)
     return tile;
 }
 
-QByteArray simTilePng(int z, int x, int y)
+QByteArray simTilePng(int z, int x, int y, TileLook look)
 {
-    const QImage tile = simTile(z, x, y);
+    const QImage tile = simTile(z, x, y, look);
     QByteArray png;
     if (tile.isNull())
         return png;
