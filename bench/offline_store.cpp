@@ -73,7 +73,7 @@ void SaveDayBareInsert(benchmark::State &state)
     db.open();
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Task (id INTEGER PRIMARY KEY, task_object BLOB, job_id INTEGER, "
                           "timestamp TEXT, sync INTEGER)"));
     for (auto _ : state) {

@@ -28,7 +28,7 @@ const QByteArray &dayReply()
                                      .arg(i % 60, 2, 10, QLatin1Char('0')));
             tasks.append(t);
         }
-        return QJsonDocument(QJsonObject{{"status", 200}, {"message", "Success"}, {"data", tasks}}).toJson();
+        return QJsonDocument(QJsonObject{{"status", 200}, {"message", "Success"}, {"data", tasks}}).toJson(QJsonDocument::Compact);
     }();
     return bytes;
 }
