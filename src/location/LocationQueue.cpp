@@ -114,7 +114,10 @@ void LocationQueue::save()
     stored.reserve(m_points.size());
     for (const LocationPoint &p : m_points)
         stored.append(p.toVariant());
-    kit::UserDefaults::standard().setArray(keys::locationArray, stored);
+    auto &defaults = kit::UserDefaults::standard();
+    defaults.setArray(keys::locationArray, stored);
+    // Already once a second at most: written now, so a killed process loses no more than that.
+    defaults.synchronize();
 }
 
 bool LocationQueue::hasPendingSave() const

@@ -1,7 +1,10 @@
+#include "kit/core/Clock.h"
 #include "kit/core/KeyedArchiver.h"
 #include "kit/core/Paths.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -55,11 +58,32 @@ TEST(UserDefaults, FileIsPrivateAndRemovalPersists)
     auto &d = UserDefaults::standard();
     d.setString("accessToken", "secret");
     d.remove("accessToken");
+    ASSERT_TRUE(d.synchronize());
     const auto perms = QFile::permissions(d.filePath());
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
     UserDefaults reread(d.filePath());
     EXPECT_FALSE(reread.contains("accessToken"));
+}
+
+TEST(UserDefaults, ABurstOfChangesIsOneWriteAMomentLater)
+{
+    auto &d = UserDefaults::standard();
+    d.setInteger("n", -1);
+    ASSERT_TRUE(d.synchronize());
+    const auto stored = [&] {
+        QFile file(d.filePath());
+        return file.open(QIODevice::ReadOnly) ? QCborValue::fromCbor(file.readAll()).toMap().value(QStringLiteral("n")).toInteger()
+                                              : -2;
+    };
+    for (int i = 0; i < 1000; ++i)
+        d.setInteger("n", i);
+    EXPECT_EQ(d.integer("n"), 999) << "read back at once";
+    EXPECT_EQ(stored(), -1) << "not yet written";
+    kit::Clock::advance(UserDefaults::saveDelay);
+    EXPECT_EQ(stored(), 999);
+    d.setInteger("n", 5);
+    EXPECT_EQ(UserDefaults(d.filePath()).integer("n"), 5) << "another reader of the file sees what waits";
 }
 
 TEST(UserDefaults, UnsupportedValuesAreRefused)

@@ -101,6 +101,8 @@ TEST_F(TrackerTest, KilledChild)
 
 TEST_F(UploadTest, KilledProcessLosesAtMostTheLastSecond)
 {
+    // What this process holds goes to the file before the child shares it.
+    kit::UserDefaults::standard().synchronize();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildHome, testHome());

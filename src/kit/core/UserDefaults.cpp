@@ -1,4 +1,5 @@
 #include "kit/core/UserDefaults.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Logging.h"
 #include "kit/core/IntegerConversion.h"
 #include "kit/core/Paths.h"
@@ -8,10 +9,25 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QList>
 
 namespace kit {
 namespace {
+
+// Every live instance, so a new one of the same file first saves what the others hold back. Never
+// destroyed: the standard instance ends at exit, after the statics of this file.
+std::mutex &liveMutex()
+{
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+QList<UserDefaults *> &live()
+{
+    static auto *instances = new QList<UserDefaults *>;
+    return *instances;
+}
 
 std::mutex g_standardMutex;
 std::unique_ptr<UserDefaults> g_standard;
@@ -161,9 +177,59 @@ UserDefaults &UserDefaults::standard()
     return *g_standard;
 }
 
-UserDefaults::UserDefaults(QString filePath) : m_path(std::move(filePath))
+// The delayed save's link to its instance, cut when the instance goes.
+struct UserDefaults::Pending {
+    std::mutex mutex;
+    UserDefaults *owner = nullptr;
+};
+
+UserDefaults::UserDefaults(QString filePath) : m_path(std::move(filePath)), m_pending(std::make_shared<Pending>())
 {
+    m_pending->owner = this;
+    {
+        std::lock_guard lock(liveMutex());
+        for (UserDefaults *other : std::as_const(live()))
+            if (other->m_path == m_path)
+                other->flush();
+        live().append(this);
+    }
     load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    {
+        std::lock_guard lock(m_pending->mutex);
+        m_pending->owner = nullptr;
+    }
+    flush();
+    std::lock_guard lock(liveMutex());
+    live().removeOne(this);
+}
+
+void UserDefaults::scheduleSaveLocked()
+{
+    if (m_saveScheduled)
+        return;
+    if (!QCoreApplication::instance()) {
+        saveLocked();
+        return;
+    }
+    m_saveScheduled = true;
+    Dispatch::mainAfter(saveDelay, [pending = m_pending] {
+        std::lock_guard lock(pending->mutex);
+        if (pending->owner)
+            pending->owner->flush();
+    });
+}
+
+void UserDefaults::flush()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_saveScheduled)
+        return;
+    m_saveScheduled = false;
+    saveLocked();
 }
 
 void UserDefaults::load()
@@ -199,6 +265,7 @@ bool UserDefaults::saveLocked()
 bool UserDefaults::synchronize()
 {
     std::lock_guard lock(m_mutex);
+    m_saveScheduled = false;
     return saveLocked();
 }
 
@@ -323,7 +390,7 @@ bool UserDefaults::setObject(const QString &key, const QVariant &value)
         return false;
     std::lock_guard lock(m_mutex);
     m_values.insert(key, v);
-    saveLocked();
+    scheduleSaveLocked();
     return true;
 }
 
@@ -341,14 +408,14 @@ void UserDefaults::remove(const QString &key)
 {
     std::lock_guard lock(m_mutex);
     if (m_values.remove(key))
-        saveLocked();
+        scheduleSaveLocked();
 }
 
 void UserDefaults::removeAll()
 {
     std::lock_guard lock(m_mutex);
     m_values.clear();
-    saveLocked();
+    scheduleSaveLocked();
 }
 
 } // namespace kit

@@ -6,14 +6,18 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace kit {
 
 // Typed key-value settings kept across launches. Each value keeps its kind (text, integer, real
-// number, Boolean, list, dictionary, data, date), so "is it an integer" can be asked. Every change
-// is saved at once, atomically, to a file only its owner can read. The file is handled as
+// number, Boolean, list, dictionary, data, date), so "is it an integer" can be asked. Changes are
+// read back at once and saved together a moment later (saveDelay on the kit clock, on the main
+// thread; at once without an application): a burst of changes costs one write. synchronize(), a
+// new instance of the same file and the instance's end save what waits. The file is replaced
+// atomically and only its owner can read it. The file is handled as
 // PrivateFolder does: a link at its name or its folder's is refused (with a console warning), never
 // followed, and a file found readable by others is made owner-only before it is read.
 class UserDefaults {
@@ -22,6 +26,12 @@ public:
 
     static UserDefaults &standard();
     explicit UserDefaults(QString filePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
+
+    // How long a change waits for others before the file is written, in kit clock seconds.
+    static constexpr double saveDelay = 0.2;
 
     Kind kind(const QString &key) const;
     bool contains(const QString &key) const { return kind(key) != Kind::None; }
@@ -60,12 +70,18 @@ public:
     QString filePath() const { return m_path; }
 
 private:
+    struct Pending;
     void load();
     bool saveLocked();
+    void scheduleSaveLocked();
+    // Writes what waits, if anything does.
+    void flush();
 
     mutable std::mutex m_mutex;
     QString m_path;
     QVariantMap m_values;
+    bool m_saveScheduled = false;
+    std::shared_ptr<Pending> m_pending;
 };
 
 } // namespace kit
