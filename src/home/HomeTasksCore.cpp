@@ -35,6 +35,7 @@ namespace drovel {
 namespace {
 constexpr qint64 kDefaultPageSize = 50;
 constexpr double kRequestTimerSeconds = 1.0;
+constexpr double kPushedLoadPatience = 60.0;
 constexpr double kEndPagingDelay = 0.8;
 
 std::optional<qint64> wholeNumber(const QJsonValue &v)
@@ -155,10 +156,48 @@ void HomeTasksCore::updateCurrentDayTaskList(const QVariantMap &userInfo)
     const QVariant timerOn = userInfo.value(QStringLiteral("isTimerOn"));
     if (timerOn.typeId() == QMetaType::Bool)
         isTimerOn = timerOn.toBool();
+    if (fromHistoryView != Singleton::shared().fromHistoryView)
+        return;
+    // A load that has run for a minute is not waited for: one road that never ends must not stop
+    // every later reload.
+    if (m_pushedLoadRunning && kit::Clock::nowSeconds() - m_pushedLoadStartedAt < kPushedLoadPatience) {
+        m_reloadWaiting = true;
+        m_waitingDay = dayShown();
+        m_waitingGradient = m_waitingGradient || showGradient;
+        return;
+    }
+    m_pushedLoadRunning = true;
+    m_pushedLoadStartedAt = kit::Clock::nowSeconds();
     currentPage = 0;
     isLoadingList = true;
-    if (fromHistoryView == Singleton::shared().fromHistoryView)
-        loadTasks(dayShown(), showGradient);
+    loadTasks(dayShown(), showGradient);
+}
+
+void HomeTasksCore::pushedLoadEnded()
+{
+    if (!m_pushedLoadRunning)
+        return;
+    m_pushedLoadRunning = false;
+    // After the reply is applied; within a second of a reply a page request is dropped, so then
+    // the waiting reload goes when that second ends.
+    if (m_reloadWaiting)
+        kit::Dispatch::main([self = QPointer<HomeTasksCore>(this)] {
+            if (self)
+                self->runWaitingReload();
+        });
+}
+
+void HomeTasksCore::runWaitingReload()
+{
+    if (!m_reloadWaiting || m_pushedLoadRunning || timerToSaveMultipleHits)
+        return;
+    m_reloadWaiting = false;
+    const bool gradient = std::exchange(m_waitingGradient, false);
+    m_pushedLoadRunning = true;
+    m_pushedLoadStartedAt = kit::Clock::nowSeconds();
+    currentPage = 0;
+    isLoadingList = true;
+    loadTasks(m_waitingDay, gradient);
 }
 
 void HomeTasksCore::handleRefresh()
@@ -189,6 +228,7 @@ void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
     auto model = OfflineDataModel::make();
     if (!IJReachability::isConnectedToNetwork()) {
         showCachedTasks(day);
+        pushedLoadEnded();
         return;
     }
     m_view.prepareListForLoading(filteredTasksListArray.isEmpty(), showGradient);
@@ -210,6 +250,8 @@ void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
 
 void HomeTasksCore::onHomeSyncFinished(bool success, const OfflineDataModel &model, const QString &day)
 {
+    if (!success)
+        pushedLoadEnded();
     if (success)
         fetchTasksForDate(day);
     else if (model.hitFailStatus == 101)
@@ -229,8 +271,10 @@ void HomeTasksCore::startRequestTimer()
         timerToSaveMultipleHits->invalidate();
     QPointer<HomeTasksCore> self(this);
     timerToSaveMultipleHits = kit::Timer::scheduled(kRequestTimerSeconds, false, [self] {
-        if (self)
-            self->invalidateTimer();
+        if (!self)
+            return;
+        self->invalidateTimer();
+        self->runWaitingReload();
     });
 }
 
@@ -246,6 +290,7 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
 {
     if (timerToSaveMultipleHits) {
         qCDebug(lcHome) << "A page was asked for less than a second ago: this one is dropped";
+        pushedLoadEnded();
         kit::Dispatch::main([self = QPointer<HomeTasksCore>(this)] {
             if (self)
                 self->m_view.endRefreshing();
@@ -255,6 +300,7 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
     const auto agent = Singleton::shared().fleetDetails.load();
     if (!agent) {
         m_view.endRefreshing();
+        pushedLoadEnded();
         return;
     }
     isLoadingList = true;
@@ -282,6 +328,7 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
 
 void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QString &day)
 {
+    pushedLoadEnded();
     m_view.hideActivityIndicator();
     auto &net = NetworkingHelper::shared();
     const std::optional<qint64> status = wholeNumber(reply.value(replyKey::status));

@@ -90,11 +90,20 @@ public:
 private:
     bool inHistoryMode() const;
     void sendStatus(const TaskPtr &task, qint64 status);
+    // A load a push asked for has ended, whichever way: a reload that waited for it may go.
+    void pushedLoadEnded();
+    void runWaitingReload();
     void observe(const QString &name, std::function<void(const QVariantMap &)> handler);
     void stopObserving(const QString &name);
 
     HomeTasksView &m_view;
     bool m_noInternetBannerShown = false;
+    // Pushes come in bursts: while the load one asked for runs, the others wait as one reload.
+    bool m_pushedLoadRunning = false;
+    bool m_reloadWaiting = false;
+    QString m_waitingDay;
+    bool m_waitingGradient = false;
+    double m_pushedLoadStartedAt = 0;
     QSet<QString> m_observed;
 };
 

@@ -16,6 +16,7 @@
 #include "kit/ui/View.h"
 
 #include <QPixmap>
+#include <QPixmapCache>
 
 namespace drovel {
 namespace {
@@ -213,8 +214,16 @@ QImage JobModel::selectedMarkerImage(std::optional<qint64> status)
 
 void JobModel::setMarkerImage(kit::MapMarker &marker, std::optional<qint64> status)
 {
-    if (const auto name = markerName(status))
-        marker.setIcon(QPixmap::fromImage(bundleImage(*name)));
+    // A day's thousand markers share a few icons, converted once (the cache goes with the application).
+    if (const auto name = markerName(status)) {
+        const QString key = QStringLiteral("drovel.marker.") + *name;
+        QPixmap icon;
+        if (!QPixmapCache::find(key, &icon)) {
+            icon = QPixmap::fromImage(bundleImage(*name));
+            QPixmapCache::insert(key, icon);
+        }
+        marker.setIcon(icon);
+    }
 }
 
 std::optional<QGeoCoordinate> JobModel::taskCoordinate(const TasksAssignedToDate &task)

@@ -279,4 +279,35 @@ TEST_F(DayLoading, OnlyA200ReplyFillsTheDayWhateverTheTransportSaid)
     }
 }
 
+
+// A burst of pushes (each asks the home to reload the day) becomes one reload while one runs, and
+// the last push is never lost: a reload follows the burst.
+TEST_F(DayLoading, ABurstOfPushesReloadsTheDayAFewTimesNotOncePerPush)
+{
+    sim::GeneratedDay day;
+    day.tasks = singles(100, 3);
+    serve(day);
+    loadAndWait(today);
+    kit::Clock::advance(1.0);
+    const qsizetype before = dayRequests().size();
+    for (int push = 0; push < 1000; ++push) {
+        core->updateCurrentDayTaskList({});
+        if (push % 100 == 0)
+            waitUntil([] { return false; }, 5); // replies arrive while the burst goes on
+    }
+    // Let every reply land and every drop window pass.
+    for (int round = 0; round < 6; ++round) {
+        waitUntil([] { return false; }, 100);
+        kit::Dispatch::drainMain();
+        kit::Clock::advance(1.0);
+    }
+    const qsizetype sent = dayRequests().size() - before;
+    EXPECT_GE(sent, 2) << "the burst's last push is loaded after the first";
+    EXPECT_LE(sent, 12);
+    // A push after the burst still reloads.
+    const qsizetype settled = dayRequests().size();
+    core->updateCurrentDayTaskList({});
+    EXPECT_TRUE(waitForRequests(int(settled) + 1));
+}
+
 } // namespace drovel::test

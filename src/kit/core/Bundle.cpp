@@ -57,13 +57,27 @@ QImage Bundle::image(const QString &name) const
 {
     if (name.isEmpty())
         return {};
-    if (const QString p = path(name); !p.isEmpty())
-        return QImage(p);
-    for (const char *ext : {"png", "jpg", "svg"}) {
-        if (const QString p = path(name, QString::fromLatin1(ext)); !p.isEmpty())
-            return QImage(p);
+    // The bundle never changes: each image is decoded once (a day's map asks for its markers a
+    // thousand times), and copies share the pixels.
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_images.constFind(name); it != m_images.constEnd())
+            return *it;
     }
-    return {};
+    QImage image;
+    if (const QString p = path(name); !p.isEmpty()) {
+        image = QImage(p);
+    } else {
+        for (const char *ext : {"png", "jpg", "svg"}) {
+            if (const QString p = path(name, QString::fromLatin1(ext)); !p.isEmpty()) {
+                image = QImage(p);
+                break;
+            }
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    m_images.insert(name, image);
+    return image;
 }
 
 const QHash<QString, QString> &Bundle::stringsTable(const QString &language) const

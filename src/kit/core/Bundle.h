@@ -37,6 +37,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::optional<QVariantMap> m_info;
     mutable QHash<QString, std::shared_ptr<QHash<QString, QString>>> m_tables;
+    mutable QHash<QString, QImage> m_images;
 };
 
 } // namespace kit
