@@ -1,5 +1,5 @@
 // Reading a day's reply of 1,000 tasks into task records, side by side with a bare JSON parse of the
-// same bytes. The goal: records take at most twice the bare parse.
+// same bytes. The goal: records take at most 1.5 times the bare parse.
 #include "RatioReporter.h"
 #include "TaskFixtures.h"
 
@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <malloc.h>
 
 namespace {
 // A day reply built from the task fixtures, each task with its own id and time.
@@ -57,8 +58,31 @@ void ReadIntoRecords(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
+// What the records of a read day keep, by the allocator's own count, against the compact reply's
+// bytes (goal: at most 1.5x).
+void RecordsMemory(benchmark::State &state)
+{
+    const QByteArray &bytes = dayReply();
+    double heldPerTask = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        QList<drovel::TaskPtr> tasks;
+        {
+            const QJsonArray data = QJsonDocument::fromJson(bytes).object().value("data").toArray();
+            tasks.reserve(data.size());
+            for (const auto &t : data)
+                tasks << drovel::TasksAssignedToDate::initWithJSON(t.toObject());
+        }
+        heldPerTask = double(mallinfo2().uordblks - before) / double(tasks.size());
+        benchmark::DoNotOptimize(tasks);
+    }
+    state.counters["heldPerTask"] = heldPerTask;
+    state.counters["replyPerTask"] = double(bytes.size()) / 1000.0;
+}
+
 BENCHMARK(BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadIntoRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordsMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Prints the usual table, then the ratio of the two: of the medians when the runs are repeated.
 } // namespace
@@ -70,7 +94,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter([](const RatioReporter &r) {
-        r.printRatio("records / bare parse (goal: at most 2x)", "ReadIntoRecords", "BareParse");
+        r.printRatio("records / bare parse (goal: at most 1.5x)", "ReadIntoRecords", "BareParse");
+        const double held = r.counter("RecordsMemory", "heldPerTask").value_or(0);
+        const double reply = r.counter("RecordsMemory", "replyPerTask").value_or(0);
+        if (reply > 0)
+            std::printf("records' memory: %.0f bytes a task against %.0f of compact reply: %.2fx (goal: at most 1.5x)\n",
+                        held, reply, held / reply);
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -9,6 +9,9 @@
 #include "util/Texts.h"
 
 
+#include <QHash>
+#include <array>
+
 namespace drovel {
 namespace {
 const QString kServerPattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -51,6 +54,144 @@ QString displayTime(const QString &sent, const QString &pattern, const QString &
     return shown.isEmpty() ? unsupportedTimezoneText() : shown;
 }
 
+enum TaskKey : int {
+    k_customer_email,
+    k_customer_phone,
+    k_job_pickup_phone,
+    k_is_otp_generated,
+    k_customer_username,
+    k_has_field_input,
+    k_has_pickup,
+    k_has_delivery,
+    k_is_routed,
+    k_job_id,
+    k_user_id,
+    k_job_status,
+    k_job_time,
+    k_job_type,
+    k_delivery_job_id,
+    k_pickup_job_id,
+    k_job_pickup_address,
+    k_job_pickup_datetime,
+    k_job_pickup_email,
+    k_job_pickup_latitude,
+    k_job_pickup_longitude,
+    k_job_pickup_name,
+    k_name,
+    k_job_address,
+    k_job_delivery_datetime,
+    k_job_description,
+    k_job_longitude,
+    k_job_latitude,
+    k_pickup_delivery_relationship,
+    k_job_count,
+    k_fields,
+    k_barcode,
+    k_related_job_indexes,
+    k_RouteNumber,
+    k_m,
+    k_driver_job_total,
+    k_customer_job_total,
+    k_customer_rating,
+    k_driver_comment,
+    k_order_id,
+    k_created_by,
+    k_job_capacity,
+    k_total_distance_travelled,
+    k_total_time,
+    k_vertical,
+    k_related_job_count,
+    k_related_job_type,
+    k_route_id,
+    k_other_dates_job_count,
+    k_just_now,
+    k_time_left_in_seconds,
+    k_accept_button,
+    k_task_history,
+    kTaskKeyCount
+};
+
+// Reading a task object key by key searches its sorted keys each time (most of the searches
+// missing); one walk over its entries, dispatching on the key, finds every value at once.
+const QHash<QString, int> &taskKeyTable()
+{
+    static const QHash<QString, int> table = [] {
+        QHash<QString, int> t;
+        t.insert(QStringLiteral("customer_email"), k_customer_email);
+        t.insert(QStringLiteral("customer_phone"), k_customer_phone);
+        t.insert(QStringLiteral("job_pickup_phone"), k_job_pickup_phone);
+        t.insert(QStringLiteral("is_otp_generated"), k_is_otp_generated);
+        t.insert(QStringLiteral("customer_username"), k_customer_username);
+        t.insert(QStringLiteral("has_field_input"), k_has_field_input);
+        t.insert(QStringLiteral("has_pickup"), k_has_pickup);
+        t.insert(QStringLiteral("has_delivery"), k_has_delivery);
+        t.insert(QStringLiteral("is_routed"), k_is_routed);
+        t.insert(QStringLiteral("job_id"), k_job_id);
+        t.insert(QStringLiteral("user_id"), k_user_id);
+        t.insert(QStringLiteral("job_status"), k_job_status);
+        t.insert(QStringLiteral("job_time"), k_job_time);
+        t.insert(QStringLiteral("job_type"), k_job_type);
+        t.insert(QStringLiteral("delivery_job_id"), k_delivery_job_id);
+        t.insert(QStringLiteral("pickup_job_id"), k_pickup_job_id);
+        t.insert(QStringLiteral("job_pickup_address"), k_job_pickup_address);
+        t.insert(QStringLiteral("job_pickup_datetime"), k_job_pickup_datetime);
+        t.insert(QStringLiteral("job_pickup_email"), k_job_pickup_email);
+        t.insert(QStringLiteral("job_pickup_latitude"), k_job_pickup_latitude);
+        t.insert(QStringLiteral("job_pickup_longitude"), k_job_pickup_longitude);
+        t.insert(QStringLiteral("job_pickup_name"), k_job_pickup_name);
+        t.insert(QStringLiteral("name"), k_name);
+        t.insert(QStringLiteral("job_address"), k_job_address);
+        t.insert(QStringLiteral("job_delivery_datetime"), k_job_delivery_datetime);
+        t.insert(QStringLiteral("job_description"), k_job_description);
+        t.insert(QStringLiteral("job_longitude"), k_job_longitude);
+        t.insert(QStringLiteral("job_latitude"), k_job_latitude);
+        t.insert(QStringLiteral("pickup_delivery_relationship"), k_pickup_delivery_relationship);
+        t.insert(QStringLiteral("job_count"), k_job_count);
+        t.insert(QStringLiteral("fields"), k_fields);
+        t.insert(QStringLiteral("barcode"), k_barcode);
+        t.insert(QStringLiteral("related_job_indexes"), k_related_job_indexes);
+        t.insert(QStringLiteral("RouteNumber"), k_RouteNumber);
+        t.insert(QStringLiteral("m"), k_m);
+        t.insert(QStringLiteral("driver_job_total"), k_driver_job_total);
+        t.insert(QStringLiteral("customer_job_total"), k_customer_job_total);
+        t.insert(QStringLiteral("customer_rating"), k_customer_rating);
+        t.insert(QStringLiteral("driver_comment"), k_driver_comment);
+        t.insert(QStringLiteral("order_id"), k_order_id);
+        t.insert(QStringLiteral("created_by"), k_created_by);
+        t.insert(QStringLiteral("job_capacity"), k_job_capacity);
+        t.insert(QStringLiteral("total_distance_travelled"), k_total_distance_travelled);
+        t.insert(QStringLiteral("total_time"), k_total_time);
+        t.insert(QStringLiteral("vertical"), k_vertical);
+        t.insert(QStringLiteral("related_job_count"), k_related_job_count);
+        t.insert(QStringLiteral("related_job_type"), k_related_job_type);
+        t.insert(QStringLiteral("route_id"), k_route_id);
+        t.insert(QStringLiteral("other_dates_job_count"), k_other_dates_job_count);
+        t.insert(QStringLiteral("just_now"), k_just_now);
+        t.insert(QStringLiteral("time_left_in_seconds"), k_time_left_in_seconds);
+        t.insert(QStringLiteral("accept_button"), k_accept_button);
+        t.insert(QStringLiteral("task_history"), k_task_history);
+        return t;
+    }();
+    return table;
+}
+
+class TaskEntries {
+public:
+    explicit TaskEntries(const QJsonObject &json)
+    {
+        const QHash<QString, int> &table = taskKeyTable();
+        for (auto it = json.constBegin(), end = json.constEnd(); it != end; ++it) {
+            const auto found = table.constFind(it.key());
+            if (found != table.constEnd())
+                m_values[size_t(*found)] = it.value();
+        }
+    }
+    const QJsonValue &operator[](TaskKey key) const { return m_values[size_t(key)]; }
+
+private:
+    std::array<QJsonValue, kTaskKeyCount> m_values{};
+};
+
 struct RuleSlot {
     const char *label;
     AppOptionalFieldsPtr TasksAssignedToDate::*slot;
@@ -87,42 +228,44 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
     jobCreationTime = kit::Clock::now();
     errorStringForAudio = audioDownloadingText();
     const TaskReadingSettings settings = TaskReadingSettings::current();
+    // One walk over the object's entries; each known key's value lands in its slot.
+    const TaskEntries in(json);
 
-    customerEmail = json::text(json, QStringLiteral("customer_email")).value_or(QString());
+    customerEmail = json::text(in[k_customer_email]).value_or(QString());
 
     customerPhone = QString();
-    if (auto phone = json::text(json, QStringLiteral("customer_phone"))) {
+    if (auto phone = json::text(in[k_customer_phone])) {
         if (auto p = phoneFrom(*phone))
             customerPhone = *p;
-        else if (auto pickupPhone = json::text(json, QStringLiteral("job_pickup_phone")))
+        else if (auto pickupPhone = json::text(in[k_job_pickup_phone]))
             customerPhone = phoneFrom(*pickupPhone).value_or(QString());
     }
 
-    if (auto v = json::numberOrText(json, QStringLiteral("is_otp_generated")))
+    if (auto v = json::numberOrText(in[k_is_otp_generated]))
         isOTPGenerated = *v;
-    customerUsername = json::text(json, QStringLiteral("customer_username")).value_or(QString());
-    hasFieldInput = json::wholeNumber(json, QStringLiteral("has_field_input")).value_or(0);
-    hasPickup = json::wholeNumber(json, QStringLiteral("has_pickup")).value_or(0);
-    hasDelivery = json::wholeNumber(json, QStringLiteral("has_delivery")).value_or(0);
-    isRouted = json::wholeNumber(json, QStringLiteral("is_routed")).value_or(0);
-    jobId = json::wholeNumber(json, QStringLiteral("job_id")).value_or(0);
-    userId = json::wholeNumber(json, QStringLiteral("user_id")).value_or(0);
-    if (auto v = json::wholeNumber(json, QStringLiteral("job_status")))
+    customerUsername = json::text(in[k_customer_username]).value_or(QString());
+    hasFieldInput = json::wholeNumber(in[k_has_field_input]).value_or(0);
+    hasPickup = json::wholeNumber(in[k_has_pickup]).value_or(0);
+    hasDelivery = json::wholeNumber(in[k_has_delivery]).value_or(0);
+    isRouted = json::wholeNumber(in[k_is_routed]).value_or(0);
+    jobId = json::wholeNumber(in[k_job_id]).value_or(0);
+    userId = json::wholeNumber(in[k_user_id]).value_or(0);
+    if (auto v = json::wholeNumber(in[k_job_status]))
         jobStatus = *v;
 
     jobTime = QString();
-    if (auto t = json::text(json, QStringLiteral("job_time"))) {
+    if (auto t = json::text(in[k_job_time])) {
         jobTime = *t;
         jobTimeInTwelveHoursFormat = displayTime(*t, kTwelveHourPattern, kPosix);
     }
 
-    if (auto type = json::wholeNumber(json, QStringLiteral("job_type"))) {
+    if (auto type = json::wholeNumber(in[k_job_type])) {
         jobType = *type;
-        deliveryJobId = json::wholeNumber(json, QStringLiteral("delivery_job_id")).value_or(0);
-        pickupJobId = json::wholeNumber(json, QStringLiteral("pickup_job_id")).value_or(0);
+        deliveryJobId = json::wholeNumber(in[k_delivery_job_id]).value_or(0);
+        pickupJobId = json::wholeNumber(in[k_pickup_job_id]).value_or(0);
     }
 
-    jobPickupAddress = json::text(json, QStringLiteral("job_pickup_address")).value_or(QString());
+    jobPickupAddress = json::text(in[k_job_pickup_address]).value_or(QString());
 
     // Pickup and delivery times are shown in the agent's language and chosen time format.
     const QString language = currentLanguageCode();
@@ -133,33 +276,33 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
         pattern = *displayTimeFormat;
 
     jobPickupDatetime = QString();
-    if (auto t = json::text(json, QStringLiteral("job_pickup_datetime"))) {
+    if (auto t = json::text(in[k_job_pickup_datetime])) {
         jobPickupDatetime = *t;
         jobPickupDateTimeInTwelveHoursFormat = displayTime(*t, pattern, language);
     }
 
-    jobPickupEmail = json::text(json, QStringLiteral("job_pickup_email")).value_or(QString());
-    jobPickupLatitude = json::text(json, QStringLiteral("job_pickup_latitude")).value_or(QString());
-    jobPickupLongitude = json::textBlankCleared(json, QStringLiteral("job_pickup_longitude")).value_or(QString());
-    jobPickupName = json::textBlankCleared(json, QStringLiteral("job_pickup_name")).value_or(QString());
-    if (auto v = json::text(json, QStringLiteral("name")))
+    jobPickupEmail = json::text(in[k_job_pickup_email]).value_or(QString());
+    jobPickupLatitude = json::text(in[k_job_pickup_latitude]).value_or(QString());
+    jobPickupLongitude = json::textBlankCleared(in[k_job_pickup_longitude]).value_or(QString());
+    jobPickupName = json::textBlankCleared(in[k_job_pickup_name]).value_or(QString());
+    if (auto v = json::text(in[k_name]))
         name = *v;
-    jobAddress = json::textBlankCleared(json, QStringLiteral("job_address")).value_or(QString());
+    jobAddress = json::textBlankCleared(in[k_job_address]).value_or(QString());
 
     jobDeliveryDatetime = QString();
-    if (auto t = json::text(json, QStringLiteral("job_delivery_datetime"))) {
+    if (auto t = json::text(in[k_job_delivery_datetime])) {
         jobDeliveryDatetime = *t;
         jobDeliveryDateTimeInTwelveFormat = displayTime(*t, pattern, language);
     }
 
-    jobDescription = json::textBlankCleared(json, QStringLiteral("job_description")).value_or(QString());
-    jobLongitude = json::textBlankCleared(json, QStringLiteral("job_longitude")).value_or(QString());
-    jobLatitude = json::textBlankCleared(json, QStringLiteral("job_latitude")).value_or(QString());
-    pickupDeliveryRelationship = json::text(json, QStringLiteral("pickup_delivery_relationship")).value_or(QString());
-    jobCount = json::wholeNumber(json, QStringLiteral("job_count")).value_or(0);
+    jobDescription = json::textBlankCleared(in[k_job_description]).value_or(QString());
+    jobLongitude = json::textBlankCleared(in[k_job_longitude]).value_or(QString());
+    jobLatitude = json::textBlankCleared(in[k_job_latitude]).value_or(QString());
+    pickupDeliveryRelationship = json::text(in[k_pickup_delivery_relationship]).value_or(QString());
+    jobCount = json::wholeNumber(in[k_job_count]).value_or(0);
 
-    readHistory(json);
-    const auto fields = json::object(json, QStringLiteral("fields"));
+    readHistory(in[k_task_history]);
+    const auto fields = json::object(in[k_fields]);
     if (fields) {
         readFields(*fields);
     } else {
@@ -168,30 +311,30 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
     }
 
     // A decimal sent as a text that is no number stays unknown; a missing one is 0.
-    for (auto [key, field] : {std::pair{&kTravelledDistance, &travelledDistance},
-                              std::pair{&kTravelledTime, &travelledTime}}) {
-        const auto d = json::decimal(json, *key);
-        *field = d || json.value(*key).isString() ? d : 0;
+    for (auto [key, field] : {std::pair{k_total_distance_travelled, &travelledDistance},
+                              std::pair{k_total_time, &travelledTime}}) {
+        const auto d = json::decimal(in[key]);
+        *field = d || in[key].isString() ? d : 0;
     }
 
-    for (auto [key, field] : {std::pair{&kVertical, &vertical}, std::pair{&kRelatedJobCount, &related_job_count},
-                              std::pair{&kRelatedJobType, &related_job_type}, std::pair{&kRouteId, &route_id},
-                              std::pair{&kOtherDatesJobCount, &other_dates_job_count},
-                              std::pair{&kJustNow, &just_now},
-                              std::pair{&kTimeLeftInSeconds, &time_left_in_seconds},
-                              std::pair{&kAcceptButton, &accept_button}})
-        *field = json::numberOrText(json, *key).value_or(0);
+    for (auto [key, field] : {std::pair{k_vertical, &vertical}, std::pair{k_related_job_count, &related_job_count},
+                              std::pair{k_related_job_type, &related_job_type}, std::pair{k_route_id, &route_id},
+                              std::pair{k_other_dates_job_count, &other_dates_job_count},
+                              std::pair{k_just_now, &just_now},
+                              std::pair{k_time_left_in_seconds, &time_left_in_seconds},
+                              std::pair{k_accept_button, &accept_button}})
+        *field = json::numberOrText(in[key]).value_or(0);
 
-    if (auto v = json::textOrNumberAsText(json, QStringLiteral("barcode")))
+    if (auto v = json::textOrNumberAsText(in[k_barcode]))
         barcode = *v;
-    if (auto v = json::array(json, QStringLiteral("related_job_indexes")))
+    if (auto v = json::array(in[k_related_job_indexes]))
         related_job_indexes = *v;
-    if (auto v = json::wholeNumber(json, QStringLiteral("RouteNumber")))
+    if (auto v = json::wholeNumber(in[k_RouteNumber]))
         routeValue = *v;
-    if (auto v = json::text(json, QStringLiteral("m")))
+    if (auto v = json::text(in[k_m]))
         metaData = *v;
-    driverJobTotal = json::textOrNumberAsText(json, QStringLiteral("driver_job_total")).value_or(QString());
-    customerJobTotal = json::textOrNumberAsText(json, QStringLiteral("customer_job_total")).value_or(QString());
+    driverJobTotal = json::textOrNumberAsText(in[k_driver_job_total]).value_or(QString());
+    customerJobTotal = json::textOrNumberAsText(in[k_customer_job_total]).value_or(QString());
 
     if (fields) {
         if (auto v = json::numberOrText(*fields, QStringLiteral("verify_barcode_at_delivery")))
@@ -208,24 +351,24 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
             else if (v.isString())
                 isRatingEnabled = v.toString() == QLatin1String("1");
         }
-        customerRating = json::numberOrText(json, QStringLiteral("customer_rating")).value_or(0);
-        customerComment = json::textOrNumberAsText(json, QStringLiteral("driver_comment")).value_or(QString());
+        customerRating = json::numberOrText(in[k_customer_rating]).value_or(0);
+        customerComment = json::textOrNumberAsText(in[k_driver_comment]).value_or(QString());
     }
 
-    if (auto v = json::text(json, QStringLiteral("order_id")))
+    if (auto v = json::text(in[k_order_id]))
         orderId = *v;
-    if (auto v = json::numberOrTextKept(json, QStringLiteral("created_by")))
+    if (auto v = json::numberOrTextKept(in[k_created_by]))
         createdBy = *v;
-    if (auto v = json::numberOrTextKept(json, QStringLiteral("job_capacity")))
+    if (auto v = json::numberOrTextKept(in[k_job_capacity]))
         job_capacity = *v;
     fillMissingRules();
 }
 
-void TasksAssignedToDate::readHistory(const QJsonObject &json)
+void TasksAssignedToDate::readHistory(const QJsonValue &historyValue)
 {
     taskHistoryArray = addedImagesArray = addedNotesArray = addedSignatureArray = addedScannerArray =
         QList<TaskHistoryPtr>();
-    const auto history = json::array(json, QStringLiteral("task_history"));
+    const auto history = json::array(historyValue);
     if (!history)
         return;
     if (!addedCaptionArray)

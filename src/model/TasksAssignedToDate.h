@@ -175,7 +175,7 @@ public:
 private:
     void setInitialValues();
     void fillMissingRules();
-    void readHistory(const QJsonObject &json);
+    void readHistory(const QJsonValue &history);
     void readFields(const QJsonObject &fields);
     void readCustomFields(const QJsonArray &list);
     void updatePoolSort();

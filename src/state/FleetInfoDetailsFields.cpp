@@ -34,7 +34,7 @@ QString textOrEmpty(const QJsonObject &o, const QString &key)
     return json::text(o, key).value_or(QString());
 }
 
-const auto text = json::text;
+const auto text = static_cast<std::optional<QString> (*)(const QJsonObject &, const QString &)>(&json::text);
 constexpr auto zero = Missing::zero;
 } // namespace
 

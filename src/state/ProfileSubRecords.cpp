@@ -14,7 +14,7 @@ using namespace profile_json;
 using record::field;
 
 namespace {
-const auto text = json::text;
+const auto text = static_cast<std::optional<QString> (*)(const QJsonObject &, const QString &)>(&json::text);
 
 template <typename R, std::size_t N>
 std::span<const record::Field<R>> fields(const record::Field<R> (&table)[N])

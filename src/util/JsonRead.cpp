@@ -45,29 +45,41 @@ QString numberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-std::optional<QString> text(const QJsonObject &o, const QString &key)
+std::optional<QString> text(const QJsonValue &v)
 {
-    const QJsonValue v = o.value(key);
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
-std::optional<QString> textBlankCleared(const QJsonObject &o, const QString &key)
+std::optional<QString> text(const QJsonObject &o, const QString &key)
 {
-    auto t = text(o, key);
+    return text(o.value(key));
+}
+
+std::optional<QString> textBlankCleared(const QJsonValue &v)
+{
+    auto t = text(v);
     if (t && isBlank(*t))
         return QString();
     return t;
 }
 
-std::optional<qint64> wholeNumber(const QJsonObject &o, const QString &key)
+std::optional<QString> textBlankCleared(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = o.value(key);
+    return textBlankCleared(o.value(key));
+}
+
+std::optional<qint64> wholeNumber(const QJsonValue &v)
+{
     return v.isDouble() ? kit::exactInteger(v.toDouble()) : std::nullopt;
 }
 
-std::optional<qint64> numberOrText(const QJsonObject &o, const QString &key)
+std::optional<qint64> wholeNumber(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = o.value(key);
+    return wholeNumber(o.value(key));
+}
+
+std::optional<qint64> numberOrText(const QJsonValue &v)
+{
     if (v.isString())
         return parseWholeNumber(v.toString()).value_or(0);
     if (v.isDouble()) {
@@ -77,9 +89,13 @@ std::optional<qint64> numberOrText(const QJsonObject &o, const QString &key)
     return std::nullopt;
 }
 
-std::optional<qint64> numberOrTextKept(const QJsonObject &o, const QString &key)
+std::optional<qint64> numberOrText(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = o.value(key);
+    return numberOrText(o.value(key));
+}
+
+std::optional<qint64> numberOrTextKept(const QJsonValue &v)
+{
     if (v.isString())
         return parseWholeNumber(v.toString());
     if (v.isDouble())
@@ -87,9 +103,13 @@ std::optional<qint64> numberOrTextKept(const QJsonObject &o, const QString &key)
     return std::nullopt;
 }
 
-std::optional<QString> textOrNumberAsText(const QJsonObject &o, const QString &key)
+std::optional<qint64> numberOrTextKept(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = o.value(key);
+    return numberOrTextKept(o.value(key));
+}
+
+std::optional<QString> textOrNumberAsText(const QJsonValue &v)
+{
     if (v.isString())
         return v.toString();
     if (v.isDouble())
@@ -97,9 +117,13 @@ std::optional<QString> textOrNumberAsText(const QJsonObject &o, const QString &k
     return std::nullopt;
 }
 
-std::optional<double> decimal(const QJsonObject &o, const QString &key)
+std::optional<QString> textOrNumberAsText(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = o.value(key);
+    return textOrNumberAsText(o.value(key));
+}
+
+std::optional<double> decimal(const QJsonValue &v)
+{
     if (v.isDouble())
         return v.toDouble();
     if (v.isString()) {
@@ -114,9 +138,13 @@ std::optional<double> decimal(const QJsonObject &o, const QString &key)
     return std::nullopt;
 }
 
-std::optional<bool> boolean(const QJsonObject &o, const QString &key)
+std::optional<double> decimal(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = o.value(key);
+    return decimal(o.value(key));
+}
+
+std::optional<bool> boolean(const QJsonValue &v)
+{
     if (v.isBool())
         return v.toBool();
     if (v.isDouble())
@@ -124,16 +152,29 @@ std::optional<bool> boolean(const QJsonObject &o, const QString &key)
     return std::nullopt;
 }
 
+std::optional<bool> boolean(const QJsonObject &o, const QString &key)
+{
+    return boolean(o.value(key));
+}
+
+std::optional<QJsonObject> object(const QJsonValue &v)
+{
+    return v.isObject() ? std::optional<QJsonObject>(v.toObject()) : std::nullopt;
+}
+
 std::optional<QJsonObject> object(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = o.value(key);
-    return v.isObject() ? std::optional<QJsonObject>(v.toObject()) : std::nullopt;
+    return object(o.value(key));
+}
+
+std::optional<QJsonArray> array(const QJsonValue &v)
+{
+    return v.isArray() ? std::optional<QJsonArray>(v.toArray()) : std::nullopt;
 }
 
 std::optional<QJsonArray> array(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = o.value(key);
-    return v.isArray() ? std::optional<QJsonArray>(v.toArray()) : std::nullopt;
+    return array(o.value(key));
 }
 
 QString stringFromAny(const QJsonValue &v)

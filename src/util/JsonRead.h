@@ -30,6 +30,18 @@ std::optional<bool> boolean(const QJsonObject &o, const QString &key);
 std::optional<QJsonObject> object(const QJsonObject &o, const QString &key);
 std::optional<QJsonArray> array(const QJsonObject &o, const QString &key);
 
+// The same readers for a value already found (a reader that walks an object's entries once).
+std::optional<QString> text(const QJsonValue &v);
+std::optional<QString> textBlankCleared(const QJsonValue &v);
+std::optional<qint64> wholeNumber(const QJsonValue &v);
+std::optional<qint64> numberOrText(const QJsonValue &v);
+std::optional<qint64> numberOrTextKept(const QJsonValue &v);
+std::optional<QString> textOrNumberAsText(const QJsonValue &v);
+std::optional<double> decimal(const QJsonValue &v);
+std::optional<bool> boolean(const QJsonValue &v);
+std::optional<QJsonObject> object(const QJsonValue &v);
+std::optional<QJsonArray> array(const QJsonValue &v);
+
 // Empty, or only white space and line breaks.
 bool isBlank(const QString &s);
 // A finite number without a fraction, inside the range of a 64-bit integer.
