@@ -8,9 +8,10 @@ namespace drovel {
 
 AppOptionalFields::AppOptionalFields(const QJsonObject &json)
 {
-    label = json::text(json, QStringLiteral("label")).value_or(QString());
-    required = model::flagFromJson(json.value(QStringLiteral("required")));
-    const QJsonValue v = json.value(QStringLiteral("value"));
+    // Latin-1 keys compare with the stored ones byte for byte: a day reads thousands of rules.
+    label = json::text(json.value(QLatin1String("label"))).value_or(QString());
+    required = model::flagFromJson(json.value(QLatin1String("required")));
+    const QJsonValue v = json.value(QLatin1String("value"));
     if (v.isString())
         value = model::leadingInteger(v.toString());
     else

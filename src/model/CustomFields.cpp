@@ -90,12 +90,12 @@ const QStringList &CustomFields::nestedDataTypes()
 
 QString CustomFields::labelFrom(const QJsonObject &json)
 {
-    return json::text(json, QStringLiteral("label")).value_or(QString());
+    return json::text(json.value(QLatin1String("label"))).value_or(QString());
 }
 
 bool CustomFields::beforeStartFrom(const QJsonObject &json)
 {
-    const QJsonValue v = json.value(QStringLiteral("before_start"));
+    const QJsonValue v = json.value(QLatin1String("before_start"));
     if (v.isBool())
         return v.toBool();
     if (v.isDouble())

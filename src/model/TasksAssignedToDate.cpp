@@ -407,9 +407,9 @@ void TasksAssignedToDate::readHistory(const QJsonValue &historyValue)
 
 void TasksAssignedToDate::readFields(const QJsonObject &fields)
 {
-    if (auto autoAssign = json::object(fields, QStringLiteral("auto_assign"))) {
+    if (auto autoAssign = json::object(fields.value(QLatin1String("auto_assign")))) {
         auto read = [&](const char *key) {
-            return json::parseWholeNumber(json::stringFromAny(autoAssign->value(QString::fromLatin1(key)))).value_or(0);
+            return json::parseWholeNumber(json::stringFromAny(autoAssign->value(QLatin1String(key)))).value_or(0);
         };
         broadcast_type = read("broadcast_type");
         isShortestTime = read("isShortestTime");
@@ -438,7 +438,7 @@ void TasksAssignedToDate::readFields(const QJsonObject &fields)
     };
     appOptionalFieldArray = QList<AppOptionalFieldsPtr>();
     // Read through a const array: a loop that may write would copy the reply's array first.
-    if (const auto rules = json::array(fields, QStringLiteral("app_optional_fields"))) {
+    if (const auto rules = json::array(fields.value(QLatin1String("app_optional_fields")))) {
         appOptionalFieldArray->reserve(rules->size());
         for (const auto &e : *rules) {
             if (!e.isObject())
@@ -452,10 +452,10 @@ void TasksAssignedToDate::readFields(const QJsonObject &fields)
     }
 
     customFieldArray = QList<CustomFieldsPtr>();
-    if (auto list = json::array(fields, QStringLiteral("custom_field")))
+    if (auto list = json::array(fields.value(QLatin1String("custom_field"))))
         readCustomFields(*list);
 
-    if (auto images = json::array(fields, QStringLiteral("ref_images"))) {
+    if (auto images = json::array(fields.value(QLatin1String("ref_images")))) {
         referenceImageArray = *images;
         if (!referenceImagesCaptionArray)
             referenceImagesCaptionArray = QList<CaptionPtr>();
@@ -463,7 +463,7 @@ void TasksAssignedToDate::readFields(const QJsonObject &fields)
             referenceImagesCaptionArray->append(std::make_shared<Caption>(QJsonObject()));
     }
 
-    if (auto extras = json::object(fields, QStringLiteral("extras"))) {
+    if (auto extras = json::object(fields.value(QLatin1String("extras")))) {
         invoiceHtml = json::text(*extras, QStringLiteral("invoice_html")).value_or(QString());
         if (auto info = json::object(*extras, QStringLiteral("job_additional_info")))
             if (info->contains(QStringLiteral("vesk_customer_id")))
