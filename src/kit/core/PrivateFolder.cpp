@@ -35,6 +35,22 @@ struct Descriptor {
             ::close(fd);
     }
 };
+
+// Why an opened file may not be used as the owner's own regular file; empty when it may. A file of
+// the owner's found open to others is made owner-only on the way.
+QString refusalOf(int fd, const QString &where, const QString &use)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return QStringLiteral("%1: cannot inspect it (%2)").arg(where, describe(errno));
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1 is not a regular file; refusing to %2 it").arg(where, use);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user; refusing to %2 it").arg(where, use);
+    if ((st.st_mode & 0777) != kOwnerOnlyFile && ::fchmod(fd, kOwnerOnlyFile) != 0)
+        return QStringLiteral("%1: cannot make it private (%2)").arg(where, describe(errno));
+    return {};
+}
 } // namespace
 
 PrivateFolder::PrivateFolder(const QString &path, Access access) : m_path(path)
@@ -225,20 +241,8 @@ bool PrivateFolder::keepPrivate(const QString &name, Missing missing)
         }
         return fail(QStringLiteral("cannot open \"%1\"").arg(name), errno);
     }
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
-        return fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
-    if (!S_ISREG(st.st_mode)) {
-        m_error = QStringLiteral("%1/%2 is not a regular file; refusing to use it").arg(m_path, name);
-        return false;
-    }
-    if (st.st_uid != ::geteuid()) {
-        m_error = QStringLiteral("%1/%2 belongs to another user; refusing to use it").arg(m_path, name);
-        return false;
-    }
-    if ((st.st_mode & 0777) != kOwnerOnlyFile && ::fchmod(file.fd, kOwnerOnlyFile) != 0)
-        return fail(QStringLiteral("cannot make \"%1\" private").arg(name), errno);
-    return true;
+    m_error = refusalOf(file.fd, m_path + QLatin1Char('/') + name, QStringLiteral("use"));
+    return m_error.isEmpty();
 }
 
 bool PrivateFolder::append(const QString &name, const QByteArray &bytes)
@@ -256,19 +260,9 @@ bool PrivateFolder::append(const QString &name, const QByteArray &bytes)
         }
         return fail(QStringLiteral("cannot open \"%1\"").arg(name), errno);
     }
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
-        return fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
-    if (!S_ISREG(st.st_mode)) {
-        m_error = QStringLiteral("%1/%2 is not a regular file; refusing to write to it").arg(m_path, name);
+    m_error = refusalOf(file.fd, m_path + QLatin1Char('/') + name, QStringLiteral("write to"));
+    if (!m_error.isEmpty())
         return false;
-    }
-    if (st.st_uid != ::geteuid()) {
-        m_error = QStringLiteral("%1/%2 belongs to another user; refusing to write to it").arg(m_path, name);
-        return false;
-    }
-    if ((st.st_mode & 0777) != kOwnerOnlyFile && ::fchmod(file.fd, kOwnerOnlyFile) != 0)
-        return fail(QStringLiteral("cannot make \"%1\" private").arg(name), errno);
     for (qsizetype written = 0; written < bytes.size();) {
         const ssize_t n = ::write(file.fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n < 0) {
