@@ -474,6 +474,38 @@ QList<TaskRecord> DatabaseManager::fetchTasksToSync()
     return latest;
 }
 
+QList<qint64> DatabaseManager::fetchJobIdsToSync()
+{
+    DROVEL_STORE_READY({});
+    QList<QPair<qint64, qint64>> latest; // row id, job id
+    const Statement query = d->run(QStringLiteral("SELECT id, job_id FROM Task WHERE sync = 0 "
+                                                  "ORDER BY job_id, timestamp DESC, id DESC"),
+                                   {});
+    if (!query)
+        return {};
+    while (query->next()) {
+        const qint64 jobId = query->value(1).toLongLong();
+        if (latest.isEmpty() || latest.last().second != jobId)
+            latest.append({query->value(0).toLongLong(), jobId});
+    }
+    std::sort(latest.begin(), latest.end());
+    QList<qint64> jobs;
+    jobs.reserve(latest.size());
+    for (const auto &[row, jobId] : latest)
+        jobs << jobId;
+    return jobs;
+}
+
+std::optional<TaskRecord> DatabaseManager::fetchTaskToSync(qint64 jobId)
+{
+    DROVEL_STORE_READY(std::nullopt);
+    const QList<TaskRecord> copies =
+        d->tasks(taskColumns + QStringLiteral("WHERE job_id = ? AND sync = 0 ORDER BY timestamp DESC, id DESC"), {jobId});
+    if (copies.isEmpty())
+        return std::nullopt;
+    return copies.first();
+}
+
 int DatabaseManager::countTasksToSync()
 {
     DROVEL_STORE_READY(0);

@@ -81,6 +81,10 @@ public:
     // The tasks holding offline changes (sync 0): one record per job, its latest copy, in the order
     // they were first saved.
     QList<TaskRecord> fetchTasksToSync();
+    // The jobs fetchTasksToSync would answer, in its order, read without their archives; and one
+    // job's record as it would give it. A sync pass reads each task only when it is its turn.
+    QList<qint64> fetchJobIdsToSync();
+    std::optional<TaskRecord> fetchTaskToSync(qint64 jobId);
     int countTasksToSync();
     void deleteAllTasks();
     // Every copy in step with the platform (sync other than 0); the ones holding offline changes stay.

@@ -53,7 +53,8 @@ struct SyncPass::Private {
     bool stopped = false;
     SyncPass::Outcome outcome;
 
-    QList<TaskRecord> records;
+    // Job ids only: each task is read from the store when its turn comes.
+    QList<qint64> jobs;
     qsizetype nextRecordAt = 0;
     QSet<qint64> attemptedJobs;
     QList<PendingImageRecord> pending;
@@ -103,18 +104,24 @@ struct SyncPass::Private {
     {
         if (stopped)
             return finish();
-        if (nextRecordAt >= records.size()) {
-            // Changes saved while the pass ran are sent by it too; no task twice.
-            records.clear();
-            nextRecordAt = 0;
-            for (const TaskRecord &r : DatabaseManager::shared().fetchTasksToSync())
-                if (!attemptedJobs.contains(r.job_id))
-                    records << r;
-            if (records.isEmpty())
-                return nextUpload();
+        std::optional<TaskRecord> next;
+        while (!next) {
+            if (nextRecordAt >= jobs.size()) {
+                // Changes saved while the pass ran are sent by it too; no task twice.
+                jobs.clear();
+                nextRecordAt = 0;
+                for (const qint64 jobId : DatabaseManager::shared().fetchJobIdsToSync())
+                    if (!attemptedJobs.contains(jobId))
+                        jobs << jobId;
+                if (jobs.isEmpty())
+                    return nextUpload();
+            }
+            const qint64 jobId = jobs.at(nextRecordAt++);
+            attemptedJobs.insert(jobId);
+            // Settled (or gone) since the list was read: nothing left to send for it.
+            next = DatabaseManager::shared().fetchTaskToSync(jobId);
         }
-        const TaskRecord record = records.at(nextRecordAt++);
-        attemptedJobs.insert(record.job_id);
+        const TaskRecord record = *std::move(next);
         const QList<UnsyncedTaskRecord> statusChanges = DatabaseManager::shared().fetchUnsyncedTasks(record.job_id);
         QList<qint64> statusIds;
         for (const UnsyncedTaskRecord &change : statusChanges)
@@ -316,7 +323,7 @@ void SyncPass::start(Caller caller)
         NetworkingHelper::shared().showSyncView();
         p.bannerShown = !NetworkingHelper::shared().syncView.isNull();
     }
-    p.records = DatabaseManager::shared().fetchTasksToSync();
+    p.jobs = DatabaseManager::shared().fetchJobIdsToSync();
     const std::weak_ptr<SyncPass> weak = pass;
     // The entry point returns first; the pass goes on from the main loop.
     kit::Dispatch::main([weak] {
