@@ -162,10 +162,14 @@ void HomeTasksCore::updateCurrentDayTaskList(const QVariantMap &userInfo)
     // every later reload.
     if (m_pushedLoadRunning && kit::Clock::nowSeconds() - m_pushedLoadStartedAt < kPushedLoadPatience) {
         m_reloadWaiting = true;
-        m_waitingDay = dayShown();
         m_waitingGradient = m_waitingGradient || showGradient;
         return;
     }
+    startPushedLoad(showGradient);
+}
+
+void HomeTasksCore::startPushedLoad(bool showGradient)
+{
     m_pushedLoadRunning = true;
     m_pushedLoadStartedAt = kit::Clock::nowSeconds();
     currentPage = 0;
@@ -192,12 +196,7 @@ void HomeTasksCore::runWaitingReload()
     if (!m_reloadWaiting || m_pushedLoadRunning || timerToSaveMultipleHits)
         return;
     m_reloadWaiting = false;
-    const bool gradient = std::exchange(m_waitingGradient, false);
-    m_pushedLoadRunning = true;
-    m_pushedLoadStartedAt = kit::Clock::nowSeconds();
-    currentPage = 0;
-    isLoadingList = true;
-    loadTasks(m_waitingDay, gradient);
+    startPushedLoad(std::exchange(m_waitingGradient, false));
 }
 
 void HomeTasksCore::handleRefresh()

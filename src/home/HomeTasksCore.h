@@ -92,6 +92,7 @@ private:
     void sendStatus(const TaskPtr &task, qint64 status);
     // A load a push asked for has ended, whichever way: a reload that waited for it may go.
     void pushedLoadEnded();
+    void startPushedLoad(bool showGradient);
     void runWaitingReload();
     void observe(const QString &name, std::function<void(const QVariantMap &)> handler);
     void stopObserving(const QString &name);
@@ -101,7 +102,6 @@ private:
     // Pushes come in bursts: while the load one asked for runs, the others wait as one reload.
     bool m_pushedLoadRunning = false;
     bool m_reloadWaiting = false;
-    QString m_waitingDay;
     bool m_waitingGradient = false;
     double m_pushedLoadStartedAt = 0;
     QSet<QString> m_observed;

@@ -4,8 +4,6 @@
 #include "net/NSURLSession.h"
 #include "util/Texts.h"
 
-#include "kit/core/UserDefaults.h"
-
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,10 +13,7 @@ const QString FileDownloads::maxBytesKey = QStringLiteral("maxDownloadBytes");
 
 qint64 FileDownloads::maxBytes()
 {
-    const auto &defaults = kit::UserDefaults::standard();
-    if (defaults.kind(maxBytesKey) != kit::UserDefaults::Kind::Integer || defaults.integer(maxBytesKey) <= 0)
-        return defaultMaxBytes;
-    return defaults.integer(maxBytesKey);
+    return NSURLSession::byteLimit(maxBytesKey, defaultMaxBytes);
 }
 
 void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,

@@ -91,6 +91,12 @@ std::optional<QString> transportFailure(QNetworkReply *reply, bool timedOut)
     return QStringLiteral("The request failed: %1 (%2)").arg(kind, loggable(reply->url()));
 }
 
+// The body's length as the answer declares it; 0 when it declares none.
+qint64 declaredLength(QNetworkReply *reply)
+{
+    return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+}
+
 URLResponse responseOf(QNetworkReply *reply)
 {
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type")};
@@ -242,12 +248,17 @@ void NSURLSession::perform(std::function<void()> fn)
 
 const QString NSURLSession::maxReplyBytesKey = QStringLiteral("maxReplyBytes");
 
-qint64 NSURLSession::maxReplyBytes()
+qint64 NSURLSession::byteLimit(const QString &key, qint64 fallback)
 {
     const auto &defaults = kit::UserDefaults::standard();
-    if (defaults.kind(maxReplyBytesKey) != kit::UserDefaults::Kind::Integer || defaults.integer(maxReplyBytesKey) <= 0)
-        return defaultMaxReplyBytes;
-    return defaults.integer(maxReplyBytesKey);
+    if (defaults.kind(key) != kit::UserDefaults::Kind::Integer || defaults.integer(key) <= 0)
+        return fallback;
+    return defaults.integer(key);
+}
+
+qint64 NSURLSession::maxReplyBytes()
+{
+    return byteLimit(maxReplyBytesKey, defaultMaxReplyBytes);
 }
 
 void NSURLSession::dataTask(URLRequest request, Completion completion)
@@ -266,9 +277,7 @@ void NSURLSession::dataTask(URLRequest request, Completion completion)
             }
         };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopPast] {
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid())
-                stopPast(length.toLongLong());
+            stopPast(declaredLength(reply));
         });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stopPast](qint64 received, qint64) {
             stopPast(received);
@@ -316,8 +325,7 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
     });
     // A declared length past the limit stops the transfer before any of it is stored.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > state->maxBytes && !state->stopped()) {
+        if (declaredLength(reply) > state->maxBytes && !state->stopped()) {
             state->tooLarge = true;
             reply->abort();
         }
@@ -336,8 +344,7 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
     auto flight = std::make_shared<Flight>();
     flight->lastActivity = kit::Clock::nowMSecs();
     flight->timeoutMSecs = std::max<qint64>(1, std::llround(request.timeoutInterval * 1000.0));
-    flight->deadlineAtMSecs =
-        flight->lastActivity + std::max<qint64>(1, std::llround(std::max(request.deadlineInterval, 0.001) * 1000.0));
+    flight->deadlineAtMSecs = flight->lastActivity + std::max<qint64>(1, std::llround(request.deadlineInterval * 1000.0));
     // The time-out is armed here, on the session's thread, before the request leaves, so a peer
     // that answers (or holds) at once can never get ahead of it, and no hop to another thread
     // costs each request.

@@ -59,6 +59,8 @@ public:
     static const QString maxReplyBytesKey;
     static constexpr qint64 defaultMaxReplyBytes = 32 * 1024 * 1024;
     static qint64 maxReplyBytes();
+    // A size limit in bytes kept as a user-defaults integer; absent or not positive: the fallback.
+    static qint64 byteLimit(const QString &key, qint64 fallback);
 
     using Completion = std::function<void(const DataTaskResult &)>;
     using DownloadCompletion = std::function<void(const DownloadTaskResult &)>;

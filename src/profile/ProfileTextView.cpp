@@ -220,15 +220,12 @@ qsizetype ProfileTextView::toDisplay(qsizetype position) const
 
 qsizetype ProfileTextView::fromDisplay(qsizetype position) const
 {
-    if (!m_secure) {
-        const QList<qsizetype> boundaries = graphemeBoundaries(m_text);
-        const auto after = std::upper_bound(boundaries.begin(), boundaries.end(), std::clamp<qsizetype>(position, 0, m_text.size()));
-        return *(after - 1);
-    }
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < position && at < m_text.size(); ++i)
-        at = nextBoundary(at);
-    return at;
+    const QList<qsizetype> boundaries = graphemeBoundaries(m_text);
+    // Shown masked, a position counts characters; else it is an offset, kept on a boundary.
+    if (m_secure)
+        return boundaries[std::clamp<qsizetype>(position, 0, boundaries.size() - 1)];
+    const auto after = std::upper_bound(boundaries.begin(), boundaries.end(), std::clamp<qsizetype>(position, 0, m_text.size()));
+    return *(after - 1);
 }
 
 void ProfileTextView::moveCursor(qsizetype position, bool keepAnchor)

@@ -461,38 +461,47 @@ QList<TaskRecord> DatabaseManager::fetchTaskByTimestamp(const QString &timestamp
     return d->tasks(taskColumns + QStringLiteral("WHERE timestamp = ? ORDER BY id"), {timestamp});
 }
 
+namespace {
+// The unsent copies of each job, newest first, job by job.
+const QString unsentCopies = QStringLiteral("WHERE sync = 0 ORDER BY job_id, timestamp DESC, id DESC");
+
+// The copies of one job are kept alike (updateTask), so the latest stands for the job; jobs go in
+// the order their latest copies were stored.
+template<typename Row>
+QList<Row> latestPerJob(const QList<Row> &newestFirst)
+{
+    QList<Row> latest;
+    for (const Row &r : newestFirst)
+        if (latest.isEmpty() || latest.last().job_id != r.job_id)
+            latest << r;
+    std::sort(latest.begin(), latest.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
+    return latest;
+}
+
+struct JobRow {
+    qint64 id;
+    qint64 job_id;
+};
+} // namespace
+
 QList<TaskRecord> DatabaseManager::fetchTasksToSync()
 {
     DROVEL_STORE_READY({});
-    // The copies of one job are kept alike (updateTask), so the latest stands for the job.
-    QList<TaskRecord> latest;
-    for (const TaskRecord &r : d->tasks(taskColumns + QStringLiteral("WHERE sync = 0 ORDER BY job_id, timestamp DESC, id DESC"), {})) {
-        if (latest.isEmpty() || latest.last().job_id != r.job_id)
-            latest << r;
-    }
-    std::sort(latest.begin(), latest.end(), [](const TaskRecord &a, const TaskRecord &b) { return a.id < b.id; });
-    return latest;
+    return latestPerJob(d->tasks(taskColumns + unsentCopies, {}));
 }
 
 QList<qint64> DatabaseManager::fetchJobIdsToSync()
 {
     DROVEL_STORE_READY({});
-    QList<QPair<qint64, qint64>> latest; // row id, job id
-    const Statement query = d->run(QStringLiteral("SELECT id, job_id FROM Task WHERE sync = 0 "
-                                                  "ORDER BY job_id, timestamp DESC, id DESC"),
-                                   {});
+    QList<JobRow> rows;
+    const Statement query = d->run(QStringLiteral("SELECT id, job_id FROM Task ") + unsentCopies, {});
     if (!query)
         return {};
-    while (query->next()) {
-        const qint64 jobId = query->value(1).toLongLong();
-        if (latest.isEmpty() || latest.last().second != jobId)
-            latest.append({query->value(0).toLongLong(), jobId});
-    }
-    std::sort(latest.begin(), latest.end());
+    while (query->next())
+        rows << JobRow{query->value(0).toLongLong(), query->value(1).toLongLong()};
     QList<qint64> jobs;
-    jobs.reserve(latest.size());
-    for (const auto &[row, jobId] : latest)
-        jobs << jobId;
+    for (const JobRow &row : latestPerJob(rows))
+        jobs << row.job_id;
     return jobs;
 }
 

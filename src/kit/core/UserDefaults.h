@@ -16,10 +16,9 @@ namespace kit {
 // number, Boolean, list, dictionary, data, date), so "is it an integer" can be asked. Changes are
 // read back at once and saved together a moment later (saveDelay on the kit clock, on the main
 // thread; at once without an application): a burst of changes costs one write. synchronize(), a
-// new instance of the same file and the instance's end save what waits. The file is replaced
-// atomically and only its owner can read it. The file is handled as
-// PrivateFolder does: a link at its name or its folder's is refused (with a console warning), never
-// followed, and a file found readable by others is made owner-only before it is read.
+// new instance of the same file and the instance's end save what waits. The file is handled as
+// PrivateFolder does: replaced atomically, owner-only, a link at its name or its folder's refused
+// (with a console warning), never followed, and made owner-only before it is read.
 class UserDefaults {
 public:
     enum class Kind { None, Text, Integer, Double, Boolean, List, Dictionary, Data, Date };
