@@ -32,7 +32,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QTextEdit>
+#include "fields/FieldTextView.h"
 
 namespace drovel {
 
@@ -440,7 +440,7 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
     cell->actionButton->tag = fieldIndex;
     cell->actionButton->setSelectedImage(QStringLiteral("edit"));
     cell->actionButton->setNormalImage(QStringLiteral("doneSmall"));
-    cell->detailViewTag = fieldIndex;
+    cell->detailView->tag = fieldIndex;
     const QString value = Singleton::customFieldValue(field);
     cell->detailView->setPlainText(value);
     cell->actionButton->setEnabled(false);
@@ -589,7 +589,7 @@ QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path
                                            dateConversionLocaleDefault());
     }
     cell->detailView->setPlainText(shown.isEmpty() ? value : shown);
-    cell->detailViewTag = fieldIndex;
+    cell->detailView->tag = fieldIndex;
     const TaskPtr selected = Singleton::shared().selectedTaskDetails;
     if (selected && isFinishedStatus(selected->jobStatus.value_or(-1))) {
         finishedLook(*cell);
@@ -677,7 +677,7 @@ QWidget *DetailModel::notesCell(kit::TableView &table, const kit::IndexPath &pat
     cell->actionButton->tag = path.row;
     cell->actionButton->setNormalImage(QStringLiteral("doneSmall"));
     cell->actionButton->setSelectedImage(QStringLiteral("remove"));
-    cell->descriptionTag = path.section * 1000 + path.row;
+    cell->descriptionView->tag = path.section * 1000 + path.row;
     cell->actionButton->show();
     cell->activityIndicator->stopAnimating();
     cell->placeholderLabel->setVisible(text.isEmpty());
@@ -745,7 +745,7 @@ void DetailModel::finishBarcodeRow(NotesCell *cell, const kit::IndexPath &path, 
 {
     cell->headerLabel->setText(barcodeText());
     cell->delegate = hostAs<NotesDelegate>(hostView);
-    cell->descriptionTag = path.section * 1000 + path.row;
+    cell->descriptionView->tag = path.section * 1000 + path.row;
     if (isFinishedStatus(Singleton::shared().selectedTaskDetails->jobStatus.value_or(-1))) {
         cell->actionButton->hide();
         cell->placeholderLabel->hide();

@@ -22,7 +22,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTextEdit>
+#include "fields/FieldTextView.h"
 
 namespace drovel {
 

@@ -1,8 +1,10 @@
 #include "fields/ChecklistCell.h"
 
+#include "state/Constants.h"
 #include "widgets/CellButton.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/Fonts.h"
 #include "kit/ui/View.h"
 
 #include <QHBoxLayout>
@@ -18,6 +20,8 @@ ChecklistCell::ChecklistCell(QWidget *parent)
     kit::View::setBackgroundColor(this, Qt::white);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 4, 12, 4);
+    checklistTitle->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Light"), constants::scaledToScreenWidth(16)));
+    kit::View::setTextColor(checklistTitle, Qt::black);
     checklistButton->setNormalImage(QStringLiteral("checkboxEmpty"));
     checklistButton->setSelectedImage(QStringLiteral("checkboxTicked"));
     activityIndicator->setFixedSize(20, 20);

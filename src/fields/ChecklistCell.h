@@ -11,7 +11,8 @@ namespace drovel {
 
 class CellButton;
 
-// One checklist row: the item's title and its tick.
+// One checklist item: its title, its tick and a spinner while a change of it is sent. It keeps no
+// state of its own: the owner fills every use.
 class ChecklistCell : public QWidget {
     Q_OBJECT
 public:

@@ -1,14 +1,22 @@
 #pragma once
+#include <QString>
 
 namespace drovel {
 
-// What a note or barcode row reports: its text view began or ended editing. The tag is
-// section tag + row (1000 + row for notes, 3000 + row for the task's barcodes).
+class FieldTextView;
+
+// What a notes cell tells its owner. `section` is the cell's section tag (-1 when the owner never
+// set one); `tag` the text view's.
 class NotesDelegate {
 public:
     virtual ~NotesDelegate() = default;
-    virtual void notesDidBeginEditing(int tag) = 0;
-    virtual void notesDidEndEditing(int tag) = 0;
+    virtual void notesTextChanged(const QString &text, int section, int tag) = 0;
+    // The owner saves the note, the barcode or the field here.
+    virtual void notesDidEndEditing(int tag, int section) = 0;
+    // Editing begins with text present, or in point-form or payout-account mode.
+    virtual void notesWillBeginEditing(FieldTextView &textView, int section) = 0;
+    // Editing begins on an empty text on the task detail.
+    virtual void notesWillBeginEditingEmpty(FieldTextView &textView, int section) = 0;
 };
 
 } // namespace drovel

@@ -2,7 +2,7 @@
 
 namespace drovel::fields {
 
-// Registers this folder's nibs (the custom-field cells). Once, at start, from the entry.
+// Registers the table field screen and this folder's nibs (the field cells). Once, at start.
 void registerScenes();
 
 } // namespace drovel::fields

@@ -5,6 +5,7 @@
 #include "detail/SafeTextDocument.h"
 #include "detail/UserDetailCell.h"
 #include "fields/CustomFieldsCell.h"
+#include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"

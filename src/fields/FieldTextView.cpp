@@ -1,0 +1,108 @@
+#include "fields/FieldTextView.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+namespace drovel {
+
+FieldTextView::FieldTextView(QWidget *parent) : QPlainTextEdit(parent)
+{
+    // Focus comes only through becomeFirstResponder, so a refused tap never places a cursor.
+    setFocusPolicy(Qt::NoFocus);
+    setFrameStyle(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+}
+
+bool FieldTextView::becomeFirstResponder()
+{
+    if (m_editing)
+        return true;
+    if (isReadOnly() || (shouldBeginEditing && !shouldBeginEditing()))
+        return false;
+    m_editing = true;
+    setFocus(Qt::OtherFocusReason);
+    Q_EMIT didBeginEditing();
+    return true;
+}
+
+bool FieldTextView::resignFirstResponder()
+{
+    if (!m_editing)
+        return true;
+    if (shouldEndEditing && !shouldEndEditing())
+        return false;
+    endEditing();
+    return true;
+}
+
+void FieldTextView::endEditing()
+{
+    m_editing = false;
+    if (hasFocus())
+        clearFocus();
+    Q_EMIT didEndEditing();
+}
+
+void FieldTextView::typeText(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0 && (!shouldChangeText || shouldChangeText(QStringLiteral("\n"))))
+            userEdit([this] { insertPlainText(QStringLiteral("\n")); });
+        if (!lines[i].isEmpty() && (!shouldChangeText || shouldChangeText(lines[i])))
+            userEdit([this, line = lines[i]] { insertPlainText(line); });
+    }
+}
+
+void FieldTextView::userEdit(const std::function<void()> &edit)
+{
+    const QString before = toPlainText();
+    edit();
+    if (toPlainText() != before)
+        Q_EMIT textEdited();
+}
+
+void FieldTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_editing && !becomeFirstResponder()) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void FieldTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!shouldChangeText || shouldChangeText(QStringLiteral("\n")))
+            userEdit([this] { insertPlainText(QStringLiteral("\n")); });
+        event->accept();
+        return;
+    }
+    userEdit([this, event] { QPlainTextEdit::keyPressEvent(event); });
+}
+
+void FieldTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    userEdit([this, event] { QPlainTextEdit::inputMethodEvent(event); });
+}
+
+void FieldTextView::insertFromMimeData(const QMimeData *source)
+{
+    userEdit([this, source] { QPlainTextEdit::insertFromMimeData(source); });
+}
+
+void FieldTextView::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    // Focus went elsewhere: editing ends whatever the owner would say, as the agent moved on.
+    if (m_editing && event->reason() != Qt::PopupFocusReason) {
+        if (shouldEndEditing)
+            shouldEndEditing();
+        endEditing();
+    }
+}
+
+} // namespace drovel

@@ -1,0 +1,158 @@
+#include "fields/TaskTableButton.h"
+
+#include "state/Constants.h"
+#include "util/Texts.h"
+#include "widgets/CellButton.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/View.h"
+
+#include <QResizeEvent>
+#include <QVariantAnimation>
+
+namespace drovel {
+namespace {
+const QColor lightGrey(240, 240, 240);
+const QColor completedGreen(99, 174, 12);
+const QColor cancelledRed(214, 78, 71);
+
+void styleButton(CellButton *button)
+{
+    button->setFlat(true);
+    button->setAutoFillBackground(true);
+    kit::View::setShadow(button, {QColor(Qt::gray), QPointF(2, 2), 0.7, 2});
+}
+} // namespace
+
+TaskTableButton::TaskTableButton(QWidget *parent)
+    : QWidget(parent), firstButton(new CellButton(this)), secondButton(new CellButton(this))
+{
+    styleButton(firstButton);
+    styleButton(secondButton);
+    kit::View::setTextColor(firstButton, Qt::white);
+    kit::View::setTextColor(secondButton, Qt::black);
+    m_firstColor = colors::themeColor();
+    kit::View::setBackgroundColor(firstButton, m_firstColor);
+    kit::View::setBackgroundColor(secondButton, lightGrey);
+    connect(firstButton, &QPushButton::clicked, this, [this] { buttonAction(firstButton); });
+    connect(secondButton, &QPushButton::clicked, this, [this] { buttonAction(secondButton); });
+    resize(320, 48);
+    m_firstWidth = width() * 0.5;
+    layoutButtons();
+}
+
+TaskTableButton::~TaskTableButton() = default;
+
+void TaskTableButton::setButtonState(int status, int row, bool locked)
+{
+    const double w = width();
+    if (status == 0) {
+        firstButton->setText(completeText());
+        firstButton->tag = 100 * row + complete;
+        firstButton->setEnabled(!locked);
+        secondButton->setText(cancelText());
+        secondButton->tag = 100 * row + cancel;
+        kit::View::setBackgroundColor(secondButton, lightGrey);
+        secondButton->setNormalImage(QString());
+        secondButton->setEnabled(!locked);
+        secondButton->show();
+        animateFirstButton(w * 0.5, colors::themeColor());
+        return;
+    }
+    if (status != 1 && status != 2)
+        return;
+    firstButton->setText(status == 1 ? completedText() : canceledText());
+    firstButton->tag = 100 * row + statusLabel;
+    if (locked) {
+        secondButton->hide();
+    } else {
+        secondButton->setText(QString());
+        kit::View::setBackgroundColor(secondButton, lightGrey);
+        secondButton->setNormalImage(QStringLiteral("revert"));
+        secondButton->tag = 100 * row + revert;
+        secondButton->setEnabled(true);
+        secondButton->show();
+    }
+    animateFirstButton(locked ? w : w / 1.5, status == 1 ? completedGreen : cancelledRed);
+}
+
+void TaskTableButton::buttonAction(CellButton *button)
+{
+    if (!button)
+        return;
+    const int tag = button->tag;
+    const int code = tag % 100;
+    int status = 0;
+    switch (code) {
+    case complete: status = 1; break;
+    case cancel: status = 2; break;
+    case revert: status = 0; break;
+    default: return; // the status label, or no code at all
+    }
+    const int row = tag / 100;
+    setButtonState(status, row, false);
+    if (auto *owner = delegate.get())
+        owner->changeRowStatus(row, status, this, tag);
+}
+
+void TaskTableButton::onTableStatusResponse(bool succeeded, int status, TaskTableButton *bar, int tag)
+{
+    if (succeeded)
+        return;
+    kit::Dispatch::main([bar = QPointer<TaskTableButton>(bar), status, tag] {
+        if (bar)
+            bar->setButtonState(status, tag / 100, false);
+    });
+}
+
+void TaskTableButton::animateFirstButton(double width, const QColor &color)
+{
+    if (m_animation)
+        m_animation->stop();
+    if (!kit::Animation::enabled()) {
+        applyFirstButton(width, color);
+        return;
+    }
+    const double fromWidth = m_firstWidth;
+    const QColor fromColor = m_firstColor;
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(int(animationDuration * 1000));
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [=, this](const QVariant &value) {
+        const double t = value.toDouble();
+        const QColor mixed = QColor::fromRgbF(fromColor.redF() + (color.redF() - fromColor.redF()) * t,
+                                              fromColor.greenF() + (color.greenF() - fromColor.greenF()) * t,
+                                              fromColor.blueF() + (color.blueF() - fromColor.blueF()) * t);
+        applyFirstButton(fromWidth + (width - fromWidth) * t, t >= 1 ? color : mixed);
+    });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TaskTableButton::applyFirstButton(double width, const QColor &color)
+{
+    m_firstWidth = width;
+    m_firstColor = color;
+    kit::View::setBackgroundColor(firstButton, color);
+    layoutButtons();
+}
+
+void TaskTableButton::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The share of the bar stays when the owner sets its frame.
+    if (event->oldSize().width() > 0)
+        m_firstWidth *= double(event->size().width()) / event->oldSize().width();
+    layoutButtons();
+}
+
+void TaskTableButton::layoutButtons()
+{
+    const int first = qBound(0, int(m_firstWidth + 0.5), width());
+    firstButton->setGeometry(0, 0, first, height());
+    secondButton->setGeometry(first, 0, width() - first, height());
+}
+
+} // namespace drovel
