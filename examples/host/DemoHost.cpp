@@ -2,6 +2,7 @@
 
 #include "detail/ChangeStatusViewController.h"
 #include "entry/SigninViewController.h"
+#include "fields/TaskTableController.h"
 #include "home/HomeBaseController.h"
 #include "lists/JobListTable.h"
 #include "lists/FilterViewController.h"
@@ -9,17 +10,20 @@
 #include "notify/MurmoManager.h"
 #include "notify/OpenTokViewController.h"
 #include "notify/PushBanner.h"
+#include "model/CustomFields.h"
 #include "state/Singleton.h"
 
 #include "kit/ui/Application.h"
 #include "kit/chat/ChatKit.h"
 #include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/Storyboard.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -189,7 +193,12 @@ void DemoHost::drive(const QString &folder, std::function<void(bool ok)> done)
         shoot(QStringLiteral("sign-in-filled"));
         say(QStringLiteral("signing in as %1").arg(m_settings.loginId));
         screen->signInAction();
-        waitFor([this] { return signedIn() && qobject_cast<drovel::HomeBaseController *>(m_window->visibleViewController()); }, 60,
+        // The home, with or without the offers pop-up that its first load may open over it.
+        waitFor([this] {
+                    auto *navigation = qobject_cast<kit::NavigationController *>(m_window->rootViewController());
+                    return signedIn() && navigation &&
+                           qobject_cast<drovel::HomeBaseController *>(navigation->topViewController());
+                }, 60,
                 QStringLiteral("the first screen after sign-in"), [this, finish] {
             shoot(QStringLiteral("signed-in"));
             forwardSamplePush();
@@ -246,6 +255,7 @@ void DemoHost::tour(std::function<void()> then)
     };
     auto pop = [navigation] { navigation->popViewController(false); };
     auto statusPopup = std::make_shared<QPointer<drovel::ChangeStatusViewController>>();
+    auto tableField = std::make_shared<QPointer<drovel::TaskTableController>>();
 
     auto home = [navigation] { return qobject_cast<drovel::HomeBaseController *>(navigation->topViewController()); };
     auto nothing = [] {};
@@ -316,6 +326,40 @@ void DemoHost::tour(std::function<void()> then)
                   [navigation] { navigation->popViewController(false); }, [this] { nextStop(); });
         },
         [=, this] { visit(QStringLiteral("filter-sheet"), present(QStringLiteral("FilterViewController")), dismiss, [this] { nextStop(); }); },
+        // The day's first task holds a field of every kind; its table field opens as the task detail
+        // opens it.
+        [=, this] {
+            visit(QStringLiteral("table-field"),
+                  [this, top, tableField] {
+                      if (auto *screen = openTableField()) {
+                          top()->present(screen, false);
+                          *tableField = screen;
+                          // Down to the last row, so the open, completed and cancelled bars all show.
+                          kit::Dispatch::mainAfter(1, [tableField] {
+                              if (auto *shown = tableField->data(); shown && shown->taskTable)
+                                  shown->taskTable->verticalScrollBar()->setValue(shown->taskTable->verticalScrollBar()->maximum());
+                          });
+                      }
+                  },
+                  nothing, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("table-field-edit"),
+                  [tableField] {
+                      // Edit mode, then leaving it with a change: the check marks the first empty required
+                      // line (the last row's quantity) and names it.
+                      if (auto *screen = tableField->data()) {
+                          screen->editAction();
+                          screen->madeChanges = true;
+                          screen->editAction();
+                      }
+                  },
+                  [top, tableField] {
+                      if (*tableField)
+                          top()->dismiss(false);
+                  },
+                  [this] { nextStop(); });
+        },
         [=, this] {
             visit(QStringLiteral("change-status"),
                   [top, statusPopup] {
@@ -363,6 +407,36 @@ void DemoHost::tour(std::function<void()> then)
     };
     m_tourDone = std::move(then);
     nextStop();
+}
+
+drovel::TaskTableController *DemoHost::openTableField()
+{
+    for (const auto &group : drovel::NetworkingHelper::shared().dayTasksListArray) {
+        for (const auto &task : group) {
+            if (!task || !task->customFieldArray)
+                continue;
+            const auto &fields = *task->customFieldArray;
+            for (int i = 0; i < fields.size(); ++i) {
+                if (fields[i]->dataType != QLatin1String("Table"))
+                    continue;
+                auto *screen = qobject_cast<drovel::TaskTableController *>(
+                    kit::Storyboard(QStringLiteral("Home")).instantiateViewController(drovel::TaskTableController::identifier));
+                if (!screen)
+                    return nullptr;
+                Singleton::shared().selectedTaskDetails = task;
+                screen->currentTask = task;
+                screen->selectedIndex = i;
+                screen->jobId = task->jobId;
+                screen->jobStatus = task->jobStatus;
+                screen->appOptionalField = task->arrivedOptionalField ? task->arrivedOptionalField->value : std::nullopt;
+                const qint64 status = task->jobStatus.value_or(0);
+                screen->taskStatus = status == 2 || status == 3 || status == 8 || status == 9;
+                return screen;
+            }
+        }
+    }
+    m_failures << QStringLiteral("a task with a table field in the day");
+    return nullptr;
 }
 
 void DemoHost::nextStop()

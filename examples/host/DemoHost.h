@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+namespace drovel {
+class TaskTableController;
+}
+
 namespace kit {
 class Timer;
 }
@@ -53,6 +57,8 @@ private:
     // and saves a picture of each.
     void tour(std::function<void()> then);
     void nextStop();
+    // The table field screen of the day's first task with a "Table" field, set as the task detail sets it.
+    drovel::TaskTableController *openTableField();
     void visit(const QString &name, std::function<void()> open, std::function<void()> close,
                std::function<void()> then);
 

@@ -8,7 +8,6 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/View.h"
 
-#include <QResizeEvent>
 #include <QVariantAnimation>
 
 namespace drovel {
@@ -20,8 +19,18 @@ const QColor cancelledRed(214, 78, 71);
 void styleButton(CellButton *button)
 {
     button->setFlat(true);
+    button->setMinimumSize(0, 0);
+    button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     button->setAutoFillBackground(true);
     kit::View::setShadow(button, {QColor(Qt::gray), QPointF(2, 2), 0.7, 2});
+}
+
+void fill(CellButton *button, const QColor &color)
+{
+    kit::View::setBackgroundColor(button, color);
+    QPalette colours = button->palette();
+    colours.setColor(QPalette::Button, color);
+    button->setPalette(colours);
 }
 } // namespace
 
@@ -33,12 +42,11 @@ TaskTableButton::TaskTableButton(QWidget *parent)
     kit::View::setTextColor(firstButton, Qt::white);
     kit::View::setTextColor(secondButton, Qt::black);
     m_firstColor = colors::themeColor();
-    kit::View::setBackgroundColor(firstButton, m_firstColor);
-    kit::View::setBackgroundColor(secondButton, lightGrey);
+    fill(firstButton, m_firstColor);
+    fill(secondButton, lightGrey);
     connect(firstButton, &QPushButton::clicked, this, [this] { buttonAction(firstButton); });
     connect(secondButton, &QPushButton::clicked, this, [this] { buttonAction(secondButton); });
     resize(320, 48);
-    m_firstWidth = width() * 0.5;
     layoutButtons();
 }
 
@@ -46,18 +54,17 @@ TaskTableButton::~TaskTableButton() = default;
 
 void TaskTableButton::setButtonState(int status, int row, bool locked)
 {
-    const double w = width();
     if (status == 0) {
         firstButton->setText(completeText());
         firstButton->tag = 100 * row + complete;
         firstButton->setEnabled(!locked);
         secondButton->setText(cancelText());
         secondButton->tag = 100 * row + cancel;
-        kit::View::setBackgroundColor(secondButton, lightGrey);
+        fill(secondButton, lightGrey);
         secondButton->setNormalImage(QString());
         secondButton->setEnabled(!locked);
         secondButton->show();
-        animateFirstButton(w * 0.5, colors::themeColor());
+        animateFirstButton(0.5, colors::themeColor());
         return;
     }
     if (status != 1 && status != 2)
@@ -68,13 +75,13 @@ void TaskTableButton::setButtonState(int status, int row, bool locked)
         secondButton->hide();
     } else {
         secondButton->setText(QString());
-        kit::View::setBackgroundColor(secondButton, lightGrey);
+        fill(secondButton, lightGrey);
         secondButton->setNormalImage(QStringLiteral("revert"));
         secondButton->tag = 100 * row + revert;
         secondButton->setEnabled(true);
         secondButton->show();
     }
-    animateFirstButton(locked ? w : w / 1.5, status == 1 ? completedGreen : cancelledRed);
+    animateFirstButton(locked ? 1 : 1 / 1.5, status == 1 ? completedGreen : cancelledRed);
 }
 
 void TaskTableButton::buttonAction(CellButton *button)
@@ -106,15 +113,15 @@ void TaskTableButton::onTableStatusResponse(bool succeeded, int status, TaskTabl
     });
 }
 
-void TaskTableButton::animateFirstButton(double width, const QColor &color)
+void TaskTableButton::animateFirstButton(double share, const QColor &color)
 {
     if (m_animation)
         m_animation->stop();
     if (!kit::Animation::enabled()) {
-        applyFirstButton(width, color);
+        applyFirstButton(share, color);
         return;
     }
-    const double fromWidth = m_firstWidth;
+    const double fromShare = m_firstShare;
     const QColor fromColor = m_firstColor;
     auto *animation = new QVariantAnimation(this);
     animation->setDuration(int(animationDuration * 1000));
@@ -125,32 +132,29 @@ void TaskTableButton::animateFirstButton(double width, const QColor &color)
         const QColor mixed = QColor::fromRgbF(fromColor.redF() + (color.redF() - fromColor.redF()) * t,
                                               fromColor.greenF() + (color.greenF() - fromColor.greenF()) * t,
                                               fromColor.blueF() + (color.blueF() - fromColor.blueF()) * t);
-        applyFirstButton(fromWidth + (width - fromWidth) * t, t >= 1 ? color : mixed);
+        applyFirstButton(fromShare + (share - fromShare) * t, t >= 1 ? color : mixed);
     });
     m_animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void TaskTableButton::applyFirstButton(double width, const QColor &color)
+void TaskTableButton::applyFirstButton(double share, const QColor &color)
 {
-    m_firstWidth = width;
+    m_firstShare = share;
     m_firstColor = color;
-    kit::View::setBackgroundColor(firstButton, color);
+    fill(firstButton, color);
     layoutButtons();
 }
 
 void TaskTableButton::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The share of the bar stays when the owner sets its frame.
-    if (event->oldSize().width() > 0)
-        m_firstWidth *= double(event->size().width()) / event->oldSize().width();
     layoutButtons();
 }
 
 void TaskTableButton::layoutButtons()
 {
-    const int first = qBound(0, int(m_firstWidth + 0.5), width());
+    const int first = qBound(0, int(firstButtonWidth() + 0.5), width());
     firstButton->setGeometry(0, 0, first, height());
     secondButton->setGeometry(first, 0, width() - first, height());
 }

@@ -36,8 +36,9 @@ public:
     WeakDelegate<TaskTableButtonDelegate> delegate;
     QPointer<CellButton> firstButton;
     QPointer<CellButton> secondButton;
-    // The first button's width; the second takes the rest of the bar.
-    double firstButtonWidth() const { return m_firstWidth; }
+    // The first button's width (a share of the bar's, so the owner may size the bar later); the
+    // second takes the rest of the bar.
+    double firstButtonWidth() const { return m_firstShare * width(); }
     QColor firstButtonColor() const { return m_firstColor; }
 
     virtual void setButtonState(int status, int row, bool locked);
@@ -50,11 +51,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void animateFirstButton(double width, const QColor &color);
-    void applyFirstButton(double width, const QColor &color);
+    void animateFirstButton(double share, const QColor &color);
+    void applyFirstButton(double share, const QColor &color);
     void layoutButtons();
 
-    double m_firstWidth = 0;
+    double m_firstShare = 0.5;
     QColor m_firstColor;
     QPointer<QVariantAnimation> m_animation;
 };

@@ -110,7 +110,7 @@ QWidget *TaskTableController::cellForRow(kit::TableView &list, const kit::IndexP
     const QJsonObject column = columnAt(columnForLine(path.row));
     const QString side = json::stringFromAny(column.value(QStringLiteral("app_side")));
     const bool editable = isEditMode() && (side == QLatin1String("1") || forEditTask);
-    cell->underline->setVisible(editable);
+    cell->underline->setHidden(!editable);
     text->setReadOnly(!editable);
 
     const QString required = json::stringFromAny(column.value(QStringLiteral("required")));
@@ -134,7 +134,7 @@ QWidget *TaskTableController::cellForRow(kit::TableView &list, const kit::IndexP
     else
         text->setPlainText(unsupportedText());
 
-    if (cell->underline->isVisible())
+    if (editable)
         colourUnderline(*cell, text->toPlainText());
     cell->layoutContent();
     return cell;

@@ -7,6 +7,8 @@
 #include "SimTaskBoard.h"
 #include "SimServices.h"
 #include "SimSettingsRoutes.h"
+#include "SimTableRoutes.h"
+#include "SimTables.h"
 
 #include <QFile>
 #include <QHttpServer>
@@ -152,7 +154,7 @@ QString PlatformSim::defaultDataDir()
 }
 
 PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledger(std::make_unique<OfflineLedger>()),
-      m_taskBoard(std::make_unique<TaskBoard>())
+      m_taskBoard(std::make_unique<TaskBoard>()), m_tables(std::make_unique<TableStore>(*m_taskBoard))
 {
     d->dataDir = std::move(dataDir);
     d->tokens.insert(defaultAccessToken);
@@ -176,6 +178,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     // After the built-in routes: its language list replaces theirs.
     for (Route &route : settingsRoutes(*this))
         addRoute(std::move(route));
+    for (Route &route : tableRoutes(*this))
+        addRoute(std::move(route));
 }
 
 PlatformSim::~PlatformSim()
@@ -196,6 +200,11 @@ OfflineLedger &PlatformSim::offlineLedger() const
 TaskBoard &PlatformSim::taskBoard() const
 {
     return *m_taskBoard;
+}
+
+TableStore &PlatformSim::tables() const
+{
+    return *m_tables;
 }
 
 std::optional<QPair<QSslCertificate, QSslKey>> PlatformSim::testCertificate(const QString &dataDir)

@@ -46,6 +46,7 @@ enum class Failure {
 class SimServices;
 class OfflineLedger;
 class TaskBoard;
+class TableStore;
 
 class PlatformSim {
 public:
@@ -89,6 +90,8 @@ public:
     OfflineLedger &offlineLedger() const;
     // The status of each job as the platform holds it.
     TaskBoard &taskBoard() const;
+    // The "Table" custom fields of each job as the platform holds them.
+    TableStore &tables() const;
     // A handler answering with a JSON file of the data folder.
     Handler fixture(const QString &fileName) const;
     QJsonObject readFixture(const QString &fileName) const;
@@ -126,6 +129,7 @@ private:
     std::unique_ptr<SimServices> m_services;
     std::unique_ptr<OfflineLedger> m_ledger;
     std::unique_ptr<TaskBoard> m_taskBoard;
+    std::unique_ptr<TableStore> m_tables;
     bool startOn(quint16 port, const std::optional<QPair<QSslCertificate, QSslKey>> &tls);
 };
 

@@ -1,5 +1,6 @@
 #include "PlatformSim.h"
 #include "SimDayGenerator.h"
+#include "SimTaskBoard.h"
 
 #include <QMutex>
 
@@ -35,14 +36,26 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
         QHash<QString, GeneratedDay> days;
     };
     auto demo = std::make_shared<Demo>();
-    return {dayTasksRoute([fixtureDay, demo](const QString &date, const QString &token) {
+    // The demo day opens with a task holding a field of every kind; the board knows it, so its table
+    // can be changed.
+    const QJsonObject showcase = sim.readFixture(QStringLiteral("field_showcase_task.json"));
+    sim.taskBoard().addTask(showcase);
+    return {dayTasksRoute([fixtureDay, demo, showcase](const QString &date, const QString &token) {
         if (token != QStringLiteral("demo-access-token"))
             return fixtureDay;
         QMutexLocker lock(&demo->mutex);
         auto found = demo->days.find(date);
         if (found == demo->days.end()) {
             const QDate asked = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
-            found = demo->days.insert(date, generateDay(asked.isValid() ? asked : QDate::currentDate()));
+            const QDate day = asked.isValid() ? asked : QDate::currentDate();
+            GeneratedDay generated = generateDay(day);
+            QJsonObject task = showcase;
+            const QString morning = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:30:00");
+            for (const QString key : {QStringLiteral("job_time"), QStringLiteral("job_pickup_datetime"),
+                                      QStringLiteral("job_delivery_datetime")})
+                task.insert(key, morning);
+            generated.tasks.prepend(QJsonArray{task});
+            found = demo->days.insert(date, generated);
         }
         return *found;
     })};

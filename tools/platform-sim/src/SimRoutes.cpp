@@ -4,6 +4,7 @@
 #include "SimAgents.h"
 #include "SimOfflineLedger.h"
 #include "SimServices.h"
+#include "SimTables.h"
 #include "SimTaskBoard.h"
 
 #include <QJsonArray>
@@ -17,6 +18,7 @@ PlatformSim::Handler applyingOfflineData()
     return [](const RecordedRequest &r, PlatformSim &s) {
         s.offlineLedger().applyOfflineData(r.parameters);
         s.taskBoard().applyOfflineData(r.parameters);
+        s.tables().applyOfflineData(r.parameters);
         return SimReply::json({{"status", 200},
                                {"message", QStringLiteral("Success")},
                                {"data", QJsonObject{{"job_id", r.parameters.value(QStringLiteral("job_id"))}}}});
