@@ -25,6 +25,7 @@ ChecklistCell::ChecklistCell(QWidget *parent)
     checklistButton->setNormalImage(QStringLiteral("checkboxEmpty"));
     checklistButton->setSelectedImage(QStringLiteral("checkboxTicked"));
     activityIndicator->setFixedSize(20, 20);
+    activityIndicator->stopAnimating();
     row->addWidget(checklistButton);
     row->addWidget(checklistTitle, 1);
     row->addWidget(activityIndicator);

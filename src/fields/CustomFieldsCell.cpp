@@ -32,6 +32,7 @@ CustomFieldsCell::CustomFieldsCell(QWidget *parent)
     row->setContentsMargins(16, 6, 12, 6);
     icon->setFixedSize(22, 22);
     activityIndicator->setFixedSize(20, 20);
+    activityIndicator->stopAnimating();
     row->addWidget(icon);
     row->addWidget(detailView, 1);
     row->addWidget(activityIndicator);

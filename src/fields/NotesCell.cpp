@@ -49,6 +49,7 @@ NotesCell::NotesCell(QWidget *parent)
     actionButton->setNormalImage(QStringLiteral("doneSmall"));
     actionButton->setTint(colors::themeColor());
     activityIndicator->setFixedSize(20, 20);
+    activityIndicator->stopAnimating();
 }
 
 void NotesCell::textViewDidChange()

@@ -4,11 +4,12 @@
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
 
+#include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Animation.h"
+#include "kit/ui/AnimationDriver.h"
 #include "kit/ui/View.h"
 
-#include <QVariantAnimation>
 
 namespace drovel {
 namespace {
@@ -50,7 +51,10 @@ TaskTableButton::TaskTableButton(QWidget *parent)
     layoutButtons();
 }
 
-TaskTableButton::~TaskTableButton() = default;
+TaskTableButton::~TaskTableButton()
+{
+    stopAnimation();
+}
 
 void TaskTableButton::setButtonState(int status, int row, bool locked)
 {
@@ -115,27 +119,29 @@ void TaskTableButton::onTableStatusResponse(bool succeeded, int status, TaskTabl
 
 void TaskTableButton::animateFirstButton(double share, const QColor &color)
 {
-    if (m_animation)
-        m_animation->stop();
+    stopAnimation();
     if (!kit::Animation::enabled()) {
         applyFirstButton(share, color);
         return;
     }
     const double fromShare = m_firstShare;
     const QColor fromColor = m_firstColor;
-    auto *animation = new QVariantAnimation(this);
-    animation->setDuration(int(animationDuration * 1000));
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    connect(animation, &QVariantAnimation::valueChanged, this, [=, this](const QVariant &value) {
-        const double t = value.toDouble();
+    const QDateTime start = kit::Clock::now();
+    m_frameObserver = kit::AnimationDriver::shared().addFrameObserver([=, this] {
+        const double t = std::min(1.0, start.msecsTo(kit::Clock::now()) / (animationDuration * 1000));
         const QColor mixed = QColor::fromRgbF(fromColor.redF() + (color.redF() - fromColor.redF()) * t,
                                               fromColor.greenF() + (color.greenF() - fromColor.greenF()) * t,
                                               fromColor.blueF() + (color.blueF() - fromColor.blueF()) * t);
         applyFirstButton(fromShare + (share - fromShare) * t, t >= 1 ? color : mixed);
+        if (t >= 1)
+            stopAnimation();
     });
-    m_animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TaskTableButton::stopAnimation()
+{
+    if (m_frameObserver)
+        kit::AnimationDriver::shared().removeFrameObserver(std::exchange(m_frameObserver, 0));
 }
 
 void TaskTableButton::applyFirstButton(double share, const QColor &color)

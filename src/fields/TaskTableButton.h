@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QVariantAnimation;
-
 namespace drovel {
 
 class CellButton;
@@ -53,11 +51,12 @@ protected:
 private:
     void animateFirstButton(double share, const QColor &color);
     void applyFirstButton(double share, const QColor &color);
+    void stopAnimation();
     void layoutButtons();
 
     double m_firstShare = 0.5;
     QColor m_firstColor;
-    QPointer<QVariantAnimation> m_animation;
+    int m_frameObserver = 0;
 };
 
 } // namespace drovel

@@ -1,0 +1,314 @@
+#include "TableFixture.h"
+
+#include "fields/FieldTextView.h"
+#include "state/AgentPosition.h"
+#include "store/DatabaseManager.h"
+#include "store/OfflineDataModel.h"
+#include "widgets/CellButton.h"
+
+#include "SimOfflineLedger.h"
+
+#include "kit/ui/AlertController.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace drovel::test {
+namespace {
+
+using TableRequests = TableFixture;
+
+constexpr char path[] = "update_tb_custom_field";
+
+// Taps "Complete" on the row's bar and lets the answer land.
+void complete(TableFixture &f, TaskTableButton *bar)
+{
+    ASSERT_NE(bar, nullptr);
+    bar->buttonAction(bar->firstButton);
+    f.settle();
+}
+
+TEST_F(TableRequests, AcceptedRowStatusIsKeptAndTheStoredCopyMarkedInStep)
+{
+    TableTask spec;
+    open(spec);
+    ASSERT_TRUE(DatabaseManager::shared().saveTask(*task, spec.jobId, "2026-12-14", 0));
+    complete(*this, bar(0));
+
+    ASSERT_EQ(sent().size(), 1);
+    const QJsonObject p = sent().first();
+    EXPECT_EQ(p.value("custom_field_label").toString(), "Stock");
+    EXPECT_EQ(p.value("job_id").toInteger(), 5100);
+    EXPECT_EQ(p.value("data").toString(), "1");
+    EXPECT_EQ(p.value("row").toInteger(), 0);
+    EXPECT_EQ(p.value("col").toInteger(), 1);
+    EXPECT_EQ(p.value("lat").toString(), "");
+    EXPECT_EQ(p.value("lng").toString(), "");
+    EXPECT_FALSE(p.contains("flag"));
+
+    EXPECT_EQ(table().status[0], "1");
+    EXPECT_EQ(bar(0)->firstButton->text(), "Completed");
+    const auto stored = DatabaseManager::shared().fetchTask(spec.jobId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->sync, 1);
+    EXPECT_EQ(stored->task->customFieldArray->at(0)->taskTableData->status[0], "1");
+    EXPECT_EQ(sim.tables().body(spec.jobId, "Stock")->at(0).toArray().at(1).toObject().value("val").toString(), "1");
+    const auto logged = loggedEvent(kit::Analytics::events(), "custom_field_table_status");
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->parameters.value("Key").toString(), "1");
+    const auto reported = loggedEvent(kit::CrashReports::events(), "Task Table Status Action");
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->parameters.value("Key").toString(), "1");
+}
+
+TEST_F(TableRequests, LocationGoesWithAChangeOnlyWithFullTracking)
+{
+    AgentPosition::setCurrentFixSource([] { return std::optional<QGeoCoordinate>(QGeoCoordinate(-37.8136, 144.9631)); });
+    TableTask spec;
+    open(spec);
+    kit::UserDefaults::standard().setInteger(keys::batteryUsage, 3);
+    complete(*this, bar(0));
+    // A fix south of the equator is the agent's position like any other.
+    EXPECT_EQ(sent().last().value("lat").toString(), "-37.8136");
+    EXPECT_EQ(sent().last().value("lng").toString(), "144.9631");
+
+    kit::UserDefaults::standard().setInteger(keys::batteryUsage, 1);
+    bar(0)->buttonAction(bar(0)->secondButton); // revert
+    settle();
+    EXPECT_EQ(sent().last().value("data").toString(), "0");
+    EXPECT_EQ(sent().last().value("lat").toString(), "");
+}
+
+// What a reply that is not the platform's 200 does to a row status change: the bar goes back and
+// the agent is told.
+TEST_F(TableRequests, ReplyTable)
+{
+    struct Case {
+        const char *name;
+        std::function<void(sim::PlatformSim &)> arrange;
+        QStringList messages;
+        bool logoutAlert;
+    };
+    const auto canned = [](int status, const QString &message) {
+        return [=](sim::PlatformSim &s) {
+            s.setReply(path, sim::SimReply::json({{"status", status}, {"message", message}}));
+        };
+    };
+    const QString generic = "Unable to process the request. Please try again";
+    const Case cases[] = {
+        {"201", canned(201, "Row not found"), {"Row not found"}, false},
+        {"101", canned(101, "Session expired"), {}, true},
+        {"textual status", [](sim::PlatformSim &s) { s.setReply(path, sim::SimReply::json({{"status", "200"}})); }, {generic}, false},
+        {"empty object", [](sim::PlatformSim &s) { s.setReply(path, sim::SimReply{200, "{}", "application/json"}); }, {generic}, false},
+        {"html", [](sim::PlatformSim &s) { s.setFailure(path, sim::Failure::htmlBody); }, {generic}, false},
+        {"dropped", [](sim::PlatformSim &s) { s.setFailure(path, sim::Failure::dropConnection); }, {generic}, false},
+        {"server error", [](sim::PlatformSim &s) { s.setFailure(path, sim::Failure::serverError); }, {generic}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TableTask spec;
+        open(spec);
+        sim.clearReply(path);
+        sim.setFailure(path, std::nullopt);
+        c.arrange(sim);
+        messages.clear();
+        complete(*this, bar(0));
+        EXPECT_EQ(table().status[0], "0");
+        EXPECT_EQ(bar(0)->firstButton->text(), "Complete");
+        EXPECT_EQ(bar(0)->secondButton->text(), "Cancel");
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(qobject_cast<kit::AlertController *>(screen->presentedViewController()) != nullptr, c.logoutAlert);
+        if (screen->presentedViewController())
+            screen->dismiss(false);
+        root->dismiss(false);
+        settle();
+    }
+}
+
+TEST_F(TableRequests, OfflineWithCachingKeepsTheChangeAndTheSyncSendsItOnce)
+{
+    TableTask spec;
+    open(spec);
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    kit::Reachability::shared().force(false);
+    complete(*this, bar(0));
+
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(bar(0)->firstButton->text(), "Completed"); // keeps the new state
+    EXPECT_EQ(table().status[0], "1");
+    EXPECT_EQ(table().syncStatusArray[0], "0");
+    EXPECT_EQ(table().timeStampArray[0].size(), 19);
+    auto stored = DatabaseManager::shared().fetchTask(spec.jobId); // no copy yet: inserted
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->sync, 0);
+
+    // A second change updates the same copy.
+    bar(2)->buttonAction(bar(2)->secondButton); // reopen the cancelled row
+    settle();
+    EXPECT_EQ(DatabaseManager::shared().fetchTaskByTimestamp(stored->timestamp).size(), 1);
+
+    // The screen is gone when the network comes back; the stored copy is what the sync sends.
+    root->dismiss(false);
+    settle();
+    kit::Reachability::shared().force(true);
+    for (int pass = 0; pass < 2; ++pass) {
+        OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+        ASSERT_TRUE(waitUntil([] {
+            kit::Dispatch::drainMain();
+            return !OfflineDataModel::isSyncRunning();
+        }, 20000));
+        settle();
+    }
+    int rows = 0;
+    for (const auto &change : sim.offlineLedger().changes())
+        rows += change.list == "tb_custom_field" && change.jobId == spec.jobId;
+    EXPECT_EQ(rows, 2);
+    for (int count : sim.offlineLedger().counts())
+        EXPECT_EQ(count, 1);
+    const QJsonArray body = *sim.tables().body(spec.jobId, "Stock");
+    EXPECT_EQ(body.at(0).toArray().at(1).toObject().value("val").toString(), "1");
+    EXPECT_EQ(body.at(2).toArray().at(1).toObject().value("val").toString(), "0");
+}
+
+TEST_F(TableRequests, OfflineWithoutCachingShowsTheBannerAndPutsTheBarBack)
+{
+    TableTask spec;
+    open(spec);
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 0);
+    kit::Reachability::shared().force(false);
+    complete(*this, bar(0));
+    EXPECT_NE(screen->internetToast, nullptr);
+    EXPECT_EQ(bar(0)->firstButton->text(), "Complete");
+    EXPECT_EQ(table().status[0], "0");
+    EXPECT_FALSE(DatabaseManager::shared().fetchTask(spec.jobId));
+}
+
+TEST_F(TableRequests, OfflineStoreFailureIsToldAndTheChangeStaysInMemory)
+{
+    {
+        QFile spoiled(DatabaseManager::storePath());
+        ASSERT_TRUE(spoiled.open(QIODevice::WriteOnly));
+        spoiled.write(QByteArray(8192, 'x'));
+    }
+    TableTask spec;
+    open(spec);
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    kit::Reachability::shared().force(false);
+    complete(*this, bar(0));
+    EXPECT_TRUE(messages.contains("Unable to process the request. Please try again"));
+    EXPECT_EQ(table().status[0], "1");
+    EXPECT_EQ(bar(0)->firstButton->text(), "Completed"); // the status as it now stands
+}
+
+TEST_F(TableRequests, AFailedCheckBlocksEveryRowStatusChange)
+{
+    TableTask spec;
+    spec.body[2] = row(spec.head, {"", "2", 30, ""});
+    open(spec);
+    complete(*this, bar(0));
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(messages, QStringList{"Please enter Item"});
+    EXPECT_EQ(bar(0)->firstButton->text(), "Complete");
+}
+
+TEST_F(TableRequests, TableEditIsSentWhenEditModeIsLeftWithChanges)
+{
+    TableTask spec;
+    open(spec);
+    screen->editAction();
+    settle();
+    FieldTextView *qty = line(0, 1)->subTitleTextView;
+    ASSERT_TRUE(qty->becomeFirstResponder());
+    qty->selectAll();
+    qty->typeText("15");
+    screen->editAction(); // ends the typing first, then checks and sends
+    settle();
+
+    ASSERT_EQ(sent().size(), 1);
+    const QJsonObject p = sent().first();
+    EXPECT_EQ(p.value("flag").toInteger(), 1);
+    EXPECT_FALSE(p.contains("row"));
+    const QJsonArray body = QJsonDocument::fromJson(p.value("data").toString().toUtf8()).array();
+    ASSERT_EQ(body.size(), 3);
+    EXPECT_EQ(body.at(0).toArray().at(2).toObject().value("val").toString(), "15");
+    EXPECT_EQ(body.at(0).toArray().at(1).toObject().value("val").toString(), "0"); // status cell kept
+    EXPECT_EQ(table().isReq, 0);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(sim.tables().body(spec.jobId, "Stock")->at(0).toArray().at(2).toObject().value("val").toString(), "15");
+    EXPECT_TRUE(loggedEvent(kit::Analytics::events(), "custom_field_table_edit"));
+    EXPECT_TRUE(loggedEvent(kit::CrashReports::events(), "Task Table Edit Action"));
+}
+
+TEST_F(TableRequests, RefusedTableEditKeepsTheEditsAndSaysWhy)
+{
+    TableTask spec;
+    open(spec);
+    sim.setReply(path, sim::SimReply::json({{"status", 201}, {"message", "Custom field not found"}}));
+    screen->editAction();
+    table().detailArray[1][0] = QStringLiteral("Oat milk");
+    screen->madeChanges = true;
+    screen->editAction();
+    settle();
+    EXPECT_EQ(messages, QStringList{"Custom field not found"});
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(table().body.at(1).toArray().at(0).toObject().value("val").toString(), "Oat milk");
+}
+
+TEST_F(TableRequests, OfflineTableEditWaitsForTheSync)
+{
+    TableTask spec;
+    open(spec);
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    kit::Reachability::shared().force(false);
+    screen->editAction();
+    table().detailArray[1][0] = QStringLiteral("Oat milk");
+    screen->madeChanges = true;
+    screen->editAction();
+    settle();
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(table().bodySyncStatus, 0);
+    EXPECT_EQ(table().bodySyncTimeStamp.size(), 19);
+    EXPECT_EQ(table().isReq, 0);
+    EXPECT_EQ(reloads, 1);
+    const auto stored = DatabaseManager::shared().fetchTask(spec.jobId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->sync, 0);
+    EXPECT_EQ(stored->task->customFieldArray->at(0)->taskTableData->bodySyncStatus, 0);
+}
+
+TEST_F(TableRequests, TaskEditModeSendsNothing)
+{
+    TableTask spec;
+    open(spec, false, true);
+    complete(*this, bar(0));
+    EXPECT_EQ(table().status[0], "1");
+    EXPECT_EQ(table().body.at(0).toArray().at(1).toObject().value("val").toString(), "1");
+    EXPECT_FALSE(loggedEvent(kit::Analytics::events(), "custom_field_table_status"));
+
+    screen->editAction();
+    table().detailArray[0][0] = QStringLiteral("Rye");
+    screen->madeChanges = true;
+    screen->editAction();
+    settle();
+    EXPECT_EQ(table().body.at(0).toArray().at(0).toObject().value("val").toString(), "Rye");
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(TableRequests, ALateReplyDoesNotReachAClosedScreen)
+{
+    TableTask spec;
+    open(spec);
+    sim.setFailure(path, sim::Failure::timeout);
+    TaskTableButton *first = bar(0);
+    first->buttonAction(first->firstButton);
+    root->dismiss(false);
+    kit::Dispatch::drainMain();
+    sim.setFailure(path, std::nullopt);
+    settle(120);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+} // namespace
+} // namespace drovel::test
