@@ -127,6 +127,8 @@ QWidget *TaskTableController::loadView()
     root->resize(constants::screenBounds().size().toSize());
     kit::View::setBackgroundColor(root, QColor(242, 242, 242));
     taskTable = new kit::TableView(root);
+    // A bar per row: a long table makes only the ones in view.
+    taskTable->makesFootersInView = true;
     kit::View::setBackgroundColor(taskTable, QColor(242, 242, 242));
     activityIndicator = new kit::ActivityIndicatorView(root);
     return root;

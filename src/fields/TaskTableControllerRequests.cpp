@@ -50,33 +50,60 @@ bool TaskTableController::validateRows()
     const TaskTableData *t = table();
     if (!t)
         return true;
+    // The required columns' rules, read once for every row.
+    struct Rule {
+        int position;
+        enum { filled, choice, phone } kind;
+        QJsonValue label;
+    };
+    QList<Rule> rules;
     const qint64 statusColumn = t->indexOfStatusType.value_or(-1);
+    int position = 0;
+    for (qsizetype c = 0; c < t->head.size(); ++c) {
+        if (c == statusColumn)
+            continue;
+        const QJsonObject column = t->head.at(c).toObject();
+        const int p = position++;
+        if (json::stringFromAny(column.value(QLatin1String("required"))) != QLatin1String("1"))
+            continue;
+        const QString type = column.value(QLatin1String("type")).toString();
+        const QJsonValue label = column.value(QLatin1String("label"));
+        if (type == QLatin1String("text") || type == QLatin1String("number"))
+            rules.append({p, Rule::filled, label});
+        else if (type == QLatin1String("dropdown"))
+            rules.append({p, Rule::choice, label});
+        else if (type == QLatin1String("phone"))
+            rules.append({p, Rule::phone, label});
+    }
+    if (rules.isEmpty())
+        return true;
     for (int s = 0; s < t->detailArray.size(); ++s) {
         const QJsonArray &row = t->detailArray.at(s);
-        int p = 0;
-        for (qsizetype c = 0; c < t->head.size(); ++c) {
-            if (c == statusColumn)
-                continue;
-            const int position = p++;
-            const QJsonObject column = t->head.at(c).toObject();
-            if (json::stringFromAny(column.value(QStringLiteral("required"))) != QLatin1String("1"))
-                continue;
-            const QString value = checkedText(position < row.size() ? row.at(position) : QJsonValue());
-            const QString type = column.value(QStringLiteral("type")).toString();
+        for (const Rule &rule : std::as_const(rules)) {
+            const QJsonValue value = rule.position < row.size() ? row.at(rule.position) : QJsonValue();
             bool fails = false;
-            if (type == QLatin1String("text") || type == QLatin1String("number") || type == QLatin1String("dropdown"))
-                fails = (type == QLatin1String("dropdown") && value.split(QLatin1Char(',')).size() >= 2) || value.isEmpty();
-            else if (type == QLatin1String("phone"))
-                fails = value.size() < 6;
+            switch (rule.kind) {
+            case Rule::filled:
+                // A number always has a text; anything but a text or a number reads as empty.
+                fails = value.isString() ? value.toString().isEmpty() : !value.isDouble();
+                break;
+            case Rule::choice:
+                // Several choices in one value: none was picked.
+                fails = value.isString() ? value.toString().isEmpty() || value.toString().contains(QLatin1Char(','))
+                                         : !value.isDouble();
+                break;
+            case Rule::phone:
+                fails = checkedText(value).size() < 6;
+                break;
+            }
             if (!fails)
                 continue;
-            if (TaskTableCell *cell = visibleLine(s * 1000 + position)) {
+            if (TaskTableCell *cell = visibleLine(s * 1000 + rule.position)) {
                 cell->setUnderlineColor(Qt::red);
                 cell->subTitleTextView->becomeFirstResponder();
             }
-            const QJsonValue label = column.value(QStringLiteral("label"));
             Singleton::shared().showErrorMessage(pleaseEnterText() + QLatin1Char(' ') +
-                                                     (label.isString() ? label.toString() : QString()),
+                                                     (rule.label.isString() ? rule.label.toString() : QString()),
                                                  ERROR_TYPE::error);
             return false;
         }
@@ -91,25 +118,31 @@ void TaskTableController::applyRowEdits()
     if (!f || !t)
         return;
     const qint64 statusColumn = t->indexOfStatusType.value_or(-1);
-    QJsonArray body = t->body;
+    QJsonArray &body = t->body;
     for (qsizetype s = 0; s < body.size() && s < t->detailArray.size(); ++s) {
         if (!body.at(s).isArray())
             continue;
         QJsonArray row = body.at(s).toArray();
         const QJsonArray &shown = t->detailArray.at(s);
+        bool changed = false;
         for (qsizetype c = 0; c < t->typeArray.size() && c < row.size(); ++c) {
             if (c == statusColumn || !row.at(c).isObject())
                 continue;
             const qsizetype position = statusColumn < 0 || c < statusColumn ? c : c - 1;
             if (position >= shown.size())
                 continue;
+            // Only values that changed are written, so an untouched row is not copied.
+            const QJsonValue value = shown.at(position);
             QJsonObject cell = row.at(c).toObject();
-            cell.insert(QStringLiteral("val"), shown.at(position));
+            if (cell.value(QLatin1String("val")) == value && cell.contains(QLatin1String("val")))
+                continue;
+            cell.insert(QStringLiteral("val"), value);
             row[c] = cell;
+            changed = true;
         }
-        body[s] = row;
+        if (changed)
+            body[s] = row;
     }
-    t->body = body;
 }
 
 int TaskTableController::storedRowStatus(int row) const

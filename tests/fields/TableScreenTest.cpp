@@ -207,7 +207,7 @@ TEST_F(TableScreen, FirstFailingLineIsMarkedAndFocused)
     EXPECT_TRUE(sent().isEmpty());
 }
 
-TEST_F(TableScreen, MakesLinesOnlyForRowsInView)
+TEST_F(TableScreen, MakesLinesAndBarsOnlyForRowsInView)
 {
     TableTask spec;
     spec.body = QJsonArray();
@@ -217,6 +217,9 @@ TEST_F(TableScreen, MakesLinesOnlyForRowsInView)
     const int lines = int(screen->taskTable->contentView()->findChildren<TaskTableCell *>().size());
     EXPECT_GT(lines, 0);
     EXPECT_LT(lines, 60);
+    const int bars = int(screen->taskTable->contentView()->findChildren<TaskTableButton *>().size());
+    EXPECT_GT(bars, 0);
+    EXPECT_LT(bars, 12);
 }
 
 TEST_F(TableScreen, EmptyBodyShowsTheNoDataImage)

@@ -221,3 +221,46 @@ TEST(ItemListView, CollectionBuildsOnlyTheLinesInView)
     Touch::tap(collection.contentView(), QPoint(95, collection.rectFor({0, 500}).center().y()));
     EXPECT_EQ(tiles.last, (IndexPath{0, 500})) << "the gap between items is no item";
 }
+
+// A thousand sections, each with a footer of known height: only the footers in view exist, each
+// where its section ends, and scrolling brings the others in.
+TEST(ItemListView, FootersInViewOnlyWhenAsked)
+{
+    struct Sections : TableViewDataSource, TableViewDelegate {
+        int made = 0;
+        int numberOfSections(TableView &) override { return 1000; }
+        int numberOfRows(TableView &, int) override { return 2; }
+        QWidget *cellForRow(TableView &, const IndexPath &) override { return new QLabel; }
+        double heightForRow(TableView &, const IndexPath &) override { return 50; }
+        double heightForFooter(TableView &, int) override { return 40; }
+        QWidget *viewForFooter(TableView &, int section) override
+        {
+            ++made;
+            return new QLabel(QString::number(section));
+        }
+    } sections;
+    for (const bool inView : {false, true}) {
+        SCOPED_TRACE(inView ? "in view" : "all");
+        sections.made = 0;
+        TableView table;
+        table.resize(375, 600);
+        table.makesFootersInView = inView;
+        table.setDataSource(&sections);
+        table.setDelegate(&sections);
+        table.reloadData();
+        table.show();
+        if (!inView) {
+            EXPECT_EQ(sections.made, 1000);
+            continue;
+        }
+        EXPECT_LE(sections.made, 6);
+        ASSERT_NE(table.footerView(0), nullptr);
+        EXPECT_EQ(table.footerView(0)->geometry(), QRect(0, 100, 375, 40));
+        EXPECT_EQ(table.footerView(999), nullptr);
+        table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+        ASSERT_NE(table.footerView(999), nullptr);
+        EXPECT_EQ(qobject_cast<QLabel *>(table.footerView(999))->text(), "999");
+        EXPECT_EQ(table.footerView(999)->geometry(), QRect(0, 999 * 140 + 100, 375, 40));
+        EXPECT_EQ(table.footerView(0), nullptr);
+    }
+}

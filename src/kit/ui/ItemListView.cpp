@@ -105,8 +105,9 @@ void ItemListView::rebuild()
         counts.append(std::max(0, itemCount(s)));
         if (QWidget *h = makeHeader(s))
             m_headers.insert(s, h);
-        if (QWidget *f = makeFooter(s))
-            m_footers.insert(s, f);
+        if (!makesFootersInView)
+            if (QWidget *f = makeFooter(s))
+                m_footers.insert(s, f);
     }
     m_counts = counts;
     for (QWidget *w : m_headers)
@@ -287,13 +288,16 @@ void ItemListView::layoutRows()
         }
         endLine(n);
         y += lineHeight;
-        if (QWidget *f = m_footers.value(s)) {
+        if (QWidget *f = makesFootersInView ? nullptr : m_footers.value(s)) {
             const int fh = footerHeight(s, f);
             f->setGeometry(0, y, width, fh);
             f->show();
+            section.footer = QRect(0, y, width, fh);
             y += fh;
         } else {
-            y += footerHeight(s, nullptr);
+            const int fh = footerHeight(s, nullptr);
+            section.footer = QRect(0, y, width, fh);
+            y += fh;
         }
     }
     m_sections = sections;
@@ -326,9 +330,37 @@ QList<IndexPath> ItemListView::pathsIn(const QRect &area) const
     return paths;
 }
 
+void ItemListView::showVisibleFooters(const QRect &area)
+{
+    for (auto it = m_footers.begin(); it != m_footers.end();) {
+        const int s = it.key();
+        if (s < m_sections.size() && m_sections[s].footer.intersects(area)) {
+            it.value()->setGeometry(m_sections[s].footer);
+            ++it;
+        } else {
+            delete it.value();
+            it = m_footers.erase(it);
+        }
+    }
+    for (int s = 0; s < m_sections.size(); ++s) {
+        const QRect &rect = m_sections[s].footer;
+        if (rect.height() <= 0 || !rect.intersects(area) || m_footers.contains(s))
+            continue;
+        if (QWidget *footer = makeFooter(s)) {
+            footer->setParent(m_content);
+            footer->setGeometry(rect);
+            footer->show();
+            m_footers.insert(s, footer);
+        }
+    }
+}
+
 void ItemListView::showVisibleCells()
 {
-    const QList<IndexPath> wanted = pathsIn(visibleRect().adjusted(0, -preloadMargin, 0, preloadMargin));
+    const QRect area = visibleRect().adjusted(0, -preloadMargin, 0, preloadMargin);
+    if (makesFootersInView)
+        showVisibleFooters(area);
+    const QList<IndexPath> wanted = pathsIn(area);
     const QSet<IndexPath> keep(wanted.begin(), wanted.end());
     // Cells are given back first, so the rows coming in can reuse them.
     for (auto it = m_cells.begin(); it != m_cells.end();) {

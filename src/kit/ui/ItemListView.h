@@ -41,7 +41,8 @@ private:
 // subclass gives, and a cell is asked for when its row scrolls in. A row scrolled out gives its cell
 // back: to the reuse pool when the cell came from dequeueReusableCell (or carries
 // reuseIdentifierProperty), else the cell is destroyed. Headers and footers are built for every
-// section, since their heights may come from the views themselves.
+// section, since their heights may come from the views themselves; footers only while in view with
+// makesFootersInView.
 class ItemListView : public QScrollArea {
     Q_OBJECT
 public:
@@ -81,6 +82,9 @@ public:
 
     bool allowsSelection() const { return m_allowsSelection; }
     void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+    // Footers made only while their sections are in view, for lists of many sections whose footer
+    // heights the subclass knows without the views.
+    bool makesFootersInView = false;
     std::optional<IndexPath> selectedIndexPath() const { return m_selected; }
     // Selects without telling the delegate, as a program selection does.
     void selectItem(const IndexPath &path, ScrollPosition position = ScrollPosition::none);
@@ -118,12 +122,14 @@ private:
         // The bottom of each row's line (a line of no height counts one point): it never decreases
         // along a section, so the rows in view are found by a search.
         QList<int> lineBottoms;
+        QRect footer;
     };
 
     bool exists(const IndexPath &path) const;
     void rebuild();
     void layoutRows();
     void showVisibleCells();
+    void showVisibleFooters(const QRect &area);
     QRect visibleRect() const;
     QList<IndexPath> pathsIn(const QRect &area) const;
     void realise(const IndexPath &path);
