@@ -343,8 +343,8 @@ void TaskTableController::openPhone(CellButton *sender)
         return;
     }
     // Only dialable characters reach the link; a value without any does nothing.
-    if (const auto link = Singleton::telURLString(value.toString()))
-        kit::Application::openURL(QUrl(*link));
+    if (const auto link = Singleton::telURL(value.toString()))
+        kit::Application::openURL(*link);
 }
 
 void TaskTableController::navigationButtonAction(CellButton *sender)

@@ -267,6 +267,9 @@ public:
                                           double toLongitude, const QString &mode);
     // "tel://" with only the characters a phone number has; absent when none is left.
     static std::optional<QString> telURLString(const QString &phone);
+    // The same number as a link to open: "tel://" when it has only digits, else "tel:" (a "+", "*"
+    // or "#" cannot stand in a link's host).
+    static std::optional<QUrl> telURL(const QString &phone);
     // The home screen's tutorial step to show, marking it shown; absent when none is due (net).
     std::optional<TUTORIAL_START_POINT> shouldShowHomeTutorial();
     // ---- end of files ----

@@ -185,4 +185,18 @@ std::optional<QString> Singleton::telURLString(const QString &phone)
     return QStringLiteral("tel://") + number;
 }
 
+std::optional<QUrl> Singleton::telURL(const QString &phone)
+{
+    const std::optional<QString> link = telURLString(phone);
+    if (!link)
+        return std::nullopt;
+    QUrl url(*link);
+    if (!url.isValid()) {
+        url = QUrl();
+        url.setScheme(QStringLiteral("tel"));
+        url.setPath(link->mid(6)); // "#" stays part of the number
+    }
+    return url;
+}
+
 } // namespace drovel
