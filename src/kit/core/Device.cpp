@@ -26,6 +26,7 @@ struct State {
     Device::NotificationPermission permission = Device::NotificationPermission::NotDetermined;
     QString carrier;
     int vibrations = 0;
+    QList<int> sounds;
 };
 State &state()
 {
@@ -174,6 +175,18 @@ int Device::vibrationCount()
     return state().vibrations;
 }
 
+void Device::playSystemSound(int soundId)
+{
+    std::lock_guard lock(state().mutex);
+    state().sounds.append(soundId);
+}
+
+QList<int> Device::playedSystemSounds()
+{
+    std::lock_guard lock(state().mutex);
+    return state().sounds;
+}
+
 void Device::setIdiom(Idiom idiom)
 {
     std::lock_guard lock(state().mutex);
@@ -226,6 +239,7 @@ void Device::reset()
     s.permission = NotificationPermission::NotDetermined;
     s.carrier.clear();
     s.vibrations = 0;
+    s.sounds.clear();
 }
 
 } // namespace kit

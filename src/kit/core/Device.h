@@ -1,5 +1,6 @@
 #pragma once
 #include <QSize>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -40,6 +41,9 @@ public:
     static void waitForNotificationCenter();
     static void vibrate();
     static int vibrationCount();
+    // A system sound by its id (1114: a scanner's beep). There is no sound here: plays are recorded.
+    static void playSystemSound(int soundId);
+    static QList<int> playedSystemSounds();
 
     // Test and demo settings; reset() restores the defaults.
     static void setIdiom(Idiom idiom);

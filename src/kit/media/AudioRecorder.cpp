@@ -1,0 +1,221 @@
+#include "kit/media/AudioRecorder.h"
+
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Shared.h"
+
+#include <QAudioDevice>
+#include <QAudioInput>
+#include <QFile>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QMediaFormat>
+#include <QMediaRecorder>
+#include <QUrl>
+#include <mutex>
+
+namespace kit {
+namespace {
+std::mutex g_mutex;
+
+std::shared_ptr<AudioRecorderProvider> &providerSlot()
+{
+    static std::shared_ptr<AudioRecorderProvider> slot;
+    static const bool registered = [] {
+        Shared::registerReset([] {
+            std::lock_guard lock(g_mutex);
+            providerSlot().reset();
+        });
+        return true;
+    }();
+    (void)registered;
+    return slot;
+}
+
+// The platform's quality scale (0-127) on Qt's five steps.
+QMediaRecorder::Quality qualityFor(int quality)
+{
+    if (quality >= 127)
+        return QMediaRecorder::VeryHighQuality;
+    if (quality >= 96)
+        return QMediaRecorder::HighQuality;
+    if (quality >= 64)
+        return QMediaRecorder::NormalQuality;
+    if (quality >= 32)
+        return QMediaRecorder::LowQuality;
+    return QMediaRecorder::VeryLowQuality;
+}
+
+qint64 nowMs()
+{
+    return Clock::now().toMSecsSinceEpoch();
+}
+} // namespace
+
+void AudioRecorder::setProvider(std::shared_ptr<AudioRecorderProvider> provider)
+{
+    std::lock_guard lock(g_mutex);
+    providerSlot() = std::move(provider);
+}
+
+std::shared_ptr<AudioRecorderProvider> AudioRecorder::provider()
+{
+    std::lock_guard lock(g_mutex);
+    return providerSlot();
+}
+
+AudioRecorder::Permission AudioRecorder::recordPermission()
+{
+    const auto stand = provider();
+    return stand ? stand->permission : Permission::granted;
+}
+
+void AudioRecorder::requestRecordPermission(std::function<void(bool granted)> answer)
+{
+    bool granted = true;
+    if (const auto stand = provider()) {
+        ++stand->permissionRequests;
+        granted = stand->grantsPermission;
+        stand->permission = granted ? Permission::granted : Permission::denied;
+    }
+    Dispatch::main([answer = std::move(answer), granted] {
+        if (answer)
+            answer(granted);
+    });
+}
+
+bool AudioRecorder::hasAacEncoder()
+{
+    QMediaFormat format(QMediaFormat::MPEG4);
+    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+    if (format.isSupported(QMediaFormat::Encode))
+        return true;
+    QStringList folders;
+    for (const char *variable : {"GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH"})
+        folders += qEnvironmentVariable(variable).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const char *lib : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib", "/usr/lib64", "/usr/local/lib"})
+        folders << QString::fromLatin1(lib) + QStringLiteral("/gstreamer-1.0");
+    for (const QString &folder : std::as_const(folders))
+        for (const char *plugin : {"libgstlibav.so", "libgstvoaacenc.so", "libgstfaac.so", "libgstfdkaac.so"})
+            if (QFile::exists(folder + QLatin1Char('/') + QString::fromLatin1(plugin)))
+                return true;
+    return false;
+}
+
+std::unique_ptr<AudioRecorder> AudioRecorder::make(const QString &filePath, const Settings &settings, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::unique_ptr<AudioRecorder>();
+    };
+    if (filePath.isEmpty())
+        return fail(QStringLiteral("No file to record into"));
+    if (const auto stand = provider()) {
+        if (!stand->canRecord)
+            return fail(QStringLiteral("The recorder could not be made"));
+        stand->madeFiles.append(filePath);
+        std::unique_ptr<AudioRecorder> recorder(new AudioRecorder(filePath, settings));
+        recorder->m_provider = stand;
+        return recorder;
+    }
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull())
+        return fail(QStringLiteral("This machine has no audio input"));
+    QMediaFormat format(QMediaFormat::MPEG4);
+    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+    if (!hasAacEncoder())
+        return fail(QStringLiteral("This machine has no AAC encoder for MPEG-4 files"));
+
+    std::unique_ptr<AudioRecorder> recorder(new AudioRecorder(filePath, settings));
+    recorder->m_session = new QMediaCaptureSession(recorder.get());
+    recorder->m_input = new QAudioInput(device, recorder.get());
+    recorder->m_recorder = new QMediaRecorder(recorder.get());
+    recorder->m_session->setAudioInput(recorder->m_input);
+    recorder->m_session->setRecorder(recorder->m_recorder);
+    QMediaRecorder *media = recorder->m_recorder;
+    media->setMediaFormat(format);
+    media->setAudioSampleRate(settings.sampleRate);
+    media->setAudioChannelCount(settings.channels);
+    media->setQuality(qualityFor(settings.quality));
+    media->setEncodingMode(QMediaRecorder::ConstantQualityEncoding);
+    media->setOutputLocation(QUrl::fromLocalFile(filePath));
+    AudioRecorder *self = recorder.get();
+    connect(media, &QMediaRecorder::recorderStateChanged, self, [self](QMediaRecorder::RecorderState state) {
+        if (state == QMediaRecorder::StoppedState && self->m_started)
+            self->finish(QFile::exists(self->m_path));
+    });
+    connect(media, &QMediaRecorder::errorOccurred, self, [self](QMediaRecorder::Error, const QString &) {
+        if (self->m_started)
+            self->finish(false);
+    });
+    return recorder;
+}
+
+AudioRecorder::AudioRecorder(const QString &filePath, const Settings &settings) : m_path(filePath), m_settings(settings) {}
+
+AudioRecorder::~AudioRecorder()
+{
+    if (m_recorder) {
+        m_recorder->disconnect(this);
+        m_recorder->stop();
+    }
+}
+
+bool AudioRecorder::record()
+{
+    if (m_recording)
+        return true;
+    if (m_recorder) {
+        m_recorder->record();
+        if (m_recorder->error() != QMediaRecorder::NoError)
+            return false;
+    }
+    m_started = true;
+    m_recording = true;
+    m_resumedAt = nowMs();
+    return true;
+}
+
+void AudioRecorder::pause()
+{
+    if (!m_recording)
+        return;
+    if (m_recorder)
+        m_recorder->pause();
+    m_recorded += (nowMs() - m_resumedAt) / 1000.0;
+    m_recording = false;
+}
+
+void AudioRecorder::stop()
+{
+    if (!m_started)
+        return;
+    pause();
+    if (m_recorder) {
+        m_recorder->stop(); // the file is done when the recorder says it stopped
+        return;
+    }
+    QFile file(m_path);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(m_provider->fileBytes) >= 0;
+    file.close();
+    finish(written);
+}
+
+void AudioRecorder::finish(bool successfully)
+{
+    m_started = false;
+    m_recording = false;
+    QPointer<AudioRecorder> self(this);
+    Dispatch::main([self, successfully] {
+        if (self && self->didFinishRecording)
+            self->didFinishRecording(successfully);
+    });
+}
+
+double AudioRecorder::currentTime() const
+{
+    return m_recorded + (m_recording ? (nowMs() - m_resumedAt) / 1000.0 : 0);
+}
+
+} // namespace kit
