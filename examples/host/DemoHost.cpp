@@ -16,6 +16,7 @@
 #include "kit/ui/Application.h"
 #include "kit/chat/ChatKit.h"
 #include "kit/core/Clock.h"
+#include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/Storyboard.h"
@@ -326,6 +327,22 @@ void DemoHost::tour(std::function<void()> then)
                   [navigation] { navigation->popViewController(false); }, [this] { nextStop(); });
         },
         [=, this] { visit(QStringLiteral("filter-sheet"), present(QStringLiteral("FilterViewController")), dismiss, [this] { nextStop(); }); },
+        // The home's scanner reads the parcel label the demo shows it in place of a camera.
+        [=, this] {
+            say(QStringLiteral("opening scanner"));
+            if (auto *screen = home())
+                screen->showScanner();
+            waitFor([] { return kit::Device::playedSystemSounds().contains(1114); }, 10, QStringLiteral("a code read by the scanner"),
+                    [this, home] {
+                        shoot(QStringLiteral("scanner"));
+                        // The scanner closes itself; the look-up's answer is an alert over the home.
+                        waitFor([] { return true; }, 3, QString(), [this, home] {
+                            if (auto *screen = home(); screen && screen->presentedViewController())
+                                screen->dismiss(false);
+                            nextStop();
+                        });
+                    });
+        },
         // The day's first task holds a field of every kind; its table field opens as the task detail
         // opens it.
         [=, this] {

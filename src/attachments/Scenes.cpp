@@ -4,6 +4,7 @@
 #include "attachments/BarcodeList.h"
 #include "attachments/ImageTableCell.h"
 #include "attachments/SavedAudioTableViewCell.h"
+#include "attachments/ScanView.h"
 
 #include "kit/ui/Nib.h"
 
@@ -15,6 +16,7 @@ void registerScenes()
     kit::Nib::registerNib<BarcodeList>(QStringLiteral("BarcodeList"));
     kit::Nib::registerNib<AudioTableViewCell>(QStringLiteral("AudioTableViewCell"));
     kit::Nib::registerNib<SavedAudioTableViewCell>(QStringLiteral("SavedAudioTableViewCell"));
+    kit::Nib::registerNib<ScanView>(ScannerView::nibName);
 }
 
 } // namespace drovel::attachments

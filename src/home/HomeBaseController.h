@@ -411,16 +411,16 @@ public:
     void scanTasks(const QString &code);
     void onScanTasksReply(bool success, const QJsonObject &reply);
     void showScanResultAlert(const QString &title, const QString &message, bool failed);
-    void scannerDidRead(const QString &code, const kit::IndexPath &indexPath);
-    void scannerDidClose();
+    void barcodeScanned(const QString &code, const kit::IndexPath &indexPath);
+    void scannerDismissed();
     // The scanner view's delegate: this screen's scanner operations.
     struct ScannerLink final : ScannerDelegate {
         explicit ScannerLink(HomeBaseController &home) : home(home) {}
-        void scannerDidRead(const QString &code, const kit::IndexPath &indexPath) override
+        void barcodeScanned(const QString &code, const kit::IndexPath &indexPath) override
         {
-            home.scannerDidRead(code, indexPath);
+            home.barcodeScanned(code, indexPath);
         }
-        void scannerDidClose() override { home.scannerDidClose(); }
+        void scannerDismissed() override { home.scannerDismissed(); }
         HomeBaseController &home;
     };
     ScannerLink scannerLink{*this};

@@ -95,12 +95,12 @@ void HomeBaseController::showScanner()
     scanner->setManualScanField();
 }
 
-void HomeBaseController::scannerDidRead(const QString &code, const kit::IndexPath &)
+void HomeBaseController::barcodeScanned(const QString &code, const kit::IndexPath &)
 {
     scanTasks(code);
 }
 
-void HomeBaseController::scannerDidClose()
+void HomeBaseController::scannerDismissed()
 {
     if (scanView) {
         scanView->hide();

@@ -9,10 +9,11 @@ namespace drovel {
 class ScannerDelegate {
 public:
     virtual ~ScannerDelegate() = default;
-    // A code read by the camera or typed in; the index path names the field that asked, if any.
-    virtual void scannerDidRead(const QString &code, const kit::IndexPath &indexPath) = 0;
-    // The scanner has closed itself and left its superview.
-    virtual void scannerDidClose() = 0;
+    // A code read by the camera (as read) or typed in (trimmed), with the table position the owner
+    // set on the scanner (empty when none).
+    virtual void barcodeScanned(const QString &code, const kit::IndexPath &indexPath) = 0;
+    // The scanner has stopped and left its superview; once per scanner.
+    virtual void scannerDismissed() = 0;
 };
 
 // The barcode scanner view laid over a screen, loaded from the nib "ScanView". The view lives in a
@@ -23,9 +24,11 @@ public:
 
     virtual ~ScannerView() = default;
     virtual void setDelegate(ScannerDelegate *delegate) = 0;
-    // Starts the camera's capture session inside the view.
+    // The table position the scan is for, handed back with every code.
+    virtual void setIndexPath(const kit::IndexPath &indexPath) = 0;
+    // Starts the camera inside the view, with its overlay, close button and scanning line.
     virtual void setScanView() = 0;
-    // Adds the field where a code can be typed instead.
+    // Adds the bar where a code can be typed instead.
     virtual void setManualScanField() = 0;
 };
 

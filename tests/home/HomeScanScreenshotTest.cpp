@@ -28,7 +28,7 @@ protected:
 TEST_F(HomeScanScreenshot, AssignedAlertOverTheDay)
 {
     const QJsonObject task = sim::generateDay(QDate::currentDate()).tasks.first().toArray().first().toObject();
-    home->scannerDidRead(task.value("order_id").toString(), {});
+    home->barcodeScanned(task.value("order_id").toString(), {});
     ASSERT_TRUE(waitForRequest("scan_tasks"));
     settle(1);
     auto *alert = qobject_cast<kit::AlertController *>(presented());

@@ -28,6 +28,7 @@ public:
     static inline int made = 0;
     RecordingScanner() { ++made; }
     void setDelegate(ScannerDelegate *d) override { delegate = d; }
+    void setIndexPath(const kit::IndexPath &) override {}
     void setScanView() override { ++sessions; }
     void setManualScanField() override { ++manualFields; }
 
@@ -57,7 +58,7 @@ protected:
     void scan(const QString &code)
     {
         const qsizetype before = sim.requests("scan_tasks").size();
-        home->scannerDidRead(code, {});
+        home->barcodeScanned(code, {});
         if (kit::Reachability::shared().forced() != std::optional<bool>(false)) {
             EXPECT_TRUE(waitForRequest("scan_tasks", before + 1));
         }
@@ -95,7 +96,7 @@ TEST_F(HomeScan, TheScannerOpensOnceAndOnlyWithTheCamera)
         events << e.name;
     EXPECT_EQ(events.count("Signup_Barcode_Scan"), 2) << "logged at each tap";
 
-    scanner()->delegate->scannerDidClose();
+    scanner()->delegate->scannerDismissed();
     EXPECT_FALSE(home->scanView);
     kit::Nib::unregisterNib(ScannerView::nibName);
     home->openScannerWithPermission();
@@ -108,7 +109,7 @@ TEST_F(HomeScan, ACodeReadGoesToThePlatformAndClosesTheMenu)
     home->openScannerWithPermission();
     ASSERT_TRUE(scanner());
     const qsizetype before = sim.requests("scan_tasks").size();
-    scanner()->delegate->scannerDidRead("91001", {0, 3});
+    scanner()->delegate->barcodeScanned("91001", {0, 3});
     ASSERT_TRUE(waitForRequest("scan_tasks", before + 1));
     const QJsonObject sent = lastParameters("scan_tasks");
     EXPECT_EQ(sent.value("barcode").toString(), "91001");

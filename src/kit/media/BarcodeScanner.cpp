@@ -76,8 +76,13 @@ bool BarcodeScanner::start()
         m_session->setCamera(m_camera);
         m_session->setVideoSink(m_sink);
         connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            if (!isBusy() && frame.isValid())
-                scanFrame(frame.toImage());
+            if (!frame.isValid())
+                return;
+            const QImage image = frame.toImage();
+            if (frameArrived)
+                frameArrived(image);
+            if (!isBusy())
+                scanFrame(image);
         });
         connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &text) {
             if (error != QCamera::NoError && cameraFailed)
@@ -96,6 +101,7 @@ bool BarcodeScanner::start()
         if (self)
             self->readNextFile();
     });
+    readNextFile(); // the first picture at once, as a camera's first frame
     return true;
 }
 
@@ -106,12 +112,17 @@ void BarcodeScanner::readNextFile()
         return;
     QImageReader reader(files.at(m_nextFile++ % files.size()));
     const QImage image = reader.read();
-    if (!image.isNull())
-        scanFrame(image);
+    if (image.isNull())
+        return;
+    if (frameArrived)
+        frameArrived(image);
+    scanFrame(image);
 }
 
 void BarcodeScanner::stop()
 {
+    // A frame still being decoded answers nothing once stopped.
+    ++m_generation;
     m_running = false;
     if (m_fileTimer)
         m_fileTimer->invalidate();
@@ -126,13 +137,13 @@ bool BarcodeScanner::scanFrame(const QImage &frame)
     if (frame.isNull() || !m_busy->compare_exchange_strong(expected, true))
         return false;
     QPointer<BarcodeScanner> self(this);
-    m_queue->async([self, frame, busy = m_busy] {
+    m_queue->async([self, frame, busy = m_busy, generation = m_generation] {
         const QList<Code> codes = decode(frame);
         busy->store(false);
         if (codes.isEmpty())
             return;
-        Dispatch::main([self, codes] {
-            if (self && self->codesFound)
+        Dispatch::main([self, codes, generation] {
+            if (self && self->m_generation == generation && self->codesFound)
                 self->codesFound(codes);
         });
     });

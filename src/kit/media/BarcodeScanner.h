@@ -34,7 +34,8 @@ public:
     ~BarcodeScanner() override;
 
     static bool hasCamera();
-    // Images the scanner reads in turn when there is no camera ("DROVEL_SCANNER_IMAGES", a list of
+    // Images the scanner reads in turn, the first at once and then one every half second, when there
+    // is no camera ("DROVEL_SCANNER_IMAGES", a list of
     // paths separated by ':', unless set here).
     static void setImageFiles(const QStringList &paths);
     static QStringList imageFiles();
@@ -55,6 +56,8 @@ public:
     static QList<Code> decode(const QImage &image);
 
     std::function<void(const QList<Code> &codes)> codesFound;
+    // Each frame the camera or the image files give, on the main thread, for a preview.
+    std::function<void(const QImage &frame)> frameArrived;
     // The camera stopped with an error (lost, refused).
     std::function<void(const QString &error)> cameraFailed;
 
@@ -69,6 +72,7 @@ private:
     QVideoSink *m_sink = nullptr;
     std::shared_ptr<Timer> m_fileTimer;
     int m_nextFile = 0;
+    int m_generation = 0; // main thread
 };
 
 } // namespace kit
