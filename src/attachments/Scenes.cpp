@@ -2,6 +2,7 @@
 
 #include "attachments/AudioTableViewCell.h"
 #include "attachments/BarcodeList.h"
+#include "attachments/ImageCollectionCell.h"
 #include "attachments/ImageTableCell.h"
 #include "attachments/SavedAudioTableViewCell.h"
 #include "attachments/ScanView.h"
@@ -14,6 +15,7 @@ void registerScenes()
 {
     kit::Nib::registerNib<ImageTableCell>(QStringLiteral("ImageTableCell"));
     kit::Nib::registerNib<BarcodeList>(QStringLiteral("BarcodeList"));
+    kit::Nib::registerNib<ImageCollectionCell>(QStringLiteral("ImageCollectionCell"));
     kit::Nib::registerNib<AudioTableViewCell>(QStringLiteral("AudioTableViewCell"));
     kit::Nib::registerNib<SavedAudioTableViewCell>(QStringLiteral("SavedAudioTableViewCell"));
     kit::Nib::registerNib<ScanView>(ScannerView::nibName);

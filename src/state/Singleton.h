@@ -242,6 +242,14 @@ public:
     // Paths in the Documents folder: "Image" for task images, "DrovelAgent" for audio and downloads.
     static QString imageFilePath(const QString &fileName);
     static QString agentFilePath(const QString &fileName);
+    // The one name rule for the files a task's fields keep: the job id, the field's index and, for an
+    // item of a list, the item's index, joined by "_" so that two tasks never share a name
+    // ("4711_2.m4a", "4711_2_0.pdf"); the extension as given, without its dot.
+    static QString attachmentFileName(qint64 jobId, qsizetype fieldIndex, std::optional<qsizetype> itemIndex,
+                                      const QString &extension);
+    // A document's extension from its address's path alone (no query, no host): letters and digits,
+    // at most 8; empty when the last path segment has none such.
+    static QString extensionFromAddress(const QString &address);
     // Replaces the image file (and its cache entry) with a small JPEG; returns the file name used.
     static QString saveImageAsJPEG(const QString &fileName, const QImage &image);
     static void deleteImageFile(const QString &fileName);

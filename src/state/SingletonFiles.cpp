@@ -92,6 +92,33 @@ QString Singleton::agentFilePath(const QString &fileName)
     return documentsFolder(QStringLiteral("DrovelAgent")) + QLatin1Char('/') + safeFileName(fileName);
 }
 
+QString Singleton::attachmentFileName(qint64 jobId, qsizetype fieldIndex, std::optional<qsizetype> itemIndex,
+                                      const QString &extension)
+{
+    QString name = QString::number(jobId) + QLatin1Char('_') + QString::number(fieldIndex);
+    if (itemIndex)
+        name += QLatin1Char('_') + QString::number(*itemIndex);
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    return safeFileName(name);
+}
+
+QString Singleton::extensionFromAddress(const QString &address)
+{
+    const QString path = QUrl(address).path();
+    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = int(last.lastIndexOf(QLatin1Char('.')));
+    if (dot < 0)
+        return QString();
+    const QString extension = last.mid(dot + 1);
+    if (extension.isEmpty() || extension.size() > 8)
+        return QString();
+    for (const QChar c : extension)
+        if (!(c.isDigit() || (c.unicode() < 128 && c.isLetter())))
+            return QString();
+    return extension;
+}
+
 QString Singleton::saveImageAsJPEG(const QString &fileName, const QImage &image)
 {
     const QString name = safeFileName(fileName);

@@ -1,4 +1,10 @@
 #include "attachments/BarcodeList.h"
+#include "attachments/ImageCollectionCell.h"
+#include "state/Constants.h"
+#include "widgets/CellButton.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/View.h"
 #include "attachments/ScanView.h"
 #include "fields/FieldTextView.h"
 #include "support/TestEnvironment.h"
@@ -226,6 +232,33 @@ TEST(BarcodeListTest, AReusedRowTakesTheNewStateWhole)
     EXPECT_EQ(row.barcodeStatus->text(), "Unverified");
     EXPECT_EQ(row.statusIconName, "closeIcon");
     EXPECT_EQ(row.statusIconTint, QColor(229, 57, 53));
+}
+
+} // namespace
+} // namespace drovel::test
+
+namespace drovel::test {
+namespace {
+
+TEST(ImageCollectionCellTest, FreshItemLook)
+{
+    auto *cell = kit::Nib::loadFirst<ImageCollectionCell>(QStringLiteral("ImageCollectionCell"));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->bottomNameLabel->isHidden());
+    EXPECT_DOUBLE_EQ(kit::View::cornerRadius(cell), 4);
+    EXPECT_DOUBLE_EQ(kit::View::cornerRadius(cell->imageView), 4);
+    EXPECT_DOUBLE_EQ(kit::View::borderWidth(cell->imageView), 1);
+    EXPECT_EQ(kit::View::borderColor(cell->imageView), QColor::fromRgbF(0.8, 0.8, 0.8));
+    EXPECT_DOUBLE_EQ(kit::View::cornerRadius(cell->removeButton), 12);
+    EXPECT_DOUBLE_EQ(cell->bottomConstraintOfTransView(), 0);
+    EXPECT_TRUE(cell->transLayer->isHidden());
+    // The name font is 12 points scaled to the screen's width.
+    EXPECT_EQ(cell->bottomNameLabel->font().pixelSize(), kit::Fonts::font("Montserrat-Light", constants::scaledToScreenWidth(12)).pixelSize());
+
+    cell->resize(80, 100);
+    cell->setBottomConstraintOfTransView(20);
+    EXPECT_EQ(cell->transLayer->height(), 80) << "a document's name stays uncovered";
+    delete cell;
 }
 
 } // namespace

@@ -159,6 +159,28 @@ TEST(Links, PhoneLinksKeepOnlyWhatAPhoneNumberHas)
     EXPECT_FALSE(Singleton::telURL("call me"));
 }
 
+TEST(Links, AttachmentNamesKeepTasksApart)
+{
+    // Task 12 field 34 and task 123 field 4 no longer share a file.
+    EXPECT_EQ(Singleton::attachmentFileName(12, 34, std::nullopt, "m4a"), "12_34.m4a");
+    EXPECT_EQ(Singleton::attachmentFileName(123, 4, std::nullopt, "m4a"), "123_4.m4a");
+    EXPECT_EQ(Singleton::attachmentFileName(4711, 2, 0, "pdf"), "4711_2_0.pdf");
+    EXPECT_EQ(Singleton::attachmentFileName(4711, 2, 0, ""), "4711_2_0");
+
+    const std::pair<QString, QString> cases[] = {
+        {"https://files.example.com/doc/abc-report.final.pdf", "pdf"},
+        {"https://files.example.com/doc/scan.PDF", "PDF"},
+        {"https://files.example.com/doc/permit.pdf?X-Amz-Signature=ab.cd&x=1.exe", "pdf"},
+        {"https://files.example.com/doc/readme", ""},
+        {"https://files.example.com/doc/archive.tar.gz2345678", ""},
+        {"https://files.example.com/doc/note.p%2Fdf", ""},
+        {"https://files.example.com/doc/../../evil.sh", "sh"},
+        {"not an address", ""},
+    };
+    for (const auto &[address, extension] : cases)
+        EXPECT_EQ(Singleton::extensionFromAddress(address), extension) << address.toStdString();
+}
+
 TEST(Dates, DisplayPatternFollowsTheSessionProfile)
 {
     EXPECT_EQ(displayDateFormat(true), "dd MMM yyyy") << "no profile loaded";
