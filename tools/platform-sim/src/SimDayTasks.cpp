@@ -51,7 +51,7 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
             GeneratedDay generated = generateDay(day);
             QJsonObject task = showcase;
             const QString morning = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:30:00");
-            for (const QString key : {QStringLiteral("job_time"), QStringLiteral("job_pickup_datetime"),
+            for (const QString &key : {QStringLiteral("job_time"), QStringLiteral("job_pickup_datetime"),
                                       QStringLiteral("job_delivery_datetime")})
                 task.insert(key, morning);
             generated.tasks.prepend(QJsonArray{task});
