@@ -145,6 +145,8 @@ protected:
     void layoutContent() override;
 
 private:
+    // A value as lines and the check read it: a text unchanged, a number in decimals, else empty.
+    static QString lineText(const QJsonValue &value);
     // The column definition of a line's column, and a line's value.
     QJsonObject columnAt(int column) const;
     QJsonValue lineValue(int section, int position) const;

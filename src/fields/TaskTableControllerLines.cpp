@@ -33,16 +33,6 @@ namespace drovel {
 namespace {
 const QColor placeholderGrey = Qt::lightGray;
 
-// A value shown as text: a text unchanged, a number in decimals, anything else empty.
-QString textOf(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return json::numberText(value.toDouble());
-    return QString();
-}
-
 QString selectAValueText()
 {
     return localized(QStringLiteral("Select a value"));
@@ -51,6 +41,15 @@ QString selectAValueText()
 int linePosition(int tag) { return tag % 1000; }
 int lineSection(int tag) { return tag / 1000; }
 } // namespace
+
+QString TaskTableController::lineText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return json::numberText(value.toDouble());
+    return QString();
+}
 
 QJsonObject TaskTableController::columnAt(int column) const
 {
@@ -148,7 +147,7 @@ void TaskTableController::colourUnderline(TaskTableCell &cell, const QString &te
 
 void TaskTableController::configureTextCell(TaskTableCell &cell, const kit::IndexPath &path, bool dropDown)
 {
-    QString value = textOf(lineValue(path.section, path.row));
+    QString value = lineText(lineValue(path.section, path.row));
     // An unchosen drop-down holds its list of choices.
     if (dropDown && value.split(QLatin1Char(',')).size() >= 2)
         value.clear();
@@ -173,7 +172,7 @@ void TaskTableController::configureTextCell(TaskTableCell &cell, const kit::Inde
 void TaskTableController::configureNumberCell(TaskTableCell &cell, const kit::IndexPath &path)
 {
     cell.subTitleTextView->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    cell.subTitleTextView->setPlainText(textOf(lineValue(path.section, path.row)));
+    cell.subTitleTextView->setPlainText(lineText(lineValue(path.section, path.row)));
 }
 
 void TaskTableController::configurePhoneCell(TaskTableCell &cell, const kit::IndexPath &path)

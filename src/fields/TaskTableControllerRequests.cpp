@@ -23,16 +23,6 @@ namespace drovel {
 namespace {
 const QString requestPath = QStringLiteral("update_tb_custom_field");
 
-// A value as the check reads it: a text unchanged, a number in decimals, anything else empty.
-QString checkedText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return json::numberText(value.toDouble());
-    return QString();
-}
-
 bool cachingOn()
 {
     return kit::UserDefaults::standard().integer(keys::appCaching) == 1;
@@ -93,7 +83,7 @@ bool TaskTableController::validateRows()
                                          : !value.isDouble();
                 break;
             case Rule::phone:
-                fails = checkedText(value).size() < 6;
+                fails = lineText(value).size() < 6;
                 break;
             }
             if (!fails)
