@@ -16,7 +16,7 @@ enum class DETAIL_SECTION {
 
 enum class DETAIL_ROWS { job, user, location, description, orderId, jobLoad, destinationLocation };
 
-enum class ImageType {
+enum class ImageType : quint8 {
     none, image, customFieldImage, dropDownImage, createTaskImage, taskDescription, signatureImage,
     SignatureImage, signupSignatureImage, signupImage, audio, document, bankDocuments, bankDocImage
 };

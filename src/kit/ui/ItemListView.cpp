@@ -33,6 +33,12 @@ ItemListView::ItemListView(QWidget *parent) : QScrollArea(parent), m_content(new
     setWidgetResizable(false);
     new TapGestureRecognizer(m_content, [this](GestureRecognizer &g) { handleTap(g.location()); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { showVisibleCells(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { showVisibleCells(); });
+}
+
+void ItemListView::setScrollsHorizontally(bool horizontal)
+{
+    m_horizontal = horizontal;
 }
 
 ItemListView::~ItemListView() = default;
@@ -250,6 +256,10 @@ void ItemListView::deleteSections(const QList<int> &sections)
 
 void ItemListView::layoutRows()
 {
+    if (m_horizontal) {
+        layoutLine();
+        return;
+    }
     // The list's own width: the viewport catches up only once the list has been shown.
     const int width = this->width();
     QList<Section> sections(m_counts.size());
@@ -307,14 +317,52 @@ void ItemListView::layoutRows()
     verticalScrollBar()->setRange(0, std::max(0, y - height()));
 }
 
+// One line across every section, each item at the top; the content is as wide as the items.
+void ItemListView::layoutLine()
+{
+    QList<Section> sections(m_counts.size());
+    int x = 0, bottom = 0;
+    for (int s = 0; s < m_counts.size(); ++s) {
+        Section &section = sections[s];
+        const int n = m_counts[s];
+        section.rects.resize(n);
+        section.lineBottoms.resize(n);
+        for (int r = 0; r < n; ++r) {
+            const QSize size = cellSize({s, r}, this->width());
+            if (x > 0)
+                x += itemSpacing;
+            section.rects[r] = QRect(x, 0, size.width(), size.height());
+            section.lineBottoms[r] = std::max(size.height(), 1);
+            bottom = std::max(bottom, size.height());
+            x += size.width();
+        }
+    }
+    m_sections = sections;
+    m_layoutWidth = this->width();
+    m_content->resize(x, std::max(bottom, height()));
+    horizontalScrollBar()->setRange(0, std::max(0, x - this->width()));
+    verticalScrollBar()->setRange(0, 0);
+}
+
 QRect ItemListView::visibleRect() const
 {
+    if (m_horizontal)
+        return QRect(QPoint(horizontalScrollBar()->value(), 0), size());
     return QRect(QPoint(0, verticalScrollBar()->value()), size());
 }
 
 QList<IndexPath> ItemListView::pathsIn(const QRect &area) const
 {
     QList<IndexPath> paths;
+    if (m_horizontal) {
+        for (int s = 0; s < m_sections.size(); ++s)
+            for (int r = 0; r < m_sections[s].rects.size(); ++r) {
+                const QRect &rect = m_sections[s].rects[r];
+                if (rect.left() <= area.right() && rect.left() + std::max(rect.width(), 1) > area.left())
+                    paths.append({s, r});
+            }
+        return paths;
+    }
     for (int s = 0; s < m_sections.size(); ++s) {
         const Section &section = m_sections[s];
         const auto first = std::upper_bound(section.lineBottoms.begin(), section.lineBottoms.end(), area.top());
@@ -357,7 +405,8 @@ void ItemListView::showVisibleFooters(const QRect &area)
 
 void ItemListView::showVisibleCells()
 {
-    const QRect area = visibleRect().adjusted(0, -preloadMargin, 0, preloadMargin);
+    const QRect area = m_horizontal ? visibleRect().adjusted(-preloadMargin, 0, preloadMargin, 0)
+                                    : visibleRect().adjusted(0, -preloadMargin, 0, preloadMargin);
     if (makesFootersInView)
         showVisibleFooters(area);
     const QList<IndexPath> wanted = pathsIn(area);
@@ -418,7 +467,7 @@ void ItemListView::recycleAll()
 void ItemListView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    if (width() != m_layoutWidth)
+    if (width() != m_layoutWidth || m_horizontal)
         layoutRows();
     else
         verticalScrollBar()->setRange(0, std::max(0, m_content->height() - height()));

@@ -85,6 +85,9 @@ public:
     // Footers made only while their sections are in view, for lists of many sections whose footer
     // heights the subclass knows without the views.
     bool makesFootersInView = false;
+    // All items in one line that scrolls sideways (an attachment strip); no headers or footers. Set before the first reload.
+    void setScrollsHorizontally(bool horizontal);
+    bool scrollsHorizontally() const { return m_horizontal; }
     std::optional<IndexPath> selectedIndexPath() const { return m_selected; }
     // Selects without telling the delegate, as a program selection does.
     void selectItem(const IndexPath &path, ScrollPosition position = ScrollPosition::none);
@@ -128,6 +131,7 @@ private:
     bool exists(const IndexPath &path) const;
     void rebuild();
     void layoutRows();
+    void layoutLine();
     void showVisibleCells();
     void showVisibleFooters(const QRect &area);
     QRect visibleRect() const;
@@ -149,6 +153,7 @@ private:
     QHash<int, QWidget *> m_footers;
     std::optional<IndexPath> m_selected;
     bool m_allowsSelection = true;
+    bool m_horizontal = false;
     QPointer<RefreshControl> m_refresh;
     PanGestureRecognizer *m_pull = nullptr;
 };

@@ -305,6 +305,16 @@ QJsonObject PlatformSim::readFixture(const QString &fileName) const
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
+std::optional<QByteArray> PlatformSim::attachment(const QString &name) const
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')))
+        return std::nullopt;
+    QFile f(d->dataDir + QStringLiteral("/attachments/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
 PlatformSim::Handler PlatformSim::fixture(const QString &fileName) const
 {
     return [fileName](const RecordedRequest &, PlatformSim &sim) { return SimReply::json(sim.readFixture(fileName)); };
@@ -489,6 +499,10 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
         else
             reply = route->handler(r, sim);
     }
+    // Fixtures name the files this stand-in serves by a scheme of their own, as its port is known
+    // only once it listens.
+    if (reply.contentType == "application/json")
+        reply.body.replace("sim://attachments/", (sim.baseUrl() + QStringLiteral("attachments/")).toUtf8());
     responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
 }
 

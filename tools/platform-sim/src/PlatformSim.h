@@ -95,6 +95,9 @@ public:
     // A handler answering with a JSON file of the data folder.
     Handler fixture(const QString &fileName) const;
     QJsonObject readFixture(const QString &fileName) const;
+    // The bytes of a file the stand-in serves as a download ("attachments/<name>"); absent for a
+    // name that is not a plain file name of that folder.
+    std::optional<QByteArray> attachment(const QString &name) const;
 
     // Answers the path with this reply from now on, whatever its route says (a canned reply).
     void setReply(const QString &path, const SimReply &reply);

@@ -153,6 +153,22 @@ SimReply mapTile(const RecordedRequest &r, PlatformSim &)
     return {200, png, "image/png"};
 }
 
+// Shipped attachments: documents, photos and voice notes of the demo's tasks. A query (the
+// platform's addresses are signed) changes nothing.
+SimReply attachmentFile(const RecordedRequest &r, PlatformSim &sim)
+{
+    const QString name = r.path.section(QLatin1Char('/'), 1);
+    const std::optional<QByteArray> bytes = sim.attachment(name);
+    if (!bytes)
+        return SimReply{404, "Not found", "text/plain"};
+    static const QHash<QString, QByteArray> types{{QStringLiteral("pdf"), "application/pdf"},
+                                                 {QStringLiteral("jpg"), "image/jpeg"},
+                                                 {QStringLiteral("m4a"), "audio/mp4"},
+                                                 {QStringLiteral("png"), "image/png"},
+                                                 {QStringLiteral("docx"), "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}};
+    return SimReply{200, *bytes, types.value(name.section(QLatin1Char('.'), -1), "application/octet-stream")};
+}
+
 } // namespace
 
 QList<PlatformSim::Route> serviceRoutes(const PlatformSim &sim)
@@ -175,6 +191,7 @@ QList<PlatformSim::Route> serviceRoutes(const PlatformSim &sim)
          false, googleDirections},
         {QStringLiteral("s3/*"), QStringLiteral("PUT"), {}, false, putObject},
         {QStringLiteral("files/*"), get, {}, false, fileOfSize},
+        {QStringLiteral("attachments/*"), get, {}, false, attachmentFile},
         {QStringLiteral("tiles/*"), get, {}, false, mapTile},
     };
 }

@@ -1,0 +1,5 @@
+#include "attachments/Logging.h"
+
+namespace drovel {
+Q_LOGGING_CATEGORY(lcAttachments, "drovel.attachments")
+} // namespace drovel
