@@ -1,13 +1,14 @@
 #pragma once
-#include <QString>
+#include <QUrl>
 
 namespace drovel {
 
-// What the voice-note recorder row reports: a recording finished for the field at the index.
+// What the voice-note recorder row tells its owner about the field at the section index.
 class SaveAudioDelegate {
 public:
     virtual ~SaveAudioDelegate() = default;
-    virtual void saveRecordedAudio(int fieldIndex, const QString &filePath) = 0;
+    virtual void audioRecordingDiscarded(int sectionIndex) = 0;
+    virtual void audioRecordingSaved(const QUrl &fileURL, int sectionIndex) = 0;
 };
 
 } // namespace drovel

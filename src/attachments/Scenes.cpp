@@ -4,6 +4,8 @@
 #include "attachments/BarcodeList.h"
 #include "attachments/ImageCollectionCell.h"
 #include "attachments/ImageTableCell.h"
+#include "attachments/RecordingCollectionCell.h"
+#include "attachments/RecordingView.h"
 #include "attachments/SavedAudioTableViewCell.h"
 #include "attachments/ScanView.h"
 
@@ -18,6 +20,8 @@ void registerScenes()
     kit::Nib::registerNib<ImageCollectionCell>(QStringLiteral("ImageCollectionCell"));
     kit::Nib::registerNib<AudioTableViewCell>(QStringLiteral("AudioTableViewCell"));
     kit::Nib::registerNib<SavedAudioTableViewCell>(QStringLiteral("SavedAudioTableViewCell"));
+    kit::Nib::registerNib<RecordingCollectionCell>(QStringLiteral("RecordingCollectionCell"));
+    kit::Nib::registerNib<RecordingView>(QStringLiteral("RecordingView"));
     kit::Nib::registerNib<ScanView>(ScannerView::nibName);
 }
 

@@ -50,6 +50,8 @@ public:
     // Ends the file; does nothing when never started.
     void stop();
     bool isRecording() const { return m_recording; }
+    // From the first record until the stop (pauses included).
+    bool isStarted() const { return m_started; }
     // Seconds recorded so far, pauses left out.
     double currentTime() const;
 
