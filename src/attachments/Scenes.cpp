@@ -8,6 +8,7 @@
 #include "attachments/RecordingView.h"
 #include "attachments/SavedAudioTableViewCell.h"
 #include "attachments/ScanView.h"
+#include "attachments/SignatureView.h"
 
 #include "kit/ui/Nib.h"
 
@@ -22,6 +23,7 @@ void registerScenes()
     kit::Nib::registerNib<SavedAudioTableViewCell>(QStringLiteral("SavedAudioTableViewCell"));
     kit::Nib::registerNib<RecordingCollectionCell>(QStringLiteral("RecordingCollectionCell"));
     kit::Nib::registerNib<RecordingView>(QStringLiteral("RecordingView"));
+    kit::Nib::registerNib<SignatureView>(QStringLiteral("SignatureView"));
     kit::Nib::registerNib<ScanView>(ScannerView::nibName);
 }
 
