@@ -1,5 +1,8 @@
 #include "DemoHost.h"
 
+#include "attachments/ImageCaptionViewController.h"
+#include "attachments/ImagesPreview.h"
+#include "attachments/SignatureView.h"
 #include "detail/ChangeStatusViewController.h"
 #include "entry/SigninViewController.h"
 #include "fields/TaskTableController.h"
@@ -11,6 +14,8 @@
 #include "notify/OpenTokViewController.h"
 #include "notify/PushBanner.h"
 #include "model/CustomFields.h"
+#include "model/TasksAssignedToDate.h"
+#include "util/ImageCache.h"
 #include "state/Singleton.h"
 
 #include "kit/ui/Application.h"
@@ -23,6 +28,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -257,6 +263,7 @@ void DemoHost::tour(std::function<void()> then)
     auto pop = [navigation] { navigation->popViewController(false); };
     auto statusPopup = std::make_shared<QPointer<drovel::ChangeStatusViewController>>();
     auto tableField = std::make_shared<QPointer<drovel::TaskTableController>>();
+    auto overlay = std::make_shared<QPointer<QWidget>>();
 
     auto home = [navigation] { return qobject_cast<drovel::HomeBaseController *>(navigation->topViewController()); };
     auto nothing = [] {};
@@ -377,6 +384,95 @@ void DemoHost::tour(std::function<void()> then)
                   },
                   [this] { nextStop(); });
         },
+        // The showcase task's attachments: its image field's photos full screen, a picked photo with
+        // its caption bar, a signature drawn on the pad, and the voice-note panel.
+        [=, this] {
+            visit(QStringLiteral("image-preview"),
+                  [this, top, overlay] {
+                      const auto task = showcaseTask();
+                      const int index = task ? fieldIndex(*task, QStringLiteral("Image")) : -1;
+                      if (index < 0)
+                          return;
+                      const auto &field = *task->customFieldArray->at(index);
+                      auto *preview = new drovel::ImagesPreview(top()->view());
+                      preview->setImages(field.imageArray);
+                      preview->captionArray = field.captionArray.value_or(QList<drovel::CaptionPtr>());
+                      preview->imageType = drovel::ImageType::customFieldImage;
+                      preview->collectionViewTag = index;
+                      preview->setGeometry(top()->view()->rect());
+                      preview->show();
+                      preview->raise();
+                      preview->showImage(1);
+                      *overlay = preview;
+                  },
+                  [overlay] { delete overlay->data(); }, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("image-caption"),
+                  [this, top] {
+                      const auto task = showcaseTask();
+                      const int index = task ? fieldIndex(*task, QStringLiteral("Image")) : -1;
+                      // The photo the preview fetched, as if just taken.
+                      QImage photo;
+                      if (index >= 0 && !task->customFieldArray->at(index)->imageArray.isEmpty())
+                          photo = drovel::ImageCache::shared()
+                                      .object(task->customFieldArray->at(index)->imageArray.first().toString())
+                                      .value_or(QImage());
+                      if (photo.isNull()) {
+                          photo = QImage(640, 480, QImage::Format_RGB32);
+                          photo.fill(QColor(70, 149, 246));
+                      }
+                      auto *caption = new drovel::ImageCaptionViewController;
+                      caption->image = photo;
+                      caption->pickerTag = index;
+                      top()->present(caption, false);
+                      kit::Dispatch::mainAfter(0.3, [caption = QPointer<drovel::ImageCaptionViewController>(caption)] {
+                          if (caption)
+                              caption->captionTextView->setPlainText(QStringLiteral("Shelf restocked, top row"));
+                      });
+                  },
+                  dismiss, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("signature"),
+                  [this, top, overlay] {
+                      const auto task = showcaseTask();
+                      auto *popup = new drovel::SignatureView(top()->view());
+                      popup->imageType = drovel::ImageType::SignatureImage;
+                      popup->customSignatureIndex = task ? fieldIndex(*task, QStringLiteral("Signature")) : -1;
+                      popup->setGeometry(top()->view()->rect());
+                      popup->show();
+                      popup->raise();
+                      // The agent signs: one stroke across the pad.
+                      using Stroke = drovel::SignaturView::Stroke;
+                      drovel::SignaturView *pad = popup->signaturePlace;
+                      const double w = pad->width(), h = pad->height();
+                      pad->pan(Stroke::began, {w * 0.1, h * 0.6});
+                      for (int i = 1; i <= 40; ++i) {
+                          const double x = w * (0.1 + 0.8 * i / 40.0);
+                          pad->pan(Stroke::changed, {x, h * (0.5 + 0.18 * std::sin(i / 3.0)) - (i % 10 < 3 ? h * 0.12 : 0)});
+                      }
+                      pad->pan(Stroke::ended, {w * 0.9, h * 0.45});
+                      *overlay = popup;
+                  },
+                  [overlay] { delete overlay->data(); }, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("voice-note-panel"),
+                  [this, top, overlay] {
+                      const auto task = showcaseTask();
+                      const int index = task ? fieldIndex(*task, QStringLiteral("Audio")) : -1;
+                      auto *popup = new drovel::SignatureView(top()->view());
+                      popup->setDoneTag(index);
+                      popup->showRecordingView(index);
+                      popup->isRecordingFlow = true;
+                      popup->setGeometry(top()->view()->rect());
+                      popup->show();
+                      popup->raise();
+                      *overlay = popup;
+                  },
+                  [overlay] { delete overlay->data(); }, [this] { nextStop(); });
+        },
         [=, this] {
             visit(QStringLiteral("change-status"),
                   [top, statusPopup] {
@@ -426,34 +522,46 @@ void DemoHost::tour(std::function<void()> then)
     nextStop();
 }
 
+int DemoHost::fieldIndex(const drovel::TasksAssignedToDate &task, const QString &dataType)
+{
+    if (!task.customFieldArray)
+        return -1;
+    const auto &fields = *task.customFieldArray;
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i]->dataType == dataType)
+            return i;
+    return -1;
+}
+
+std::shared_ptr<drovel::TasksAssignedToDate> DemoHost::showcaseTask()
+{
+    for (const auto &group : drovel::NetworkingHelper::shared().dayTasksListArray)
+        for (const auto &task : group)
+            if (task && fieldIndex(*task, QStringLiteral("Table")) >= 0) {
+                Singleton::shared().selectedTaskDetails = task;
+                return task;
+            }
+    m_failures << QStringLiteral("the showcase task in the day");
+    return nullptr;
+}
+
 drovel::TaskTableController *DemoHost::openTableField()
 {
-    for (const auto &group : drovel::NetworkingHelper::shared().dayTasksListArray) {
-        for (const auto &task : group) {
-            if (!task || !task->customFieldArray)
-                continue;
-            const auto &fields = *task->customFieldArray;
-            for (int i = 0; i < fields.size(); ++i) {
-                if (fields[i]->dataType != QLatin1String("Table"))
-                    continue;
-                auto *screen = qobject_cast<drovel::TaskTableController *>(
-                    kit::Storyboard(QStringLiteral("Home")).instantiateViewController(drovel::TaskTableController::identifier));
-                if (!screen)
-                    return nullptr;
-                Singleton::shared().selectedTaskDetails = task;
-                screen->currentTask = task;
-                screen->selectedIndex = i;
-                screen->jobId = task->jobId;
-                screen->jobStatus = task->jobStatus;
-                screen->appOptionalField = task->arrivedOptionalField ? task->arrivedOptionalField->value : std::nullopt;
-                const qint64 status = task->jobStatus.value_or(0);
-                screen->taskStatus = status == 2 || status == 3 || status == 8 || status == 9;
-                return screen;
-            }
-        }
-    }
-    m_failures << QStringLiteral("a task with a table field in the day");
-    return nullptr;
+    const auto task = showcaseTask();
+    if (!task)
+        return nullptr;
+    auto *screen = qobject_cast<drovel::TaskTableController *>(
+        kit::Storyboard(QStringLiteral("Home")).instantiateViewController(drovel::TaskTableController::identifier));
+    if (!screen)
+        return nullptr;
+    screen->currentTask = task;
+    screen->selectedIndex = fieldIndex(*task, QStringLiteral("Table"));
+    screen->jobId = task->jobId;
+    screen->jobStatus = task->jobStatus;
+    screen->appOptionalField = task->arrivedOptionalField ? task->arrivedOptionalField->value : std::nullopt;
+    const qint64 status = task->jobStatus.value_or(0);
+    screen->taskStatus = status == 2 || status == 3 || status == 8 || status == 9;
+    return screen;
 }
 
 void DemoHost::nextStop()

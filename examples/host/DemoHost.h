@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace drovel {
+class TasksAssignedToDate;
 class TaskTableController;
 }
 
@@ -59,6 +60,10 @@ private:
     void nextStop();
     // The table field screen of the day's first task with a "Table" field, set as the task detail sets it.
     drovel::TaskTableController *openTableField();
+    // The day's showcase task (the one with a field of every kind), made the open task, and the
+    // index of its first field of a data type (-1 without one).
+    std::shared_ptr<drovel::TasksAssignedToDate> showcaseTask();
+    static int fieldIndex(const drovel::TasksAssignedToDate &task, const QString &dataType);
     void visit(const QString &name, std::function<void()> open, std::function<void()> close,
                std::function<void()> then);
 

@@ -44,6 +44,7 @@ AudioTableViewCell::AudioTableViewCell(QWidget *parent)
     kit::View::setBackgroundColor(this, Qt::white);
     micButton->setFlat(true);
     kit::View::setBackgroundColor(micButton, accent);
+    micButton->setStyleSheet(QStringLiteral("QPushButton{background-color:rgb(70,149,246);border:none;border-radius:%1px;}").arg(micSide / 2));
     kit::View::setCornerRadius(micButton, micSide / 2.0);
     kit::View::setTemplateImage(micButton, Singleton::shared().imageFromBundle(QStringLiteral("mic")), Qt::white);
     icon->setContentMode(kit::ImageView::ContentMode::scaleAspectFit);

@@ -98,6 +98,7 @@ void ImageCaptionViewController::setUpNavigationBar()
 void ImageCaptionViewController::setUpCaptionTextView()
 {
     kit::View::setBackgroundColor(captionTextView, QColor(0, 0, 0, 204));
+    captionTextView->setStyleSheet(QStringLiteral("QPlainTextEdit{background-color:rgba(0,0,0,204);color:white;border:none;}"));
     captionTextView->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledSize16()));
     kit::View::setTextColor(captionTextView, Qt::white);
     captionTextView->setFrameShape(QFrame::NoFrame);
@@ -117,6 +118,7 @@ void ImageCaptionViewController::setUpSendButton()
     sendButtonOutlet->setFlat(true);
     kit::View::setBackgroundColor(sendButtonOutlet, QColor(70, 149, 246));
     kit::View::setCornerRadius(sendButtonOutlet, 18);
+    sendButtonOutlet->setStyleSheet(QStringLiteral("QPushButton{background-color:rgb(70,149,246);border:none;border-radius:18px;}"));
     kit::View::setTemplateImage(sendButtonOutlet, Singleton::shared().imageFromBundle(QStringLiteral("right_arrow")), Qt::white);
 }
 

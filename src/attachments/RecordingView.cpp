@@ -102,6 +102,9 @@ void RecordingView::setUpMicButton()
 {
     kit::View::setBackgroundColor(micButton, QColor(229, 57, 53));
     kit::View::setCornerRadius(micButton, micSide / 2.0);
+    // A flat button paints no palette fill.
+    micButton->setStyleSheet(QStringLiteral("QPushButton{background-color:rgb(229,57,53);border:none;border-radius:%1px;}"
+                                            "QPushButton:disabled{background-color:rgba(229,57,53,140);}").arg(micSide / 2));
     micButton->setFlat(true);
     micButton->setIconSize(QSize(32, 32));
     setControlImage(micButton, QStringLiteral("mic"), 1, true);

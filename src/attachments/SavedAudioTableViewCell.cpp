@@ -54,6 +54,7 @@ SavedAudioTableViewCell::SavedAudioTableViewCell(QWidget *parent)
     playPauseButton->setFlat(true);
     playPauseButton->setFixedSize(36, 36);
     kit::View::setBackgroundColor(playPauseButton, accent);
+    playPauseButton->setStyleSheet(QStringLiteral("QPushButton{background-color:rgb(70,149,246);border:none;border-radius:18px;}"));
     kit::View::setCornerRadius(playPauseButton, 18);
     deleteButton->setFlat(true);
     deleteButton->setFixedSize(24, 24);

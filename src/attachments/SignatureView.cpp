@@ -140,7 +140,7 @@ SignatureView::SignatureView(QWidget *parent)
     : QWidget(parent), titleLabel(new QLabel(this)), signaturePlace(new SignaturView(this)), doneButton(new QPushButton(this)),
       resetButton(new QPushButton(this)), cancelButton(new QPushButton(this)), signatureImageView(new kit::ImageView(this))
 {
-    kit::View::setBackgroundColor(this, QColor(0, 0, 0, 230));
+    kit::View::setBackgroundColor(this, QColor(18, 18, 18));
     titleLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), constants::scaledToScreenWidth(16)));
     kit::View::setTextColor(titleLabel, Qt::white);
     titleLabel->setAlignment(Qt::AlignCenter);
@@ -195,9 +195,9 @@ void SignatureView::layoutContent()
     signaturePlace->setGeometry(pad);
     signatureImageView->setGeometry(pad);
     const int buttons = pad.bottom() + 20;
-    resetButton->setGeometry(15, buttons, 90, 40);
-    cancelButton->setGeometry(w / 2 - 45, buttons, 90, 40);
-    doneButton->setGeometry(w - 15 - 90, buttons, 90, 40);
+    resetButton->setGeometry(10, buttons, 120, 40);
+    cancelButton->setGeometry(w / 2 - 55, buttons, 110, 40);
+    doneButton->setGeometry(w - 10 - 110, buttons, 110, 40);
     if (recordingView)
         recordingView->setGeometry(pad.x(), pad.y(), int(constants::screenWidth() - 30), int(constants::screenBounds().height() * 0.673));
 }
