@@ -304,7 +304,7 @@ void ImageTableCell::setUpImageItem(ImageCollectionCell *item, int index, const 
         connect(item->removeButton, &QPushButton::clicked, item, [this, button = item->removeButton] { deleteOptionalImage(button->tag); });
         const QString name = list[index]->taskDescription.value_or(QString());
         if (isLocalImage(name)) {
-            ImageLoader::loadLocalImage(item->imageView, name, placeholder);
+            ImageLoader::loadLocalThumbnail(item->imageView, name, placeholder, QSize(82, 82));
             if (IJReachability::isConnectedToNetwork()) {
                 if (nothingUnsynced()) {
                     item->removeButton->hide();
@@ -349,7 +349,7 @@ void ImageTableCell::setUpFieldImageItem(ImageCollectionCell *item, int index, c
                     item->removeButton->setHidden(isFromEditTask);
                     showLook(item, false);
                 }
-                ImageLoader::loadLocalImage(item->imageView, name, placeholder);
+                ImageLoader::loadLocalThumbnail(item->imageView, name, placeholder, QSize(82, 82));
             } else {
                 item->removeButton->setHidden(isFromEditTask);
                 showLook(item, false);
@@ -405,7 +405,7 @@ void ImageTableCell::setUpDocumentItem(ImageCollectionCell *item, int index)
         if (isLocalImage(entry)) {
             item->removeButton->hide();
             showLook(item, true);
-            ImageLoader::loadLocalImage(item->imageView, entry, placeholder);
+            ImageLoader::loadLocalThumbnail(item->imageView, entry, placeholder, QSize(82, 100));
         } else {
             item->removeButton->show();
             showLook(item, false);

@@ -10,6 +10,8 @@
 #include "kit/core/Dispatch.h"
 
 #include <QFileInfo>
+#include <QImageReader>
+#include <QtMath>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
@@ -119,6 +121,39 @@ void ImageLoader::loadImageFromLocalFile(const QString &name, kit::ImageView *vi
     view->setContentMode(mode);
     view->setClipsToBounds(true);
     loadLocalImage(view, name, placeholder);
+}
+
+QImage ImageLoader::thumbnail(const QString &path, QSize size)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && size.isValid() && (full.width() > size.width() || full.height() > size.height()))
+        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
+void ImageLoader::loadLocalThumbnail(kit::ImageView *view, const QString &name, const QImage &placeholder, QSize size)
+{
+    view->setImage(placeholder);
+    QPointer<kit::ImageView> guard(view);
+    const qreal scale = view->devicePixelRatioF();
+    const QSize pixels(qCeil(size.width() * scale), qCeil(size.height() * scale));
+    const QString key = QStringLiteral("%1@%2x%3").arg(name).arg(pixels.width()).arg(pixels.height());
+    if (auto cached = cache().object(key)) {
+        setOnMain(guard, *cached);
+        return;
+    }
+    const QString path = Auxillary::imageFilePath(name);
+    (void)QtConcurrent::run([path, key, pixels, guard] {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return;
+        const QImage image = thumbnail(path, pixels);
+        if (image.isNull())
+            return;
+        cache().setObject(key, image);
+        setOnMain(guard, image);
+    });
 }
 
 void ImageLoader::loadLocalImage(kit::ImageView *view, const QString &name, const QImage &placeholder)

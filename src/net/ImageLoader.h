@@ -25,6 +25,11 @@ public:
     static void loadRemoteImage(kit::ImageView *view, const QString &address, const QImage &placeholder,
                                 const kit::IndexPath &path, QObject *container);
     static void loadLocalImage(kit::ImageView *view, const QString &name, const QImage &placeholder);
+    // A file of the image folder decoded straight at a size that covers `size` (points, at the
+    // screen's scale), for strips of thumbnails: a camera picture is never decoded whole.
+    static void loadLocalThumbnail(kit::ImageView *view, const QString &name, const QImage &placeholder, QSize size);
+    // Any thread; null when the file holds no image.
+    static QImage thumbnail(const QString &path, QSize size);
     static void setImageFromURL(kit::ImageView *view, const QString &address, const QImage &placeholder);
 
     static QImage corruptedImage();

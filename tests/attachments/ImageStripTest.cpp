@@ -141,6 +141,30 @@ TEST_F(ImageStrip, TaskImagesShowUploadingWhileOnlineWithNothingPending)
         EXPECT_TRUE(done.item(i)->removeButton->isHidden()) << "a finished task removes nothing";
 }
 
+TEST_F(ImageStrip, LocalPicturesDecodeAtThumbnailSizeAndThePictureShowsThem)
+{
+    QImage camera(2000, 1500, QImage::Format_RGB32);
+    camera.fill(Qt::darkCyan);
+    camera.save(Singleton::imageFilePath("camera.jpg"), "JPEG");
+    auto images = field("Image");
+    images->imageArray = QJsonArray{"camera.jpg", "http://127.0.0.1:1/b.jpg"};
+    auto docs = field("Document");
+    docs->addedDocumentArray = {"http://127.0.0.1:1/files/abc-report.final.pdf"};
+    kit::Reachability::shared().force(false);
+    selectTask(12, 4, {images, docs});
+    Strip strip(ImageType::customFieldImage, 0);
+    ASSERT_TRUE(waitUntil([&] { return strip.item(0)->imageView->image().size() != Singleton::shared().imageFromBundle("imagePlaceholder").size(); }));
+    const QImage shown = strip.item(0)->imageView->image();
+    EXPECT_LE(shown.height(), 2 * 82) << "not the camera's 1500 rows";
+    EXPECT_GE(shown.height(), 82);
+    // The strip as the agent sees it, kept beside the test run for a look.
+    Strip documents(ImageType::document, 1);
+    const QImage picture = strip.cell.grab().toImage();
+    EXPECT_TRUE(picture.save(QDir(testHome()).filePath("strip.png")));
+    EXPECT_NE(picture.pixel(15 + 41, 8 + 41), picture.pixel(2, 2)) << "an item is drawn";
+    kit::Reachability::shared().force(std::nullopt);
+}
+
 TEST_F(ImageStrip, DocumentsShowTheirIconAndTheNameAfterTheLastDash)
 {
     auto docs = field("Document");

@@ -15,6 +15,7 @@
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/View.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -137,6 +138,9 @@ TEST_F(VoiceNotePlayers, OnePlayerAtATime)
     EXPECT_EQ(kit::View::alpha(item->progressView), 0);
     EXPECT_EQ(item->progress(), 0);
     EXPECT_EQ(device->made, 3);
+    // The row playing and the item at rest, kept beside the test run for a look.
+    EXPECT_TRUE(row.grab().toImage().save(QDir(testHome()).filePath("voice-note-row.png")));
+    EXPECT_TRUE(strip.grab().toImage().save(QDir(testHome()).filePath("voice-note-item.png")));
 }
 
 TEST_F(VoiceNotePlayers, PlaybackTimeShowsMinutesOfTheHour)
