@@ -337,22 +337,17 @@ void AudioTableViewCell::finishRecording()
     startTimer.reset();
     currentTimer.reset();
     stopDuration = 0;
-    std::unique_ptr<kit::AudioRecorder> recorder = std::move(audioRecorder);
-    if (!recorder || !recorder->isStarted())
+    if (!audioRecorder)
         return;
-    // The file is complete only once the recorder says it stopped: keep it until then.
-    kit::AudioRecorder *stopping = recorder.release();
     ++m_stopping;
     QPointer<AudioTableViewCell> self(this);
-    stopping->didFinishRecording = [self, stopping](bool) {
-        stopping->deleteLater();
+    kit::AudioRecorder::stopAndRelease(std::move(audioRecorder), [self] {
         if (!self || --self->m_stopping > 0 || !self->m_afterStop)
             return;
         const auto next = std::move(self->m_afterStop);
         self->m_afterStop = nullptr;
         next();
-    };
-    stopping->stop();
+    });
 }
 
 void AudioTableViewCell::saveRecording()

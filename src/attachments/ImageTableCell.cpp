@@ -3,6 +3,9 @@
 #include "attachments/ImageCollectionCell.h"
 #include "attachments/ImageTableDelegate.h"
 #include "attachments/Logging.h"
+#include "model/TaskDataModel.h"
+#include "net/Logging.h"
+#include "net/FileDownloads.h"
 #include "net/IJReachability.h"
 #include "net/ImageLoader.h"
 #include "net/NetworkingHelper.h"
@@ -35,7 +38,6 @@ const QString itemIdentifier = QStringLiteral("ImageCollectionCell");
 const QString recordingIdentifier = QStringLiteral("RecordingCollectionCell");
 constexpr int taskImagesTag = 2000;
 
-bool isFinished(qint64 status) { return status == 2 || status == 3 || status == 8 || status == 9; }
 
 const QStringList &taskDocumentIcons()
 {
@@ -83,10 +85,6 @@ bool takesTouches(const QWidget *item)
     return !v.isValid() || v.toBool();
 }
 
-QString withoutQuery(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-}
 
 } // namespace
 
@@ -185,7 +183,7 @@ bool ImageTableCell::nothingUnsynced()
 
 bool ImageTableCell::isRemovable(const TasksAssignedToDate &task, bool beforeStart)
 {
-    if (!task.jobStatus || isFinished(*task.jobStatus))
+    if (!task.jobStatus || TaskDataModel::isFinishedStatus(*task.jobStatus))
         return false;
     const auto arrived = task.arrivedOptionalField ? task.arrivedOptionalField->value : std::nullopt;
     const auto accept = task.acceptOptionalField ? task.acceptOptionalField->value : std::nullopt;
@@ -320,7 +318,7 @@ void ImageTableCell::setUpImageItem(ImageCollectionCell *item, int index, const 
             ImageLoader::loadRemoteImage(item->imageView, name, placeholder, path, imageCollectionView);
         }
     }
-    if (taskData && taskData->jobStatus && isFinished(*taskData->jobStatus))
+    if (taskData && taskData->jobStatus && TaskDataModel::isFinishedStatus(*taskData->jobStatus))
         item->removeButton->hide();
 }
 
@@ -469,7 +467,7 @@ void ImageTableCell::setUpDocumentItem(ImageCollectionCell *item, int index)
 
 void ImageTableCell::applyDocumentItemState(ImageCollectionCell *item, const CustomFieldsPtr &field)
 {
-    if (taskData && taskData->jobStatus && isFinished(*taskData->jobStatus)) {
+    if (taskData && taskData->jobStatus && TaskDataModel::isFinishedStatus(*taskData->jobStatus)) {
         item->removeButton->hide();
         return;
     }
@@ -596,7 +594,7 @@ void ImageTableCell::downloadFile(ImageCollectionCell *item, const std::optional
                                       ? task->customFieldArray->at(fieldIndex)
                                       : nullptr;
     if (!IJReachability::isConnectedToNetwork()) {
-        if (!task || !task->jobStatus || isFinished(*task->jobStatus) || !field || !isRemovable(*task, field->before_start))
+        if (!task || !task->jobStatus || TaskDataModel::isFinishedStatus(*task->jobStatus) || !field || !isRemovable(*task, field->before_start))
             item->removeButton->hide();
         else
             item->removeButton->setHidden(isFromEditTask || field->appSide != QLatin1String("1"));
@@ -614,7 +612,7 @@ void ImageTableCell::downloadFile(ImageCollectionCell *item, const std::optional
         showLook(guard, true);
         guard->update();
     });
-    qCDebug(lcAttachments).noquote() << "urlfordownload----> " + withoutQuery(*address);
+    qCDebug(lcAttachments).noquote() << "urlfordownload----> " + loggableAddress(*address);
     std::optional<QString> path;
     if (task && task->jobId)
         path = Singleton::agentFilePath(Singleton::attachmentFileName(*task->jobId, fieldIndex, itemIndex, extension));
@@ -623,11 +621,10 @@ void ImageTableCell::downloadFile(ImageCollectionCell *item, const std::optional
     Singleton::downloadFileIfNeeded(address, path ? std::optional<QUrl>(QUrl::fromLocalFile(*path)) : std::nullopt,
                                     [self, guard, task, field, fieldIndex, itemIndex, path, at](const Singleton::FileDownload &result) {
         if (result.done && result.fileURL && path) {
-            const QString downloaded = result.fileURL->toLocalFile();
-            if (downloaded != *path && !QFileInfo::exists(*path)
-                && !QFile::rename(downloaded, *path) && !(QFile::copy(downloaded, *path) && QFile::remove(downloaded)))
+            const bool kept = FileDownloads::moveInto(result.fileURL->toLocalFile(), *path);
+            if (!kept)
                 qCWarning(lcAttachments).noquote() << "Error in writing Path = " + *path;
-            if (QFileInfo::exists(*path) && field && itemIndex < field->addedLocalDocumentArray.size())
+            if (kept && field && itemIndex < field->addedLocalDocumentArray.size())
                 field->addedLocalDocumentArray[itemIndex] = QUrl::fromLocalFile(*path).toString();
         } else if (result.done && result.fileURL && !path) {
             QFile::remove(result.fileURL->toLocalFile()); // nowhere to keep it without a job id
@@ -642,7 +639,7 @@ void ImageTableCell::downloadFile(ImageCollectionCell *item, const std::optional
 
 void ImageTableCell::restoreItemAfterDownload(ImageCollectionCell *item, const CustomFieldsPtr &field, int fieldIndex)
 {
-    if (!taskData || !taskData->jobStatus || isFinished(*taskData->jobStatus) || !field || !isRemovable(*taskData, field->before_start))
+    if (!taskData || !taskData->jobStatus || TaskDataModel::isFinishedStatus(*taskData->jobStatus) || !field || !isRemovable(*taskData, field->before_start))
         item->removeButton->hide();
     else if (taskData->customFieldArray && fieldIndex < taskData->customFieldArray->size())
         item->removeButton->setHidden(isFromEditTask || taskData->customFieldArray->at(fieldIndex)->appSide != QLatin1String("1"));

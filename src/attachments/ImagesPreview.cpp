@@ -1,6 +1,7 @@
 #include "attachments/ImagesPreview.h"
 
 #include "model/CustomFields.h"
+#include "model/TaskDataModel.h"
 #include "net/IJReachability.h"
 #include "net/ImageLoader.h"
 #include "state/Singleton.h"
@@ -32,7 +33,6 @@ namespace {
 const QString pageIdentifier = QStringLiteral("ImagePreviewCell");
 constexpr int barHeight = 64;
 
-bool isFinished(qint64 s) { return s == 2 || s == 3 || s == 8 || s == 9; }
 } // namespace
 
 // ---- a page ----
@@ -195,7 +195,7 @@ void ImagesPreview::decideDeleteButton()
     if (imageType == ImageType::taskDescription || imageType == ImageType::signupImage || imageType == ImageType::bankDocImage)
         return apply();
     const TaskPtr selected = Singleton::shared().selectedTaskDetails;
-    if (!selected || !selected->jobStatus || isFinished(*selected->jobStatus))
+    if (!selected || !selected->jobStatus || TaskDataModel::isFinishedStatus(*selected->jobStatus))
         return apply();
     if (imageType == ImageType::image)
         return apply();

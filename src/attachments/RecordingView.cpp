@@ -300,23 +300,18 @@ void RecordingView::finishRecording()
     startTimer.reset();
     currentTimer.reset();
     stopDuration = 0;
-    std::unique_ptr<kit::AudioRecorder> recorder = std::move(audioRecorder);
-    if (!recorder || !recorder->isStarted())
+    if (!audioRecorder)
         return;
-    // The file is complete once the recorder says it stopped.
-    kit::AudioRecorder *stopping = recorder.release();
     ++m_stopping;
     QPointer<RecordingView> self(this);
-    stopping->didFinishRecording = [self, stopping](bool) {
-        stopping->deleteLater();
+    kit::AudioRecorder::stopAndRelease(std::move(audioRecorder), [self] {
         if (!self || --self->m_stopping > 0)
             return;
         const auto waiting = std::move(self->m_afterStop);
         self->m_afterStop.clear();
         for (const auto &then : waiting)
             then();
-    };
-    stopping->stop();
+    });
 }
 
 void RecordingView::whenFileComplete(std::function<void()> then)

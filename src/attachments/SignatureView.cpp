@@ -2,6 +2,7 @@
 
 #include "attachments/AudioTableViewCell.h"
 #include "model/CustomFields.h"
+#include "model/TaskDataModel.h"
 #include "model/TaskHistory.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/ImageLoader.h"
@@ -32,11 +33,7 @@ namespace {
 
 QPointF midpoint(QPointF a, QPointF b) { return (a + b) / 2; }
 
-bool isFinished(const TaskPtr &task)
-{
-    const qint64 s = task && task->jobStatus ? *task->jobStatus : -1;
-    return s == 2 || s == 3 || s == 8 || s == 9;
-}
+bool isFinished(const TaskPtr &task) { return task && TaskDataModel::isFinishedStatus(task->jobStatus); }
 
 CustomFieldsPtr fieldAt(const std::optional<QList<CustomFieldsPtr>> &fields, int index)
 {

@@ -1,6 +1,8 @@
 #include "attachments/VoiceNoteView.h"
 
 #include "attachments/Logging.h"
+#include "net/FileDownloads.h"
+#include "net/Logging.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
@@ -26,11 +28,6 @@ CustomFieldsPtr fieldAt(const TaskPtr &task, int index)
     return task->customFieldArray->at(index);
 }
 
-// Signed addresses carry their secret in the query; the console gets the rest.
-QString withoutQuery(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-}
 
 } // namespace
 
@@ -115,7 +112,7 @@ void VoiceNoteView::downloadAudio(const std::optional<QUrl> &url, int fieldIndex
     if (!task)
         return;
     downloadStarted();
-    qCDebug(lcAttachments).noquote() << "urlfordownload----> " + withoutQuery(*url);
+    qCDebug(lcAttachments).noquote() << "urlfordownload----> " + loggableAddress(*url);
     task->isAudioDownloading = true;
     task->errorStringForAudio = audioDownloadingText();
     std::optional<QUrl> destination;
@@ -144,16 +141,11 @@ void VoiceNoteView::handleDownloadCompletion(const TaskPtr &task, const QUrl &re
                                          .filePath(Singleton::safeFileName(QFileInfo(remote.path()).fileName())));
     if (task->jobId) {
         const QString path = localAudioPath(*task->jobId, fieldIndex);
-        const QString downloaded = file->toLocalFile();
-        if (downloaded != path && !QFileInfo::exists(path)) {
-            if (!QFile::rename(downloaded, path) && !(QFile::copy(downloaded, path) && QFile::remove(downloaded)))
-                qCWarning(lcAttachments).noquote() << "Error in writing Path = " + path;
-        }
-        if (QFileInfo::exists(path)) {
+        if (FileDownloads::moveInto(file->toLocalFile(), path)) {
             local = QUrl::fromLocalFile(path);
             qCDebug(lcAttachments) << "fileExists";
         } else {
-            qCDebug(lcAttachments) << "fileExists --- >    NOOOOOO";
+            qCWarning(lcAttachments).noquote() << "Error in writing Path = " + path;
         }
     }
     const CustomFieldsPtr field = fieldAt(task, fieldIndex);

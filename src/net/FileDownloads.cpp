@@ -71,6 +71,14 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
     });
 }
 
+bool FileDownloads::moveInto(const QString &downloaded, const QString &destination)
+{
+    if (downloaded != destination && !QFileInfo::exists(destination)
+        && !QFile::rename(downloaded, destination) && QFile::copy(downloaded, destination))
+        QFile::remove(downloaded);
+    return QFileInfo::exists(destination);
+}
+
 // The operation keeps its name on the session state; the transfer belongs to this layer.
 void Singleton::downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
                                      std::function<void(const FileDownload &)> completion)

@@ -19,6 +19,10 @@ public:
     static constexpr qint64 defaultMaxBytes = 100ll * 1024 * 1024;
     static qint64 maxBytes();
 
+    // Puts a finished download at its destination (a file already there stays); false when it is
+    // not there afterwards.
+    static bool moveInto(const QString &downloaded, const QString &destination);
+
     // What Singleton::downloadFileIfNeeded promises.
     static void downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
                                      std::function<void(const Singleton::FileDownload &)> completion);

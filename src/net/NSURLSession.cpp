@@ -70,12 +70,6 @@ void armTimeout(const std::shared_ptr<Flight> &flight, qint64 afterMSecs)
     flight->timer = kit::Timer::scheduled(double(afterMSecs) / 1000.0, false, [weak] { checkTimeout(weak); });
 }
 
-// The address without its query, so no key or token reaches a log.
-QString loggable(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-}
-
 // Why the transfer ended without an HTTP answer (network, TLS, proxy, time-out, cancellation);
 // absent when an answer came.
 std::optional<QString> transportFailure(QNetworkReply *reply, bool timedOut)
@@ -88,7 +82,7 @@ std::optional<QString> transportFailure(QNetworkReply *reply, bool timedOut)
     const QString kind = timedOut ? QStringLiteral("TimeoutError")
                                   : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>()
                                                             .valueToKey(reply->error()));
-    return QStringLiteral("The request failed: %1 (%2)").arg(kind, loggable(reply->url()));
+    return QStringLiteral("The request failed: %1 (%2)").arg(kind, loggableAddress(reply->url()));
 }
 
 // The body's length as the answer declares it; 0 when it declares none.
@@ -106,7 +100,7 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint
 {
     DataTaskResult result;
     if (tooLarge) {
-        result.error = QStringLiteral("The reply is larger than %1 bytes (%2)").arg(maxBytes).arg(loggable(reply->url()));
+        result.error = QStringLiteral("The reply is larger than %1 bytes (%2)").arg(maxBytes).arg(loggableAddress(reply->url()));
         return result;
     }
     if (auto failure = transportFailure(reply, timedOut)) {
@@ -116,7 +110,7 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint
     const URLResponse response = responseOf(reply);
     if (response.statusCode >= 300 && response.statusCode < 400) {
         // A redirect left unfollowed: its body is no answer to the request.
-        result.error = QStringLiteral("The request was redirected (%1 from %2)").arg(response.statusCode).arg(loggable(reply->url()));
+        result.error = QStringLiteral("The request was redirected (%1 from %2)").arg(response.statusCode).arg(loggableAddress(reply->url()));
         return result;
     }
     result.response = response;
@@ -310,7 +304,7 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
         if (state->tooLarge)
             result.error = QStringLiteral("The download is larger than %1 bytes (%2)")
                                .arg(state->maxBytes)
-                               .arg(loggable(reply->url()));
+                               .arg(loggableAddress(reply->url()));
         else if (state->writeError)
             result.error = QStringLiteral("The download could not be stored: %1").arg(*state->writeError);
         else

@@ -202,6 +202,23 @@ void AudioRecorder::stop()
     finish(written);
 }
 
+void AudioRecorder::stopAndRelease(std::unique_ptr<AudioRecorder> recorder, std::function<void()> done)
+{
+    if (!recorder || !recorder->isStarted()) {
+        if (done)
+            done();
+        return;
+    }
+    // The file is complete only once the recorder says it stopped: it lives until then.
+    AudioRecorder *stopping = recorder.release();
+    stopping->didFinishRecording = [stopping, done](bool) {
+        stopping->deleteLater();
+        if (done)
+            done();
+    };
+    stopping->stop();
+}
+
 void AudioRecorder::finish(bool successfully)
 {
     m_started = false;

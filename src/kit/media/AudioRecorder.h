@@ -58,6 +58,10 @@ public:
     // Once per stop of a started recording; false when the file could not be written.
     std::function<void(bool successfully)> didFinishRecording;
 
+    // Stops the recorder and lets it go once its file is complete, then runs `done` on the main
+    // thread (at once for a recorder that never started or none at all).
+    static void stopAndRelease(std::unique_ptr<AudioRecorder> recorder, std::function<void()> done);
+
     static void setProvider(std::shared_ptr<AudioRecorderProvider> provider);
     static std::shared_ptr<AudioRecorderProvider> provider();
 
