@@ -1,9 +1,13 @@
 #include "detail/DetailHeaderView.h"
 
 #include "detail/DetailModelSupport.h"
+#include "model/TaskDataModel.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
+#include "util/ViewExtensions.h"
 
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
 
 #include <QLabel>
@@ -13,19 +17,42 @@ namespace drovel {
 
 using namespace detailSupport;
 
+namespace {
+bool isUnticked(const QString &data) { return data.isEmpty() || data == QLatin1String("0") || data == QLatin1String("false"); }
+} // namespace
+
 DetailHeaderView::DetailHeaderView(QWidget *parent)
     : QWidget(parent), headerLabel(new QLabel(this)), addButton(new QPushButton(this)), requiredLabel(new QLabel(this)),
-      imgViewGreenTick(new QLabel(this))
+      imgViewGreenTick(new QLabel(this)), topLine(new QWidget(this)), bottomLine(new QWidget(this))
 {
     setFixedHeight(44);
-    kit::View::setBackgroundColor(this, Qt::white);
+    kit::View::setBackgroundColor(this, QColor(250, 250, 250));
     addButton->setFlat(true);
     addButton->setFocusPolicy(Qt::NoFocus);
     requiredLabel->hide();
     imgViewGreenTick->hide();
-    QFont font = headerLabel->font();
-    font.setBold(true);
-    headerLabel->setFont(font);
+    for (QWidget *line : {topLine, bottomLine})
+        kit::View::setBackgroundColor(line, QColor(0, 0, 0, 13));
+    currentTask = Singleton::shared().selectedTaskDetails;
+    kit::View::setTextColor(headerLabel, Qt::black);
+    headerLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(12)));
+    addCharacterSpacing(headerLabel, 1.8);
+    headerLabel->setWordWrap(true); // up to three lines
+    kit::View::setTextColor(requiredLabel, QColor(255, 0, 0));
+    requiredLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(20)));
+    addCharacterSpacing(requiredLabel, 1.8);
+    requiredLabel->setText(QStringLiteral("*"));
+}
+
+DetailHeaderView *DetailHeaderView::instanceFromNib()
+{
+    auto *header = kit::Nib::loadFirst<DetailHeaderView>(QStringLiteral("DetailHeaderView"));
+    if (!header)
+        header = new DetailHeaderView;
+    kit::View::setBackgroundColor(header, QColor(250, 250, 250));
+    kit::View::setTranslation(header->addButton, QPointF(0, 0));
+    header->addButton->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    return header;
 }
 
 void DetailHeaderView::resizeEvent(QResizeEvent *event)
@@ -39,26 +66,40 @@ void DetailHeaderView::layoutParts()
     const int w = width();
     const int h = height();
     const int button = int(buttonWidthConstraint);
-    addButton->setGeometry(w - 12 - button, (h - 35) / 2, button, 35);
+    const int trailing = int(addButtonTrailing);
+    addButton->setGeometry(w - trailing - button, (h - 35) / 2, button, 35);
     if (imgViewGreenTick)
-        imgViewGreenTick->setGeometry(w - 12 - 24, (h - 24) / 2, 24, 24);
+        imgViewGreenTick->setGeometry(w - trailing - 24, (h - 24) / 2, 24, 24);
     const int requiredWidth = requiredLabel->isHidden() ? 0 : requiredLabel->sizeHint().width() + 8;
-    requiredLabel->setGeometry(w - 20 - button - requiredWidth, 0, requiredWidth, h);
-    headerLabel->setGeometry(16, 0, std::max(0, w - 36 - button - requiredWidth), h);
+    requiredLabel->setGeometry(w - trailing - 8 - button - requiredWidth, 0, requiredWidth, h);
+    const int leading = int(headerLabelLeading);
+    headerLabel->setGeometry(leading, 0, std::max(0, w - leading - trailing - 8 - button - requiredWidth), h);
+    topLine->setGeometry(0, 0, w, 1);
+    bottomLine->setGeometry(0, h - 1, w, 1);
 }
 
 void DetailHeaderView::setTitle(const QString &title)
 {
     headerLabel->setText(title);
-    QFont font = headerLabel->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
-    headerLabel->setFont(font);
+    addCharacterSpacing(headerLabel, 1.8);
 }
 
 void DetailHeaderView::setButtonImage(const QString &name, const QColor &tint)
 {
     addButtonImage = name;
+    addButtonSelectedImage.clear();
+    addButton->setCheckable(false);
     kit::View::setTemplateImage(addButton, Singleton::shared().imageFromBundle(name), tint);
+}
+
+bool DetailHeaderView::isAddButtonSelected() const { return addButton->isCheckable() && addButton->isChecked(); }
+
+void DetailHeaderView::setAddButtonSelected(bool selected)
+{
+    addButton->setChecked(selected);
+    // The box's pictures are shown as drawn.
+    const QString name = selected && !addButtonSelectedImage.isEmpty() ? addButtonSelectedImage : addButtonImage;
+    addButton->setIcon(QIcon(QPixmap::fromImage(Singleton::shared().imageFromBundle(name))));
 }
 
 CustomFieldsPtr DetailHeaderView::field(int index) const
@@ -70,28 +111,33 @@ CustomFieldsPtr DetailHeaderView::field(int index) const
 
 void DetailHeaderView::setNotesHeader()
 {
-    setTitle(notesText());
+    setTitle(notesCapText());
     setButtonImage(QStringLiteral("add"), colors::themeColor());
 }
 
 void DetailHeaderView::setBarcodeHeader()
 {
-    setTitle(barcodeText().toUpper());
+    setTitle(barcodeCapText());
     setButtonImage(QStringLiteral("add"), colors::themeColor());
 }
 
 void DetailHeaderView::setImagesHeader()
 {
-    setTitle(imagesText());
+    setTitle(imagesCapText());
     setButtonImage(QStringLiteral("add"), colors::themeColor());
     addButton->setProperty("tag", 2000);
 }
 
 void DetailHeaderView::setSignatureHeader()
 {
-    setTitle(signatureText());
-    setButtonImage(QStringLiteral("add"), colors::themeColor());
-    addButton->setHidden(currentTask && !listOrEmpty(currentTask->addedSignatureArray).isEmpty());
+    setTitle(signatureCapText());
+    addButton->show();
+    if (currentTask && currentTask->addedSignatureArray) {
+        if (currentTask->addedSignatureArray->isEmpty())
+            setButtonImage(QStringLiteral("add"), colors::themeColor());
+        else
+            addButton->hide();
+    }
 }
 
 void DetailHeaderView::setCustomSignatureHeader(int index)
@@ -100,20 +146,23 @@ void DetailHeaderView::setCustomSignatureHeader(int index)
     if (!f)
         return;
     setTitle(f->displayLabelName);
-    setButtonImage(QStringLiteral("add"), colors::themeColor());
-    addButton->setHidden(!f->addedSignatureArray.isEmpty());
+    addButton->show();
+    if (f->addedSignatureArray.isEmpty())
+        setButtonImage(QStringLiteral("add"), colors::themeColor());
+    else
+        addButton->hide();
 }
 
 void DetailHeaderView::setInvoiceHeader(int number)
 {
-    setTitle(invoiceText());
+    setTitle(invoiceCapText());
     setButtonImage(QStringLiteral("largeRigthArrow"), colors::themeColor());
     addButton->setProperty("tag", number);
 }
 
 void DetailHeaderView::setEarningsHeader(int number)
 {
-    setTitle(moreText() + QLatin1Char(' ') + detailsText());
+    setTitle(moreCapText() + QLatin1Char(' ') + detailsText());
     setButtonImage(QStringLiteral("largeRigthArrow"), colors::themeColor());
     addButton->setProperty("tag", number);
 }
@@ -156,7 +205,11 @@ void DetailHeaderView::setChecklistHeader(int index)
 
 void DetailHeaderView::setDocumentHeader(int index)
 {
-    setCustomImageHeader(index);
+    if (const CustomFieldsPtr f = field(index)) {
+        setTitle(f->displayLabelName);
+        addButton->setProperty("tag", index);
+        setButtonImage(QStringLiteral("add"), colors::themeColor());
+    }
 }
 
 void DetailHeaderView::setAudioHeader(int index)
@@ -172,8 +225,11 @@ void DetailHeaderView::setCustomBarcodeHeader(int index)
 {
     if (const CustomFieldsPtr f = field(index)) {
         setTitle(f->displayLabelName);
-        setButtonImage(QStringLiteral("add"), colors::themeColor());
-        addButton->setHidden(!Singleton::customFieldValue(*f).isEmpty());
+        const QString value = !f->fleetData.isEmpty() ? f->fleetData : f->data;
+        if (value.isEmpty())
+            setButtonImage(QStringLiteral("add"), colors::themeColor());
+        else
+            addButton->hide();
     }
 }
 
@@ -181,8 +237,8 @@ void DetailHeaderView::setBarcodeVerificationHeader(int index)
 {
     if (const CustomFieldsPtr f = field(index)) {
         setTitle(f->displayLabelName);
-        setButtonImage(QStringLiteral("barcodeCamera"), colors::themeColor());
         addButton->show();
+        setButtonImage(QStringLiteral("barcodeCamera"), colors::themeColor());
     }
 }
 
@@ -192,31 +248,120 @@ void DetailHeaderView::setCheckboxHeader(int index)
     if (!f)
         return;
     setTitle(f->displayLabelName);
-    const QString value = Singleton::customFieldValue(*f);
-    const bool ticked = !(value.isEmpty() || value == QLatin1String("0") || value == QLatin1String("false"));
+    addButtonImage = QStringLiteral("checkboxEmpty");
+    addButtonSelectedImage = QStringLiteral("checkboxTicked");
     addButton->setCheckable(true);
-    addButton->setChecked(ticked);
-    setButtonImage(ticked ? QStringLiteral("checkboxTicked") : QStringLiteral("checkboxEmpty"), colors::themeColor());
+    kit::View::setTextColor(addButton, colors::themeColor());
+    setAddButtonSelected(!isUnticked(f->data));
+}
+
+void DetailHeaderView::updateCheckboxSelection(int section, int countBeforeCustomFields)
+{
+    if (const CustomFieldsPtr f = field(section - countBeforeCustomFields))
+        setAddButtonSelected(!isUnticked(f->data));
+}
+
+void DetailHeaderView::showButton()
+{
+    addButton->show();
+    buttonWidthConstraint = defaultButtonWidth;
+    addButton->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void DetailHeaderView::collapseButton()
+{
+    addButton->hide();
+    buttonWidthConstraint = 0;
 }
 
 void DetailHeaderView::updateAddButtonState(const QList<DETAIL_SECTION> &sections, int section,
                                             int countBeforeCustomFields, bool beforeStart)
 {
-    buttonWidthConstraint = defaultButtonWidth;
-    const qint64 status = currentTask ? currentTask->jobStatus.value_or(-1) : -1;
-    if (section < 0 || section >= sections.size())
+    if (!currentTask || !currentTask->jobStatus || section < 0 || section >= sections.size())
         return;
+    const int index = section - countBeforeCustomFields;
+    if (index >= 0 && !field(index))
+        return; // a field outside the list: left as it is
+    const qint64 status = *currentTask->jobStatus;
+    const auto accept = optionalValue(currentTask->acceptOptionalField);
+    const auto arrived = optionalValue(currentTask->arrivedOptionalField);
+    bool open = false;
+    if (!TaskDataModel::isFinishedStatus(status)) {
+        switch (status) {
+        case 0:
+            open = accept == 2 && beforeStart;
+            break;
+        case 7:
+            open = beforeStart;
+            break;
+        case 1:
+            open = arrived == 0 && !beforeStart;
+            break;
+        case 4:
+            open = !beforeStart;
+            break;
+        default:
+            break;
+        }
+    }
     const DETAIL_SECTION kind = sections[section];
-    if (kind == DETAIL_SECTION::invoice || kind == DETAIL_SECTION::earnings) {
-        addButton->setEnabled(true);
-    } else if (isFinishedStatus(status)) {
-        // A finished task takes no more entries; the arrows of tables and checklists still open them.
-        if (kind != DETAIL_SECTION::table && kind != DETAIL_SECTION::checklist)
-            addButton->hide();
-    } else if (section >= countBeforeCustomFields && currentTask) {
-        addButton->setEnabled(Singleton::isCustomFieldEditableAtStatus(
-            status, optionalValue(currentTask->arrivedOptionalField).value_or(-1),
-            optionalValue(currentTask->acceptOptionalField).value_or(-1), beforeStart));
+    const bool checkbox = kind == DETAIL_SECTION::checkbox || kind == DETAIL_SECTION::conditionalCheckbox;
+    if (open) {
+        if (kind == DETAIL_SECTION::notes || kind == DETAIL_SECTION::barcode) {
+            const QList<TaskHistoryPtr> list =
+                listOrEmpty(kind == DETAIL_SECTION::notes ? currentTask->addedNotesArray : currentTask->addedScannerArray);
+            // A note being written (the last one still empty) takes no second one.
+            if (list.isEmpty() || !list.last()->taskDescription.value_or(QString()).isEmpty())
+                showButton();
+            else
+                collapseButton();
+        } else {
+            showButton();
+            if (checkbox)
+                updateCheckboxSelection(section, countBeforeCustomFields);
+        }
+    } else if (kind == DETAIL_SECTION::invoice || kind == DETAIL_SECTION::checklist || kind == DETAIL_SECTION::table
+               || kind == DETAIL_SECTION::earnings) {
+        showButton();
+    } else if (checkbox) {
+        showButton();
+        // Shown, not toggled.
+        addButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        updateCheckboxSelection(section, countBeforeCustomFields);
+    } else {
+        collapseButton();
+    }
+
+    const CustomFieldsPtr f = field(index);
+    switch (kind) {
+    case DETAIL_SECTION::jobDetails:
+    case DETAIL_SECTION::notes:
+    case DETAIL_SECTION::signature:
+    case DETAIL_SECTION::image:
+    case DETAIL_SECTION::barcode:
+    case DETAIL_SECTION::invoice:
+    case DETAIL_SECTION::checkbox:
+    case DETAIL_SECTION::checklist:
+    case DETAIL_SECTION::table:
+    case DETAIL_SECTION::earnings:
+    case DETAIL_SECTION::conditionalCheckbox:
+        break;
+    case DETAIL_SECTION::customImage:
+    case DETAIL_SECTION::Signature:
+        if (f && f->appSide == QLatin1String("0"))
+            collapseButton();
+        break;
+    case DETAIL_SECTION::document:
+        if (!f || f->appSide != QLatin1String("1"))
+            collapseButton();
+        break;
+    case DETAIL_SECTION::barcodeVerification:
+        if (!f || f->barcodeArray.isEmpty())
+            collapseButton();
+        break;
+    default:
+        collapseButton();
+        break;
     }
     layoutParts();
 }

@@ -13,23 +13,32 @@ namespace drovel {
 class DetailModel;
 
 // The header of a detail-table section: a title, a button on the right (add, scan, arrow or
-// checkbox by the section's kind), a required marker and a green tick. Its setters read the task
-// in currentTask.
+// checkbox by the section's kind), a red required mark, a green tick and two hairlines. Its
+// configurators read the task in currentTask; updateAddButtonState has the last word on the button.
+// Loaded from the nib "DetailHeaderView".
 class DetailHeaderView : public QWidget {
     Q_OBJECT
 public:
     explicit DetailHeaderView(QWidget *parent = nullptr);
+    // A header from the nib, on its grey background, its button untransformed and taking touches.
+    static DetailHeaderView *instanceFromNib();
 
     QLabel *headerLabel = nullptr;
     QPushButton *addButton = nullptr;
     QLabel *requiredLabel = nullptr;
     QPointer<QLabel> imgViewGreenTick;
+    QWidget *topLine = nullptr;
+    QWidget *bottomLine = nullptr;
+    // 0 collapses the button.
     double buttonWidthConstraint = 35;
+    double addButtonTrailing = 12;
+    double headerLabelLeading = 16;
     double defaultButtonWidth = 35;
     TaskPtr currentTask;
     QPointer<DetailModel> model;
-    // The bundle image the add button shows (for its normal state), "" for none.
+    // The bundle images the add button shows in its normal and selected states, "" for none.
     QString addButtonImage;
+    QString addButtonSelectedImage;
 
     void setNotesHeader();
     void setBarcodeHeader();
@@ -49,6 +58,10 @@ public:
     void setCheckboxHeader(int index);
     void updateAddButtonState(const QList<DETAIL_SECTION> &sections, int section, int countBeforeCustomFields,
                               bool beforeStart);
+    // Ticks the checkbox unless the field's data is "0", "false" or empty.
+    void updateCheckboxSelection(int section, int countBeforeCustomFields);
+    bool isAddButtonSelected() const;
+    void setAddButtonSelected(bool selected);
 
     // The title with the header's letter spacing.
     void setTitle(const QString &title);
@@ -60,6 +73,8 @@ protected:
 private:
     CustomFieldsPtr field(int index) const;
     void layoutParts();
+    void showButton();
+    void collapseButton();
 };
 
 } // namespace drovel
