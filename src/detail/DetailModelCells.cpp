@@ -9,6 +9,7 @@
 #include "detail/JobDescriptionCell.h"
 #include "detail/JobDescriptionDelegate.h"
 #include "detail/JobDetailCell.h"
+#include "widgets/CopyableLabel.h"
 #include "detail/UserDetailCell.h"
 #include "fields/ChecklistCell.h"
 #include "fields/CustomFieldDelegate.h"
@@ -352,7 +353,7 @@ QWidget *DetailModel::userRowCell(kit::TableView &table, const kit::IndexPath &p
         cell->actionButton->setRoundFill(contactGreen);
         connect(cell->actionButton, &QAbstractButton::clicked, this,
                 [this, button = QPointer<CellButton>(cell->actionButton)] { openPhone(button); });
-        cell->trainlingConstraint = 55;
+        cell->trainlingConstraint = UserDetailCell::trailingConstraintWithBothButtons;
     }
     if (updater) {
         cell->unreadCount->hide();
@@ -363,10 +364,10 @@ QWidget *DetailModel::userRowCell(kit::TableView &table, const kit::IndexPath &p
     }
     if (session.isVideoCallEnabled() && task->createdBy == 4) {
         cell->videoCallButton->show();
-        cell->trailingVideoConstraints = 66;
+        cell->trailingVideoConstraints = UserDetailCell::trailingConstraintWithVideoButton;
     } else {
         cell->videoCallButton->hide();
-        cell->trailingVideoConstraints = 15;
+        cell->trailingVideoConstraints = UserDetailCell::trailingConstraintWithoutVideoButton;
     }
     for (CellButton *button : {cell->messageButton, cell->videoCallButton}) {
         button->setRoundFill(contactGreen);
@@ -404,7 +405,7 @@ QWidget *DetailModel::locationRowCell(kit::TableView &table, const kit::IndexPat
     cell->videoCallButton->show();
     cell->actionButton->setNormalImage(QStringLiteral("call_detail"));
     cell->messageButton->setNormalImage(QStringLiteral("call_detail"));
-    cell->trainlingConstraint = 10;
+    cell->trainlingConstraint = UserDetailCell::trailingConstraintWithSingleButton;
     cell->detailLabel->setFont(bodyFont(QStringLiteral("Montserrat-Light")));
     const QString address = task->jobType == 0 ? task->jobPickupAddress.value_or(QString()) : task->jobAddress.value_or(QString());
     cell->detailLabel->setText(address.isEmpty() ? QStringLiteral(" - ") : address);

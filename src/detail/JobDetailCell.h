@@ -5,6 +5,8 @@ class QLabel;
 
 namespace drovel {
 
+class CopyableLabel;
+
 // The time and status row of the task section; also the order id and load rows.
 class JobDetailCell : public QWidget {
     Q_OBJECT
@@ -13,10 +15,15 @@ public:
 
     QLabel *icon = nullptr;
     QString iconName;
-    QLabel *detailLabel = nullptr;
+    // Offers a copy menu on a long press.
+    CopyableLabel *detailLabel = nullptr;
     QLabel *jobStatus = nullptr;
+    QWidget *line = nullptr;
 
     void setIcon(const QString &name);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 } // namespace drovel

@@ -11,15 +11,33 @@
 namespace drovel {
 
 UserDetailCell::UserDetailCell(QWidget *parent)
-    : QWidget(parent), icon(new QLabel(this)), detailLabel(new QLabel(this)), actionButton(new CellButton(this)),
+    : QWidget(parent), bottomPattern(new QWidget(this)), dot(new QWidget(this)), topPattern(new QWidget(this)),
+      actionButton(new CellButton(this)), icon(new QLabel(this)), detailLabel(new QLabel(this)), line(new QWidget(this)),
       messageButton(new CellButton(this)), unreadCount(new QLabel(this)), videoCallButton(new CellButton(this))
 {
     setFixedHeight(56);
     kit::View::setBackgroundColor(this, Qt::white);
     detailLabel->setWordWrap(true);
+    kit::View::setTextColor(detailLabel, Qt::black);
     unreadCount->setAlignment(Qt::AlignCenter);
-    unreadCount->setStyleSheet(QStringLiteral("color: white; background: rgb(229, 57, 53); border-radius: 8px;"));
+    unreadCount->resize(16, 16);
+    // A circle: the badge is as wide as it is high.
+    unreadCount->setStyleSheet(QStringLiteral("color: white; background: red; border-radius: %1px;").arg(unreadCount->height() / 2));
     unreadCount->hide();
+    kit::View::setBackgroundColor(line, QColor(0, 0, 0, 13));
+    for (QWidget *marker : {dot, topPattern, bottomPattern})
+        marker->hide();
+    kit::View::setBackgroundColor(dot, Qt::black);
+    kit::View::setCornerRadius(dot, 5);
+    const QImage pattern = Singleton::shared().imageFromBundle(QStringLiteral("iconPattern"));
+    if (!pattern.isNull()) {
+        for (QWidget *strip : {topPattern, bottomPattern}) {
+            QPalette palette = strip->palette();
+            palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(pattern)));
+            strip->setPalette(palette);
+            strip->setAutoFillBackground(true);
+        }
+    }
 }
 
 void UserDetailCell::setIcon(const QString &name)
@@ -48,6 +66,10 @@ void UserDetailCell::layoutParts()
     const int w = width();
     const int h = height();
     icon->setGeometry(16, (h - 22) / 2, 22, 22);
+    topPattern->setGeometry(16 + 10, 0, 2, (h - 22) / 2 - 2);
+    bottomPattern->setGeometry(16 + 10, (h + 22) / 2 + 2, 2, (h - 22) / 2 - 2);
+    dot->setGeometry(16 + 6, (h - 10) / 2, 10, 10);
+    line->setGeometry(48, h - 1, w - 48, 1);
     int right = w - 12;
     for (CellButton *button : {actionButton, videoCallButton, messageButton}) {
         if (button->isHidden())
