@@ -281,9 +281,7 @@ QWidget *DetailModel::taskRowCell(kit::TableView &table, const kit::IndexPath &p
             cell->setRichText(text);
         else
             cell->setPlainText(text);
-        const bool images = !task->referenceImageArray.isEmpty();
-        cell->bottomConstraint = images ? 70 : 20;
-        cell->imageCollectionView->setVisible(images);
+        cell->setShowsImages(!task->referenceImageArray.isEmpty());
         return cell;
     }
     case DETAIL_ROWS::orderId:

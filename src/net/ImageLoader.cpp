@@ -27,7 +27,11 @@ ImageCache &cache()
 std::optional<QUrl> usableURL(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    if (address.isEmpty() || !url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+    if (address.isEmpty() || !url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    // Web addresses only: a platform-given address must not reach local files or other schemes.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return std::nullopt;
     return url;
 }

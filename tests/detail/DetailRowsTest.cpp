@@ -1,9 +1,15 @@
+#include "detail/JobDescriptionCell.h"
+#include "detail/JobDescriptionDelegate.h"
 #include "detail/JobDetailCell.h"
+#include "model/TasksAssignedToDate.h"
+#include "state/Singleton.h"
 #include "detail/UserDetailCell.h"
 #include "widgets/CopyableLabel.h"
 
 #include "kit/ui/View.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -25,6 +31,33 @@ TEST(DetailRows, FreshRowsShowNoMarkersUntilTheirFillerTurnsThemOn)
     JobDetailCell time;
     EXPECT_TRUE(qobject_cast<CopyableLabel *>(time.detailLabel)) << "the text can be copied";
     EXPECT_EQ(kit::View::backgroundColor(time.line)->alpha(), 13);
+}
+
+struct Taps : JobDescriptionDelegate {
+    QList<int> taps;
+    void didTapReferenceImage(int index) override { taps << index; }
+};
+
+TEST(DetailRows, TheDescriptionShowsTheOpenTasksReferenceImages)
+{
+    auto task = TasksAssignedToDate::initWithJSON(QJsonObject{{"job_id", 3}}, std::nullopt);
+    Singleton::shared().selectedTaskDetails = task;
+    JobDescriptionCell cell;
+    Taps owner;
+    cell.delegate = &owner;
+    cell.resize(375, 100);
+    cell.setPlainText("Ring twice");
+    EXPECT_TRUE(cell.imageCollectionView->isHidden());
+    EXPECT_EQ(cell.bottomConstraint, 20);
+
+    task->referenceImageArray = QJsonArray{"http://127.0.0.1:1/a.jpg", "http://127.0.0.1:1/b.jpg", "ftp://127.0.0.1/c.jpg"};
+    cell.setShowsImages(true);
+    cell.show();
+    EXPECT_EQ(cell.bottomConstraint, 70);
+    EXPECT_EQ(cell.imageCollectionView->numberOfItems(0), 3);
+    cell.didSelectItem(*cell.imageCollectionView, {0, 2});
+    EXPECT_EQ(owner.taps, QList<int>{2}) << "the third image opens the preview at 2";
+    Singleton::shared().selectedTaskDetails.reset();
 }
 
 } // namespace
