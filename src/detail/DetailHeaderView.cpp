@@ -35,13 +35,25 @@ DetailHeaderView::DetailHeaderView(QWidget *parent)
         kit::View::setBackgroundColor(line, QColor(0, 0, 0, 13));
     currentTask = Singleton::shared().selectedTaskDetails;
     kit::View::setTextColor(headerLabel, Qt::black);
-    headerLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(12)));
-    addCharacterSpacing(headerLabel, 1.8);
+    headerLabel->setFont(titleFont());
     headerLabel->setWordWrap(true); // up to three lines
     kit::View::setTextColor(requiredLabel, QColor(255, 0, 0));
     requiredLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(20)));
     addCharacterSpacing(requiredLabel, 1.8);
     requiredLabel->setText(QStringLiteral("*"));
+}
+
+QFont DetailHeaderView::titleFont()
+{
+    QFont font = kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(12));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+    return font;
+}
+
+double DetailHeaderView::titleWidth(double headerWidth)
+{
+    // leading 16, trailing 12, 8 before the button of 35
+    return std::max(0.0, headerWidth - 16 - 12 - 8 - 35);
 }
 
 DetailHeaderView *DetailHeaderView::instanceFromNib()

@@ -22,6 +22,10 @@ public:
     explicit DetailHeaderView(QWidget *parent = nullptr);
     // A header from the nib, on its grey background, its button untransformed and taking touches.
     static DetailHeaderView *instanceFromNib();
+    // The title's font and its width in a header of this width (the required mark hidden): what a
+    // title is measured with, without making a header.
+    static QFont titleFont();
+    static double titleWidth(double headerWidth);
 
     QLabel *headerLabel = nullptr;
     QPushButton *addButton = nullptr;

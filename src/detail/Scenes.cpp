@@ -4,6 +4,7 @@
 #include "detail/ChangeStatusViewController.h"
 #include "detail/CustomSlider.h"
 #include "detail/DetailHeaderView.h"
+#include "detail/JobDetailView.h"
 #include "detail/JobDescriptionCell.h"
 #include "detail/JobDetailCell.h"
 #include "detail/StatusListTableViewCell.h"
@@ -25,6 +26,7 @@ void registerScenes()
     kit::Nib::registerNib<StatusListTableViewCell>(QStringLiteral("StatusListTableViewCell"));
     kit::Nib::registerNib<AddAnotherReasonCell>(QStringLiteral("AddAnotherReasonCell"));
     kit::Nib::registerNib<DetailHeaderView>(QStringLiteral("DetailHeaderView"));
+    kit::Nib::registerNib<JobDetailView>(QStringLiteral("JobDetailView"));
     kit::Nib::registerNib<UserDetailCell>(QStringLiteral("UserDetailCell"));
     kit::Nib::registerNib<JobDetailCell>(QStringLiteral("JobDetailCell"));
     kit::Nib::registerNib<JobDescriptionCell>(QStringLiteral("JobDescriptionCell"));

@@ -1,0 +1,313 @@
+#include "detail/JobDetailView.h"
+
+#include "detail/DetailHeaderView.h"
+#include "detail/DetailModel.h"
+#include "detail/JobDetailsDelegate.h"
+#include "model/ChecklistData.h"
+#include "model/CustomFields.h"
+#include "net/IJReachability.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+#include "util/TextHelpers.h"
+#include "widgets/KeyboardToolbar.h"
+
+#include "kit/core/Device.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/View.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTransform>
+
+namespace drovel {
+
+namespace {
+bool ruleIsOn(const AppOptionalFieldsPtr &rule) { return rule && rule->value == 1; }
+} // namespace
+
+JobDetailView::JobDetailView(QWidget *parent)
+    : QWidget(parent), detailsTable(new kit::TableView(this)), slideButton(new QPushButton(this)),
+      keyboardToolbar(new KeyboardToolbar(this)), currentTask(Singleton::shared().selectedTaskDetails),
+      m_titleFont(DetailHeaderView::titleFont())
+{
+    kit::View::setBackgroundColor(this, Qt::white);
+    slideButton->setFlat(true);
+    kit::View::setTemplateImage(slideButton, Singleton::shared().imageFromBundle(QStringLiteral("downArrow")), Qt::gray);
+    keyboardToolbar->hide();
+    keyboardToolbar->setupButtons();
+    headerHeight = kit::Device::isPad() ? 32 : 34;
+}
+
+void JobDetailView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    slideButton->setGeometry((width() - 44) / 2, 0, 44, 24);
+    detailsTable->setGeometry(0, 24, width(), std::max(0, height() - 24 - int(bottomConstraintOfDetailTable)));
+}
+
+void JobDetailView::setUpTable()
+{
+    currentTask = Singleton::shared().selectedTaskDetails;
+    if (!model)
+        return;
+    model->setUpSections();
+    detailsTable->setDataSource(this);
+    detailsTable->setDelegate(this);
+    model->detailsTable = detailsTable;
+    // The cells' owner is the table's parent: this sheet.
+    model->hostView = this;
+    model->registerCells(*detailsTable);
+    detailsTable->reloadData();
+}
+
+int JobDetailView::customStart() const { return model ? model->countBeforeCustomFields.value_or(int(model->sections.size())) : 0; }
+
+CustomFieldsPtr JobDetailView::fieldOf(int section) const
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const int index = section - customStart();
+    if (!task || !task->customFieldArray || index < 0 || index >= task->customFieldArray->size())
+        return nullptr;
+    return task->customFieldArray->at(index);
+}
+
+bool JobDetailView::isSectionInRange(int section) const
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!model || section < 0 || section >= model->sections.size() || !task || !task->customFieldArray)
+        return false;
+    return section - customStart() < task->customFieldArray->size();
+}
+
+int JobDetailView::numberOfSections(kit::TableView &) { return model && currentTask ? int(model->sections.size()) : 0; }
+
+int JobDetailView::numberOfRows(kit::TableView &, int section) { return model ? model->numberOfRows(section) : 0; }
+
+QWidget *JobDetailView::cellForRow(kit::TableView &table, const kit::IndexPath &path)
+{
+    return model ? model->cellForRow(table, path) : nullptr;
+}
+
+double JobDetailView::rowHeight(const kit::IndexPath &path) const
+{
+    if (!isSectionInRange(path.section))
+        return 0;
+    switch (model->sections[path.section]) {
+    case DETAIL_SECTION::jobDetails:
+    case DETAIL_SECTION::notes:
+    case DETAIL_SECTION::signature:
+    case DETAIL_SECTION::image:
+    case DETAIL_SECTION::barcode:
+    case DETAIL_SECTION::invoice:
+    case DETAIL_SECTION::earnings:
+        return -1;
+    case DETAIL_SECTION::document:
+        return 100;
+    default: {
+        const CustomFieldsPtr field = fieldOf(path.section);
+        return field && field->appSide == QLatin1String("2") ? 0 : -1;
+    }
+    }
+}
+
+double JobDetailView::titleHeaderHeight(const QString &title) const
+{
+    const double width = DetailHeaderView::titleWidth(detailsTable->width() > 0 ? detailsTable->width() : constants::screenWidth() - 10);
+    const double h = textBoundingRect(title, m_titleFont, width).height();
+    if (h < normalHeaderHeight)
+        return headerHeight + 9;
+    if (h > 58)
+        return 55;
+    return h + normalHeaderHeight;
+}
+
+double JobDetailView::sectionHeaderHeight(int section) const
+{
+    if (!isSectionInRange(section))
+        return hiddenHeight;
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const auto shownIf = [this](bool shown) { return shown ? headerHeight : hiddenHeight; };
+    switch (model->sections[section]) {
+    case DETAIL_SECTION::jobDetails:
+        return hiddenHeight;
+    case DETAIL_SECTION::notes:
+        return shownIf(ruleIsOn(task->noteOptionalField));
+    case DETAIL_SECTION::signature:
+        return shownIf(ruleIsOn(task->signatureOptionalField));
+    case DETAIL_SECTION::image:
+        return shownIf(ruleIsOn(task->imageOptionalField));
+    case DETAIL_SECTION::barcode:
+        return shownIf(ruleIsOn(task->scannerOptionalField));
+    case DETAIL_SECTION::barcodeVerificationBeforeSuccess: {
+        const auto agent = Singleton::shared().fleetDetails.load();
+        return shownIf(task->verifyBarecodeAtDelivery == 1 || (agent && agent->automaticBarcode == 1));
+    }
+    case DETAIL_SECTION::invoice:
+    case DETAIL_SECTION::earnings:
+        return headerHeight;
+    default: {
+        const CustomFieldsPtr field = fieldOf(section);
+        if (!field || field->appSide == QLatin1String("2"))
+            return hiddenHeight;
+        return titleHeaderHeight(field->displayLabelName);
+    }
+    }
+}
+
+double JobDetailView::sectionFooterHeight(int section) const
+{
+    if (!model || section < 0 || section >= model->sections.size())
+        return hiddenHeight;
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return hiddenHeight;
+    const auto shownIf = [](bool shown) { return shown ? footerHeight : hiddenHeight; };
+    switch (model->sections[section]) {
+    case DETAIL_SECTION::notes:
+        return shownIf(ruleIsOn(task->noteOptionalField));
+    case DETAIL_SECTION::signature:
+        return shownIf(ruleIsOn(task->signatureOptionalField));
+    case DETAIL_SECTION::image:
+        return shownIf(ruleIsOn(task->imageOptionalField));
+    case DETAIL_SECTION::barcode: {
+        const auto agent = Singleton::shared().fleetDetails.load();
+        return shownIf(ruleIsOn(task->scannerOptionalField) || task->verifyBarecodeAtDelivery == 1
+                       || (agent && agent->automaticBarcode == 1));
+    }
+    case DETAIL_SECTION::jobDetails:
+    case DETAIL_SECTION::invoice:
+    case DETAIL_SECTION::earnings:
+        return footerHeight;
+    case DETAIL_SECTION::barcodeVerificationBeforeSuccess:
+        return 0.09;
+    case DETAIL_SECTION::audio:
+        return hiddenHeight;
+    default: {
+        const CustomFieldsPtr field = fieldOf(section);
+        return !field || field->appSide == QLatin1String("2") ? hiddenHeight : footerHeight;
+    }
+    }
+}
+
+QWidget *JobDetailView::viewForHeader(kit::TableView &, int section)
+{
+    if (!isSectionInRange(section))
+        return nullptr;
+    DetailHeaderView *header = DetailHeaderView::instanceFromNib();
+    header->currentTask = Singleton::shared().selectedTaskDetails;
+    model->headerView(section, header);
+    currentSection = section;
+    const int index = section - customStart();
+    switch (model->sections[section]) {
+    case DETAIL_SECTION::notes:
+        header->setProperty("tag", section + 1000);
+        break;
+    case DETAIL_SECTION::barcode:
+        header->setProperty("tag", section + 3000);
+        break;
+    case DETAIL_SECTION::checklist: {
+        header->setProperty("tag", index);
+        header->addButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        const CustomFieldsPtr field = fieldOf(section);
+        // The arrow turns half a turn while the rows show.
+        header->addButton->setProperty("turned", field && field->showChecklistRows);
+        if (field && field->showChecklistRows)
+            kit::View::setTemplateImage(header->addButton,
+                                        Singleton::shared().imageFromBundle(QStringLiteral("dropdownDown")).transformed(QTransform().rotate(180)),
+                                        colors::themeColor());
+        new kit::TapGestureRecognizer(header, [this, index](kit::GestureRecognizer &g) {
+            if (g.state() == kit::GestureRecognizer::State::ended)
+                checklistHeaderTapAction(index);
+        });
+        break;
+    }
+    case DETAIL_SECTION::table:
+        header->setProperty("tag", index);
+        break;
+    case DETAIL_SECTION::checkbox:
+    case DETAIL_SECTION::conditionalCheckbox:
+    case DETAIL_SECTION::Signature:
+        header->addButton->setProperty("tag", index);
+        break;
+    case DETAIL_SECTION::barcodeVerification:
+    case DETAIL_SECTION::barcodeVerificationBeforeSuccess:
+        header->addButton->setProperty("tag", section);
+        break;
+    default:
+        break;
+    }
+    return header;
+}
+
+QWidget *JobDetailView::viewForFooter(kit::TableView &table, int)
+{
+    auto *footer = new QWidget;
+    kit::View::setBackgroundColor(footer, Qt::white);
+    footer->resize(table.width(), int(footerHeight));
+    return footer;
+}
+
+void JobDetailView::checklistHeaderTapAction(int tag)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!model || !task || !task->customFieldArray || tag < 0 || tag >= task->customFieldArray->size())
+        return;
+    CustomFields &field = *task->customFieldArray->at(tag);
+    field.showChecklistRows = !field.showChecklistRows;
+    const int section = customStart() + tag;
+    const int n = field.checklistDictionary.size() > 0 ? int(field.checklistDictionary.size()) : int(field.checklistArray.size());
+    QList<kit::IndexPath> rows;
+    for (int r = 0; r < n; ++r)
+        rows.append({section, r});
+    if (field.showChecklistRows) {
+        detailsTable->insertRows(rows);
+        detailsTable->reloadData();
+    } else {
+        detailsTable->deleteRows(rows);
+        detailsTable->reloadSections({section});
+    }
+}
+
+void JobDetailView::didSelectRow(kit::TableView &, const kit::IndexPath &path)
+{
+    if (!isSectionInRange(path.section) || model->sections[path.section] != DETAIL_SECTION::checklist)
+        return;
+    if (!IJReachability::isConnectedToNetwork() && kit::UserDefaults::standard().integer(keys::appCaching) != 1) {
+        if (delegate)
+            delegate->showNoInternetView();
+        return;
+    }
+    const CustomFieldsPtr field = fieldOf(path.section);
+    if (!field || path.row < 0 || path.row >= field->checklistArray.size())
+        return;
+    ChecklistData &item = *field->checklistArray[path.row];
+    item.uploading = true;
+    item.check = !item.check.value_or(false);
+    sendChecklistUpdate(path.section - customStart(), path.row);
+    if (field->showChecklistRows)
+        detailsTable->reloadRows({path});
+}
+
+void JobDetailView::sendChecklistUpdate(int fieldIndex, int row)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+        return;
+    CustomFields &field = *task->customFieldArray->at(fieldIndex);
+    QJsonArray list;
+    for (const ChecklistDataPtr &item : field.checklistArray) {
+        QJsonObject entry{{"check", item->check.value_or(false)}, {"id", item->check_id.value_or(0)}};
+        entry.insert(QStringLiteral("value"), item->value ? QJsonValue(*item->value) : QJsonValue(0));
+        list.append(entry);
+    }
+    const QString text = jsonStringFromArray(list);
+    field.fleetData = text;
+    field.data = text;
+    if (delegate)
+        delegate->updateChecklistField(fieldIndex, row);
+}
+
+} // namespace drovel

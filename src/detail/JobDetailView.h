@@ -1,0 +1,81 @@
+#pragma once
+#include "model/TasksAssignedToDate.h"
+#include "state/Constants.h"
+
+#include "kit/ui/IndexPath.h"
+#include "kit/ui/TableView.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QPushButton;
+
+namespace drovel {
+
+class DetailModel;
+class JobDetailsDelegate;
+class KeyboardToolbar;
+class SignatureDelegate;
+
+// The sheet over the task's map: the detail table fed by the detail model, the slide button, and
+// the keyboard bar used while a field is edited. It decides row, header and footer heights, makes
+// and wires the headers, opens and closes checklists and ticks their items. Loaded from the nib
+// "JobDetailView".
+class JobDetailView : public QWidget, public kit::TableViewDataSource, public kit::TableViewDelegate {
+    Q_OBJECT
+public:
+    static constexpr double defaultStackViewHeight = 40;
+    static constexpr double footerHeight = 15;
+    // Sizes that hide a header or footer.
+    static constexpr double hiddenHeight = 0.01;
+
+    explicit JobDetailView(QWidget *parent = nullptr);
+
+    kit::TableView *detailsTable = nullptr;
+    QPushButton *slideButton = nullptr;
+    double bottomConstraintOfDetailTable = 70;
+    JobDetailsDelegate *delegate = nullptr;
+    SignatureDelegate *audioDelegate = nullptr;
+    QPointer<DetailModel> model;
+    std::optional<kit::IndexPath> currentIndexPath;
+    KeyboardToolbar *keyboardToolbar = nullptr;
+    double headerHeight = 40;
+    double normalHeaderHeight = 20;
+    int currentSection = -1;
+    TaskPtr currentTask;
+
+    void setUpTable();
+    bool isSectionInRange(int section) const;
+    void sendChecklistUpdate(int fieldIndex, int row);
+    // Opens or closes the checklist of the header with this tag (the field's index).
+    void checklistHeaderTapAction(int tag);
+
+    // Heights as the table asks for them; hidden ones are hiddenHeight, automatic ones -1.
+    double rowHeight(const kit::IndexPath &path) const;
+    double sectionHeaderHeight(int section) const;
+    double sectionFooterHeight(int section) const;
+    // The header height of a custom field's title: one line, up to 58 points of text, or capped.
+    double titleHeaderHeight(const QString &title) const;
+
+    int numberOfSections(kit::TableView &table) override;
+    int numberOfRows(kit::TableView &table, int section) override;
+    QWidget *cellForRow(kit::TableView &table, const kit::IndexPath &path) override;
+    double heightForRow(kit::TableView &table, const kit::IndexPath &path) override { return rowHeight(path); }
+    QWidget *viewForHeader(kit::TableView &table, int section) override;
+    double heightForHeader(kit::TableView &, int section) override { return sectionHeaderHeight(section); }
+    QWidget *viewForFooter(kit::TableView &table, int section) override;
+    double heightForFooter(kit::TableView &, int section) override { return sectionFooterHeight(section); }
+    void didSelectRow(kit::TableView &table, const kit::IndexPath &path) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    CustomFieldsPtr fieldOf(int section) const;
+    int customStart() const;
+    QFont m_titleFont;
+};
+
+} // namespace drovel
