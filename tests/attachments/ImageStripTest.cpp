@@ -11,6 +11,7 @@
 #include "PlatformSim.h"
 
 #include "kit/core/Reachability.h"
+#include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/ImageView.h"
 
 #include <QDir>
@@ -254,7 +255,6 @@ TEST_F(DocumentDownload, OnceIntoTheAgentFolderThenFromThere)
     auto task = selectTask(4711, 1, {other, other, docs});
     {
         Strip strip(ImageType::document, 2);
-        EXPECT_FALSE(strip.item(0)->transLayer->isHidden()) << "downloading look";
         ASSERT_TRUE(waitUntil([&] { return QUrl(docs->addedLocalDocumentArray.value(1)).isLocalFile(); }));
         ASSERT_TRUE(waitUntil([&] { return QUrl(docs->addedLocalDocumentArray.value(0)).isLocalFile(); }));
         kit::Dispatch::drainMain();
@@ -266,14 +266,30 @@ TEST_F(DocumentDownload, OnceIntoTheAgentFolderThenFromThere)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
     EXPECT_TRUE(QFileInfo::exists(Singleton::agentFilePath("4711_2_1.docx")));
-    EXPECT_EQ(sim.requests().size() - sim.requests("update_fleet_location").size(), 2);
+    const auto fetched = [this] {
+        return sim.requests("attachments/delivery-report.final.pdf").size() + sim.requests("attachments/site-checklist.docx").size();
+    };
+    EXPECT_EQ(fetched(), 2);
 
     sim.clearRequests();
     Strip again(ImageType::document, 2);
     kit::Dispatch::drainMain();
-    EXPECT_TRUE(sim.requests().isEmpty()) << "nothing fetched twice";
+    EXPECT_EQ(fetched(), 0) << "nothing fetched twice";
     EXPECT_FALSE(again.item(0)->removeButton->isHidden()) << "started, arrived 0, app side 1";
     (void)task;
+}
+
+TEST_F(DocumentDownload, AnItemShowsItIsDownloading)
+{
+    auto docs = field("Document");
+    docs->addedDocumentArray = {address("site-checklist.docx")};
+    selectTask(30, 1, {docs});
+    sim.setFailure("attachments/site-checklist.docx", sim::Failure::timeout); // the answer never comes
+    Strip strip(ImageType::document, 0);
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+    EXPECT_FALSE(strip.item(0)->transLayer->isHidden());
+    EXPECT_TRUE(strip.item(0)->activityIndicator->isAnimating());
+    EXPECT_TRUE(strip.item(0)->removeButton->isHidden());
 }
 
 TEST_F(DocumentDownload, AFailureLeavesThePlaceholderAndTheNextDisplayRetries)
