@@ -2,9 +2,17 @@
 
 #include "detail/DetailHeaderView.h"
 #include "detail/DetailModel.h"
+#include "attachments/SignatureView.h"
+#include "detail/InvoiceModel.h"
 #include "detail/JobDetailsDelegate.h"
+#include "detail/StatusModel.h"
+#include "fields/NotesCell.h"
+#include "fields/FieldTextView.h"
+#include "location/LocationTracker.h"
+#include "model/TaskHistory.h"
 #include "model/ChecklistData.h"
 #include "model/CustomFields.h"
+#include "model/TaskDataModel.h"
 #include "net/IJReachability.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -13,6 +21,7 @@
 #include "widgets/KeyboardToolbar.h"
 
 #include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/View.h"
@@ -20,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTransform>
 
 namespace drovel {
@@ -201,12 +211,42 @@ QWidget *JobDetailView::viewForHeader(kit::TableView &, int section)
     model->headerView(section, header);
     currentSection = section;
     const int index = section - customStart();
+    QPushButton *button = header->addButton;
+    const auto tap = [header](std::function<void()> action) {
+        new kit::TapGestureRecognizer(header, [action](kit::GestureRecognizer &g) {
+            if (g.state() == kit::GestureRecognizer::State::ended)
+                action();
+        });
+    };
     switch (model->sections[section]) {
     case DETAIL_SECTION::notes:
         header->setProperty("tag", section + 1000);
+        wire(button, [this] { notesHeaderAction(); });
         break;
     case DETAIL_SECTION::barcode:
         header->setProperty("tag", section + 3000);
+        wire(button, [this] { barcodeHeaderAction(); });
+        break;
+    case DETAIL_SECTION::signature:
+        wire(button, [this] { signatureHeaderAction(); });
+        break;
+    case DETAIL_SECTION::image:
+    case DETAIL_SECTION::customImage:
+        wire(button, [this, button] { imageHeaderAction(button->property("tag").toInt()); });
+        break;
+    case DETAIL_SECTION::invoice:
+        wire(button, [this] { viewInvoiceAction(); });
+        tap([this] { viewInvoiceAction(); });
+        break;
+    case DETAIL_SECTION::earnings:
+        wire(button, [this] { earningAction(); });
+        tap([this] { earningAction(); });
+        break;
+    case DETAIL_SECTION::audio:
+        wire(button, [this, index] { audioHeaderAction(index); });
+        break;
+    case DETAIL_SECTION::document:
+        wire(button, [this, index] { documentHeaderAction(index); });
         break;
     case DETAIL_SECTION::checklist: {
         header->setProperty("tag", index);
@@ -226,20 +266,36 @@ QWidget *JobDetailView::viewForHeader(kit::TableView &, int section)
     }
     case DETAIL_SECTION::table:
         header->setProperty("tag", index);
+        wire(button, [this, index] { tableHeaderAction(index); });
+        tap([this, index] { tableHeaderAction(index); });
         break;
     case DETAIL_SECTION::checkbox:
     case DETAIL_SECTION::conditionalCheckbox:
+        button->setProperty("tag", index);
+        wire(button, [this, button] { checkboxHeaderAction(button); });
+        break;
     case DETAIL_SECTION::Signature:
-        header->addButton->setProperty("tag", index);
+        button->setProperty("tag", index);
+        wire(button, [this, index] { customSignatureHeaderAction(index); });
         break;
     case DETAIL_SECTION::barcodeVerification:
+        button->setProperty("tag", section);
+        wire(button, [this, section] { multipleBarcodeHeaderAction(section); });
+        break;
     case DETAIL_SECTION::barcodeVerificationBeforeSuccess:
-        header->addButton->setProperty("tag", section);
+        button->setProperty("tag", section);
+        wire(button, [this, section] { barcodeVerificationHeaderAction(section); });
         break;
     default:
         break;
     }
     return header;
+}
+
+void JobDetailView::wire(QPushButton *button, std::function<void()> action)
+{
+    // Actions on a button's release, as a touch-up inside.
+    connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
 QWidget *JobDetailView::viewForFooter(kit::TableView &table, int)
@@ -308,6 +364,203 @@ void JobDetailView::sendChecklistUpdate(int fieldIndex, int row)
     field.data = text;
     if (delegate)
         delegate->updateChecklistField(fieldIndex, row);
+}
+
+// ---- header actions ----
+
+void JobDetailView::slideAction()
+{
+    if (delegate)
+        delegate->toggleDetailSheet();
+}
+
+void JobDetailView::notesHeaderAction() { addBlankEntry(true); }
+void JobDetailView::barcodeHeaderAction() { addBlankEntry(false); }
+
+void JobDetailView::addBlankEntry(bool note)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (!model || !task || !agent || !agent->fleetId)
+        return;
+    if (note)
+        model->setNotesAddButtonHidden(true);
+    else
+        model->setBarcodeAddButtonHidden(true);
+    const std::optional<kit::Location> here = LocationTracker::shared().myLocation;
+    const auto number = [](std::optional<double> value) { return value ? QString::number(*value, 'g', 17) : QString(); };
+    const QJsonObject entry{{"description", QString()},
+                            {"creation_datetime", QString()},
+                            {"fleet_id", QString::number(*agent->fleetId)},
+                            {"latitude", number(here ? std::optional<double>(here->coordinate.latitude()) : std::nullopt)},
+                            {"longitude", number(here ? std::optional<double>(here->coordinate.longitude()) : std::nullopt)},
+                            {"type", note ? QStringLiteral("text_added") : QStringLiteral("barcode_added")}};
+    auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+    if (!list)
+        return;
+    list->append(std::make_shared<TaskHistory>(entry));
+    const int row = int(list->size()) - 1;
+    QPointer<JobDetailView> self(this);
+    kit::Dispatch::main([self, note, row] {
+        if (!self || !self->model)
+            return;
+        const int section = int(self->model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode));
+        if (section < 0)
+            return;
+        const kit::IndexPath path{section, row};
+        self->detailsTable->insertRows({path});
+        if (note)
+            self->detailsTable->scrollToRow(path, kit::ItemListView::ScrollPosition::middle);
+        if (auto *cell = qobject_cast<NotesCell *>(self->detailsTable->cellForRow(path))) {
+            self->currentIndexPath = path;
+            cell->descriptionView->becomeFirstResponder();
+        }
+    });
+}
+
+void JobDetailView::openSignature(ImageType type, int index)
+{
+    if (!delegate)
+        return;
+    delegate->showSignatureView(type, index);
+    delegate->moveSheetForCaptureView();
+    delegate->lastContentOffset = QPoint(detailsTable->horizontalScrollBar()->value(), detailsTable->verticalScrollBar()->value());
+}
+
+void JobDetailView::signatureHeaderAction() { openSignature(ImageType::signatureImage, -1); }
+void JobDetailView::customSignatureHeaderAction(int tag) { openSignature(ImageType::SignatureImage, tag); }
+
+void JobDetailView::audioHeaderAction(int tag)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!delegate || !task || !task->customFieldArray || tag < 0 || tag >= task->customFieldArray->size())
+        return;
+    if (!task->customFieldArray->at(tag)->addedAudioArray.isEmpty())
+        return;
+    delegate->showAudioRecorder(tag);
+    delegate->moveSheetForCaptureView();
+}
+
+void JobDetailView::imageHeaderAction(int tag)
+{
+    if (delegate)
+        delegate->imageHeaderAction(ImageType::image, tag);
+}
+
+void JobDetailView::documentHeaderAction(int tag)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!delegate || !task)
+        return;
+    if (!IJReachability::isConnectedToNetwork() && !Singleton::shared().isAppCachingEnabled(task->userId)) {
+        delegate->showNoInternetView();
+        return;
+    }
+    delegate->docIndex = tag;
+    delegate->openDocumentMenu(tag);
+}
+
+void JobDetailView::checkboxHeaderAction(QPushButton *sender)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!delegate || !task || !task->jobStatus || TaskDataModel::isFinishedStatus(task->jobStatus))
+        return;
+    if (!IJReachability::isConnectedToNetwork() && kit::UserDefaults::standard().integer(keys::appCaching) != 1) {
+        delegate->showNoInternetView();
+        return;
+    }
+    auto *header = qobject_cast<DetailHeaderView *>(sender->parentWidget());
+    const bool selected = header ? !header->isAddButtonSelected() : !sender->isChecked();
+    if (header)
+        header->setAddButtonSelected(selected);
+    else
+        sender->setChecked(selected);
+    delegate->toggleCheckboxField(sender->property("tag").toInt(), selected);
+}
+
+void JobDetailView::tableHeaderAction(int tag)
+{
+    if (delegate)
+        delegate->presentTaskTableController(tag);
+}
+
+void JobDetailView::viewInvoiceAction()
+{
+    if (!delegate)
+        return;
+    auto *invoice = new InvoiceModel(this);
+    QPointer<InvoiceModel> guard(invoice);
+    invoice->getInvoiceHTML(true, [guard](const InvoiceModel::Result &result) {
+        if (const auto status = Singleton::shared().statusModel)
+            status->onInvoiceResult(result);
+        if (guard)
+            guard->deleteLater();
+    });
+}
+
+void JobDetailView::earningAction()
+{
+    if (delegate)
+        delegate->showTaskEarnings();
+}
+
+void JobDetailView::multipleBarcodeHeaderAction(int tag)
+{
+    if (model)
+        model->scanBarcodeForTag(tag);
+}
+
+void JobDetailView::barcodeVerificationHeaderAction(int tag) { multipleBarcodeHeaderAction(tag); }
+
+// ---- the cells' reports ----
+
+void JobDetailView::showItem(ImageType type, int itemIndex, int fieldIndex)
+{
+    if (!delegate)
+        return;
+    switch (type) {
+    case ImageType::image:
+    case ImageType::customFieldImage:
+    case ImageType::document:
+        delegate->showImagesPreview(itemIndex, fieldIndex, type);
+        break;
+    case ImageType::signatureImage:
+    case ImageType::SignatureImage:
+        openSignature(type, fieldIndex);
+        break;
+    default:
+        break;
+    }
+}
+
+void JobDetailView::deleteTaskImage(int itemIndex)
+{
+    if (delegate)
+        delegate->confirmImageDelete(itemIndex);
+}
+
+void JobDetailView::deleteItem(int itemIndex, int fieldIndex, ImageType type)
+{
+    if (delegate)
+        delegate->deleteImageActionFromCustomField(itemIndex, fieldIndex, type);
+}
+
+void JobDetailView::didTapReferenceImage(int index)
+{
+    if (delegate)
+        delegate->showImagesPreview(index, 0, ImageType::taskDescription);
+}
+
+void JobDetailView::audioRecordingDiscarded(int sectionIndex)
+{
+    if (audioDelegate)
+        audioDelegate->recordingResetRequested(sectionIndex);
+}
+
+void JobDetailView::audioRecordingSaved(const QUrl &fileURL, int sectionIndex)
+{
+    if (audioDelegate)
+        audioDelegate->audioRecorded(fileURL, sectionIndex);
 }
 
 } // namespace drovel

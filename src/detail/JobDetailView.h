@@ -1,4 +1,7 @@
 #pragma once
+#include "attachments/ImageTableDelegate.h"
+#include "attachments/SaveAudioDelegate.h"
+#include "detail/JobDescriptionDelegate.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/Constants.h"
 
@@ -23,7 +26,12 @@ class SignatureDelegate;
 // the keyboard bar used while a field is edited. It decides row, header and footer heights, makes
 // and wires the headers, opens and closes checklists and ticks their items. Loaded from the nib
 // "JobDetailView".
-class JobDetailView : public QWidget, public kit::TableViewDataSource, public kit::TableViewDelegate {
+class JobDetailView : public QWidget,
+                      public kit::TableViewDataSource,
+                      public kit::TableViewDelegate,
+                      public ImageTableDelegate,
+                      public JobDescriptionDelegate,
+                      public SaveAudioDelegate {
     Q_OBJECT
 public:
     static constexpr double defaultStackViewHeight = 40;
@@ -52,6 +60,30 @@ public:
     // Opens or closes the checklist of the header with this tag (the field's index).
     void checklistHeaderTapAction(int tag);
 
+    // The headers' actions, each with its button's (or header's) tag.
+    void slideAction();
+    void notesHeaderAction();
+    void barcodeHeaderAction();
+    void signatureHeaderAction();
+    void customSignatureHeaderAction(int tag);
+    void audioHeaderAction(int tag);
+    void imageHeaderAction(int tag);
+    void documentHeaderAction(int tag);
+    void checkboxHeaderAction(QPushButton *sender);
+    void tableHeaderAction(int tag);
+    void viewInvoiceAction();
+    void earningAction();
+    void multipleBarcodeHeaderAction(int tag);
+    void barcodeVerificationHeaderAction(int tag);
+
+    void showItem(ImageType type, int itemIndex, int fieldIndex) override;
+    void deleteTaskImage(int itemIndex) override;
+    void deleteItem(int itemIndex, int fieldIndex, ImageType type) override;
+    void expiryDateTapped(int) override {}
+    void didTapReferenceImage(int index) override;
+    void audioRecordingDiscarded(int sectionIndex) override;
+    void audioRecordingSaved(const QUrl &fileURL, int sectionIndex) override;
+
     // Heights as the table asks for them; hidden ones are hiddenHeight, automatic ones -1.
     double rowHeight(const kit::IndexPath &path) const;
     double sectionHeaderHeight(int section) const;
@@ -74,6 +106,10 @@ protected:
 
 private:
     CustomFieldsPtr fieldOf(int section) const;
+    // A blank note or barcode row, opened for typing.
+    void addBlankEntry(bool note);
+    void openSignature(ImageType type, int index);
+    void wire(QPushButton *button, std::function<void()> action);
     int customStart() const;
     QFont m_titleFont;
 };

@@ -3,6 +3,11 @@
 #include "detail/JobDetailView.h"
 #include "detail/JobDetailsDelegate.h"
 #include "model/ChecklistData.h"
+#include "model/TaskHistory.h"
+
+#include "kit/core/Dispatch.h"
+
+#include <QPushButton>
 
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
@@ -19,8 +24,33 @@ using S = DETAIL_SECTION;
 
 struct SheetOwner : JobDetailsDelegate {
     QStringList calls;
-    void showNoInternetView() override { calls << "no network"; }
-    void updateChecklistField(int field, int row) override { calls << QStringLiteral("checklist %1 %2").arg(field).arg(row); }
+    void say(const QString &what) { calls << what; }
+    void toggleDetailSheet() override { say("toggle"); }
+    void moveSheetForCaptureView() override { say("move aside"); }
+    void showSignatureView(ImageType type, int index) override { say(QStringLiteral("signature %1 %2").arg(int(type)).arg(index)); }
+    void showAudioRecorder(int field) override { say(QStringLiteral("recorder %1").arg(field)); }
+    void imageHeaderAction(ImageType type, int tag) override { say(QStringLiteral("picker %1 %2").arg(int(type)).arg(tag)); }
+    void showNoInternetView() override { say("no network"); }
+    void openDocumentMenu(int field) override { say(QStringLiteral("documents %1").arg(field)); }
+    void toggleCheckboxField(int field, bool selected) override { say(QStringLiteral("checkbox %1 %2").arg(field).arg(selected)); }
+    void updateChecklistField(int field, int row) override { say(QStringLiteral("checklist %1 %2").arg(field).arg(row)); }
+    void presentTaskTableController(int field) override { say(QStringLiteral("table %1").arg(field)); }
+    void showTaskEarnings() override { say("earnings"); }
+    void showImagesPreview(int item, int field, ImageType type) override
+    {
+        say(QStringLiteral("preview %1 %2 %3").arg(item).arg(field).arg(int(type)));
+    }
+    void confirmImageDelete(int index) override { say(QStringLiteral("confirm delete %1").arg(index)); }
+    void deleteImageActionFromCustomField(int item, int field, ImageType type) override
+    {
+        say(QStringLiteral("delete %1 %2 %3").arg(item).arg(field).arg(int(type)));
+    }
+    void showCustomDatePicker(CustomFields &, int field) override { say(QStringLiteral("date %1").arg(field)); }
+    void openDropdownFieldAfterDelay(int field) override { say(QStringLiteral("dropdown %1").arg(field)); }
+    void callTelephoneField(const QString &number, int) override { say("call " + number); }
+    void composeMail(const QString &address) override { say("mail " + address); }
+    void saveTextCustomField(int field, const QString &text, const QString &) override { say(QStringLiteral("text %1 ").arg(field) + text); }
+    void saveNotesCustomField(int field, const QString &text) override { say(QStringLiteral("barcode %1 ").arg(field) + text); }
 };
 
 class DetailSheet : public testing::Test {
@@ -111,6 +141,47 @@ TEST_F(DetailSheet, ChecklistsOpenAndTickOneItem)
 
     sheet.checklistHeaderTapAction(2);
     EXPECT_EQ(model.numberOfRows(section), 0);
+}
+
+TEST_F(DetailSheet, HeaderActionsAndCellReports)
+{
+    task->noteOptionalField->value = 1;
+    sheet.setUpTable();
+    auto voice = field("Audio", "Memo");
+    voice->addedAudioArray = {"http://127.0.0.1:1/memo.m4a"};
+    task->customFieldArray->append(voice);
+    auto note = [] { return std::make_shared<TaskHistory>(QJsonObject{{"description", "Gate 4"}}); };
+    task->addedNotesArray = QList<TaskHistoryPtr>{note(), note()};
+
+    sheet.notesHeaderAction();
+    ASSERT_EQ(task->addedNotesArray->size(), 3);
+    EXPECT_EQ(task->addedNotesArray->last()->taskDescription, QString());
+    kit::Dispatch::drainMain();
+
+    sheet.audioHeaderAction(4);
+    EXPECT_TRUE(owner.calls.isEmpty()) << "a field with a voice note opens no recorder";
+    sheet.showItem(ImageType::signatureImage, 0, 0);
+    EXPECT_EQ(owner.calls, (QStringList{"signature 6 0", "move aside"}));
+    owner.calls.clear();
+    sheet.didTapReferenceImage(2);
+    EXPECT_EQ(owner.calls, QStringList{"preview 2 0 5"});
+    owner.calls.clear();
+
+    auto box = field("Checkbox", "Sealed");
+    task->customFieldArray->append(box);
+    QPushButton button;
+    button.setProperty("tag", 5);
+    task->jobStatus = 2;
+    sheet.checkboxHeaderAction(&button);
+    EXPECT_TRUE(owner.calls.isEmpty()) << "a finished task's box does nothing";
+    task->jobStatus = 1;
+    kit::Reachability::shared().force(false);
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 0);
+    sheet.checkboxHeaderAction(&button);
+    EXPECT_EQ(owner.calls, QStringList{"no network"});
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    sheet.checkboxHeaderAction(&button);
+    EXPECT_EQ(owner.calls.last(), "checkbox 5 1");
 }
 
 } // namespace
