@@ -290,6 +290,9 @@ TEST_F(DocumentDownload, AnItemShowsItIsDownloading)
     EXPECT_FALSE(strip.item(0)->transLayer->isHidden());
     EXPECT_TRUE(strip.item(0)->activityIndicator->isAnimating());
     EXPECT_TRUE(strip.item(0)->removeButton->isHidden());
+    // The stand-in goes away: the transfer ends, and the item is ready again.
+    sim.stop();
+    EXPECT_TRUE(waitUntil([&] { return strip.item(0)->transLayer->isHidden(); }, 30000));
 }
 
 TEST_F(DocumentDownload, AFailureLeavesThePlaceholderAndTheNextDisplayRetries)
