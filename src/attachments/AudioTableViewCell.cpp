@@ -1,13 +1,13 @@
 #include "attachments/AudioTableViewCell.h"
 
 #include "attachments/SaveAudioDelegate.h"
+#include "attachments/SavedAudioTableViewCell.h"
 #include "attachments/VoiceNoteView.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
 #include "kit/core/Clock.h"
-#include "kit/core/DateFormatter.h"
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimeZone>
 
 namespace drovel {
 
@@ -75,11 +74,8 @@ QUrl AudioTableViewCell::recordingURL(qint64 jobId, int sectionIndex)
                                    .filePath(Singleton::attachmentFileName(jobId, sectionIndex, std::nullopt, QStringLiteral("m4a"))));
 }
 
-QString AudioTableViewCell::minuteSecondText(double seconds)
-{
-    static const kit::DateFormatter formatter(QStringLiteral("mm:ss"), QStringLiteral("en_US_POSIX"), QStringLiteral("GMT"));
-    return formatter.string(QDateTime::fromMSecsSinceEpoch(qint64(std::floor(seconds * 1000)), QTimeZone::utc()));
-}
+// The players' clock text: the same minutes and seconds.
+QString AudioTableViewCell::minuteSecondText(double seconds) { return SavedAudioTableViewCell::formatPlaybackTime(seconds); }
 
 void AudioTableViewCell::resizeEvent(QResizeEvent *event)
 {
