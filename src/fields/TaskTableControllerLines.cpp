@@ -11,6 +11,7 @@
 #include "util/JsonRead.h"
 #include "util/Localization.h"
 #include "util/Texts.h"
+#include "widgets/WebDirectionsAlert.h"
 #include "widgets/CellButton.h"
 #include "widgets/ErrorView.h"
 #include "widgets/TemplateController.h"
@@ -367,11 +368,7 @@ void TaskTableController::navigationButtonAction(CellButton *sender)
         return;
     }
     const QUrl web(Singleton::webDirectionsURLString(start.latitude(), start.longitude(), latitude, longitude, mode));
-    auto *alert = new kit::AlertController(QString(), appName + navigationErrorText());
-    alert->addAction(kit::AlertAction(continueText(), kit::AlertAction::Style::normal,
-                                      [web](const kit::AlertAction &) { kit::Application::openURL(web); }));
-    alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal));
-    present(alert, true);
+    present(makeWebDirectionsAlert(appName, web), true);
 }
 
 // ---- Keyboard ----

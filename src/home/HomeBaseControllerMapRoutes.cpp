@@ -11,6 +11,7 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
+#include "widgets/WebDirectionsAlert.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/core/Analytics.h"
@@ -261,13 +262,9 @@ void HomeBaseController::openInMaps()
 void HomeBaseController::showNavigationAppMissingAlert(const QString &appName, const QString &mode,
                                                        const QGeoCoordinate &origin, const QGeoCoordinate &destination)
 {
-    auto *alert = new kit::AlertController(QString(), appName + navigationErrorText());
     const QUrl web(Singleton::webDirectionsURLString(origin.latitude(), origin.longitude(), destination.latitude(),
                                                      destination.longitude(), mode));
-    alert->addAction(kit::AlertAction(continueText(), kit::AlertAction::Style::normal,
-                                      [web](const kit::AlertAction &) { kit::Application::openURL(web); }));
-    alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal));
-    present(alert, true);
+    present(makeWebDirectionsAlert(appName, web), true);
 }
 
 } // namespace drovel
