@@ -57,18 +57,18 @@ void download(const QUrl &url, Outcome outcome)
     });
 }
 
-// Reads and decodes a file of the image folder in the background; nothing happens when there is no
-// such file or it is no image.
-void readLocal(const QString &name, std::function<void(const QImage &)> done)
+// Reads and decodes a file of the image folder in the background, whole or (with a size) scaled to
+// cover it, and caches it under the key; nothing happens when there is no such file or it is no image.
+void readLocal(const QString &name, const QString &key, std::optional<QSize> size, std::function<void(const QImage &)> done)
 {
     const QString path = Auxillary::imageFilePath(name);
-    (void)QtConcurrent::run([path, name, done = std::move(done)] {
+    (void)QtConcurrent::run([path, key, size, done = std::move(done)] {
         if (path.isEmpty() || !QFileInfo::exists(path))
             return;
-        const QImage image(path);
+        const QImage image = size ? ImageLoader::thumbnail(path, *size) : QImage(path);
         if (image.isNull())
             return;
-        cache().setObject(name, image);
+        cache().setObject(key, image);
         kit::Dispatch::main([done, image] { done(image); });
     });
 }
@@ -148,15 +148,9 @@ void ImageLoader::loadLocalThumbnail(kit::ImageView *view, const QString &name, 
         setOnMain(guard, *cached);
         return;
     }
-    const QString path = Auxillary::imageFilePath(name);
-    (void)QtConcurrent::run([path, key, pixels, guard] {
-        if (path.isEmpty() || !QFileInfo::exists(path))
-            return;
-        const QImage image = thumbnail(path, pixels);
-        if (image.isNull())
-            return;
-        cache().setObject(key, image);
-        setOnMain(guard, image);
+    readLocal(name, key, pixels, [guard](const QImage &image) {
+        if (guard)
+            guard->setImage(image);
     });
 }
 
@@ -168,7 +162,7 @@ void ImageLoader::loadLocalImage(kit::ImageView *view, const QString &name, cons
         setOnMain(guard, *cached);
         return;
     }
-    readLocal(name, [guard](const QImage &image) {
+    readLocal(name, name, std::nullopt, [guard](const QImage &image) {
         if (guard)
             guard->setImage(image);
     });
