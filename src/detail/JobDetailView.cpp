@@ -48,12 +48,18 @@ JobDetailView::JobDetailView(QWidget *parent)
     kit::View::setTemplateImage(slideButton, Singleton::shared().imageFromBundle(QStringLiteral("downArrow")), Qt::gray);
     keyboardToolbar->hide();
     keyboardToolbar->setupButtons();
+    keyboardToolbar->keyboardDelegate = this;
     headerHeight = kit::Device::isPad() ? 32 : 34;
 }
 
 void JobDetailView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    layoutTable();
+}
+
+void JobDetailView::layoutTable()
+{
     slideButton->setGeometry((width() - 44) / 2, 0, 44, 24);
     detailsTable->setGeometry(0, 24, width(), std::max(0, height() - 24 - int(bottomConstraintOfDetailTable)));
 }

@@ -2,6 +2,9 @@
 #include "attachments/ImageTableDelegate.h"
 #include "attachments/SaveAudioDelegate.h"
 #include "detail/JobDescriptionDelegate.h"
+#include "fields/CustomFieldDelegate.h"
+#include "fields/NotesDelegate.h"
+#include "widgets/KeyboardToolbar.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/Constants.h"
 
@@ -19,7 +22,8 @@ namespace drovel {
 
 class DetailModel;
 class JobDetailsDelegate;
-class KeyboardToolbar;
+class NotesCell;
+class OfflineDataModel;
 class SignatureDelegate;
 
 // The sheet over the task's map: the detail table fed by the detail model, the slide button, and
@@ -31,7 +35,10 @@ class JobDetailView : public QWidget,
                       public kit::TableViewDelegate,
                       public ImageTableDelegate,
                       public JobDescriptionDelegate,
-                      public SaveAudioDelegate {
+                      public SaveAudioDelegate,
+                      public CustomFieldDelegate,
+                      public NotesDelegate,
+                      public KeyboardDelegate {
     Q_OBJECT
 public:
     static constexpr double defaultStackViewHeight = 40;
@@ -49,12 +56,16 @@ public:
     QPointer<DetailModel> model;
     std::optional<kit::IndexPath> currentIndexPath;
     KeyboardToolbar *keyboardToolbar = nullptr;
+    // The owner's offline store, for the sync a tapped field waits for.
+    OfflineDataModel *offlineModel = nullptr;
     double headerHeight = 40;
     double normalHeaderHeight = 20;
     int currentSection = -1;
     TaskPtr currentTask;
 
     void setUpTable();
+    // Places the table again after bottomConstraintOfDetailTable changed.
+    void layoutTable();
     bool isSectionInRange(int section) const;
     void sendChecklistUpdate(int fieldIndex, int row);
     // Opens or closes the checklist of the header with this tag (the field's index).
@@ -84,6 +95,25 @@ public:
     void audioRecordingDiscarded(int sectionIndex) override;
     void audioRecordingSaved(const QUrl &fileURL, int sectionIndex) override;
 
+    // Typing into the table: which fields open for the keyboard and which open a picker or a link
+    // instead, saving on the way out, and the toolbar's previous / next / done.
+    bool customFieldShouldBeginEditing(FieldTextView &textView) override;
+    bool customFieldShouldEndEditing(FieldTextView &textView) override;
+    void customFieldEditButtonTapped(CellButton &button) override;
+    void customFieldTextNeedsHeight(const QString &text) override;
+    void notesTextChanged(const QString &text, int section, int tag) override;
+    void notesDidEndEditing(int tag, int section) override;
+    void notesWillBeginEditing(FieldTextView &textView, int section) override;
+    void notesWillBeginEditingEmpty(FieldTextView &textView, int section) override;
+    void doneTapped() override { endEditing(); }
+    void moveToNextField(QWidget *current) override;
+    void moveToPreviousField(QWidget *current) override;
+    // Starts a pass of the offline store's task changes.
+    void uploadUnsyncTask();
+    void endEditing();
+    // Puts the cursor in the first section from start towards end (end excluded) that takes it.
+    void focusInputSection(int start, int end, int step);
+
     // Heights as the table asks for them; hidden ones are hiddenHeight, automatic ones -1.
     double rowHeight(const kit::IndexPath &path) const;
     double sectionHeaderHeight(int section) const;
@@ -94,7 +124,7 @@ public:
     int numberOfSections(kit::TableView &table) override;
     int numberOfRows(kit::TableView &table, int section) override;
     QWidget *cellForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    double heightForRow(kit::TableView &table, const kit::IndexPath &path) override { return rowHeight(path); }
+    double heightForRow(kit::TableView &, const kit::IndexPath &path) override { return rowHeight(path); }
     QWidget *viewForHeader(kit::TableView &table, int section) override;
     double heightForHeader(kit::TableView &, int section) override { return sectionHeaderHeight(section); }
     QWidget *viewForFooter(kit::TableView &table, int section) override;
@@ -111,6 +141,14 @@ private:
     void openSignature(ImageType type, int index);
     void wire(QPushButton *button, std::function<void()> action);
     int customStart() const;
+    // Entry helpers.
+    bool followsLinkOrEdits(FieldTextView &textView, const CustomFields &field, int section);
+    bool openLink(const CustomFields &field, const QString &text, int tag);
+    bool isOpenForEditing(const CustomFields &field) const;
+    void focusNotesRow(int section, int row);
+    std::optional<int> firstSectionOf(DETAIL_SECTION kind) const;
+    DETAIL_SECTION notesKindFor(int sectionTag) const;
+    void rememberEditedRow(FieldTextView &textView, int sectionTag);
     QFont m_titleFont;
 };
 

@@ -3,6 +3,7 @@
 #include "detail/AddAnotherReasonCell.h"
 #include "detail/ChangeStatusViewController.h"
 #include "detail/CustomSlider.h"
+#include "detail/DetailController.h"
 #include "detail/DetailHeaderView.h"
 #include "detail/JobDetailView.h"
 #include "detail/JobDescriptionCell.h"
@@ -23,6 +24,7 @@ void registerScenes()
     Singleton::setStatusModelFactory([] { return StatusModel::make(); });
     kit::Storyboard::registerScene<ChangeStatusViewController>(QStringLiteral("Home"),
                                                                QStringLiteral("ChangeStatusViewController"));
+    kit::Storyboard::registerScene<DetailController>(QStringLiteral("Home"), QStringLiteral("DetailController"));
     kit::Nib::registerNib<StatusListTableViewCell>(QStringLiteral("StatusListTableViewCell"));
     kit::Nib::registerNib<AddAnotherReasonCell>(QStringLiteral("AddAnotherReasonCell"));
     kit::Nib::registerNib<DetailHeaderView>(QStringLiteral("DetailHeaderView"));

@@ -40,9 +40,8 @@ public:
     virtual void showSessionExpiredAlert(const QString &message) = 0;
     virtual void showStatusSyncAlert(qint64 status, const QString &reason, const QString &message) = 0;
     virtual void showNoInternetView() = 0;
-
-    // The opener's callback, run for a canceled task; may be empty.
-    std::function<void()> refreshHandleCallBack;
+    // Runs the opener's refresh callback, when it set one (a canceled task).
+    virtual void runRefreshHandle() = 0;
 };
 
 } // namespace drovel

@@ -337,8 +337,8 @@ void StatusModel::applyResult(const Change &change, bool earningsShown, bool tel
     case 9:
         task->jobStatus = 9;
         store();
-        if (StatusModelDelegate *screen = delegate(); screen && screen->refreshHandleCallBack)
-            screen->refreshHandleCallBack();
+        if (StatusModelDelegate *screen = delegate())
+            screen->runRefreshHandle();
         close();
         return;
     default: break;

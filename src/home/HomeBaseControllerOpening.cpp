@@ -177,6 +177,10 @@ bool HomeBaseController::isAnyRemainingPickup(const QList<TaskPtr> &group)
 void HomeBaseController::handClosures(TaskDetailScreen &detail, bool fromPreview)
 {
     QPointer<HomeBaseController> self(this);
+    detail.clearForceTouch = [self] {
+        if (self)
+            self->forceTouch = false;
+    };
     // The detail may call these two from another thread.
     detail.refreshHandleCallBack = [self] {
         kit::Dispatch::main([self] {

@@ -21,6 +21,8 @@ public:
     std::function<void(const QString &)> callback;
     std::function<void(const QString &)> drawPathClosuer;
     std::function<void(const QString &)> updateMarkerClosure;
+    // Set by the home: its long-press preview is over (the detail is closing).
+    std::function<void()> clearForceTouch;
 
     // Shows the controls of the now selected task in the open screen.
     virtual void showTaskControls() = 0;

@@ -38,5 +38,7 @@ inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUp
 inline const QString stopAudio = QStringLiteral("stopAudio");
 inline const QString filterForAgentWallet = QStringLiteral("filterForAgentWallet");
 inline const QString reloadTaskTableForImageSection = QStringLiteral("reloadTaskTableForImageSection");
+// The detail screen rebuilds its bar, controls and sheet for the selected task.
+inline const QString reloadDetailTable = QStringLiteral("reloadDetailTable");
 
 } // namespace drovel::notificationName

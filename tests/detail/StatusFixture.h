@@ -60,6 +60,7 @@ public:
         calls << QStringLiteral("showStatusSyncAlert %1 ").arg(status) + message;
     }
     void showNoInternetView() override { calls << QStringLiteral("showNoInternetView"); }
+    void runRefreshHandle() override { calls << QStringLiteral("runRefreshHandle"); }
 
     int count(const QString &prefix) const
     {

@@ -1,0 +1,419 @@
+#pragma once
+#include "attachments/ImageCaptionViewController.h"
+#include "attachments/ImagesPreview.h"
+#include "attachments/SignatureView.h"
+#include "detail/CustomSliderDelegate.h"
+#include "detail/JobDetailsDelegate.h"
+#include "detail/NotesModelDelegate.h"
+#include "detail/StatusModelDelegate.h"
+#include "detail/StatusType.h"
+#include "detail/StatusViewClear.h"
+#include "model/TasksAssignedToDate.h"
+#include "net/NetworkingHelper.h"
+#include "net/NoInternetConnectionView.h"
+#include "state/Constants.h"
+#include "state/ScannerView.h"
+#include "state/TaskDetailScreen.h"
+#include "store/OfflineDataModel.h"
+#include "widgets/CustomDatePicker.h"
+#include "widgets/TemplateControllerDelegate.h"
+#include "widgets/navigationBar.h"
+
+#include "kit/chat/ChatKitTypes.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/IndexPath.h"
+#include "kit/ui/ViewController.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSizeF>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace kit {
+class ActivityIndicatorView;
+class Storyboard;
+} // namespace kit
+
+namespace drovel {
+
+class ChangeStatusViewController;
+class CustomSlider;
+class DetailModel;
+class GetImageFromPicker;
+class InvoiceModel;
+class JobDetailView;
+class NoInternetConnectionView;
+class OfflineDataModel;
+class TemplateController;
+
+// The task detail: the task's table on a sheet over the route, which the agent drags between open
+// and minimised, the status controls under it (buttons with a fan, or the swipe slider), and the
+// answers the status workflow, the table model and the sheet ask of a screen. Storyboard "Home",
+// identifier "DetailController"; presented over the home for the session's selected task.
+class DetailController : public kit::ViewController,
+                         public TaskDetailScreen,
+                         public StatusModelDelegate,
+                         public NotesModelDelegate,
+                         public JobDetailsDelegate,
+                         public SignatureDelegate,
+                         public CustomSliderDelegate,
+                         public StatusViewClear,
+                         public ScannerDelegate,
+                         public NavigationDelegate,
+                         public ImageCaptionViewControllerDelegate,
+                         public ImagePreviewDelegate,
+                         public CustomPickerDelegate,
+                         public TemplateControllerDelegate,
+                         public NoInternetConnectionDelegate,
+                         public kit::MurmoDelegate {
+    Q_OBJECT
+public:
+    enum class SwipeDirection { topToBottom, bottomToTop };
+
+    explicit DetailController(QObject *parent = nullptr);
+    ~DetailController() override;
+
+    // ---- Data ----
+    QPointer<JobDetailView> jobDetailsView;
+    QPointer<SignatureView> signatureView;
+    std::optional<SwipeDirection> panDirection;
+    QPointer<navigationBar> navigation;
+    QPointer<NoInternetConnectionView> internetToast;
+    QPointer<DetailModel> model;
+    const std::shared_ptr<OfflineDataModel> offlineModel;
+    QPointer<ImagesPreview> imagesPreview;
+    QPointer<QWidget> scanView;
+    QPointer<TemplateController> drowDownWithSearch;
+    GetImageFromPicker *getImagePicker = nullptr;
+    QPointer<ImageCaptionViewController> imageCaptionViewController;
+    QPointer<CustomSlider> slider;
+    QSizeF keyboardSize{0, 0};
+    double leftRightMargin = 5;
+    static constexpr double jobOrigin = 75;
+    const double maxTranslatingPointToMinimize;
+    double minimizeOrigin;
+    static constexpr double keyboardMargin = 30;
+    static constexpr double defaultBottomConstraint = 70;
+    static constexpr double defaultHeightOfButtons = 60;
+    static constexpr double sliderHeight = 70;
+    static constexpr int tagForBottomAlertView = 200;
+    double signatureDetailViewOrigin;
+    QPointer<kit::ActivityIndicatorView> activityIndicator;
+    std::optional<qint64> jobId;
+    std::optional<QString> pickupDeliveryRelationship;
+    QPointer<QPushButton> directionButton;
+    QPointer<SignatureView> audioView;
+    // The document types offered when a document is attached.
+    const QStringList allowedUTIs;
+    QPointer<QLabel> firstMenuImage;
+    QPointer<QLabel> secondMenuImage;
+    QPointer<QLabel> thirdMenuImage;
+    QPointer<ChangeStatusViewController> changeStatusVC;
+    ImageType currentImageType = ImageType::image;
+    int currentSection = -1;
+    QList<int> innderConditionalIndex;
+    // The status controls.
+    QPointer<QWidget> transLayer;
+    QPointer<QPushButton> positiveStatusButton;
+    QPointer<QPushButton> negativeStatusButton;
+    QPointer<QPushButton> moreOptionButton;
+    QPointer<QWidget> waitingView;
+    QPointer<QLabel> waitingLabel;
+    TaskPtr currentTask;
+    // The invoice requests of the status follow-up.
+    QPointer<InvoiceModel> invoiceModel;
+
+    // ---- TaskDetailScreen ----
+    void showTaskControls() override;
+    void dismissDetail() override;
+    void rebuildDetailTable() override;
+    void endEditing() override;
+    void checkAutoArrival() override;
+    void setNavigationBarAlpha(double alpha) override;
+
+    // ---- The shell ----
+    void setUpNavigationBar();
+    void setUpJobDetailView();
+    void setUpDirectionButton();
+    void moveDetailSheet(QWidget *view, double offset);
+    void directionAction();
+    void enableDirectionButton();
+    void reloadImageSection();
+    void reloadDetailTable();
+    void closeDetailScreen() override;
+    void confirmCloseWhileUploading(int runningCount);
+    void cancelUploadsAndClose();
+    void keyboardWillShow(const QVariantMap &info);
+    void keyboardWillHide(const QVariantMap &info);
+    void scrollToCurrentField();
+    void showSessionExpiredAlert(const QString &message) override;
+    void logoutAfterAlert();
+    void valueChanged(kit::PanGestureRecognizer &gesture);
+    void moveSheetForTaskEditing();
+    void moveSheetForCaptureView() override;
+    void toggleDetailSheet() override;
+    void restoreDetailScroll();
+    void restoreDetailControls();
+    void openTaxiController();
+    void setupEditMenuItems(std::optional<qint64> relatedJobType);
+    void applyNavigationBarStyle();
+    void layoutMenuDots();
+    void editAction();
+    void backAction() override { closeDetailScreen(); }
+    // Whether the sheet is lowered from its open place.
+    bool isSheetMinimised() const;
+
+    // ---- Status controls ----
+    void setUpStatusControls();
+    void setUpSlider();
+    void showStatusButtonHint();
+    void positiveAction();
+    void negativeAction(const QString &title);
+    void moreOptionAction();
+    void hideTransLayer();
+    void toggleMoreOptions();
+    void checkPickupBeforeStatusChange();
+    void showWaitingView() override;
+    void hideWaitingView() override;
+    void showLocationPermissionAlert();
+    void sliderDidSwipePositive() override { positiveAction(); }
+    void sliderDidSwipeNegative() override { sliderNegative(); }
+    void sliderNeedsLocationPermission() override { showLocationPermissionAlert(); }
+    void sliderNegative();
+    void configureSlider();
+    void animateWaitingViewIn();
+    void restoreStatusButtons();
+    void validateStatusAction();
+    void showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider);
+    void requestStatusChange(qint64 status, const QString &prompt);
+    void changeJobStatus(qint64 status, const QString &reason);
+    void handleEditMenuAction();
+
+    // ---- StatusModelDelegate ----
+    kit::ViewController *statusViewController() override { return this; }
+    void refreshStatusButtons() override;
+    void stopStatusProgress() override;
+    void askFailOrCancelReason(qint64 previousStatus, const QString &prompt) override;
+    void askOpenPickupTask(const QString &message, qint64 pickupJobId) override;
+    void refreshAndMinimiseSheet() override;
+    void handleStatusChanged(bool earningsShown) override;
+    void presentCompletedTaskEarnings(const QList<FormulaFieldsPtr> &earnings, const QList<FormulaFieldsPtr> &pricing,
+                                      const QString &totalDistance, const QString &totalDuration, bool flag,
+                                      qint64 ratingComments) override;
+    void presentInvoice() override;
+    void presentTaskOTP(const TaskPtr &task) override;
+    void showStatusSyncAlert(qint64 status, const QString &reason, const QString &message) override;
+    void showNoInternetView() override;
+    void runRefreshHandle() override;
+
+    // ---- StatusViewClear ----
+    void clearStatusView() override;
+    void didSelectJobStatus(qint64 status, const QString &prompt) override { requestStatusChange(status, prompt); }
+    void didSubmitReason(qint64 status, const QString &reason) override { changeJobStatus(status, reason); }
+    void didSubmitSliderReason(qint64 status, const QString &reason) override;
+    void didCancelSliderReason(qint64 status) override;
+
+    // ---- NotesModelDelegate ----
+    void showCallSheet(const QString &phoneLink, int senderTag) override;
+    void messageCustomer() override;
+    void checkVideoCallPermissions() override;
+    void presentVideoCall() override;
+    void askOpenWebDirections(const QString &appName, const QString &mode, double currentLatitude,
+                              double currentLongitude, double destinationLatitude, double destinationLongitude) override;
+    void deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind) override;
+    void deleteImage(int itemIndex);
+    void scanBarcodeWithCameraCheck(const kit::IndexPath &path) override;
+    void syncThenAddTaskDetail(const QString &creationDatetime, const QString &text, ADDED_DETAILS_TYPE kind) override;
+    void keepNoteRowOffline(ADDED_DETAILS_TYPE kind) override;
+
+    // ---- JobDetailsDelegate ----
+    void showSignatureView(ImageType type, int index) override;
+    void showAudioRecorder(int fieldIndex) override;
+    void imageHeaderAction(ImageType type, int tag) override;
+    void openDocumentMenu(int fieldIndex) override;
+    void toggleCheckboxField(int fieldIndex, bool selected) override;
+    void updateChecklistField(int fieldIndex, int row) override;
+    void presentTaskTableController(int fieldIndex) override;
+    void showTaskEarnings() override;
+    void showImagesPreview(int itemIndex, int fieldIndex, ImageType type) override;
+    void confirmImageDelete(int imageIndex) override;
+    void deleteImageActionFromCustomField(int itemIndex, int fieldIndex, ImageType type) override;
+    void showCustomDatePicker(CustomFields &field, int fieldIndex) override;
+    void openDropdownFieldAfterDelay(int fieldIndex) override;
+    void callTelephoneField(const QString &number, int fieldIndex) override;
+    void composeMail(const QString &address) override;
+    void saveTextCustomField(int fieldIndex, const QString &text, const QString &dataType) override;
+    void saveNotesCustomField(int fieldIndex, const QString &text) override;
+
+    // ---- SignatureDelegate ----
+    void signatureCancelled() override;
+    void signatureSaved(const QString &fileName, const QImage &image, ImageType type, int index) override;
+    void recordingResetRequested(int fieldIndex) override;
+    void audioRecorded(const QUrl &fileURL, int tag) override;
+
+    // ---- Scanner, caption, preview, pickers, chat ----
+    void barcodeScanned(const QString &code, const kit::IndexPath &indexPath) override;
+    void scannerDismissed() override;
+    void checkDeliveryBarcode(const QString &code);
+    void saveImageWithCaption(const QString &caption, const QImage &image, int tag) override;
+    void dismissImagePreview() override;
+    void deleteImageActionFromImages(int index, std::optional<int> collectionViewIndex) override;
+    void deleteImageActionFromCustomField(int index, std::optional<int> collectionViewIndex) override;
+    void pickerDidCancel() override;
+    void pickerDidSelectDate(const QString &date) override;
+    void didSelectItem(const QString &value, qint64 tag, bool isCancelled, qint64 typeForCountryOrCurreny,
+                       int index) override;
+    void peerChatUnreadCountChanged(const QString &uniqueChatId, int count) override;
+
+    void removeInternetToast() override;
+
+    // ---- Custom-field data ----
+    using ConditionalData = NetworkingHelper::ConditionalData;
+    ConditionalData conditionalFieldData(int section) const;
+    ConditionalData nestedConditionalData(const QList<int> &conditionalIndices, int governingIndex, int section) const;
+    QPair<QString, QString> conditionalFieldLabelAndValue(int fieldIndex) const;
+    QString checkboxValueText(int fieldIndex) const;
+    // The conditional data as the pretty JSON text kept with an offline row ("image" added when given);
+    // empty when the field has none.
+    QString conditionalJSONText(int fieldIndex, const QString &image = QString(), bool markDeleted = false) const;
+
+    // ---- Custom-field uploads ----
+    void handlePickedDocument(int fieldIndex, const QString &localPath, const QUrl &fileURL, const QByteArray &bytes,
+                              const QString &fileName);
+    void addPickedDocumentOnline(int fieldIndex, const QString &localPath, const QUrl &fileURL, const QByteArray &bytes,
+                                 const QString &fileName);
+    void uploadCustomFieldDocument(int fieldIndex, const QString &localPath, const QByteArray &bytes, const QString &fileName);
+    void onDocumentFileUploaded(bool success, const QString &address, int fieldIndex, const QString &localPath,
+                                const ConditionalData &conditional);
+    void onDocumentFieldResponse(bool success, const QJsonObject &reply, const QString &address);
+    void documentFieldSaved(const QJsonObject &reply, const QString &address);
+    void documentFieldFailed(const QJsonObject &reply);
+    void uploadCustomImageWithCaption(int fieldIndex, const QString &path, const QImage &image, const QString &caption);
+    void onCustomImageFileUploaded(bool success, const QString &address, int fieldIndex, const QString &path,
+                                   const QImage &image, const QString &caption, const ConditionalData &conditional);
+    void onCustomImageFieldResponse(bool success, const QJsonObject &reply, const QString &address, const QImage &image,
+                                    const QString &caption, const QString &path);
+    void customImageSaved(const QJsonObject &reply, const QString &address, const QImage &image, const QString &caption,
+                          const QString &path);
+    void customImageFailed(const QJsonObject &reply, const QImage &image, const QString &caption);
+    void uploadCustomSignature(int fieldIndex, const QString &path, const QImage &image, const QString &caption);
+    void onCustomSignatureFileUploaded(bool success, const QString &address, int fieldIndex, const QString &path,
+                                       const QImage &image, const QString &caption, const ConditionalData &conditional);
+    void onCustomSignatureFieldResponse(bool success, const QJsonObject &reply, const QString &address,
+                                        const QImage &image, const QString &caption, const QString &path);
+    void customSignatureSaved(const QJsonObject &reply, const QString &address, const QImage &image, const QString &path);
+    void customSignatureFailed(const QJsonObject &reply, const QImage &image, const QString &caption);
+    enum class AttachmentList { documents, signatures, images };
+    void reloadCustomFieldCell(int fieldIndex, AttachmentList list);
+    void reloadCustomImageCell(int fieldIndex) { reloadCustomFieldCell(fieldIndex, AttachmentList::images); }
+    void uploadCustomFieldAudio(const QUrl &recordingURL, int fieldIndex);
+    void uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex, const ConditionalData &conditional);
+    void saveUploadedAudioField(const QString &address, int fieldIndex, const ConditionalData &conditional);
+
+    // ---- Values and task details ----
+    void updateCustomField(const QString &label, qint64 jobId, const QString &value, int fieldIndex, int secondIndex,
+                           const QString &dataType, const ConditionalData &conditional, const ConditionalData &nested);
+    void addTaskDetail(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
+                       const QString &imagePath, const QString &extraText);
+    void onTaskDetailFileUploaded(bool success, const QString &fileURL, const QString &timeStamp, const QString &text,
+                                  ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath,
+                                  const QString &extraText);
+    void onTaskDetailResponse(bool success, const QJsonObject &reply, const QString &imagePath, const QImage &image,
+                              ADDED_DETAILS_TYPE kind, const QString &extraText);
+    void handleTaskDetailReply(const QJsonObject &reply, const QString &imagePath, const QImage &image);
+    void handleTaskDetailFailure(const QJsonObject &reply, ADDED_DETAILS_TYPE kind, const QString &imagePath,
+                                 const QString &extraText, const QImage &image);
+
+    // ---- Deletion ----
+    void deleteCustomFieldDocument(int documentIndex, int fieldIndex);
+    void onCustomFieldDocumentDeleted(bool success, const QJsonObject &reply, int fieldIndex);
+    void deleteCustomFieldImage(int imageIndex, int fieldIndex);
+    void onCustomFieldImageDeleted(bool success, const QJsonObject &reply, int fieldIndex);
+    void onDocumentDeleteConfirmed(int fieldIndex, int itemIndex);
+    void onImageDeleteConfirmed(ImageType type, int fieldIndex, int itemIndex);
+    void onAudioDeleteConfirmed(int fieldIndex, int itemIndex);
+    void deleteAudioField(int fieldIndex);
+
+    // ---- Offline keeping ----
+    void keepUploadOffline(const QString &imagePath, const QString &typeText, const QString &extraText);
+    void saveTaskImageOffline(const QString &typeText, const QString &imagePath, const QString &extraText);
+    void showSyncInterruptedAlert(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
+                                  const QImage &image, const QString &imagePath, const QString &extraText,
+                                  int fieldIndex, const std::optional<QString> &message);
+    struct PendingItem {
+        QString timeStamp;
+        QString text;
+        ADDED_DETAILS_TYPE kind = ADDED_DETAILS_TYPE::text_added;
+        QImage image;
+        QString imagePath;
+        QString extraText;
+        int fieldIndex = -1;
+    };
+    void onRetryUploadChosen(const PendingItem &item);
+    void retryUpload(const PendingItem &item);
+    void onContinueOfflineChosen(const PendingItem &item);
+    void continueOffline(const PendingItem &item);
+    void addPickedDocumentOffline(int fieldIndex, const QString &localPath, const QUrl &fileURL, const QByteArray &data,
+                                  const QString &status);
+    void saveCustomFieldDocumentOffline(const QString &localPath, int fieldIndex, const std::optional<QByteArray> &data,
+                                        const QString &status, int itemIndex, bool alreadyApplied, const QString &json);
+    void storeCustomFieldDocumentInCache(const QString &localPath, int fieldIndex, const std::optional<QByteArray> &data,
+                                         const QString &status, int itemIndex, bool alreadyApplied, const QString &json);
+    void saveCustomFieldImageOffline(const QString &path, const QString &caption, int fieldIndex, const QString &json,
+                                     const QImage &image);
+    void storeCustomFieldImageInCache(const QString &path, const QString &caption, int fieldIndex, const QString &json,
+                                      const QImage &image);
+    void saveCustomFieldAttachmentOffline(const QString &path, int fieldIndex, const std::optional<QImage> &image,
+                                          const QString &captionOrStatus, bool restoreSheet, const QString &json);
+    void storeCustomFieldAttachmentInCache(const QString &path, int fieldIndex, const std::optional<QImage> &image,
+                                           const QString &captionOrStatus, bool restoreSheet, const QString &json);
+    void removeCustomFieldImageOffline(const QString &imageURL, int fieldIndex, const QString &status, int itemIndex,
+                                       const QString &json);
+    void removeCustomFieldImageFromCache(const QString &imageURL, int fieldIndex, const QString &status, int itemIndex,
+                                         const QString &json);
+    void deleteCustomFieldAttachmentOffline(int itemIndex, int fieldIndex, int rowType, const QString &path, qint64 sync,
+                                            const QString &status, const QString &caption, const QString &json);
+    // The handlers a sync pass started from this screen answers to.
+    OfflineDataModel::DetailHandlers detailHandlers(const PendingItem &item);
+
+protected:
+    QWidget *loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void layoutContent() override;
+
+private:
+    void buildStatusControls(QWidget *root);
+    void layoutStatusControls();
+    void setTableBottom(double bottom);
+    void addObservers();
+    void removeObservers();
+    bool isSliderTask() const;
+    bool isFinishedTask() const;
+    kit::Storyboard homeStoryboard() const;
+    // A screen of a later feature by its storyboard identifier; none while it is not registered.
+    kit::ViewController *sceneOrNone(const QString &identifier) const;
+
+    // Writes the selected task to the store as holding offline changes; false when it could not.
+    enum class Stored { updated, inserted, failed };
+    Stored storeTaskOffline();
+    CustomFieldsPtr customField(int fieldIndex) const;
+    int sectionOf(int fieldIndex) const;
+    void keepDocumentAfterNoAnswer(int fieldIndex, const QString &localPath);
+    void dropAfterNoCaching(const QJsonObject &reply);
+    static bool isOtherTask(const QJsonObject &reply);
+    static void removeOwnFile(const QString &path);
+
+    QPointer<kit::PanGestureRecognizer> m_sheetPan;
+    QPointF m_panStart;
+    QPointer<QWidget> m_sliderFloor;
+    QList<QString> m_observed;
+    bool m_directionBusy = false;
+};
+
+} // namespace drovel

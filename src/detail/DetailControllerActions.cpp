@@ -1,0 +1,454 @@
+// What the sheet and the table model ask of the detail screen: contact and navigation, the capture
+// views, the pickers, previews and deletion questions, and the field editors' saves.
+#include "detail/DetailController.h"
+
+#include "attachments/GetImageFromPicker.h"
+#include "attachments/ImagesPreview.h"
+#include "attachments/SignatureView.h"
+#include "detail/ConditionalFieldData.h"
+#include "detail/DetailModel.h"
+#include "detail/JobDetailView.h"
+#include "fields/NotesCell.h"
+#include "widgets/CellButton.h"
+#include "location/LocationTracker.h"
+#include "model/Caption.h"
+#include "model/CustomFields.h"
+#include "model/TaskDataModel.h"
+#include "model/TaskHistory.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "net/NoInternetConnectionView.h"
+#include "notify/OpenTokModel.h"
+#include "notify/OpenTokViewController.h"
+#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+#include "util/Texts.h"
+#include "widgets/WebDirectionsAlert.h"
+
+#include "kit/core/Analytics.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
+
+#include <QDateTime>
+#include <QScrollBar>
+#include <QUrl>
+
+namespace drovel {
+
+using namespace constants;
+using colors::themeColor;
+
+namespace {
+CustomFieldsPtr selectedField(int index)
+{
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->customFieldArray || index < 0 || index >= task->customFieldArray->size())
+        return nullptr;
+    return task->customFieldArray->at(index);
+}
+} // namespace
+
+// ---- Banners ----
+
+void DetailController::showNoInternetView()
+{
+    if (internetToast)
+        return;
+    auto &session = Singleton::shared();
+    const TaskPtr task = session.selectedTaskDetails;
+    auto *toast = kit::Nib::loadFirst<NoInternetConnectionView>(QStringLiteral("NoInternetConnectionView"));
+    if (!toast)
+        toast = new NoInternetConnectionView;
+    toast->setParent(view());
+    toast->setGeometry(0, 20, view()->width(), 0);
+    toast->delegate = this;
+    internetToast = toast;
+    toast->show();
+    toast->raise();
+    toast->showMessage(!session.isAppCachingEnabled(task ? task->userId : std::nullopt));
+}
+
+void DetailController::removeInternetToast()
+{
+    if (internetToast)
+        internetToast->deleteLater();
+    internetToast = nullptr;
+}
+
+// ---- Contact ----
+
+void DetailController::showCallSheet(const QString &phoneLink, int)
+{
+    const QUrl number(phoneLink);
+    if (!number.isValid() || !kit::Application::canOpenURL(number))
+        return;
+    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
+    sheet->addAction(kit::AlertAction(callIOSText() + QLatin1Char(' ') + number.path(), kit::AlertAction::Style::normal,
+                                      [number](const kit::AlertAction &) { kit::Application::openURL(number); }));
+    sheet->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::cancel));
+    present(sheet, true);
+}
+
+void DetailController::messageCustomer()
+{
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    if (!task || task->customerPhone.value_or(QString()).isEmpty())
+        return;
+    const QUrl composer(QStringLiteral("sms:") + QString::fromLatin1(QUrl::toPercentEncoding(*task->customerPhone, "+")));
+    if (kit::Application::canOpenURL(composer))
+        kit::Application::openURL(composer);
+}
+
+void DetailController::checkVideoCallPermissions()
+{
+    if (model)
+        model->startVideoCall();
+}
+
+void DetailController::presentVideoCall()
+{
+    if (!model || !model->openTokModel)
+        return;
+    auto *call = qobject_cast<OpenTokViewController *>(
+        kit::Storyboard(OpenTokViewController::storyboardName).instantiateViewController(OpenTokViewController::identifier));
+    if (!call)
+        return;
+    call->kApiKey = model->openTokModel->apiKey.value_or(QString());
+    call->kSessionId = model->openTokModel->sessionId.value_or(QString());
+    call->kToken = model->openTokModel->token.value_or(QString());
+    present(call, true);
+}
+
+void DetailController::askOpenWebDirections(const QString &appName, const QString &mode, double currentLatitude,
+                                            double currentLongitude, double destinationLatitude,
+                                            double destinationLongitude)
+{
+    const QUrl web(Singleton::webDirectionsURLString(currentLatitude, currentLongitude, destinationLatitude,
+                                                     destinationLongitude, mode));
+    present(makeWebDirectionsAlert(appName, web), true);
+}
+
+void DetailController::callTelephoneField(const QString &number, int)
+{
+    const std::optional<QString> link = Singleton::telURLString(number);
+    if (link)
+        showCallSheet(*link, 0);
+}
+
+void DetailController::composeMail(const QString &address)
+{
+    const QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@")));
+    if (kit::Application::canOpenURL(mail))
+        kit::Application::openURL(mail);
+}
+
+// ---- Notes and barcodes ----
+
+void DetailController::deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const bool note = kind == ADDED_DETAILS_TYPE::text_deleted;
+    if (!task)
+        return;
+    auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+    if (!list || row < 0 || row >= list->size())
+        return;
+    const TaskHistoryPtr entry = list->at(row);
+    if (!entry->IDs || !IJReachability::isConnectedToNetwork()) {
+        // Never sent, or no network: the entry goes with the task's next sync.
+        list->removeAt(row);
+        rebuildDetailTable();
+        return;
+    }
+    QPointer<DetailController> self(this);
+    NetworkingHelper::shared().deleteTaskDetail(rawValue(kind), *entry->IDs, task->jobId.value_or(0), QString(),
+                                                [self, entry, note](bool success, const QJsonObject &) {
+                                                    if (!self || !success)
+                                                        return;
+                                                    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+                                                    auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+                                                    if (list)
+                                                        list->removeAll(entry);
+                                                    self->rebuildDetailTable();
+                                                },
+                                                this);
+}
+
+void DetailController::deleteImage(int itemIndex)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->addedImagesArray || itemIndex < 0 || itemIndex >= task->addedImagesArray->size())
+        return;
+    const TaskHistoryPtr entry = task->addedImagesArray->at(itemIndex);
+    if (!entry->IDs)
+        return;
+    QPointer<DetailController> self(this);
+    NetworkingHelper::shared().deleteTaskDetail(rawValue(ADDED_DETAILS_TYPE::image_added), *entry->IDs,
+                                                task->jobId.value_or(0), entry->taskDescription.value_or(QString()),
+                                                [self](bool success, const QJsonObject &reply) {
+                                                    if (self && self->model)
+                                                        self->model->onImageDeleted(success, reply);
+                                                },
+                                                this);
+}
+
+void DetailController::scanBarcodeWithCameraCheck(const kit::IndexPath &path)
+{
+    endEditing();
+    auto *scanner = kit::Nib::exists(ScannerView::nibName) ? kit::Nib::loadFirst<QWidget>(ScannerView::nibName) : nullptr;
+    auto *seam = dynamic_cast<ScannerView *>(scanner);
+    if (!seam) {
+        delete scanner;
+        return;
+    }
+    scanView = scanner;
+    scanner->setParent(view());
+    scanner->setGeometry(view()->rect());
+    seam->setDelegate(this);
+    seam->setIndexPath(path);
+    scanner->show();
+    scanner->raise();
+    seam->setScanView();
+    seam->setManualScanField();
+}
+
+// ---- Capture views ----
+
+void DetailController::showSignatureView(ImageType type, int index)
+{
+    if (signatureView)
+        return;
+    auto *pad = new SignatureView(view());
+    pad->imageType = type;
+    pad->customSignatureIndex = index;
+    pad->delegate = this;
+    pad->setGeometry(view()->rect());
+    kit::View::setAlpha(pad, 0);
+    pad->show();
+    pad->raise();
+    signatureView = pad;
+    if (jobDetailsView && jobDetailsView->detailsTable)
+        lastContentOffset = QPoint(0, jobDetailsView->detailsTable->verticalScrollBar()->value());
+    moveSheetForCaptureView();
+}
+
+void DetailController::showAudioRecorder(int fieldIndex)
+{
+    if (audioView)
+        return;
+    auto *panel = new SignatureView(view());
+    panel->delegate = this;
+    panel->setDoneTag(fieldIndex);
+    panel->showRecordingView(fieldIndex);
+    panel->isRecordingFlow = true;
+    panel->setGeometry(view()->rect());
+    kit::View::setAlpha(panel, 0);
+    panel->show();
+    panel->raise();
+    audioView = panel;
+    moveSheetForCaptureView();
+}
+
+void DetailController::signatureCancelled() { restoreDetailScroll(); }
+
+void DetailController::signatureSaved(const QString &fileName, const QImage &image, ImageType type, int index)
+{
+    if (type == ImageType::SignatureImage) {
+        uploadCustomSignature(index, fileName, image, QString());
+        return;
+    }
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    addTaskDetail(QString(), QString(), ADDED_DETAILS_TYPE::signature_image_added, image, fileName, QString());
+}
+
+void DetailController::recordingResetRequested(int fieldIndex)
+{
+    if (const CustomFieldsPtr field = selectedField(fieldIndex)) {
+        field->addedAudioArray.clear();
+        if (model)
+            model->reloadCustomFieldSections(fieldIndex + model->countBeforeCustomFields.value_or(0), -1);
+    }
+}
+
+void DetailController::audioRecorded(const QUrl &fileURL, int tag) { uploadCustomFieldAudio(fileURL, tag); }
+
+// ---- Pickers ----
+
+void DetailController::imageHeaderAction(ImageType type, int tag)
+{
+    currentImageType = type;
+    currentSection = tag;
+    QPointer<DetailController> self(this);
+    getImagePicker->visibleController = this;
+    getImagePicker->imageCallBack = [self, type, tag](const GetImageFromPicker::PickerResult &result) {
+        const auto *picked = std::get_if<GetImageFromPicker::Success>(&result);
+        if (!self || !picked)
+            return;
+        auto *caption = new ImageCaptionViewController;
+        caption->image = picked->image;
+        caption->pickerTag = type == ImageType::image ? -1 : tag;
+        caption->delegate = self.data();
+        self->imageCaptionViewController = caption;
+        self->present(caption, true);
+    };
+    getImagePicker->showPicker(GetImageFromPicker::PickerType::both, tag);
+}
+
+void DetailController::saveImageWithCaption(const QString &caption, const QImage &image, int tag)
+{
+    const TaskPtr selected = Singleton::shared().selectedTaskDetails;
+    const QString name = Singleton::saveImageAsJPEG(
+        QStringLiteral("%1_%2.jpg").arg(selected && selected->jobId ? *selected->jobId : 0).arg(QDateTime::currentMSecsSinceEpoch()),
+        image);
+    if (name.isEmpty())
+        return;
+    if (tag < 0) {
+        const TaskPtr task = Singleton::shared().selectedTaskDetails;
+        if (!task || !task->addedImagesArray)
+            return;
+        task->addedImagesArray->append(std::make_shared<TaskHistory>(QJsonObject{{QStringLiteral("description"), name}}));
+        if (task->addedCaptionArray)
+            task->addedCaptionArray->append(std::make_shared<Caption>(QJsonObject{{QStringLiteral("image_url"), name},
+                                                                                  {QStringLiteral("caption_data"), caption}}));
+        task->imageUploadingStatus = true;
+        reloadImageSection();
+        addTaskDetail(QString(), QString(), ADDED_DETAILS_TYPE::image_added, image, name, caption);
+        return;
+    }
+    uploadCustomImageWithCaption(tag, name, image, caption);
+}
+
+void DetailController::openDocumentMenu(int fieldIndex) { docIndex = fieldIndex; }
+
+void DetailController::showCustomDatePicker(CustomFields &, int fieldIndex) { currentSection = fieldIndex; }
+
+void DetailController::openDropdownFieldAfterDelay(int fieldIndex) { currentSection = fieldIndex; }
+
+void DetailController::pickerDidCancel() {}
+
+void DetailController::pickerDidSelectDate(const QString &date)
+{
+    if (const CustomFieldsPtr field = selectedField(currentSection))
+        saveTextCustomField(currentSection, date, field->dataType);
+}
+
+void DetailController::didSelectItem(const QString &value, qint64 tag, bool isCancelled, qint64, int)
+{
+    if (!isCancelled)
+        saveTextCustomField(int(tag), value, QStringLiteral("Dropdown"));
+}
+
+// ---- Field values ----
+
+void DetailController::saveTextCustomField(int fieldIndex, const QString &text, const QString &dataType)
+{
+    const CustomFieldsPtr field = selectedField(fieldIndex);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!field || !task || !model || !model->countBeforeCustomFields)
+        return;
+    if ((field->fleetData.isEmpty() ? field->data : field->fleetData) == text)
+        return;
+    field->fleetData = text;
+    updateCustomField(field->label, task->jobId.value_or(0), text, fieldIndex, 0, dataType,
+                      conditionalFieldData(fieldIndex + *model->countBeforeCustomFields), {});
+}
+
+void DetailController::saveNotesCustomField(int fieldIndex, const QString &text)
+{
+    saveTextCustomField(fieldIndex, text, QStringLiteral("Barcode"));
+}
+
+void DetailController::toggleCheckboxField(int fieldIndex, bool selected)
+{
+    saveTextCustomField(fieldIndex, selected ? QStringLiteral("true") : QStringLiteral("false"), QStringLiteral("Checkbox"));
+}
+
+void DetailController::updateChecklistField(int fieldIndex, int row)
+{
+    if (jobDetailsView)
+        jobDetailsView->sendChecklistUpdate(fieldIndex, row);
+}
+
+void DetailController::presentTaskTableController(int fieldIndex)
+{
+    if (kit::ViewController *table = sceneOrNone(QStringLiteral("TaskTableController"))) {
+        table->setProperty("fieldIndex", fieldIndex);
+        present(table, true);
+    }
+}
+
+void DetailController::showTaskEarnings()
+{
+    if (kit::ViewController *earnings = sceneOrNone(QStringLiteral("EarningDetailController")))
+        present(earnings, true);
+}
+
+// ---- Previews ----
+
+void DetailController::showImagesPreview(int itemIndex, int fieldIndex, ImageType type)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || imagesPreview)
+        return;
+    auto *preview = new ImagesPreview(view());
+    preview->delegate = this;
+    preview->imageType = type;
+    preview->currentTask = task;
+    if (type == ImageType::taskDescription) {
+        preview->setImages(task->referenceImageArray);
+    } else if (type == ImageType::image) {
+        QStringList names;
+        for (const TaskHistoryPtr &entry : task->addedImagesArray.value_or(QList<TaskHistoryPtr>()))
+            names << entry->taskDescription.value_or(QString());
+        preview->setImages(names);
+        preview->captionArray = task->addedCaptionArray.value_or(QList<CaptionPtr>());
+        preview->isDeleteButtonHidden = TaskDataModel::isFinishedStatus(task->jobStatus);
+    } else if (const CustomFieldsPtr field = selectedField(fieldIndex)) {
+        preview->setImages(field->imageArray);
+        preview->captionArray = field->captionArray.value_or(QList<CaptionPtr>());
+        preview->collectionViewTag = fieldIndex;
+        preview->isDeleteButtonHidden = TaskDataModel::isFinishedStatus(task->jobStatus);
+    }
+    preview->setGeometry(view()->rect());
+    preview->show();
+    preview->raise();
+    preview->showImage(itemIndex);
+    imagesPreview = preview;
+}
+
+void DetailController::dismissImagePreview()
+{
+    if (imagesPreview)
+        imagesPreview->deleteLater();
+    imagesPreview = nullptr;
+}
+
+void DetailController::deleteImageActionFromImages(int index, std::optional<int>) { confirmImageDelete(index); }
+
+void DetailController::deleteImageActionFromCustomField(int index, std::optional<int> collectionViewIndex)
+{
+    if (collectionViewIndex)
+        deleteImageActionFromCustomField(index, *collectionViewIndex, ImageType::customFieldImage);
+}
+
+void DetailController::confirmImageDelete(int imageIndex)
+{
+    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
+    QPointer<DetailController> self(this);
+    sheet->addAction(kit::AlertAction(deleteText(), kit::AlertAction::Style::destructive, [self, imageIndex](const kit::AlertAction &) {
+        if (self)
+            self->deleteImage(imageIndex);
+    }));
+    sheet->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::cancel));
+    present(sheet, true);
+}
+
+} // namespace drovel

@@ -1,0 +1,350 @@
+// Values and task details on their way to the platform, and what the replies do to the task: a
+// note's id, a task image kept or dropped, the spinner of the row that waited.
+#include "detail/DetailController.h"
+
+#include "detail/DetailModel.h"
+#include "detail/JobDetailView.h"
+#include "fields/NotesCell.h"
+#include "widgets/CellButton.h"
+#include "model/Caption.h"
+#include "model/CustomFields.h"
+#include "model/TaskHistory.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "net/ObjectStorageUpload.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Animation.h"
+
+namespace drovel {
+
+using namespace constants;
+using colors::themeColor;
+
+namespace {
+std::optional<ADDED_DETAILS_TYPE> kindFromRaw(const QString &raw)
+{
+    for (int i = 0; i <= int(ADDED_DETAILS_TYPE::custom_signature_image_added); ++i)
+        if (rawValue(ADDED_DETAILS_TYPE(i)) == raw)
+            return ADDED_DETAILS_TYPE(i);
+    return std::nullopt;
+}
+
+bool isNoteKind(const QString &type) { return type == QStringLiteral("text_added") || type == QStringLiteral("text_updated"); }
+bool isBarcodeKind(const QString &type)
+{
+    return type == QStringLiteral("barcode_added") || type == QStringLiteral("barcode_updated");
+}
+
+int firstImageWithPath(const TaskPtr &task, const QString &path)
+{
+    if (!task || !task->addedImagesArray)
+        return -1;
+    for (qsizetype i = 0; i < task->addedImagesArray->size(); ++i)
+        if (task->addedImagesArray->at(i)->taskDescription == path)
+            return int(i);
+    return -1;
+}
+} // namespace
+
+void DetailController::updateCustomField(const QString &label, qint64 jobId, const QString &value, int fieldIndex,
+                                         int secondIndex, const QString &dataType, const ConditionalData &conditional,
+                                         const ConditionalData &)
+{
+    if (!model)
+        return;
+    if (!IJReachability::isConnectedToNetwork()) {
+        model->saveCustomFieldOffline(label, value, fieldIndex, conditional);
+        return;
+    }
+    QPointer<DetailModel> target = model;
+    const DetailModel::UpdateContext context{fieldIndex, dataType, secondIndex, label, value};
+    NetworkingHelper::shared().updateCustomField(
+        label, jobId, value, QString(), QString(), fieldIndex, conditional,
+        [target, context](bool success, const QJsonObject &reply) {
+            if (target)
+                target->onCustomFieldsUpdated(success, reply, context);
+        },
+        model);
+}
+
+// ---- Task details ----
+
+void DetailController::addTaskDetail(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
+                                     const QImage &image, const QString &imagePath, const QString &extraText)
+{
+    const QString raw = rawValue(kind);
+    if (kind == ADDED_DETAILS_TYPE::text_added || kind == ADDED_DETAILS_TYPE::text_updated
+        || kind == ADDED_DETAILS_TYPE::barcode_added || kind == ADDED_DETAILS_TYPE::barcode_updated) {
+        onTaskDetailFileUploaded(true, QString(), timeStamp, text, kind, image, imagePath, extraText);
+        return;
+    }
+    QPointer<DetailController> self(this);
+    uploadToS3(image, std::nullopt, std::nullopt, QString(), imagePath, true, false, 0,
+               [=](bool success, const QString &address, int) {
+                   kit::Dispatch::main([=] {
+                       if (self)
+                           self->onTaskDetailFileUploaded(success, address, timeStamp, text, kind, image, imagePath, extraText);
+                   });
+               });
+}
+
+void DetailController::onTaskDetailFileUploaded(bool success, const QString &fileURL, const QString &timeStamp,
+                                                const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
+                                                const QString &imagePath, const QString &extraText)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!success) {
+        // The file never left: the image stops blocking status changes and waits for the sync, or
+        // goes with a message when nothing can wait.
+        const QJsonObject noAnswer{{replyKey::status, 999},
+                                   {QStringLiteral("type"), rawValue(kind)},
+                                   {QStringLiteral("imagePath"), imagePath},
+                                   {QStringLiteral("text"), text},
+                                   {QStringLiteral("timeStamp"), timeStamp}};
+        ActivityIndicator::hide();
+        handleTaskDetailFailure(noAnswer, kind, imagePath, extraText, image);
+        return;
+    }
+    if (!task)
+        return;
+    QPointer<DetailController> self(this);
+    NetworkingHelper::shared().addTaskDetails(
+        Singleton::shared().getAccessToken(), text, rawValue(kind), task->jobId.value_or(0), extraText, timeStamp,
+        imagePath, fileURL,
+        [self, imagePath, image, kind, extraText](bool ok, const QJsonObject &reply) {
+            if (self)
+                self->onTaskDetailResponse(ok, reply, imagePath, image, kind, extraText);
+        },
+        this);
+}
+
+void DetailController::onTaskDetailResponse(bool success, const QJsonObject &reply, const QString &imagePath,
+                                            const QImage &image, ADDED_DETAILS_TYPE kind, const QString &extraText)
+{
+    ActivityIndicator::hide();
+    QPointer<DetailController> self(this);
+    kit::Dispatch::main([self, success, reply, imagePath, image, kind, extraText] {
+        if (!self)
+            return;
+        if (success)
+            self->handleTaskDetailReply(reply, imagePath, image);
+        else
+            self->handleTaskDetailFailure(reply, kind, imagePath, extraText, image);
+    });
+}
+
+void DetailController::handleTaskDetailReply(const QJsonObject &reply, const QString &imagePath, const QImage &image)
+{
+    const QJsonObject response = json::object(reply, QStringLiteral("responseData")).value_or(QJsonObject());
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const QString type = reply.value(QStringLiteral("type")).toString();
+    const QString text = reply.value(QStringLiteral("text")).toString();
+    const QString timeStamp = reply.value(QStringLiteral("timeStamp")).toString();
+    // Whatever the answer, a row that waited for it stops waiting.
+    const auto finishRow = [this, task, &type, &text, &timeStamp] {
+        if (!model || !task)
+            return std::optional<int>();
+        const std::optional<int> row = isNoteKind(type) ? model->indexOfNote(text, timeStamp)
+                                       : isBarcodeKind(type) ? model->indexOfScannedBarcode(text, timeStamp)
+                                                             : std::nullopt;
+        if (row) {
+            const auto &list = isNoteKind(type) ? task->addedNotesArray : task->addedScannerArray;
+            if (list && *row < list->size())
+                model->noteSendFinished(list->at(*row));
+        }
+        return row;
+    };
+    if (json::wholeNumber(response, replyKey::status) == 101) {
+        finishRow();
+        showSessionExpiredAlert(response.value(replyKey::message).toString());
+        return;
+    }
+    if (isOtherTask(reply) || !task)
+        return;
+    auto &store = DatabaseManager::shared();
+    const qint64 jobIdValue = task->jobId.value_or(0);
+    if (isNoteKind(type) || isBarcodeKind(type)) {
+        const bool note = isNoteKind(type);
+        const std::optional<int> row = finishRow();
+        const std::optional<QJsonObject> data = json::object(response, QStringLiteral("data"));
+        if (!data || !row)
+            return;
+        store.updateTask(jobIdValue, *task, 1);
+        const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+        if (!list || *row >= list->size())
+            return;
+        list->at(*row)->IDs = json::wholeNumber(*data, QStringLiteral("insertedID"));
+        store.updateTask(jobIdValue, *task, 1);
+        const qsizetype section = model ? model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode) : -1;
+        if (section < 0 || !jobDetailsView || !jobDetailsView->detailsTable)
+            return;
+        if (auto *cell = qobject_cast<NotesCell *>(jobDetailsView->detailsTable->cellForRow({int(section), *row}))) {
+            cell->activityIndicator->stopAnimating();
+            cell->actionButton->show();
+            if (!note)
+                cell->actionButton->setSelected(true);
+            cell->setDescriptionTakesTouches(true);
+        }
+        return;
+    }
+    if (type == QStringLiteral("custom_signature_image_added") || type == QStringLiteral("signature_image_added")) {
+        ActivityIndicator::hide();
+        store.updateTask(jobIdValue, *task, 1);
+        restoreDetailScroll();
+        return;
+    }
+    if (type == QStringLiteral("image_added")) {
+        task->imageUploadingStatus = false;
+        const std::optional<QJsonObject> data = json::object(response, QStringLiteral("data"));
+        const std::optional<qint64> inserted = data ? json::wholeNumber(*data, QStringLiteral("insertedID")) : std::nullopt;
+        const QString path = reply.value(QStringLiteral("imagePath")).toString();
+        Singleton::deleteImageFile(path);
+        auto &cache = NetworkingHelper::shared().allImagesCache;
+        cache.removeObject(imagePath);
+        if (!image.isNull())
+            cache.setObject(imagePath, image);
+        const int at = firstImageWithPath(task, path);
+        if (at >= 0) {
+            task->addedImagesArray->at(at)->IDs = inserted;
+            reloadImageSection();
+            if (task->addedCaptionArray && at < task->addedCaptionArray->size())
+                (*task->addedCaptionArray)[at]->image_url = path;
+        }
+        store.updateTask(jobIdValue, *task, 1);
+    }
+}
+
+void DetailController::handleTaskDetailFailure(const QJsonObject &reply, ADDED_DETAILS_TYPE kind, const QString &imagePath,
+                                               const QString &extraText, const QImage &image)
+{
+    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
+    const QString type = reply.contains(QStringLiteral("type")) ? reply.value(QStringLiteral("type")).toString() : rawValue(kind);
+    const QString text = reply.value(QStringLiteral("text")).toString();
+    const QString timeStamp = reply.value(QStringLiteral("timeStamp")).toString();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (model && task && (isNoteKind(type) || isBarcodeKind(type))) {
+        const std::optional<int> row = isNoteKind(type) ? model->indexOfNote(text, timeStamp)
+                                                        : model->indexOfScannedBarcode(text, timeStamp);
+        const auto &list = isNoteKind(type) ? task->addedNotesArray : task->addedScannerArray;
+        if (row && list && *row < list->size())
+            model->noteSendFinished(list->at(*row));
+    }
+    if (status == 999) {
+        if (isOtherTask(reply) || !task)
+            return;
+        if (isNoteKind(type) || isBarcodeKind(type)) {
+            if (const std::optional<ADDED_DETAILS_TYPE> noteKind = kindFromRaw(type))
+                keepNoteRowOffline(*noteKind);
+            return;
+        }
+        const bool keeps = Singleton::shared().isAppCachingEnabled(task->userId);
+        if (type == QStringLiteral("signature_image_added")) {
+            if (keeps)
+                keepUploadOffline(imagePath, type, QString());
+            else
+                ActivityIndicator::hide();
+            return;
+        }
+        if (type == QStringLiteral("image_added")) {
+            if (keeps) {
+                task->imageUploadingStatus = false;
+                if (!image.isNull())
+                    NetworkingHelper::shared().allImagesCache.setObject(imagePath, image);
+                keepUploadOffline(imagePath, QString(), extraText);
+                if (firstImageWithPath(task, imagePath) >= 0)
+                    reloadImageSection();
+                return;
+            }
+            // Nowhere to wait: the image goes as a refused one does.
+            dropAfterNoCaching(reply);
+        } else {
+            return;
+        }
+    } else {
+        const QString message = reply.value(replyKey::message).toString();
+        if (!message.isEmpty())
+            Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+        if (isOtherTask(reply) || !task)
+            return;
+    }
+    if (isNoteKind(type) || isBarcodeKind(type)) {
+        const bool note = isNoteKind(type);
+        const std::optional<int> row = note ? model->indexOfNote(text, timeStamp) : model->indexOfScannedBarcode(text, timeStamp);
+        if (!row || !model)
+            return;
+        const qsizetype section = model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode);
+        const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+        if (section < 0 || !jobDetailsView || !jobDetailsView->detailsTable
+            || jobDetailsView->detailsTable->numberOfRows(int(section)) == (list ? list->size() : 0))
+            return;
+        if (auto *cell = qobject_cast<NotesCell *>(jobDetailsView->detailsTable->cellForRow({int(section), *row}))) {
+            cell->activityIndicator->stopAnimating();
+            cell->actionButton->show();
+        }
+        if (note)
+            model->setNotesAddButtonHidden(true);
+        else
+            model->setBarcodeAddButtonHidden(true);
+        return;
+    }
+    if (type == QStringLiteral("image_added")) {
+        const int at = firstImageWithPath(task, reply.value(QStringLiteral("imagePath")).toString(imagePath));
+        if (at >= 0) {
+            task->addedImagesArray->removeAt(at);
+            reloadImageSection();
+            if (task->addedCaptionArray && at < task->addedCaptionArray->size())
+                task->addedCaptionArray->removeAt(at);
+        }
+        task->imageUploadingStatus = false;
+    }
+}
+
+// ---- Notes and barcodes that wait ----
+
+void DetailController::syncThenAddTaskDetail(const QString &creationDatetime, const QString &text, ADDED_DETAILS_TYPE kind)
+{
+    if (OfflineDataModel::unsyncedObjectCount() == 0) {
+        addTaskDetail(creationDatetime, text, kind, QImage(), QString(), QString());
+        return;
+    }
+    // Older offline changes reach the platform first, so it sees them in the order they were made.
+    PendingItem item;
+    item.timeStamp = creationDatetime;
+    item.text = text;
+    item.kind = kind;
+    offlineModel->syncUnsyncedTasksAfterNote(detailHandlers(item), rawValue(kind), this);
+}
+
+OfflineDataModel::DetailHandlers DetailController::detailHandlers(const PendingItem &item)
+{
+    QPointer<DetailController> self(this);
+    OfflineDataModel::DetailHandlers handlers;
+    handlers.showSessionExpiredAlert = [self](const QString &message) {
+        if (self)
+            self->showSessionExpiredAlert(message);
+    };
+    handlers.showSyncInterruptedAlert = [self, item](const QString &, const QString &message) {
+        if (self)
+            self->showSyncInterruptedAlert(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText,
+                                           item.fieldIndex, message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+    };
+    const auto send = [self, item] {
+        if (self)
+            self->addTaskDetail(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText);
+    };
+    handlers.addTaskDetail = [send](const QString &) { send(); };
+    handlers.onDetailSynced = [send](bool synced, const QString &) {
+        if (synced)
+            send();
+    };
+    return handlers;
+}
+
+} // namespace drovel

@@ -1,0 +1,818 @@
+// The status controls at the bottom of the detail: buttons with their fan and waiting view, or the
+// swipe slider, and the screen's answers to the status workflow.
+#include "detail/DetailController.h"
+
+#include "detail/ChangeStatusViewController.h"
+#include "detail/CustomSlider.h"
+#include "detail/DetailModel.h"
+#include "detail/InvoiceModel.h"
+#include "detail/JobDetailView.h"
+#include "detail/JobStatus.h"
+#include "detail/StatusModel.h"
+#include "model/TaskDataModel.h"
+#include "net/IJReachability.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "store/OfflineDataModel.h"
+#include "util/DefaultsKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Analytics.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+
+namespace drovel {
+
+using namespace constants;
+using colors::themeColor;
+
+namespace {
+constexpr double kFanSpring = 0.8;
+constexpr double kWaitingSpring = 1.0;
+constexpr double kHintDelay = 0.1;
+constexpr double kHintHide = 2.5;
+constexpr int kHintShows = 10;
+constexpr double kSliderBottom = 90;
+constexpr double kStatusTextPause = 1.0;
+const QColor negativeStatusColor(229, 57, 53);
+// The scan of the delivery barcode belongs to no table row.
+constexpr kit::IndexPath deliveryScan{-1, -1};
+const QString hintCountKey = QStringLiteral("buttonCountOnTaskDetailToShow");
+
+double screenHeight() { return screenBounds().height(); }
+
+double bottomInset()
+{
+    kit::Window *window = kit::Window::keyWindow();
+    return window ? window->safeAreaInsets().bottom() : 0;
+}
+
+double waitingBottom() { return screenWidth() * 0.18666666666666668; }
+
+QFont statusFont() { return kit::Fonts::font(QStringLiteral("Montserrat-Regular"), scaledToScreenWidth(16)); }
+
+void styleButton(QPushButton *button, const QColor &background, const QColor &text)
+{
+    if (!button)
+        return;
+    button->setFont(statusFont());
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; }")
+                              .arg(background.name(), text.name()));
+}
+
+bool ruleIs(const AppOptionalFieldsPtr &rule, qint64 value) { return rule && rule->value == value; }
+} // namespace
+
+// ---- Building ----
+
+void DetailController::buildStatusControls(QWidget *root)
+{
+    transLayer = new QWidget(root);
+    kit::View::setBackgroundColor(transLayer, QColor(0, 0, 0, 102));
+    negativeStatusButton = new QPushButton(root);
+    positiveStatusButton = new QPushButton(root);
+    moreOptionButton = new QPushButton(root);
+    moreOptionButton->setIcon(QIcon(QPixmap::fromImage(Singleton::shared().imageFromBundle(QStringLiteral("moreOptions")))));
+    waitingView = new QWidget(root);
+    kit::View::setBackgroundColor(waitingView, Qt::white);
+    waitingLabel = new QLabel(waitingView);
+    waitingLabel->setAlignment(Qt::AlignCenter);
+    waitingView->hide();
+    QPointer<DetailController> self(this);
+    connect(positiveStatusButton, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->positiveAction();
+    });
+    connect(negativeStatusButton, &QPushButton::clicked, this, [self] {
+        if (self && self->negativeStatusButton)
+            self->negativeAction(self->negativeStatusButton->text());
+    });
+    connect(moreOptionButton, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->moreOptionAction();
+    });
+    layoutStatusControls();
+}
+
+// Closed, the negative button and the waiting view wait under the bottom edge; the fan lifts the
+// buttons by one button height.
+void DetailController::layoutStatusControls()
+{
+    if (!isViewLoaded() || !positiveStatusButton)
+        return;
+    const int w = view()->width();
+    const int h = view()->height();
+    const int b = int(defaultHeightOfButtons);
+    const int top = h - b - int(bottomInset());
+    kit::View::setFrame(transLayer, QRect(0, 0, w, h));
+    kit::View::setFrame(positiveStatusButton, QRect(0, top, w - b, b + int(bottomInset())));
+    kit::View::setFrame(moreOptionButton, QRect(w - b, top, b, b + int(bottomInset())));
+    kit::View::setFrame(negativeStatusButton, QRect(0, top + b, w, b));
+    kit::View::setFrame(waitingView, QRect(0, top + b, w, b + int(bottomInset())));
+    waitingLabel->setGeometry(0, 0, w, b);
+}
+
+void DetailController::showTaskControls()
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (task && task->vertical == 1) {
+        if (task->customFieldArray && !task->customFieldArray->isEmpty())
+            openTaxiController();
+        else
+            ActivityIndicator::hide();
+        return;
+    }
+    setUpStatusControls();
+}
+
+void DetailController::setUpStatusControls()
+{
+    if (!isViewLoaded())
+        return;
+    if (isSliderTask()) {
+        setUpSlider();
+        return;
+    }
+    for (QWidget *control : {static_cast<QWidget *>(transLayer.data()), static_cast<QWidget *>(positiveStatusButton.data()),
+                             static_cast<QWidget *>(negativeStatusButton.data()), static_cast<QWidget *>(moreOptionButton.data()),
+                             static_cast<QWidget *>(waitingView.data()), static_cast<QWidget *>(waitingLabel.data())})
+        if (control)
+            control->raise();
+    styleButton(positiveStatusButton, themeColor(), Qt::white);
+    styleButton(negativeStatusButton, Qt::white, Qt::black);
+    waitingLabel->setText(pleaseWaitText());
+    QFont font = statusFont();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+    waitingLabel->setFont(font);
+    kit::View::setTextColor(waitingLabel, Qt::black);
+    if (!activityIndicator) {
+        activityIndicator = new kit::ActivityIndicatorView(waitingView, Qt::black, 30);
+        activityIndicator->setHidesWhenStopped(true);
+    }
+    if (auto &statusModel = Singleton::shared().statusModel)
+        statusModel->updateStatusView();
+    if (jobDetailsView && jobDetailsView->detailsTable)
+        jobDetailsView->detailsTable->reloadData();
+}
+
+void DetailController::setUpSlider()
+{
+    for (QPushButton *button : {positiveStatusButton.data(), negativeStatusButton.data(), moreOptionButton.data()})
+        if (button)
+            button->hide();
+    const auto reloadQuietly = [this] {
+        if (auto &statusModel = Singleton::shared().statusModel)
+            statusModel->updateStatusView();
+        const bool animations = kit::Animation::enabled();
+        kit::Animation::setEnabled(false);
+        if (jobDetailsView && jobDetailsView->detailsTable)
+            jobDetailsView->detailsTable->reloadData();
+        kit::Animation::setEnabled(animations);
+    };
+    if (slider) {
+        reloadQuietly();
+        return;
+    }
+    slider = kit::Nib::loadFirst<CustomSlider>(QStringLiteral("CustomSlider"));
+    if (!slider)
+        return;
+    kit::View::setFrame(slider, QRect(0, int(screenHeight() - sliderHeight - bottomInset()), int(screenWidth()), int(sliderHeight)));
+    slider->delegate = this;
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if ((agent && !agent->isDefaultSorted) || Singleton::shared().isSelectedTaskNextInGroup()) {
+        m_sliderFloor = new QWidget(view());
+        kit::View::setBackgroundColor(m_sliderFloor, Qt::black);
+        kit::View::setFrame(m_sliderFloor, QRect(0, int(screenHeight() - bottomInset()), int(screenWidth()), int(sliderHeight)));
+        m_sliderFloor->show();
+    } else {
+        slider->showIncompleteTaskAlert();
+    }
+    slider->setParent(view());
+    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
+        slider->setLayoutDirection(Qt::LeftToRight);
+    slider->show();
+    slider->raise();
+    slider->setUpShimmer();
+    kit::View::setShadow(slider, {QColor(0, 0, 0, 128), QPointF(2, -3), 0.7, 3});
+    reloadQuietly();
+}
+
+void DetailController::showStatusButtonHint()
+{
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->jobStatus)
+        return;
+    const qint64 status = *task->jobStatus;
+    if (status != 0 && status != 1 && status != 4 && status != 7)
+        return;
+    auto &defaults = kit::UserDefaults::standard();
+    const qint64 shown = defaults.integer(hintCountKey);
+    if (shown > kHintShows)
+        return;
+    QPointer<DetailController> self(this);
+    kit::Dispatch::mainAfter(kHintDelay, [self] {
+        if (!self)
+            return;
+        kit::animate(kFanSpring, [self] {
+            if (self)
+                self->toggleMoreOptions();
+        });
+        kit::Dispatch::mainAfter(kHintHide, [self] {
+            if (self)
+                self->hideTransLayer();
+        });
+    });
+    defaults.setInteger(hintCountKey, shown + 1);
+}
+
+// ---- The fan ----
+
+void DetailController::moreOptionAction()
+{
+    QPointer<DetailController> self(this);
+    kit::animate(kFanSpring, [self] {
+        if (self)
+            self->toggleMoreOptions();
+    });
+}
+
+void DetailController::hideTransLayer()
+{
+    if (!transLayer || kit::View::alpha(transLayer) != 1)
+        return;
+    moreOptionAction();
+}
+
+void DetailController::toggleMoreOptions()
+{
+    if (!transLayer)
+        return;
+    const bool open = kit::View::alpha(transLayer) == 1;
+    const double lift = open ? 0 : -kit::View::frame(positiveStatusButton).height();
+    kit::View::setAlpha(transLayer, open ? 0 : 1);
+    for (QPushButton *button : {positiveStatusButton.data(), negativeStatusButton.data(), moreOptionButton.data()})
+        if (button)
+            kit::View::setTranslation(button, {0, open ? 0 : lift});
+}
+
+// ---- A change ----
+
+void DetailController::positiveAction()
+{
+    auto &state = Singleton::shared();
+    const TaskPtr task = state.selectedTaskDetails;
+    if (!task)
+        return;
+    if (state.isOTPRequiredForNextStatus(*task)) {
+        presentTaskOTP(task);
+        return;
+    }
+    const auto agent = state.fleetDetails.load();
+    const std::optional<qint64> agentId = agent ? agent->userId : std::nullopt;
+    if (task->barCodeVerified == 0 && task->verifyBarecodeAtDelivery == 1
+        && !(task->barcode && task->barcode->isEmpty()) && task->userId == agentId && state.needsBarcodeVerification(*task)) {
+        auto *scanner = kit::Nib::exists(ScannerView::nibName) ? kit::Nib::loadFirst<QWidget>(ScannerView::nibName) : nullptr;
+        auto *seam = dynamic_cast<ScannerView *>(scanner);
+        if (!seam) {
+            delete scanner;
+            return;
+        }
+        scanView = scanner;
+        scanner->setParent(view());
+        scanner->setGeometry(view()->rect());
+        seam->setDelegate(this);
+        seam->setIndexPath(deliveryScan);
+        scanner->show();
+        scanner->raise();
+        seam->setScanView();
+        seam->setManualScanField();
+        return;
+    }
+    validateStatusAction();
+}
+
+void DetailController::negativeAction(const QString &title)
+{
+    auto &statusModel = Singleton::shared().statusModel;
+    if (statusModel && statusModel->negativeAction(title))
+        return;
+    hideWaitingView();
+    if (isSheetMinimised()) {
+        if (directionButton)
+            kit::View::setAlpha(directionButton, 0);
+        moveDetailSheet(jobDetailsView, 0);
+    }
+}
+
+void DetailController::sliderNegative()
+{
+    auto &state = Singleton::shared();
+    if (!state.isLocationEnabled || !state.isBackgroundRefreshEnabled || !state.statusModel || !state.statusModel->rejectTitle)
+        return;
+    if (state.statusModel->negativeAction(*state.statusModel->rejectTitle))
+        return;
+    hideWaitingView();
+    if (isSheetMinimised()) {
+        if (directionButton)
+            kit::View::setAlpha(directionButton, 0);
+        moveDetailSheet(jobDetailsView, 0);
+    }
+}
+
+void DetailController::validateStatusAction()
+{
+    auto &state = Singleton::shared();
+    const TaskPtr task = state.selectedTaskDetails;
+    if (!task || !state.statusModel)
+        return;
+    if (!state.isLocationEnabled || !state.isBackgroundRefreshEnabled) {
+        showLocationPermissionAlert();
+        hideWaitingView();
+        return;
+    }
+    // Finishing needs the task's required steps and fields.
+    const bool finishing = task->jobStatus == 4 || (task->jobStatus == 1 && !ruleIs(task->arrivedOptionalField, 1));
+    if (finishing && !state.statusModel->checkMandatoryFields(*task)) {
+        hideWaitingView();
+        return;
+    }
+    checkPickupBeforeStatusChange();
+}
+
+void DetailController::checkPickupBeforeStatusChange()
+{
+    auto &state = Singleton::shared();
+    const TaskPtr task = state.selectedTaskDetails;
+    const auto agent = state.fleetDetails.load();
+    if (task && (!agent || agent->isDefaultSorted) && task->isRouted == 0 && task->jobType == 1 && isAnyRemainingPickup
+        && pickupDeliveryRelationship) {
+        const QList<TaskPtr> open = state.allUnsuccessfulJob.value(0).value(*pickupDeliveryRelationship);
+        if (!open.isEmpty() && open.first() && open.first()->jobId) {
+            if (state.statusModel)
+                state.statusModel->confirmPickupIncomplete(*open.first()->jobId);
+            return;
+        }
+    }
+    showWaitingView();
+    if (state.statusModel)
+        state.statusModel->positiveAction();
+}
+
+// ---- Waiting ----
+
+void DetailController::showWaitingView()
+{
+    if (!Singleton::shared().selectedTaskDetails)
+        return;
+    if (isSliderTask()) {
+        if (!slider)
+            return;
+        const bool right = slider->direction == PAN_GESTURE_DIRECTION::right;
+        if (slider->centerLabel)
+            slider->centerLabel->setText(right ? slider->loadingText.value_or(QString()) : cancellingText());
+        return;
+    }
+    setTableBottom(waitingBottom());
+    waitingView->show();
+    kit::View::setShadow(waitingView, {QColor(0, 0, 0, 128), QPointF(2, -3), 0.7, 3});
+    if (activityIndicator) {
+        const QRect label = kit::View::frame(waitingLabel);
+        activityIndicator->setGeometry(label.x() + label.width() / 2 + waitingLabel->sizeHint().width() / 2 + 10, 0, 40, 60);
+        activityIndicator->raise();
+        activityIndicator->startAnimating();
+    }
+    QPointer<DetailController> self(this);
+    kit::animate(kWaitingSpring, [self] {
+        if (self)
+            self->animateWaitingViewIn();
+    });
+}
+
+void DetailController::animateWaitingViewIn()
+{
+    const double lift = kit::View::frame(positiveStatusButton).height();
+    kit::View::setAlpha(transLayer, 1);
+    kit::View::setTranslation(waitingView, {0, -lift});
+    kit::View::setTranslation(positiveStatusButton, {0, lift});
+}
+
+void DetailController::hideWaitingView()
+{
+    if (isSliderTask()) {
+        if (slider)
+            slider->resetSlider();
+        setTableBottom(kSliderBottom);
+        return;
+    }
+    if (!activityIndicator && waitingView) {
+        activityIndicator = new kit::ActivityIndicatorView(waitingView, Qt::black, 30);
+        activityIndicator->setHidesWhenStopped(true);
+    }
+    if (activityIndicator)
+        activityIndicator->stopAnimating();
+    setTableBottom(waitingBottom());
+    QPointer<DetailController> self(this);
+    kit::animate(kWaitingSpring, [self] {
+        if (self)
+            self->restoreStatusButtons();
+    });
+}
+
+void DetailController::restoreStatusButtons()
+{
+    if (!waitingView)
+        return;
+    waitingView->hide();
+    for (QWidget *part : {static_cast<QWidget *>(waitingView.data()), static_cast<QWidget *>(waitingLabel.data()),
+                          static_cast<QWidget *>(activityIndicator.data())})
+        if (part)
+            kit::View::setTranslation(part, {0, 0});
+    const auto &statusModel = Singleton::shared().statusModel;
+    const int layout = statusModel ? statusModel->viewShowStatus.value_or(0) : 0;
+    kit::View::setAlpha(transLayer, 0);
+    for (QPushButton *button : {positiveStatusButton.data(), negativeStatusButton.data(), moreOptionButton.data()})
+        if (button)
+            kit::View::setTranslation(button, {0, 0});
+    if (layout == 2) {
+        moreOptionButton->show();
+    } else if (layout == 4) {
+        kit::View::setTranslation(positiveStatusButton, {0, kit::View::frame(positiveStatusButton).height()});
+    } else {
+        moreOptionButton->hide();
+    }
+}
+
+void DetailController::stopStatusProgress()
+{
+    if (isSliderTask()) {
+        if (slider)
+            slider->restoreIdleState();
+        return;
+    }
+    if (activityIndicator)
+        activityIndicator->stopAnimating();
+}
+
+// ---- Redraw ----
+
+void DetailController::refreshStatusButtons()
+{
+    currentTask = Singleton::shared().selectedTaskDetails;
+    if (jobDetailsView)
+        jobDetailsView->currentTask = currentTask;
+    if (model)
+        model->setUpSections();
+    QPointer<DetailController> self(this);
+    kit::Dispatch::main([self] {
+        if (self && self->jobDetailsView && self->jobDetailsView->detailsTable)
+            self->jobDetailsView->detailsTable->reloadData();
+    });
+    const auto &statusModel = Singleton::shared().statusModel;
+    if (!statusModel)
+        return;
+    if (isSliderTask()) {
+        setTableBottom(kSliderBottom);
+        if (!slider)
+            return;
+        double pause = 0;
+        if (slider->statusText) {
+            if (slider->centerLabel)
+                slider->centerLabel->setText(*slider->statusText);
+            pause = kStatusTextPause;
+        }
+        const auto agent = Singleton::shared().fleetDetails.load();
+        if ((agent && !agent->isDefaultSorted) || Singleton::shared().isSelectedTaskNextInGroup()) {
+            if (slider->alertForInCompletedFirstTask)
+                slider->alertForInCompletedFirstTask->hide();
+            for (QWidget *part : {static_cast<QWidget *>(slider->startLabel), static_cast<QWidget *>(slider->cancelLabel),
+                                  static_cast<QWidget *>(slider->slidingImage)})
+                if (part)
+                    part->show();
+        }
+        if (pause > 0)
+            kit::Dispatch::mainAfter(pause, [self] {
+                if (self)
+                    self->configureSlider();
+            });
+        else
+            configureSlider();
+        return;
+    }
+    const int layout = statusModel->viewShowStatus.value_or(4);
+    positiveStatusButton->setText(statusModel->acceptTitle.value_or(QString()));
+    styleButton(positiveStatusButton, statusModel->positiveStatusColor.value_or(themeColor()), Qt::white);
+    negativeStatusButton->setText(statusModel->rejectTitle.value_or(QString()));
+    positiveStatusButton->setVisible(layout != 4);
+    negativeStatusButton->setVisible(layout == 2);
+    moreOptionButton->setVisible(layout == 2);
+    setTableBottom(layout == 4 ? 0 : defaultBottomConstraint);
+}
+
+void DetailController::configureSlider()
+{
+    const auto &statusModel = Singleton::shared().statusModel;
+    if (!slider || !statusModel)
+        return;
+    slider->hideLeftButton = statusModel->hideLeftButton;
+    slider->setUpThumb();
+    if (slider->centerLabel)
+        kit::View::setAlpha(slider->centerLabel, 0);
+    slider->setTitles(statusModel->rejectTitle.value_or(QString()), statusModel->acceptTitle.value_or(QString()),
+                      statusModel->stateTitle, statusModel->loadingTitle);
+    const QColor positive = statusModel->positiveStatusColor.value_or(QColor(44, 159, 44));
+    slider->positiveRed = positive.redF();
+    slider->positiveGreen = positive.greenF();
+    slider->positiveBlue = positive.blueF();
+    slider->negativeRed = negativeStatusColor.redF();
+    slider->negativeGreen = negativeStatusColor.greenF();
+    slider->negativeBlue = negativeStatusColor.blueF();
+    slider->resetSlider();
+}
+
+// ---- Alerts of the workflow ----
+
+void DetailController::showLocationPermissionAlert()
+{
+    auto &state = Singleton::shared();
+    if (state.isLocationEnabled && state.isBackgroundRefreshEnabled)
+        return;
+    const auto [title, message] = state.locationWarningMessage();
+    auto *alert = new kit::AlertController(title, message);
+    const auto handler = [](const kit::AlertAction &action) {
+        if (action.title() != openSettingsText())
+            return;
+        const QUrl settings(kit::Application::openSettingsURLString);
+        if (kit::Application::canOpenURL(settings))
+            kit::Application::openURL(settings);
+    };
+    alert->addAction(kit::AlertAction(openSettingsText(), kit::AlertAction::Style::normal, handler));
+    alert->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::normal, handler));
+    present(alert, true);
+}
+
+void DetailController::askFailOrCancelReason(qint64 previousStatus, const QString &prompt)
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    const QStringList reasons = agent ? agent->cancelReasons : QStringList();
+    if (!reasons.isEmpty()) {
+        showChangeStatusScreen(StatusType::reasonType, reasons + QStringList{otherText()}, previousStatus, true);
+        return;
+    }
+    auto *alert = new kit::AlertController(addReasonText(), prompt);
+    alert->addTextField();
+    QPointer<DetailController> self(this);
+    QPointer<kit::AlertController> asked(alert);
+    alert->addAction(kit::AlertAction(submitText(), kit::AlertAction::Style::normal, [self, asked, previousStatus](const kit::AlertAction &) {
+        const QString reason = asked && !asked->textFields().isEmpty() ? asked->textFields().first()->text().trimmed() : QString();
+        auto &statusModel = Singleton::shared().statusModel;
+        if (!self || !statusModel)
+            return;
+        if (reason.isEmpty())
+            statusModel->confirmNegativeStatus(previousStatus, QString());
+        else
+            statusModel->changeStatus(previousStatus, reason);
+    }));
+    alert->addAction(kit::AlertAction(discardText(), kit::AlertAction::Style::cancel, [self](const kit::AlertAction &) {
+        if (self)
+            self->hideWaitingView();
+    }));
+    present(alert, true);
+}
+
+void DetailController::askOpenPickupTask(const QString &message, qint64 pickupJobId)
+{
+    auto *alert = new kit::AlertController(QString(), message);
+    QPointer<DetailController> self(this);
+    alert->addAction(kit::AlertAction(okButtonText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+        if (self)
+            self->refreshStatusButtons();
+    }));
+    alert->addAction(kit::AlertAction(goToPickupText(), kit::AlertAction::Style::normal, [pickupJobId](const kit::AlertAction &) {
+        if (auto &statusModel = Singleton::shared().statusModel)
+            statusModel->openPickupTask(pickupJobId);
+    }));
+    present(alert, true);
+}
+
+void DetailController::refreshAndMinimiseSheet()
+{
+    rebuildDetailTable();
+    showWaitingView();
+    moveDetailSheet(jobDetailsView, minimizeOrigin);
+    QPointer<DetailController> self(this);
+    kit::Dispatch::mainAfter(1.0, [self] {
+        if (self)
+            self->refreshStatusButtons();
+    });
+}
+
+void DetailController::handleStatusChanged(bool)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    rebuildDetailTable();
+    if (task->jobStatus == 2 && task->jobType == 0 && task->deliveryJobId.value_or(0) >= 1) {
+        kit::NotificationCenter::defaultCenter().post(notificationName::pickupDeliveryTask);
+        return;
+    }
+    auto &statusModel = Singleton::shared().statusModel;
+    if (task->jobStatus == 2 && invoiceModel && statusModel) {
+        std::weak_ptr<StatusModel> weak = statusModel;
+        invoiceModel->getInvoiceHTML(false, [weak](const InvoiceModel::Result &result) {
+            if (auto model = weak.lock())
+                model->onInvoiceResult(result);
+        });
+    }
+}
+
+void DetailController::presentCompletedTaskEarnings(const QList<FormulaFieldsPtr> &, const QList<FormulaFieldsPtr> &,
+                                                    const QString &, const QString &, bool, qint64)
+{
+    // The summary screen belongs to the earnings feature; until it is there the detail stays.
+    if (kit::ViewController *summary = sceneOrNone(QStringLiteral("CompletedTaskEarningController")))
+        present(summary, true);
+}
+
+void DetailController::presentInvoice()
+{
+    refreshStatusButtons();
+    if (kit::ViewController *invoice = sceneOrNone(QStringLiteral("InvoiceController"))) {
+        const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+        invoice->setProperty("titleName", task && task->jobId ? QString::number(*task->jobId) : QString());
+        present(invoice, true);
+    }
+}
+
+void DetailController::presentTaskOTP(const TaskPtr &)
+{
+    if (kit::ViewController *code = sceneOrNone(QStringLiteral("TaskOTPController")))
+        present(code, true);
+}
+
+void DetailController::showStatusSyncAlert(qint64 status, const QString &reason, const QString &message)
+{
+    auto *alert = new kit::AlertController(errorText(), message.isEmpty() ? syncFailedMessageText() : message);
+    alert->addAction(kit::AlertAction(tryAgainText(), kit::AlertAction::Style::normal, [status, reason](const kit::AlertAction &) {
+        kit::Dispatch::main([status, reason] {
+            if (auto &statusModel = Singleton::shared().statusModel)
+                statusModel->retryStatusSync(status, reason);
+        });
+    }));
+    alert->addAction(kit::AlertAction(continueWithOfflineText(), kit::AlertAction::Style::normal, [status, reason](const kit::AlertAction &) {
+        kit::Dispatch::main([status, reason] {
+            if (auto &statusModel = Singleton::shared().statusModel)
+                statusModel->applyStatusOffline(status, reason);
+        });
+    }));
+    present(alert, true);
+}
+
+void DetailController::runRefreshHandle()
+{
+    if (refreshHandleCallBack)
+        refreshHandleCallBack();
+}
+
+// ---- The change-status pop-up ----
+
+void DetailController::showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider)
+{
+    if (changeStatusVC)
+        return;
+    auto *popup = qobject_cast<ChangeStatusViewController *>(homeStoryboard().instantiateViewController(QStringLiteral("ChangeStatusViewController")));
+    if (!popup)
+        return;
+    popup->statusViewClear = this;
+    popup->statusType = {kind};
+    popup->showSubmitCancelButton = true;
+    if (kind == StatusType::reasonType) {
+        popup->headingLabelText = reasonText();
+        popup->selectedJobStatus = status;
+        popup->cancelReasons = reasons;
+        popup->isFromSlider = fromSlider;
+    } else if (const TaskPtr &task = Singleton::shared().selectedTaskDetails; task && task->jobStatus) {
+        if (const std::optional<JobStatus> current = jobStatusFromRawValue(*task->jobStatus))
+            popup->selectedStatus = *current;
+    }
+    changeStatusVC = popup;
+    popup->setParent(this);
+    popup->view()->setParent(view());
+    popup->view()->setGeometry(screenBounds().toRect());
+    popup->view()->show();
+    popup->view()->raise();
+}
+
+void DetailController::handleEditMenuAction()
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        showNoInternetView();
+        return;
+    }
+    showChangeStatusScreen(StatusType::jobStatusType, {}, 0, false);
+}
+
+void DetailController::clearStatusView()
+{
+    if (changeStatusVC) {
+        changeStatusVC->view()->hide();
+        changeStatusVC->deleteLater();
+    }
+    changeStatusVC = nullptr;
+}
+
+void DetailController::requestStatusChange(qint64 status, const QString &prompt)
+{
+    if (status != 3 && status != 9) {
+        changeJobStatus(status, QString());
+        return;
+    }
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (agent && !agent->cancelReasons.isEmpty()) {
+        showChangeStatusScreen(StatusType::reasonType, agent->cancelReasons + QStringList{otherText()}, status, false);
+        return;
+    }
+    auto *alert = new kit::AlertController(addReasonText(), prompt);
+    alert->addTextField();
+    QPointer<DetailController> self(this);
+    QPointer<kit::AlertController> asked(alert);
+    alert->addAction(kit::AlertAction(submitText(), kit::AlertAction::Style::normal, [self, asked, status](const kit::AlertAction &) {
+        if (self && asked && !asked->textFields().isEmpty())
+            self->changeJobStatus(status, asked->textFields().first()->text().trimmed());
+    }));
+    alert->addAction(kit::AlertAction(discardText(), kit::AlertAction::Style::cancel));
+    present(alert, true);
+}
+
+void DetailController::changeJobStatus(qint64 status, const QString &reason)
+{
+    // The least form: the workflow's own road sends the change.
+    if (auto &statusModel = Singleton::shared().statusModel)
+        statusModel->changeStatus(status, reason);
+}
+
+void DetailController::didSubmitSliderReason(qint64 status, const QString &reason)
+{
+    kit::Analytics::logEvent(QStringLiteral("task_failed_reason_submitted"),
+                             {{QStringLiteral("Status"), status == 9 ? QStringLiteral("Cancelled") : QStringLiteral("Failed")}});
+    auto &state = Singleton::shared();
+    if (state.selectedTaskDetails)
+        state.selectedTaskDetails->jobStatus = status;
+    if (state.statusModel)
+        state.statusModel->changeStatus(status, reason);
+}
+
+void DetailController::didCancelSliderReason(qint64 status)
+{
+    auto &state = Singleton::shared();
+    const TaskPtr task = state.selectedTaskDetails;
+    kit::Analytics::logEvent(QStringLiteral("task_failed_reason_cancelled"),
+                             {{QStringLiteral("Status"), task && task->jobStatus ? QString::number(*task->jobStatus) : QString()}});
+    if (state.statusModel)
+        state.statusModel->viewShowStatus = 2;
+    hideWaitingView();
+    if (task)
+        task->jobStatus = status;
+}
+
+// ---- The delivery scanner ----
+
+void DetailController::barcodeScanned(const QString &code, const kit::IndexPath &indexPath)
+{
+    if (indexPath == deliveryScan) {
+        checkDeliveryBarcode(code);
+        return;
+    }
+    if (model && model->currentIndex)
+        model->addBarcode(*model->currentIndex, code);
+}
+
+void DetailController::scannerDismissed() { scanView = nullptr; }
+
+void DetailController::checkDeliveryBarcode(const QString &code)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    if (code == task->barcode.value_or(QString())) {
+        validateStatusAction();
+        return;
+    }
+    Singleton::shared().showErrorMessage(QStringLiteral("Barcode didn't match. Please retry!"), ERROR_TYPE::error);
+}
+
+} // namespace drovel

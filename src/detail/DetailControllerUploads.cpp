@@ -1,0 +1,702 @@
+// Custom-field files on their way: documents, images, signatures and voice notes go to storage,
+// then their address to the platform; the reply keeps or drops them. Values and task details
+// (notes, barcodes, task images, the signature) are sent from here too.
+#include "detail/DetailController.h"
+
+#include "attachments/ImageTableCell.h"
+#include "attachments/SignatureView.h"
+#include "detail/ConditionalFieldData.h"
+#include "detail/DetailModel.h"
+#include "detail/Logging.h"
+#include "detail/JobDetailView.h"
+#include "fields/NotesCell.h"
+#include "widgets/CellButton.h"
+#include "model/Caption.h"
+#include "model/CustomFields.h"
+#include "model/TaskHistory.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "net/ObjectStorageUpload.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "util/AuxillaryImages.h"
+#include "util/DefaultsKeys.h"
+#include "util/ImageCache.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/View.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QThreadPool>
+
+namespace drovel {
+
+using namespace constants;
+using colors::themeColor;
+
+namespace {
+const QString kUploading = QStringLiteral("Uploading");
+const QString kDocUploading = QStringLiteral("Doc Uploading");
+const QString kImageAdded = QStringLiteral("ImageAdded");
+const QString kDocAdded = QStringLiteral("DocAdded");
+const QString kAudioAdded = QStringLiteral("AudioAdded");
+constexpr qint64 kMaximumAudioBytes = 4'999'999;
+
+QString documentMessage(const QString &label) { return QStringLiteral("Unable to upload doc in ") + label + QStringLiteral(". Please try again"); }
+QString imageMessage(const QString &label) { return QStringLiteral("Unable to upload image in ") + label + QStringLiteral(". Please try again"); }
+
+std::optional<int> indexIn(const QJsonObject &reply, const QString &key)
+{
+    const std::optional<qint64> value = json::wholeNumber(reply, key);
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+
+int indexOfText(const QJsonArray &list, const QString &text)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).isString() && list.at(i).toString() == text)
+            return int(i);
+    return -1;
+}
+
+bool appCachingOn() { return kit::UserDefaults::standard().integer(keys::appCaching) == 1; }
+
+bool cachingForSelectedTask()
+{
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    return Singleton::shared().isAppCachingEnabled(task ? task->userId : std::nullopt);
+}
+} // namespace
+
+// ---- Helpers ----
+
+CustomFieldsPtr DetailController::customField(int fieldIndex) const
+{
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+        return nullptr;
+    return task->customFieldArray->at(fieldIndex);
+}
+
+int DetailController::sectionOf(int fieldIndex) const
+{
+    return fieldIndex + (model ? model->countBeforeCustomFields.value_or(0) : 0);
+}
+
+bool DetailController::isOtherTask(const QJsonObject &reply)
+{
+    const std::optional<qint64> replied = json::wholeNumber(reply, QStringLiteral("jobId"));
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    return replied && (!task || task->jobId != replied);
+}
+
+// Only the folders the screen writes into: a path from a reply never reaches another file.
+void DetailController::removeOwnFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    if (!path.contains(QLatin1Char('/'))) {
+        Auxillary::removeImageFile(path);
+        return;
+    }
+    const QString folder = QFileInfo(path).absoluteDir().canonicalPath();
+    const QString images = QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).absoluteDir().canonicalPath();
+    const QString agent = QFileInfo(Singleton::agentFilePath(QStringLiteral("x"))).absoluteDir().canonicalPath();
+    if (!folder.isEmpty() && (folder == images || folder == agent))
+        Auxillary::removeFile(path);
+}
+
+void DetailController::reloadCustomFieldCell(int fieldIndex, AttachmentList list)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!field || !jobDetailsView || !jobDetailsView->detailsTable)
+        return;
+    auto *cell = qobject_cast<ImageTableCell *>(jobDetailsView->detailsTable->cellForRow({sectionOf(fieldIndex), 0}));
+    if (!cell)
+        return;
+    cell->isFromSignUp = false;
+    cell->imageCollectionView->reloadData();
+    const qsizetype count = list == AttachmentList::documents    ? field->addedDocumentArray.size()
+                            : list == AttachmentList::signatures ? field->addedSignatureArray.size()
+                                                                 : field->imageArray.size();
+    if (count > 0)
+        cell->imageCollectionView->scrollToItem({0, int(count - 1)}, kit::ItemListView::ScrollPosition::bottom);
+}
+
+// ---- Conditional data ----
+
+DetailController::ConditionalData DetailController::conditionalFieldData(int section) const
+{
+    return conditionalData::conditionalFieldData(section, model ? model->countBeforeCustomFields.value_or(0) : 0);
+}
+
+DetailController::ConditionalData DetailController::nestedConditionalData(const QList<int> &conditionalIndices,
+                                                                          int governingIndex, int section) const
+{
+    return conditionalData::nestedConditionalData(conditionalIndices, governingIndex, section,
+                                                  model ? model->countBeforeCustomFields.value_or(0) : 0);
+}
+
+QPair<QString, QString> DetailController::conditionalFieldLabelAndValue(int fieldIndex) const
+{
+    return conditionalData::conditionalFieldLabelAndValue(fieldIndex);
+}
+
+QString DetailController::checkboxValueText(int fieldIndex) const { return conditionalData::checkboxValueText(fieldIndex); }
+
+QString DetailController::conditionalJSONText(int fieldIndex, const QString &image, bool markDeleted) const
+{
+    const ConditionalData data = conditionalFieldData(sectionOf(fieldIndex));
+    if (data.size() < 2)
+        return QString();
+    QJsonObject object;
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        object.insert(it.key(), it.value());
+    if (!image.isEmpty())
+        object.insert(QStringLiteral("image"), image);
+    if (markDeleted)
+        object.insert(QStringLiteral("Delete"), QStringLiteral("1"));
+    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    qCDebug(lcDetail).noquote() << "JSON string = \n" << text;
+    return text;
+}
+
+// ---- Documents ----
+
+void DetailController::handlePickedDocument(int fieldIndex, const QString &localPath, const QUrl &fileURL,
+                                            const QByteArray &bytes, const QString &fileName)
+{
+    QPointer<DetailController> self(this);
+    if (IJReachability::isConnectedToNetwork()) {
+        kit::Dispatch::main([self, fieldIndex, localPath, fileURL, bytes, fileName] {
+            if (self)
+                self->addPickedDocumentOnline(fieldIndex, localPath, fileURL, bytes, fileName);
+        });
+        return;
+    }
+    if (!cachingForSelectedTask())
+        return;
+    kit::Dispatch::main([self, fieldIndex, localPath, fileURL, bytes] {
+        if (self)
+            self->addPickedDocumentOffline(fieldIndex, localPath, fileURL, bytes, QString());
+    });
+}
+
+void DetailController::addPickedDocumentOnline(int fieldIndex, const QString &localPath, const QUrl &fileURL,
+                                               const QByteArray &bytes, const QString &fileName)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!field || !model)
+        return;
+    field->addedDocumentArray.append(localPath);
+    model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
+    field->addedLocalDocumentArray.append(fileURL.toString());
+    field->fleetData = kDocUploading;
+    uploadCustomFieldDocument(fieldIndex, localPath, bytes, fileName);
+}
+
+void DetailController::uploadCustomFieldDocument(int fieldIndex, const QString &localPath, const QByteArray &bytes,
+                                                 const QString &fileName)
+{
+    const ConditionalData conditional = conditionalFieldData(sectionOf(fieldIndex));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? fileName : fileName.mid(dot + 1);
+    QPointer<DetailController> self(this);
+    uploadToS3(std::nullopt, bytes, std::nullopt, extension, Singleton::safeFileName(fileName), false, false, fieldIndex,
+               [self, localPath, conditional](bool success, const QString &address, int tag) {
+                   // Storage answers on its own thread; the field and the cell are the main thread's.
+                   kit::Dispatch::main([self, success, address, tag, localPath, conditional] {
+                       if (self)
+                           self->onDocumentFileUploaded(success, address, tag, localPath, conditional);
+                   });
+               });
+}
+
+void DetailController::onDocumentFileUploaded(bool success, const QString &address, int fieldIndex,
+                                              const QString &localPath, const ConditionalData &conditional)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!field || !task)
+        return;
+    if (!success) {
+        Singleton::shared().showErrorMessage(documentMessage(field->label), ERROR_TYPE::error);
+        if (jobId != task->jobId)
+            return;
+        field->fleetData.clear();
+        removeOwnFile(localPath);
+        const qsizetype at = field->addedDocumentArray.indexOf(localPath);
+        if (at >= 0) {
+            field->addedDocumentArray.removeAt(at);
+            if (at < field->addedLocalDocumentArray.size())
+                field->addedLocalDocumentArray.removeAt(at);
+        }
+        if (!field->addedDocumentArray.isEmpty())
+            reloadCustomFieldCell(fieldIndex, AttachmentList::documents);
+        else if (jobDetailsView && jobDetailsView->detailsTable)
+            jobDetailsView->detailsTable->reloadData();
+        return;
+    }
+    QPointer<DetailController> self(this);
+    NetworkingHelper::shared().updateCustomFieldUpload(
+        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), QString(), QString(), address,
+        fieldIndex, localPath, {}, conditional,
+        [self, address](bool ok, const QJsonObject &reply) {
+            if (self)
+                self->onDocumentFieldResponse(ok, reply, address);
+        },
+        this);
+}
+
+void DetailController::onDocumentFieldResponse(bool success, const QJsonObject &reply, const QString &address)
+{
+    if (success)
+        documentFieldSaved(reply, address);
+    else
+        documentFieldFailed(reply);
+}
+
+void DetailController::documentFieldSaved(const QJsonObject &reply, const QString &address)
+{
+    if (isOtherTask(reply))
+        return;
+    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    const CustomFieldsPtr field = customField(index);
+    if (!field)
+        return;
+    field->fleetData = kDocAdded;
+    if (address.isEmpty())
+        return;
+    const qsizetype at = field->addedDocumentArray.indexOf(reply.value(QStringLiteral("imagePath")).toString());
+    if (at >= 0)
+        field->addedDocumentArray[at] = address;
+    reloadCustomFieldCell(index, AttachmentList::documents);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
+}
+
+void DetailController::documentFieldFailed(const QJsonObject &reply)
+{
+    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
+    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    const QString path = reply.value(QStringLiteral("imagePath")).toString();
+    if (status == 999) {
+        if (isOtherTask(reply))
+            return;
+        if (cachingForSelectedTask()) {
+            keepDocumentAfterNoAnswer(index, path);
+            return;
+        }
+        dropAfterNoCaching(reply);
+    } else {
+        Singleton::shared().showErrorMessage(reply.value(replyKey::message).toString(), ERROR_TYPE::error);
+        if (isOtherTask(reply))
+            return;
+    }
+    const CustomFieldsPtr field = customField(index);
+    if (!field)
+        return;
+    field->fleetData.clear();
+    removeOwnFile(path);
+    const qsizetype at = field->addedDocumentArray.indexOf(path);
+    if (at >= 0) {
+        field->addedDocumentArray.removeAt(at);
+        if (at < field->addedLocalDocumentArray.size())
+            field->addedLocalDocumentArray.removeAt(at);
+    }
+    if (!field->addedDocumentArray.isEmpty())
+        reloadCustomFieldCell(index, AttachmentList::documents);
+    else if (jobDetailsView && jobDetailsView->detailsTable)
+        jobDetailsView->detailsTable->reloadData();
+}
+
+// A document whose address never reached the platform goes to the sync as a kept row, like an image.
+void DetailController::keepDocumentAfterNoAnswer(int fieldIndex, const QString &localPath)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!field)
+        return;
+    field->fleetData = kDocAdded;
+    reloadCustomFieldCell(fieldIndex, AttachmentList::documents);
+    saveCustomFieldDocumentOffline(localPath, fieldIndex, QByteArray(), QString(), 0, true,
+                                   conditionalJSONText(fieldIndex, localPath));
+}
+
+// No answer and no offline keeping: the item cannot wait anywhere, so it goes with a message.
+void DetailController::dropAfterNoCaching(const QJsonObject &reply)
+{
+    const QString message = reply.value(replyKey::message).toString();
+    Singleton::shared().showErrorMessage(message.isEmpty() ? unableToProcessText() : message, ERROR_TYPE::error);
+}
+
+// ---- Images ----
+
+void DetailController::uploadCustomImageWithCaption(int fieldIndex, const QString &path, const QImage &image,
+                                                    const QString &caption)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    const bool online = IJReachability::isConnectedToNetwork();
+    if (!field || !model || (!online && !cachingForSelectedTask()))
+        return;
+    field->imageArray.append(path);
+    model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
+    if (field->captionArray)
+        field->captionArray->append(std::make_shared<Caption>(
+            QJsonObject{{QStringLiteral("image_url"), path}, {QStringLiteral("caption_data"), caption}}));
+    if (!online) {
+        field->fleetData = kImageAdded;
+        saveCustomFieldAttachmentOffline(path, fieldIndex, image, caption, false, conditionalJSONText(fieldIndex, path));
+        return;
+    }
+    field->fleetData = kUploading;
+    const ConditionalData conditional = conditionalFieldData(sectionOf(fieldIndex));
+    QPointer<DetailController> self(this);
+    uploadToS3(image, std::nullopt, std::nullopt, QString(), path, false, false, fieldIndex,
+               [self, path, image, caption, conditional](bool success, const QString &address, int tag) {
+                   kit::Dispatch::main([=] {
+                       if (self)
+                           self->onCustomImageFileUploaded(success, address, tag, path, image, caption, conditional);
+                   });
+               });
+}
+
+void DetailController::onCustomImageFileUploaded(bool success, const QString &address, int fieldIndex,
+                                                 const QString &path, const QImage &image, const QString &caption,
+                                                 const ConditionalData &conditional)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!field || !task)
+        return;
+    if (!success) {
+        Singleton::shared().showErrorMessage(imageMessage(field->label), ERROR_TYPE::error);
+        field->fleetData.clear();
+        removeOwnFile(path);
+        const int at = indexOfText(field->imageArray, path);
+        if (at >= 0)
+            field->imageArray.removeAt(at);
+        if (!field->imageArray.isEmpty())
+            reloadCustomImageCell(fieldIndex);
+        else if (jobDetailsView && jobDetailsView->detailsTable)
+            jobDetailsView->detailsTable->reloadData();
+        qCDebug(lcDetail) << "Unable to upload image";
+        return;
+    }
+    QPointer<DetailController> self(this);
+    const std::weak_ptr<CustomFields> weakField = field;
+    NetworkingHelper::shared().updateCustomFieldUpload(
+        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), QString(), caption, address,
+        fieldIndex, path,
+        [weakField](const QString &dropped) {
+            if (const CustomFieldsPtr owner = weakField.lock()) {
+                const int at = indexOfText(owner->imageArray, dropped);
+                if (at >= 0)
+                    owner->imageArray.removeAt(at);
+            }
+        },
+        conditional,
+        [self, address, image, caption, path](bool ok, const QJsonObject &reply) {
+            if (self)
+                self->onCustomImageFieldResponse(ok, reply, address, image, caption, path);
+        },
+        this);
+}
+
+void DetailController::onCustomImageFieldResponse(bool success, const QJsonObject &reply, const QString &address,
+                                                  const QImage &image, const QString &caption, const QString &path)
+{
+    if (success)
+        customImageSaved(reply, address, image, caption, path);
+    else
+        customImageFailed(reply, image, caption);
+}
+
+void DetailController::customImageSaved(const QJsonObject &reply, const QString &address, const QImage &image,
+                                        const QString &caption, const QString &path)
+{
+    if (isOtherTask(reply))
+        return;
+    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    const CustomFieldsPtr field = customField(index);
+    if (!field)
+        return;
+    field->fleetData = kImageAdded;
+    if (address.isEmpty())
+        return;
+    const int at = indexOfText(field->imageArray, reply.value(QStringLiteral("imagePath")).toString());
+    if (at >= 0) {
+        field->imageArray[at] = address;
+        if (field->captionArray && at < field->captionArray->size()) {
+            (*field->captionArray)[at]->caption_data = caption;
+            (*field->captionArray)[at]->image_url = address;
+        }
+        NetworkingHelper::shared().allImagesCache.setObject(address, image);
+    }
+    if (jobDetailsView && jobDetailsView->detailsTable
+        && qobject_cast<ImageTableCell *>(jobDetailsView->detailsTable->cellForRow({sectionOf(index), 0}))) {
+        removeOwnFile(path);
+        reloadCustomImageCell(index);
+    }
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
+}
+
+void DetailController::customImageFailed(const QJsonObject &reply, const QImage &image, const QString &caption)
+{
+    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
+    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    const QString path = reply.value(QStringLiteral("imagePath")).toString();
+    if (status == 999) {
+        if (isOtherTask(reply))
+            return;
+        if (appCachingOn()) {
+            if (const CustomFieldsPtr field = customField(index))
+                field->fleetData = kImageAdded;
+            saveCustomFieldAttachmentOffline(path, index, image, caption, false, QString());
+            return;
+        }
+        dropAfterNoCaching(reply);
+    } else {
+        Singleton::shared().showErrorMessage(reply.value(replyKey::message).toString(), ERROR_TYPE::error);
+        if (isOtherTask(reply))
+            return;
+    }
+    const CustomFieldsPtr field = customField(index);
+    if (!field)
+        return;
+    field->fleetData.clear();
+    const int at = indexOfText(field->imageArray, path);
+    if (at >= 0)
+        field->imageArray.removeAt(at);
+    if (!field->imageArray.isEmpty())
+        reloadCustomImageCell(index);
+    else if (jobDetailsView && jobDetailsView->detailsTable)
+        jobDetailsView->detailsTable->reloadData();
+}
+
+// ---- Custom signatures ----
+
+void DetailController::uploadCustomSignature(int fieldIndex, const QString &path, const QImage &image, const QString &caption)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    const bool online = IJReachability::isConnectedToNetwork();
+    if (!field || !model || (!online && !cachingForSelectedTask()))
+        return;
+    field->addedSignatureArray.append(path);
+    model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
+    if (field->captionArray)
+        field->captionArray->append(std::make_shared<Caption>(
+            QJsonObject{{QStringLiteral("image_url"), path}, {QStringLiteral("caption_data"), caption}}));
+    if (!online) {
+        field->fleetData = kImageAdded;
+        saveCustomFieldImageOffline(path, caption, fieldIndex, QString(), image);
+        return;
+    }
+    field->fleetData = kUploading;
+    const ConditionalData conditional = conditionalFieldData(sectionOf(fieldIndex));
+    QPointer<DetailController> self(this);
+    uploadToS3(image, std::nullopt, std::nullopt, QString(), path, false, false, fieldIndex,
+               [self, path, image, caption, conditional](bool success, const QString &address, int tag) {
+                   kit::Dispatch::main([=] {
+                       if (self)
+                           self->onCustomSignatureFileUploaded(success, address, tag, path, image, caption, conditional);
+                   });
+               });
+}
+
+void DetailController::onCustomSignatureFileUploaded(bool success, const QString &address, int fieldIndex,
+                                                     const QString &path, const QImage &image, const QString &caption,
+                                                     const ConditionalData &conditional)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!field || !task)
+        return;
+    if (!success) {
+        Singleton::shared().showErrorMessage(imageMessage(field->label), ERROR_TYPE::error);
+        field->fleetData.clear();
+        removeOwnFile(path);
+        field->addedSignatureArray.clear();
+        ActivityIndicator::hide();
+        if (jobDetailsView && jobDetailsView->detailsTable)
+            jobDetailsView->detailsTable->reloadData();
+        qCDebug(lcDetail) << "Unable to upload image";
+        return;
+    }
+    QPointer<DetailController> self(this);
+    NetworkingHelper::shared().updateCustomFieldUpload(
+        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), address, caption, QString(),
+        fieldIndex, path, {}, conditional,
+        [self, address, image, caption, path](bool ok, const QJsonObject &reply) {
+            if (self)
+                self->onCustomSignatureFieldResponse(ok, reply, address, image, caption, path);
+        },
+        this);
+}
+
+void DetailController::onCustomSignatureFieldResponse(bool success, const QJsonObject &reply, const QString &address,
+                                                      const QImage &image, const QString &caption, const QString &path)
+{
+    if (success)
+        customSignatureSaved(reply, address, image, path);
+    else
+        customSignatureFailed(reply, image, caption);
+}
+
+void DetailController::customSignatureSaved(const QJsonObject &reply, const QString &address, const QImage &image,
+                                            const QString &path)
+{
+    if (isOtherTask(reply))
+        return;
+    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    const CustomFieldsPtr field = customField(index);
+    if (!field)
+        return;
+    field->fleetData = kImageAdded;
+    if (address.isEmpty())
+        return;
+    NetworkingHelper::shared().allImagesCache.setObject(address, image);
+    if (jobDetailsView && jobDetailsView->detailsTable
+        && qobject_cast<ImageTableCell *>(jobDetailsView->detailsTable->cellForRow({sectionOf(index), 0}))) {
+        removeOwnFile(path);
+        reloadCustomImageCell(index);
+    }
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
+    ActivityIndicator::hide();
+    restoreDetailScroll();
+    runRefreshHandle();
+}
+
+void DetailController::customSignatureFailed(const QJsonObject &reply, const QImage &image, const QString &caption)
+{
+    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
+    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    ActivityIndicator::hide();
+    if (status == 999) {
+        if (isOtherTask(reply))
+            return;
+        if (appCachingOn()) {
+            saveCustomFieldAttachmentOffline(reply.value(QStringLiteral("imagePath")).toString(), index, image, caption,
+                                             false, QString());
+            return;
+        }
+        dropAfterNoCaching(reply);
+    } else {
+        Singleton::shared().showErrorMessage(reply.value(replyKey::message).toString(), ERROR_TYPE::error);
+        if (isOtherTask(reply))
+            return;
+    }
+    const CustomFieldsPtr field = customField(index);
+    if (!field)
+        return;
+    field->fleetData.clear();
+    field->addedSignatureArray.clear();
+    auto *cell = jobDetailsView && jobDetailsView->detailsTable
+                     ? qobject_cast<ImageTableCell *>(jobDetailsView->detailsTable->cellForRow({sectionOf(index), 0}))
+                     : nullptr;
+    if (cell && !field->imageArray.isEmpty())
+        cell->imageCollectionView->reloadData();
+    else if (jobDetailsView && jobDetailsView->detailsTable)
+        jobDetailsView->detailsTable->reloadData();
+}
+
+// ---- Voice notes ----
+
+void DetailController::uploadCustomFieldAudio(const QUrl &recordingURL, int fieldIndex)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!field || !task || !model)
+        return;
+    QFile recording(recordingURL.toLocalFile());
+    if (!recording.open(QIODevice::ReadOnly)) {
+        qCDebug(lcDetail) << recording.errorString();
+        return;
+    }
+    const QByteArray bytes = recording.readAll();
+    recording.close();
+    if (bytes.size() > kMaximumAudioBytes) {
+        if (audioView)
+            audioView->setEnabled(true);
+        Singleton::shared().showErrorMessage(fileSizeLimitText(), ERROR_TYPE::error);
+        return;
+    }
+    const bool online = IJReachability::isConnectedToNetwork();
+    // Without a network or offline keeping the note could go nowhere: it is not recorded.
+    if (!online && !cachingForSelectedTask()) {
+        showNoInternetView();
+        return;
+    }
+    const QString path =
+        Singleton::agentFilePath(Singleton::attachmentFileName(task->jobId.value_or(0), fieldIndex, std::nullopt, QStringLiteral("m4a")));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qCDebug(lcDetail) << "Error in writing Path = " << file.errorString();
+    const QUrl noteURL = QUrl::fromLocalFile(path).isValid() ? QUrl::fromLocalFile(path) : recordingURL;
+    field->addedAudioArray = {path};
+    model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
+    field->fleetData = kAudioAdded;
+    if (online) {
+        ActivityIndicator::showIndicator();
+        if (jobDetailsView && jobDetailsView->detailsTable)
+            if (QWidget *row = jobDetailsView->detailsTable->cellForRow({sectionOf(fieldIndex), 1}))
+                row->setEnabled(true);
+        const ConditionalData conditional = conditionalFieldData(sectionOf(fieldIndex));
+        // The upload reads and sends on its own: the screen goes on meanwhile.
+        QPointer<DetailController> self(this);
+        kit::Dispatch::main([self, noteURL, bytes, fieldIndex, conditional] {
+            if (self)
+                self->uploadRecordedAudio(noteURL, bytes, fieldIndex, conditional);
+        });
+        return;
+    }
+    saveCustomFieldAttachmentOffline(path, fieldIndex, std::nullopt, QString(), false, conditionalJSONText(fieldIndex, path));
+    if (audioView)
+        audioView->setEnabled(true);
+    field->addedAudioArray = {path};
+    field->addedLocalAudioArray = {noteURL.toString()};
+}
+
+void DetailController::uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex,
+                                           const ConditionalData &conditional)
+{
+    QPointer<DetailController> self(this);
+    uploadToS3(std::nullopt, std::nullopt, bytes, QFileInfo(fileURL.path()).suffix(), QString(), false, false, 0,
+               [self, fieldIndex, conditional](bool success, const QString &address, int) {
+                   kit::Dispatch::main([self, success, address, fieldIndex, conditional] {
+                       if (!self)
+                           return;
+                       if (!success) {
+                           ActivityIndicator::hide();
+                           const CustomFieldsPtr field = self->customField(fieldIndex);
+                           Singleton::shared().showErrorMessage(imageMessage(field ? field->label : QString()),
+                                                                ERROR_TYPE::error);
+                           return;
+                       }
+                       self->saveUploadedAudioField(address, fieldIndex, conditional);
+                   });
+               });
+}
+
+void DetailController::saveUploadedAudioField(const QString &address, int fieldIndex, const ConditionalData &conditional)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    NetworkingHelper::shared().updateCustomFieldAttachment(
+        fieldIndex, task->jobId.value_or(0), false, address, conditional,
+        [](bool, const QJsonObject &) { ActivityIndicator::hide(); }, this);
+}
+
+} // namespace drovel
