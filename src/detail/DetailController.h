@@ -44,6 +44,8 @@ class ChangeStatusViewController;
 class CustomSlider;
 class DetailModel;
 class GetImageFromPicker;
+struct FieldFileAnswer;
+struct TaskDetailAnswer;
 class InvoiceModel;
 class JobDetailView;
 class NoInternetConnectionView;
@@ -405,8 +407,11 @@ private:
     CustomFieldsPtr customField(int fieldIndex) const;
     int sectionOf(int fieldIndex) const;
     void keepDocumentAfterNoAnswer(int fieldIndex, const QString &localPath);
-    void dropAfterNoCaching(const QJsonObject &reply);
-    static bool isOtherTask(const QJsonObject &reply);
+    void dropAfterNoCaching(const QString &message);
+    static bool isOtherTask(const std::optional<qint64> &jobIdOfReply);
+    std::optional<int> answeredRow(const TaskDetailAnswer &answer) const;
+    void finishAnsweredRow(const TaskDetailAnswer &answer);
+    CustomFieldsPtr removalAnswered(bool success, const FieldFileAnswer &answer, int fieldIndex);
     static void removeOwnFile(const QString &path);
 
     QPointer<kit::PanGestureRecognizer> m_sheetPan;

@@ -3,6 +3,7 @@
 #include "detail/DetailController.h"
 
 #include "detail/DetailModel.h"
+#include "detail/DetailReplies.h"
 #include "detail/JobDetailView.h"
 #include "fields/NotesCell.h"
 #include "widgets/CellButton.h"
@@ -140,47 +141,59 @@ void DetailController::onTaskDetailResponse(bool success, const QJsonObject &rep
     });
 }
 
+// The row of a note or barcode the answer is about, when its list still holds it.
+std::optional<int> DetailController::answeredRow(const TaskDetailAnswer &answer) const
+{
+    if (!model)
+        return std::nullopt;
+    if (isNoteKind(answer.type))
+        return model->indexOfNote(answer.text, answer.timeStamp);
+    if (isBarcodeKind(answer.type))
+        return model->indexOfScannedBarcode(answer.text, answer.timeStamp);
+    return std::nullopt;
+}
+
+// Whatever the answer, a note or barcode row that waited for it stops waiting.
+void DetailController::finishAnsweredRow(const TaskDetailAnswer &answer)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const std::optional<int> row = answeredRow(answer);
+    if (!task || !row)
+        return;
+    const auto &list = isNoteKind(answer.type) ? task->addedNotesArray : task->addedScannerArray;
+    if (list && *row < list->size())
+        model->noteSendFinished(list->at(*row));
+}
+
+bool DetailController::isOtherTask(const std::optional<qint64> &jobIdOfReply)
+{
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    return jobIdOfReply && (!task || task->jobId != jobIdOfReply);
+}
+
 void DetailController::handleTaskDetailReply(const QJsonObject &reply, const QString &imagePath, const QImage &image)
 {
-    const QJsonObject response = json::object(reply, QStringLiteral("responseData")).value_or(QJsonObject());
+    const TaskDetailAnswer answer = TaskDetailAnswer::read(reply);
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    const QString type = reply.value(QStringLiteral("type")).toString();
-    const QString text = reply.value(QStringLiteral("text")).toString();
-    const QString timeStamp = reply.value(QStringLiteral("timeStamp")).toString();
-    // Whatever the answer, a row that waited for it stops waiting.
-    const auto finishRow = [this, task, &type, &text, &timeStamp] {
-        if (!model || !task)
-            return std::optional<int>();
-        const std::optional<int> row = isNoteKind(type) ? model->indexOfNote(text, timeStamp)
-                                       : isBarcodeKind(type) ? model->indexOfScannedBarcode(text, timeStamp)
-                                                             : std::nullopt;
-        if (row) {
-            const auto &list = isNoteKind(type) ? task->addedNotesArray : task->addedScannerArray;
-            if (list && *row < list->size())
-                model->noteSendFinished(list->at(*row));
-        }
-        return row;
-    };
-    if (json::wholeNumber(response, replyKey::status) == 101) {
-        finishRow();
-        showSessionExpiredAlert(response.value(replyKey::message).toString());
+    finishAnsweredRow(answer);
+    if (answer.platformStatus == 101) {
+        showSessionExpiredAlert(answer.platformMessage.isEmpty() ? sessionExpiredText() : answer.platformMessage);
         return;
     }
-    if (isOtherTask(reply) || !task)
+    if (isOtherTask(answer.jobId) || !task)
         return;
     auto &store = DatabaseManager::shared();
     const qint64 jobIdValue = task->jobId.value_or(0);
-    if (isNoteKind(type) || isBarcodeKind(type)) {
-        const bool note = isNoteKind(type);
-        const std::optional<int> row = finishRow();
-        const std::optional<QJsonObject> data = json::object(response, QStringLiteral("data"));
-        if (!data || !row)
+    if (isNoteKind(answer.type) || isBarcodeKind(answer.type)) {
+        const bool note = isNoteKind(answer.type);
+        if (!answer.data)
             return;
         store.updateTask(jobIdValue, *task, 1);
+        const std::optional<int> row = answeredRow(answer);
         const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
-        if (!list || *row >= list->size())
+        if (!row || !list || *row >= list->size())
             return;
-        list->at(*row)->IDs = json::wholeNumber(*data, QStringLiteral("insertedID"));
+        list->at(*row)->IDs = answer.insertedID;
         store.updateTask(jobIdValue, *task, 1);
         const qsizetype section = model ? model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode) : -1;
         if (section < 0 || !jobDetailsView || !jobDetailsView->detailsTable)
@@ -194,28 +207,25 @@ void DetailController::handleTaskDetailReply(const QJsonObject &reply, const QSt
         }
         return;
     }
-    if (type == QStringLiteral("custom_signature_image_added") || type == QStringLiteral("signature_image_added")) {
+    if (answer.type == QStringLiteral("custom_signature_image_added") || answer.type == QStringLiteral("signature_image_added")) {
         ActivityIndicator::hide();
         store.updateTask(jobIdValue, *task, 1);
         restoreDetailScroll();
         return;
     }
-    if (type == QStringLiteral("image_added")) {
+    if (answer.type == QStringLiteral("image_added")) {
         task->imageUploadingStatus = false;
-        const std::optional<QJsonObject> data = json::object(response, QStringLiteral("data"));
-        const std::optional<qint64> inserted = data ? json::wholeNumber(*data, QStringLiteral("insertedID")) : std::nullopt;
-        const QString path = reply.value(QStringLiteral("imagePath")).toString();
-        Singleton::deleteImageFile(path);
+        Singleton::deleteImageFile(answer.imagePath);
         auto &cache = NetworkingHelper::shared().allImagesCache;
         cache.removeObject(imagePath);
         if (!image.isNull())
             cache.setObject(imagePath, image);
-        const int at = firstImageWithPath(task, path);
+        const int at = firstImageWithPath(task, answer.imagePath);
         if (at >= 0) {
-            task->addedImagesArray->at(at)->IDs = inserted;
+            task->addedImagesArray->at(at)->IDs = answer.insertedID;
             reloadImageSection();
             if (task->addedCaptionArray && at < task->addedCaptionArray->size())
-                (*task->addedCaptionArray)[at]->image_url = path;
+                (*task->addedCaptionArray)[at]->image_url = answer.imagePath;
         }
         store.updateTask(jobIdValue, *task, 1);
     }
@@ -224,60 +234,54 @@ void DetailController::handleTaskDetailReply(const QJsonObject &reply, const QSt
 void DetailController::handleTaskDetailFailure(const QJsonObject &reply, ADDED_DETAILS_TYPE kind, const QString &imagePath,
                                                const QString &extraText, const QImage &image)
 {
-    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
-    const QString type = reply.contains(QStringLiteral("type")) ? reply.value(QStringLiteral("type")).toString() : rawValue(kind);
-    const QString text = reply.value(QStringLiteral("text")).toString();
-    const QString timeStamp = reply.value(QStringLiteral("timeStamp")).toString();
+    TaskDetailAnswer answer = TaskDetailAnswer::read(reply);
+    if (!reply.contains(QStringLiteral("type")))
+        answer.type = rawValue(kind);
+    if (answer.imagePath.isEmpty())
+        answer.imagePath = imagePath;
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (model && task && (isNoteKind(type) || isBarcodeKind(type))) {
-        const std::optional<int> row = isNoteKind(type) ? model->indexOfNote(text, timeStamp)
-                                                        : model->indexOfScannedBarcode(text, timeStamp);
-        const auto &list = isNoteKind(type) ? task->addedNotesArray : task->addedScannerArray;
-        if (row && list && *row < list->size())
-            model->noteSendFinished(list->at(*row));
-    }
-    if (status == 999) {
-        if (isOtherTask(reply) || !task)
+    finishAnsweredRow(answer);
+    const bool noteRow = isNoteKind(answer.type) || isBarcodeKind(answer.type);
+    if (answer.status == 999) {
+        if (isOtherTask(answer.jobId) || !task)
             return;
-        if (isNoteKind(type) || isBarcodeKind(type)) {
-            if (const std::optional<ADDED_DETAILS_TYPE> noteKind = kindFromRaw(type))
+        if (noteRow) {
+            if (const std::optional<ADDED_DETAILS_TYPE> noteKind = kindFromRaw(answer.type))
                 keepNoteRowOffline(*noteKind);
             return;
         }
         const bool keeps = Singleton::shared().isAppCachingEnabled(task->userId);
-        if (type == QStringLiteral("signature_image_added")) {
+        if (answer.type == QStringLiteral("signature_image_added")) {
             if (keeps)
-                keepUploadOffline(imagePath, type, QString());
+                keepUploadOffline(answer.imagePath, answer.type, QString());
             else
                 ActivityIndicator::hide();
             return;
         }
-        if (type == QStringLiteral("image_added")) {
-            if (keeps) {
-                task->imageUploadingStatus = false;
-                if (!image.isNull())
-                    NetworkingHelper::shared().allImagesCache.setObject(imagePath, image);
-                keepUploadOffline(imagePath, QString(), extraText);
-                if (firstImageWithPath(task, imagePath) >= 0)
-                    reloadImageSection();
-                return;
-            }
-            // Nowhere to wait: the image goes as a refused one does.
-            dropAfterNoCaching(reply);
-        } else {
+        if (answer.type != QStringLiteral("image_added"))
+            return;
+        if (keeps) {
+            task->imageUploadingStatus = false;
+            if (!image.isNull())
+                NetworkingHelper::shared().allImagesCache.setObject(answer.imagePath, image);
+            keepUploadOffline(answer.imagePath, QString(), extraText);
+            if (firstImageWithPath(task, answer.imagePath) >= 0)
+                reloadImageSection();
             return;
         }
+        // Nowhere to wait: the image goes as a refused one does.
+        Singleton::shared().showErrorMessage(answer.message.isEmpty() ? unableToProcessText() : answer.message,
+                                             ERROR_TYPE::error);
     } else {
-        const QString message = reply.value(replyKey::message).toString();
-        if (!message.isEmpty())
-            Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-        if (isOtherTask(reply) || !task)
+        if (!answer.message.isEmpty())
+            Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+        if (isOtherTask(answer.jobId) || !task)
             return;
     }
-    if (isNoteKind(type) || isBarcodeKind(type)) {
-        const bool note = isNoteKind(type);
-        const std::optional<int> row = note ? model->indexOfNote(text, timeStamp) : model->indexOfScannedBarcode(text, timeStamp);
-        if (!row || !model)
+    if (noteRow) {
+        const bool note = isNoteKind(answer.type);
+        const std::optional<int> row = answeredRow(answer);
+        if (!row)
             return;
         const qsizetype section = model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode);
         const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
@@ -294,8 +298,8 @@ void DetailController::handleTaskDetailFailure(const QJsonObject &reply, ADDED_D
             model->setBarcodeAddButtonHidden(true);
         return;
     }
-    if (type == QStringLiteral("image_added")) {
-        const int at = firstImageWithPath(task, reply.value(QStringLiteral("imagePath")).toString(imagePath));
+    if (answer.type == QStringLiteral("image_added")) {
+        const int at = firstImageWithPath(task, answer.imagePath);
         if (at >= 0) {
             task->addedImagesArray->removeAt(at);
             reloadImageSection();

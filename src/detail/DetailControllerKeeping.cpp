@@ -5,6 +5,7 @@
 #include "attachments/ImageTableCell.h"
 #include "attachments/ImagesPreview.h"
 #include "detail/DetailModel.h"
+#include "detail/DetailReplies.h"
 #include "detail/JobDetailView.h"
 #include "fields/NotesCell.h"
 #include "widgets/CellButton.h"
@@ -253,85 +254,65 @@ void DetailController::deleteCustomFieldImage(int imageIndex, int fieldIndex)
 namespace {
 // A removal is done only when the platform said 200; 101 ends the session and keeps the item.
 enum class Removal { done, sessionEnded, refused };
-Removal judgeRemoval(bool success, const QJsonObject &reply)
+Removal judgeRemoval(bool success, const FieldFileAnswer &answer)
 {
     if (!success)
         return Removal::refused;
-    const qint64 status = json::wholeNumber(json::object(reply, QStringLiteral("response")).value_or(QJsonObject()),
-                                            replyKey::status)
-                              .value_or(0);
-    return status == 200 ? Removal::done : status == 101 ? Removal::sessionEnded : Removal::refused;
+    return answer.platformStatus == 200 ? Removal::done : answer.platformStatus == 101 ? Removal::sessionEnded : Removal::refused;
 }
 } // namespace
 
+// The answer's field, once the removal has been judged; none when the removal did not happen.
+CustomFieldsPtr DetailController::removalAnswered(bool success, const FieldFileAnswer &answer, int fieldIndex)
+{
+    const Removal outcome = judgeRemoval(success, answer);
+    const CustomFieldsPtr field = customField(answer.fieldIndex.value_or(fieldIndex));
+    if (outcome == Removal::done)
+        return isOtherTask(answer.jobId) ? nullptr : field;
+    const QString message = success ? answer.platformMessage : answer.message;
+    if (outcome == Removal::sessionEnded)
+        showSessionExpiredAlert(message.isEmpty() ? sessionExpiredText() : message);
+    else
+        Singleton::shared().showErrorMessage(message.isEmpty() ? unableToProcessText() : message, ERROR_TYPE::error);
+    if (field && !isOtherTask(answer.jobId))
+        field->fleetData.clear();
+    return nullptr;
+}
+
 void DetailController::onCustomFieldDocumentDeleted(bool success, const QJsonObject &reply, int fieldIndex)
 {
-    const Removal outcome = judgeRemoval(success, reply);
-    const int index = json::wholeNumber(reply, QStringLiteral("collectionIndex")).value_or(fieldIndex);
-    if (outcome != Removal::done) {
-        const QJsonObject response = json::object(reply, QStringLiteral("response")).value_or(QJsonObject());
-        const QString message = (success ? response : reply).value(replyKey::message).toString();
-        if (outcome == Removal::sessionEnded)
-            showSessionExpiredAlert(message.isEmpty() ? sessionExpiredText() : message);
-        else
-            Singleton::shared().showErrorMessage(message.isEmpty() ? unableToProcessText() : message, ERROR_TYPE::error);
-        if (isOtherTask(reply))
-            return;
-        if (const CustomFieldsPtr field = customField(index))
-            field->fleetData.clear();
-        return;
-    }
-    if (isOtherTask(reply))
-        return;
-    const QString path = reply.value(QStringLiteral("imagePath")).toString();
-    const CustomFieldsPtr field = customField(index);
+    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
+    const CustomFieldsPtr field = removalAnswered(success, answer, fieldIndex);
     if (!field)
         return;
-    removeOwnFile(path);
-    const qsizetype at = field->addedDocumentArray.indexOf(path);
+    removeOwnFile(answer.imagePath);
+    const qsizetype at = field->addedDocumentArray.indexOf(answer.imagePath);
     if (at < 0)
         return;
     removeDocumentAt(*field, int(at));
     field->fleetData.clear();
     field->data = field->addedDocumentArray.isEmpty() ? QString() : kDocExist;
     if (model)
-        model->reloadCustomFieldSections(sectionOf(index), -1);
+        model->reloadCustomFieldSections(sectionOf(answer.fieldIndex.value_or(fieldIndex)), -1);
 }
 
 void DetailController::onCustomFieldImageDeleted(bool success, const QJsonObject &reply, int fieldIndex)
 {
-    const Removal outcome = judgeRemoval(success, reply);
-    const int index = json::wholeNumber(reply, QStringLiteral("collectionIndex")).value_or(fieldIndex);
-    if (outcome != Removal::done) {
-        const QJsonObject response = json::object(reply, QStringLiteral("response")).value_or(QJsonObject());
-        const QString message = (success ? response : reply).value(replyKey::message).toString();
-        if (outcome == Removal::sessionEnded)
-            showSessionExpiredAlert(message.isEmpty() ? sessionExpiredText() : message);
-        else
-            Singleton::shared().showErrorMessage(message.isEmpty() ? unableToProcessText() : message, ERROR_TYPE::error);
-        if (isOtherTask(reply))
-            return;
-        if (const CustomFieldsPtr field = customField(index))
-            field->fleetData.clear();
-        return;
-    }
-    if (isOtherTask(reply))
-        return;
-    const QString path = reply.value(QStringLiteral("imagePath")).toString();
-    const CustomFieldsPtr field = customField(index);
+    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
+    const CustomFieldsPtr field = removalAnswered(success, answer, fieldIndex);
     if (!field)
         return;
-    removeOwnFile(path);
+    removeOwnFile(answer.imagePath);
     int at = -1;
     for (qsizetype i = 0; i < field->imageArray.size() && at < 0; ++i)
-        if (field->imageArray.at(i).isString() && field->imageArray.at(i).toString() == path)
+        if (field->imageArray.at(i).isString() && field->imageArray.at(i).toString() == answer.imagePath)
             at = int(i);
     if (at < 0)
         return;
     removeImageAt(*field, at);
     field->fleetData.clear();
     if (model)
-        model->reloadCustomFieldSections(sectionOf(index), -1);
+        model->reloadCustomFieldSections(sectionOf(answer.fieldIndex.value_or(fieldIndex)), -1);
 }
 
 // ---- Task details kept ----

@@ -282,9 +282,10 @@ void DetailController::positiveAction()
         return;
     }
     const auto agent = state.fleetDetails.load();
-    const std::optional<qint64> agentId = agent ? agent->userId : std::nullopt;
+    // Two absent ids count as the same agent.
+    const bool ownTask = agent ? task->userId == agent->userId : !task->userId;
     if (task->barCodeVerified == 0 && task->verifyBarecodeAtDelivery == 1
-        && !(task->barcode && task->barcode->isEmpty()) && task->userId == agentId && state.needsBarcodeVerification(*task)) {
+        && !(task->barcode && task->barcode->isEmpty()) && ownTask && state.needsBarcodeVerification(*task)) {
         auto *scanner = kit::Nib::exists(ScannerView::nibName) ? kit::Nib::loadFirst<QWidget>(ScannerView::nibName) : nullptr;
         auto *seam = dynamic_cast<ScannerView *>(scanner);
         if (!seam) {
@@ -450,7 +451,7 @@ void DetailController::restoreStatusButtons()
     if (layout == 2) {
         moreOptionButton->show();
     } else if (layout == 4) {
-        kit::View::setTranslation(positiveStatusButton, {0, kit::View::frame(positiveStatusButton).height()});
+        kit::View::setTranslation(positiveStatusButton, {0, double(kit::View::frame(positiveStatusButton).height())});
     } else {
         moreOptionButton->hide();
     }

@@ -7,6 +7,7 @@
 #include "attachments/SignatureView.h"
 #include "detail/ConditionalFieldData.h"
 #include "detail/DetailModel.h"
+#include "detail/DetailReplies.h"
 #include "detail/Logging.h"
 #include "detail/JobDetailView.h"
 #include "fields/NotesCell.h"
@@ -55,12 +56,6 @@ constexpr qint64 kMaximumAudioBytes = 4'999'999;
 QString documentMessage(const QString &label) { return QStringLiteral("Unable to upload doc in ") + label + QStringLiteral(". Please try again"); }
 QString imageMessage(const QString &label) { return QStringLiteral("Unable to upload image in ") + label + QStringLiteral(". Please try again"); }
 
-std::optional<int> indexIn(const QJsonObject &reply, const QString &key)
-{
-    const std::optional<qint64> value = json::wholeNumber(reply, key);
-    return value ? std::optional<int>(int(*value)) : std::nullopt;
-}
-
 int indexOfText(const QJsonArray &list, const QString &text)
 {
     for (qsizetype i = 0; i < list.size(); ++i)
@@ -91,13 +86,6 @@ CustomFieldsPtr DetailController::customField(int fieldIndex) const
 int DetailController::sectionOf(int fieldIndex) const
 {
     return fieldIndex + (model ? model->countBeforeCustomFields.value_or(0) : 0);
-}
-
-bool DetailController::isOtherTask(const QJsonObject &reply)
-{
-    const std::optional<qint64> replied = json::wholeNumber(reply, QStringLiteral("jobId"));
-    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    return replied && (!task || task->jobId != replied);
 }
 
 // Only the folders the screen writes into: a path from a reply never reaches another file.
@@ -268,16 +256,17 @@ void DetailController::onDocumentFieldResponse(bool success, const QJsonObject &
 
 void DetailController::documentFieldSaved(const QJsonObject &reply, const QString &address)
 {
-    if (isOtherTask(reply))
+    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
+    if (isOtherTask(answer.jobId))
         return;
-    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    const int index = answer.fieldIndex.value_or(-1);
     const CustomFieldsPtr field = customField(index);
     if (!field)
         return;
     field->fleetData = kDocAdded;
     if (address.isEmpty())
         return;
-    const qsizetype at = field->addedDocumentArray.indexOf(reply.value(QStringLiteral("imagePath")).toString());
+    const qsizetype at = field->addedDocumentArray.indexOf(answer.imagePath);
     if (at >= 0)
         field->addedDocumentArray[at] = address;
     reloadCustomFieldCell(index, AttachmentList::documents);
@@ -287,20 +276,21 @@ void DetailController::documentFieldSaved(const QJsonObject &reply, const QStrin
 
 void DetailController::documentFieldFailed(const QJsonObject &reply)
 {
-    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
-    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
-    const QString path = reply.value(QStringLiteral("imagePath")).toString();
+    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
+    const qint64 status = answer.status.value_or(0);
+    const int index = answer.fieldIndex.value_or(-1);
+    const QString path = answer.imagePath;
     if (status == 999) {
-        if (isOtherTask(reply))
+        if (isOtherTask(answer.jobId))
             return;
         if (cachingForSelectedTask()) {
             keepDocumentAfterNoAnswer(index, path);
             return;
         }
-        dropAfterNoCaching(reply);
+        dropAfterNoCaching(answer.message);
     } else {
-        Singleton::shared().showErrorMessage(reply.value(replyKey::message).toString(), ERROR_TYPE::error);
-        if (isOtherTask(reply))
+        Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+        if (isOtherTask(answer.jobId))
             return;
     }
     const CustomFieldsPtr field = customField(index);
@@ -333,9 +323,8 @@ void DetailController::keepDocumentAfterNoAnswer(int fieldIndex, const QString &
 }
 
 // No answer and no offline keeping: the item cannot wait anywhere, so it goes with a message.
-void DetailController::dropAfterNoCaching(const QJsonObject &reply)
+void DetailController::dropAfterNoCaching(const QString &message)
 {
-    const QString message = reply.value(replyKey::message).toString();
     Singleton::shared().showErrorMessage(message.isEmpty() ? unableToProcessText() : message, ERROR_TYPE::error);
 }
 
@@ -424,16 +413,17 @@ void DetailController::onCustomImageFieldResponse(bool success, const QJsonObjec
 void DetailController::customImageSaved(const QJsonObject &reply, const QString &address, const QImage &image,
                                         const QString &caption, const QString &path)
 {
-    if (isOtherTask(reply))
+    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
+    if (isOtherTask(answer.jobId))
         return;
-    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    const int index = answer.fieldIndex.value_or(-1);
     const CustomFieldsPtr field = customField(index);
     if (!field)
         return;
     field->fleetData = kImageAdded;
     if (address.isEmpty())
         return;
-    const int at = indexOfText(field->imageArray, reply.value(QStringLiteral("imagePath")).toString());
+    const int at = indexOfText(field->imageArray, answer.imagePath);
     if (at >= 0) {
         field->imageArray[at] = address;
         if (field->captionArray && at < field->captionArray->size()) {
@@ -453,11 +443,12 @@ void DetailController::customImageSaved(const QJsonObject &reply, const QString 
 
 void DetailController::customImageFailed(const QJsonObject &reply, const QImage &image, const QString &caption)
 {
-    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
-    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
-    const QString path = reply.value(QStringLiteral("imagePath")).toString();
+    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
+    const qint64 status = answer.status.value_or(0);
+    const int index = answer.fieldIndex.value_or(-1);
+    const QString path = answer.imagePath;
     if (status == 999) {
-        if (isOtherTask(reply))
+        if (isOtherTask(answer.jobId))
             return;
         if (appCachingOn()) {
             if (const CustomFieldsPtr field = customField(index))
@@ -465,10 +456,10 @@ void DetailController::customImageFailed(const QJsonObject &reply, const QImage 
             saveCustomFieldAttachmentOffline(path, index, image, caption, false, QString());
             return;
         }
-        dropAfterNoCaching(reply);
+        dropAfterNoCaching(answer.message);
     } else {
-        Singleton::shared().showErrorMessage(reply.value(replyKey::message).toString(), ERROR_TYPE::error);
-        if (isOtherTask(reply))
+        Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+        if (isOtherTask(answer.jobId))
             return;
     }
     const CustomFieldsPtr field = customField(index);
@@ -556,9 +547,10 @@ void DetailController::onCustomSignatureFieldResponse(bool success, const QJsonO
 void DetailController::customSignatureSaved(const QJsonObject &reply, const QString &address, const QImage &image,
                                             const QString &path)
 {
-    if (isOtherTask(reply))
+    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
+    if (isOtherTask(answer.jobId))
         return;
-    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    const int index = answer.fieldIndex.value_or(-1);
     const CustomFieldsPtr field = customField(index);
     if (!field)
         return;
@@ -580,21 +572,22 @@ void DetailController::customSignatureSaved(const QJsonObject &reply, const QStr
 
 void DetailController::customSignatureFailed(const QJsonObject &reply, const QImage &image, const QString &caption)
 {
-    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
-    const int index = indexIn(reply, QStringLiteral("Index")).value_or(-1);
+    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
+    const qint64 status = answer.status.value_or(0);
+    const int index = answer.fieldIndex.value_or(-1);
     ActivityIndicator::hide();
     if (status == 999) {
-        if (isOtherTask(reply))
+        if (isOtherTask(answer.jobId))
             return;
         if (appCachingOn()) {
-            saveCustomFieldAttachmentOffline(reply.value(QStringLiteral("imagePath")).toString(), index, image, caption,
+            saveCustomFieldAttachmentOffline(answer.imagePath, index, image, caption,
                                              false, QString());
             return;
         }
-        dropAfterNoCaching(reply);
+        dropAfterNoCaching(answer.message);
     } else {
-        Singleton::shared().showErrorMessage(reply.value(replyKey::message).toString(), ERROR_TYPE::error);
-        if (isOtherTask(reply))
+        Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+        if (isOtherTask(answer.jobId))
             return;
     }
     const CustomFieldsPtr field = customField(index);

@@ -33,6 +33,24 @@ PlatformSim::Handler applyingUpload(const QString &path, const QString &fixture)
     };
 }
 
+// A custom field's change, by case: a removal ("status" "delete"), a file's address ("custom_url", or
+// a signature's address as "data"), or a value. Each is kept in the ledger and echoed back.
+SimReply customFieldUpdate(const RecordedRequest &r, PlatformSim &s)
+{
+    s.offlineLedger().applyUpload(QStringLiteral("update_custom_fields"), r.parameters);
+    const QString label = r.parameters.value(QStringLiteral("custom_field_label")).toString();
+    const QString data = r.parameters.value(QStringLiteral("data")).toString();
+    const QString address = r.parameters.value(QStringLiteral("custom_url")).toString();
+    if (r.parameters.value(QStringLiteral("status")).toString() == QStringLiteral("delete"))
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Deleted")},
+                               {"data", QJsonObject{{"label", label}, {"removed", data}}}});
+    if (!address.isEmpty())
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Uploaded")},
+                               {"data", QJsonObject{{"label", label}, {"custom_url", address}}}});
+    return SimReply::json({{"status", 200}, {"message", QStringLiteral("Updated")},
+                           {"data", QJsonObject{{"label", label}, {"fleet_data", data}}}});
+}
+
 // The day's task locations around one town: how many and where follow from the day asked, so the
 // same day always shows the same heat; some coordinates come as text, as the platform sends them.
 SimReply heatMap(const RecordedRequest &r, PlatformSim &sim)
@@ -77,7 +95,7 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
         {QStringLiteral("update_offline_data"), post,
          {QStringLiteral("fleet_id"), QStringLiteral("job_id"), QStringLiteral("data")}, true, applyingOfflineData()},
         {QStringLiteral("update_custom_fields"), post, {QStringLiteral("job_id"), QStringLiteral("custom_field_label")},
-         true, applyingUpload(QStringLiteral("update_custom_fields"), QStringLiteral("ok.json"))},
+         true, customFieldUpdate},
         {QStringLiteral("add_task_details"), post, {QStringLiteral("job_id"), QStringLiteral("type")}, true,
          applyingUpload(QStringLiteral("add_task_details"), QStringLiteral("task_detail_added.json"))},
         {QStringLiteral("delete_task_detail"), post, {QStringLiteral("job_id"), QStringLiteral("type")}, true,

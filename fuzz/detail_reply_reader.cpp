@@ -1,0 +1,67 @@
+// Arbitrary bytes as the platform's answer to a task detail or a custom-field file: through the
+// request layer's judging, then read as the detail screen reads the completion. Nothing may crash,
+// and what the screen acts on keeps its promises: an answer read as a success carries the status the
+// layer accepted, a failure a whole status.
+#include "FuzzEnvironment.h"
+
+#include "detail/DetailReplies.h"
+#include "net/NetworkingHelper.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <cstddef>
+#include <cstdint>
+
+using drovel::FieldFileAnswer;
+using drovel::NetworkingHelper;
+using drovel::TaskDetailAnswer;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    setUpFuzzEnvironment();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    // HTML, a list or nothing reaches the layer as no answer.
+    const bool answered = doc.isObject();
+    const QJsonObject reply = doc.object();
+    // Without an application the layer answers at once, on this thread.
+    NetworkingHelper::onTaskDetailAddReply(answered, reply,
+                                           [](bool success, const QJsonObject &completion) {
+                                               const TaskDetailAnswer a = TaskDetailAnswer::read(completion);
+                                               if (success && a.platformStatus != 200 && a.platformStatus != 101)
+                                                   __builtin_trap();
+                                               if (!success && !a.status)
+                                                   __builtin_trap();
+                                           },
+                                           QStringLiteral("note"), QStringLiteral("2024-05-01 10:00:00"),
+                                           QStringLiteral("text_added"), QString(), 4101);
+    NetworkingHelper::onCustomFieldUploadReply(answered, reply,
+                                               [](bool success, const QJsonObject &completion) {
+                                                   const FieldFileAnswer a = FieldFileAnswer::read(completion);
+                                                   if (success && a.platformStatus != 200)
+                                                       __builtin_trap();
+                                                   if (!success && !a.status)
+                                                       __builtin_trap();
+                                                   if (a.fieldIndex != 3)
+                                                       __builtin_trap();
+                                               },
+                                               QStringLiteral("Photos"), 3, QStringLiteral("shot.jpg"), 4101, {});
+    NetworkingHelper::onCustomFieldUpdateReply(answered, reply,
+                                               [](bool success, const QJsonObject &completion) {
+                                                   const FieldFileAnswer a = FieldFileAnswer::read(completion);
+                                                   if (success && a.platformStatus != 200 && a.platformStatus != 101)
+                                                       __builtin_trap();
+                                                   if (a.fieldIndex != 2)
+                                                       __builtin_trap();
+                                               },
+                                               QStringLiteral("sim://attachments/a.pdf"), 2, 4101);
+    // The screen also reads completions it builds itself.
+    (void)TaskDetailAnswer::read(reply);
+    (void)FieldFileAnswer::read(reply);
+    return 0;
+}
