@@ -73,8 +73,8 @@ void turnSlideButton(JobDetailView *sheet, bool expanded)
 DetailController::DetailController(QObject *parent)
     : kit::ViewController(parent), offlineModel(OfflineDataModel::make()),
       getImagePicker(new GetImageFromPicker(this)),
-      maxTranslatingPointToMinimize(screenWidth() * 0.26666666666666666),
-      minimizeOrigin(screenWidth() * (screenHeight() - 0.768 * screenWidth()) / 375),
+      maxTranslatingPointToMinimize(sheetGeometry(screenBounds().size(), false, false).maxTranslatingPointToMinimize),
+      minimizeOrigin(sheetGeometry(screenBounds().size(), false, false).initialMinimizeOrigin),
       signatureDetailViewOrigin(screenHeight()),
       allowedUTIs{QStringLiteral("public.plain-text"),
                   QStringLiteral("com.adobe.pdf"),
@@ -88,6 +88,21 @@ DetailController::DetailController(QObject *parent)
 {
     // The home's map stays visible behind the sheet.
     setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
+}
+
+DetailController::SheetGeometry DetailController::sheetGeometry(QSizeF screen, bool finishedTask, bool pad)
+{
+    const double w = screen.width();
+    const double h = screen.height();
+    // How much of the sheet stays up when minimised, as a share of the width: less for a finished
+    // task, which has no controls to reach.
+    const double f = finishedTask ? (pad ? 0.15625 : 0.13333333333333333) : (pad ? 0.2604166666666667 : 0.4);
+    SheetGeometry g;
+    g.maxTranslatingPointToMinimize = w * 0.26666666666666666;
+    g.initialMinimizeOrigin = w * (h - 0.768 * w) / 375;
+    g.minimizeOrigin = h - jobOrigin - defaultHeightOfButtons - w * f;
+    g.signatureDetailViewOrigin = h - jobOrigin - 40;
+    return g;
 }
 
 DetailController::~DetailController()
@@ -137,10 +152,9 @@ void DetailController::viewDidLoad()
 {
     kit::View::setAlpha(transLayer, 0);
     currentTask = Singleton::shared().selectedTaskDetails;
-    signatureDetailViewOrigin = screenHeight() - jobOrigin - 40;
-    const bool pad = kit::Device::isPad();
-    const double f = isFinishedTask() ? (pad ? 0.15625 : 0.13333333333333333) : (pad ? 0.2604166666666667 : 0.4);
-    minimizeOrigin = screenHeight() - jobOrigin - defaultHeightOfButtons - screenWidth() * f;
+    const SheetGeometry geometry = sheetGeometry(screenBounds().size(), isFinishedTask(), kit::Device::isPad());
+    signatureDetailViewOrigin = geometry.signatureDetailViewOrigin;
+    minimizeOrigin = geometry.minimizeOrigin;
 
     model = new DetailModel(this);
     model->notesDelegate = this;

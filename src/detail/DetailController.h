@@ -79,6 +79,17 @@ public:
     explicit DetailController(QObject *parent = nullptr);
     ~DetailController() override;
 
+    // Where the sheet rests and when a drag minimises it, for a screen of this size: the drag
+    // threshold, the minimised offset before and after the task is known, and the offset under a
+    // capture view.
+    struct SheetGeometry {
+        double maxTranslatingPointToMinimize = 0;
+        double initialMinimizeOrigin = 0;
+        double minimizeOrigin = 0;
+        double signatureDetailViewOrigin = 0;
+    };
+    static SheetGeometry sheetGeometry(QSizeF screen, bool finishedTask, bool pad);
+
     // ---- Data ----
     QPointer<JobDetailView> jobDetailsView;
     QPointer<SignatureView> signatureView;

@@ -235,6 +235,9 @@ void DetailController::onDocumentFileUploaded(bool success, const QString &addre
             jobDetailsView->detailsTable->reloadData();
         return;
     }
+    // The agent has opened another task meanwhile: its field of that index is another field.
+    if (jobId != task->jobId)
+        return;
     QPointer<DetailController> self(this);
     NetworkingHelper::shared().updateCustomFieldUpload(
         Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), QString(), QString(), address,
@@ -381,6 +384,8 @@ void DetailController::onCustomImageFileUploaded(bool success, const QString &ad
         qCDebug(lcDetail) << "Unable to upload image";
         return;
     }
+    if (jobId != task->jobId)
+        return;
     QPointer<DetailController> self(this);
     const std::weak_ptr<CustomFields> weakField = field;
     NetworkingHelper::shared().updateCustomFieldUpload(
@@ -524,6 +529,8 @@ void DetailController::onCustomSignatureFileUploaded(bool success, const QString
         qCDebug(lcDetail) << "Unable to upload image";
         return;
     }
+    if (jobId != task->jobId)
+        return;
     QPointer<DetailController> self(this);
     NetworkingHelper::shared().updateCustomFieldUpload(
         Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), address, caption, QString(),

@@ -1,5 +1,7 @@
 #pragma once
 #include "detail/DetailModel.h"
+#include "detail/JobDetailsDelegate.h"
+#include "model/CustomFields.h"
 #include "detail/NotesModelDelegate.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/FleetInfoDetails.h"
@@ -117,6 +119,38 @@ struct BannerMessages {
         Singleton::setMessagePresenter([this](const QString &m, ERROR_TYPE t) { shown << std::make_pair(m, t); });
     }
     ~BannerMessages() { Singleton::setMessagePresenter(&MessageBanner::show); }
+};
+
+// The sheet's owner, telling what it was asked, one line per request.
+struct SheetOwner : JobDetailsDelegate {
+    QStringList calls;
+    void say(const QString &what) { calls << what; }
+    void toggleDetailSheet() override { say("toggle"); }
+    void moveSheetForCaptureView() override { say("move aside"); }
+    void showSignatureView(ImageType type, int index) override { say(QStringLiteral("signature %1 %2").arg(int(type)).arg(index)); }
+    void showAudioRecorder(int field) override { say(QStringLiteral("recorder %1").arg(field)); }
+    void imageHeaderAction(ImageType type, int tag) override { say(QStringLiteral("picker %1 %2").arg(int(type)).arg(tag)); }
+    void showNoInternetView() override { say("no network"); }
+    void openDocumentMenu(int field) override { say(QStringLiteral("documents %1").arg(field)); }
+    void toggleCheckboxField(int field, bool selected) override { say(QStringLiteral("checkbox %1 %2").arg(field).arg(selected)); }
+    void updateChecklistField(int field, int row) override { say(QStringLiteral("checklist %1 %2").arg(field).arg(row)); }
+    void presentTaskTableController(int field) override { say(QStringLiteral("table %1").arg(field)); }
+    void showTaskEarnings() override { say("earnings"); }
+    void showImagesPreview(int item, int field, ImageType type) override
+    {
+        say(QStringLiteral("preview %1 %2 %3").arg(item).arg(field).arg(int(type)));
+    }
+    void confirmImageDelete(int index) override { say(QStringLiteral("confirm delete %1").arg(index)); }
+    void deleteImageActionFromCustomField(int item, int field, ImageType type) override
+    {
+        say(QStringLiteral("delete %1 %2 %3").arg(item).arg(field).arg(int(type)));
+    }
+    void showCustomDatePicker(CustomFields &, int field) override { say(QStringLiteral("date %1").arg(field)); }
+    void openDropdownFieldAfterDelay(int field) override { say(QStringLiteral("dropdown %1").arg(field)); }
+    void callTelephoneField(const QString &number, int) override { say("call " + number); }
+    void composeMail(const QString &address) override { say("mail " + address); }
+    void saveTextCustomField(int field, const QString &text, const QString &) override { say(QStringLiteral("text %1 ").arg(field) + text); }
+    void saveNotesCustomField(int field, const QString &text) override { say(QStringLiteral("barcode %1 ").arg(field) + text); }
 };
 
 } // namespace drovel::test

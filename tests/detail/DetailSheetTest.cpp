@@ -22,37 +22,6 @@ namespace {
 
 using S = DETAIL_SECTION;
 
-struct SheetOwner : JobDetailsDelegate {
-    QStringList calls;
-    void say(const QString &what) { calls << what; }
-    void toggleDetailSheet() override { say("toggle"); }
-    void moveSheetForCaptureView() override { say("move aside"); }
-    void showSignatureView(ImageType type, int index) override { say(QStringLiteral("signature %1 %2").arg(int(type)).arg(index)); }
-    void showAudioRecorder(int field) override { say(QStringLiteral("recorder %1").arg(field)); }
-    void imageHeaderAction(ImageType type, int tag) override { say(QStringLiteral("picker %1 %2").arg(int(type)).arg(tag)); }
-    void showNoInternetView() override { say("no network"); }
-    void openDocumentMenu(int field) override { say(QStringLiteral("documents %1").arg(field)); }
-    void toggleCheckboxField(int field, bool selected) override { say(QStringLiteral("checkbox %1 %2").arg(field).arg(selected)); }
-    void updateChecklistField(int field, int row) override { say(QStringLiteral("checklist %1 %2").arg(field).arg(row)); }
-    void presentTaskTableController(int field) override { say(QStringLiteral("table %1").arg(field)); }
-    void showTaskEarnings() override { say("earnings"); }
-    void showImagesPreview(int item, int field, ImageType type) override
-    {
-        say(QStringLiteral("preview %1 %2 %3").arg(item).arg(field).arg(int(type)));
-    }
-    void confirmImageDelete(int index) override { say(QStringLiteral("confirm delete %1").arg(index)); }
-    void deleteImageActionFromCustomField(int item, int field, ImageType type) override
-    {
-        say(QStringLiteral("delete %1 %2 %3").arg(item).arg(field).arg(int(type)));
-    }
-    void showCustomDatePicker(CustomFields &, int field) override { say(QStringLiteral("date %1").arg(field)); }
-    void openDropdownFieldAfterDelay(int field) override { say(QStringLiteral("dropdown %1").arg(field)); }
-    void callTelephoneField(const QString &number, int) override { say("call " + number); }
-    void composeMail(const QString &address) override { say("mail " + address); }
-    void saveTextCustomField(int field, const QString &text, const QString &) override { say(QStringLiteral("text %1 ").arg(field) + text); }
-    void saveNotesCustomField(int field, const QString &text) override { say(QStringLiteral("barcode %1 ").arg(field) + text); }
-};
-
 class DetailSheet : public testing::Test {
 protected:
     void SetUp() override

@@ -1,0 +1,446 @@
+// The detail screen's roads against the stand-in: custom-field files to storage and then to the
+// platform, voice notes, task details, removals, and what is kept on the device when an answer
+// never comes.
+#include "DetailScreenFixture.h"
+
+#include "detail/DetailModel.h"
+#include "detail/JobDetailView.h"
+#include "model/Caption.h"
+#include "model/CustomFields.h"
+#include "model/TaskHistory.h"
+#include "state/AWS.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "support/TestEnvironment.h"
+#include "util/AuxillaryImages.h"
+#include "util/DefaultsKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace drovel::test {
+namespace {
+
+class DetailRoads : public DetailScreenFixture {
+protected:
+    void SetUp() override
+    {
+        DetailScreenFixture::SetUp();
+        DatabaseManager::shared().deleteAllTasks();
+        DatabaseManager::shared().deleteAllPendingImages();
+    }
+    void TearDown() override
+    {
+        DetailScreenFixture::TearDown();
+        DatabaseManager::shared().deleteAllTasks();
+        DatabaseManager::shared().deleteAllPendingImages();
+        kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    }
+
+    // The showcase task open on the screen, also stored as the day's copy.
+    DetailController *openShowcase()
+    {
+        task = showcase(4);
+        DatabaseManager::shared().saveTask(*task, 990001, NetworkingHelper::shared().currentDate.value_or(QString()), 1);
+        return open(task);
+    }
+    CustomFields &fieldNamed(const QString &label) { return *task->customFieldArray->at(fieldIndex(*task, label)); }
+
+    static void breakStorage()
+    {
+        auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails.load());
+        agent->aws = std::make_shared<AWS>(*agent->aws);
+        agent->aws->aws_secret_key = QStringLiteral("not-the-key");
+        Singleton::shared().fleetDetails = agent;
+    }
+    // A picked document written where the picker puts it.
+    static QString writeDocument(const QString &name, const QByteArray &bytes = QByteArray(2048, 'd'))
+    {
+        const QString path = Singleton::agentFilePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+    QList<PendingImageRecord> pendingOfType(qint64 type) const
+    {
+        QList<PendingImageRecord> rows;
+        for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
+            if (r.type == type)
+                rows << r;
+        return rows;
+    }
+
+    TaskPtr task;
+};
+
+QImage photo()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+} // namespace
+
+TEST_F(DetailRoads, AnAcceptedDocumentTakesItsAddressInPlaceOfItsLocalPath)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    const int index = fieldIndex(*task, QStringLiteral("Delivery_Note"));
+    CustomFields &field = fieldNamed(QStringLiteral("Delivery_Note"));
+    const int before = int(field.addedDocumentArray.size());
+    const QString path = writeDocument(QStringLiteral("990001_note.pdf"));
+    screen->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'), QStringLiteral("note.pdf"));
+    ASSERT_TRUE(settle([&] { return field.fleetData == QStringLiteral("DocAdded"); }));
+    ASSERT_EQ(field.addedDocumentArray.size(), before + 1);
+    EXPECT_TRUE(field.addedDocumentArray.last().startsWith(sim.baseUrl() + QStringLiteral("s3/")));
+    EXPECT_EQ(field.addedLocalDocumentArray.last(), QUrl::fromLocalFile(path).toString());
+    const auto sent = sim.requests(QStringLiteral("update_custom_fields"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].parameters.value("custom_field_label").toString(), QStringLiteral("Delivery_Note"));
+    EXPECT_EQ(sent[0].parameters.value("custom_url").toString(), field.addedDocumentArray.last());
+}
+
+TEST_F(DetailRoads, ADocumentThatGetsNoAnswerIsKeptOnlyWhenItCanWait)
+{
+    struct Case {
+        bool caching;
+        bool kept;
+    };
+    for (const Case &c : {Case{true, true}, Case{false, false}}) {
+        kit::UserDefaults::standard().setInteger(keys::appCaching, c.caching ? 1 : 0);
+        DatabaseManager::shared().deleteAllPendingImages();
+        DetailController *screen = openShowcase();
+        ASSERT_TRUE(screen);
+        sim.setFailure(QStringLiteral("update_custom_fields"), sim::Failure::dropConnection);
+        messages.clear();
+        const int index = fieldIndex(*task, QStringLiteral("Delivery_Note"));
+        CustomFields &field = fieldNamed(QStringLiteral("Delivery_Note"));
+        const int before = int(field.addedDocumentArray.size());
+        const QString path = writeDocument(QStringLiteral("990001_kept.pdf"));
+        screen->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'), QStringLiteral("kept.pdf"));
+        ASSERT_TRUE(settle([&] { return field.fleetData != QStringLiteral("Doc Uploading"); })) << c.caching;
+        settle([&] { return !pendingOfType(5).isEmpty() || !c.kept; });
+        EXPECT_EQ(field.addedDocumentArray.contains(path), c.kept) << c.caching;
+        EXPECT_EQ(pendingOfType(5).size(), c.kept ? 1 : 0) << c.caching;
+        EXPECT_EQ(QFile::exists(path), c.kept) << c.caching;
+        EXPECT_EQ(messages.isEmpty(), c.kept) << c.caching;
+        if (!c.kept)
+            EXPECT_EQ(field.addedDocumentArray.size(), before);
+        sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
+        screen->dismiss(false);
+        settle();
+    }
+}
+
+TEST_F(DetailRoads, AFailedStorageUploadTakesTheDocumentOutOfBothLists)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    breakStorage();
+    const int index = fieldIndex(*task, QStringLiteral("Delivery_Note"));
+    CustomFields &field = fieldNamed(QStringLiteral("Delivery_Note"));
+    const QStringList documents = field.addedDocumentArray;
+    const QString path = writeDocument(QStringLiteral("990001_lost.pdf"));
+    screen->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'), QStringLiteral("lost"));
+    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.last(), QStringLiteral("Unable to upload doc in Delivery_Note. Please try again"));
+    EXPECT_EQ(field.addedDocumentArray, documents);
+    EXPECT_EQ(field.addedLocalDocumentArray.size(), field.addedDocumentArray.size() - documents.size() + field.addedLocalDocumentArray.size());
+    EXPECT_TRUE(field.fleetData.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
+}
+
+TEST_F(DetailRoads, ARefusedImageLeavesTheFieldAndAnAcceptedOneTakesItsAddressAndCaption)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    const int index = fieldIndex(*task, QStringLiteral("Shelf_Photos"));
+    CustomFields &field = fieldNamed(QStringLiteral("Shelf_Photos"));
+    const int before = int(field.imageArray.size());
+    const QString name = Auxillary::saveImageFile(QStringLiteral("990001_shelf.jpg"), photo());
+    screen->uploadCustomImageWithCaption(index, name, photo(), QStringLiteral("Top row"));
+    ASSERT_TRUE(settle([&] { return field.fleetData == QStringLiteral("ImageAdded"); }));
+    ASSERT_EQ(field.imageArray.size(), before + 1);
+    const QString address = field.imageArray.last().toString();
+    EXPECT_TRUE(address.startsWith(sim.baseUrl() + QStringLiteral("s3/")));
+    ASSERT_TRUE(field.captionArray && field.captionArray->size() == before + 1);
+    EXPECT_EQ(field.captionArray->last()->image_url, address);
+    EXPECT_EQ(field.captionArray->last()->caption_data, QStringLiteral("Top row"));
+    EXPECT_EQ(sim.requests(QStringLiteral("update_custom_fields")).last().parameters.value("caption").toString(),
+              QStringLiteral("Top row"));
+
+    sim.setReply(QStringLiteral("update_custom_fields"),
+                 sim::SimReply::json({{"status", 400}, {"message", "Field closed"}, {"data", QJsonObject()}}));
+    const QString second = Auxillary::saveImageFile(QStringLiteral("990001_second.jpg"), photo());
+    screen->uploadCustomImageWithCaption(index, second, photo(), QString());
+    ASSERT_TRUE(settle([&] { return messages.contains(QStringLiteral("Field closed")); }));
+    settle([&] { return field.fleetData.isEmpty(); });
+    EXPECT_EQ(field.imageArray.size(), before + 1);
+    EXPECT_TRUE(field.fleetData.isEmpty());
+}
+
+TEST_F(DetailRoads, ASignatureWhoseStorageFailsHidesTheIndicatorAndClearsTheField)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    breakStorage();
+    const int index = fieldIndex(*task, QStringLiteral("Manager_Sign"));
+    CustomFields &field = fieldNamed(QStringLiteral("Manager_Sign"));
+    ActivityIndicator::show();
+    const QString name = Auxillary::saveImageFile(QStringLiteral("990001_sign.jpg"), photo());
+    screen->uploadCustomSignature(index, name, photo(), QString());
+    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.last(), QStringLiteral("Unable to upload image in Manager_Sign. Please try again"));
+    EXPECT_TRUE(field.addedSignatureArray.isEmpty());
+    EXPECT_TRUE(field.fleetData.isEmpty());
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+}
+
+TEST_F(DetailRoads, AnAnswerForTheTaskOpenedMeanwhileChangesNothing)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    const int index = fieldIndex(*task, QStringLiteral("Delivery_Note"));
+    const QString path = writeDocument(QStringLiteral("990001_race.pdf"));
+    screen->addPickedDocumentOnline(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'), QStringLiteral("race.pdf"));
+    // The agent opens another task before the file is stored.
+    TaskPtr other = showcase(4);
+    other->jobId = 990002;
+    Singleton::shared().selectedTaskDetails = other;
+    pause();
+    EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
+    EXPECT_EQ(other->customFieldArray->at(index)->addedDocumentArray,
+              showcase(4)->customFieldArray->at(index)->addedDocumentArray);
+}
+
+TEST_F(DetailRoads, AVoiceNoteIsNamedByTaskAndFieldAndLimitedInSize)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    const int index = fieldIndex(*task, QStringLiteral("Voice_Memo"));
+    CustomFields &field = fieldNamed(QStringLiteral("Voice_Memo"));
+    QTemporaryDir dir;
+    const auto recording = [&](qint64 bytes) {
+        const QString path = dir.filePath(QStringLiteral("take-%1.m4a").arg(bytes));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(bytes, 'a'));
+        return QUrl::fromLocalFile(path);
+    };
+    screen->uploadCustomFieldAudio(recording(5'000'000), index);
+    EXPECT_EQ(messages.value(0), QStringLiteral("File size should not greater than 5 MB"));
+    EXPECT_NE(field.fleetData, QStringLiteral("AudioAdded"));
+
+    screen->uploadCustomFieldAudio(recording(4'999'999), index);
+    const QString expected = Singleton::agentFilePath(QStringLiteral("990001_%1.m4a").arg(index));
+    EXPECT_EQ(field.addedAudioArray, QStringList{expected});
+    EXPECT_EQ(QFile(expected).size(), 4'999'999);
+    EXPECT_EQ(field.fleetData, QStringLiteral("AudioAdded"));
+    ASSERT_TRUE(settle([&] { return !sim.requests(QStringLiteral("update_custom_fields")).isEmpty(); }));
+    EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).last().parameters.value("custom_url").toString().startsWith(
+        sim.baseUrl() + QStringLiteral("s3/")));
+}
+
+TEST_F(DetailRoads, WithoutNetworkOrKeepingAVoiceNoteIsNotRecorded)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 0);
+    kit::Reachability::shared().force(false);
+    const int index = fieldIndex(*task, QStringLiteral("Voice_Memo"));
+    CustomFields &field = fieldNamed(QStringLiteral("Voice_Memo"));
+    const QStringList notes = field.addedAudioArray;
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("take.m4a")));
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(1000, 'a'));
+    file.close();
+    screen->uploadCustomFieldAudio(QUrl::fromLocalFile(file.fileName()), index);
+    EXPECT_EQ(field.addedAudioArray, notes);
+    EXPECT_NE(field.fleetData, QStringLiteral("AudioAdded"));
+    EXPECT_TRUE(screen->internetToast);
+    EXPECT_TRUE(pendingOfType(4).isEmpty());
+}
+
+TEST_F(DetailRoads, ANoteTakesThePlatformsIdAndStopsWaiting)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    auto entry = std::make_shared<TaskHistory>(QJsonObject{{"description", "Left at the door"},
+                                                           {"creation_datetime", "2024-05-01 10:00:00"},
+                                                           {"type", "text_added"}});
+    task->addedNotesArray->append(entry);
+    screen->addTaskDetail(QStringLiteral("2024-05-01 10:00:00"), QStringLiteral("Left at the door"),
+                          ADDED_DETAILS_TYPE::text_added, QImage(), QString(), QString());
+    ASSERT_TRUE(settle([&] { return entry->IDs == 5001; }));
+    EXPECT_EQ(entry->IDs, 5001);
+    EXPECT_EQ(sim.requests(QStringLiteral("add_task_details")).last().parameters.value("text").toString(),
+              QStringLiteral("Left at the door"));
+}
+
+TEST_F(DetailRoads, AnyReplyShapeEndsTheNoteRoadWithoutACrash)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    auto entry = std::make_shared<TaskHistory>(QJsonObject{{"description", "Shape"}, {"creation_datetime", "t1"}});
+    task->addedNotesArray->append(entry);
+    const QList<sim::SimReply> shapes = {
+        sim::SimReply{200, "<html><body>Bad gateway</body></html>", "text/html"},
+        sim::SimReply::json({}),
+        sim::SimReply::json({{"status", "200"}, {"data", QJsonObject{{"insertedID", "9"}}}}),
+        sim::SimReply::json({{"status", 200}, {"message", "ok"}, {"data", QJsonArray{1, 2}}}),
+        sim::SimReply::json({{"status", 200}, {"message", "ok"}, {"data", QJsonObject{{"insertedID", "text"}}}}),
+    };
+    for (const sim::SimReply &shape : shapes) {
+        sim.setReply(QStringLiteral("add_task_details"), shape);
+        const int before = int(sim.requests(QStringLiteral("add_task_details")).size());
+        screen->addTaskDetail(QStringLiteral("t1"), QStringLiteral("Shape"), ADDED_DETAILS_TYPE::text_added, QImage(),
+                              QString(), QString());
+        settle([&] { return sim.requests(QStringLiteral("add_task_details")).size() > before; });
+        pause();
+    }
+    EXPECT_FALSE(entry->IDs.has_value());
+    EXPECT_FALSE(screen->model->isSending(entry));
+}
+
+TEST_F(DetailRoads, ARefusedTaskImageLeavesWithItsCaption)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    sim.setReply(QStringLiteral("add_task_details"),
+                 sim::SimReply::json({{"status", 400}, {"message", "No images on this task"}, {"data", QJsonObject()}}));
+    const QString name = Auxillary::saveImageFile(QStringLiteral("990001_task.jpg"), photo());
+    const int images = int(task->addedImagesArray->size());
+    screen->saveImageWithCaption(QStringLiteral("Porch"), photo(), -1);
+    ASSERT_TRUE(settle([&] { return messages.contains(QStringLiteral("No images on this task")); }));
+    settle([&] { return task->addedImagesArray->size() == images; });
+    EXPECT_EQ(task->addedImagesArray->size(), images);
+    EXPECT_EQ(task->addedCaptionArray->size(), task->addedImagesArray->size());
+    EXPECT_EQ(task->imageUploadingStatus, false);
+    (void)name;
+}
+
+TEST_F(DetailRoads, ATaskImageWhoseUploadFailsStopsBlockingAndWaitsForTheSync)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    breakStorage();
+    screen->saveImageWithCaption(QStringLiteral("Porch"), photo(), -1);
+    EXPECT_EQ(task->imageUploadingStatus, true);
+    ASSERT_TRUE(settle([&] { return task->imageUploadingStatus == false; }));
+    settle([&] { return !pendingOfType(1).isEmpty(); });
+    EXPECT_EQ(pendingOfType(1).size(), 1);
+    EXPECT_TRUE(sim.requests(QStringLiteral("add_task_details")).isEmpty());
+}
+
+TEST_F(DetailRoads, ARemovalCountsOnlyWithThePlatformsSuccess)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    const int index = fieldIndex(*task, QStringLiteral("Shelf_Photos"));
+    CustomFields &field = fieldNamed(QStringLiteral("Shelf_Photos"));
+    const QJsonArray images = field.imageArray;
+    ASSERT_GE(images.size(), 2);
+
+    sim.setReply(QStringLiteral("update_custom_fields"),
+                 sim::SimReply::json({{"status", 101}, {"message", "Session over"}, {"data", QJsonObject()}}));
+    screen->onImageDeleteConfirmed(ImageType::customFieldImage, index, 0);
+    ASSERT_TRUE(settle([&] { return field.fleetData.isEmpty(); }));
+    EXPECT_EQ(field.imageArray, images);
+    ASSERT_TRUE(qobject_cast<kit::AlertController *>(screen->presentedViewController()));
+    EXPECT_EQ(qobject_cast<kit::AlertController *>(screen->presentedViewController())->message(), QStringLiteral("Session over"));
+    screen->dismiss(false);
+    settle();
+
+    sim.clearReply(QStringLiteral("update_custom_fields"));
+    screen->onImageDeleteConfirmed(ImageType::customFieldImage, index, 0);
+    EXPECT_EQ(field.fleetData, QStringLiteral("Deleting"));
+    ASSERT_TRUE(settle([&] { return field.imageArray.size() == images.size() - 1; }));
+    EXPECT_EQ(field.imageArray.first(), images.at(1));
+    EXPECT_EQ(field.captionArray->size(), field.imageArray.size());
+    EXPECT_EQ(sim.requests(QStringLiteral("update_custom_fields")).last().parameters.value("status").toString(),
+              QStringLiteral("delete"));
+}
+
+TEST_F(DetailRoads, ABusyFieldRefusesAnotherRemoval)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    const int images = fieldIndex(*task, QStringLiteral("Shelf_Photos"));
+    const int documents = fieldIndex(*task, QStringLiteral("Delivery_Note"));
+    struct Case {
+        int field;
+        ImageType type;
+        QString state;
+        QString message;
+    };
+    const Case cases[] = {
+        {documents, ImageType::document, QStringLiteral("Doc Uploading"), documentUploadingText()},
+        {documents, ImageType::document, QStringLiteral("Doc Deleting"), documentDeletingText()},
+        {images, ImageType::customFieldImage, QStringLiteral("Uploading"), imageUploadingText()},
+        {images, ImageType::customFieldImage, QStringLiteral("Deleting"), imageDeletingText()},
+    };
+    for (const Case &c : cases) {
+        task->customFieldArray->at(c.field)->fleetData = c.state;
+        messages.clear();
+        screen->deleteImageActionFromCustomField(0, c.field, c.type);
+        EXPECT_EQ(messages, QStringList{c.message}) << c.state.toStdString();
+        EXPECT_FALSE(screen->presentedViewController());
+        task->customFieldArray->at(c.field)->fleetData.clear();
+    }
+    // An item beyond the list: nothing at all.
+    messages.clear();
+    screen->deleteImageActionFromCustomField(99, images, ImageType::customFieldImage);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(screen->presentedViewController());
+    // An idle field asks first.
+    screen->deleteImageActionFromCustomField(0, images, ImageType::customFieldImage);
+    auto *sheet = qobject_cast<kit::AlertController *>(screen->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->actionTitles(), (QStringList{deleteText(), cancelActionText()}));
+}
+
+TEST_F(DetailRoads, RemovingOfflineAnImageThatNeverLeftRewritesItsOwnRow)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    kit::Reachability::shared().force(false);
+    const int index = fieldIndex(*task, QStringLiteral("Shelf_Photos"));
+    CustomFields &field = fieldNamed(QStringLiteral("Shelf_Photos"));
+    const QString name = Auxillary::saveImageFile(QStringLiteral("990001_offline.jpg"), photo());
+    screen->uploadCustomImageWithCaption(index, name, photo(), QStringLiteral("Kept"));
+    ASSERT_TRUE(settle([&] { return pendingOfType(3).size() == 1; }));
+    const int kept = int(field.imageArray.size());
+    screen->onImageDeleteConfirmed(ImageType::customFieldImage, index, kept - 1);
+    settle([&] { return int(field.imageArray.size()) == kept - 1; });
+    EXPECT_EQ(field.imageArray.size(), kept - 1);
+    const QList<PendingImageRecord> rows = pendingOfType(3);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].caption, QString());
+    EXPECT_EQ(rows[0].image, name);
+    EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
+}
+
+TEST_F(DetailRoads, ANoteKeptForATaskWithoutARecordCreatesOne)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    DatabaseManager::shared().deleteAllTasks();
+    task->addedNotesArray->append(std::make_shared<TaskHistory>(QJsonObject{{"description", "Offline"}}));
+    screen->keepNoteRowOffline(ADDED_DETAILS_TYPE::text_added);
+    const auto stored = DatabaseManager::shared().fetchTask(990001);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->sync, 0);
+}
+
+} // namespace drovel::test

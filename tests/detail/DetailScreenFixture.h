@@ -1,0 +1,40 @@
+#pragma once
+#include "PlatformSim.h"
+
+#include "detail/DetailController.h"
+#include "model/TasksAssignedToDate.h"
+
+#include "kit/ui/ViewController.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace drovel::test {
+
+// The detail screen as the home presents it, over a plain screen in the key window: the stand-in
+// serving the platform and the storage bucket on loopback, a signed-in agent (user 300, offline
+// work allowed) and the banner's texts recorded. Animations run at once.
+class DetailScreenFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The stand-in's showcase task (a field of every kind), the agent's own, at the status.
+    static TaskPtr showcase(qint64 status = 4);
+    static int fieldIndex(const TasksAssignedToDate &task, const QString &label);
+    // Selects the task and presents the detail for it.
+    DetailController *open(const TaskPtr &task);
+    // Runs the main queue until the condition holds (or 10 s pass).
+    static bool settle(const std::function<bool()> &done = [] { return true; });
+    // Lets the main queue and the stand-in run for a while, for what must not happen.
+    static void pause(int ms = 400);
+
+    sim::PlatformSim sim;
+    QStringList messages;
+    std::unique_ptr<kit::Window> window;
+    kit::ViewController *home = nullptr;
+    QPointer<DetailController> detail;
+};
+
+} // namespace drovel::test

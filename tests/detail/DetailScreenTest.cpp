@@ -1,0 +1,379 @@
+// The detail screen's shell and status controls: where the sheet rests and how a drag moves it,
+// closing, the status-button hint and fan, the keyboard, and which controls a task gets.
+#include "DetailScreenFixture.h"
+
+#include "detail/CustomSlider.h"
+#include "detail/DetailModel.h"
+#include "detail/JobDetailView.h"
+#include "detail/StatusModel.h"
+#include "model/CustomFields.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/NotificationNames.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
+
+#include <QScrollBar>
+
+namespace drovel::test {
+namespace {
+
+AppOptionalFieldsPtr ruleOf(std::optional<qint64> value)
+{
+    auto r = std::make_shared<AppOptionalFields>(QJsonObject());
+    r->value = value;
+    return r;
+}
+
+double sheetOffset(const DetailController &screen) { return kit::View::translation(screen.jobDetailsView).y(); }
+
+// A finger on the sheet from one height of the screen to another, in steps, as the screen sees it.
+void drag(JobDetailView *sheet, double fromY, double toY)
+{
+    QWidget *parent = sheet->parentWidget();
+    const auto local = [&](double y) { return sheet->mapFrom(parent, QPointF(100, y)).toPoint(); };
+    kit::Touch::press(sheet, local(fromY));
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        kit::Touch::move(sheet, local(fromY + (toY - fromY) * i / steps));
+    kit::Touch::release(sheet, local(toY));
+}
+
+kit::AlertController *shownAlert(kit::ViewController *over)
+{
+    return qobject_cast<kit::AlertController *>(over->presentedViewController());
+}
+
+// Replaces the signed-in agent's profile with a changed copy, as the session does.
+void changeAgent(const std::function<void(FleetInfoDetails &)> &change)
+{
+    auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails.load());
+    change(*agent);
+    Singleton::shared().fleetDetails = agent;
+}
+
+class DetailScreen : public DetailScreenFixture {};
+
+} // namespace
+
+TEST(DetailSheetGeometry, RestingPlacesFollowTheScreenAndTheTask)
+{
+    struct Case {
+        QSizeF screen;
+        bool finished;
+        bool pad;
+        double threshold, initial, minimised;
+    };
+    const Case cases[] = {
+        {{375, 667}, false, false, 100, 379, 382},
+        {{375, 667}, true, false, 100, 379, 482},
+        {{414, 896}, false, false, 110.4, 638.164992, 595.4},
+        {{768, 1024}, false, true, 204.8, 889.192448, 689},
+        {{768, 1024}, true, true, 204.8, 889.192448, 769},
+    };
+    for (const Case &c : cases) {
+        const auto g = DetailController::sheetGeometry(c.screen, c.finished, c.pad);
+        EXPECT_NEAR(g.maxTranslatingPointToMinimize, c.threshold, 1e-6) << c.screen.width();
+        EXPECT_NEAR(g.initialMinimizeOrigin, c.initial, 1e-3) << c.screen.width();
+        EXPECT_NEAR(g.minimizeOrigin, c.minimised, 1e-6) << c.screen.width() << c.finished;
+        EXPECT_EQ(g.signatureDetailViewOrigin, c.screen.height() - 115);
+    }
+}
+
+TEST_F(DetailScreen, OpensExpandedWithTheTaskTitleAndItsTable)
+{
+    DetailController *screen = open(showcase());
+    ASSERT_TRUE(screen && screen->jobDetailsView);
+    EXPECT_EQ(sheetOffset(*screen), 0);
+    EXPECT_EQ(kit::View::alpha(screen->jobDetailsView), 1);
+    EXPECT_EQ(screen->jobId, 990001);
+    EXPECT_GT(screen->model->sections.size(), 20);
+    EXPECT_EQ(Singleton::shared().statusModel->delegate(), screen);
+    // The direction button waits for the minimised sheet.
+    EXPECT_EQ(kit::View::alpha(screen->directionButton), 0);
+}
+
+TEST_F(DetailScreen, ADragBeyondTheThresholdMinimisesAndAShorterOneSpringsBack)
+{
+    DetailController *screen = open(showcase());
+    ASSERT_TRUE(screen);
+    JobDetailView *sheet = screen->jobDetailsView;
+    const double top = kit::View::frame(sheet).y() + 40;
+    drag(sheet, top, top + 99);
+    EXPECT_EQ(sheetOffset(*screen), 0);
+    drag(sheet, top, top + 101);
+    EXPECT_EQ(sheetOffset(*screen), screen->minimizeOrigin);
+    EXPECT_TRUE(screen->model->showListCell);
+    EXPECT_EQ(kit::View::alpha(screen->directionButton), 1);
+
+    // From the minimised sheet the first move clears the summary row; down returns, up opens.
+    const double low = kit::View::frame(sheet).y() + 40;
+    const auto local = [&](double y) { return sheet->mapFrom(sheet->parentWidget(), QPointF(100, y)).toPoint(); };
+    kit::Touch::press(sheet, local(low));
+    kit::Touch::move(sheet, local(low + 20));
+    EXPECT_FALSE(screen->model->showListCell);
+    kit::Touch::release(sheet, local(low + 20));
+    EXPECT_EQ(sheetOffset(*screen), screen->minimizeOrigin);
+    drag(sheet, low, low - 60);
+    EXPECT_EQ(sheetOffset(*screen), 0);
+}
+
+TEST_F(DetailScreen, AScrolledTableKeepsTheSheetStill)
+{
+    DetailController *screen = open(showcase());
+    ASSERT_TRUE(screen);
+    JobDetailView *sheet = screen->jobDetailsView;
+    sheet->detailsTable->verticalScrollBar()->setValue(200);
+    ASSERT_NE(sheet->detailsTable->verticalScrollBar()->value(), 0);
+    const double top = kit::View::frame(sheet).y() + 40;
+    drag(sheet, top, top + 200);
+    EXPECT_EQ(sheetOffset(*screen), 0);
+}
+
+TEST_F(DetailScreen, AFinishedTaskMinimisesLowerAndNeverShowsTheDirectionButton)
+{
+    DetailController *open_ = open(showcase(4));
+    ASSERT_TRUE(open_);
+    const double openOrigin = open_->minimizeOrigin;
+    open_->dismiss(false);
+    settle();
+    DetailController *done = open(showcase(2));
+    ASSERT_TRUE(done);
+    EXPECT_NEAR(done->minimizeOrigin - openOrigin, 375 * (0.4 - 0.13333333333333333), 1e-6);
+    done->toggleDetailSheet();
+    EXPECT_EQ(sheetOffset(*done), done->minimizeOrigin);
+    EXPECT_EQ(kit::View::alpha(done->directionButton), 0);
+}
+
+TEST_F(DetailScreen, ClosingCallsBackWithHiAndPostsFilterDataOnlyAfterTheDismissal)
+{
+    DetailController *screen = open(showcase());
+    ASSERT_TRUE(screen);
+    QStringList order;
+    bool forceTouchCleared = false;
+    screen->clearForceTouch = [&] { forceTouchCleared = true; };
+    screen->callback = [&](const QString &text) {
+        order << QStringLiteral("callback ") + text + (home->presentedViewController() ? " shown" : " gone");
+    };
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::filterData,
+                                                         [&](const kit::Notification &) { order << "filterData"; });
+    screen->dismissDetail();
+    settle([&] { return order.size() == 2; });
+    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    EXPECT_TRUE(forceTouchCleared);
+    EXPECT_EQ(order, (QStringList{"callback Hi gone", "filterData"}));
+}
+
+TEST_F(DetailScreen, TheBackButtonAsksOnlyWhileRequestsRun)
+{
+    DetailController *screen = open(showcase());
+    ASSERT_TRUE(screen);
+    int stopAudio = 0;
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::stopAudio,
+                                                         [&](const kit::Notification &) { ++stopAudio; });
+    screen->confirmCloseWhileUploading(2);
+    kit::AlertController *alert = shownAlert(screen);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), uploadInProgressText());
+    EXPECT_EQ(stopAudio, 1);
+    alert->triggerAction(noText());
+    settle();
+    EXPECT_EQ(home->presentedViewController(), screen);
+
+    screen->confirmCloseWhileUploading(0);
+    settle([&] { return !home->presentedViewController(); });
+    EXPECT_FALSE(home->presentedViewController());
+    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+}
+
+TEST_F(DetailScreen, YesCancelsTheUploadsAndCloses)
+{
+    DetailController *screen = open(showcase());
+    ASSERT_TRUE(screen);
+    const void *pushedBy = nullptr;
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::pushNotification,
+                                                         [&](const kit::Notification &n) { pushedBy = n.object; });
+    screen->confirmCloseWhileUploading(1);
+    ASSERT_TRUE(shownAlert(screen));
+    shownAlert(screen)->triggerAction(yesText());
+    settle([&] { return !home->presentedViewController(); });
+    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    EXPECT_EQ(pushedBy, static_cast<const void *>(screen));
+    EXPECT_FALSE(home->presentedViewController());
+}
+
+TEST_F(DetailScreen, AFinishedTaskClosesAtOnceWhateverRuns)
+{
+    DetailController *screen = open(showcase(3));
+    ASSERT_TRUE(screen);
+    screen->closeDetailScreen();
+    settle([&] { return !home->presentedViewController(); });
+    EXPECT_FALSE(home->presentedViewController());
+}
+
+TEST_F(DetailScreen, TheButtonHintShowsOnElevenOpeningsOfAnOpenTask)
+{
+    auto &defaults = kit::UserDefaults::standard();
+    const QString key = QStringLiteral("buttonCountOnTaskDetailToShow");
+    struct Case {
+        qint64 shownBefore;
+        qint64 status;
+        qint64 after;
+    };
+    for (const Case &c : {Case{0, 1, 1}, Case{10, 4, 11}, Case{11, 1, 11}, Case{3, 2, 3}, Case{3, 9, 3}}) {
+        defaults.setInteger(key, c.shownBefore);
+        TaskPtr task = showcase(c.status);
+        task->sliderOptionalField = ruleOf(1);
+        task->hideCancelOptionalField = ruleOf(0);
+        DetailController *screen = open(task);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(defaults.integer(key), c.after) << c.shownBefore << " " << c.status;
+        screen->dismiss(false);
+        settle();
+    }
+}
+
+TEST_F(DetailScreen, TheTranslucentLayerClosesAnOpenFanAndHidingAClosedOneDoesNothing)
+{
+    TaskPtr task = showcase(1);
+    task->sliderOptionalField = ruleOf(0);
+    DetailController *screen = open(task);
+    ASSERT_TRUE(screen);
+    screen->hideTransLayer();
+    EXPECT_EQ(kit::View::alpha(screen->transLayer), 0);
+    screen->moreOptionAction();
+    EXPECT_EQ(kit::View::alpha(screen->transLayer), 1);
+    EXPECT_LT(kit::View::translation(screen->positiveStatusButton).y(), 0);
+    kit::Touch::tap(screen->transLayer);
+    EXPECT_EQ(kit::View::alpha(screen->transLayer), 0);
+    EXPECT_EQ(kit::View::translation(screen->positiveStatusButton).y(), 0);
+}
+
+TEST_F(DetailScreen, TheSliderRuleChoosesTheControls)
+{
+    for (const std::optional<qint64> &value : {std::optional<qint64>(1), std::optional<qint64>(0), std::optional<qint64>(2),
+                                               std::optional<qint64>()}) {
+        TaskPtr task = showcase(1);
+        task->sliderOptionalField = value ? ruleOf(value) : nullptr;
+        DetailController *screen = open(task);
+        ASSERT_TRUE(screen);
+        const bool slider = value == 1;
+        EXPECT_EQ(bool(screen->slider), slider) << value.value_or(-1);
+        EXPECT_EQ(screen->positiveStatusButton->isVisibleTo(screen->view()), !slider) << value.value_or(-1);
+        screen->dismiss(false);
+        settle();
+    }
+}
+
+TEST_F(DetailScreen, ARideWithoutFieldsOnlyHidesTheLoader)
+{
+    TaskPtr task = showcase(1);
+    task->vertical = 1;
+    task->customFieldArray = QList<CustomFieldsPtr>();
+    task->sliderOptionalField = ruleOf(1);
+    Singleton::shared().selectedTaskDetails = task;
+    ActivityIndicator::show();
+    DetailController screen;
+    screen.showTaskControls();
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    EXPECT_FALSE(screen.slider);
+}
+
+TEST_F(DetailScreen, TheKeyboardLiftsTheTableOnlyWhileAFieldIsEdited)
+{
+    TaskPtr task = showcase(4);
+    task->sliderOptionalField = ruleOf(1);
+    DetailController *screen = open(task);
+    ASSERT_TRUE(screen);
+    JobDetailView *sheet = screen->jobDetailsView;
+    const double resting = sheet->bottomConstraintOfDetailTable;
+    kit::Keyboard::show(300);
+    EXPECT_EQ(sheet->bottomConstraintOfDetailTable, resting);
+    kit::Keyboard::hide();
+
+    sheet->currentIndexPath = kit::IndexPath{screen->model->countBeforeCustomFields.value_or(0), 0};
+    kit::Keyboard::show(300);
+    EXPECT_EQ(sheet->bottomConstraintOfDetailTable, 340);
+    EXPECT_EQ(Singleton::shared().keyboardSize.height(), 300);
+    kit::Keyboard::hide();
+    EXPECT_EQ(sheet->bottomConstraintOfDetailTable, 90);
+    EXPECT_EQ(Singleton::shared().keyboardSize.height(), 0);
+    screen->dismiss(false);
+    settle();
+
+    task->sliderOptionalField = ruleOf(0);
+    screen = open(task);
+    ASSERT_TRUE(screen);
+    screen->jobDetailsView->currentIndexPath = kit::IndexPath{1, 0};
+    kit::Keyboard::show(300);
+    kit::Keyboard::hide();
+    EXPECT_EQ(screen->jobDetailsView->bottomConstraintOfDetailTable, 70);
+}
+
+TEST_F(DetailScreen, TheLastSectionIsNotScrolledToForTheKeyboard)
+{
+    DetailController *screen = open(showcase(4));
+    ASSERT_TRUE(screen);
+    kit::TableView *table = screen->jobDetailsView->detailsTable;
+    const int last = int(screen->model->sections.size()) - 1;
+    screen->jobDetailsView->currentIndexPath = kit::IndexPath{last, 0};
+    table->verticalScrollBar()->setValue(0);
+    screen->scrollToCurrentField();
+    EXPECT_EQ(table->verticalScrollBar()->value(), 0);
+    int withRows = last - 1;
+    while (withRows > 0 && table->numberOfRows(withRows) == 0)
+        --withRows;
+    screen->jobDetailsView->currentIndexPath = kit::IndexPath{withRows, 0};
+    screen->scrollToCurrentField();
+    EXPECT_GT(table->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(DetailScreen, ADeliveryWhosePickupIsOpenAsksAboutThePickupWithoutWaiting)
+{
+    changeAgent([](FleetInfoDetails &a) { a.isDefaultSorted = true; });
+    TaskPtr pickup = showcase(1);
+    pickup->jobId = 990100;
+    pickup->pickupDeliveryRelationship = QStringLiteral("pair-1");
+    TaskPtr delivery = showcase(1);
+    delivery->jobType = 1;
+    delivery->isRouted = 0;
+    delivery->pickupDeliveryRelationship = QStringLiteral("pair-1");
+    delivery->sliderOptionalField = ruleOf(0);
+    Singleton::shared().allUnsuccessfulJob[0][QStringLiteral("pair-1")] = {pickup};
+    DetailController *screen = open(delivery);
+    ASSERT_TRUE(screen);
+    screen->isAnyRemainingPickup = true;
+    screen->checkPickupBeforeStatusChange();
+    settle();
+    EXPECT_FALSE(screen->waitingView->isVisibleTo(screen->view()));
+    EXPECT_TRUE(shownAlert(screen));
+    Singleton::shared().allUnsuccessfulJob.clear();
+}
+
+TEST_F(DetailScreen, TheDeliveryBarcodeRuleOpensTheScannerWithTypingInsteadOfAChange)
+{
+    TaskPtr task = showcase(4);
+    task->jobType = 1;
+    task->barCodeVerified = 0;
+    task->verifyBarecodeAtDelivery = 1;
+    task->barcode = QStringLiteral("8412345678905");
+    task->sliderOptionalField = ruleOf(0);
+    changeAgent([](FleetInfoDetails &a) { a.automaticBarcode = 1; });
+    DetailController *screen = open(task);
+    ASSERT_TRUE(screen);
+    sim.clearRequests();
+    screen->positiveAction();
+    settle();
+    EXPECT_TRUE(screen->scanView);
+    EXPECT_TRUE(sim.requests(QStringLiteral("change_job_status")).isEmpty());
+}
+
+} // namespace drovel::test
