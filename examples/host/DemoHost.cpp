@@ -4,6 +4,9 @@
 #include "attachments/ImagesPreview.h"
 #include "attachments/SignatureView.h"
 #include "detail/ChangeStatusViewController.h"
+#include "detail/DetailController.h"
+#include "detail/DetailModel.h"
+#include "detail/JobDetailView.h"
 #include "entry/SigninViewController.h"
 #include "fields/TaskTableController.h"
 #include "home/HomeBaseController.h"
@@ -267,6 +270,10 @@ void DemoHost::tour(std::function<void()> then)
 
     auto home = [navigation] { return qobject_cast<drovel::HomeBaseController *>(navigation->topViewController()); };
     auto nothing = [] {};
+    auto openDetail = [home] {
+        auto *screen = home();
+        return screen ? qobject_cast<drovel::DetailController *>(screen->taskDetailViewController.data()) : nullptr;
+    };
 
     m_tour = {
         // The offers pop-up opened itself over the home screen with the day's first load.
@@ -302,6 +309,82 @@ void DemoHost::tour(std::function<void()> then)
                   [home] {
                       if (auto *screen = home())
                           screen->hidePathSummaryView();
+                  },
+                  [this] { nextStop(); });
+        },
+        // The agent taps the day's first task, the one with a field of every kind: its detail opens,
+        // is lowered to show the route, and is scrolled to the fields. Then a plain task, whose
+        // status buttons fan out.
+        [=, this] {
+            visit(QStringLiteral("task-detail"),
+                  [home] {
+                      auto *screen = home();
+                      if (!screen)
+                          return;
+                      for (int section = 0; section < screen->filteredTasksListArray.size(); ++section)
+                          for (int row = 0; row < screen->filteredTasksListArray[section].size(); ++row)
+                              if (const auto &task = screen->filteredTasksListArray[section][row];
+                                  task && fieldIndex(*task, QStringLiteral("Table")) >= 0) {
+                                  screen->openTask(row, section);
+                                  return;
+                              }
+                  },
+                  nothing, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("task-detail-map"),
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->toggleDetailSheet();
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->toggleDetailSheet();
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("task-detail-fields"),
+                  [openDetail] {
+                      auto *detail = openDetail();
+                      if (!detail || !detail->model || !detail->jobDetailsView)
+                          return;
+                      const int first = detail->model->countBeforeCustomFields.value_or(0);
+                      detail->jobDetailsView->detailsTable->scrollToRow({first, 0}, kit::ItemListView::ScrollPosition::top);
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->dismissDetail();
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("task-detail-buttons"),
+                  [home, openDetail] {
+                      auto *screen = home();
+                      if (!screen)
+                          return;
+                      // The first task that changes its status with buttons rather than the slider.
+                      for (int section = 0; section < screen->filteredTasksListArray.size(); ++section) {
+                          const auto &group = screen->filteredTasksListArray[section];
+                          for (int row = 0; row < group.size(); ++row) {
+                              const auto &task = group[row];
+                              const bool slider = task && task->sliderOptionalField && task->sliderOptionalField->value == 1;
+                              const qint64 status = task && task->jobStatus ? *task->jobStatus : 2;
+                              if (task && !slider && status != 2 && status != 3 && status != 8 && status != 9) {
+                                  screen->openTask(row, section);
+                                  kit::Dispatch::mainAfter(1.5, [openDetail] {
+                                      if (auto *detail = openDetail())
+                                          detail->moreOptionAction();
+                                  });
+                                  return;
+                              }
+                          }
+                      }
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->dismissDetail();
                   },
                   [this] { nextStop(); });
         },

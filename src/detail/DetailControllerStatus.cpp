@@ -34,6 +34,7 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QTransform>
 
 namespace drovel {
 
@@ -86,7 +87,11 @@ void DetailController::buildStatusControls(QWidget *root)
     negativeStatusButton = new QPushButton(root);
     positiveStatusButton = new QPushButton(root);
     moreOptionButton = new QPushButton(root);
-    moreOptionButton->setIcon(QIcon(QPixmap::fromImage(Singleton::shared().imageFromBundle(QStringLiteral("moreOptions")))));
+    // The arrow points up: the fan opens above.
+    kit::View::setTemplateImage(moreOptionButton,
+                                Singleton::shared().imageFromBundle(QStringLiteral("rightArrowOption")).transformed(QTransform().rotate(-90)),
+                                themeColor());
+    moreOptionButton->setStyleSheet(QStringLiteral("QPushButton { background-color: white; border: none; }"));
     waitingView = new QWidget(root);
     kit::View::setBackgroundColor(waitingView, Qt::white);
     waitingLabel = new QLabel(waitingView);
@@ -121,8 +126,9 @@ void DetailController::layoutStatusControls()
     kit::View::setFrame(transLayer, QRect(0, 0, w, h));
     kit::View::setFrame(positiveStatusButton, QRect(0, top, w - b, b + int(bottomInset())));
     kit::View::setFrame(moreOptionButton, QRect(w - b, top, b, b + int(bottomInset())));
-    kit::View::setFrame(negativeStatusButton, QRect(0, top + b, w, b));
-    kit::View::setFrame(waitingView, QRect(0, top + b, w, b + int(bottomInset())));
+    // Under the bottom edge: one button height up shows exactly the button.
+    kit::View::setFrame(negativeStatusButton, QRect(0, h, w, b + int(bottomInset())));
+    kit::View::setFrame(waitingView, QRect(0, h, w, b + int(bottomInset())));
     waitingLabel->setGeometry(0, 0, w, b);
 }
 

@@ -76,6 +76,9 @@ void JobDetailView::setUpTable()
     // The cells' owner is the table's parent: this sheet.
     model->hostView = this;
     model->registerCells(*detailsTable);
+    // Rows of automatic height take what their cells ask for.
+    detailsTable->automaticRowHeights = true;
+    detailsTable->rowHeight = automaticRowEstimate;
     detailsTable->reloadData();
 }
 

@@ -45,6 +45,8 @@ public:
     static constexpr double footerHeight = 15;
     // Sizes that hide a header or footer.
     static constexpr double hiddenHeight = 0.01;
+    // What a row of automatic height takes until its cell says otherwise.
+    static constexpr double automaticRowEstimate = 56;
 
     explicit JobDetailView(QWidget *parent = nullptr);
 

@@ -267,8 +267,9 @@ void ItemListView::layoutRows()
     for (int s = 0; s < m_counts.size(); ++s) {
         if (QWidget *h = m_headers.value(s)) {
             const int hh = headerHeight(s, h);
+            // A header of no height is not drawn (a widget may refuse to shrink to nothing).
             h->setGeometry(0, y, width, hh);
-            h->show();
+            h->setVisible(hh > 0);
             y += hh;
         } else {
             y += headerHeight(s, nullptr);
@@ -301,7 +302,7 @@ void ItemListView::layoutRows()
         if (QWidget *f = makesFootersInView ? nullptr : m_footers.value(s)) {
             const int fh = footerHeight(s, f);
             f->setGeometry(0, y, width, fh);
-            f->show();
+            f->setVisible(fh > 0);
             section.footer = QRect(0, y, width, fh);
             y += fh;
         } else {
@@ -422,10 +423,12 @@ void ItemListView::showVisibleCells()
         }
     }
     for (const IndexPath &p : wanted) {
-        if (QWidget *cell = m_cells.value(p))
+        if (QWidget *cell = m_cells.value(p)) {
             cell->setGeometry(rectFor(p));
-        else
+            cell->setVisible(!rectFor(p).isEmpty());
+        } else {
             realise(p);
+        }
     }
 }
 
@@ -440,7 +443,9 @@ void ItemListView::realise(const IndexPath &path)
     cell->setGeometry(rectFor(path));
     if (m_selected == path)
         markSelected(path, true);
-    cell->show();
+    // A row of no height is not drawn (a cell may refuse to shrink to nothing).
+    cell->setVisible(!rectFor(path).isEmpty());
+    cellPlaced(path, cell);
 }
 
 void ItemListView::recycle(QWidget *cell)

@@ -112,6 +112,8 @@ protected:
     virtual int headerHeight(int, QWidget *header) { return header ? header->sizeHint().height() : 0; }
     virtual QWidget *makeFooter(int) { return nullptr; }
     virtual int footerHeight(int, QWidget *footer) { return footer ? footer->sizeHint().height() : 0; }
+    // A cell has just been made and placed at its row's rectangle.
+    virtual void cellPlaced(const IndexPath &, QWidget *) {}
     virtual void didSelect(const IndexPath &) {}
     virtual void didDeselect(const IndexPath &) {}
     int itemSpacing = 0;

@@ -30,7 +30,37 @@ QWidget *TableView::makeCell(const IndexPath &path)
 QSize TableView::cellSize(const IndexPath &path, int width)
 {
     const double h = m_delegate ? m_delegate->heightForRow(*this, path) : -1;
-    return QSize(width, int(std::lround(h >= 0 ? h : rowHeight)));
+    if (h >= 0)
+        return QSize(width, int(std::lround(h)));
+    if (automaticRowHeights)
+        return QSize(width, m_measured.value(path, int(std::lround(rowHeight))));
+    return QSize(width, int(std::lround(rowHeight)));
+}
+
+void TableView::cellPlaced(const IndexPath &path, QWidget *cell)
+{
+    if (!automaticRowHeights || !cell || (m_delegate && m_delegate->heightForRow(*this, path) >= 0))
+        return;
+    int needed = cell->minimumHeight();
+    if (needed <= 0) {
+        const QSize hint = cell->sizeHint();
+        needed = hint.isValid() ? hint.height() : 0;
+    }
+    needed = std::max(needed, int(std::lround(rowHeight)));
+    if (m_measured.value(path, int(std::lround(rowHeight))) == needed)
+        return;
+    m_measured.insert(path, needed);
+    // Once per round: the rows below move down together.
+    if (m_relayoutQueued)
+        return;
+    m_relayoutQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_relayoutQueued = false;
+            reloadItems({});
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget *TableView::makeHeader(int section)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include "kit/ui/ItemListView.h"
 
 namespace kit {
@@ -40,6 +41,10 @@ public:
     TableViewDataSource *dataSource() const { return m_source; }
     TableViewDelegate *delegate() const { return m_delegate; }
     double rowHeight = 44;
+    // Rows whose delegate height is negative take the height their cell asks for (its minimum
+    // height, else its size hint, never less than rowHeight) once the cell has been made; until
+    // then rowHeight stands in.
+    bool automaticRowHeights = false;
 
     int numberOfRows(int section) const { return numberOfItems(section); }
     QWidget *cellForRow(const IndexPath &path) const { return cellAt(path); }
@@ -60,12 +65,15 @@ protected:
     int headerHeight(int section, QWidget *header) override;
     QWidget *makeFooter(int section) override;
     int footerHeight(int section, QWidget *footer) override;
+    void cellPlaced(const IndexPath &path, QWidget *cell) override;
     void didSelect(const IndexPath &path) override;
     void didDeselect(const IndexPath &path) override;
 
 private:
     TableViewDataSource *m_source = nullptr;
     TableViewDelegate *m_delegate = nullptr;
+    QHash<IndexPath, int> m_measured;
+    bool m_relayoutQueued = false;
 };
 
 } // namespace kit
