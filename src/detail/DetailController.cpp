@@ -672,10 +672,8 @@ void DetailController::dismissDetail()
 
 void DetailController::openTaxiController()
 {
-    // A presented detail has no stack of its own: the ride goes on the home's.
+    // Presented over the home the detail has no stack of its own, and the home's is not its to use.
     kit::NavigationController *nav = navigationController();
-    if (!nav && presentingViewController())
-        nav = presentingViewController()->navigationController();
     if (!nav)
         return;
     if (kit::ViewController *ride = sceneOrNone(QStringLiteral("TaxiController")))

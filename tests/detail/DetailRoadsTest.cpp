@@ -12,6 +12,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
+#include "store/OfflineDataModel.h"
 #include "support/TestEnvironment.h"
 #include "util/AuxillaryImages.h"
 #include "util/DefaultsKeys.h"
@@ -139,6 +140,28 @@ TEST_F(DetailRoads, ADocumentThatGetsNoAnswerIsKeptOnlyWhenItCanWait)
         screen->dismiss(false);
         settle();
     }
+}
+
+TEST_F(DetailRoads, AKeptDocumentIsSentOnceByTheNextPasses)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    sim.setFailure(QStringLiteral("update_custom_fields"), sim::Failure::dropConnection);
+    const int index = fieldIndex(*task, QStringLiteral("Delivery_Note"));
+    const QString path = writeDocument(QStringLiteral("990001_once.pdf"));
+    screen->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'), QStringLiteral("once.pdf"));
+    ASSERT_TRUE(settle([&] { return pendingOfType(5).size() == 1; }));
+    sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
+    sim.clearRequests();
+    for (int pass = 0; pass < 2; ++pass) {
+        OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+        ASSERT_TRUE(settle([] { return !OfflineDataModel::isSyncRunning(); }));
+    }
+    int sent = 0;
+    for (const auto &r : sim.requests(QStringLiteral("update_custom_fields")))
+        sent += r.parameters.value("custom_field_label").toString() == QStringLiteral("Delivery_Note");
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(pendingOfType(5).isEmpty());
 }
 
 TEST_F(DetailRoads, AFailedStorageUploadTakesTheDocumentOutOfBothLists)

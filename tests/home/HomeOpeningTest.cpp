@@ -292,6 +292,10 @@ TEST_F(HomeOpening, ALongPressPreviewsTheCardThenOpensIt)
     EXPECT_FALSE(menuButtonFlipped());
     settle();
     EXPECT_EQ(sheetOffset(), 0);
+    // The detail ends the preview as it closes.
+    ASSERT_TRUE(detail->clearForceTouch);
+    detail->clearForceTouch();
+    EXPECT_FALSE(home->forceTouch);
 }
 
 TEST_F(HomeOpening, TheChatCountIsAskedOnlyForACustomersTask)
