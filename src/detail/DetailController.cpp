@@ -57,12 +57,6 @@ constexpr double kSliderBottom = 90;
 
 double screenHeight() { return screenBounds().height(); }
 
-double bottomInset()
-{
-    kit::Window *window = kit::Window::keyWindow();
-    return window ? window->safeAreaInsets().bottom() : 0;
-}
-
 void turnSlideButton(JobDetailView *sheet, bool expanded)
 {
     if (sheet && sheet->slideButton)
@@ -88,6 +82,12 @@ DetailController::DetailController(QObject *parent)
 {
     // The home's map stays visible behind the sheet.
     setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
+}
+
+double DetailController::bottomInset()
+{
+    kit::Window *window = kit::Window::keyWindow();
+    return window ? window->safeAreaInsets().bottom() : 0;
 }
 
 DetailController::SheetGeometry DetailController::sheetGeometry(QSizeF screen, bool finishedTask, bool pad)

@@ -424,6 +424,16 @@ private:
     void finishAnsweredRow(const TaskDetailAnswer &answer);
     CustomFieldsPtr removalAnswered(bool success, const FieldFileAnswer &answer, int fieldIndex);
     static void removeOwnFile(const QString &path);
+    static void removeDocumentAt(CustomFields &field, int index);
+    // The local list keeps the documents' positions: documents from the platform hold placeholders.
+    static void alignLocalDocuments(CustomFields &field);
+    static void removeImageAt(CustomFields &field, int index);
+    // Offline keeping of custom-field files (the user default) and of the selected task's details.
+    static bool appCachingOn();
+    static bool cachingForSelectedTask();
+    static double bottomInset();
+    // What a negative choice the workflow did not take leaves: no waiting, the sheet open.
+    void afterNegativeRefused();
 
     QPointer<kit::PanGestureRecognizer> m_sheetPan;
     QPointF m_panStart;

@@ -38,26 +38,6 @@ using colors::themeColor;
 namespace {
 const QString kDelete = QStringLiteral("delete");
 const QString kDocExist = QStringLiteral("DocExist");
-
-bool appCachingOn() { return kit::UserDefaults::standard().integer(keys::appCaching) == 1; }
-
-void removeImageAt(CustomFields &field, int index)
-{
-    if (index < 0 || index >= field.imageArray.size())
-        return;
-    field.imageArray.removeAt(index);
-    if (field.captionArray && index < field.captionArray->size())
-        field.captionArray->removeAt(index);
-}
-
-void removeDocumentAt(CustomFields &field, int index)
-{
-    if (index < 0 || index >= field.addedDocumentArray.size())
-        return;
-    field.addedDocumentArray.removeAt(index);
-    if (index < field.addedLocalDocumentArray.size())
-        field.addedLocalDocumentArray.removeAt(index);
-}
 } // namespace
 
 DetailController::Stored DetailController::storeTaskOffline()
@@ -492,6 +472,7 @@ void DetailController::addPickedDocumentOffline(int fieldIndex, const QString &l
     const CustomFieldsPtr field = customField(fieldIndex);
     if (!field || !model)
         return;
+    alignLocalDocuments(*field);
     field->addedDocumentArray.append(localPath);
     field->addedLocalDocumentArray.append(fileURL.toString());
     field->fleetData = QStringLiteral("DocAdded");

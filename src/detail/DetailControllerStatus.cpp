@@ -56,12 +56,6 @@ const QString hintCountKey = QStringLiteral("buttonCountOnTaskDetailToShow");
 
 double screenHeight() { return screenBounds().height(); }
 
-double bottomInset()
-{
-    kit::Window *window = kit::Window::keyWindow();
-    return window ? window->safeAreaInsets().bottom() : 0;
-}
-
 double waitingBottom() { return screenWidth() * 0.18666666666666668; }
 
 QFont statusFont() { return kit::Fonts::font(QStringLiteral("Montserrat-Regular"), scaledToScreenWidth(16)); }
@@ -317,12 +311,7 @@ void DetailController::negativeAction(const QString &title)
     auto &statusModel = Singleton::shared().statusModel;
     if (statusModel && statusModel->negativeAction(title))
         return;
-    hideWaitingView();
-    if (isSheetMinimised()) {
-        if (directionButton)
-            kit::View::setAlpha(directionButton, 0);
-        moveDetailSheet(jobDetailsView, 0);
-    }
+    afterNegativeRefused();
 }
 
 void DetailController::sliderNegative()
@@ -332,6 +321,11 @@ void DetailController::sliderNegative()
         return;
     if (state.statusModel->negativeAction(*state.statusModel->rejectTitle))
         return;
+    afterNegativeRefused();
+}
+
+void DetailController::afterNegativeRefused()
+{
     hideWaitingView();
     if (isSheetMinimised()) {
         if (directionButton)

@@ -64,16 +64,41 @@ int indexOfText(const QJsonArray &list, const QString &text)
     return -1;
 }
 
-bool appCachingOn() { return kit::UserDefaults::standard().integer(keys::appCaching) == 1; }
+} // namespace
 
-bool cachingForSelectedTask()
+// ---- Helpers ----
+
+bool DetailController::appCachingOn() { return kit::UserDefaults::standard().integer(keys::appCaching) == 1; }
+
+bool DetailController::cachingForSelectedTask()
 {
     const TaskPtr &task = Singleton::shared().selectedTaskDetails;
     return Singleton::shared().isAppCachingEnabled(task ? task->userId : std::nullopt);
 }
-} // namespace
 
-// ---- Helpers ----
+void DetailController::removeImageAt(CustomFields &field, int index)
+{
+    if (index < 0 || index >= field.imageArray.size())
+        return;
+    field.imageArray.removeAt(index);
+    if (field.captionArray && index < field.captionArray->size())
+        field.captionArray->removeAt(index);
+}
+
+void DetailController::alignLocalDocuments(CustomFields &field)
+{
+    while (field.addedLocalDocumentArray.size() < field.addedDocumentArray.size())
+        field.addedLocalDocumentArray.append(ImageTableCell::placeholderDocumentURL.toString());
+}
+
+void DetailController::removeDocumentAt(CustomFields &field, int index)
+{
+    if (index < 0 || index >= field.addedDocumentArray.size())
+        return;
+    field.addedDocumentArray.removeAt(index);
+    if (index < field.addedLocalDocumentArray.size())
+        field.addedLocalDocumentArray.removeAt(index);
+}
 
 CustomFieldsPtr DetailController::customField(int fieldIndex) const
 {
@@ -186,6 +211,7 @@ void DetailController::addPickedDocumentOnline(int fieldIndex, const QString &lo
     const CustomFieldsPtr field = customField(fieldIndex);
     if (!field || !model)
         return;
+    alignLocalDocuments(*field);
     field->addedDocumentArray.append(localPath);
     model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
     field->addedLocalDocumentArray.append(fileURL.toString());
@@ -223,12 +249,7 @@ void DetailController::onDocumentFileUploaded(bool success, const QString &addre
             return;
         field->fleetData.clear();
         removeOwnFile(localPath);
-        const qsizetype at = field->addedDocumentArray.indexOf(localPath);
-        if (at >= 0) {
-            field->addedDocumentArray.removeAt(at);
-            if (at < field->addedLocalDocumentArray.size())
-                field->addedLocalDocumentArray.removeAt(at);
-        }
+        removeDocumentAt(*field, int(field->addedDocumentArray.indexOf(localPath)));
         if (!field->addedDocumentArray.isEmpty())
             reloadCustomFieldCell(fieldIndex, AttachmentList::documents);
         else if (jobDetailsView && jobDetailsView->detailsTable)
@@ -301,12 +322,7 @@ void DetailController::documentFieldFailed(const QJsonObject &reply)
         return;
     field->fleetData.clear();
     removeOwnFile(path);
-    const qsizetype at = field->addedDocumentArray.indexOf(path);
-    if (at >= 0) {
-        field->addedDocumentArray.removeAt(at);
-        if (at < field->addedLocalDocumentArray.size())
-            field->addedLocalDocumentArray.removeAt(at);
-    }
+    removeDocumentAt(*field, int(field->addedDocumentArray.indexOf(path)));
     if (!field->addedDocumentArray.isEmpty())
         reloadCustomFieldCell(index, AttachmentList::documents);
     else if (jobDetailsView && jobDetailsView->detailsTable)

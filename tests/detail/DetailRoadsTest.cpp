@@ -134,8 +134,9 @@ TEST_F(DetailRoads, ADocumentThatGetsNoAnswerIsKeptOnlyWhenItCanWait)
         EXPECT_EQ(pendingOfType(5).size(), c.kept ? 1 : 0) << c.caching;
         EXPECT_EQ(QFile::exists(path), c.kept) << c.caching;
         EXPECT_EQ(messages.isEmpty(), c.kept) << c.caching;
-        if (!c.kept)
+        if (!c.kept) {
             EXPECT_EQ(field.addedDocumentArray.size(), before);
+        }
         sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
         screen->dismiss(false);
         settle();
@@ -177,7 +178,8 @@ TEST_F(DetailRoads, AFailedStorageUploadTakesTheDocumentOutOfBothLists)
     ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages.last(), QStringLiteral("Unable to upload doc in Delivery_Note. Please try again"));
     EXPECT_EQ(field.addedDocumentArray, documents);
-    EXPECT_EQ(field.addedLocalDocumentArray.size(), field.addedDocumentArray.size() - documents.size() + field.addedLocalDocumentArray.size());
+    // Positions stay aligned: the platform's documents hold placeholders in the local list.
+    EXPECT_EQ(field.addedLocalDocumentArray.size(), documents.size());
     EXPECT_TRUE(field.fleetData.isEmpty());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
@@ -464,6 +466,43 @@ TEST_F(DetailRoads, ANoteKeptForATaskWithoutARecordCreatesOne)
     const auto stored = DatabaseManager::shared().fetchTask(990001);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->sync, 0);
+}
+
+TEST_F(DetailRoads, TheSyncAlertsChoicesActByKind)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    using K = ADDED_DETAILS_TYPE;
+    const auto item = [](K kind, const QString &path = QString(), const QImage &image = QImage()) {
+        DetailController::PendingItem i;
+        i.kind = kind;
+        i.text = QStringLiteral("Held");
+        i.timeStamp = QStringLiteral("2024-05-01 10:00:00");
+        i.imagePath = path;
+        i.image = image;
+        return i;
+    };
+    // Continuing offline keeps notes and task files, and never custom-field files.
+    screen->continueOffline(item(K::custom_image_added, QStringLiteral("x.jpg"), photo()));
+    screen->continueOffline(item(K::custom_audio_added, QStringLiteral("x.m4a")));
+    settle();
+    EXPECT_TRUE(DatabaseManager::shared().fetchPendingImages().isEmpty());
+    screen->continueOffline(item(K::image_added, QStringLiteral("990001_held.jpg"), photo()));
+    ASSERT_TRUE(settle([&] { return pendingOfType(1).size() == 1; }));
+    EXPECT_EQ(pendingOfType(1).first().custom_label, QStringLiteral("image_added"));
+    EXPECT_EQ(DatabaseManager::shared().fetchTask(990001)->sync, 0);
+    EXPECT_TRUE(sim.requests(QStringLiteral("add_task_details")).isEmpty());
+
+    // Trying again sends.
+    screen->retryUpload(item(K::barcode_added));
+    ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("add_task_details")).size() == 1; }));
+    EXPECT_EQ(sim.requests(QStringLiteral("add_task_details")).first().parameters.value("type").toString(),
+              QStringLiteral("barcode_added"));
+    DetailController::PendingItem noImage = item(K::custom_image_added, QStringLiteral("none.jpg"));
+    noImage.fieldIndex = fieldIndex(*task, QStringLiteral("Shelf_Photos"));
+    screen->retryUpload(noImage);
+    pause();
+    EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
 }
 
 } // namespace drovel::test
