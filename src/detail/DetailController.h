@@ -8,6 +8,7 @@
 #include "detail/StatusModelDelegate.h"
 #include "detail/StatusType.h"
 #include "detail/StatusViewClear.h"
+#include "detail/TaskOTPControllerDelegate.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
 #include "net/NoInternetConnectionView.h"
@@ -71,6 +72,7 @@ class DetailController : public kit::ViewController,
                          public CustomPickerDelegate,
                          public TemplateControllerDelegate,
                          public NoInternetConnectionDelegate,
+                         public TaskOTPControllerDelegate,
                          public kit::MurmoDelegate {
     Q_OBJECT
 public:
@@ -201,6 +203,13 @@ public:
     void animateWaitingViewIn();
     void restoreStatusButtons();
     void validateStatusAction();
+    void refreshSlider();
+    void showPreviousTaskStrip();
+    void hideStatusButtons(bool finished);
+    // The delivery scanner, opened with the frame of the screen; the status it may restore.
+    void openDeliveryScanner();
+    // The scan of the delivery barcode belongs to no table row.
+    static constexpr kit::IndexPath deliveryScanPath{-1, -1};
     void showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider);
     void requestStatusChange(qint64 status, const QString &prompt);
     void changeJobStatus(qint64 status, const QString &reason);
@@ -271,7 +280,11 @@ public:
     // ---- Scanner, caption, preview, pickers, chat ----
     void barcodeScanned(const QString &code, const kit::IndexPath &indexPath) override;
     void scannerDismissed() override;
-    void checkDeliveryBarcode(const QString &code);
+    void checkDeliveryBarcode(const QString &code, qint64 previousStatus);
+    void restoreStatusAfterCancel(qint64 previousStatus);
+    void verifyDeliveryBarcodeThenProceed();
+    void otpVerified() override { verifyDeliveryBarcodeThenProceed(); }
+    void otpCancelled() override { refreshStatusButtons(); }
     void saveImageWithCaption(const QString &caption, const QImage &image, int tag) override;
     void dismissImagePreview() override;
     void deleteImageActionFromImages(int index, std::optional<int> collectionViewIndex) override;
@@ -440,6 +453,7 @@ private:
     QPointer<QWidget> m_sliderFloor;
     QList<QString> m_observed;
     bool m_directionBusy = false;
+    qint64 m_statusBeforeScan = 0;
 };
 
 } // namespace drovel

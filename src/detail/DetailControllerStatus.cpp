@@ -50,8 +50,6 @@ constexpr int kHintShows = 10;
 constexpr double kSliderBottom = 90;
 constexpr double kStatusTextPause = 1.0;
 const QColor negativeStatusColor(229, 57, 53);
-// The scan of the delivery barcode belongs to no table row.
-constexpr kit::IndexPath deliveryScan{-1, -1};
 const QString hintCountKey = QStringLiteral("buttonCountOnTaskDetailToShow");
 
 double screenHeight() { return screenBounds().height(); }
@@ -69,7 +67,6 @@ void styleButton(QPushButton *button, const QColor &background, const QColor &te
                               .arg(background.name(), text.name()));
 }
 
-bool ruleIs(const AppOptionalFieldsPtr &rule, qint64 value) { return rule && rule->value == value; }
 } // namespace
 
 // ---- Building ----
@@ -286,21 +283,7 @@ void DetailController::positiveAction()
     const bool ownTask = agent ? task->userId == agent->userId : !task->userId;
     if (task->barCodeVerified == 0 && task->verifyBarecodeAtDelivery == 1
         && !(task->barcode && task->barcode->isEmpty()) && ownTask && state.needsBarcodeVerification(*task)) {
-        auto *scanner = kit::Nib::exists(ScannerView::nibName) ? kit::Nib::loadFirst<QWidget>(ScannerView::nibName) : nullptr;
-        auto *seam = dynamic_cast<ScannerView *>(scanner);
-        if (!seam) {
-            delete scanner;
-            return;
-        }
-        scanView = scanner;
-        scanner->setParent(view());
-        scanner->setGeometry(view()->rect());
-        seam->setDelegate(this);
-        seam->setIndexPath(deliveryScan);
-        scanner->show();
-        scanner->raise();
-        seam->setScanView();
-        seam->setManualScanField();
+        openDeliveryScanner();
         return;
     }
     validateStatusAction();
@@ -317,7 +300,11 @@ void DetailController::negativeAction(const QString &title)
 void DetailController::sliderNegative()
 {
     auto &state = Singleton::shared();
-    if (!state.isLocationEnabled || !state.isBackgroundRefreshEnabled || !state.statusModel || !state.statusModel->rejectTitle)
+    if (!state.isLocationEnabled || !state.isBackgroundRefreshEnabled) {
+        state.showLocationWarningAlert();
+        return;
+    }
+    if (!state.statusModel || !state.statusModel->rejectTitle)
         return;
     if (state.statusModel->negativeAction(*state.statusModel->rejectTitle))
         return;
@@ -332,26 +319,6 @@ void DetailController::afterNegativeRefused()
             kit::View::setAlpha(directionButton, 0);
         moveDetailSheet(jobDetailsView, 0);
     }
-}
-
-void DetailController::validateStatusAction()
-{
-    auto &state = Singleton::shared();
-    const TaskPtr task = state.selectedTaskDetails;
-    if (!task || !state.statusModel)
-        return;
-    if (!state.isLocationEnabled || !state.isBackgroundRefreshEnabled) {
-        showLocationPermissionAlert();
-        hideWaitingView();
-        return;
-    }
-    // Finishing needs the task's required steps and fields.
-    const bool finishing = task->jobStatus == 4 || (task->jobStatus == 1 && !ruleIs(task->arrivedOptionalField, 1));
-    if (finishing && !state.statusModel->checkMandatoryFields(*task)) {
-        hideWaitingView();
-        return;
-    }
-    checkPickupBeforeStatusChange();
 }
 
 void DetailController::checkPickupBeforeStatusChange()
@@ -443,105 +410,23 @@ void DetailController::restoreStatusButtons()
         if (part)
             kit::View::setTranslation(part, {0, 0});
     const auto &statusModel = Singleton::shared().statusModel;
-    const int layout = statusModel ? statusModel->viewShowStatus.value_or(0) : 0;
-    kit::View::setAlpha(transLayer, 0);
-    for (QPushButton *button : {positiveStatusButton.data(), negativeStatusButton.data(), moreOptionButton.data()})
-        if (button)
-            kit::View::setTranslation(button, {0, 0});
-    if (layout == 2) {
-        moreOptionButton->show();
-    } else if (layout == 4) {
-        kit::View::setTranslation(positiveStatusButton, {0, double(kit::View::frame(positiveStatusButton).height())});
-    } else {
+    const std::optional<int> layout = statusModel ? statusModel->viewShowStatus : std::nullopt;
+    const auto buttonsAtRest = [this] {
+        kit::View::setAlpha(transLayer, 0);
+        for (QPushButton *button : {positiveStatusButton.data(), negativeStatusButton.data(), moreOptionButton.data()})
+            if (button)
+                kit::View::setTranslation(button, {0, 0});
+    };
+    if (layout == 1 || layout == 3) {
+        buttonsAtRest();
         moreOptionButton->hide();
+    } else if (layout == 2) {
+        moreOptionButton->show();
+        buttonsAtRest();
+    } else if (layout == 4) {
+        kit::View::setAlpha(transLayer, 0);
+        kit::View::setTranslation(positiveStatusButton, {0, double(kit::View::frame(positiveStatusButton).height())});
     }
-}
-
-void DetailController::stopStatusProgress()
-{
-    if (isSliderTask()) {
-        if (slider)
-            slider->restoreIdleState();
-        return;
-    }
-    if (activityIndicator)
-        activityIndicator->stopAnimating();
-}
-
-// ---- Redraw ----
-
-void DetailController::refreshStatusButtons()
-{
-    currentTask = Singleton::shared().selectedTaskDetails;
-    if (jobDetailsView)
-        jobDetailsView->currentTask = currentTask;
-    if (model)
-        model->setUpSections();
-    QPointer<DetailController> self(this);
-    kit::Dispatch::main([self] {
-        if (self && self->jobDetailsView && self->jobDetailsView->detailsTable)
-            self->jobDetailsView->detailsTable->reloadData();
-    });
-    const auto &statusModel = Singleton::shared().statusModel;
-    if (!statusModel)
-        return;
-    if (isSliderTask()) {
-        setTableBottom(kSliderBottom);
-        if (!slider)
-            return;
-        double pause = 0;
-        if (slider->statusText) {
-            if (slider->centerLabel)
-                slider->centerLabel->setText(*slider->statusText);
-            pause = kStatusTextPause;
-        }
-        const auto agent = Singleton::shared().fleetDetails.load();
-        if ((agent && !agent->isDefaultSorted) || Singleton::shared().isSelectedTaskNextInGroup()) {
-            if (slider->alertForInCompletedFirstTask)
-                slider->alertForInCompletedFirstTask->hide();
-            for (QWidget *part : {static_cast<QWidget *>(slider->startLabel), static_cast<QWidget *>(slider->cancelLabel),
-                                  static_cast<QWidget *>(slider->slidingImage)})
-                if (part)
-                    part->show();
-        }
-        if (pause > 0)
-            kit::Dispatch::mainAfter(pause, [self] {
-                if (self)
-                    self->configureSlider();
-            });
-        else
-            configureSlider();
-        return;
-    }
-    const int layout = statusModel->viewShowStatus.value_or(4);
-    positiveStatusButton->setText(statusModel->acceptTitle.value_or(QString()));
-    styleButton(positiveStatusButton, statusModel->positiveStatusColor.value_or(themeColor()), Qt::white);
-    negativeStatusButton->setText(statusModel->rejectTitle.value_or(QString()));
-    positiveStatusButton->setVisible(layout != 4);
-    negativeStatusButton->setVisible(layout == 2);
-    moreOptionButton->setVisible(layout == 2);
-    setTableBottom(layout == 4 ? 0 : defaultBottomConstraint);
-}
-
-void DetailController::configureSlider()
-{
-    const auto &statusModel = Singleton::shared().statusModel;
-    if (!slider || !statusModel)
-        return;
-    slider->hideLeftButton = statusModel->hideLeftButton;
-    slider->setUpThumb();
-    if (slider->centerLabel)
-        kit::View::setAlpha(slider->centerLabel, 0);
-    slider->setTitles(statusModel->rejectTitle.value_or(QString()), statusModel->acceptTitle.value_or(QString()),
-                      statusModel->stateTitle, statusModel->loadingTitle);
-    const QColor positive = statusModel->positiveStatusColor.value_or(QColor(44, 159, 44));
-    slider->positiveRed = positive.redF();
-    slider->positiveGreen = positive.greenF();
-    slider->positiveBlue = positive.blueF();
-    slider->negativeRed = negativeStatusColor.redF();
-    slider->negativeGreen = negativeStatusColor.greenF();
-    slider->negativeBlue = negativeStatusColor.blueF();
-    slider->resetSlider();
 }
 
 // ---- Alerts of the workflow ----
@@ -657,12 +542,6 @@ void DetailController::presentInvoice()
         invoice->setProperty("titleName", task && task->jobId ? QString::number(*task->jobId) : QString());
         present(invoice, true);
     }
-}
-
-void DetailController::presentTaskOTP(const TaskPtr &)
-{
-    if (kit::ViewController *code = sceneOrNone(QStringLiteral("TaskOTPController")))
-        present(code, true);
 }
 
 void DetailController::showStatusSyncAlert(qint64 status, const QString &reason, const QString &message)
@@ -794,8 +673,8 @@ void DetailController::didCancelSliderReason(qint64 status)
 
 void DetailController::barcodeScanned(const QString &code, const kit::IndexPath &indexPath)
 {
-    if (indexPath == deliveryScan) {
-        checkDeliveryBarcode(code);
+    if (indexPath == deliveryScanPath) {
+        checkDeliveryBarcode(code, m_statusBeforeScan);
         return;
     }
     if (model && model->currentIndex)
@@ -803,17 +682,5 @@ void DetailController::barcodeScanned(const QString &code, const kit::IndexPath 
 }
 
 void DetailController::scannerDismissed() { scanView = nullptr; }
-
-void DetailController::checkDeliveryBarcode(const QString &code)
-{
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task)
-        return;
-    if (code == task->barcode.value_or(QString())) {
-        validateStatusAction();
-        return;
-    }
-    Singleton::shared().showErrorMessage(QStringLiteral("Barcode didn't match. Please retry!"), ERROR_TYPE::error);
-}
 
 } // namespace drovel

@@ -6,6 +6,7 @@
 #include "detail/InvoiceModel.h"
 #include "detail/JobDetailsDelegate.h"
 #include "detail/StatusModel.h"
+#include "fields/CustomFieldsCell.h"
 #include "fields/NotesCell.h"
 #include "fields/FieldTextView.h"
 #include "location/LocationTracker.h"
@@ -50,6 +51,16 @@ JobDetailView::JobDetailView(QWidget *parent)
     keyboardToolbar->setupButtons();
     keyboardToolbar->keyboardDelegate = this;
     headerHeight = kit::Device::isPad() ? 32 : 34;
+}
+
+JobDetailView::~JobDetailView()
+{
+    // A field still being edited ends its editing as its cell goes, and must not ask this sheet,
+    // which is no longer one by then.
+    for (CustomFieldsCell *cell : findChildren<CustomFieldsCell *>())
+        cell->delegate = nullptr;
+    for (NotesCell *cell : findChildren<NotesCell *>())
+        cell->delegate = nullptr;
 }
 
 void JobDetailView::resizeEvent(QResizeEvent *event)

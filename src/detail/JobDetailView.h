@@ -49,6 +49,7 @@ public:
     static constexpr double automaticRowEstimate = 56;
 
     explicit JobDetailView(QWidget *parent = nullptr);
+    ~JobDetailView() override;
 
     kit::TableView *detailsTable = nullptr;
     QPushButton *slideButton = nullptr;

@@ -120,8 +120,9 @@ TEST_F(FieldEntry, EachKindOfFieldOpensWhatItShould)
         EXPECT_EQ(owner.calls, c.calls) << c.name;
         const QList<QUrl> opened = kit::Application::openedURLs().mid(openedBefore);
         EXPECT_EQ(opened.isEmpty() ? QString() : opened.last().toString(), c.opened) << c.name;
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(sheet->currentIndexPath, (kit::IndexPath{start, 0})) << c.name;
+        }
     }
 }
 
