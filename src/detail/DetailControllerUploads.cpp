@@ -38,7 +38,6 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QThreadPool>
 
 namespace drovel {
 

@@ -15,6 +15,7 @@
 
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/UserDefaults.h"
+#include "util/DefaultsKeys.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/Keyboard.h"
@@ -374,6 +375,91 @@ TEST_F(DetailScreen, TheDeliveryBarcodeRuleOpensTheScannerWithTypingInsteadOfACh
     settle();
     EXPECT_TRUE(screen->scanView);
     EXPECT_TRUE(sim.requests(QStringLiteral("change_job_status")).isEmpty());
+}
+
+namespace {
+// The agent stands this many degrees of latitude north of the showcase task (about 111 m each
+// thousandth).
+void standNorthOfTheTask(double degrees)
+{
+    kit::UserDefaults::standard().setDictionary(keys::lastUserLocation,
+                                                {{"latitude", -37.815340 + degrees}, {"longitude", 144.963230}});
+}
+} // namespace
+
+TEST_F(DetailScreen, TheCompletionRadiusStopsOnlyAnAgentFartherThanIt)
+{
+    struct Case {
+        const char *name;
+        qint64 status;
+        std::optional<qint64> radius;
+        double north;
+        std::optional<qint64> arrivedStep;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"inside", 4, 500, 0.001, 1, false},
+        {"farther", 4, 100, 0.002, 1, true},
+        {"no radius", 4, std::nullopt, 0.01, 1, false},
+        {"radius 0", 4, 0, 0.01, 1, false},
+        {"started, arrival step on", 1, 100, 0.01, 1, false},
+        {"started, no arrival step", 1, 100, 0.01, 0, true},
+        {"finished", 2, 100, 0.01, 1, false},
+    };
+    for (const Case &c : cases) {
+        TaskPtr task = showcase(c.status);
+        task->successfulRadius = c.radius ? ruleOf(c.radius) : nullptr;
+        task->arrivedOptionalField = ruleOf(c.arrivedStep);
+        standNorthOfTheTask(c.north);
+        DetailController *screen = open(task);
+        ASSERT_TRUE(screen);
+        messages.clear();
+        screen->validateStatusAction();
+        const QString range = QStringLiteral("You should be in the range of %1 meters to complete this Task").arg(c.radius.value_or(0));
+        EXPECT_EQ(messages.contains(range), c.refused) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(Singleton::shared().statusModel->viewShowStatus, 2) << c.name;
+        }
+        screen->dismiss(false);
+        settle();
+    }
+    kit::UserDefaults::standard().remove(keys::lastUserLocation);
+}
+
+TEST_F(DetailScreen, AWrongDeliveryBarcodeRestoresTheStatus)
+{
+    TaskPtr task = showcase(4);
+    task->barcode = QStringLiteral("8412345678905");
+    DetailController *screen = open(task);
+    ASSERT_TRUE(screen);
+    task->jobStatus = 2;
+    screen->checkDeliveryBarcode(QStringLiteral("8412345678906"), 4);
+    EXPECT_EQ(messages.value(0), QStringLiteral("Barcode didn't match. Please retry!"));
+    EXPECT_EQ(task->jobStatus, 4);
+    EXPECT_EQ(Singleton::shared().statusModel->viewShowStatus, 2);
+}
+
+TEST_F(DetailScreen, ATaskThatIsNotNextShowsTheStripInsteadOfButtons)
+{
+    changeAgent([](FleetInfoDetails &a) {
+        a.isDefaultSorted = true;
+        a.callTaskAs = QString();
+    });
+    TaskPtr task = showcase(1);
+    task->sliderOptionalField = ruleOf(0);
+    task->isRouted = 0;
+    task->jobType = 1;
+    task->pickupDeliveryRelationship = QStringLiteral("pair-9");
+    DetailController *screen = open(task);
+    ASSERT_TRUE(screen);
+    screen->refreshStatusButtons();
+    QLabel *strip = nullptr;
+    for (QLabel *label : screen->view()->findChildren<QLabel *>())
+        if (label->property("tag").toInt() == 201)
+            strip = label;
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->text(), QStringLiteral("Please complete the previous Task before you can start this one."));
+    EXPECT_FALSE(screen->positiveStatusButton->isVisibleTo(screen->view()));
 }
 
 } // namespace drovel::test

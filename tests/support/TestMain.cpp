@@ -5,6 +5,7 @@
 #include "entry/AllScenes.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -16,5 +17,9 @@ int main(int argc, char **argv)
     drovel::registerAllScenes();
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new drovel::test::FreshStateListener);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Pool threads that expire while the leak checker suspends the process can crash its tracer:
+    // every pool thread ends before the process does.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
