@@ -52,6 +52,8 @@ public:
     QString selectedReason;
     QString anotherReason;
     bool isFromSlider = false;
+    // The task the status list is for.
+    std::optional<qint64> jobId;
     double tableHeight = 0;
 
     QPointer<QWidget> mainView;

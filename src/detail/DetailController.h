@@ -213,6 +213,8 @@ public:
     void showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider);
     void requestStatusChange(qint64 status, const QString &prompt);
     void changeJobStatus(qint64 status, const QString &reason);
+    void onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status);
+    void submitNegativeReason(qint64 previousStatus, const QString &reason);
     void handleEditMenuAction();
 
     // ---- StatusModelDelegate ----
@@ -236,8 +238,8 @@ public:
     void clearStatusView() override;
     void didSelectJobStatus(qint64 status, const QString &prompt) override { requestStatusChange(status, prompt); }
     void didSubmitReason(qint64 status, const QString &reason) override { changeJobStatus(status, reason); }
-    void didSubmitSliderReason(qint64 status, const QString &reason) override;
-    void didCancelSliderReason(qint64 status) override;
+    void didSubmitSliderReason(qint64 status, const QString &reason) override { submitNegativeReason(status, reason); }
+    void didCancelSliderReason(qint64 status) override { restoreStatusAfterCancel(status); }
 
     // ---- NotesModelDelegate ----
     void showCallSheet(const QString &phoneLink, int senderTag) override;
@@ -422,6 +424,9 @@ private:
     bool isSliderTask() const;
     bool isFinishedTask() const;
     kit::Storyboard homeStoryboard() const;
+    // The reason alert of both roads: a text field with the placeholder, submit and discard.
+    void askReasonByAlert(const QString &placeholder, std::function<void(const QString &text)> submitted,
+                          std::function<void()> discarded);
     // A screen of a later feature by its storyboard identifier; none while it is not registered.
     kit::ViewController *sceneOrNone(const QString &identifier) const;
 

@@ -450,35 +450,6 @@ void DetailController::showLocationPermissionAlert()
     present(alert, true);
 }
 
-void DetailController::askFailOrCancelReason(qint64 previousStatus, const QString &prompt)
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    const QStringList reasons = agent ? agent->cancelReasons : QStringList();
-    if (!reasons.isEmpty()) {
-        showChangeStatusScreen(StatusType::reasonType, reasons + QStringList{otherText()}, previousStatus, true);
-        return;
-    }
-    auto *alert = new kit::AlertController(addReasonText(), prompt);
-    alert->addTextField();
-    QPointer<DetailController> self(this);
-    QPointer<kit::AlertController> asked(alert);
-    alert->addAction(kit::AlertAction(submitText(), kit::AlertAction::Style::normal, [self, asked, previousStatus](const kit::AlertAction &) {
-        const QString reason = asked && !asked->textFields().isEmpty() ? asked->textFields().first()->text().trimmed() : QString();
-        auto &statusModel = Singleton::shared().statusModel;
-        if (!self || !statusModel)
-            return;
-        if (reason.isEmpty())
-            statusModel->confirmNegativeStatus(previousStatus, QString());
-        else
-            statusModel->changeStatus(previousStatus, reason);
-    }));
-    alert->addAction(kit::AlertAction(discardText(), kit::AlertAction::Style::cancel, [self](const kit::AlertAction &) {
-        if (self)
-            self->hideWaitingView();
-    }));
-    present(alert, true);
-}
-
 void DetailController::askOpenPickupTask(const QString &message, qint64 pickupJobId)
 {
     auto *alert = new kit::AlertController(QString(), message);
@@ -570,33 +541,6 @@ void DetailController::runRefreshHandle()
 
 // ---- The change-status pop-up ----
 
-void DetailController::showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider)
-{
-    if (changeStatusVC)
-        return;
-    auto *popup = qobject_cast<ChangeStatusViewController *>(homeStoryboard().instantiateViewController(QStringLiteral("ChangeStatusViewController")));
-    if (!popup)
-        return;
-    popup->statusViewClear = this;
-    popup->statusType = {kind};
-    popup->showSubmitCancelButton = true;
-    if (kind == StatusType::reasonType) {
-        popup->headingLabelText = reasonText();
-        popup->selectedJobStatus = status;
-        popup->cancelReasons = reasons;
-        popup->isFromSlider = fromSlider;
-    } else if (const TaskPtr &task = Singleton::shared().selectedTaskDetails; task && task->jobStatus) {
-        if (const std::optional<JobStatus> current = jobStatusFromRawValue(*task->jobStatus))
-            popup->selectedStatus = *current;
-    }
-    changeStatusVC = popup;
-    popup->setParent(this);
-    popup->view()->setParent(view());
-    popup->view()->setGeometry(screenBounds().toRect());
-    popup->view()->show();
-    popup->view()->raise();
-}
-
 void DetailController::handleEditMenuAction()
 {
     if (!IJReachability::isConnectedToNetwork()) {
@@ -613,60 +557,6 @@ void DetailController::clearStatusView()
         changeStatusVC->deleteLater();
     }
     changeStatusVC = nullptr;
-}
-
-void DetailController::requestStatusChange(qint64 status, const QString &prompt)
-{
-    if (status != 3 && status != 9) {
-        changeJobStatus(status, QString());
-        return;
-    }
-    const auto agent = Singleton::shared().fleetDetails.load();
-    if (agent && !agent->cancelReasons.isEmpty()) {
-        showChangeStatusScreen(StatusType::reasonType, agent->cancelReasons + QStringList{otherText()}, status, false);
-        return;
-    }
-    auto *alert = new kit::AlertController(addReasonText(), prompt);
-    alert->addTextField();
-    QPointer<DetailController> self(this);
-    QPointer<kit::AlertController> asked(alert);
-    alert->addAction(kit::AlertAction(submitText(), kit::AlertAction::Style::normal, [self, asked, status](const kit::AlertAction &) {
-        if (self && asked && !asked->textFields().isEmpty())
-            self->changeJobStatus(status, asked->textFields().first()->text().trimmed());
-    }));
-    alert->addAction(kit::AlertAction(discardText(), kit::AlertAction::Style::cancel));
-    present(alert, true);
-}
-
-void DetailController::changeJobStatus(qint64 status, const QString &reason)
-{
-    // The least form: the workflow's own road sends the change.
-    if (auto &statusModel = Singleton::shared().statusModel)
-        statusModel->changeStatus(status, reason);
-}
-
-void DetailController::didSubmitSliderReason(qint64 status, const QString &reason)
-{
-    kit::Analytics::logEvent(QStringLiteral("task_failed_reason_submitted"),
-                             {{QStringLiteral("Status"), status == 9 ? QStringLiteral("Cancelled") : QStringLiteral("Failed")}});
-    auto &state = Singleton::shared();
-    if (state.selectedTaskDetails)
-        state.selectedTaskDetails->jobStatus = status;
-    if (state.statusModel)
-        state.statusModel->changeStatus(status, reason);
-}
-
-void DetailController::didCancelSliderReason(qint64 status)
-{
-    auto &state = Singleton::shared();
-    const TaskPtr task = state.selectedTaskDetails;
-    kit::Analytics::logEvent(QStringLiteral("task_failed_reason_cancelled"),
-                             {{QStringLiteral("Status"), task && task->jobStatus ? QString::number(*task->jobStatus) : QString()}});
-    if (state.statusModel)
-        state.statusModel->viewShowStatus = 2;
-    hideWaitingView();
-    if (task)
-        task->jobStatus = status;
 }
 
 // ---- The delivery scanner ----

@@ -2,6 +2,9 @@
 // closing, the status-button hint and fan, the keyboard, and which controls a task gets.
 #include "DetailScreenFixture.h"
 
+#include "SimTaskBoard.h"
+
+#include "detail/ChangeStatusViewController.h"
 #include "detail/CustomSlider.h"
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"
@@ -22,6 +25,7 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
 
+#include <QLineEdit>
 #include <QScrollBar>
 
 namespace drovel::test {
@@ -460,6 +464,84 @@ TEST_F(DetailScreen, ATaskThatIsNotNextShowsTheStripInsteadOfButtons)
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->text(), QStringLiteral("Please complete the previous Task before you can start this one."));
     EXPECT_FALSE(screen->positiveStatusButton->isVisibleTo(screen->view()));
+}
+
+TEST_F(DetailScreen, TheStatusListSendsItsChoiceAndClosesOnlyForAnEndingOne)
+{
+    struct Case {
+        qint64 from;
+        qint64 to;
+        bool closes;
+    };
+    for (const Case &c : {Case{0, 7, false}, Case{4, 2, true}}) {
+        sim.taskBoard().setStatus(990001, int(c.from));
+        DetailController *screen = open(showcase(c.from));
+        ASSERT_TRUE(screen);
+        sim.clearRequests();
+        messages.clear();
+        screen->requestStatusChange(c.to, QString());
+        ASSERT_TRUE(settle([&] { return !messages.isEmpty(); })) << c.to;
+        const auto sent = sim.requests(QStringLiteral("fleet/change_job_status"));
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].parameters.value("job_id").toInteger(), 990001);
+        EXPECT_FALSE(sent[0].parameters.contains("reason"));
+        settle([&] { return !home->presentedViewController() || !c.closes; });
+        EXPECT_EQ(home->presentedViewController() == nullptr, c.closes) << c.to;
+        EXPECT_EQ(Singleton::shared().selectedTaskDetails->jobStatus, c.to);
+        if (home->presentedViewController()) {
+            home->dismiss(false);
+            settle();
+        }
+    }
+}
+
+TEST_F(DetailScreen, ReasonsAreAskedFromTheAgentsListOrByAlert)
+{
+    changeAgent([](FleetInfoDetails &a) { a.cancelReasons = {QStringLiteral("Closed"), QStringLiteral("Refused")}; });
+    DetailController *screen = open(showcase(4));
+    ASSERT_TRUE(screen);
+    screen->askFailOrCancelReason(4, addReasonText());
+    ASSERT_TRUE(screen->changeStatusVC);
+    EXPECT_EQ(screen->changeStatusVC->cancelReasons, (QStringList{"Closed", "Refused", "Other"}));
+    EXPECT_TRUE(screen->changeStatusVC->isFromSlider);
+    screen->clearStatusView();
+
+    // Without the agent's reasons: spaces are no reason on the negative road, but are sent from the list.
+    changeAgent([](FleetInfoDetails &a) { a.cancelReasons.clear(); });
+    sim.clearRequests();
+    screen->requestStatusChange(9, addReasonText());
+    auto *alert = qobject_cast<kit::AlertController *>(screen->presentedViewController());
+    ASSERT_TRUE(alert && !alert->textFields().isEmpty());
+    alert->textFields().first()->setText(QStringLiteral("   "));
+    alert->triggerAction(submitText().toUpper());
+    ASSERT_TRUE(settle([&] { return !sim.requests(QStringLiteral("fleet/change_job_status")).isEmpty(); }));
+    EXPECT_EQ(sim.requests(QStringLiteral("fleet/change_job_status")).first().parameters.value("reason").toString(),
+              QStringLiteral("   "));
+
+    // The canceled task closed its screen; the next one asks on the negative road.
+    settle([&] { return !home->presentedViewController(); });
+    screen = open(showcase(4));
+    ASSERT_TRUE(screen);
+    sim.clearRequests();
+    screen->askFailOrCancelReason(4, addReasonText());
+    alert = qobject_cast<kit::AlertController *>(screen->presentedViewController());
+    ASSERT_TRUE(alert && !alert->textFields().isEmpty());
+    alert->textFields().first()->setText(QStringLiteral("   "));
+    alert->triggerAction(submitText().toUpper());
+    pause();
+    EXPECT_TRUE(sim.requests(QStringLiteral("change_job_status")).isEmpty());
+    EXPECT_TRUE(sim.requests(QStringLiteral("fleet/change_job_status")).isEmpty());
+}
+
+TEST_F(DetailScreen, WithoutAJobTheChangeGoesWithoutItsId)
+{
+    DetailController *screen = open(showcase(4));
+    ASSERT_TRUE(screen);
+    screen->jobId.reset();
+    sim.clearRequests();
+    screen->changeJobStatus(1, QString());
+    ASSERT_TRUE(settle([&] { return !sim.requests(QStringLiteral("fleet/change_job_status")).isEmpty(); }));
+    EXPECT_FALSE(sim.requests(QStringLiteral("fleet/change_job_status")).first().parameters.contains("job_id"));
 }
 
 } // namespace drovel::test

@@ -89,6 +89,8 @@ QList<PlatformSim::Route> taskStateRoutes(const PlatformSim &sim)
     const QString post = QStringLiteral("POST");
     return {{QStringLiteral("change_job_status"), post, {QStringLiteral("job_id"), QStringLiteral("job_status")}, true,
              changeJobStatus},
+            // The status list's change: the same board, so a refused step answers as the other does.
+            {QStringLiteral("fleet/change_job_status"), post, {QStringLiteral("job_status")}, true, changeJobStatus},
             {QStringLiteral("view_task_via_id"), post, {QStringLiteral("job_id")}, true, viewTask}};
 }
 

@@ -1,0 +1,240 @@
+// A status change by its two roads: the negative choice with its reason, handed back to the
+// workflow; and the status list, sent by the screen itself with its reply handled here.
+#include "detail/DetailController.h"
+
+#include "detail/ChangeStatusViewController.h"
+#include "detail/JobStatus.h"
+#include "detail/StatusModel.h"
+#include "net/APIPaths.h"
+#include "net/RequestBuilder.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Analytics.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Storyboard.h"
+
+#include <QLineEdit>
+
+namespace drovel {
+
+namespace {
+QStringList reasonsWithOther(const QStringList &reasons) { return reasons + QStringList{otherReasonText()}; }
+
+QStringList agentReasons()
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    return agent ? agent->cancelReasons : QStringList();
+}
+
+QString replyMessage(const QJsonObject &reply)
+{
+    const std::optional<QString> message = json::text(reply, replyKey::message);
+    return message ? *message : unableToProcessText();
+}
+} // namespace
+
+void DetailController::showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider)
+{
+    if (changeStatusVC)
+        return;
+    auto *popup = qobject_cast<ChangeStatusViewController *>(
+        homeStoryboard().instantiateViewController(QStringLiteral("ChangeStatusViewController")));
+    if (!popup)
+        return;
+    changeStatusVC = popup;
+    popup->statusViewClear = this;
+    popup->statusType = {kind};
+    popup->showSubmitCancelButton = true;
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    if (kind == StatusType::reasonType) {
+        popup->headingLabelText = reasonText();
+        popup->selectedJobStatus = status;
+        popup->cancelReasons = reasons;
+        popup->isFromSlider = fromSlider;
+    } else if (kind == StatusType::jobStatusType && task) {
+        if (task->jobStatus)
+            if (const std::optional<JobStatus> current = jobStatusFromRawValue(*task->jobStatus))
+                popup->selectedStatus = *current;
+        popup->jobId = task->jobId;
+    }
+    popup->setParent(this);
+    popup->view()->setParent(view());
+    popup->view()->setGeometry(QRect(QPoint(0, 0), constants::screenBounds().size().toSize()));
+    popup->view()->show();
+    popup->view()->raise();
+}
+
+void DetailController::askReasonByAlert(const QString &placeholder, std::function<void(const QString &)> submitted,
+                                        std::function<void()> discarded)
+{
+    auto *alert = new kit::AlertController(addReasonText(), QString());
+    alert->addTextField([placeholder](QLineEdit *field) { field->setPlaceholderText(placeholder); });
+    QPointer<kit::AlertController> asked(alert);
+    alert->addAction(kit::AlertAction(submitText().toUpper(), kit::AlertAction::Style::normal,
+                                      [asked, submitted](const kit::AlertAction &) {
+                                          submitted(asked && !asked->textFields().isEmpty()
+                                                        ? asked->textFields().first()->text()
+                                                        : QString());
+                                      }));
+    alert->addAction(kit::AlertAction(discardText().toUpper(), kit::AlertAction::Style::cancel,
+                                      [discarded](const kit::AlertAction &) {
+                                          if (discarded)
+                                              discarded();
+                                      }));
+    if (presentedViewController())
+        dismiss(false);
+    present(alert, true);
+}
+
+// ---- The negative road ----
+
+void DetailController::askFailOrCancelReason(qint64 previousStatus, const QString &prompt)
+{
+    const QStringList reasons = agentReasons();
+    if (!reasons.isEmpty()) {
+        showChangeStatusScreen(StatusType::reasonType, reasonsWithOther(reasons), previousStatus, true);
+        return;
+    }
+    QPointer<DetailController> self(this);
+    askReasonByAlert(
+        prompt,
+        [self, previousStatus](const QString &text) {
+            if (!self)
+                return;
+            if (text.trimmed().isEmpty()) {
+                if (auto &statusModel = Singleton::shared().statusModel)
+                    statusModel->confirmNegativeStatus(previousStatus, reasonMandatoryText());
+                return;
+            }
+            self->submitNegativeReason(previousStatus, text);
+        },
+        [self, previousStatus] {
+            if (self)
+                self->restoreStatusAfterCancel(previousStatus);
+        });
+}
+
+void DetailController::submitNegativeReason(qint64 previousStatus, const QString &reason)
+{
+    auto &state = Singleton::shared();
+    const TaskPtr task = state.selectedTaskDetails;
+    if (!task || !state.statusModel)
+        return;
+    StatusModel &statusModel = *state.statusModel;
+    statusModel.viewShowStatus = 3;
+    showWaitingView();
+    qint64 status = 9;
+    if (task->jobStatus == 3) {
+        statusModel.dictionary[QStringLiteral("description")] = failedText() + QLatin1Char(' ') + atText();
+        statusModel.taskUpdatingStatus = QStringLiteral("Failed");
+        task->jobStatus = previousStatus;
+        kit::Analytics::logEvent(QStringLiteral("task_failed_reason_submitted"), {{QStringLiteral("Status"), QStringLiteral("Failed")}});
+        status = 3;
+    } else {
+        kit::Analytics::logEvent(QStringLiteral("task_failed_reason_submitted"), {{QStringLiteral("Status"), QStringLiteral("Cancelled")}});
+        task->jobStatus = previousStatus;
+        statusModel.dictionary[QStringLiteral("description")] = canceledText() + QLatin1Char(' ') + atText();
+        statusModel.taskUpdatingStatus = QStringLiteral("Cancelled");
+    }
+    // The task keeps its previous status until the workflow has the change confirmed.
+    statusModel.changeStatus(status, reason);
+}
+
+// ---- The status list ----
+
+void DetailController::requestStatusChange(qint64 status, const QString &prompt)
+{
+    if (status != 3 && status != 9) {
+        changeJobStatus(status, QString());
+        return;
+    }
+    const QStringList reasons = agentReasons();
+    if (!reasons.isEmpty()) {
+        showChangeStatusScreen(StatusType::reasonType, reasonsWithOther(reasons), status, false);
+        return;
+    }
+    QPointer<DetailController> self(this);
+    askReasonByAlert(
+        prompt,
+        [self, status](const QString &text) {
+            if (!self)
+                return;
+            // Here any character counts, spaces too.
+            if (text.isEmpty())
+                self->requestStatusChange(status, reasonMandatoryText());
+            else
+                self->changeJobStatus(status, text);
+        },
+        {});
+}
+
+void DetailController::changeJobStatus(qint64 status, const QString &reason)
+{
+    QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+                           {QStringLiteral("job_status"), status}};
+    if (jobId)
+        parameters.insert(QStringLiteral("job_id"), *jobId);
+    if (!reason.isEmpty())
+        parameters.insert(QStringLiteral("reason"), reason);
+    ActivityIndicator::show();
+    QPointer<DetailController> self(this);
+    sendJSONRequest(api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
+                    [self, status](bool success, const QJsonObject &reply) {
+                        kit::Dispatch::main([self, success, reply, status] {
+                            if (self)
+                                self->onChangeJobStatusResponse(success, reply, status);
+                        });
+                    });
+}
+
+void DetailController::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status)
+{
+    ActivityIndicator::hide();
+    auto &state = Singleton::shared();
+    if (!success) {
+        state.showErrorMessage(replyMessage(reply), ERROR_TYPE::error);
+        return;
+    }
+    const std::optional<qint64> answered = json::wholeNumber(reply, replyKey::status);
+    if (answered == 101) {
+        showSessionExpiredAlert(reply.value(replyKey::message).toString());
+        return;
+    }
+    if (answered != 200) {
+        state.showErrorMessage(replyMessage(reply), ERROR_TYPE::error);
+        return;
+    }
+    if (const std::optional<QString> message = json::text(reply, replyKey::message))
+        state.showErrorMessage(*message, ERROR_TYPE::success);
+    const TaskPtr task = state.selectedTaskDetails;
+    if (!task || !state.statusModel)
+        return;
+    StatusModel &statusModel = *state.statusModel;
+    const qint64 job = task->jobId.value_or(0);
+    const std::optional<qint64> acceptValue = task->acceptOptionalField ? task->acceptOptionalField->value : std::nullopt;
+    if (status == 6) {
+        statusModel.applyStatusResult(6, job, false, false, acceptValue, false);
+        statusModel.checkAutoArrival(6, task);
+        dismissDetail();
+    } else if (status == 7) {
+        statusModel.applyStatusResult(7, job, false, false, 0, false);
+        statusModel.checkAutoArrival(7, task);
+    } else {
+        if (task->isRouted == 1)
+            runRefreshHandle();
+        statusModel.applyStatusResult(status, job, false, false, acceptValue, false);
+        statusModel.checkAutoArrival(status, task);
+        if (status == 2 || status == 3 || status == 8 || status == 9)
+            dismissDetail();
+    }
+    state.addSelectedTaskToUnsuccessfulGroup();
+    statusModel.updateStatusView();
+}
+
+} // namespace drovel
