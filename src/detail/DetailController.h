@@ -8,6 +8,7 @@
 #include "detail/StatusModelDelegate.h"
 #include "detail/StatusType.h"
 #include "detail/StatusViewClear.h"
+#include "detail/InvoiceControllerDelegate.h"
 #include "detail/TaskOTPControllerDelegate.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
@@ -73,6 +74,7 @@ class DetailController : public kit::ViewController,
                          public TemplateControllerDelegate,
                          public NoInternetConnectionDelegate,
                          public TaskOTPControllerDelegate,
+                         public InvoiceControllerDelegate,
                          public kit::MurmoDelegate {
     Q_OBJECT
 public:
@@ -224,7 +226,11 @@ public:
     void askFailOrCancelReason(qint64 previousStatus, const QString &prompt) override;
     void askOpenPickupTask(const QString &message, qint64 pickupJobId) override;
     void refreshAndMinimiseSheet() override;
-    void handleStatusChanged(bool earningsShown) override;
+    void handleStatusChanged(bool skipInvoice) override;
+    bool advanceToNextRelatedTask();
+    bool fetchInvoiceIfDue(bool skip);
+    void invoiceControllerDidClose() override;
+    void onCompletionSummaryDismissed(bool flag);
     void presentCompletedTaskEarnings(const QList<FormulaFieldsPtr> &earnings, const QList<FormulaFieldsPtr> &pricing,
                                       const QString &totalDistance, const QString &totalDuration, bool flag,
                                       qint64 ratingComments) override;

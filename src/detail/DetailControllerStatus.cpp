@@ -465,54 +465,12 @@ void DetailController::askOpenPickupTask(const QString &message, qint64 pickupJo
     present(alert, true);
 }
 
-void DetailController::refreshAndMinimiseSheet()
-{
-    rebuildDetailTable();
-    showWaitingView();
-    moveDetailSheet(jobDetailsView, minimizeOrigin);
-    QPointer<DetailController> self(this);
-    kit::Dispatch::mainAfter(1.0, [self] {
-        if (self)
-            self->refreshStatusButtons();
-    });
-}
-
-void DetailController::handleStatusChanged(bool)
-{
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task)
-        return;
-    rebuildDetailTable();
-    if (task->jobStatus == 2 && task->jobType == 0 && task->deliveryJobId.value_or(0) >= 1) {
-        kit::NotificationCenter::defaultCenter().post(notificationName::pickupDeliveryTask);
-        return;
-    }
-    auto &statusModel = Singleton::shared().statusModel;
-    if (task->jobStatus == 2 && invoiceModel && statusModel) {
-        std::weak_ptr<StatusModel> weak = statusModel;
-        invoiceModel->getInvoiceHTML(false, [weak](const InvoiceModel::Result &result) {
-            if (auto model = weak.lock())
-                model->onInvoiceResult(result);
-        });
-    }
-}
-
 void DetailController::presentCompletedTaskEarnings(const QList<FormulaFieldsPtr> &, const QList<FormulaFieldsPtr> &,
                                                     const QString &, const QString &, bool, qint64)
 {
     // The summary screen belongs to the earnings feature; until it is there the detail stays.
     if (kit::ViewController *summary = sceneOrNone(QStringLiteral("CompletedTaskEarningController")))
         present(summary, true);
-}
-
-void DetailController::presentInvoice()
-{
-    refreshStatusButtons();
-    if (kit::ViewController *invoice = sceneOrNone(QStringLiteral("InvoiceController"))) {
-        const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-        invoice->setProperty("titleName", task && task->jobId ? QString::number(*task->jobId) : QString());
-        present(invoice, true);
-    }
 }
 
 void DetailController::showStatusSyncAlert(qint64 status, const QString &reason, const QString &message)

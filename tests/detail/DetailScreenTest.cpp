@@ -544,4 +544,82 @@ TEST_F(DetailScreen, WithoutAJobTheChangeGoesWithoutItsId)
     EXPECT_FALSE(sim.requests(QStringLiteral("fleet/change_job_status")).first().parameters.contains("job_id"));
 }
 
+TEST_F(DetailScreen, AFinishedPickupMovesToItsDeliveryOrPointsToIt)
+{
+    TaskPtr pickup = showcase(2);
+    pickup->jobType = 0;
+    pickup->deliveryJobId = 990002;
+    pickup->isRouted = 0;
+    TaskPtr delivery = showcase(7);
+    delivery->jobId = 990002;
+    delivery->jobType = 1;
+    int pointed = 0;
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::pickupDeliveryTask,
+                                                         [&](const kit::Notification &) { ++pointed; });
+    Singleton::shared().selectedTaskRelatedArray = QList<TaskPtr>{pickup, delivery};
+    DetailController *screen = open(pickup);
+    ASSERT_TRUE(screen);
+    screen->handleStatusChanged(false);
+    EXPECT_EQ(Singleton::shared().selectedTaskDetails, delivery);
+    EXPECT_EQ(screen->jobId, 990002);
+    EXPECT_EQ(pointed, 0);
+
+    // Without a next task the controls point to the delivery.
+    Singleton::shared().selectedTaskRelatedArray = QList<TaskPtr>{pickup};
+    Singleton::shared().selectedTaskDetails = pickup;
+    screen->jobId = pickup->jobId;
+    screen->handleStatusChanged(false);
+    EXPECT_EQ(pointed, 1);
+    const auto &statusModel = Singleton::shared().statusModel;
+    EXPECT_EQ(statusModel->viewShowStatus, 3);
+    EXPECT_EQ(statusModel->acceptTitle, goToDeliveryText());
+    EXPECT_FALSE(statusModel->rejectTitle.has_value());
+    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    Singleton::shared().selectedTaskRelatedArray.reset();
+}
+
+TEST_F(DetailScreen, RoutedTasksAdvanceOnlyInRouteOrder)
+{
+    const auto routed = [](qint64 id, qint64 routeValue) {
+        TaskPtr t = showcase(1);
+        t->jobId = id;
+        t->isRouted = 1;
+        t->routeValue = routeValue;
+        return t;
+    };
+    DetailController *screen = open(routed(1, 5));
+    ASSERT_TRUE(screen);
+    struct Case {
+        qint64 ownRoute, nextRoute;
+        bool last;
+        bool advances;
+    };
+    for (const Case &c : {Case{5, 5, false, true}, Case{6, 5, false, true}, Case{4, 5, false, false}, Case{5, 0, true, false}}) {
+        TaskPtr own = routed(1, c.ownRoute);
+        QList<TaskPtr> related{own};
+        if (!c.last)
+            related << routed(2, c.nextRoute);
+        Singleton::shared().selectedTaskRelatedArray = related;
+        Singleton::shared().selectedTaskDetails = own;
+        screen->jobId = 1;
+        EXPECT_EQ(screen->advanceToNextRelatedTask(), c.advances) << c.ownRoute << " " << c.nextRoute;
+        EXPECT_EQ(screen->jobId, c.advances ? 2 : 1);
+    }
+    Singleton::shared().selectedTaskRelatedArray.reset();
+}
+
+TEST_F(DetailScreen, TheSummarysEndClosesOrContinuesWithoutTheInvoice)
+{
+    DetailController *screen = open(showcase(2));
+    ASSERT_TRUE(screen);
+    int responses = 0;
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::jobResponse,
+                                                         [&](const kit::Notification &) { ++responses; });
+    screen->onCompletionSummaryDismissed(true);
+    settle([&] { return !home->presentedViewController(); });
+    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    EXPECT_EQ(responses, 1);
+    EXPECT_FALSE(home->presentedViewController());
+}
+
 } // namespace drovel::test
