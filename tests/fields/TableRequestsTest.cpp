@@ -305,7 +305,9 @@ TEST_F(TableRequests, ALateReplyDoesNotReachAClosedScreen)
     first->buttonAction(first->firstButton);
     root->dismiss(false);
     kit::Dispatch::drainMain();
-    sim.setFailure(path, std::nullopt);
+    // The held request ends only when the stand-in goes (a dropped connection), long after the
+    // screen has: whether it had left yet or not, its end reaches nobody.
+    sim.stop();
     settle(120);
     EXPECT_TRUE(messages.isEmpty());
 }
