@@ -126,10 +126,11 @@ bool DetailController::isSliderTask() const
     return !task || (task->sliderOptionalField && task->sliderOptionalField->value == 1);
 }
 
+bool DetailController::isFinished(const TaskPtr &task) { return task && TaskDataModel::isFinishedStatus(task->jobStatus); }
+
 bool DetailController::isFinishedTask() const
 {
-    const TaskPtr &task = currentTask ? currentTask : Singleton::shared().selectedTaskDetails;
-    return task && TaskDataModel::isFinishedStatus(task->jobStatus);
+    return isFinished(currentTask ? currentTask : Singleton::shared().selectedTaskDetails);
 }
 
 bool DetailController::isSheetMinimised() const

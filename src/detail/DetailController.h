@@ -210,6 +210,8 @@ public:
     void hideStatusButtons(bool finished);
     // The delivery scanner, opened with the frame of the screen; the status it may restore.
     void openDeliveryScanner();
+    // The barcode scanner over the screen, answering with the table position; none without its nib.
+    QWidget *openScanner(const kit::IndexPath &path);
     // The scan of the delivery barcode belongs to no table row.
     static constexpr kit::IndexPath deliveryScanPath{-1, -1};
     void showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider);
@@ -429,6 +431,7 @@ private:
     void removeObservers();
     bool isSliderTask() const;
     bool isFinishedTask() const;
+    static bool isFinished(const TaskPtr &task);
     kit::Storyboard homeStoryboard() const;
     // The reason alert of both roads: a text field with the placeholder, submit and discard.
     void askReasonByAlert(const QString &placeholder, std::function<void(const QString &text)> submitted,
@@ -438,7 +441,7 @@ private:
 
     // Writes the selected task to the store as holding offline changes; false when it could not.
     enum class Stored { updated, inserted, failed };
-    Stored storeTaskOffline();
+    Stored storeTaskOffline(qint64 sync = 0);
     CustomFieldsPtr customField(int fieldIndex) const;
     int sectionOf(int fieldIndex) const;
     void keepDocumentAfterNoAnswer(int fieldIndex, const QString &localPath);

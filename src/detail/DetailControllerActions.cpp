@@ -201,21 +201,7 @@ void DetailController::deleteImage(int itemIndex)
 void DetailController::scanBarcodeWithCameraCheck(const kit::IndexPath &path)
 {
     endEditing();
-    auto *scanner = kit::Nib::exists(ScannerView::nibName) ? kit::Nib::loadFirst<QWidget>(ScannerView::nibName) : nullptr;
-    auto *seam = dynamic_cast<ScannerView *>(scanner);
-    if (!seam) {
-        delete scanner;
-        return;
-    }
-    scanView = scanner;
-    scanner->setParent(view());
-    scanner->setGeometry(view()->rect());
-    seam->setDelegate(this);
-    seam->setIndexPath(path);
-    scanner->show();
-    scanner->raise();
-    seam->setScanView();
-    seam->setManualScanField();
+    openScanner(path);
 }
 
 // ---- Capture views ----

@@ -22,8 +22,6 @@ namespace {
 constexpr double kNextTaskPause = 0.3;
 constexpr double kLinkedTaskPause = 1.0;
 
-bool isFinished(const TaskPtr &task) { return task && TaskDataModel::isFinishedStatus(task->jobStatus); }
-
 bool invoiceDue(const TaskPtr &task)
 {
     const auto agent = Singleton::shared().fleetDetails.load();

@@ -38,8 +38,6 @@ const QColor stripColor(214, 78, 71);
 const QColor negativeStatusColor(229, 57, 53);
 const QColor positiveSliderColor(44, 159, 44);
 
-bool isFinished(const TaskPtr &task) { return task && TaskDataModel::isFinishedStatus(task->jobStatus); }
-
 // The agent's list must be worked in order: without settings, or when they say so.
 bool orderEnforced()
 {
@@ -161,25 +159,31 @@ void DetailController::verifyDeliveryBarcodeThenProceed()
     openDeliveryScanner();
 }
 
-void DetailController::openDeliveryScanner()
+QWidget *DetailController::openScanner(const kit::IndexPath &path)
 {
     auto *scanner = kit::Nib::exists(ScannerView::nibName) ? kit::Nib::loadFirst<QWidget>(ScannerView::nibName) : nullptr;
     auto *seam = dynamic_cast<ScannerView *>(scanner);
     if (!seam) {
         delete scanner;
-        return;
+        return nullptr;
     }
-    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    m_statusBeforeScan = task ? task->jobStatus.value_or(0) : 0;
     scanView = scanner;
     scanner->setParent(view());
     scanner->setGeometry(view()->rect());
     seam->setDelegate(this);
-    seam->setIndexPath(deliveryScanPath);
+    seam->setIndexPath(path);
     scanner->show();
     scanner->raise();
     seam->setScanView();
     seam->setManualScanField();
+    return scanner;
+}
+
+void DetailController::openDeliveryScanner()
+{
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    m_statusBeforeScan = task ? task->jobStatus.value_or(0) : 0;
+    openScanner(deliveryScanPath);
 }
 
 // ---- The controls for the task's status ----

@@ -40,16 +40,16 @@ const QString kDelete = QStringLiteral("delete");
 const QString kDocExist = QStringLiteral("DocExist");
 } // namespace
 
-DetailController::Stored DetailController::storeTaskOffline()
+DetailController::Stored DetailController::storeTaskOffline(qint64 sync)
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!task || !task->jobId)
         return Stored::failed;
     auto &store = DatabaseManager::shared();
-    if (store.updateTask(*task->jobId, *task, 0))
+    if (store.updateTask(*task->jobId, *task, sync))
         return Stored::updated;
     const std::optional<QString> date = NetworkingHelper::shared().currentDate;
-    if (date && store.saveTask(*task, *task->jobId, *date, 0))
+    if (date && store.saveTask(*task, *task->jobId, *date, sync))
         return Stored::inserted;
     return Stored::failed;
 }
@@ -709,17 +709,10 @@ void DetailController::deleteCustomFieldAttachmentOffline(int itemIndex, int fie
         return;
     }
     // The attachment never left the device: its own row now says what to do.
-    auto &store = DatabaseManager::shared();
-    const auto storeWith = [&](qint64 flag) {
-        if (store.updateTask(*task->jobId, *task, flag))
-            return Stored::updated;
-        const std::optional<QString> date = NetworkingHelper::shared().currentDate;
-        return date && store.saveTask(*task, *task->jobId, *date, flag) ? Stored::inserted : Stored::failed;
-    };
     if (rowType == 3) {
         removeImageAt(*field, itemIndex);
         field->fleetData.clear();
-        storeWith(0);
+        storeTaskOffline(0);
         model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
         return;
     }
@@ -732,7 +725,7 @@ void DetailController::deleteCustomFieldAttachmentOffline(int itemIndex, int fie
         field->fleetData = status;
         field->data = status;
     }
-    switch (storeWith(sync)) {
+    switch (storeTaskOffline(sync)) {
     case Stored::updated:
         if (removal) {
             if (rowType == 5) {

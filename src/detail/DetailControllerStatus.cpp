@@ -48,8 +48,6 @@ constexpr double kHintDelay = 0.1;
 constexpr double kHintHide = 2.5;
 constexpr int kHintShows = 10;
 constexpr double kSliderBottom = 90;
-constexpr double kStatusTextPause = 1.0;
-const QColor negativeStatusColor(229, 57, 53);
 const QString hintCountKey = QStringLiteral("buttonCountOnTaskDetailToShow");
 
 double screenHeight() { return screenBounds().height(); }
