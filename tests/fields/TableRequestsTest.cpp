@@ -10,7 +10,9 @@
 
 #include "kit/ui/AlertController.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace drovel::test {
@@ -303,13 +305,16 @@ TEST_F(TableRequests, ALateReplyDoesNotReachAClosedScreen)
     sim.setFailure(path, sim::Failure::timeout);
     TaskTableButton *first = bar(0);
     first->buttonAction(first->firstButton);
+    const QPointer<TaskTableController> closed(screen);
     root->dismiss(false);
     kit::Dispatch::drainMain();
-    // The held request ends only when the stand-in goes (a dropped connection), long after the
-    // screen has: whether it had left yet or not, its end reaches nobody.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closed.isNull());
+    // The held request ends only when the stand-in goes (a dropped connection), after the screen
+    // has: its end reaches nobody.
     sim.stop();
     settle(120);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 } // namespace
