@@ -225,4 +225,23 @@ Data nestedConditionalData(const QList<int> &conditionalIndices, int governingIn
     return placeholder();
 }
 
+QString checkboxState(const CustomFields &field) { return checkboxAnswer(field); }
+
+const QList<CustomFieldsPtr> *currentGroup(const CustomFields &field)
+{
+    int position = -1;
+    if (field.dataType == checkboxType) {
+        position = int(field.chliditems.indexOf(checkboxAnswer(field)));
+    } else if (field.dataType == dropdownType) {
+        if (field.data.split(QLatin1Char(',')).size() != 1)
+            return nullptr;
+        position = int(field.dropdown.indexOf(field.data));
+    } else {
+        return nullptr;
+    }
+    const auto &all = branches(field);
+    position = std::max(position, 0);
+    return position < all.size() ? &all.at(position) : nullptr;
+}
+
 } // namespace drovel::conditionalData

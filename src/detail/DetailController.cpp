@@ -210,6 +210,23 @@ void DetailController::viewWillDisappear(bool animated)
 void DetailController::addObservers()
 {
     removeObservers();
+    observeKeyboard();
+    auto &centre = kit::NotificationCenter::defaultCenter();
+    QPointer<DetailController> self(this);
+    centre.addObserver(this, notificationName::reloadTaskTableForImageSection, [self](const kit::Notification &) {
+        if (self)
+            self->reloadImageSection();
+    });
+    centre.addObserver(this, notificationName::reloadDetailTable, [self](const kit::Notification &) {
+        if (self)
+            self->reloadDetailTable();
+    });
+    m_observed << notificationName::reloadTaskTableForImageSection << notificationName::reloadDetailTable;
+}
+
+void DetailController::observeKeyboard()
+{
+    stopObservingKeyboard();
     auto &centre = kit::NotificationCenter::defaultCenter();
     QPointer<DetailController> self(this);
     centre.addObserver(this, kit::Keyboard::willShowNotification, [self](const kit::Notification &n) {
@@ -220,16 +237,16 @@ void DetailController::addObservers()
         if (self)
             self->keyboardWillHide(n.userInfo);
     });
-    centre.addObserver(this, notificationName::reloadTaskTableForImageSection, [self](const kit::Notification &) {
-        if (self)
-            self->reloadImageSection();
-    });
-    centre.addObserver(this, notificationName::reloadDetailTable, [self](const kit::Notification &) {
-        if (self)
-            self->reloadDetailTable();
-    });
-    m_observed = {kit::Keyboard::willShowNotification, kit::Keyboard::willHideNotification,
-                  notificationName::reloadTaskTableForImageSection, notificationName::reloadDetailTable};
+    m_observed << kit::Keyboard::willShowNotification << kit::Keyboard::willHideNotification;
+}
+
+void DetailController::stopObservingKeyboard()
+{
+    auto &centre = kit::NotificationCenter::defaultCenter();
+    for (const QString &name : {kit::Keyboard::willShowNotification, kit::Keyboard::willHideNotification}) {
+        centre.removeObserver(this, name);
+        m_observed.removeAll(name);
+    }
 }
 
 void DetailController::removeObservers()

@@ -278,7 +278,8 @@ public:
     void openDropdownFieldAfterDelay(int fieldIndex) override;
     void callTelephoneField(const QString &number, int fieldIndex) override;
     void composeMail(const QString &address) override;
-    void saveTextCustomField(int fieldIndex, const QString &text, const QString &dataType) override;
+    void saveTextCustomField(int fieldIndex, const QString &value, std::optional<int> rowIndex,
+                             const QString &kind) override;
     void saveNotesCustomField(int fieldIndex, const QString &text) override;
 
     // ---- SignatureDelegate ----
@@ -299,8 +300,8 @@ public:
     void dismissImagePreview() override;
     void deleteImageActionFromImages(int index, std::optional<int> collectionViewIndex) override;
     void deleteImageActionFromCustomField(int index, std::optional<int> collectionViewIndex) override;
-    void pickerDidCancel() override;
-    void pickerDidSelectDate(const QString &date) override;
+    void pickerDidCancel() override { pickerCancelled(); }
+    void pickerDidSelectDate(const QString &date) override { pickerDone(date); }
     void didSelectItem(const QString &value, qint64 tag, bool isCancelled, qint64 typeForCountryOrCurreny,
                        int index) override;
     void peerChatUnreadCountChanged(const QString &uniqueChatId, int count) override;
@@ -350,9 +351,25 @@ public:
     void uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex, const ConditionalData &conditional);
     void saveUploadedAudioField(const QString &address, int fieldIndex, const ConditionalData &conditional);
 
-    // ---- Values and task details ----
-    void updateCustomField(const QString &label, qint64 jobId, const QString &value, int fieldIndex, int secondIndex,
-                           const QString &dataType, const ConditionalData &conditional, const ConditionalData &nested);
+    // ---- Field values ----
+    // Sends the value, or keeps it for the next sync when there is no network.
+    void updateCustomField(const QString &label, qint64 jobId, const QString &value, int fieldIndex,
+                           std::optional<int> rowIndex, const QString &kind, const ConditionalData &conditional,
+                           const ConditionalData &extra);
+    // Swaps the rows of a conditional checkbox's groups for its new state; the new group's position.
+    int exchangeCheckboxRows(int fieldIndex, const QString &state);
+    void pickerCancelled();
+    void pickerDone(const QString &dateText);
+    void saveDateField(const QString &dateText, int fieldIndex);
+    void audioFieldDeleted(const QJsonObject &reply, int fieldIndex);
+    void openDropdownField(int fieldIndex);
+    void applyDropdownChoice(const QString &value, int fieldIndex, int position);
+    ConditionalData dropdownConditionalData(int fieldIndex) const;
+    void exchangeDropdownRows(int fieldIndex, int position);
+    // The open date sheet; the field it edits is its "tag".
+    QPointer<CustomDatePicker> customPicker;
+
+    // ---- Task details ----
     void addTaskDetail(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
                        const QString &imagePath, const QString &extraText);
     void onTaskDetailFileUploaded(bool success, const QString &fileURL, const QString &timeStamp, const QString &text,
@@ -429,6 +446,8 @@ private:
     void setTableBottom(double bottom);
     void addObservers();
     void removeObservers();
+    void observeKeyboard();
+    void stopObservingKeyboard();
     bool isSliderTask() const;
     bool isFinishedTask() const;
     static bool isFinished(const TaskPtr &task);
@@ -467,6 +486,8 @@ private:
     QPointer<QWidget> m_sliderFloor;
     QList<QString> m_observed;
     bool m_directionBusy = false;
+    // Set while a save ends the editing that asked for it, so the ending does not save again.
+    bool m_endingFieldEdit = false;
     qint64 m_statusBeforeScan = 0;
 };
 

@@ -44,15 +44,6 @@ namespace drovel {
 using namespace constants;
 using colors::themeColor;
 
-namespace {
-CustomFieldsPtr selectedField(int index)
-{
-    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    if (!task || !task->customFieldArray || index < 0 || index >= task->customFieldArray->size())
-        return nullptr;
-    return task->customFieldArray->at(index);
-}
-} // namespace
 
 // ---- Banners ----
 
@@ -257,7 +248,7 @@ void DetailController::signatureSaved(const QString &fileName, const QImage &ima
 
 void DetailController::recordingResetRequested(int fieldIndex)
 {
-    if (const CustomFieldsPtr field = selectedField(fieldIndex)) {
+    if (const CustomFieldsPtr field = customField(fieldIndex)) {
         field->addedAudioArray.clear();
         if (model)
             model->reloadCustomFieldSections(fieldIndex + model->countBeforeCustomFields.value_or(0), -1);
@@ -314,63 +305,6 @@ void DetailController::saveImageWithCaption(const QString &caption, const QImage
 
 void DetailController::openDocumentMenu(int fieldIndex) { docIndex = fieldIndex; }
 
-void DetailController::showCustomDatePicker(CustomFields &, int fieldIndex) { currentSection = fieldIndex; }
-
-void DetailController::openDropdownFieldAfterDelay(int fieldIndex) { currentSection = fieldIndex; }
-
-void DetailController::pickerDidCancel() {}
-
-void DetailController::pickerDidSelectDate(const QString &date)
-{
-    if (const CustomFieldsPtr field = selectedField(currentSection))
-        saveTextCustomField(currentSection, date, field->dataType);
-}
-
-void DetailController::didSelectItem(const QString &value, qint64 tag, bool isCancelled, qint64, int)
-{
-    if (!isCancelled)
-        saveTextCustomField(int(tag), value, QStringLiteral("Dropdown"));
-}
-
-// ---- Field values ----
-
-void DetailController::saveTextCustomField(int fieldIndex, const QString &text, const QString &dataType)
-{
-    const CustomFieldsPtr field = selectedField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!field || !task || !model || !model->countBeforeCustomFields)
-        return;
-    if ((field->fleetData.isEmpty() ? field->data : field->fleetData) == text)
-        return;
-    field->fleetData = text;
-    updateCustomField(field->label, task->jobId.value_or(0), text, fieldIndex, 0, dataType,
-                      conditionalFieldData(fieldIndex + *model->countBeforeCustomFields), {});
-}
-
-void DetailController::saveNotesCustomField(int fieldIndex, const QString &text)
-{
-    saveTextCustomField(fieldIndex, text, QStringLiteral("Barcode"));
-}
-
-void DetailController::toggleCheckboxField(int fieldIndex, bool selected)
-{
-    saveTextCustomField(fieldIndex, selected ? QStringLiteral("true") : QStringLiteral("false"), QStringLiteral("Checkbox"));
-}
-
-void DetailController::updateChecklistField(int fieldIndex, int row)
-{
-    if (jobDetailsView)
-        jobDetailsView->sendChecklistUpdate(fieldIndex, row);
-}
-
-void DetailController::presentTaskTableController(int fieldIndex)
-{
-    if (kit::ViewController *table = sceneOrNone(QStringLiteral("TaskTableController"))) {
-        table->setProperty("fieldIndex", fieldIndex);
-        present(table, true);
-    }
-}
-
 void DetailController::showTaskEarnings()
 {
     if (kit::ViewController *earnings = sceneOrNone(QStringLiteral("EarningDetailController")))
@@ -397,7 +331,7 @@ void DetailController::showImagesPreview(int itemIndex, int fieldIndex, ImageTyp
         preview->setImages(names);
         preview->captionArray = task->addedCaptionArray.value_or(QList<CaptionPtr>());
         preview->isDeleteButtonHidden = TaskDataModel::isFinishedStatus(task->jobStatus);
-    } else if (const CustomFieldsPtr field = selectedField(fieldIndex)) {
+    } else if (const CustomFieldsPtr field = customField(fieldIndex)) {
         preview->setImages(field->imageArray);
         preview->captionArray = field->captionArray.value_or(QList<CaptionPtr>());
         preview->collectionViewTag = fieldIndex;

@@ -1,4 +1,4 @@
-// Values and task details on their way to the platform, and what the replies do to the task: a
+// Task details on their way to the platform, and what the replies do to the task: a
 // note's id, a task image kept or dropped, the spinner of the row that waited.
 #include "detail/DetailController.h"
 
@@ -53,27 +53,6 @@ int firstImageWithPath(const TaskPtr &task, const QString &path)
     return -1;
 }
 } // namespace
-
-void DetailController::updateCustomField(const QString &label, qint64 jobId, const QString &value, int fieldIndex,
-                                         int secondIndex, const QString &dataType, const ConditionalData &conditional,
-                                         const ConditionalData &)
-{
-    if (!model)
-        return;
-    if (!IJReachability::isConnectedToNetwork()) {
-        model->saveCustomFieldOffline(label, value, fieldIndex, conditional);
-        return;
-    }
-    QPointer<DetailModel> target = model;
-    const DetailModel::UpdateContext context{fieldIndex, dataType, secondIndex, label, value};
-    NetworkingHelper::shared().updateCustomField(
-        label, jobId, value, QString(), QString(), fieldIndex, conditional,
-        [target, context](bool success, const QJsonObject &reply) {
-            if (target)
-                target->onCustomFieldsUpdated(success, reply, context);
-        },
-        model);
-}
 
 // ---- Task details ----
 

@@ -61,7 +61,11 @@ void DetailModel::onCustomFieldsUpdated(bool success, const QJsonObject &reply, 
             return;
         const std::optional<qint64> replyJob = json::wholeNumber(reply, QStringLiteral("jobId"));
         const bool otherJob = replyJob && replyJob != task->jobId;
-        const std::optional<qint64> status = json::wholeNumber(reply, QStringLiteral("status"));
+        // An answered request carries the platform's reply under "response"; a refusal carries its
+        // status itself.
+        const QJsonValue response = reply.value(QStringLiteral("response"));
+        const QJsonObject answer = success && response.isObject() ? response.toObject() : reply;
+        const std::optional<qint64> status = json::wholeNumber(answer, QStringLiteral("status"));
         // Only the platform's 200 means the value is stored there; the request operation also
         // answers success for 210 and 101, which store nothing.
         if (success && status == 200) {
@@ -84,6 +88,13 @@ void DetailModel::onCustomFieldsUpdated(bool success, const QJsonObject &reply, 
             DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
             return;
         }
+        if (status == 101) {
+            // The session is over: nothing was stored, and the agent must sign in again.
+            const QString message = json::text(answer, QStringLiteral("message")).value_or(QString());
+            if (self->notesDelegate)
+                self->notesDelegate->showSessionExpiredAlert(message.isEmpty() ? invalidAccessTokenText() : message);
+            return;
+        }
         if (status == 999) {
             if (otherJob)
                 return;
@@ -91,7 +102,7 @@ void DetailModel::onCustomFieldsUpdated(bool success, const QJsonObject &reply, 
             return;
         }
         // Not stored: the platform's words, or the generic failure text.
-        const QString message = json::text(reply, QStringLiteral("message")).value_or(QString());
+        const QString message = json::text(answer, QStringLiteral("message")).value_or(QString());
         Singleton::shared().showErrorMessage(message.isEmpty() ? requestUnprocessedText() : message, ERROR_TYPE::error);
     });
 }

@@ -193,7 +193,7 @@ bool JobDetailView::customFieldShouldEndEditing(FieldTextView &textView)
     if (waitsForSync())
         return true;
     if (delegate)
-        delegate->saveTextCustomField(textView.tag, textView.toPlainText(), QStringLiteral("Text"));
+        delegate->saveTextCustomField(textView.tag, textView.toPlainText(), std::nullopt, QStringLiteral("Text"));
     return true;
 }
 
@@ -221,7 +221,7 @@ void JobDetailView::customFieldEditButtonTapped(CellButton &button)
         if (field->dataType == QStringLiteral("Text"))
             text = text.trimmed();
         if (delegate)
-            delegate->saveTextCustomField(tag, text, QStringLiteral("Text"));
+            delegate->saveTextCustomField(tag, text, std::nullopt, QStringLiteral("Text"));
         return;
     }
     cell->detailView->setReadOnly(false);

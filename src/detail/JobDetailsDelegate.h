@@ -2,6 +2,7 @@
 #include "state/Constants.h"
 
 #include <QPoint>
+#include <optional>
 #include <QString>
 
 namespace drovel {
@@ -37,7 +38,8 @@ public:
     virtual void openDropdownFieldAfterDelay(int fieldIndex) = 0;
     virtual void callTelephoneField(const QString &number, int fieldIndex) = 0;
     virtual void composeMail(const QString &address) = 0;
-    virtual void saveTextCustomField(int fieldIndex, const QString &text, const QString &dataType) = 0;
+    virtual void saveTextCustomField(int fieldIndex, const QString &value, std::optional<int> rowIndex,
+                                     const QString &kind) = 0;
     virtual void saveNotesCustomField(int fieldIndex, const QString &text) = 0;
 };
 

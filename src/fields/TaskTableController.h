@@ -2,6 +2,7 @@
 #include "fields/TaskTableButton.h"
 #include "location/AddressDelegate.h"
 #include "model/TasksAssignedToDate.h"
+#include "state/TaskTableScreen.h"
 #include "net/NoInternetConnectionView.h"
 #include "widgets/TemplateControllerDelegate.h"
 #include "widgets/navigationBar.h"
@@ -42,7 +43,8 @@ class TaskTableController : public kit::ViewController,
                             public NoInternetConnectionDelegate,
                             public TaskTableButtonDelegate,
                             public TemplateControllerDelegate,
-                            public AddressDelegate {
+                            public AddressDelegate,
+                            public TaskTableScreen {
     Q_OBJECT
 public:
     static inline const QString storyboardName = QStringLiteral("Home");
@@ -70,6 +72,16 @@ public:
     bool forEditTask = false;
     // Called after an edit of the table was accepted or stored.
     std::function<void()> closureReloadTbl;
+    void showTableField(int fieldIndex, qint64 jobId, std::optional<qint64> jobStatus,
+                        std::optional<qint64> arrivedValue, bool readOnly, std::function<void()> reload) override
+    {
+        selectedIndex = fieldIndex;
+        this->jobId = jobId;
+        this->jobStatus = jobStatus;
+        appOptionalField = arrivedValue;
+        taskStatus = readOnly;
+        closureReloadTbl = std::move(reload);
+    }
 
     // ---- State ----
     bool firstTimeRun = false;

@@ -180,7 +180,7 @@ void NetworkingHelper::onCustomFieldUpdateReply(bool success, const QJsonObject 
 {
     const QJsonObject passed{{kCollectionIndex, collectionIndex}, {kJobId, jobId}};
     if (!success) {
-        answer(completion, false, with(with(passed, replyKey::status, 999), replyKey::message, somethingWrongText()));
+        answer(completion, false, with(with(passed, replyKey::status, 999), replyKey::message, unableToConnectText()));
         return;
     }
     const QJsonObject accepted{{QStringLiteral("response"), reply},

@@ -48,7 +48,8 @@ void applyConditionalKeys(QJsonObject &p, const QString &label, const QString &d
                           const NetworkingHelper::ConditionalData &n, Transport transport, bool honourIsCC,
                           bool logNested)
 {
-    if (n.size() < 2)
+    // Without the parent's option there is nothing to place the field under.
+    if (n.size() < 2 || !n.contains(kFieldLabel))
         return;
     const QString parent = n.value(kFieldLabel);
     const qsizetype comma = parent.indexOf(QLatin1Char(','));

@@ -219,15 +219,24 @@ protected:
 
 TEST_F(FieldReplyTest, OnlyStatus200CountsAsSaved)
 {
-    reply(true, {{"status", 210}, {"message", "Not saved"}}, QStringLiteral("Checklist"));
+    // The request operation hands an answered request over as {"response": reply, ..., "jobId"}.
+    const auto answered = [](const QJsonObject &platform, qint64 job = 4101) {
+        return QJsonObject{{"response", platform}, {"imagePath", ""}, {"collectionIndex", 0}, {"jobId", job}};
+    };
+    reply(true, answered({{"status", 210}, {"message", "Not saved"}}), QStringLiteral("Checklist"));
     EXPECT_TRUE(list->checklistArray[0]->uploading.value());
     EXPECT_EQ(storedSync(), 0);
     EXPECT_EQ(banner.shown.last().first, QStringLiteral("Not saved"));
 
-    reply(true, {{"status", 200}, {"jobId", 999}}, QStringLiteral("Checklist"));
+    reply(true, answered({{"status", 101}, {"message", "Signed out"}}), QStringLiteral("Checklist"));
+    EXPECT_TRUE(list->checklistArray[0]->uploading.value()) << "a 101 stores nothing";
+    EXPECT_EQ(storedSync(), 0);
+    EXPECT_EQ(screen.expired, QStringList{"Signed out"});
+
+    reply(true, answered({{"status", 200}}, 999), QStringLiteral("Checklist"));
     EXPECT_TRUE(list->checklistArray[0]->uploading.value()) << "another job's reply";
 
-    reply(true, {{"status", 200}}, QStringLiteral("Checklist"));
+    reply(true, answered({{"status", 200}}), QStringLiteral("Checklist"));
     EXPECT_FALSE(list->checklistArray[0]->uploading.value());
     EXPECT_EQ(storedSync(), 1);
 }

@@ -85,6 +85,7 @@ inline QStringList typesOf(const QList<CustomFieldsPtr> &list)
 class FakeScreen : public NotesModelDelegate {
 public:
     QStringList calls;
+    QStringList expired;
     QString lastLink;
     QList<std::pair<int, ADDED_DETAILS_TYPE>> deletions;
     QList<kit::IndexPath> scans;
@@ -104,7 +105,11 @@ public:
     {
         calls << QStringLiteral("webDirections");
     }
-    void showSessionExpiredAlert(const QString &) override { calls << QStringLiteral("sessionExpired"); }
+    void showSessionExpiredAlert(const QString &message) override
+    {
+        calls << QStringLiteral("sessionExpired");
+        expired << message;
+    }
     void deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind) override { deletions << std::make_pair(row, kind); }
     void scanBarcodeWithCameraCheck(const kit::IndexPath &path) override { scans << path; }
     void syncThenAddTaskDetail(const QString &, const QString &, ADDED_DETAILS_TYPE kind) override { sent << kind; }
@@ -149,7 +154,7 @@ struct SheetOwner : JobDetailsDelegate {
     void openDropdownFieldAfterDelay(int field) override { say(QStringLiteral("dropdown %1").arg(field)); }
     void callTelephoneField(const QString &number, int) override { say("call " + number); }
     void composeMail(const QString &address) override { say("mail " + address); }
-    void saveTextCustomField(int field, const QString &text, const QString &) override { say(QStringLiteral("text %1 ").arg(field) + text); }
+    void saveTextCustomField(int field, const QString &text, std::optional<int>, const QString &) override { say(QStringLiteral("text %1 ").arg(field) + text); }
     void saveNotesCustomField(int field, const QString &text) override { say(QStringLiteral("barcode %1 ").arg(field) + text); }
 };
 

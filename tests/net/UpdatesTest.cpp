@@ -112,6 +112,10 @@ TEST_F(Updates, ConditionalFieldKeys)
 
     // Without a child label the request names no field (the stand-in then refuses it).
     EXPECT_FALSE(sendField({{"custom_field_label", "Parent"}, {"isCC", "0"}}).contains("custom_field_label"));
+    // Without the parent's option nothing is placed under a parent.
+    p = sendField({{"child_label", "Child"}, {"isCC", "0"}});
+    EXPECT_FALSE(p.contains("child_label") || p.contains("item_label"));
+    EXPECT_EQ(p.value("custom_field_label").toString(), "Color");
 
     const Conditional nested{{"custom_field_label", "P"}, {"child_label", "C"}, {"isNestedCondHeader", "0"},
                              {"item_label", "Item"}, {"data", "Chosen"}};
