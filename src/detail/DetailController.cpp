@@ -64,6 +64,10 @@ void turnSlideButton(JobDetailView *sheet, bool expanded)
 }
 } // namespace
 
+const QStringList DetailController::allowedExtensions{
+    QStringLiteral("txt"), QStringLiteral("pdf"), QStringLiteral("doc"),  QStringLiteral("xls"), QStringLiteral("ppt"),
+    QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("csv"), QStringLiteral("pptx")};
+
 DetailController::DetailController(QObject *parent)
     : kit::ViewController(parent), offlineModel(OfflineDataModel::make()),
       getImagePicker(new GetImageFromPicker(this)),

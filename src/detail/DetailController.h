@@ -1,4 +1,5 @@
 #pragma once
+#include "attachments/GetImageFromPicker.h"
 #include "attachments/ImageCaptionViewController.h"
 #include "attachments/ImagesPreview.h"
 #include "attachments/SignatureView.h"
@@ -15,6 +16,7 @@
 #include "net/NoInternetConnectionView.h"
 #include "state/Constants.h"
 #include "state/ScannerView.h"
+#include "state/Singleton.h"
 #include "state/TaskDetailScreen.h"
 #include "store/OfflineDataModel.h"
 #include "widgets/CustomDatePicker.h"
@@ -45,7 +47,7 @@ namespace drovel {
 class ChangeStatusViewController;
 class CustomSlider;
 class DetailModel;
-class GetImageFromPicker;
+class ImageCollectionCell;
 struct FieldFileAnswer;
 struct TaskDetailAnswer;
 class InvoiceModel;
@@ -124,8 +126,9 @@ public:
     std::optional<QString> pickupDeliveryRelationship;
     QPointer<QPushButton> directionButton;
     QPointer<SignatureView> audioView;
-    // The document types offered when a document is attached.
+    // The document types offered when a document is attached, and their file extensions in order.
     const QStringList allowedUTIs;
+    static const QStringList allowedExtensions;
     QPointer<QLabel> firstMenuImage;
     QPointer<QLabel> secondMenuImage;
     QPointer<QLabel> thirdMenuImage;
@@ -369,6 +372,24 @@ public:
     // The open date sheet; the field it edits is its "tag".
     QPointer<CustomDatePicker> customPicker;
 
+    // ---- Pictures ----
+    void onImagePicked(const GetImageFromPicker::PickerResult &result, ImageType type);
+    void onImageDetailSynced(bool success, const QString &text, const QImage &image, const QString &fileName,
+                             const QString &caption);
+    void onTextDetailSynced(bool success, const QString &text, const QString &id, ADDED_DETAILS_TYPE kind);
+
+    // ---- Documents ----
+    // What a picked document may be, compared exactly, and how large.
+    static const QStringList acceptedDocumentExtensions;
+    static constexpr qint64 maxDocumentBytes = 9'999'999;
+    void acceptPickedDocument(const QUrl &fileURL);
+    void copyPickedDocument(const QUrl &fileURL, int fieldIndex, int documentCount, const QString &fileName);
+    void previewDocument(const std::optional<QUrl> &address, int fieldIndex, int documentIndex, const QString &extension);
+    void onDocumentDownloaded(const Singleton::FileDownload &result, ImageCollectionCell *item,
+                              const CustomFieldsPtr &field, int fieldIndex, int documentIndex, const QString &path);
+    // Whether the agent may still remove a document of the field from the open task.
+    bool documentRemovable(int fieldIndex) const;
+
     // ---- Task details ----
     void addTaskDetail(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
                        const QString &imagePath, const QString &extraText);
@@ -386,9 +407,9 @@ public:
     void onCustomFieldDocumentDeleted(bool success, const QJsonObject &reply, int fieldIndex);
     void deleteCustomFieldImage(int imageIndex, int fieldIndex);
     void onCustomFieldImageDeleted(bool success, const QJsonObject &reply, int fieldIndex);
-    void onDocumentDeleteConfirmed(int fieldIndex, int itemIndex);
-    void onImageDeleteConfirmed(ImageType type, int fieldIndex, int itemIndex);
-    void onAudioDeleteConfirmed(int fieldIndex, int itemIndex);
+    void removeCustomFieldDocumentItem(int fieldIndex, int itemIndex);
+    void removeCustomFieldImageItem(ImageType type, int fieldIndex, int itemIndex);
+    void removeCustomFieldAudioItem(int fieldIndex, int itemIndex);
     void deleteAudioField(int fieldIndex);
 
     // ---- Offline keeping ----
@@ -478,6 +499,8 @@ private:
     static bool appCachingOn();
     static bool cachingForSelectedTask();
     static double bottomInset();
+    // A sync pass started for an added detail has ended: the detail goes now, or the agent hears why not.
+    void reportDetailSync(bool success, const PendingItem &item);
     // What a negative choice the workflow did not take leaves: no waiting, the sheet open.
     void afterNegativeRefused();
 

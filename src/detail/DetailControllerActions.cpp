@@ -171,24 +171,6 @@ void DetailController::deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind)
                                                 this);
 }
 
-void DetailController::deleteImage(int itemIndex)
-{
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task || !task->addedImagesArray || itemIndex < 0 || itemIndex >= task->addedImagesArray->size())
-        return;
-    const TaskHistoryPtr entry = task->addedImagesArray->at(itemIndex);
-    if (!entry->IDs)
-        return;
-    QPointer<DetailController> self(this);
-    NetworkingHelper::shared().deleteTaskDetail(rawValue(ADDED_DETAILS_TYPE::image_added), *entry->IDs,
-                                                task->jobId.value_or(0), entry->taskDescription.value_or(QString()),
-                                                [self](bool success, const QJsonObject &reply) {
-                                                    if (self && self->model)
-                                                        self->model->onImageDeleted(success, reply);
-                                                },
-                                                this);
-}
-
 void DetailController::scanBarcodeWithCameraCheck(const kit::IndexPath &path)
 {
     endEditing();
@@ -257,118 +239,10 @@ void DetailController::recordingResetRequested(int fieldIndex)
 
 void DetailController::audioRecorded(const QUrl &fileURL, int tag) { uploadCustomFieldAudio(fileURL, tag); }
 
-// ---- Pickers ----
-
-void DetailController::imageHeaderAction(ImageType type, int tag)
-{
-    currentImageType = type;
-    currentSection = tag;
-    QPointer<DetailController> self(this);
-    getImagePicker->visibleController = this;
-    getImagePicker->imageCallBack = [self, type, tag](const GetImageFromPicker::PickerResult &result) {
-        const auto *picked = std::get_if<GetImageFromPicker::Success>(&result);
-        if (!self || !picked)
-            return;
-        auto *caption = new ImageCaptionViewController;
-        caption->image = picked->image;
-        caption->pickerTag = type == ImageType::image ? -1 : tag;
-        caption->delegate = self.data();
-        self->imageCaptionViewController = caption;
-        self->present(caption, true);
-    };
-    getImagePicker->showPicker(GetImageFromPicker::PickerType::both, tag);
-}
-
-void DetailController::saveImageWithCaption(const QString &caption, const QImage &image, int tag)
-{
-    const TaskPtr selected = Singleton::shared().selectedTaskDetails;
-    const QString name = Singleton::saveImageAsJPEG(
-        QStringLiteral("%1_%2.jpg").arg(selected && selected->jobId ? *selected->jobId : 0).arg(QDateTime::currentMSecsSinceEpoch()),
-        image);
-    if (name.isEmpty())
-        return;
-    if (tag < 0) {
-        const TaskPtr task = Singleton::shared().selectedTaskDetails;
-        if (!task || !task->addedImagesArray)
-            return;
-        task->addedImagesArray->append(std::make_shared<TaskHistory>(QJsonObject{{QStringLiteral("description"), name}}));
-        if (task->addedCaptionArray)
-            task->addedCaptionArray->append(std::make_shared<Caption>(QJsonObject{{QStringLiteral("image_url"), name},
-                                                                                  {QStringLiteral("caption_data"), caption}}));
-        task->imageUploadingStatus = true;
-        reloadImageSection();
-        addTaskDetail(QString(), QString(), ADDED_DETAILS_TYPE::image_added, image, name, caption);
-        return;
-    }
-    uploadCustomImageWithCaption(tag, name, image, caption);
-}
-
-void DetailController::openDocumentMenu(int fieldIndex) { docIndex = fieldIndex; }
-
 void DetailController::showTaskEarnings()
 {
     if (kit::ViewController *earnings = sceneOrNone(QStringLiteral("EarningDetailController")))
         present(earnings, true);
-}
-
-// ---- Previews ----
-
-void DetailController::showImagesPreview(int itemIndex, int fieldIndex, ImageType type)
-{
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task || imagesPreview)
-        return;
-    auto *preview = new ImagesPreview(view());
-    preview->delegate = this;
-    preview->imageType = type;
-    preview->currentTask = task;
-    if (type == ImageType::taskDescription) {
-        preview->setImages(task->referenceImageArray);
-    } else if (type == ImageType::image) {
-        QStringList names;
-        for (const TaskHistoryPtr &entry : task->addedImagesArray.value_or(QList<TaskHistoryPtr>()))
-            names << entry->taskDescription.value_or(QString());
-        preview->setImages(names);
-        preview->captionArray = task->addedCaptionArray.value_or(QList<CaptionPtr>());
-        preview->isDeleteButtonHidden = TaskDataModel::isFinishedStatus(task->jobStatus);
-    } else if (const CustomFieldsPtr field = customField(fieldIndex)) {
-        preview->setImages(field->imageArray);
-        preview->captionArray = field->captionArray.value_or(QList<CaptionPtr>());
-        preview->collectionViewTag = fieldIndex;
-        preview->isDeleteButtonHidden = TaskDataModel::isFinishedStatus(task->jobStatus);
-    }
-    preview->setGeometry(view()->rect());
-    preview->show();
-    preview->raise();
-    preview->showImage(itemIndex);
-    imagesPreview = preview;
-}
-
-void DetailController::dismissImagePreview()
-{
-    if (imagesPreview)
-        imagesPreview->deleteLater();
-    imagesPreview = nullptr;
-}
-
-void DetailController::deleteImageActionFromImages(int index, std::optional<int>) { confirmImageDelete(index); }
-
-void DetailController::deleteImageActionFromCustomField(int index, std::optional<int> collectionViewIndex)
-{
-    if (collectionViewIndex)
-        deleteImageActionFromCustomField(index, *collectionViewIndex, ImageType::customFieldImage);
-}
-
-void DetailController::confirmImageDelete(int imageIndex)
-{
-    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
-    QPointer<DetailController> self(this);
-    sheet->addAction(kit::AlertAction(deleteText(), kit::AlertAction::Style::destructive, [self, imageIndex](const kit::AlertAction &) {
-        if (self)
-            self->deleteImage(imageIndex);
-    }));
-    sheet->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::cancel));
-    present(sheet, true);
 }
 
 } // namespace drovel

@@ -308,24 +308,23 @@ void DetailController::syncThenAddTaskDetail(const QString &creationDatetime, co
 OfflineDataModel::DetailHandlers DetailController::detailHandlers(const PendingItem &item)
 {
     QPointer<DetailController> self(this);
+    const auto report = [self, item](bool success) {
+        if (!self)
+            return;
+        if (item.kind == ADDED_DETAILS_TYPE::image_added)
+            self->onImageDetailSynced(success, item.timeStamp, item.image, item.imagePath, item.extraText);
+        else if (item.imagePath.isEmpty())
+            self->onTextDetailSynced(success, item.text, item.timeStamp, item.kind);
+        else
+            self->reportDetailSync(success, item);
+    };
     OfflineDataModel::DetailHandlers handlers;
-    handlers.showSessionExpiredAlert = [self](const QString &message) {
-        if (self)
-            self->showSessionExpiredAlert(message);
-    };
-    handlers.showSyncInterruptedAlert = [self, item](const QString &, const QString &message) {
-        if (self)
-            self->showSyncInterruptedAlert(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText,
-                                           item.fieldIndex, message.isEmpty() ? std::nullopt : std::optional<QString>(message));
-    };
-    const auto send = [self, item] {
-        if (self)
-            self->addTaskDetail(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText);
-    };
-    handlers.addTaskDetail = [send](const QString &) { send(); };
-    handlers.onDetailSynced = [send](bool synced, const QString &) {
+    handlers.showSessionExpiredAlert = [report](const QString &) { report(false); };
+    handlers.showSyncInterruptedAlert = [report](const QString &, const QString &) { report(false); };
+    handlers.addTaskDetail = [report](const QString &) { report(true); };
+    handlers.onDetailSynced = [report](bool synced, const QString &) {
         if (synced)
-            send();
+            report(true);
     };
     return handlers;
 }

@@ -18,12 +18,14 @@
 #include "store/DatabaseManager.h"
 #include "util/DefaultsKeys.h"
 #include "util/JsonRead.h"
+#include "util/NotificationNames.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Analytics.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/ViewController.h"
@@ -78,7 +80,7 @@ void DetailController::deleteImageActionFromCustomField(int itemIndex, int field
         }
         confirmed = [self, fieldIndex, itemIndex] {
             if (self)
-                self->onDocumentDeleteConfirmed(fieldIndex, itemIndex);
+                self->removeCustomFieldDocumentItem(fieldIndex, itemIndex);
         };
     } else if (type == ImageType::audio) {
         if (task->isAudioDownloading) {
@@ -87,7 +89,7 @@ void DetailController::deleteImageActionFromCustomField(int itemIndex, int field
         }
         confirmed = [self, fieldIndex, itemIndex] {
             if (self)
-                self->onAudioDeleteConfirmed(fieldIndex, itemIndex);
+                self->removeCustomFieldAudioItem(fieldIndex, itemIndex);
         };
     } else {
         if (itemIndex < 0 || itemIndex >= field->imageArray.size())
@@ -107,7 +109,7 @@ void DetailController::deleteImageActionFromCustomField(int itemIndex, int field
         }
         confirmed = [self, type, fieldIndex, itemIndex] {
             if (self)
-                self->onImageDeleteConfirmed(type, fieldIndex, itemIndex);
+                self->removeCustomFieldImageItem(type, fieldIndex, itemIndex);
         };
     }
     auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
@@ -117,7 +119,7 @@ void DetailController::deleteImageActionFromCustomField(int itemIndex, int field
     present(sheet, true);
 }
 
-void DetailController::onDocumentDeleteConfirmed(int fieldIndex, int itemIndex)
+void DetailController::removeCustomFieldDocumentItem(int fieldIndex, int itemIndex)
 {
     const CustomFieldsPtr field = customField(fieldIndex);
     if (!field || itemIndex < 0 || itemIndex >= field->addedDocumentArray.size())
@@ -131,10 +133,12 @@ void DetailController::onDocumentDeleteConfirmed(int fieldIndex, int itemIndex)
                                        QString(), conditionalJSONText(fieldIndex));
 }
 
-void DetailController::onImageDeleteConfirmed(ImageType type, int fieldIndex, int itemIndex)
+void DetailController::removeCustomFieldImageItem(ImageType type, int fieldIndex, int itemIndex)
 {
-    if (type == ImageType::customFieldImage && imagesPreview)
-        dismissImagePreview();
+    if (type != ImageType::customFieldImage)
+        return;
+    if (imagesPreview)
+        imagesPreview->deleteCurrentImage();
     const CustomFieldsPtr field = customField(fieldIndex);
     if (!field || itemIndex < 0 || itemIndex >= field->imageArray.size())
         return;
@@ -147,7 +151,7 @@ void DetailController::onImageDeleteConfirmed(ImageType type, int fieldIndex, in
                                        QString(), conditionalJSONText(fieldIndex, QString(), true));
 }
 
-void DetailController::onAudioDeleteConfirmed(int fieldIndex, int itemIndex)
+void DetailController::removeCustomFieldAudioItem(int fieldIndex, int itemIndex)
 {
     const CustomFieldsPtr field = customField(fieldIndex);
     if (!field)
@@ -155,12 +159,14 @@ void DetailController::onAudioDeleteConfirmed(int fieldIndex, int itemIndex)
     field->fleetData = kDelete;
     if (IJReachability::isConnectedToNetwork()) {
         deleteAudioField(fieldIndex);
+    } else if (field->addedAudioArray.isEmpty()) {
+        reloadDetailTable();
         return;
+    } else {
+        deleteCustomFieldAttachmentOffline(itemIndex, fieldIndex, 4, field->addedAudioArray.first(), 0, kDelete, QString(),
+                                           conditionalJSONText(fieldIndex));
     }
-    const QString path = itemIndex >= 0 && itemIndex < field->addedAudioArray.size() ? field->addedAudioArray.at(itemIndex)
-                         : field->addedAudioArray.isEmpty()                          ? QString()
-                                                                                      : field->addedAudioArray.first();
-    deleteCustomFieldAttachmentOffline(itemIndex, fieldIndex, 4, path, 0, kDelete, QString(), conditionalJSONText(fieldIndex));
+    kit::NotificationCenter::defaultCenter().post(notificationName::stopAudio, {}, this);
 }
 
 void DetailController::deleteAudioField(int fieldIndex)

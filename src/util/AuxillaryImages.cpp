@@ -97,6 +97,14 @@ void removeImageFile(const QString &name)
     removePath(path);
 }
 
+QString availableImageName(const QString &stem, const QString &extension)
+{
+    QString name = stem + extension;
+    for (int n = 1; QFileInfo::exists(imageFilePath(name)); ++n)
+        name = stem + QLatin1Char('-') + QString::number(n) + extension;
+    return name;
+}
+
 void removeFile(const QString &path)
 {
     removePath(path);

@@ -15,6 +15,9 @@ QString imageFilePath(const QString &name);
 // returns the name, also when nothing could be written.
 QString saveImageFile(const QString &name, const QImage &image);
 void removeImageFile(const QString &name);
+// The stem and extension as a name no file of the image folder has yet: "-1", "-2", ... after the
+// stem when it is taken.
+QString availableImageName(const QString &stem, const QString &extension);
 // Removes the file at a full path, wherever it is.
 void removeFile(const QString &path);
 

@@ -346,7 +346,7 @@ TEST_F(DetailRoads, ARefusedTaskImageLeavesWithItsCaption)
                  sim::SimReply::json({{"status", 400}, {"message", "No images on this task"}, {"data", QJsonObject()}}));
     const QString name = Auxillary::saveImageFile(QStringLiteral("990001_task.jpg"), photo());
     const int images = int(task->addedImagesArray->size());
-    screen->saveImageWithCaption(QStringLiteral("Porch"), photo(), -1);
+    screen->saveImageWithCaption(QStringLiteral("Porch"), photo(), 2000);
     ASSERT_TRUE(settle([&] { return messages.contains(QStringLiteral("No images on this task")); }));
     settle([&] { return task->addedImagesArray->size() == images; });
     EXPECT_EQ(task->addedImagesArray->size(), images);
@@ -360,7 +360,7 @@ TEST_F(DetailRoads, ATaskImageWhoseUploadFailsStopsBlockingAndWaitsForTheSync)
     DetailController *screen = openShowcase();
     ASSERT_TRUE(screen);
     breakStorage();
-    screen->saveImageWithCaption(QStringLiteral("Porch"), photo(), -1);
+    screen->saveImageWithCaption(QStringLiteral("Porch"), photo(), 2000);
     EXPECT_EQ(task->imageUploadingStatus, true);
     ASSERT_TRUE(settle([&] { return task->imageUploadingStatus == false; }));
     settle([&] { return !pendingOfType(1).isEmpty(); });
@@ -379,7 +379,7 @@ TEST_F(DetailRoads, ARemovalCountsOnlyWithThePlatformsSuccess)
 
     sim.setReply(QStringLiteral("update_custom_fields"),
                  sim::SimReply::json({{"status", 101}, {"message", "Session over"}, {"data", QJsonObject()}}));
-    screen->onImageDeleteConfirmed(ImageType::customFieldImage, index, 0);
+    screen->removeCustomFieldImageItem(ImageType::customFieldImage, index, 0);
     ASSERT_TRUE(settle([&] { return field.fleetData.isEmpty(); }));
     EXPECT_EQ(field.imageArray, images);
     ASSERT_TRUE(qobject_cast<kit::AlertController *>(screen->presentedViewController()));
@@ -388,7 +388,7 @@ TEST_F(DetailRoads, ARemovalCountsOnlyWithThePlatformsSuccess)
     settle();
 
     sim.clearReply(QStringLiteral("update_custom_fields"));
-    screen->onImageDeleteConfirmed(ImageType::customFieldImage, index, 0);
+    screen->removeCustomFieldImageItem(ImageType::customFieldImage, index, 0);
     EXPECT_EQ(field.fleetData, QStringLiteral("Deleting"));
     ASSERT_TRUE(settle([&] { return field.imageArray.size() == images.size() - 1; }));
     EXPECT_EQ(field.imageArray.first(), images.at(1));
@@ -446,7 +446,7 @@ TEST_F(DetailRoads, RemovingOfflineAnImageThatNeverLeftRewritesItsOwnRow)
     screen->uploadCustomImageWithCaption(index, name, photo(), QStringLiteral("Kept"));
     ASSERT_TRUE(settle([&] { return pendingOfType(3).size() == 1; }));
     const int kept = int(field.imageArray.size());
-    screen->onImageDeleteConfirmed(ImageType::customFieldImage, index, kept - 1);
+    screen->removeCustomFieldImageItem(ImageType::customFieldImage, index, kept - 1);
     settle([&] { return int(field.imageArray.size()) == kept - 1; });
     EXPECT_EQ(field.imageArray.size(), kept - 1);
     const QList<PendingImageRecord> rows = pendingOfType(3);

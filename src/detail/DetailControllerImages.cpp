@@ -1,0 +1,369 @@
+// Pictures on the detail: taken or picked for the task or an image field, captioned when the task
+// asks, written to a file and sent (or kept offline); the full-screen pager; a task image's removal.
+#include "detail/DetailController.h"
+
+#include "attachments/GetImageFromPicker.h"
+#include "attachments/ImagesPreview.h"
+#include "detail/DetailModel.h"
+#include "model/Caption.h"
+#include "model/CustomFields.h"
+#include "model/TaskDataModel.h"
+#include "model/TaskHistory.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "util/AuxillaryDates.h"
+#include "util/AuxillaryImages.h"
+#include "util/NotificationNames.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Analytics.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
+
+#include <QJsonDocument>
+
+namespace drovel {
+
+namespace {
+constexpr int taskImages = 2000;
+
+// The rectangle at the scale, about the same centre.
+QRect scaled(const QRect &full, double scale)
+{
+    const QSize size(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale)));
+    QRect small(QPoint(), size);
+    small.moveCenter(full.center());
+    return small;
+}
+
+QString deletionMarker(const QString &id)
+{
+    const QJsonObject marker{{QStringLiteral("Delete"), QStringLiteral("1")}, {QStringLiteral("id"), id}};
+    return QString::fromUtf8(QJsonDocument(marker).toJson(QJsonDocument::Indented));
+}
+} // namespace
+
+// ---- Picking ----
+
+void DetailController::imageHeaderAction(ImageType type, int tag)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    if (!IJReachability::isConnectedToNetwork() && !Singleton::shared().isAppCachingEnabled(task->userId)) {
+        showNoInternetView();
+        return;
+    }
+    getImagePicker->visibleController = this;
+    getImagePicker->showPicker(GetImageFromPicker::pickerTypeForTaskField(tag), tag);
+    QPointer<DetailController> self(this);
+    getImagePicker->imageCallBack = [self, type](const GetImageFromPicker::PickerResult &result) {
+        kit::Dispatch::main([self, type, result] {
+            if (self)
+                self->onImagePicked(result, type);
+        });
+    };
+}
+
+void DetailController::onImagePicked(const GetImageFromPicker::PickerResult &result, ImageType type)
+{
+    if (const auto *failed = std::get_if<GetImageFromPicker::Error>(&result)) {
+        Singleton::shared().showErrorMessage(failed->message, ERROR_TYPE::error);
+        return;
+    }
+    const auto &picked = std::get<GetImageFromPicker::Success>(result);
+    ActivityIndicator::show();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (task && task->captionOptionalField && task->captionOptionalField->value == 1) {
+        // The caption screen saves on send and hides the indicator when it closes.
+        QPointer<DetailController> self(this);
+        kit::Dispatch::main([self, picked] {
+            if (!self)
+                return;
+            auto *caption = new ImageCaptionViewController;
+            caption->image = picked.image;
+            caption->pickerTag = picked.index;
+            caption->delegate = self.data();
+            self->imageCaptionViewController = caption;
+            self->present(caption, true);
+        });
+        return;
+    }
+    currentImageType = type;
+    saveImageWithCaption(QString(), picked.image, picked.index);
+    ActivityIndicator::hide();
+}
+
+void DetailController::saveImageWithCaption(const QString &caption, const QImage &image, int tag)
+{
+    const QString stamp = currentUTCFileTimestamp();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->jobId)
+        return;
+    const QString job = QString::number(*task->jobId);
+    if (tag != taskImages) {
+        const CustomFieldsPtr field = customField(tag);
+        if (!field)
+            return;
+        // A field's label is the platform's text: it never names a folder.
+        const QString name = Auxillary::saveImageFile(
+            Auxillary::availableImageName(job + QLatin1Char('_') + Singleton::safeFileName(field->label) + QLatin1Char('_') + stamp,
+                                          QStringLiteral(".png")),
+            image);
+        uploadCustomImageWithCaption(tag, name, image, caption);
+        return;
+    }
+    const QString name =
+        Auxillary::saveImageFile(Auxillary::availableImageName(job + QLatin1Char('_') + stamp, QStringLiteral(".png")), image);
+    const auto entry = std::make_shared<TaskHistory>(QJsonObject{{QStringLiteral("description"), name}});
+    const auto captionEntry = std::make_shared<Caption>(
+        QJsonObject{{QStringLiteral("image_url"), name}, {QStringLiteral("caption_data"), caption}});
+    const auto list = [&] {
+        if (!task->addedImagesArray)
+            task->addedImagesArray = QList<TaskHistoryPtr>();
+        if (!task->addedCaptionArray)
+            task->addedCaptionArray = QList<CaptionPtr>();
+        task->addedImagesArray->append(entry);
+        task->addedCaptionArray->append(captionEntry);
+        reloadImageSection();
+    };
+    if (IJReachability::isConnectedToNetwork()) {
+        list();
+        task->imageUploadingStatus = true;
+        PendingItem item;
+        item.timeStamp = stamp;
+        item.kind = ADDED_DETAILS_TYPE::image_added;
+        item.image = image;
+        item.imagePath = name;
+        item.extraText = caption;
+        offlineModel->syncUnsyncedTasksAfterImageUpload(detailHandlers(item), this);
+        return;
+    }
+    if (!Singleton::shared().isAppCachingEnabled(task->userId))
+        return;
+    list();
+    task->imageUploadingStatus = false;
+    NetworkingHelper::shared().allImagesCache.setObject(name, image);
+    keepUploadOffline(name, QString(), caption);
+}
+
+// ---- After the sync pass ----
+
+void DetailController::onImageDetailSynced(bool success, const QString &text, const QImage &image,
+                                           const QString &fileName, const QString &caption)
+{
+    PendingItem item;
+    item.timeStamp = text;
+    item.kind = ADDED_DETAILS_TYPE::image_added;
+    item.image = image;
+    item.imagePath = fileName;
+    item.extraText = caption;
+    reportDetailSync(success, item);
+}
+
+void DetailController::onTextDetailSynced(bool success, const QString &text, const QString &id, ADDED_DETAILS_TYPE kind)
+{
+    PendingItem item;
+    item.timeStamp = id;
+    item.text = text;
+    item.kind = kind;
+    reportDetailSync(success, item);
+}
+
+void DetailController::reportDetailSync(bool success, const PendingItem &item)
+{
+    if (success) {
+        addTaskDetail(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText);
+        return;
+    }
+    const std::optional<QString> message = offlineModel->hitFailMessage;
+    if (offlineModel->hitFailStatus == 101) {
+        showSessionExpiredAlert(message && !message->isEmpty() ? *message : sessionExpiredReloginText());
+        return;
+    }
+    showSyncInterruptedAlert(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText,
+                             item.fieldIndex, message);
+}
+
+// ---- The pager ----
+
+void DetailController::showImagesPreview(int itemIndex, int fieldIndex, ImageType type)
+{
+    endEditing();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    if (type == ImageType::document) {
+        const CustomFieldsPtr field = customField(fieldIndex);
+        if (!field || itemIndex < 0 || itemIndex >= field->addedDocumentArray.size())
+            return;
+        const QString document = field->addedDocumentArray.at(itemIndex);
+        const qsizetype dot = document.lastIndexOf(QLatin1Char('.'));
+        const QUrl address(document);
+        previewDocument(address.isValid() && !document.isEmpty() ? std::optional<QUrl>(address) : std::nullopt,
+                        fieldIndex, itemIndex, dot < 0 ? document : document.mid(dot + 1));
+        return;
+    }
+    if (keyboardSize.height() != 0 || imagesPreview)
+        return;
+    auto *preview = kit::Nib::loadFirst<ImagesPreview>(QStringLiteral("ImagesPreview"));
+    if (!preview)
+        preview = new ImagesPreview;
+    preview->setParent(view());
+    preview->setGeometry(view()->rect());
+    preview->delegate = this;
+    preview->currentTask = task;
+    const bool finished = TaskDataModel::isFinishedStatus(task->jobStatus);
+    if (type == ImageType::image) {
+        QJsonArray names;
+        for (const TaskHistoryPtr &entry : task->addedImagesArray.value_or(QList<TaskHistoryPtr>()))
+            names.append(entry->taskDescription ? QJsonValue(*entry->taskDescription) : QJsonValue());
+        preview->setImages(names);
+        preview->imageType = type;
+        preview->captionArray = task->addedCaptionArray.value_or(QList<CaptionPtr>());
+        preview->isDeleteButtonHidden = finished;
+    } else if (type == ImageType::customFieldImage) {
+        if (const CustomFieldsPtr field = customField(fieldIndex)) {
+            preview->setImages(field->imageArray);
+            preview->imageType = type;
+            preview->collectionViewTag = fieldIndex;
+            preview->captionArray = field->captionArray.value_or(QList<CaptionPtr>());
+            preview->isDeleteButtonHidden = finished;
+        }
+    } else if (type == ImageType::taskDescription) {
+        preview->setImages(task->referenceImageArray);
+        preview->imageType = type;
+        preview->captionArray = task->referenceImagesCaptionArray.value_or(QList<CaptionPtr>());
+    }
+    kit::View::setBackgroundColor(preview, Qt::transparent);
+    preview->showImage(itemIndex);
+    preview->show();
+    preview->raise();
+    imagesPreview = preview;
+    // It grows from a point; the dark backdrop comes once it is full size.
+    const QRect full = view()->rect();
+    preview->setGeometry(scaled(full, 0.01));
+    QPointer<ImagesPreview> grown(preview);
+    kit::animate(
+        0.35, 0,
+        [grown, full] {
+            if (grown)
+                grown->setGeometry(full);
+        },
+        [grown](bool) {
+            if (grown)
+                kit::View::setBackgroundColor(grown, QColor(0, 0, 0, int(0.8 * 255)));
+        });
+}
+
+void DetailController::dismissImagePreview()
+{
+    QPointer<ImagesPreview> closing(imagesPreview);
+    if (!closing)
+        return;
+    kit::View::setBackgroundColor(closing, Qt::transparent);
+    QPointer<DetailController> self(this);
+    kit::animate(
+        0.35, 0,
+        [closing] {
+            if (closing)
+                closing->setGeometry(scaled(closing->geometry(), 0.01));
+        },
+        [self, closing](bool) {
+            if (closing)
+                closing->deleteLater();
+            if (self && self->imagesPreview == closing)
+                self->imagesPreview = nullptr;
+        });
+}
+
+void DetailController::deleteImageActionFromImages(int index, std::optional<int>) { confirmImageDelete(index); }
+
+void DetailController::deleteImageActionFromCustomField(int index, std::optional<int> collectionViewIndex)
+{
+    if (collectionViewIndex)
+        deleteImageActionFromCustomField(index, *collectionViewIndex, ImageType::customFieldImage);
+}
+
+// ---- Removing a task image ----
+
+void DetailController::confirmImageDelete(int imageIndex)
+{
+    kit::CrashReports::logCustomEvent(QStringLiteral("Delete Image"), {});
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->addedImagesArray || imageIndex < 0 || imageIndex >= task->addedImagesArray->size())
+        return;
+    if (task->imageUploadingStatus.value_or(false)) {
+        Singleton::shared().showErrorMessage(imageUploadingText(), ERROR_TYPE::message);
+        return;
+    }
+    if (task->imageDeletingStatus.value_or(false)) {
+        Singleton::shared().showErrorMessage(imageDeletingText(), ERROR_TYPE::message);
+        return;
+    }
+    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
+    QPointer<DetailController> self(this);
+    sheet->addAction(kit::AlertAction(deleteText(), kit::AlertAction::Style::destructive, [self, imageIndex](const kit::AlertAction &) {
+        kit::Dispatch::main([self, imageIndex] {
+            if (self)
+                self->deleteImage(imageIndex);
+        });
+    }));
+    sheet->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::cancel));
+    present(sheet, true);
+}
+
+void DetailController::deleteImage(int itemIndex)
+{
+    if (imagesPreview)
+        imagesPreview->deleteCurrentImage();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->addedImagesArray || itemIndex < 0 || itemIndex >= task->addedImagesArray->size())
+        return;
+    const TaskHistoryPtr entry = task->addedImagesArray->at(itemIndex);
+    if (IJReachability::isConnectedToNetwork()) {
+        if (!entry->IDs || !entry->taskDescription)
+            return;
+        task->imageDeletingStatus = true;
+        QPointer<DetailModel> target = model;
+        NetworkingHelper::shared().deleteTaskDetail(QStringLiteral("image_deleted"), *entry->IDs,
+                                                    task->jobId.value_or(0), *entry->taskDescription,
+                                                    [target, task](bool success, const QJsonObject &reply) {
+                                                        task->imageDeletingStatus = false;
+                                                        if (target)
+                                                            target->onImageDeleted(success, reply);
+                                                    },
+                                                    this);
+        return;
+    }
+    auto &store = DatabaseManager::shared();
+    const QString id = QString::number(entry->IDs.value_or(0));
+    const QString marker = deletionMarker(id);
+    const auto dropEntry = [&] {
+        task->addedImagesArray->removeAt(itemIndex);
+        if (task->addedCaptionArray && itemIndex < task->addedCaptionArray->size())
+            task->addedCaptionArray->removeAt(itemIndex);
+        reloadImageSection();
+    };
+    if (store.updatePendingImage(id, QString(), id, marker)) {
+        dropEntry();
+        store.updateTask(task->jobId.value_or(0), *task, 1);
+        return;
+    }
+    if (!store.savePendingImage(task->jobId.value_or(0), id, QString(), id, 3, marker))
+        return;
+    // An image never sent goes with its upload, so it never reaches the platform.
+    if (entry->IDs.value_or(0) == 0 && entry->taskDescription)
+        store.deletePendingImage(*entry->taskDescription);
+    storeTaskOffline(0);
+    dropEntry();
+    store.updateTask(task->jobId.value_or(0), *task, 1);
+}
+
+} // namespace drovel

@@ -1,0 +1,311 @@
+// Pictures, previews, removals and picked documents on the detail screen: where an image goes
+// online and offline, the caption step, the pager's rules, a task image's removal with its offline
+// marker, and which documents are taken and under what name.
+#include "DetailScreenFixture.h"
+
+#include "detail/DetailModel.h"
+#include "model/Caption.h"
+#include "model/CustomFields.h"
+#include "model/TaskHistory.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "store/OfflineDataModel.h"
+#include "util/AuxillaryImages.h"
+#include "util/DefaultsKeys.h"
+#include "util/NotificationNames.h"
+
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/DocumentPicker.h"
+#include "kit/ui/DocumentPreview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace drovel::test {
+namespace {
+
+QImage photo()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+class DetailAttachments : public DetailScreenFixture {
+protected:
+    void SetUp() override
+    {
+        DetailScreenFixture::SetUp();
+        DatabaseManager::shared().deleteAllTasks();
+        DatabaseManager::shared().deleteAllPendingImages();
+    }
+    void TearDown() override
+    {
+        kit::DocumentPicker::setProvider({});
+        DetailScreenFixture::TearDown();
+        DatabaseManager::shared().deleteAllTasks();
+        DatabaseManager::shared().deleteAllPendingImages();
+        kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    }
+
+    DetailController *openShowcase()
+    {
+        task = showcase(4);
+        task->addedImagesArray = QList<TaskHistoryPtr>();
+        task->addedCaptionArray = QList<CaptionPtr>();
+        DatabaseManager::shared().saveTask(*task, 990001, NetworkingHelper::shared().currentDate.value_or(QString()), 1);
+        screen = open(task);
+        messages.clear();
+        return screen;
+    }
+    QList<PendingImageRecord> pending(qint64 type) const
+    {
+        QList<PendingImageRecord> rows;
+        for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
+            if (r.type == type)
+                rows << r;
+        return rows;
+    }
+    // Gives the task one image as the platform lists it (with an id) or as it was added offline.
+    void addImage(std::optional<qint64> id, const QString &name)
+    {
+        QJsonObject entry{{"description", name}};
+        if (id)
+            entry.insert("id", *id);
+        task->addedImagesArray->append(std::make_shared<TaskHistory>(entry));
+        task->addedCaptionArray->append(std::make_shared<Caption>(QJsonObject{{"image_url", name}, {"caption_data", ""}}));
+    }
+    QString alertMessage() const
+    {
+        auto *alert = qobject_cast<kit::AlertController *>(screen->presentedViewController());
+        return alert ? alert->message() : QString();
+    }
+
+    TaskPtr task;
+    DetailController *screen = nullptr;
+};
+
+TEST_F(DetailAttachments, ATaskImageIsListedAtOnceAndEitherSentOrKept)
+{
+    ASSERT_TRUE(openShowcase());
+    // Online: listed, and blocking removals until the platform has it.
+    screen->saveImageWithCaption("Porch", photo(), 2000);
+    ASSERT_EQ(task->addedImagesArray->size(), 1);
+    EXPECT_EQ(task->imageUploadingStatus, true);
+    const QString online = *task->addedImagesArray->at(0)->taskDescription;
+    EXPECT_TRUE(online.startsWith("990001_") && online.endsWith(".png")) << online.toStdString();
+    EXPECT_EQ(task->addedCaptionArray->at(0)->caption_data, "Porch");
+    settle([&] { return !sim.requests("add_task_details").isEmpty(); });
+
+    // Offline with keeping: listed, not blocking, and waiting as a pending upload. Two pictures in
+    // one second keep two files.
+    kit::Reachability::shared().force(false);
+    screen->saveImageWithCaption("Gate", photo(), 2000);
+    screen->saveImageWithCaption("Gate", photo(), 2000);
+    ASSERT_EQ(task->addedImagesArray->size(), 3);
+    EXPECT_EQ(task->imageUploadingStatus, false);
+    const QString first = *task->addedImagesArray->at(1)->taskDescription;
+    const QString second = *task->addedImagesArray->at(2)->taskDescription;
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(first)));
+    EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(second)));
+    settle([&] { return pending(1).size() == 2; });
+    EXPECT_EQ(pending(1).size(), 2);
+
+    // Offline without keeping: nothing is added.
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 0);
+    screen->saveImageWithCaption("Gate", photo(), 2000);
+    EXPECT_EQ(task->addedImagesArray->size(), 3);
+}
+
+TEST_F(DetailAttachments, AFieldImageIsNamedAfterItsLabelWithoutLeavingTheImageFolder)
+{
+    ASSERT_TRUE(openShowcase());
+    const int index = fieldIndex(*task, "Shelf_Photos");
+    task->customFieldArray->at(index)->label = "../Shelf/Photos";
+    kit::Reachability::shared().force(false);
+    screen->saveImageWithCaption(QString(), photo(), index);
+    settle([&] { return !pending(3).isEmpty() || !pending(1).isEmpty(); });
+    const QStringList files = QDir(QFileInfo(Auxillary::imageFilePath("probe.png")).absolutePath()).entryList(QDir::Files);
+    bool found = false;
+    for (const QString &f : files)
+        found = found || (f.startsWith("990001_") && f.contains("Photos") && f.endsWith(".png"));
+    EXPECT_TRUE(found) << files.join(", ").toStdString();
+}
+
+TEST_F(DetailAttachments, WithCaptionsAskedThePictureWaitsForTheCaptionScreen)
+{
+    ASSERT_TRUE(openShowcase());
+    task->captionOptionalField = std::make_shared<AppOptionalFields>(QJsonObject{{"value", 1}});
+    screen->onImagePicked(GetImageFromPicker::Success{photo(), 2000}, ImageType::image);
+    settle([&] { return screen->imageCaptionViewController; });
+    ASSERT_TRUE(screen->imageCaptionViewController);
+    EXPECT_EQ(screen->imageCaptionViewController->pickerTag, 2000);
+    EXPECT_TRUE(task->addedImagesArray->isEmpty());
+
+    // A picker's refusal is only told.
+    screen->onImagePicked(GetImageFromPicker::Error{"Need permission to open camera"}, ImageType::image);
+    EXPECT_EQ(messages.value(0), "Need permission to open camera");
+}
+
+TEST_F(DetailAttachments, AFailedSyncWithASessionEndAsksToSignInAgain)
+{
+    ASSERT_TRUE(openShowcase());
+    screen->offlineModel->hitFailStatus = 101;
+    screen->offlineModel->hitFailMessage = std::nullopt;
+    screen->onImageDetailSynced(false, "t", photo(), "a.png", QString());
+    settle([&] { return screen->presentedViewController(); });
+    EXPECT_EQ(alertMessage(), "Please re-login Your session has been expired.");
+}
+
+TEST_F(DetailAttachments, ThePagerOpensOnceAndNotOverTheKeyboard)
+{
+    ASSERT_TRUE(openShowcase());
+    addImage(11, "a.png");
+    addImage(12, "b.png");
+    screen->keyboardSize = QSizeF(375, 300);
+    screen->showImagesPreview(1, 0, ImageType::image);
+    EXPECT_FALSE(screen->imagesPreview);
+    screen->keyboardSize = QSizeF(0, 0);
+    screen->showImagesPreview(1, 0, ImageType::image);
+    ASSERT_TRUE(screen->imagesPreview);
+    EXPECT_EQ(screen->imagesPreview->geometry(), screen->view()->rect());
+    QPointer<ImagesPreview> first = screen->imagesPreview;
+    screen->showImagesPreview(0, 0, ImageType::image);
+    EXPECT_EQ(screen->imagesPreview, first);
+    screen->dismissImagePreview();
+    settle([&] { return !screen->imagesPreview; });
+    EXPECT_FALSE(screen->imagesPreview);
+}
+
+TEST_F(DetailAttachments, ADocumentOpensFromItsCopyOrNeedsTheNetwork)
+{
+    ASSERT_TRUE(openShowcase());
+    const int index = fieldIndex(*task, "Delivery_Note");
+    CustomFields &field = *task->customFieldArray->at(index);
+    ASSERT_FALSE(field.addedDocumentArray.isEmpty());
+
+    kit::Reachability::shared().force(false);
+    field.addedLocalDocumentArray = QStringList{QString()};
+    screen->showImagesPreview(0, index, ImageType::document);
+    EXPECT_EQ(messages.value(0), "Unable to connect with the server. Check your internet connection and try again.");
+
+    const QString copy = Singleton::agentFilePath("990001_note.txt");
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Signed by the manager");
+    file.close();
+    field.addedLocalDocumentArray = QStringList{QUrl::fromLocalFile(copy).toString()};
+    screen->showImagesPreview(0, index, ImageType::document);
+    settle([&] { return screen->presentedViewController(); });
+    auto *preview = qobject_cast<kit::DocumentPreview *>(screen->presentedViewController());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->text(), "Signed by the manager");
+    QFile::remove(copy);
+}
+
+TEST_F(DetailAttachments, ATaskImageRemovalWaitsForOtherWorkAndOfflineLeavesAMarker)
+{
+    ASSERT_TRUE(openShowcase());
+    addImage(41, "kept.png");
+    task->imageUploadingStatus = true;
+    screen->confirmImageDelete(0);
+    EXPECT_EQ(messages.value(0), "Please wait Image is uploading...");
+    task->imageUploadingStatus = false;
+    task->imageDeletingStatus = true;
+    screen->confirmImageDelete(0);
+    EXPECT_EQ(messages.value(1), "Please wait. Another image is deleting...");
+    EXPECT_FALSE(screen->presentedViewController());
+    task->imageDeletingStatus = false;
+
+    kit::Reachability::shared().force(false);
+    // An image added offline and removed before it was sent never reaches the platform.
+    screen->saveImageWithCaption("Gate", photo(), 2000);
+    settle([&] { return pending(1).size() == 1; });
+    ASSERT_EQ(pending(1).size(), 1);
+    screen->deleteImage(1);
+    EXPECT_EQ(task->addedImagesArray->size(), 1);
+    EXPECT_TRUE(pending(1).isEmpty());
+    ASSERT_EQ(pending(3).size(), 1);
+    EXPECT_EQ(pending(3)[0].image, "0");
+    EXPECT_EQ(QJsonDocument::fromJson(pending(3)[0].conditionalData.toUtf8()).object(),
+              (QJsonObject{{"Delete", "1"}, {"id", "0"}}));
+
+    // A listed image: the marker names its id; a second marker for the same id replaces the first.
+    DatabaseManager::shared().savePendingImage(990001, "41", QString(), "41", 3, QString());
+    screen->deleteImage(0);
+    EXPECT_TRUE(task->addedImagesArray->isEmpty());
+    EXPECT_EQ(pending(3).size(), 2);
+}
+
+TEST_F(DetailAttachments, PickedDocumentsByKindSizeAndName)
+{
+    ASSERT_TRUE(openShowcase());
+    const int index = fieldIndex(*task, "Delivery_Note");
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, qint64 size) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(size, 'd'));
+        return QUrl::fromLocalFile(file.fileName());
+    };
+    struct Case {
+        const char *name;
+        qint64 size;
+        const char *refusal;
+    };
+    const Case cases[] = {{"Report.PDF", 10, "Unsupported Format"},
+                          {"README", 10, "Unsupported Format"},
+                          {"big.pdf", 10'000'000, "File size should not greater than 10 MB"}};
+    screen->docIndex = index;
+    for (const Case &c : cases) {
+        messages.clear();
+        screen->acceptPickedDocument(write(c.name, c.size));
+        EXPECT_EQ(messages.value(0), c.refusal) << c.name;
+    }
+    kit::Reachability::shared().force(false);
+    const qsizetype before = task->customFieldArray->at(index)->addedDocumentArray.size();
+    messages.clear();
+    screen->acceptPickedDocument(write("largest.pdf", 9'999'999));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    settle([&] { return task->customFieldArray->at(index)->addedDocumentArray.size() == before + 1; });
+    EXPECT_EQ(task->customFieldArray->at(index)->addedDocumentArray.size(), before + 1);
+
+    // The copy's name: job, field and document count, then the picked name without blanks.
+    kit::DocumentPicker::setProvider([&](const QStringList &extensions) -> std::optional<QString> {
+        EXPECT_EQ(extensions.size(), 9);
+        return write("my file.docx", 64).toLocalFile();
+    });
+    task->customFieldArray->at(0)->addedDocumentArray.clear();
+    task->customFieldArray->at(0)->dataType = "Document";
+    task->jobId = 7;
+    screen->openDocumentMenu(0);
+    settle([] { return QFile::exists(Singleton::agentFilePath("700-myfile.docx")); });
+    EXPECT_TRUE(QFile::exists(Singleton::agentFilePath("700-myfile.docx")));
+    QFile::remove(Singleton::agentFilePath("700-myfile.docx"));
+}
+
+TEST_F(DetailAttachments, AnOfflineVoiceNoteRemovalStopsPlaybackOnlyWhenThereWasOne)
+{
+    ASSERT_TRUE(openShowcase());
+    const int index = fieldIndex(*task, "Voice_Memo");
+    CustomFields &memo = *task->customFieldArray->at(index);
+    int stops = 0;
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::stopAudio,
+                                                         [&](const kit::Notification &) { ++stops; });
+    kit::Reachability::shared().force(false);
+    memo.addedAudioArray.clear();
+    screen->removeCustomFieldAudioItem(index, 0);
+    EXPECT_EQ(stops, 0);
+    memo.addedAudioArray = {"sim://attachments/voice-note.m4a"};
+    screen->removeCustomFieldAudioItem(index, 0);
+    EXPECT_EQ(stops, 1);
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+} // namespace
+} // namespace drovel::test
