@@ -600,18 +600,8 @@ void DetailController::moveSheetForCaptureView()
         kit::View::setAlpha(directionButton, 0);
     QPointer<DetailController> self(this);
     kit::animate(0.5, [self] {
-        if (!self)
-            return;
-        for (QWidget *capture : {static_cast<QWidget *>(self->signatureView.data()), static_cast<QWidget *>(self->audioView.data())})
-            if (capture)
-                kit::View::setAlpha(capture, 1);
-        if (self->navigation)
-            kit::View::setAlpha(self->navigation, 0);
-        for (QWidget *control : {static_cast<QWidget *>(self->positiveStatusButton.data()),
-                                 static_cast<QWidget *>(self->negativeStatusButton.data()),
-                                 static_cast<QWidget *>(self->moreOptionButton.data()), static_cast<QWidget *>(self->slider.data())})
-            if (control)
-                kit::View::setTranslation(control, {0, defaultHeightOfButtons + sliderHeight});
+        if (self)
+            self->revealCaptureView();
     });
     if (!kit::Window::keyWindow())
         return;
@@ -636,7 +626,7 @@ void DetailController::restoreDetailScroll()
     kit::animate(
         0.5, [self] {
             if (self)
-                self->restoreDetailControls();
+                self->concealCaptureView();
         },
         [self](bool) {
             if (!self)
@@ -649,22 +639,6 @@ void DetailController::restoreDetailScroll()
                 self->audioView = nullptr;
             }
         });
-}
-
-void DetailController::restoreDetailControls()
-{
-    for (QWidget *capture : {static_cast<QWidget *>(signatureView.data()), static_cast<QWidget *>(audioView.data())})
-        if (capture)
-            kit::View::setAlpha(capture, 0);
-    if (navigation)
-        kit::View::setAlpha(navigation, 1);
-    for (QWidget *control : {static_cast<QWidget *>(positiveStatusButton.data()), static_cast<QWidget *>(negativeStatusButton.data()),
-                             static_cast<QWidget *>(moreOptionButton.data())})
-        if (control)
-            kit::View::setTranslation(control, {0, 0});
-    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    if (slider && task && task->sliderOptionalField && task->sliderOptionalField->value == 1)
-        kit::View::setTranslation(slider, {0, 0});
 }
 
 void DetailController::dismissDetail()

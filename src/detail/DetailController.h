@@ -177,7 +177,8 @@ public:
     void moveSheetForCaptureView() override;
     void toggleDetailSheet() override;
     void restoreDetailScroll();
-    void restoreDetailControls();
+    void revealCaptureView();
+    void concealCaptureView();
     void openTaxiController();
     void setupEditMenuItems(std::optional<qint64> relatedJobType);
     void applyNavigationBarStyle();
@@ -352,7 +353,16 @@ public:
     void reloadCustomImageCell(int fieldIndex) { reloadCustomFieldCell(fieldIndex, AttachmentList::images); }
     void uploadCustomFieldAudio(const QUrl &recordingURL, int fieldIndex);
     void uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex, const ConditionalData &conditional);
-    void saveUploadedAudioField(const QString &address, int fieldIndex, const ConditionalData &conditional);
+    void saveUploadedAudioField(bool success, const QString &address, int fieldIndex, const ConditionalData &conditional,
+                                const QUrl &fileURL);
+    void onAudioFieldUploadResponse(const QJsonObject &reply, int fieldIndex, const QUrl &fileURL);
+    void handleAudioFieldUploadReply(const QJsonObject &reply, int fieldIndex, const QUrl &fileURL);
+    void onAudioFieldDeleteResponse(const QJsonObject &reply, int fieldIndex);
+    // ---- Signatures and recordings ----
+    void confirmRecordingDiscard(int fieldIndex);
+    void discardRecording(int fieldIndex);
+    void syncBeforeSignatureUpload(const QImage &image, const QString &fileName);
+    void onSignatureSyncFinished(bool success, const QImage &image, const QString &fileName);
 
     // ---- Field values ----
     // Sends the value, or keeps it for the next sync when there is no network.

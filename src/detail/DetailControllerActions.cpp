@@ -177,68 +177,6 @@ void DetailController::scanBarcodeWithCameraCheck(const kit::IndexPath &path)
     openScanner(path);
 }
 
-// ---- Capture views ----
-
-void DetailController::showSignatureView(ImageType type, int index)
-{
-    if (signatureView)
-        return;
-    auto *pad = new SignatureView(view());
-    pad->imageType = type;
-    pad->customSignatureIndex = index;
-    pad->delegate = this;
-    pad->setGeometry(view()->rect());
-    kit::View::setAlpha(pad, 0);
-    pad->show();
-    pad->raise();
-    signatureView = pad;
-    if (jobDetailsView && jobDetailsView->detailsTable)
-        lastContentOffset = QPoint(0, jobDetailsView->detailsTable->verticalScrollBar()->value());
-    moveSheetForCaptureView();
-}
-
-void DetailController::showAudioRecorder(int fieldIndex)
-{
-    if (audioView)
-        return;
-    auto *panel = new SignatureView(view());
-    panel->delegate = this;
-    panel->setDoneTag(fieldIndex);
-    panel->showRecordingView(fieldIndex);
-    panel->isRecordingFlow = true;
-    panel->setGeometry(view()->rect());
-    kit::View::setAlpha(panel, 0);
-    panel->show();
-    panel->raise();
-    audioView = panel;
-    moveSheetForCaptureView();
-}
-
-void DetailController::signatureCancelled() { restoreDetailScroll(); }
-
-void DetailController::signatureSaved(const QString &fileName, const QImage &image, ImageType type, int index)
-{
-    if (type == ImageType::SignatureImage) {
-        uploadCustomSignature(index, fileName, image, QString());
-        return;
-    }
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task)
-        return;
-    addTaskDetail(QString(), QString(), ADDED_DETAILS_TYPE::signature_image_added, image, fileName, QString());
-}
-
-void DetailController::recordingResetRequested(int fieldIndex)
-{
-    if (const CustomFieldsPtr field = customField(fieldIndex)) {
-        field->addedAudioArray.clear();
-        if (model)
-            model->reloadCustomFieldSections(fieldIndex + model->countBeforeCustomFields.value_or(0), -1);
-    }
-}
-
-void DetailController::audioRecorded(const QUrl &fileURL, int tag) { uploadCustomFieldAudio(fileURL, tag); }
-
 void DetailController::showTaskEarnings()
 {
     if (kit::ViewController *earnings = sceneOrNone(QStringLiteral("EarningDetailController")))

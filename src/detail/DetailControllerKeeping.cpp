@@ -169,38 +169,6 @@ void DetailController::removeCustomFieldAudioItem(int fieldIndex, int itemIndex)
     kit::NotificationCenter::defaultCenter().post(notificationName::stopAudio, {}, this);
 }
 
-void DetailController::deleteAudioField(int fieldIndex)
-{
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task)
-        return;
-    task->isAudioDownloading = true;
-    task->errorStringForAudio = pleaseWaitText();
-    QPointer<DetailController> self(this);
-    NetworkingHelper::shared().updateCustomFieldAttachment(
-        fieldIndex, task->jobId.value_or(0), true, QString(), conditionalFieldData(sectionOf(fieldIndex)),
-        [self, task, fieldIndex](bool success, const QJsonObject &reply) {
-            task->isAudioDownloading = false;
-            task->errorStringForAudio.clear();
-            if (!self)
-                return;
-            const CustomFieldsPtr field = self->customField(fieldIndex);
-            if (!field)
-                return;
-            field->fleetData.clear();
-            if (!success) {
-                Singleton::shared().showErrorMessage(reply.value(replyKey::message).toString(), ERROR_TYPE::error);
-                return;
-            }
-            field->addedAudioArray.clear();
-            field->addedLocalAudioArray.clear();
-            field->data.clear();
-            if (self->model)
-                self->model->reloadCustomFieldSections(self->sectionOf(fieldIndex), -1);
-        },
-        this);
-}
-
 void DetailController::deleteCustomFieldDocument(int documentIndex, int fieldIndex)
 {
     const CustomFieldsPtr field = customField(fieldIndex);
@@ -490,8 +458,10 @@ void DetailController::saveCustomFieldDocumentOffline(const QString &localPath, 
                                                       const std::optional<QByteArray> &data, const QString &status,
                                                       int itemIndex, bool alreadyApplied, const QString &json)
 {
-    if (const CustomFieldsPtr field = customField(fieldIndex))
-        field->fleetData.clear();
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!field)
+        return;
+    field->fleetData.clear();
     if (!appCachingOn())
         return;
     QPointer<DetailController> self(this);
@@ -554,8 +524,10 @@ void DetailController::storeCustomFieldDocumentInCache(const QString &localPath,
 void DetailController::saveCustomFieldImageOffline(const QString &path, const QString &caption, int fieldIndex,
                                                    const QString &json, const QImage &image)
 {
-    if (const CustomFieldsPtr field = customField(fieldIndex))
-        field->fleetData.clear();
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!field)
+        return;
+    field->fleetData.clear();
     if (!appCachingOn())
         return;
     QPointer<DetailController> self(this);
@@ -592,8 +564,10 @@ void DetailController::saveCustomFieldAttachmentOffline(const QString &path, int
                                                         const QString &captionOrStatus, bool restoreSheet,
                                                         const QString &json)
 {
-    if (const CustomFieldsPtr field = customField(fieldIndex))
-        field->fleetData.clear();
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!field)
+        return;
+    field->fleetData.clear();
     if (!appCachingOn())
         return;
     QPointer<DetailController> self(this);
@@ -661,8 +635,10 @@ void DetailController::storeCustomFieldAttachmentInCache(const QString &path, in
 void DetailController::removeCustomFieldImageOffline(const QString &imageURL, int fieldIndex, const QString &status,
                                                      int itemIndex, const QString &json)
 {
-    if (const CustomFieldsPtr field = customField(fieldIndex))
-        field->fleetData.clear();
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!field)
+        return;
+    field->fleetData.clear();
     if (!appCachingOn())
         return;
     QPointer<DetailController> self(this);

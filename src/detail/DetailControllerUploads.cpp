@@ -683,35 +683,4 @@ void DetailController::uploadCustomFieldAudio(const QUrl &recordingURL, int fiel
     field->addedLocalAudioArray = {noteURL.toString()};
 }
 
-void DetailController::uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex,
-                                           const ConditionalData &conditional)
-{
-    QPointer<DetailController> self(this);
-    uploadToS3(std::nullopt, std::nullopt, bytes, QFileInfo(fileURL.path()).suffix(), QString(), false, false, 0,
-               [self, fieldIndex, conditional](bool success, const QString &address, int) {
-                   kit::Dispatch::main([self, success, address, fieldIndex, conditional] {
-                       if (!self)
-                           return;
-                       if (!success) {
-                           ActivityIndicator::hide();
-                           const CustomFieldsPtr field = self->customField(fieldIndex);
-                           Singleton::shared().showErrorMessage(imageMessage(field ? field->label : QString()),
-                                                                ERROR_TYPE::error);
-                           return;
-                       }
-                       self->saveUploadedAudioField(address, fieldIndex, conditional);
-                   });
-               });
-}
-
-void DetailController::saveUploadedAudioField(const QString &address, int fieldIndex, const ConditionalData &conditional)
-{
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task)
-        return;
-    NetworkingHelper::shared().updateCustomFieldAttachment(
-        fieldIndex, task->jobId.value_or(0), false, address, conditional,
-        [](bool, const QJsonObject &) { ActivityIndicator::hide(); }, this);
-}
-
 } // namespace drovel

@@ -3,6 +3,7 @@
 // marker, and which documents are taken and under what name.
 #include "DetailScreenFixture.h"
 
+#include "attachments/SignatureView.h"
 #include "detail/DetailModel.h"
 #include "model/Caption.h"
 #include "model/CustomFields.h"
@@ -13,6 +14,7 @@
 #include "util/AuxillaryImages.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
+#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/Reachability.h"
@@ -305,6 +307,64 @@ TEST_F(DetailAttachments, AnOfflineVoiceNoteRemovalStopsPlaybackOnlyWhenThereWas
     screen->removeCustomFieldAudioItem(index, 0);
     EXPECT_EQ(stops, 1);
     kit::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(DetailAttachments, OnePadAndOneRecorderAtATime)
+{
+    ASSERT_TRUE(openShowcase());
+    int stops = 0;
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::stopAudio,
+                                                         [&](const kit::Notification &) { ++stops; });
+    screen->showSignatureView(ImageType::signatureImage, -1);
+    QPointer<SignatureView> pad = screen->signatureView;
+    ASSERT_TRUE(pad);
+    screen->showSignatureView(ImageType::signatureImage, -1);
+    EXPECT_EQ(screen->signatureView, pad);
+    const int index = fieldIndex(*task, "Voice_Memo");
+    screen->showAudioRecorder(index);
+    ASSERT_TRUE(screen->audioView);
+    EXPECT_TRUE(screen->audioView->isRecordingFlow);
+    const int before = stops;
+    screen->showAudioRecorder(index);
+    EXPECT_EQ(stops, before) << "an open recorder posts nothing";
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(DetailAttachments, ANewTaskSignatureReplacesTheUnsentOne)
+{
+    ASSERT_TRUE(openShowcase());
+    task->addedSignatureArray = QList<TaskHistoryPtr>();
+    kit::Reachability::shared().force(false);
+    screen->signatureSaved("990001_sign.png", photo(), ImageType::signatureImage, -1);
+    settle([&] { return pending(2).size() == 1; });
+    ASSERT_EQ(pending(2).size(), 1);
+    screen->signatureSaved("990001_sign.png", photo(), ImageType::signatureImage, -1);
+    settle([&] { return pending(2).size() == 1 && task->addedSignatureArray->size() == 1; });
+    pause(200);
+    EXPECT_EQ(task->addedSignatureArray->size(), 1);
+    EXPECT_EQ(pending(2).size(), 1);
+
+    // Without keeping, a signature is refused before anything is written.
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 0);
+    task->addedSignatureArray->clear();
+    screen->signatureSaved("990001_sign2.png", photo(), ImageType::signatureImage, -1);
+    EXPECT_TRUE(task->addedSignatureArray->isEmpty());
+    EXPECT_TRUE(screen->internetToast);
+}
+
+TEST_F(DetailAttachments, AnUploadAnswerWithoutAnAddressChangesNoList)
+{
+    ASSERT_TRUE(openShowcase());
+    const int index = fieldIndex(*task, "Voice_Memo");
+    CustomFields &memo = *task->customFieldArray->at(index);
+    const QStringList before = memo.addedAudioArray;
+    ActivityIndicator::show();
+    screen->handleAudioFieldUploadReply({{"status", 200}}, index, QUrl::fromLocalFile("/tmp/x.m4a"));
+    EXPECT_EQ(memo.addedAudioArray, before);
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    screen->handleAudioFieldUploadReply({{"status", 101}}, index, QUrl::fromLocalFile("/tmp/x.m4a"));
+    settle([&] { return screen->presentedViewController(); });
+    EXPECT_EQ(alertMessage(), "Invalid Access Token");
 }
 
 } // namespace

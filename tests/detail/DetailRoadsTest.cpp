@@ -272,8 +272,33 @@ TEST_F(DetailRoads, AVoiceNoteIsNamedByTaskAndFieldAndLimitedInSize)
     EXPECT_EQ(QFile(expected).size(), 4'999'999);
     EXPECT_EQ(field.fleetData, QStringLiteral("AudioAdded"));
     ASSERT_TRUE(settle([&] { return !sim.requests(QStringLiteral("update_custom_fields")).isEmpty(); }));
-    EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).last().parameters.value("custom_url").toString().startsWith(
-        sim.baseUrl() + QStringLiteral("s3/")));
+    const QString address = sim.requests(QStringLiteral("update_custom_fields")).last().parameters.value("custom_url").toString();
+    EXPECT_TRUE(address.startsWith(sim.baseUrl() + QStringLiteral("s3/")));
+    // The platform's answer names where the note is kept; the device keeps its own copy beside it.
+    ASSERT_TRUE(settle([&] { return field.addedAudioArray == QStringList{address}; }));
+    EXPECT_EQ(field.fleetData, address);
+    EXPECT_EQ(field.addedLocalAudioArray, QStringList{QUrl::fromLocalFile(expected).toString()});
+}
+
+TEST_F(DetailRoads, AVoiceNoteThatStorageRefusesLeavesTheFieldAndSaysSo)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    breakStorage();
+    const int index = fieldIndex(*task, QStringLiteral("Voice_Memo"));
+    CustomFields &field = fieldNamed(QStringLiteral("Voice_Memo"));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("take.m4a")));
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(1000, 'a'));
+    file.close();
+    screen->uploadCustomFieldAudio(QUrl::fromLocalFile(file.fileName()), index);
+    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.value(0), QStringLiteral("Unable to process the request. Please try again"));
+    EXPECT_TRUE(field.addedAudioArray.isEmpty());
+    EXPECT_TRUE(field.addedLocalAudioArray.isEmpty());
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
 }
 
 TEST_F(DetailRoads, WithoutNetworkOrKeepingAVoiceNoteIsNotRecorded)

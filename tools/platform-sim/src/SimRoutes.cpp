@@ -34,7 +34,8 @@ PlatformSim::Handler applyingUpload(const QString &path, const QString &fixture)
 }
 
 // A custom field's change, by case: a removal ("status" "delete"), a file's address ("custom_url", or
-// a signature's address as "data"), or a value. Each is kept in the ledger and echoed back.
+// a signature's address as "data"), or a value. Each is kept in the ledger and echoed back; a file's
+// answer is the address it is now kept under.
 SimReply customFieldUpdate(const RecordedRequest &r, PlatformSim &s)
 {
     s.offlineLedger().applyUpload(QStringLiteral("update_custom_fields"), r.parameters);
@@ -44,9 +45,9 @@ SimReply customFieldUpdate(const RecordedRequest &r, PlatformSim &s)
     if (r.parameters.value(QStringLiteral("status")).toString() == QStringLiteral("delete"))
         return SimReply::json({{"status", 200}, {"message", QStringLiteral("Deleted")},
                                {"data", QJsonObject{{"label", label}, {"removed", data}}}});
+    // A file's answer carries the address it is kept under.
     if (!address.isEmpty())
-        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Uploaded")},
-                               {"data", QJsonObject{{"label", label}, {"custom_url", address}}}});
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Uploaded")}, {"data", address}});
     return SimReply::json({{"status", 200}, {"message", QStringLiteral("Updated")},
                            {"data", QJsonObject{{"label", label}, {"fleet_data", data}}}});
 }
