@@ -4,6 +4,7 @@
 // layer accepted, a failure a whole status.
 #include "FuzzEnvironment.h"
 
+#include "detail/ChangeJobStatusReply.h"
 #include "detail/DetailReplies.h"
 #include "net/NetworkingHelper.h"
 
@@ -60,6 +61,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                        __builtin_trap();
                                                },
                                                QStringLiteral("sim://attachments/a.pdf"), 2, 4101);
+    // A status chosen from the list: a success keeps the platform's own accepted status, a failure
+    // always carries a whole status and a message to show.
+    const drovel::ChangeJobStatusReply change = drovel::ChangeJobStatusReply::normalise(answered, reply);
+    if (!change.success && (!change.reply.value(QStringLiteral("status")).isDouble()
+                            || change.reply.value(QStringLiteral("message")).toString().isEmpty()))
+        __builtin_trap();
+    NetworkingHelper::onTaskDetailDeleteReply(answered, reply,
+                                              [](bool success, const QJsonObject &completion) {
+                                                  const int status = completion.value(QStringLiteral("response"))
+                                                                         .toObject().value(QStringLiteral("status")).toInt(-1);
+                                                  if (success && status != 200 && status != 101)
+                                                      __builtin_trap();
+                                                  if (!success && !completion.value(QStringLiteral("status")).isDouble())
+                                                      __builtin_trap();
+                                              },
+                                              QStringLiteral("shot.jpg"), 4101);
+    // A voice note's upload or removal answer: accepted only with the platform's 200.
+    NetworkingHelper::onAttachmentFieldReply(answered, reply,
+                                             [](bool success, const QJsonObject &completion) {
+                                                 if (success && completion.value(QStringLiteral("status")).toInt(-1) != 200)
+                                                     __builtin_trap();
+                                             },
+                                             QStringLiteral("Voice_Memo"), 4101);
     // The screen also reads completions it builds itself.
     (void)TaskDetailAnswer::read(reply);
     (void)FieldFileAnswer::read(reply);

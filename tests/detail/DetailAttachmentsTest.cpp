@@ -2,9 +2,11 @@
 // online and offline, the caption step, the pager's rules, a task image's removal with its offline
 // marker, and which documents are taken and under what name.
 #include "DetailScreenFixture.h"
+#include "SimServices.h"
 
 #include "attachments/SignatureView.h"
 #include "detail/DetailModel.h"
+#include "detail/JobDetailView.h"
 #include "model/Caption.h"
 #include "model/CustomFields.h"
 #include "model/TaskHistory.h"
@@ -22,6 +24,7 @@
 #include "kit/ui/AlertController.h"
 #include "kit/ui/DocumentPicker.h"
 #include "kit/ui/DocumentPreview.h"
+#include "kit/ui/TableView.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,6 +210,42 @@ TEST_F(DetailAttachments, ADocumentOpensFromItsCopyOrNeedsTheNetwork)
     auto *preview = qobject_cast<kit::DocumentPreview *>(screen->presentedViewController());
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->text(), "Signed by the manager");
+    QFile::remove(copy);
+}
+
+TEST_F(DetailAttachments, ADocumentIsFetchedOnceUnderItsSeparatedNameAndPreviewed)
+{
+    ASSERT_TRUE(openShowcase());
+    const int index = fieldIndex(*task, "Delivery_Note");
+    CustomFields &field = *task->customFieldArray->at(index);
+    sim.services().storeObject("bucket/990001/report.txt", {"Delivered at 9", "text/plain", {}, {}});
+    field.addedDocumentArray = {sim.baseUrl() + "s3/bucket/990001/report.txt"};
+    field.addedLocalDocumentArray = {QString()};
+    const QString copy = Singleton::agentFilePath(QStringLiteral("990001_%1_0.txt").arg(index));
+    QFile::remove(copy);
+    screen->model->setUpSections();
+    kit::TableView &table = *screen->jobDetailsView->detailsTable;
+    table.reloadData();
+    const kit::IndexPath row{screen->model->countBeforeCustomFields.value_or(0) + index, 0};
+    table.scrollToRow(row, kit::TableView::ScrollPosition::top);
+    ASSERT_TRUE(table.cellForRow(row));
+
+    screen->showImagesPreview(0, index, ImageType::document);
+    ASSERT_TRUE(settle([&] { return screen->presentedViewController(); }));
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(field.addedLocalDocumentArray.value(0), QUrl::fromLocalFile(copy).toString());
+    auto *preview = qobject_cast<kit::DocumentPreview *>(screen->presentedViewController());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->text(), "Delivered at 9");
+    screen->dismiss(false);
+    settle([&] { return !screen->presentedViewController(); });
+
+    // From then on the copy opens at once, also offline.
+    kit::Reachability::shared().force(false);
+    const int fetched = int(sim.requests("s3/bucket/990001/report.txt").size());
+    screen->showImagesPreview(0, index, ImageType::document);
+    ASSERT_TRUE(settle([&] { return screen->presentedViewController(); }));
+    EXPECT_EQ(sim.requests("s3/bucket/990001/report.txt").size(), fetched);
     QFile::remove(copy);
 }
 

@@ -108,6 +108,16 @@ SimReply putObject(const RecordedRequest &r, PlatformSim &sim)
     return {200, {}, "application/xml"};
 }
 
+// A stored object as a public address serves it; a name never stored is S3's NoSuchKey.
+SimReply getObject(const RecordedRequest &r, PlatformSim &sim)
+{
+    const auto stored = sim.services().object(r.path.mid(3));
+    if (!stored)
+        return {404, "<Error><Code>NoSuchKey</Code><Message>The specified key does not exist.</Message></Error>",
+                "application/xml"};
+    return {200, stored->body, stored->contentType.isEmpty() ? QByteArray("application/octet-stream") : stored->contentType};
+}
+
 // A client request is accepted only with a signature over its path and query made with the key.
 SimReply googleDirections(const RecordedRequest &r, PlatformSim &sim)
 {
@@ -190,6 +200,7 @@ QList<PlatformSim::Route> serviceRoutes(const PlatformSim &sim)
         {QStringLiteral("maps/api/directions/json"), get, {QStringLiteral("origin"), QStringLiteral("destination")},
          false, googleDirections},
         {QStringLiteral("s3/*"), QStringLiteral("PUT"), {}, false, putObject},
+        {QStringLiteral("s3/*"), get, {}, false, getObject},
         {QStringLiteral("files/*"), get, {}, false, fileOfSize},
         {QStringLiteral("attachments/*"), get, {}, false, attachmentFile},
         {QStringLiteral("tiles/*"), get, {}, false, mapTile},
