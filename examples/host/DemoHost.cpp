@@ -352,9 +352,72 @@ void DemoHost::tour(std::function<void()> then)
                       const int first = detail->model->countBeforeCustomFields.value_or(0);
                       detail->jobDetailsView->detailsTable->scrollToRow({first, 0}, kit::ItemListView::ScrollPosition::top);
                   },
+                  nothing, [this] { nextStop(); });
+        },
+        // On the same task: a date field's sheet, an image field's pager, a signature field's pad
+        // and the reasons asked for a failed task, each closed without a change.
+        [=, this] {
+            visit(QStringLiteral("task-date-picker"),
+                  [openDetail] {
+                      auto *detail = openDetail();
+                      const auto task = drovel::Singleton::shared().selectedTaskDetails;
+                      const int index = task ? fieldIndex(*task, QStringLiteral("Date-Time")) : -1;
+                      if (detail && index >= 0)
+                          detail->showCustomDatePicker(*task->customFieldArray->at(index), index);
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail(); detail && detail->customPicker) {
+                          detail->customPicker->deleteLater();
+                          detail->customPicker = nullptr;
+                      }
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("task-image-preview"),
+                  [openDetail] {
+                      auto *detail = openDetail();
+                      const auto task = drovel::Singleton::shared().selectedTaskDetails;
+                      const int index = task ? fieldIndex(*task, QStringLiteral("Image")) : -1;
+                      if (detail && index >= 0)
+                          detail->showImagesPreview(0, index, drovel::ImageType::customFieldImage);
+                  },
                   [openDetail] {
                       if (auto *detail = openDetail())
+                          detail->dismissImagePreview();
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("task-signature"),
+                  [openDetail] {
+                      auto *detail = openDetail();
+                      const auto task = drovel::Singleton::shared().selectedTaskDetails;
+                      const int index = task ? fieldIndex(*task, QStringLiteral("Signature")) : -1;
+                      if (detail && index >= 0)
+                          detail->showSignatureView(drovel::ImageType::SignatureImage, index);
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->signatureCancelled();
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("task-reasons"),
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->showChangeStatusScreen(drovel::StatusType::reasonType,
+                                                         {QStringLiteral("Customer not at home"),
+                                                          QStringLiteral("Address not found"),
+                                                          QStringLiteral("Parcel refused")},
+                                                         3, false);
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail()) {
+                          detail->clearStatusView();
                           detail->dismissDetail();
+                      }
                   },
                   [this] { nextStop(); });
         },
