@@ -292,6 +292,12 @@ QString PlatformSim::baseUrl() const
 void PlatformSim::addRoute(Route route)
 {
     std::lock_guard lock(d->mutex);
+    const auto existing = d->routes.constFind(route.path);
+    if (existing != d->routes.cend() && existing->method != route.method) {
+        const QString key = route.method + QLatin1Char(' ') + route.path;
+        d->routes.insert(key, std::move(route));
+        return;
+    }
     d->routes.insert(route.path, std::move(route));
 }
 
@@ -444,11 +450,19 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
         if (canned.contains(r.path))
             cannedReply = canned.value(r.path);
         redirect = redirects.value(r.path);
-        if (routes.contains(r.path))
-            route = routes.value(r.path);
-        for (auto it = routes.cbegin(); !route && it != routes.cend(); ++it)
-            if (it.key().endsWith(QLatin1Char('*')) && r.path.startsWith(it.key().chopped(1)))
-                route = it.value();
+        // A path served for two methods keeps the second under "METHOD path"; that comes first.
+        const auto find = [&](const QString &prefix) -> std::optional<Route> {
+            const QString key = prefix + r.path;
+            if (routes.contains(key))
+                return routes.value(key);
+            for (auto it = routes.cbegin(); it != routes.cend(); ++it)
+                if (it.key().endsWith(QLatin1Char('*')) && key.startsWith(it.key().chopped(1)))
+                    return it.value();
+            return std::nullopt;
+        };
+        route = find(QString::fromLatin1(r.method) + QLatin1Char(' '));
+        if (!route)
+            route = find(QString());
         if (failure == Failure::timeout)
             ++heldCount;
     }
