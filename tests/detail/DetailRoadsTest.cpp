@@ -165,6 +165,48 @@ TEST_F(DetailRoads, AKeptDocumentIsSentOnceByTheNextPasses)
     EXPECT_TRUE(pendingOfType(5).isEmpty());
 }
 
+TEST_F(DetailRoads, WhatWasKeptOfflineGoesOnceWithTheNextStartsPasses)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen);
+    kit::Reachability::shared().force(false);
+    // A value, a task picture, a field's signature and a voice note, each kept on the device.
+    screen->toggleCheckboxField(fieldIndex(*task, QStringLiteral("Chilled")), false);
+    screen->saveImageWithCaption(QStringLiteral("Porch"), photo(), 2000);
+    screen->signatureSaved(QStringLiteral("990001_Manager_Sign.png"), photo(), ImageType::SignatureImage,
+                           fieldIndex(*task, QStringLiteral("Manager_Sign")));
+    QTemporaryDir dir;
+    QFile take(dir.filePath(QStringLiteral("take.m4a")));
+    take.open(QIODevice::WriteOnly);
+    take.write(QByteArray(1000, 'a'));
+    take.close();
+    screen->uploadCustomFieldAudio(QUrl::fromLocalFile(take.fileName()), fieldIndex(*task, QStringLiteral("Voice_Memo")));
+    ASSERT_TRUE(settle([&] { return pendingOfType(1).size() == 1 && pendingOfType(4).size() == 1 && !pendingOfType(6).isEmpty(); }));
+    screen->dismiss(false);
+    settle();
+
+    // The process ends here; the next start's passes find the work in the store.
+    kit::Reachability::shared().force(true);
+    sim.clearRequests();
+    for (int pass = 0; pass < 2; ++pass) {
+        OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+        ASSERT_TRUE(settle([] { return !OfflineDataModel::isSyncRunning(); }));
+    }
+    const auto count = [&](const QString &path, const QString &key, const QString &value) {
+        int n = 0;
+        for (const auto &r : sim.requests(path))
+            n += r.parameters.value(key).toString() == value;
+        return n;
+    };
+    const auto offline = sim.requests(QStringLiteral("update_offline_data"));
+    ASSERT_EQ(offline.size(), 1);
+    EXPECT_EQ(offline[0].parameters.value("job_id").toInteger(), 990001);
+    EXPECT_EQ(count(QStringLiteral("add_task_details"), QStringLiteral("type"), QStringLiteral("image_added")), 1);
+    EXPECT_EQ(count(QStringLiteral("update_custom_fields"), QStringLiteral("custom_field_label"), QStringLiteral("Voice_Memo")), 1);
+    EXPECT_EQ(count(QStringLiteral("update_custom_fields"), QStringLiteral("custom_field_label"), QStringLiteral("Manager_Sign")), 1);
+    EXPECT_EQ(DatabaseManager::shared().countPendingImages(), 0);
+}
+
 TEST_F(DetailRoads, AFailedStorageUploadTakesTheDocumentOutOfBothLists)
 {
     DetailController *screen = openShowcase();
