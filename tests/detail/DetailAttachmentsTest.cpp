@@ -348,6 +348,39 @@ TEST_F(DetailAttachments, AnOfflineVoiceNoteRemovalStopsPlaybackOnlyWhenThereWas
     kit::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+TEST_F(DetailAttachments, TheOfflineGateClearsTheStateAndStoresOnlyWithKeepingOn)
+{
+    ASSERT_TRUE(openShowcase());
+    const int docs = fieldIndex(*task, "Delivery_Note");
+    const int photos = fieldIndex(*task, "Shelf_Photos");
+    const int sign = fieldIndex(*task, "Manager_Sign");
+    const int memo = fieldIndex(*task, "Voice_Memo");
+    const QList<std::function<void()>> gates = {
+        [&] { screen->saveCustomFieldDocumentOffline("gate.pdf", docs, QByteArray("pdf"), QString(), -1, false, QString()); },
+        [&] { screen->removeCustomFieldImageOffline("gate.png", photos, QString(), 0, QString()); },
+        [&] { screen->saveCustomFieldImageOffline("gate-sign.png", QString(), sign, QString(), photo()); },
+        [&] { screen->saveCustomFieldAttachmentOffline("gate.m4a", memo, std::nullopt, QString(), false, QString()); },
+    };
+    const int fields[] = {docs, photos, sign, memo};
+    for (const int caching : {0, 1}) {
+        kit::UserDefaults::standard().setInteger(keys::appCaching, caching);
+        DatabaseManager::shared().deleteAllPendingImages();
+        for (int g = 0; g < gates.size(); ++g) {
+            task->customFieldArray->at(fields[g])->fleetData = "Uploading";
+            gates[g]();
+            EXPECT_EQ(task->customFieldArray->at(fields[g])->fleetData, "") << caching << g;
+            // Stored after the current main-queue work, never during the call.
+            EXPECT_EQ(DatabaseManager::shared().countPendingImages(), caching ? g : 0) << caching << g;
+            settle();
+            EXPECT_EQ(DatabaseManager::shared().countPendingImages(), caching ? g + 1 : 0) << caching << g;
+        }
+    }
+    // A field that is not there changes nothing.
+    screen->saveCustomFieldAttachmentOffline("gate.m4a", 999, std::nullopt, QString(), false, QString());
+    settle();
+    EXPECT_EQ(DatabaseManager::shared().countPendingImages(), 4);
+}
+
 TEST_F(DetailAttachments, OnePadAndOneRecorderAtATime)
 {
     ASSERT_TRUE(openShowcase());
