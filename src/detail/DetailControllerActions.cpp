@@ -1,19 +1,8 @@
-// What the sheet and the table model ask of the detail screen: contact and navigation, the capture
-// views, the pickers, previews and deletion questions, and the field editors' saves.
+// What the sheet and the table model ask of the detail screen that is neither a field's value nor
+// a file: banners, contact and navigation, notes and barcodes, and the task's earnings.
 #include "detail/DetailController.h"
 
-#include "attachments/GetImageFromPicker.h"
-#include "attachments/ImagesPreview.h"
-#include "attachments/SignatureView.h"
-#include "detail/ConditionalFieldData.h"
 #include "detail/DetailModel.h"
-#include "detail/JobDetailView.h"
-#include "fields/NotesCell.h"
-#include "widgets/CellButton.h"
-#include "location/LocationTracker.h"
-#include "model/Caption.h"
-#include "model/CustomFields.h"
-#include "model/TaskDataModel.h"
 #include "model/TaskHistory.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -21,22 +10,14 @@
 #include "notify/OpenTokModel.h"
 #include "notify/OpenTokViewController.h"
 #include "state/Singleton.h"
-#include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 #include "widgets/WebDirectionsAlert.h"
 
-#include "kit/core/Analytics.h"
-#include "kit/core/Device.h"
-#include "kit/core/Dispatch.h"
-#include "kit/core/UserDefaults.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
-#include "kit/ui/View.h"
 
-#include <QDateTime>
-#include <QScrollBar>
 #include <QUrl>
 
 namespace drovel {
