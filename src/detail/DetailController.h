@@ -352,7 +352,9 @@ public:
     void reloadCustomFieldCell(int fieldIndex, AttachmentList list);
     void reloadCustomImageCell(int fieldIndex) { reloadCustomFieldCell(fieldIndex, AttachmentList::images); }
     void uploadCustomFieldAudio(const QUrl &recordingURL, int fieldIndex);
-    void uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex, const ConditionalData &conditional);
+    // Runs on a worker; the screen hears the outcome on the main thread, if it is still there.
+    static void uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex,
+                                    const ConditionalData &conditional, QPointer<DetailController> screen);
     void saveUploadedAudioField(bool success, const QString &address, int fieldIndex, const ConditionalData &conditional,
                                 const QUrl &fileURL);
     void onAudioFieldUploadResponse(const QJsonObject &reply, int fieldIndex, const QUrl &fileURL);

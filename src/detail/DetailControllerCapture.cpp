@@ -235,9 +235,8 @@ void DetailController::audioRecorded(const QUrl &fileURL, int tag) { uploadCusto
 // ---- A voice note's upload ----
 
 void DetailController::uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex,
-                                           const ConditionalData &conditional)
+                                           const ConditionalData &conditional, QPointer<DetailController> self)
 {
-    QPointer<DetailController> self(this);
     uploadToS3(std::nullopt, std::nullopt, bytes, QFileInfo(fileURL.path()).suffix(), QString(), false, false, 0,
                [self, fieldIndex, conditional, fileURL](bool success, const QString &address, int) {
                    kit::Dispatch::main([self, success, address, fieldIndex, conditional, fileURL] {

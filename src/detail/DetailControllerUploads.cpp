@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QScrollBar>
 
 namespace drovel {
@@ -668,11 +669,9 @@ void DetailController::uploadCustomFieldAudio(const QUrl &recordingURL, int fiel
             if (QWidget *row = jobDetailsView->detailsTable->cellForRow({sectionOf(fieldIndex), 1}))
                 row->setEnabled(true);
         const ConditionalData conditional = conditionalFieldData(sectionOf(fieldIndex));
-        // The upload reads and sends on its own: the screen goes on meanwhile.
-        QPointer<DetailController> self(this);
-        kit::Dispatch::main([self, noteURL, bytes, fieldIndex, conditional] {
-            if (self)
-                self->uploadRecordedAudio(noteURL, bytes, fieldIndex, conditional);
+        // The upload starts on a worker: the screen goes on meanwhile.
+        QThreadPool::globalInstance()->start([self = QPointer<DetailController>(this), noteURL, bytes, fieldIndex, conditional] {
+            uploadRecordedAudio(noteURL, bytes, fieldIndex, conditional, self);
         });
         return;
     }
