@@ -10,6 +10,7 @@
 #include "kit/core/Clock.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace drovel {
 
@@ -20,38 +21,65 @@ InvoiceModel::~InvoiceModel()
     stopPolling();
 }
 
+bool InvoiceModel::isPaymentComplete(const QJsonObject &data)
+{
+    // The platform names it "paymentComplete"; its current replies say "is_payment_complete".
+    const QJsonValue value = data.contains(QStringLiteral("paymentComplete")) ? data.value(QStringLiteral("paymentComplete"))
+                                                                             : data.value(QStringLiteral("is_payment_complete"));
+    if (value.isDouble())
+        return qint64(value.toDouble()) == 1;
+    if (value.isString()) {
+        static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+        const QString text = value.toString();
+        if (!wholeNumber.match(text).hasMatch())
+            return true;
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok);
+        return !ok || number == 1;
+    }
+    return true;
+}
+
+std::optional<InvoiceResult> InvoiceModel::resultOf(bool answered, const QJsonObject &reply)
+{
+    const std::optional<qint64> status = json::wholeNumber(reply, QStringLiteral("status"));
+    // No answer from the platform at all (including the local one without a network).
+    if (!answered && status.value_or(0) == 0)
+        return InvoiceResult::failed(json::text(reply, QStringLiteral("message")).value_or(QString()));
+    const std::optional<QJsonObject> data = json::object(reply, QStringLiteral("data"));
+    if (answered && !data)
+        return std::nullopt;
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (status == 200 && data) {
+        if (!isPaymentComplete(*data))
+            return InvoiceResult::paymentPending;
+        const QJsonValue html = data->value(QStringLiteral("invoice_html"));
+        if (html.isString()) {
+            if (task)
+                task->invoiceHtml = html.toString();
+            if (!html.toString().isEmpty())
+                return InvoiceResult::invoiceReady;
+        }
+    }
+    const bool pickupWithDelivery = task && task->jobType == 0 && task->deliveryJobId.value_or(0) >= 1;
+    return pickupWithDelivery ? InvoiceResult::pickupWithDelivery : InvoiceResult::noInvoice;
+}
+
 void InvoiceModel::getInvoiceHTML(bool showLoader, Completion completion)
 {
     Singleton &session = Singleton::shared();
     const TaskPtr task = session.selectedTaskDetails;
+    if (!task || !task->jobId)
+        return;
     if (showLoader)
         ActivityIndicator::show();
-    const QJsonObject parameters{{"access_token", session.getAccessToken()}, {"job_id", task ? task->jobId.value_or(0) : 0}};
+    const QJsonObject parameters{{"access_token", session.getAccessToken()}, {"job_id", QString::number(*task->jobId)}};
     NetworkingHelper::shared().sendRequest(
         api::getExtras, parameters, QStringLiteral("POST"),
-        [showLoader, completion, task](bool success, const QJsonObject &reply) {
-            if (showLoader)
-                ActivityIndicator::hide();
-            const std::optional<qint64> status = json::wholeNumber(reply, QStringLiteral("status"));
-            if (!success && status.value_or(0) == 0) {
-                completion(json::text(reply, QStringLiteral("message")).value_or(QString()));
-                return;
-            }
-            const QJsonObject data = json::object(reply, QStringLiteral("data")).value_or(QJsonObject());
-            if (status == 200) {
-                if (json::wholeNumber(data, QStringLiteral("is_payment_complete")).value_or(1) == 0) {
-                    completion(2);
-                    return;
-                }
-                const QString html = json::text(data, QStringLiteral("invoice_html")).value_or(QString());
-                if (task && !html.isEmpty()) {
-                    task->invoiceHtml = html;
-                    completion(0);
-                    return;
-                }
-            }
-            const bool pickupWithDelivery = task && task->jobType == 0 && task->deliveryJobId.value_or(0) >= 1;
-            completion(pickupWithDelivery ? 3 : 1);
+        [completion](bool success, const QJsonObject &reply) {
+            ActivityIndicator::hide();
+            if (const std::optional<InvoiceResult> result = resultOf(success, reply))
+                completion(*result);
         },
         this);
 }
@@ -60,7 +88,7 @@ void InvoiceModel::pollInvoice(double interval, Completion completion)
 {
     stopPolling();
     getInvoiceHTML(false, [this, interval, completion](const Result &result) {
-        if (std::holds_alternative<int>(result) && std::get<int>(result) == 2) {
+        if (result.kind() == InvoiceResult::paymentPending) {
             m_poll = kit::Timer::scheduled(interval, false, [self = QPointer<InvoiceModel>(this), interval, completion] {
                 if (self)
                     self->pollInvoice(interval, completion);

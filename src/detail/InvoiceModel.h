@@ -1,9 +1,11 @@
 #pragma once
+#include "detail/InvoiceResult.h"
+
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <variant>
 
 namespace kit {
 class Timer;
@@ -16,15 +18,19 @@ namespace drovel {
 class InvoiceModel : public QObject {
     Q_OBJECT
 public:
-    // 0 invoice text stored in the task, 1 no invoice (3 for a pickup with a delivery), 2 payment
-    // not complete; or the failed request's message.
-    using Result = std::variant<int, QString>;
-    using Completion = std::function<void(const Result &)>;
+    using Result = InvoiceResult;
+    using Completion = std::function<void(const InvoiceResult &)>;
 
     explicit InvoiceModel(QObject *parent = nullptr);
     ~InvoiceModel() override;
 
-    void getInvoiceHTML(bool showLoader, Completion completion);
+    // Asks for the selected task's invoice; the completion runs on the main thread at most once
+    // (never for an answer without "data"). Overridable for tests and other screens.
+    virtual void getInvoiceHTML(bool showLoader, Completion completion);
+    // Whether "data" lets the invoice go: only a number, or numeric text, other than 1 holds it back.
+    static bool isPaymentComplete(const QJsonObject &data);
+    // What an answer of "get_extras" means; absent when it calls for no completion.
+    static std::optional<InvoiceResult> resultOf(bool answered, const QJsonObject &reply);
     // Asks again every interval while the payment is not complete; the first other result ends it.
     void pollInvoice(double interval, Completion completion);
     void stopPolling();

@@ -1,4 +1,5 @@
 #pragma once
+#include "detail/InvoiceResult.h"
 #include "detail/StatusModelDelegate.h"
 
 #include "model/TasksAssignedToDate.h"
@@ -99,7 +100,7 @@ public:
                            std::optional<qint64> acceptValue, bool storeRelated);
     void updateRelatedTasks(qint64 status, bool storeOffline, qint64 jobId);
     // 0 invoice stored, 1 none, 2 payment pending, 3 none for a pickup with a delivery; or a message.
-    using InvoiceResult = std::variant<int, QString>;
+    using InvoiceResult = drovel::InvoiceResult;
     void onInvoiceResult(const InvoiceResult &result);
     void getInvoiceHTMLWithShowLoader(bool showLoader);
     // How the invoice of the selected task is asked for; installed by the detail screen's loader.

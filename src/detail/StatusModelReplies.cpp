@@ -395,23 +395,22 @@ void StatusModel::updateRelatedTasks(qint64 status, bool storeOffline, qint64 jo
 
 void StatusModel::onInvoiceResult(const InvoiceResult &result)
 {
-    if (const QString *message = std::get_if<QString>(&result)) {
-        showMessage(*message);
-        return;
-    }
     StatusModelDelegate *screen = delegate();
-    switch (std::get<int>(result)) {
-    case 0:
+    switch (result.kind()) {
+    case InvoiceResult::failure:
+        showMessage(result.message());
+        break;
+    case InvoiceResult::invoiceReady:
         if (screen)
             screen->presentInvoice();
         center().post(notificationName::filterData);
         break;
-    case 1:
+    case InvoiceResult::noInvoice:
         if (screen)
             screen->closeDetailScreen();
         center().post(notificationName::filterData);
         break;
-    case 2: {
+    case InvoiceResult::paymentPending: {
         // The payment is not complete yet: ask again every second while the screen is there.
         if (!screen)
             return;
@@ -423,7 +422,8 @@ void StatusModel::onInvoiceResult(const InvoiceResult &result)
         });
         break;
     }
-    default: break;
+    case InvoiceResult::pickupWithDelivery:
+        break;
     }
 }
 

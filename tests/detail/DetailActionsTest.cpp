@@ -309,6 +309,48 @@ TEST_F(DetailActionsTest, ImageDeletionRemovesOnlyTheEchoedNameInTheImagesFolder
     EXPECT_FALSE(task->imageDeletingStatus.value());
 }
 
+TEST_F(DetailActionsTest, InvoiceAnswersByPaymentAndPage)
+{
+    const auto answer = [](const QJsonObject &data) {
+        return InvoiceModel::resultOf(true, {{"status", 200}, {"data", data}});
+    };
+    struct Case {
+        const char *name;
+        QJsonValue paid;
+        InvoiceResult expected;
+    };
+    const Case cases[] = {{"text 1", "1", InvoiceResult::invoiceReady},
+                          {"number 1", 1, InvoiceResult::invoiceReady},
+                          {"letters", "yes", InvoiceResult::invoiceReady},
+                          {"empty text", "", InvoiceResult::invoiceReady},
+                          {"absent", QJsonValue::Undefined, InvoiceResult::invoiceReady},
+                          {"number 0", 0, InvoiceResult::paymentPending},
+                          {"text 0", "0", InvoiceResult::paymentPending}};
+    for (const Case &c : cases) {
+        task->invoiceHtml = QStringLiteral("earlier");
+        QJsonObject data{{"invoice_html", "<p>Invoice</p>"}};
+        if (!c.paid.isUndefined())
+            data.insert("paymentComplete", c.paid);
+        EXPECT_EQ(answer(data), c.expected) << c.name;
+        EXPECT_EQ(task->invoiceHtml, c.expected == InvoiceResult::invoiceReady ? "<p>Invoice</p>" : "earlier") << c.name;
+    }
+    // Today's replies name the payment "is_payment_complete".
+    EXPECT_EQ(answer({{"is_payment_complete", 0}}), InvoiceResult::paymentPending);
+
+    // Paid with an empty page: no invoice, or the delivery of a pickup.
+    EXPECT_EQ(answer({{"invoice_html", ""}}), InvoiceResult::noInvoice);
+    EXPECT_EQ(task->invoiceHtml, "");
+    task->jobType = 0;
+    task->deliveryJobId = 1;
+    EXPECT_EQ(answer({{"invoice_html", ""}}), InvoiceResult::pickupWithDelivery);
+
+    // No "data": nothing to say. No answer at all: the message. A refusal: no invoice here.
+    EXPECT_FALSE(InvoiceModel::resultOf(true, {{"status", 200}}));
+    EXPECT_EQ(InvoiceModel::resultOf(false, {{"status", 0}, {"message", "Offline"}}), InvoiceResult::failed("Offline"));
+    task->jobType = 1;
+    EXPECT_EQ(InvoiceModel::resultOf(false, {{"status", 400}, {"message", "No"}}), InvoiceResult::noInvoice);
+}
+
 TEST_F(DetailActionsTest, InvoicePollStopsWhenTheScreenCloses)
 {
     sim.setReply(QStringLiteral("get_extras"),
@@ -335,7 +377,7 @@ TEST_F(DetailActionsTest, InvoicePollStopsWhenTheScreenCloses)
     std::optional<InvoiceModel::Result> result;
     fresh.getInvoiceHTML(false, [&](const InvoiceModel::Result &r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(std::get<int>(*result), 0);
+    EXPECT_EQ(result->kind(), InvoiceResult::invoiceReady);
     EXPECT_TRUE(task->invoiceHtml.contains(QStringLiteral("Task #4101")));
 }
 

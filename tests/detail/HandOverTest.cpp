@@ -94,19 +94,19 @@ TEST_F(HandOver, InvoiceResults)
 {
     int asked = 0;
     model().invoiceLoader = [&](bool, std::function<void(const StatusModel::InvoiceResult &)>) { ++asked; };
-    model().onInvoiceResult(0);
-    model().onInvoiceResult(1);
-    model().onInvoiceResult(3);
-    model().onInvoiceResult(QStringLiteral("No invoice today"));
+    model().onInvoiceResult(InvoiceResult::invoiceReady);
+    model().onInvoiceResult(InvoiceResult::noInvoice);
+    model().onInvoiceResult(InvoiceResult::pickupWithDelivery);
+    model().onInvoiceResult(InvoiceResult::failed(QStringLiteral("No invoice today")));
     EXPECT_EQ(screen->count("presentInvoice"), 1);
     EXPECT_EQ(screen->count("closeDetailScreen"), 1);
     EXPECT_EQ(messages.last(), QStringLiteral("No invoice today"));
 
     // A payment not complete yet asks again a second later, and stops with the screen.
-    model().onInvoiceResult(2);
+    model().onInvoiceResult(InvoiceResult::paymentPending);
     kit::Clock::advance(1.0);
     EXPECT_EQ(asked, 1);
-    model().onInvoiceResult(2);
+    model().onInvoiceResult(InvoiceResult::paymentPending);
     model().setDelegate(nullptr);
     kit::Clock::advance(1.0);
     EXPECT_EQ(asked, 1);
