@@ -5,6 +5,7 @@
 #include "detail/CustomSlider.h"
 #include "detail/DetailController.h"
 #include "detail/DetailHeaderView.h"
+#include "detail/InvoiceController.h"
 #include "detail/JobDetailView.h"
 #include "detail/JobDescriptionCell.h"
 #include "detail/JobDetailCell.h"
@@ -25,6 +26,7 @@ void registerScenes()
     kit::Storyboard::registerScene<ChangeStatusViewController>(QStringLiteral("Home"),
                                                                QStringLiteral("ChangeStatusViewController"));
     kit::Storyboard::registerScene<DetailController>(QStringLiteral("Home"), QStringLiteral("DetailController"));
+    kit::Storyboard::registerScene<InvoiceController>(QStringLiteral("Home"), InvoiceController::identifier);
     kit::Nib::registerNib<StatusListTableViewCell>(QStringLiteral("StatusListTableViewCell"));
     kit::Nib::registerNib<AddAnotherReasonCell>(QStringLiteral("AddAnotherReasonCell"));
     kit::Nib::registerNib<DetailHeaderView>(QStringLiteral("DetailHeaderView"));

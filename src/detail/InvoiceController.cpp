@@ -1,0 +1,202 @@
+#include "detail/InvoiceController.h"
+
+#include "detail/SafeTextDocument.h"
+#include "model/TasksAssignedToDate.h"
+#include "net/IJReachability.h"
+#include "net/NSURLSession.h"
+#include "state/Constants.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/NotificationNames.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/CopyableLabel.h"
+
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
+
+#include <QTextBrowser>
+
+namespace drovel {
+
+namespace {
+bool onlyWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+// The agent's app pages: the invoice title rules do not apply to them.
+bool agentHasAppPages()
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    return agent && agent->app_web_view == 1;
+}
+
+bool selectedTaskIsRide()
+{
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    return task && task->vertical == 1;
+}
+} // namespace
+
+InvoiceController::InvoiceController(QObject *parent) : kit::ViewController(parent)
+{
+    setModalPresentationStyle(kit::ModalPresentationStyle::fullScreen);
+}
+
+void InvoiceController::setInvoice(std::optional<qint64> id, const QString &html)
+{
+    jobId = id;
+    htmlString = html;
+}
+
+QWidget *InvoiceController::loadView()
+{
+    QWidget *root = kit::Nib::loadFirst<QWidget>(QStringLiteral("InvoiceController"));
+    if (!root)
+        root = new QWidget;
+    root->resize(constants::screenBounds().size().toSize());
+    kit::View::setBackgroundColor(root, colors::themeColor());
+    background = new QWidget(root);
+    kit::View::setBackgroundColor(background, Qt::white);
+    return root;
+}
+
+void InvoiceController::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    kit::View::setCornerRadius(background, 15);
+    auto *page = new QTextBrowser(view());
+    page->setDocument(new SafeTextDocument(page));
+    page->setOpenLinks(false);
+    page->setFrameShape(QFrame::NoFrame);
+    // A link leaves the app only for a web address; nothing else is followed.
+    connect(page, &QTextBrowser::anchorClicked, this, [](const QUrl &link) {
+        if (onlyWebAddress(link))
+            kit::Application::openURL(link);
+    });
+    webView = page;
+    setNavigationBar();
+    if (webUrl) {
+        setupRefreshControl();
+        loadWebPage();
+    } else if (htmlString) {
+        webView->document()->setHtml(*htmlString);
+    }
+    layoutContent();
+}
+
+void InvoiceController::layoutContent()
+{
+    if (!isViewLoaded())
+        return;
+    const QRect bounds = view()->rect();
+    const int inset = kit::Device::isPad() ? 45 : 0;
+    const int top = int(80 + constants::safeAreaTopInset());
+    if (background)
+        background->setGeometry(QRect(5 + inset, top - 5, bounds.width() - 10 - 2 * inset, bounds.height() - top));
+    if (webView)
+        webView->setGeometry(QRect(10 + inset, top, bounds.width() - 20 - 2 * inset, bounds.height() - top - 5));
+    if (navigation) {
+        kit::View::setFrame(navigation, QRect(0, 0, bounds.width(), int(constants::navigationBarHeight())));
+        navigation->raise();
+    }
+}
+
+QString InvoiceController::titleText() const
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (!agentHasAppPages() && agent && agent->tncVerified && checkExternalConditions)
+        return selectedTaskIsRide() ? rideCompletedText() : invoiceCapText();
+    return titleName.value_or(QString());
+}
+
+void InvoiceController::setNavigationBar()
+{
+    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    if (!navigation)
+        return;
+    navigation->delegate = this;
+    navigation->setParent(view());
+    if (navigation->titleLabel) {
+        navigation->titleLabel->setText(titleText());
+        kit::View::setTextColor(navigation->titleLabel, Qt::white);
+    }
+    if (navigation->backButton)
+        navigation->backButton->show();
+    navigation->show();
+}
+
+void InvoiceController::setupRefreshControl() { hasRefreshControl = true; }
+
+void InvoiceController::loadWebPage()
+{
+    if (!webUrl)
+        return;
+    if (!IJReachability::isConnectedToNetwork()) {
+        Singleton::shared().showErrorMessage(unableToConnectText(), ERROR_TYPE::error);
+        return;
+    }
+    // The address as given, its escapes kept; only a web address is fetched.
+    if (!onlyWebAddress(*webUrl))
+        return;
+    URLRequest request;
+    request.url = *webUrl;
+    request.timeoutInterval = pageTimeout;
+    ActivityIndicator::show();
+    QPointer<InvoiceController> self(this);
+    NSURLSession::shared().dataTask(request, [self](const DataTaskResult &result) {
+        kit::Dispatch::main([self, result] {
+            ActivityIndicator::hide();
+            if (self && result.data)
+                self->showPage(*result.data);
+        });
+    });
+}
+
+void InvoiceController::showPage(const QByteArray &body)
+{
+    if (webView)
+        webView->document()->setHtml(QString::fromUtf8(body));
+}
+
+void InvoiceController::handleRefresh() { loadWebPage(); }
+
+void InvoiceController::backAction()
+{
+    if (delegate)
+        delegate->invoiceControllerDidClose();
+    if (!agentHasAppPages() && !selectedTaskIsRide()) {
+        Singleton::shared().isTaxiTask = false;
+        if (kit::NavigationController *stack = navigationController()) {
+            for (kit::ViewController *screen : stack->viewControllers()) {
+                const QString name = QString::fromLatin1(screen->metaObject()->className());
+                if (name.section(QLatin1String("::"), -1) == QLatin1String("HomeBaseController")) {
+                    const QList<kit::ViewController *> screens = stack->viewControllers();
+                    for (qsizetype above = screens.size() - 1 - screens.indexOf(screen); above > 0; --above)
+                        stack->popViewController(above == 1);
+                    // The popped screen is gone by then; the notice needs no one.
+                    kit::Dispatch::mainAfter(0.4, [] {
+                        Singleton::shared().isTaxiTask = false;
+                        kit::NotificationCenter::defaultCenter().post(notificationName::filterData);
+                    });
+                    return;
+                }
+            }
+        }
+    }
+    dismiss(true);
+}
+
+void InvoiceController::postNotification()
+{
+    Singleton::shared().isTaxiTask = false;
+    kit::NotificationCenter::defaultCenter().post(notificationName::filterData);
+}
+
+} // namespace drovel
