@@ -6,6 +6,7 @@
 #include "detail/ChangeStatusViewController.h"
 #include "detail/DetailController.h"
 #include "detail/DetailModel.h"
+#include "detail/InvoiceModel.h"
 #include "detail/JobDetailView.h"
 #include "entry/SigninViewController.h"
 #include "fields/TaskTableController.h"
@@ -414,8 +415,28 @@ void DemoHost::tour(std::function<void()> then)
                                                          3, false);
                   },
                   [openDetail] {
-                      if (auto *detail = openDetail()) {
+                      if (auto *detail = openDetail())
                           detail->clearStatusView();
+                  },
+                  [this] { nextStop(); });
+        },
+        // The task's invoice, as the platform prepares it, over the detail.
+        [=, this] {
+            visit(QStringLiteral("task-invoice"),
+                  [openDetail] {
+                      auto *detail = openDetail();
+                      if (!detail)
+                          return;
+                      auto *invoices = new drovel::InvoiceModel(detail);
+                      QPointer<drovel::DetailController> screen(detail);
+                      invoices->getInvoiceHTML(false, [screen](const drovel::InvoiceResult &result) {
+                          if (screen && result.kind() == drovel::InvoiceResult::invoiceReady)
+                              screen->presentInvoice();
+                      });
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail()) {
+                          detail->dismiss(false);
                           detail->dismissDetail();
                       }
                   },
