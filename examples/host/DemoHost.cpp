@@ -420,6 +420,19 @@ void DemoHost::tour(std::function<void()> then)
                   },
                   [this] { nextStop(); });
         },
+        // A status step that needs the customer's code asks for it.
+        [=, this] {
+            visit(QStringLiteral("task-otp"),
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->presentTaskOTP(drovel::Singleton::shared().selectedTaskDetails);
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->dismiss(false);
+                  },
+                  [this] { nextStop(); });
+        },
         // The task's invoice, as the platform prepares it, over the detail.
         [=, this] {
             visit(QStringLiteral("task-invoice"),

@@ -11,6 +11,7 @@
 #include "detail/JobDetailCell.h"
 #include "detail/StatusListTableViewCell.h"
 #include "detail/StatusModel.h"
+#include "detail/TaskOTPController.h"
 #include "detail/UserDetailCell.h"
 
 #include "state/Singleton.h"
@@ -27,6 +28,7 @@ void registerScenes()
                                                                QStringLiteral("ChangeStatusViewController"));
     kit::Storyboard::registerScene<DetailController>(QStringLiteral("Home"), QStringLiteral("DetailController"));
     kit::Storyboard::registerScene<InvoiceController>(QStringLiteral("Home"), InvoiceController::identifier);
+    kit::Storyboard::registerScene<TaskOTPController>(QStringLiteral("Home"), TaskOTPController::identifier);
     kit::Nib::registerNib<StatusListTableViewCell>(QStringLiteral("StatusListTableViewCell"));
     kit::Nib::registerNib<AddAnotherReasonCell>(QStringLiteral("AddAnotherReasonCell"));
     kit::Nib::registerNib<DetailHeaderView>(QStringLiteral("DetailHeaderView"));

@@ -1,6 +1,7 @@
-// The task detail's own paths: a masked call to the customer, the customer's video session and
-// the invoice of a finished task.
+// The task detail's own paths: a masked call to the customer, the customer's video session, the
+// invoice of a finished task and the check of the customer's one-time code.
 #include "PlatformSim.h"
+#include "SimTaskBoard.h"
 
 #include <QJsonObject>
 
@@ -36,6 +37,14 @@ SimReply invoice(const RecordedRequest &r, PlatformSim &)
                            {"message", QStringLiteral("Successful")},
                            {"data", QJsonObject{{"invoice_html", html}, {"is_payment_complete", 1}}}});
 }
+// The customer's code for the job: accepted with an empty "data" object, refused with a message.
+SimReply verifyOtp(const RecordedRequest &r, PlatformSim &sim)
+{
+    const qint64 job = r.parameters.value(QStringLiteral("job_id")).toVariant().toLongLong();
+    if (r.parameters.value(QStringLiteral("otp")).toString() != sim.taskBoard().otp(job))
+        return SimReply::json({{"status", 201}, {"message", QStringLiteral("Invalid OTP")}, {"data", QJsonObject()}});
+    return SimReply::json({{"status", 200}, {"message", QStringLiteral("OTP verified")}, {"data", QJsonObject()}});
+}
 } // namespace
 
 QList<PlatformSim::Route> detailRoutes(const PlatformSim &sim)
@@ -47,6 +56,7 @@ QList<PlatformSim::Route> detailRoutes(const PlatformSim &sim)
         {QStringLiteral("generate_fleet_to_customer_opentok_session"), post, {QStringLiteral("user_id")}, true,
          videoSession},
         {QStringLiteral("get_extras"), post, {QStringLiteral("job_id")}, true, invoice},
+        {QStringLiteral("verify_task_otp"), post, {QStringLiteral("otp")}, true, verifyOtp},
     };
 }
 

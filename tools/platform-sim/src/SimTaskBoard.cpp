@@ -129,4 +129,16 @@ QList<TaskBoard::Applied> TaskBoard::log(qint64 jobId) const
     return m_log.value(jobId);
 }
 
+void TaskBoard::setOtp(qint64 jobId, const QString &code)
+{
+    std::lock_guard lock(m_mutex);
+    m_otps.insert(jobId, code);
+}
+
+QString TaskBoard::otp(qint64 jobId) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_otps.value(jobId, QStringLiteral("1234"));
+}
+
 } // namespace drovel::sim

@@ -51,6 +51,10 @@ public:
 
     static bool isFinished(int status) { return status == 2 || status == 3 || status == 8 || status == 9; }
 
+    // The one-time code the customer holds for a job: "1234" until a test sets another.
+    void setOtp(qint64 jobId, const QString &code);
+    QString otp(qint64 jobId) const;
+
 private:
     std::optional<qint64> unfinishedPickupLocked(qint64 jobId) const;
 
@@ -58,6 +62,7 @@ private:
     QHash<qint64, int> m_statuses;
     QHash<qint64, QJsonObject> m_tasks;
     QHash<qint64, QList<Applied>> m_log;
+    QHash<qint64, QString> m_otps;
 };
 
 } // namespace drovel::sim
