@@ -390,6 +390,10 @@ public:
                              const QString &caption);
     void onTextDetailSynced(bool success, const QString &text, const QString &id, ADDED_DETAILS_TYPE kind);
 
+    // ---- The earnings summary ----
+    void fetchJobReport(bool rating);
+    void handleJobReportReply(bool success, const QJsonObject &reply, bool rating);
+
     // ---- Documents ----
     // What a picked document may be, compared exactly, and how large.
     static const QStringList acceptedDocumentExtensions;

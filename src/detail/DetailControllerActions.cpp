@@ -158,10 +158,4 @@ void DetailController::scanBarcodeWithCameraCheck(const kit::IndexPath &path)
     openScanner(path);
 }
 
-void DetailController::showTaskEarnings()
-{
-    if (kit::ViewController *earnings = sceneOrNone(QStringLiteral("EarningDetailController")))
-        present(earnings, true);
-}
-
 } // namespace drovel

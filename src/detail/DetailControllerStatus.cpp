@@ -463,14 +463,6 @@ void DetailController::askOpenPickupTask(const QString &message, qint64 pickupJo
     present(alert, true);
 }
 
-void DetailController::presentCompletedTaskEarnings(const QList<FormulaFieldsPtr> &, const QList<FormulaFieldsPtr> &,
-                                                    const QString &, const QString &, bool, qint64)
-{
-    // The summary screen belongs to the earnings feature; until it is there the detail stays.
-    if (kit::ViewController *summary = sceneOrNone(QStringLiteral("CompletedTaskEarningController")))
-        present(summary, true);
-}
-
 void DetailController::showStatusSyncAlert(qint64 status, const QString &reason, const QString &message)
 {
     auto *alert = new kit::AlertController(errorText(), message.isEmpty() ? syncFailedMessageText() : message);

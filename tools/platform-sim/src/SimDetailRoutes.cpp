@@ -1,8 +1,9 @@
 // The task detail's own paths: a masked call to the customer, the customer's video session, the
-// invoice of a finished task and the check of the customer's one-time code.
+// invoice and the report of a finished task, and the check of the customer's one-time code.
 #include "PlatformSim.h"
 #include "SimTaskBoard.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace drovel::sim {
@@ -45,6 +46,18 @@ SimReply verifyOtp(const RecordedRequest &r, PlatformSim &sim)
         return SimReply::json({{"status", 201}, {"message", QStringLiteral("Invalid OTP")}, {"data", QJsonObject()}});
     return SimReply::json({{"status", 200}, {"message", QStringLiteral("OTP verified")}, {"data", QJsonObject()}});
 }
+// A finished task's report: two earning lines, no pricing lines, the distance as a number.
+SimReply jobReport(const RecordedRequest &, PlatformSim &)
+{
+    const QJsonArray earnings{QJsonObject{{"display_name", "Base fare"}, {"sum", 10}, {"type", 0}},
+                              QJsonObject{{"display_name", "Distance"}, {"sum", 2.5}, {"type", 0}}};
+    return SimReply::json({{"status", 200},
+                           {"message", QStringLiteral("Successful")},
+                           {"data", QJsonObject{{"formula_fields", earnings},
+                                                {"customer_formula_fields", QJsonArray()},
+                                                {"total_distance", 12.5},
+                                                {"total_duration", QStringLiteral("25 min")}}}});
+}
 } // namespace
 
 QList<PlatformSim::Route> detailRoutes(const PlatformSim &sim)
@@ -57,6 +70,7 @@ QList<PlatformSim::Route> detailRoutes(const PlatformSim &sim)
          videoSession},
         {QStringLiteral("get_extras"), post, {QStringLiteral("job_id")}, true, invoice},
         {QStringLiteral("verify_task_otp"), post, {QStringLiteral("otp")}, true, verifyOtp},
+        {QStringLiteral("fetch_fleet_job_report"), post, {}, true, jobReport},
     };
 }
 

@@ -1,0 +1,134 @@
+// The task's earnings summary: opened at once when the task has no totals, else after the task's
+// report is fetched; the summary screen belongs to the earnings feature and opens by its name.
+#include "detail/DetailController.h"
+
+#include "model/FORMULA_FIELDS.h"
+#include "net/APIPaths.h"
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "widgets/ActivityIndicator.h"
+
+#include <QJsonArray>
+
+namespace drovel {
+
+namespace {
+QList<FormulaFieldsPtr> formulaList(const QJsonObject &data, const QString &key)
+{
+    QList<FormulaFieldsPtr> lines;
+    const QJsonValue list = data.value(key);
+    if (!list.isArray())
+        return lines;
+    for (const QJsonValue &line : list.toArray())
+        if (line.isObject())
+            lines << FORMULA_FIELDS::initFromJson(line.toObject());
+    return lines;
+}
+
+// A number as its decimal text, a text as it is, anything else as nothing.
+QString totalText(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return value.isString() ? value.toString() : QString();
+}
+} // namespace
+
+void DetailController::showTaskEarnings()
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    const bool rating = task->isRatingEnabled.value_or(false);
+    if (task->driverJobTotal && task->driverJobTotal->isEmpty() && task->customerJobTotal && task->customerJobTotal->isEmpty()) {
+        presentCompletedTaskEarnings({}, {}, QStringLiteral("-"), QStringLiteral("-"), true, rating ? 1 : 0);
+        return;
+    }
+    fetchJobReport(rating);
+}
+
+void DetailController::fetchJobReport(bool rating)
+{
+    ActivityIndicator::show();
+    QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
+    if (jobId)
+        parameters.insert(QStringLiteral("job_id"), *jobId);
+    QPointer<DetailController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::fetchFleetJobReport, parameters, QStringLiteral("POST"),
+        [self, rating](bool success, const QJsonObject &reply) {
+            ActivityIndicator::hide();
+            if (self)
+                self->handleJobReportReply(success, reply, rating);
+        },
+        this);
+}
+
+void DetailController::handleJobReportReply(bool success, const QJsonObject &reply, bool rating)
+{
+    const QString message = json::text(reply, replyKey::message).value_or(QString());
+    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    if (!success) {
+        if (!message.isEmpty())
+            Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+        return;
+    }
+    if (status == 101) {
+        showSessionExpiredAlert(message);
+        return;
+    }
+    const QJsonValue data = reply.value(replyKey::data);
+    if (status != 200 || !data.isObject())
+        return;
+    const QJsonObject report = data.toObject();
+    presentCompletedTaskEarnings(formulaList(report, QStringLiteral("formula_fields")),
+                                 formulaList(report, QStringLiteral("customer_formula_fields")),
+                                 totalText(report.value(QStringLiteral("total_distance"))),
+                                 totalText(report.value(QStringLiteral("total_duration"))), true, rating ? 1 : 0);
+}
+
+void DetailController::presentCompletedTaskEarnings(const QList<FormulaFieldsPtr> &earnings,
+                                                    const QList<FormulaFieldsPtr> &pricing, const QString &totalDistance,
+                                                    const QString &totalDuration, bool completedTask, qint64 rating)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (!task || !agent)
+        return;
+    const bool ownTask = task->userId == agent->userId;
+    if (!ownTask && earnings.isEmpty())
+        return;
+    if (!jobId)
+        return;
+    // The summary screen belongs to the earnings feature; until it is there the detail stays.
+    kit::ViewController *summary = sceneOrNone(QStringLiteral("CompletedTaskEarningController"));
+    if (!summary)
+        return;
+    summary->setProperty("earningsFormulaFields", QVariant::fromValue(earnings));
+    summary->setProperty("pricingFormulaFields", QVariant::fromValue(pricing));
+    summary->setProperty("totalDistance", totalDistance);
+    summary->setProperty("totalDuration", totalDuration);
+    summary->setProperty("isRatingAvailable", rating != 0);
+    summary->setProperty("isPricingAvailable", !pricing.isEmpty());
+    summary->setProperty("isEarningsAvailable", !earnings.isEmpty());
+    summary->setProperty("jobId", QString::number(*jobId));
+    if (!ownTask)
+        summary->setProperty("isHideRateDetailForMerchant", true);
+    summary->setProperty("completedTask", completedTask);
+    if (completedTask) {
+        summary->setProperty("filledStars", task->customerRating.value_or(0));
+    } else {
+        QPointer<DetailController> self(this);
+        const std::function<void(bool)> dismissed = [self](bool flag) {
+            if (self)
+                self->onCompletionSummaryDismissed(flag);
+        };
+        summary->setProperty("dismissCallback", QVariant::fromValue(dismissed));
+    }
+    present(summary, true);
+}
+
+} // namespace drovel
