@@ -181,20 +181,11 @@ void DetailController::syncBeforeSignatureUpload(const QImage &image, const QStr
         keepUploadOffline(fileName, QStringLiteral("signature_image_added"), QString());
         return;
     }
-    QPointer<DetailController> self(this);
-    OfflineDataModel::DetailHandlers handlers;
-    const auto finished = [self, image, fileName](bool success) {
-        if (self)
-            self->onSignatureSyncFinished(success, image, fileName);
-    };
-    handlers.showSessionExpiredAlert = [finished](const QString &) { finished(false); };
-    handlers.showSyncInterruptedAlert = [finished](const QString &, const QString &) { finished(false); };
-    handlers.addTaskDetail = [finished](const QString &) { finished(true); };
-    handlers.onDetailSynced = [finished](bool synced, const QString &) {
-        if (synced)
-            finished(true);
-    };
-    offlineModel->syncUnsyncedTasksAfterSignature(handlers, this);
+    PendingItem item;
+    item.kind = ADDED_DETAILS_TYPE::signature_image_added;
+    item.image = image;
+    item.imagePath = fileName;
+    offlineModel->syncUnsyncedTasksAfterSignature(detailHandlers(item), this);
 }
 
 void DetailController::onSignatureSyncFinished(bool success, const QImage &image, const QString &fileName)

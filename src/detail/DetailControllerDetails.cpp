@@ -313,6 +313,8 @@ OfflineDataModel::DetailHandlers DetailController::detailHandlers(const PendingI
             return;
         if (item.kind == ADDED_DETAILS_TYPE::image_added)
             self->onImageDetailSynced(success, item.timeStamp, item.image, item.imagePath, item.extraText);
+        else if (item.kind == ADDED_DETAILS_TYPE::signature_image_added)
+            self->onSignatureSyncFinished(success, item.image, item.imagePath);
         else if (item.imagePath.isEmpty())
             self->onTextDetailSynced(success, item.text, item.timeStamp, item.kind);
         else

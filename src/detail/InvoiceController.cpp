@@ -181,10 +181,7 @@ void InvoiceController::backAction()
                     for (qsizetype above = screens.size() - 1 - screens.indexOf(screen); above > 0; --above)
                         stack->popViewController(above == 1);
                     // The popped screen is gone by then; the notice needs no one.
-                    kit::Dispatch::mainAfter(0.4, [] {
-                        Singleton::shared().isTaxiTask = false;
-                        kit::NotificationCenter::defaultCenter().post(notificationName::filterData);
-                    });
+                    kit::Dispatch::mainAfter(0.4, &InvoiceController::postNotification);
                     return;
                 }
             }

@@ -51,7 +51,8 @@ public:
     // The title the bar shows.
     QString titleText() const;
     void backAction() override;
-    void postNotification();
+    // Back at the home: its lists refresh.
+    static void postNotification();
 
 protected:
     QWidget *loadView() override;
