@@ -45,6 +45,8 @@ class Storyboard;
 namespace drovel {
 
 class ChangeStatusViewController;
+class TaskEditDropDownViewController;
+enum class EditType;
 class CustomSlider;
 class DetailModel;
 class ImageCollectionCell;
@@ -55,6 +57,10 @@ class JobDetailView;
 class NoInternetConnectionView;
 class OfflineDataModel;
 class TemplateController;
+
+// Whether the device can call the number: a carrier with a usable network code, and a link the
+// system opens.
+bool canPlaceCall(const QUrl &url);
 
 // The task detail: the task's table on a sheet over the route, which the agent drags between open
 // and minimised, the status controls under it (buttons with a fan, or the swipe slider), and the
@@ -180,10 +186,36 @@ public:
     void revealCaptureView();
     void concealCaptureView();
     void openTaxiController();
+    // ---- The overflow menu ----
     void setupEditMenuItems(std::optional<qint64> relatedJobType);
     void applyNavigationBarStyle();
     void layoutMenuDots();
+    void colourMenuDots(double cornerRadius);
     void editAction();
+    void handleEditMenuAction(EditType choice);
+    void removeBottomAlertView();
+    void openTaskEditing();
+    void taskEditingFinished(const QString &result);
+    QPointer<TaskEditDropDownViewController> editDropdown;
+
+    // ---- The task's PDF ----
+    // The job id is the one asked for, whichever task is open when the answer comes.
+    void exportTaskPDF();
+    void onExportPDFResponse(bool success, const QJsonObject &reply, std::optional<qint64> jobId);
+    void handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId);
+    void downloadExportedPDF(const QString &address, std::optional<qint64> jobId);
+    void onExportedPDFDownloaded(const Singleton::FileDownload &result, std::optional<qint64> jobId);
+    // Writes the file whole or not at all; false when it could not be written.
+    static bool storeExportedPDF(const QString &downloadedPath, const QString &path);
+    void previewExportedPDF(const QString &path, std::optional<qint64> jobId);
+
+    // ---- Related tasks ----
+    void openRelatedTasks();
+    void showRelatedTasks(bool fetchFirst);
+    void fetchRelatedTasks();
+    void onRelatedTasksResponse(bool success, const QJsonObject &reply);
+    void handleRelatedTasksReply(bool success, const QJsonObject &reply);
+    void enableEditButton();
     void backAction() override { closeDetailScreen(); }
     // Whether the sheet is lowered from its open place.
     bool isSheetMinimised() const;
@@ -223,7 +255,6 @@ public:
     void changeJobStatus(qint64 status, const QString &reason);
     void onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status);
     void submitNegativeReason(qint64 previousStatus, const QString &reason);
-    void handleEditMenuAction();
 
     // ---- StatusModelDelegate ----
     kit::ViewController *statusViewController() override { return this; }
@@ -252,6 +283,20 @@ public:
     void didSubmitReason(qint64 status, const QString &reason) override { changeJobStatus(status, reason); }
     void didSubmitSliderReason(qint64 status, const QString &reason) override { submitNegativeReason(status, reason); }
     void didCancelSliderReason(qint64 status) override { restoreStatusAfterCancel(status); }
+
+    // ---- Notes and barcodes ----
+    void openBarcodeScanner(const kit::IndexPath &path);
+    void cameraAccessAnswered(bool granted, const kit::IndexPath &path);
+    void handleScannedCode(const QString &code, const kit::IndexPath &path);
+    void scannerClosed();
+    void verifyBarcodeField(int fieldIndex, const QString &code);
+    void handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind);
+
+    // ---- Contact ----
+    void placeCall(const QUrl &url);
+    void showCallSheet(const QUrl &url);
+    void openWebDirections(const QString &mode, double currentLatitude, double currentLongitude,
+                           double destinationLatitude, double destinationLongitude);
 
     // ---- NotesModelDelegate ----
     void showCallSheet(const QString &phoneLink, int senderTag) override;
@@ -527,7 +572,6 @@ private:
     bool m_directionBusy = false;
     // Set while a save ends the editing that asked for it, so the ending does not save again.
     bool m_endingFieldEdit = false;
-    qint64 m_statusBeforeScan = 0;
 };
 
 } // namespace drovel

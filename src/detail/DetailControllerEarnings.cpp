@@ -2,6 +2,8 @@
 // report is fetched; the summary screen belongs to the earnings feature and opens by its name.
 #include "detail/DetailController.h"
 
+#include "detail/DetailReplies.h"
+
 #include "model/FORMULA_FIELDS.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -11,31 +13,9 @@
 #include "util/ReplyKeys.h"
 #include "widgets/ActivityIndicator.h"
 
-#include <QJsonArray>
 
 namespace drovel {
 
-namespace {
-QList<FormulaFieldsPtr> formulaList(const QJsonObject &data, const QString &key)
-{
-    QList<FormulaFieldsPtr> lines;
-    const QJsonValue list = data.value(key);
-    if (!list.isArray())
-        return lines;
-    for (const QJsonValue &line : list.toArray())
-        if (line.isObject())
-            lines << FORMULA_FIELDS::initFromJson(line.toObject());
-    return lines;
-}
-
-// A number as its decimal text, a text as it is, anything else as nothing.
-QString totalText(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    return value.isString() ? value.toString() : QString();
-}
-} // namespace
 
 void DetailController::showTaskEarnings()
 {
@@ -83,11 +63,9 @@ void DetailController::handleJobReportReply(bool success, const QJsonObject &rep
     const QJsonValue data = reply.value(replyKey::data);
     if (status != 200 || !data.isObject())
         return;
-    const QJsonObject report = data.toObject();
-    presentCompletedTaskEarnings(formulaList(report, QStringLiteral("formula_fields")),
-                                 formulaList(report, QStringLiteral("customer_formula_fields")),
-                                 totalText(report.value(QStringLiteral("total_distance"))),
-                                 totalText(report.value(QStringLiteral("total_duration"))), true, rating ? 1 : 0);
+    const JobReport report = JobReport::read(data.toObject());
+    presentCompletedTaskEarnings(report.earnings, report.pricing, report.totalDistance, report.totalDuration, true,
+                                 rating ? 1 : 0);
 }
 
 void DetailController::presentCompletedTaskEarnings(const QList<FormulaFieldsPtr> &earnings,

@@ -1,6 +1,7 @@
 // Custom-field values typed, ticked, picked or chosen on the sheet: checked, written into the
 // task at once and sent, or kept for the next sync; conditional fields swap the rows of their groups.
 #include "detail/DetailController.h"
+#include "detail/Logging.h"
 
 #include "detail/ConditionalFieldData.h"
 #include "detail/DetailModel.h"
@@ -37,12 +38,6 @@ const QString conditionalCheckbox = QStringLiteral("Conditional-Checkbox");
 const QString conditionalDropdown = QStringLiteral("Conditional-Dropdown");
 const QString dropdownKind = QStringLiteral("Dropdown");
 const QStringList dateOnlyTypes{QStringLiteral("Date"), QStringLiteral("Date-Past"), QStringLiteral("Date-Future")};
-
-void logFieldEvent(const QString &name)
-{
-    kit::Analytics::logEvent(name, {});
-    kit::CrashReports::logCustomEvent(name, {});
-}
 
 bool hasOnePart(const CustomFields &field) { return field.data.split(QLatin1Char(',')).size() == 1; }
 
@@ -120,7 +115,7 @@ void DetailController::toggleCheckboxField(int fieldIndex, bool selected)
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!field || !task || !model)
         return;
-    logFieldEvent(QStringLiteral("custom_field_checkbox"));
+    logDetailEvent(QStringLiteral("custom_field_checkbox"));
     const QString state = selected ? QStringLiteral("true") : QStringLiteral("false");
     field->data = state;
     field->fleetData = state;
@@ -288,7 +283,7 @@ void DetailController::pickerDone(const QString &dateText)
 {
     if (!customPicker)
         return;
-    logFieldEvent(QStringLiteral("custom_field_date"));
+    logDetailEvent(QStringLiteral("custom_field_date"));
     endEditing();
     saveDateField(dateText, customPicker->property("tag").toInt());
 }

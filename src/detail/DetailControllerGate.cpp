@@ -181,8 +181,6 @@ QWidget *DetailController::openScanner(const kit::IndexPath &path)
 
 void DetailController::openDeliveryScanner()
 {
-    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    m_statusBeforeScan = task ? task->jobStatus.value_or(0) : 0;
     openScanner(deliveryScanPath);
 }
 

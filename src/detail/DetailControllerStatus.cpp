@@ -489,15 +489,6 @@ void DetailController::runRefreshHandle()
 
 // ---- The change-status pop-up ----
 
-void DetailController::handleEditMenuAction()
-{
-    if (!IJReachability::isConnectedToNetwork()) {
-        showNoInternetView();
-        return;
-    }
-    showChangeStatusScreen(StatusType::jobStatusType, {}, 0, false);
-}
-
 void DetailController::clearStatusView()
 {
     if (changeStatusVC) {
@@ -506,19 +497,5 @@ void DetailController::clearStatusView()
     }
     changeStatusVC = nullptr;
 }
-
-// ---- The delivery scanner ----
-
-void DetailController::barcodeScanned(const QString &code, const kit::IndexPath &indexPath)
-{
-    if (indexPath == deliveryScanPath) {
-        checkDeliveryBarcode(code, m_statusBeforeScan);
-        return;
-    }
-    if (model && model->currentIndex)
-        model->addBarcode(*model->currentIndex, code);
-}
-
-void DetailController::scannerDismissed() { scanView = nullptr; }
 
 } // namespace drovel

@@ -1,4 +1,5 @@
 #include "detail/DetailModel.h"
+#include "detail/Logging.h"
 #include "detail/DetailModelSupport.h"
 #include "detail/NotesModelDelegate.h"
 #include "detail/UserDetailCell.h"
@@ -27,12 +28,6 @@ namespace drovel {
 using namespace detailSupport;
 
 namespace {
-void logBoth(const QString &event)
-{
-    kit::Analytics::logEvent(event);
-    kit::CrashReports::logCustomEvent(event);
-}
-
 double coordinate(const std::optional<QString> &text)
 {
     bool ok = false;
@@ -49,7 +44,7 @@ void DetailModel::openPhone(QAbstractButton *sender)
     if (isOne(task->maskingOptionalField)) {
         if (sender)
             sender->setEnabled(false);
-        logBoth(QStringLiteral("task_detail_masking_call"));
+        logDetailEvent(QStringLiteral("task_detail_masking_call"));
         const QJsonObject parameters{{"access_token", Singleton::shared().getAccessToken()},
                                      {"job_id", task->jobId.value_or(0)}};
         NetworkingHelper::shared().sendRequest(
@@ -67,7 +62,7 @@ void DetailModel::openPhone(QAbstractButton *sender)
         Singleton::shared().showErrorMessage(callingUnavailableText(), ERROR_TYPE::message);
         return;
     }
-    logBoth(QStringLiteral("task_detail_view_call"));
+    logDetailEvent(QStringLiteral("task_detail_view_call"));
     const std::optional<QString> link = Singleton::telURLString(phone);
     // Only dialable characters reach the link; one without any is no link at all.
     if (!link) {
@@ -175,7 +170,7 @@ void DetailModel::tappedOnMapNavigation()
                 self->enableDirectionButton();
         });
     }
-    logBoth(QStringLiteral("task_detail_map_navigation_start"));
+    logDetailEvent(QStringLiteral("task_detail_map_navigation_start"));
     const auto [latitude, longitude] = destinationCoordinate();
     if (latitude == 0 && longitude == 0) {
         Singleton::shared().showErrorMessage(locationUnavailableText(), ERROR_TYPE::error);

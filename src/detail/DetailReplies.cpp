@@ -3,6 +3,8 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 
+#include <QJsonArray>
+#include <QLocale>
 #include <limits>
 
 namespace drovel {
@@ -55,6 +57,82 @@ FieldFileAnswer FieldFileAnswer::read(const QJsonObject &completion)
     a.imagePath = textOf(completion, QStringLiteral("imagePath"));
     a.jobId = json::wholeNumber(completion, QStringLiteral("jobId"));
     return a;
+}
+
+ActionAnswer ActionAnswer::read(bool success, const QJsonObject &reply)
+{
+    ActionAnswer a;
+    a.status = json::wholeNumber(reply, replyKey::status);
+    a.message = textOf(reply, replyKey::message);
+    if (!success) {
+        a.kind = a.status.value_or(0) == 0 ? Kind::unanswered : Kind::refused;
+        return a;
+    }
+    if (a.status == 101)
+        a.kind = Kind::sessionExpired;
+    else if (a.status == 200)
+        a.kind = Kind::accepted;
+    else
+        a.kind = Kind::refused;
+    a.data = reply.value(replyKey::data);
+    return a;
+}
+
+std::optional<QString> exportedPDFAddress(const ActionAnswer &answer)
+{
+    if (answer.kind != ActionAnswer::Kind::accepted || !answer.data.isString())
+        return std::nullopt;
+    return answer.data.toString();
+}
+
+QList<TaskPtr> relatedTasks(const QJsonValue &data)
+{
+    QList<TaskPtr> tasks;
+    if (!data.isArray())
+        return tasks;
+    for (const QJsonValue &element : data.toArray())
+        if (element.isObject())
+            if (TaskPtr task = TasksAssignedToDate::initWithJSON(element.toObject()))
+                tasks.append(task);
+    return tasks;
+}
+
+std::optional<qint64> deletedDetailId(const QJsonValue &data)
+{
+    const QJsonValue id = data.toObject().value(QStringLiteral("insertedID"));
+    if (!data.isObject() || !id.isString())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = id.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+namespace {
+QList<FormulaFieldsPtr> formulaList(const QJsonObject &data, const QString &key)
+{
+    QList<FormulaFieldsPtr> lines;
+    const QJsonValue list = data.value(key);
+    if (!list.isArray())
+        return lines;
+    for (const QJsonValue &line : list.toArray())
+        if (line.isObject())
+            lines << FORMULA_FIELDS::initFromJson(line.toObject());
+    return lines;
+}
+
+// A number as its decimal text, a text as it is, anything else as nothing.
+QString totalText(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return value.isString() ? value.toString() : QString();
+}
+} // namespace
+
+JobReport JobReport::read(const QJsonObject &data)
+{
+    return {formulaList(data, QStringLiteral("formula_fields")), formulaList(data, QStringLiteral("customer_formula_fields")),
+            totalText(data.value(QStringLiteral("total_distance"))), totalText(data.value(QStringLiteral("total_duration")))};
 }
 
 } // namespace drovel

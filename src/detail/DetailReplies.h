@@ -1,5 +1,10 @@
 #pragma once
+#include "model/FORMULA_FIELDS.h"
+#include "model/TasksAssignedToDate.h"
+
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -38,6 +43,36 @@ struct FieldFileAnswer {
     std::optional<qint64> jobId;
 
     static FieldFileAnswer read(const QJsonObject &completion);
+};
+
+// What the request operation's completion of a detail action comes to: no answer at all (offline
+// or a broken connection, "status" 0), a refusal with its status, a lost session, or the accepted
+// reply with its "data" as it came.
+struct ActionAnswer {
+    enum class Kind { unanswered, refused, sessionExpired, accepted };
+    Kind kind = Kind::unanswered;
+    std::optional<qint64> status;
+    QString message;
+    QJsonValue data;
+
+    static ActionAnswer read(bool success, const QJsonObject &reply);
+};
+
+// The platform's PDF of a task: its address when "data" is a text.
+std::optional<QString> exportedPDFAddress(const ActionAnswer &answer);
+// A task group's tasks, in the reply's order; elements that are not objects are skipped.
+QList<TaskPtr> relatedTasks(const QJsonValue &data);
+// The id of a deleted note or barcode: "data"."insertedID" as a decimal text.
+std::optional<qint64> deletedDetailId(const QJsonValue &data);
+
+// A finished task's report: its earning and pricing lines and its totals as texts.
+struct JobReport {
+    QList<FormulaFieldsPtr> earnings;
+    QList<FormulaFieldsPtr> pricing;
+    QString totalDistance;
+    QString totalDuration;
+
+    static JobReport read(const QJsonObject &data);
 };
 
 } // namespace drovel

@@ -12,6 +12,8 @@
 #include "detail/StatusListTableViewCell.h"
 #include "detail/StatusModel.h"
 #include "detail/TaskOTPController.h"
+#include "detail/TaskEditDropDownViewController.h"
+#include "detail/RelatedTaskController.h"
 #include "detail/UserDetailCell.h"
 
 #include "state/Singleton.h"
@@ -29,6 +31,10 @@ void registerScenes()
     kit::Storyboard::registerScene<DetailController>(QStringLiteral("Home"), QStringLiteral("DetailController"));
     kit::Storyboard::registerScene<InvoiceController>(QStringLiteral("Home"), InvoiceController::identifier);
     kit::Storyboard::registerScene<TaskOTPController>(QStringLiteral("Home"), TaskOTPController::identifier);
+    kit::Storyboard::registerScene<TaskEditDropDownViewController>(QStringLiteral("Home"),
+                                                                   TaskEditDropDownViewController::identifier);
+    kit::Storyboard::registerScene<RelatedTaskController>(QStringLiteral("Home"), RelatedTaskController::identifier);
+    kit::Nib::registerNib<EditOptionTableViewCell>(EditOptionTableViewCell::identifier);
     kit::Nib::registerNib<StatusListTableViewCell>(QStringLiteral("StatusListTableViewCell"));
     kit::Nib::registerNib<AddAnotherReasonCell>(QStringLiteral("AddAnotherReasonCell"));
     kit::Nib::registerNib<DetailHeaderView>(QStringLiteral("DetailHeaderView"));

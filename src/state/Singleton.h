@@ -273,7 +273,8 @@ public:
     static QString navigationURLString(const QString &mode, double latitude, double longitude);
     static QString webDirectionsURLString(double fromLatitude, double fromLongitude, double toLatitude,
                                           double toLongitude, const QString &mode);
-    // "tel://" with only the characters a phone number has; absent when none is left.
+    // "tel://" with only the characters a phone number has (digits, "+", "*", "#", "," and the
+    // separators "-", ".", "(", ")"); absent when none is left.
     static std::optional<QString> telURLString(const QString &phone);
     // The same number as a link to open: "tel://" when it has only digits, else "tel:" (a "+", "*"
     // or "#" cannot stand in a link's host).

@@ -199,12 +199,13 @@ QString Singleton::webDirectionsURLString(double fromLatitude, double fromLongit
 
 std::optional<QString> Singleton::telURLString(const QString &phone)
 {
-    // Only what a phone number has, so a crafted number can neither dial more nor open anything else.
+    // Only what a phone number has, its visual separators included, so a crafted number can
+    // neither dial more nor open anything else.
     QString number;
     for (const QChar c : phone) {
         if (c.isDigit())
             number += QChar(u'0' + c.digitValue());
-        else if (c == u'+' || c == u'*' || c == u'#' || c == u',')
+        else if (QStringView(u"+*#,-.()").contains(c))
             number += c;
     }
     if (number.isEmpty())

@@ -147,14 +147,15 @@ TEST(Links, TravelModeFollowsTheVehicle)
 TEST(Links, PhoneLinksKeepOnlyWhatAPhoneNumberHas)
 {
     EXPECT_EQ(Singleton::telURLString("5 5"), QString("tel://55"));
-    EXPECT_EQ(Singleton::telURLString("+1 (555) 010-0*2#,3"), QString("tel://+15550100*2#,3"));
-    EXPECT_EQ(Singleton::telURLString("555\n//evil.example?x=1"), QString("tel://5551"));
+    EXPECT_EQ(Singleton::telURLString("+1 (555) 010-0*2#,3"), QString("tel://+1(555)010-0*2#,3"));
+    EXPECT_EQ(Singleton::telURLString("555.010.0199"), QString("tel://555.010.0199"));
+    EXPECT_EQ(Singleton::telURLString("555\n//evil.example?x=1"), QString("tel://555.1"));
     EXPECT_EQ(Singleton::telURLString("٠١٢"), QString("tel://012"));
     EXPECT_FALSE(Singleton::telURLString("call me"));
     EXPECT_FALSE(Singleton::telURLString(""));
     // As links to open: a host of digits, else the dialer's own form.
     EXPECT_EQ(Singleton::telURL("5 5"), QUrl("tel://55"));
-    EXPECT_EQ(Singleton::telURL("+1 (555) 010-0*2#,3")->toString(QUrl::FullyEncoded), "tel:+15550100*2%23,3");
+    EXPECT_EQ(Singleton::telURL("+1 (555) 010-0*2#,3")->toString(QUrl::FullyEncoded), "tel:+1(555)010-0*2%23,3");
     EXPECT_TRUE(Singleton::telURL("+1 555")->isValid());
     EXPECT_FALSE(Singleton::telURL("call me"));
 }

@@ -27,6 +27,7 @@ struct State {
     QString carrier;
     int vibrations = 0;
     QList<int> sounds;
+    std::optional<QString> networkCode;
 };
 State &state()
 {
@@ -218,6 +219,18 @@ void Device::setNotificationPermission(NotificationPermission permission)
     state().permission = permission;
 }
 
+std::optional<QString> Device::carrierNetworkCode()
+{
+    std::lock_guard lock(state().mutex);
+    return state().networkCode;
+}
+
+void Device::setCarrierNetworkCode(std::optional<QString> code)
+{
+    std::lock_guard lock(state().mutex);
+    state().networkCode = std::move(code);
+}
+
 void Device::setCarrierCountryCode(const QString &code)
 {
     std::lock_guard lock(state().mutex);
@@ -238,6 +251,7 @@ void Device::reset()
     s.sysfsReadAt = -1;
     s.permission = NotificationPermission::NotDetermined;
     s.carrier.clear();
+    s.networkCode.reset();
     s.vibrations = 0;
     s.sounds.clear();
 }

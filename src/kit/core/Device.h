@@ -31,6 +31,8 @@ public:
     static std::optional<Language> preferredLanguage();
     // ISO country of the SIM carrier; empty without one.
     static QString carrierCountryCode();
+    // The SIM carrier's mobile network code; absent without a carrier (always, on a desktop).
+    static std::optional<QString> carrierNetworkCode();
     // The screen size in points: a phone of 375 x 812 by default, a pad of 768 x 1024.
     static QSize screenSize();
     static NotificationPermission notificationPermission();
@@ -54,6 +56,7 @@ public:
     static void setPowerSupplyFolder(const QString &folder);
     static void setNotificationPermission(NotificationPermission permission);
     static void setCarrierCountryCode(const QString &code);
+    static void setCarrierNetworkCode(std::optional<QString> code);
     static void reset();
 };
 

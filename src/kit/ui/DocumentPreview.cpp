@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -18,6 +19,34 @@ namespace {
 // Enough of a text file for reading on a phone-sized screen.
 constexpr qint64 maxTextBytes = 2 * 1024 * 1024;
 constexpr int pageWidth = 360;
+
+// A page of the PDF, drawn the first time it is painted: opening a long document draws one page.
+class PdfPage : public QLabel {
+public:
+    PdfPage(QPdfDocument *pdf, int index, QSize size, QWidget *parent) : QLabel(parent), m_pdf(pdf), m_index(index)
+    {
+        setFixedSize(size);
+    }
+    void draw()
+    {
+        if (m_drawn || !m_pdf)
+            return;
+        m_drawn = true;
+        setPixmap(QPixmap::fromImage(m_pdf->render(m_index, size())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        draw();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QPointer<QPdfDocument> m_pdf;
+    int m_index;
+    bool m_drawn = false;
+};
 } // namespace
 
 DocumentPreview::Kind DocumentPreview::kindOf(const QString &path)
@@ -94,8 +123,9 @@ QWidget *DocumentPreview::loadView()
     for (int i = 0; i < pageCount(); ++i) {
         const QSizeF points = m_pdf->pagePointSize(i);
         const QSize size(pageWidth, points.width() > 0 ? int(pageWidth * points.height() / points.width()) : pageWidth);
-        auto *page = new QLabel(pages);
-        page->setPixmap(QPixmap::fromImage(m_pdf->render(i, size)));
+        auto *page = new PdfPage(m_pdf, i, size, pages);
+        if (i == 0)
+            page->draw();
         pagesLayout->addWidget(page, 0, Qt::AlignHCenter);
     }
     if (pageCount() == 0)

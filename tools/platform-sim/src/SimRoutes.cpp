@@ -33,6 +33,18 @@ PlatformSim::Handler applyingUpload(const QString &path, const QString &fixture)
     };
 }
 
+// A removed note or barcode answers with the removed entry's id, as text; an image as before.
+SimReply taskDetailDeleted(const RecordedRequest &r, PlatformSim &s)
+{
+    s.offlineLedger().applyUpload(QStringLiteral("delete_task_detail"), r.parameters);
+    const QString type = r.parameters.value(QStringLiteral("type")).toString();
+    if (type != QLatin1String("text_deleted") && type != QLatin1String("barcode_deleted"))
+        return SimReply::json(s.readFixture(QStringLiteral("ok.json")));
+    const QString id = r.parameters.value(QStringLiteral("id")).toVariant().toString();
+    return SimReply::json({{"status", 200}, {"message", QStringLiteral("Deleted")},
+                           {"data", QJsonObject{{"insertedID", id}}}});
+}
+
 // A custom field's change, by case: a removal ("status" "delete"), a file's address ("custom_url", or
 // a signature's address as "data"), or a value. Each is kept in the ledger and echoed back; a file's
 // answer is the address it is now kept under.
@@ -100,7 +112,7 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
         {QStringLiteral("add_task_details"), post, {QStringLiteral("job_id"), QStringLiteral("type")}, true,
          applyingUpload(QStringLiteral("add_task_details"), QStringLiteral("task_detail_added.json"))},
         {QStringLiteral("delete_task_detail"), post, {QStringLiteral("job_id"), QStringLiteral("type")}, true,
-         applyingUpload(QStringLiteral("delete_task_detail"), QStringLiteral("ok.json"))},
+         taskDetailDeleted},
         // Keeps the points it accepts, so tests see what arrived and how often.
         {QStringLiteral("update_fleet_location"), post, {QStringLiteral("location")}, true,
          [](const RecordedRequest &r, PlatformSim &s) {

@@ -137,8 +137,11 @@ SimReply googleDirections(const RecordedRequest &r, PlatformSim &sim)
 }
 
 // "files/<name>?bytes=N": N bytes (1 KiB by default, at most 64 MiB), for downloads.
-SimReply fileOfSize(const RecordedRequest &r, PlatformSim &)
+SimReply fileOfSize(const RecordedRequest &r, PlatformSim &sim)
 {
+    // A file the stand-in made (a task's PDF) is served as kept.
+    if (const auto kept = sim.services().object(r.path))
+        return {200, kept->body, kept->contentType};
     bool given = false;
     const qint64 asked = r.parameters.value(QStringLiteral("bytes")).toString().toLongLong(&given);
     const qint64 size = std::clamp<qint64>(given ? asked : 1024, 0, 64ll * 1024 * 1024);

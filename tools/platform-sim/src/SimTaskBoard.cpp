@@ -1,5 +1,7 @@
 #include "SimTaskBoard.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,6 +61,23 @@ void TaskBoard::seedFromFiles(const QStringList &paths)
         for (const QJsonValue &task : tasks)
             addTask(task.toObject());
     }
+}
+
+QList<QJsonObject> TaskBoard::related(const QString &relationship) const
+{
+    std::lock_guard lock(m_mutex);
+    QList<qint64> jobs;
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
+        if (it->value(QStringLiteral("pickup_delivery_relationship")).toString() == relationship)
+            jobs.append(it.key());
+    std::sort(jobs.begin(), jobs.end());
+    QList<QJsonObject> group;
+    for (qint64 job : jobs) {
+        QJsonObject task = m_tasks.value(job);
+        task.insert(QStringLiteral("job_status"), m_statuses.value(job));
+        group.append(task);
+    }
+    return group;
 }
 
 std::optional<QJsonObject> TaskBoard::task(qint64 jobId) const

@@ -38,6 +38,8 @@ public:
     void seedFromFiles(const QStringList &paths);
     // The task with its current status; absent for a job without a task object.
     std::optional<QJsonObject> task(qint64 jobId) const;
+    // The tasks of a pickup-and-delivery group, by job id, with their current statuses.
+    QList<QJsonObject> related(const QString &relationship) const;
     // The pickup of a delivery whose pickup is not finished; absent otherwise.
     std::optional<qint64> unfinishedPickup(qint64 jobId) const;
 

@@ -1,0 +1,164 @@
+// Reaching the customer and the road from the task: calls, mail, messages or chat, video calls and
+// directions in a web map when the chosen navigation application is missing.
+#include "detail/DetailController.h"
+
+#include "detail/DetailModel.h"
+#include "detail/Logging.h"
+#include "notify/MurmoManager.h"
+#include "notify/OpenTokModel.h"
+#include "notify/OpenTokViewController.h"
+#include "util/Texts.h"
+#include "widgets/WebDirectionsAlert.h"
+
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/media/AudioRecorder.h"
+#include "kit/media/ImagePicker.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Storyboard.h"
+
+namespace drovel {
+
+bool canPlaceCall(const QUrl &url)
+{
+    const std::optional<QString> network = kit::Device::carrierNetworkCode();
+    if (!network || network->isEmpty() || *network == QLatin1String("65535"))
+        return false;
+    return kit::Application::canOpenURL(url);
+}
+
+void DetailController::placeCall(const QUrl &url)
+{
+    if (canPlaceCall(url)) {
+        kit::Dispatch::main([url] { kit::Application::openURL(url); });
+        return;
+    }
+    auto *alert = new kit::AlertController(callingNotAvailableText(), QString(), kit::AlertController::Style::alert);
+    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::cancel));
+    present(alert, true);
+}
+
+void DetailController::showCallSheet(const QString &phoneLink, int)
+{
+    showCallSheet(QUrl(phoneLink));
+}
+
+void DetailController::showCallSheet(const QUrl &url)
+{
+    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
+    QPointer<DetailController> self(this);
+    sheet->addAction(kit::AlertAction(callIOSText(), kit::AlertAction::Style::destructive, [self, url](const kit::AlertAction &) {
+        if (self)
+            self->placeCall(url);
+    }));
+    sheet->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::cancel));
+    present(sheet, true);
+}
+
+void DetailController::callTelephoneField(const QString &number, int)
+{
+    // Only what a phone number holds reaches the link, its separators included.
+    const std::optional<QUrl> link = Singleton::telURL(number);
+    if (!link || !link->isValid()) {
+        Singleton::shared().showErrorMessage(enterAValidText() + QLatin1Char(' ') + phoneNumberText(), ERROR_TYPE::error);
+        return;
+    }
+    showCallSheet(*link);
+}
+
+void DetailController::composeMail(const QString &address)
+{
+    // The address alone, encoded: nothing in it can add a recipient or a header.
+    const QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@")));
+    if (!kit::Application::canOpenURL(mail)) {
+        Singleton::shared().showErrorMessage(notSupportEmailText(), ERROR_TYPE::message);
+        return;
+    }
+    kit::Dispatch::main([mail] { kit::Application::openURL(mail); });
+}
+
+void DetailController::messageCustomer()
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->jobStatus || isFinished(task))
+        return;
+    logDetailEvent(QStringLiteral("task_detail_view_message"));
+    if (Singleton::shared().isCustomerChatEnabled()) {
+        if (task->jobId)
+            MurmoManager::shared().openPeerChatWithCustomer(QString::number(*task->jobId));
+        return;
+    }
+    if (!task->customerPhone)
+        return;
+    const QUrl composer(QStringLiteral("sms:") + QString::fromLatin1(QUrl::toPercentEncoding(*task->customerPhone, "+")));
+    if (!kit::Application::canOpenURL(composer)) {
+        Singleton::shared().showErrorMessage(noSMSText(), ERROR_TYPE::error);
+        return;
+    }
+    kit::Dispatch::main([composer] { kit::Application::openURL(composer); });
+}
+
+void DetailController::checkVideoCallPermissions()
+{
+    const auto askForSettings = [this](const QString &message) {
+        auto *alert = new kit::AlertController(QString(), message, kit::AlertController::Style::alert);
+        alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::destructive, [](const kit::AlertAction &) {
+            kit::Application::openURL(QUrl(kit::Application::openSettingsURLString));
+        }));
+        present(alert, true);
+    };
+    if (kit::ImagePicker::authorizationStatus() == kit::ImagePicker::AuthorizationStatus::denied) {
+        askForSettings(cameraPermissionRequiredText());
+        return;
+    }
+    if (kit::AudioRecorder::recordPermission() == kit::AudioRecorder::Permission::denied) {
+        askForSettings(microphonePermissionText());
+        return;
+    }
+    if (model)
+        model->startVideoCall();
+}
+
+void DetailController::presentVideoCall()
+{
+    if (!model || !model->openTokModel)
+        return;
+    const OpenTokModel &session = *model->openTokModel;
+    if (!session.apiKey || !session.sessionId || !session.token || !session.callLogId)
+        return;
+    auto *call = qobject_cast<OpenTokViewController *>(
+        kit::Storyboard(OpenTokViewController::storyboardName).instantiateViewController(OpenTokViewController::identifier));
+    if (!call)
+        return;
+    call->kApiKey = *session.apiKey;
+    call->kSessionId = *session.sessionId;
+    call->kToken = *session.token;
+    call->jobId = jobId.value_or(0);
+    call->call_id = *session.callLogId;
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    call->fleetName = task ? task->customerUsername.value_or(QString()) : QString();
+    Singleton::shared().isOutGoingVideoCall = true;
+    present(call, true);
+}
+
+void DetailController::askOpenWebDirections(const QString &appName, const QString &mode, double currentLatitude,
+                                            double currentLongitude, double destinationLatitude,
+                                            double destinationLongitude)
+{
+    const QUrl web(Singleton::webDirectionsURLString(currentLatitude, currentLongitude, destinationLatitude,
+                                                     destinationLongitude, mode));
+    present(makeWebDirectionsAlert(appName, web), true);
+}
+
+void DetailController::openWebDirections(const QString &mode, double currentLatitude, double currentLongitude,
+                                         double destinationLatitude, double destinationLongitude)
+{
+    // Over https: the link carries the agent's position.
+    const QUrl web(Singleton::webDirectionsURLString(currentLatitude, currentLongitude, destinationLatitude,
+                                                     destinationLongitude, mode));
+    if (web.isValid())
+        kit::Application::openURL(web);
+}
+
+} // namespace drovel

@@ -1,0 +1,138 @@
+// The task's PDF: the platform renders it, the screen downloads it under the task's job id and
+// shows it in the document preview.
+#include "detail/DetailController.h"
+
+#include "detail/DetailReplies.h"
+#include "detail/Logging.h"
+#include "net/APIPaths.h"
+#include "net/NetworkingHelper.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/ui/DocumentPreview.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace drovel {
+
+void DetailController::exportTaskPDF()
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const std::optional<qint64> asked = task ? task->jobId : std::nullopt;
+    QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
+    if (asked)
+        parameters.insert(QStringLiteral("job_id"), *asked);
+    ActivityIndicator::show();
+    QPointer<DetailController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::exportTaskPdf, parameters, QStringLiteral("POST"),
+        [self, asked](bool success, const QJsonObject &reply) {
+            if (self)
+                self->onExportPDFResponse(success, reply, asked);
+            else
+                ActivityIndicator::hide();
+        },
+        this);
+}
+
+void DetailController::onExportPDFResponse(bool success, const QJsonObject &reply, std::optional<qint64> jobId)
+{
+    ActivityIndicator::hide();
+    handleExportPDFReply(success, reply, jobId);
+}
+
+void DetailController::handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId)
+{
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    switch (answer.kind) {
+    case ActionAnswer::Kind::unanswered:
+        if (!answer.message.isEmpty())
+            Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+        break;
+    case ActionAnswer::Kind::sessionExpired:
+        Singleton::shared().showLogoutAlert(answer.message);
+        break;
+    case ActionAnswer::Kind::accepted:
+        if (const std::optional<QString> address = exportedPDFAddress(answer))
+            downloadExportedPDF(*address, jobId);
+        break;
+    case ActionAnswer::Kind::refused:
+        // A refusal stays silent.
+        break;
+    }
+}
+
+void DetailController::downloadExportedPDF(const QString &address, std::optional<qint64> jobId)
+{
+    const QUrl source(address, QUrl::StrictMode);
+    if (address.isEmpty() || !source.isValid() || source.scheme().isEmpty()) {
+        Singleton::shared().showErrorMessage(fileCorruptedText(), ERROR_TYPE::error);
+        return;
+    }
+    Singleton::shared().showErrorMessage(fileDownloadingText(), ERROR_TYPE::success);
+    QPointer<DetailController> self(this);
+    Singleton::downloadFileIfNeeded(source, std::nullopt, [self, jobId](const Singleton::FileDownload &result) {
+        if (self)
+            self->onExportedPDFDownloaded(result, jobId);
+    });
+}
+
+void DetailController::onExportedPDFDownloaded(const Singleton::FileDownload &result, std::optional<qint64> jobId)
+{
+    if (!result.done || !result.fileURL)
+        return;
+    const QString downloaded = result.fileURL->toLocalFile();
+    const QString path = Singleton::agentFilePath(
+        (jobId ? QString::number(*jobId) : QString()) + QStringLiteral(".pdf"));
+    const bool written = storeExportedPDF(downloaded, path);
+    QFile::remove(downloaded);
+    // An earlier export of the task is not this one: without a fresh file nothing is shown as it.
+    if (!written) {
+        Singleton::shared().showErrorMessage(fileNotFoundText(), ERROR_TYPE::error);
+        return;
+    }
+    previewExportedPDF(path, jobId);
+}
+
+bool DetailController::storeExportedPDF(const QString &downloadedPath, const QString &path)
+{
+    QFile source(downloadedPath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDetail) << "Error in reading the exported PDF:" << source.errorString();
+        return false;
+    }
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly)) {
+        qCWarning(lcDetail) << "Error in writing Path = " << target.errorString();
+        return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (target.write(chunk) != chunk.size()) {
+            qCWarning(lcDetail) << "Error in writing Path = " << target.errorString();
+            target.cancelWriting();
+            return false;
+        }
+    }
+    if (source.error() != QFileDevice::NoError || !target.commit()) {
+        qCWarning(lcDetail) << "Error in writing Path = " << target.errorString();
+        return false;
+    }
+    return true;
+}
+
+void DetailController::previewExportedPDF(const QString &path, std::optional<qint64> jobId)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (task && task->jobId == jobId)
+        task->exportTaskLocalURL = QUrl::fromLocalFile(path).toString();
+    if (!QFileInfo(path).isFile()) {
+        Singleton::shared().showErrorMessage(fileNotFoundText(), ERROR_TYPE::error);
+        return;
+    }
+    kit::DocumentPreview::present(this, path);
+}
+
+} // namespace drovel

@@ -1,0 +1,326 @@
+// Barcodes read into the task, its fields or its checks, and notes and barcodes removed, online or
+// kept for the next sync.
+#include "detail/DetailController.h"
+
+#include "detail/DetailModel.h"
+#include "detail/DetailReplies.h"
+#include "detail/JobDetailView.h"
+#include "detail/Logging.h"
+#include "widgets/CellButton.h"
+#include "fields/FieldTextView.h"
+#include "fields/NotesCell.h"
+#include "location/LocationTracker.h"
+#include "model/BarcodeVerification.h"
+#include "model/CustomFields.h"
+#include "model/TaskHistory.h"
+#include "net/APIPaths.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "state/FleetInfoDetails.h"
+#include "util/AuxillaryDates.h"
+#include "util/TextHelpers.h"
+#include "util/Texts.h"
+
+#include "kit/media/ImagePicker.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/TableView.h"
+
+#include <QJsonArray>
+
+namespace drovel {
+
+namespace {
+const QString barcodeMismatch = QStringLiteral("Barcode didn't match. Please retry!");
+const QString barcodeAlreadyVerified = QStringLiteral("This barcode is already verified!");
+const QString barcodeUnreadable = QStringLiteral("Could not read this barcode. Please retry!");
+
+// An entry as the platform sent it; one read back from the store has lost that, so it is made
+// again from what the entry holds.
+QJsonObject entryJson(const BarcodeVerification &entry)
+{
+    if (entry.json)
+        return *entry.json;
+    QJsonObject rebuilt{{QStringLiteral("is_verified"), entry.is_verified ? 1 : 0}};
+    if (entry.data)
+        rebuilt.insert(QStringLiteral("data"), *entry.data);
+    if (entry.fleet_data)
+        rebuilt.insert(QStringLiteral("fleet_data"), *entry.fleet_data);
+    if (entry.display_name)
+        rebuilt.insert(QStringLiteral("display_name"), *entry.display_name);
+    return rebuilt;
+}
+
+// The table's reload without the rows sliding about.
+void reloadWithoutAnimation(kit::TableView *table)
+{
+    if (!table)
+        return;
+    const bool animations = kit::Animation::enabled();
+    kit::Animation::setEnabled(false);
+    table->reloadData();
+    kit::Animation::setEnabled(animations);
+}
+} // namespace
+
+// ---- The scanner ----
+
+void DetailController::scanBarcodeWithCameraCheck(const kit::IndexPath &path)
+{
+    endEditing();
+    if (kit::ImagePicker::authorizationStatus() == kit::ImagePicker::AuthorizationStatus::authorized) {
+        openBarcodeScanner(path);
+        return;
+    }
+    QPointer<DetailController> self(this);
+    kit::ImagePicker::requestAccess([self, path](bool granted) {
+        if (self)
+            self->cameraAccessAnswered(granted, path);
+    });
+}
+
+void DetailController::cameraAccessAnswered(bool granted, const kit::IndexPath &path)
+{
+    if (granted)
+        openBarcodeScanner(path);
+    else
+        Singleton::shared().showErrorMessage(permissionToOpenCameraText(), ERROR_TYPE::error);
+}
+
+void DetailController::openBarcodeScanner(const kit::IndexPath &path)
+{
+    logDetailEvent(QStringLiteral("barcode_add_scan"));
+    if (!scanView)
+        openScanner(path);
+}
+
+void DetailController::barcodeScanned(const QString &code, const kit::IndexPath &indexPath)
+{
+    handleScannedCode(code, indexPath);
+}
+
+void DetailController::handleScannedCode(const QString &code, const kit::IndexPath &path)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    if (path == deliveryScanPath) {
+        if (task->jobStatus == 1 || task->jobStatus == 4)
+            checkDeliveryBarcode(code, *task->jobStatus);
+        return;
+    }
+    if (!model || path.section < 0 || path.section >= model->sections.size())
+        return;
+    const int fieldIndex = path.section - model->countBeforeCustomFields.value_or(0);
+    const QString trimmed = code.trimmed();
+    switch (model->sections.at(path.section)) {
+    case DETAIL_SECTION::barcodeVerificationBeforeSuccess:
+        if (task->barcode && *task->barcode == code) {
+            task->barCodeVerified = 1;
+            if (jobDetailsView && jobDetailsView->detailsTable)
+                jobDetailsView->detailsTable->reloadSections({path.section});
+        } else {
+            Singleton::shared().showErrorMessage(barcodeMismatch, ERROR_TYPE::error);
+        }
+        break;
+    case DETAIL_SECTION::barcodeVerification:
+        verifyBarcodeField(fieldIndex, code);
+        break;
+    case DETAIL_SECTION::barcode:
+    case DETAIL_SECTION::customBarcode: {
+        auto *cell = jobDetailsView && jobDetailsView->detailsTable
+            ? qobject_cast<NotesCell *>(jobDetailsView->detailsTable->cellForRow(path))
+            : nullptr;
+        if (!cell)
+            return;
+        cell->placeholderLabel->hide();
+        cell->descriptionView->setPlainText(code);
+        cell->descriptionView->clearFocus();
+        if (model->sections.at(path.section) == DETAIL_SECTION::customBarcode) {
+            saveNotesCustomField(fieldIndex, trimmed);
+        } else {
+            cell->actionButton->setChecked(true);
+            cell->actionButton->hide();
+            cell->activityIndicator->startAnimating();
+            if (model->currentIndex)
+                model->addBarcode(*model->currentIndex, trimmed);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DetailController::scannerDismissed()
+{
+    scannerClosed();
+}
+
+void DetailController::scannerClosed()
+{
+    if (!scanView)
+        return;
+    scanView->hide();
+    scanView->deleteLater();
+    const auto &session = Singleton::shared();
+    const TaskPtr task = session.selectedTaskDetails;
+    const auto agent = session.fleetDetails.load();
+    if (task) {
+        const std::optional<qint64> agentId = agent ? agent->userId : std::nullopt;
+        if (task->userId == agentId && task->verifyBarecodeAtDelivery == 1)
+            restoreStatusAfterCancel(task->jobStatus.value_or(0));
+    }
+    scanView = nullptr;
+}
+
+// ---- Barcode-verification fields ----
+
+void DetailController::verifyBarcodeField(int fieldIndex, const QString &code)
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
+        return;
+    }
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!task || !field)
+        return;
+    bool newlyVerified = false;
+    bool alreadyVerified = false;
+    QJsonArray sent;
+    for (const BarcodeVerificationPtr &entry : field->barcodeArray) {
+        if (!entry)
+            continue;
+        if (!newlyVerified && entry->data && *entry->data == code) {
+            if (entry->is_verified) {
+                alreadyVerified = true;
+            } else {
+                entry->is_verified = true;
+                entry->fleet_data = code;
+                QJsonObject json = entryJson(*entry);
+                json.insert(QStringLiteral("is_verified"), 1);
+                json.insert(QStringLiteral("fleet_data"), code);
+                entry->json = json;
+                newlyVerified = true;
+            }
+        }
+        sent.append(entryJson(*entry));
+    }
+    if (newlyVerified) {
+        const QString text = jsonStringFromArray(sent);
+        field->data = text;
+        updateCustomField(field->label, task->jobId.value_or(0), text, fieldIndex, std::nullopt,
+                          QStringLiteral("BarcodeVerification"), conditionalFieldData(sectionOf(fieldIndex)), {});
+    } else if (alreadyVerified) {
+        Singleton::shared().showErrorMessage(barcodeAlreadyVerified, ERROR_TYPE::success);
+    } else {
+        Singleton::shared().showErrorMessage(barcodeUnreadable, ERROR_TYPE::error);
+    }
+}
+
+// ---- Removing notes and barcodes ----
+
+void DetailController::deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind)
+{
+    if (kind != ADDED_DETAILS_TYPE::text_deleted && kind != ADDED_DETAILS_TYPE::barcode_deleted)
+        return;
+    const bool note = kind == ADDED_DETAILS_TYPE::text_deleted;
+    logDetailEvent(note ? QStringLiteral("note_deleted") : QStringLiteral("barcode_delete"));
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !model)
+        return;
+    auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+    if (!list || row < 0 || row >= list->size())
+        return;
+    const TaskHistoryPtr entry = list->at(row);
+    if (!entry || !entry->IDs)
+        return;
+    kit::TableView *table = jobDetailsView ? jobDetailsView->detailsTable : nullptr;
+    const int section = int(model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode));
+    const auto dropRow = [&] {
+        list->removeAt(row);
+        if (table && section >= 0 && table->numberOfRows(section) != list->size())
+            table->deleteRows({kit::IndexPath{section, row}});
+        reloadWithoutAnimation(table);
+    };
+    // A note that never reached the platform: the tapped one goes, nothing is sent or stored.
+    if (note && *entry->IDs == 0) {
+        dropRow();
+        return;
+    }
+    if (IJReachability::isConnectedToNetwork()) {
+        const auto [lat, lng] = NetworkingHelper::requestLocationText();
+        const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+                                     {QStringLiteral("type"), rawValue(kind)},
+                                     {QStringLiteral("job_id"), QString::number(task->jobId.value_or(0))},
+                                     {QStringLiteral("id"), QString::number(*entry->IDs)},
+                                     {QStringLiteral("lat"), lat},
+                                     {QStringLiteral("lng"), lng}};
+        QPointer<DetailController> self(this);
+        NetworkingHelper::shared().sendRequest(
+            api::deleteTaskDetail, parameters, QStringLiteral("POST"),
+            [self, kind](bool success, const QJsonObject &reply) {
+                if (self)
+                    self->handleDeleteTaskDetailReply(success, reply, kind);
+            },
+            this);
+        return;
+    }
+    if (*entry->IDs != 0) {
+        entry->type = rawValue(kind);
+        entry->creationDatetime = Auxillary::currentUTCDateTimeString();
+        const auto &fix = LocationTracker::shared().myLocation;
+        entry->latitude = fix ? fix->coordinate.latitude() : 0.0;
+        entry->longitude = fix ? fix->coordinate.longitude() : 0.0;
+        (note ? task->deletedNotesArray : task->deletedScannerArray).append(entry);
+    }
+    list->removeAt(row);
+    if (storeTaskOffline(0) == Stored::failed) {
+        Singleton::shared().showErrorMessage(somethingWrongTryAgainText(), ERROR_TYPE::error);
+        return;
+    }
+    if (table && section >= 0 && table->numberOfRows(section) != list->size())
+        table->deleteRows({kit::IndexPath{section, row}});
+    reloadWithoutAnimation(table);
+}
+
+void DetailController::handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind)
+{
+    kit::TableView *table = jobDetailsView ? jobDetailsView->detailsTable : nullptr;
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    switch (answer.kind) {
+    case ActionAnswer::Kind::unanswered:
+    case ActionAnswer::Kind::refused:
+        // The row stops spinning and the agent hears why.
+        reloadWithoutAnimation(table);
+        if (!answer.message.isEmpty())
+            Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+        return;
+    case ActionAnswer::Kind::sessionExpired:
+        showSessionExpiredAlert(answer.message);
+        return;
+    case ActionAnswer::Kind::accepted:
+        break;
+    }
+    const std::optional<qint64> id = deletedDetailId(answer.data);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!id || !task || !model)
+        return;
+    const bool note = kind == ADDED_DETAILS_TYPE::text_deleted;
+    auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+    if (!list)
+        return;
+    const auto found = std::find_if(list->cbegin(), list->cend(),
+                                     [&](const TaskHistoryPtr &entry) { return entry && entry->IDs == *id; });
+    if (found == list->cend())
+        return;
+    const int row = int(found - list->cbegin());
+    list->removeAt(row);
+    storeTaskOffline(1);
+    const int section = int(model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode));
+    if (!note && table && section >= 0 && table->numberOfRows(section) != list->size())
+        table->deleteRows({kit::IndexPath{section, row}});
+    reloadWithoutAnimation(table);
+}
+
+} // namespace drovel
