@@ -20,7 +20,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr int pageWidth = 360; // the preview's page width
+constexpr int pageWidth = 340; // the preview's page width
 
 // A task PDF of about 5 MB: a photo-like first page (noise does not compress) and pages of text.
 QByteArray exportedPdf()

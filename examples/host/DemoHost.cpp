@@ -8,6 +8,7 @@
 #include "detail/DetailModel.h"
 #include "detail/InvoiceModel.h"
 #include "detail/JobDetailView.h"
+#include "detail/TaskEditDropDownViewController.h"
 #include "entry/SigninViewController.h"
 #include "fields/TaskTableController.h"
 #include "home/HomeBaseController.h"
@@ -426,6 +427,61 @@ void DemoHost::tour(std::function<void()> then)
                   [openDetail] {
                       if (auto *detail = openDetail())
                           detail->presentTaskOTP(drovel::Singleton::shared().selectedTaskDetails);
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->dismiss(false);
+                  },
+                  [this] { nextStop(); });
+        },
+        // The task's overflow menu, the PDF the platform makes of the task, and the list of a
+        // pickup-and-delivery group of the day.
+        [=, this] {
+            visit(QStringLiteral("task-menu"),
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->editAction();
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->dismiss(false);
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("task-pdf"),
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->handleEditMenuAction(drovel::EditType::exportTask);
+                  },
+                  [openDetail] {
+                      if (auto *detail = openDetail())
+                          detail->dismiss(false);
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("task-related"),
+                  [home, openDetail] {
+                      auto *detail = openDetail();
+                      auto *screen = home();
+                      if (!detail || !screen)
+                          return;
+                      // The day's first group of several tasks sharing a relationship.
+                      QHash<QString, QList<drovel::TaskPtr>> groups;
+                      for (const auto &section : screen->filteredTasksListArray)
+                          for (const auto &task : section)
+                              if (task && !task->pickupDeliveryRelationship.value_or(QString()).isEmpty())
+                                  groups[*task->pickupDeliveryRelationship].append(task);
+                      for (const auto &group : std::as_const(groups)) {
+                          if (group.size() < 3)
+                              continue;
+                          drovel::Singleton::shared().selectedTaskRelatedArray = group;
+                          if (auto *list = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(
+                                  QStringLiteral("RelatedTaskController")))
+                              detail->present(list, false);
+                          return;
+                      }
                   },
                   [openDetail] {
                       if (auto *detail = openDetail())

@@ -136,15 +136,20 @@ void DetailController::layoutMenuDots()
     if (!navigation || !navigation->editButton)
         return;
     const double side = screenWidth() * 0.010666666666666666;
-    const double x = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 30 : view()->geometry().right() + 1 - 30;
-    const QRect button = navigation->editButton->geometry().translated(navigation->pos());
+    // The screen's view spans the screen; before its first layout only the screen knows its width.
+    const double x = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 30 : screenWidth() - 30;
+    const QRect button = navigation->editButton->geometry();
     const double y0 = button.top() - 20;
+    // The dots ride on the bar (at the screen's origin), so nothing laid over the screen hides them;
+    // taps go through them to the edit button.
     for (QPointer<QLabel> *dot : {&firstMenuImage, &secondMenuImage, &thirdMenuImage}) {
         if (!*dot) {
-            *dot = new QLabel(view());
+            *dot = new QLabel(navigation);
             (*dot)->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // White on the bar until a map style says otherwise.
+            kit::View::setBackgroundColor(*dot, Qt::white);
         }
-        (*dot)->setParent(view());
+        (*dot)->setParent(navigation);
         (*dot)->show();
         (*dot)->setGeometry(QRectF(x, y0, side, side).toRect());
         (*dot)->raise();

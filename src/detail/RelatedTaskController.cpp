@@ -60,6 +60,7 @@ void RelatedTaskController::viewDidLoad()
     setUpTableView();
     setUpNavigationBar();
     layoutContent();
+    relatedTaskTable->reloadData();
 }
 
 void RelatedTaskController::setUpTableView()
@@ -88,7 +89,8 @@ void RelatedTaskController::setUpNavigationBar()
         kit::View::setTextColor(navigation->titleLabel, Qt::white);
     }
     if (navigation->backButton) {
-        navigation->backButton->setIcon(QIcon(QPixmap::fromImage(Singleton::shared().imageFromBundle(QStringLiteral("back_btn")))));
+        kit::View::setTemplateImage(navigation->backButton, Singleton::shared().imageFromBundle(QStringLiteral("back_btn")),
+                                    Qt::white);
         navigation->backButton->show();
     }
     if (navigation->hamburgerButton)

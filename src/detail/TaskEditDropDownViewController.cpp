@@ -102,6 +102,7 @@ void TaskEditDropDownViewController::viewDidLoad()
         editDropdownTrailing = dropdownTrailing;
     topRightArrow->setVisible(!isTopArrowHidden);
     layoutContent();
+    editDropdownTableView->reloadData();
 }
 
 void TaskEditDropDownViewController::setTableWidthForDevice()

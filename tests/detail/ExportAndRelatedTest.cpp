@@ -8,6 +8,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
+#include "widgets/JobListCell.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/core/Clock.h"
@@ -224,6 +225,7 @@ TEST_F(RelatedTasks, AGroupOfFiveOpensItsListAndARowIsChosen)
     afterTheStart();
     ASSERT_TRUE(settle([&] { return list(); }));
     EXPECT_EQ(list()->relatedTaskArray.size(), 5);
+    EXPECT_TRUE(qobject_cast<JobListCell *>(list()->relatedTaskTable->cellForRow({0, 0})));
     QPointer<RelatedTaskController> shown = list();
     // A peek that slides away chooses nothing; one let go picks its row.
     shown->peekRow({0, 3});

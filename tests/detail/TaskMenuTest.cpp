@@ -128,6 +128,9 @@ TEST_F(TaskMenu, TheMenuOpensClosesAndRunsTheChosenItem)
     ASSERT_TRUE(settle([&] { return qobject_cast<TaskEditDropDownViewController *>(detail->presentedViewController()); }));
     QPointer<TaskEditDropDownViewController> menu = detail->editDropdown;
     EXPECT_EQ(menu->dropDownHeightConstraint, 3 * TaskEditDropDownViewController::kRowHeight);
+    auto *row = qobject_cast<EditOptionTableViewCell *>(menu->editDropdownTableView->cellForRow({0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->optionLabel->text(), QStringLiteral("Export Task"));
     // Change status: the status list over the screen, the menu gone.
     menu->didSelectRow(*menu->editDropdownTableView, {0, 2});
     ASSERT_TRUE(settle([&] { return detail->changeStatusVC; }));

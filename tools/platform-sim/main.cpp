@@ -3,12 +3,15 @@
 #include "SimChat.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Headless, but with fonts: the task PDFs it draws carry text.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("drovel-platform-sim"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The platform's HTTP API stand-in, on 127.0.0.1 only."));

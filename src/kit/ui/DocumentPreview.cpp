@@ -18,7 +18,7 @@ namespace kit {
 namespace {
 // Enough of a text file for reading on a phone-sized screen.
 constexpr qint64 maxTextBytes = 2 * 1024 * 1024;
-constexpr int pageWidth = 360;
+constexpr int pageWidth = 340; // leaves room for the scroll bar on a phone-wide screen
 
 // A page of the PDF, drawn the first time it is painted: opening a long document draws one page.
 class PdfPage : public QLabel {
@@ -120,6 +120,7 @@ QWidget *DocumentPreview::loadView()
     scroll->setWidgetResizable(true);
     auto *pages = new QWidget(scroll);
     auto *pagesLayout = new QVBoxLayout(pages);
+    pagesLayout->setContentsMargins(0, 8, 0, 8);
     for (int i = 0; i < pageCount(); ++i) {
         const QSizeF points = m_pdf->pagePointSize(i);
         const QSize size(pageWidth, points.width() > 0 ? int(pageWidth * points.height() / points.width()) : pageWidth);
