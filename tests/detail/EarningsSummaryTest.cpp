@@ -8,6 +8,9 @@
 
 #include "kit/ui/Storyboard.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace drovel::test {
 namespace {
 
@@ -72,6 +75,21 @@ TEST_F(EarningsSummary, AnotherAgentsTaskShowsOnlyWithEarningsAndHidesRates)
     ASSERT_TRUE(settle([&] { return summary(); }));
     EXPECT_TRUE(summary()->property("isHideRateDetailForMerchant").toBool());
     EXPECT_TRUE(summary()->property("dismissCallback").isValid());
+}
+
+TEST_F(EarningsSummary, AReportAnsweredAfterTheScreenHasGoneShowsNothing)
+{
+    TaskPtr task = showcase(2);
+    task->driverJobTotal.reset();
+    ASSERT_TRUE(open(task));
+    sim.clearRequests();
+    detail->showTaskEarnings();
+    home->dismiss(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(detail);
+    pause(400);
+    EXPECT_EQ(sim.requests(QStringLiteral("fetch_fleet_job_report")).size(), 1);
+    EXPECT_FALSE(home->presentedViewController());
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace drovel::test {
 namespace {
 
@@ -123,6 +126,22 @@ TEST_F(TaskOTPScreen, AnAcceptedAnswerWithoutDataKeepsThePopUpAndCancelIsToldAft
     ASSERT_TRUE(settle([&] { return !opener.told.isEmpty(); }));
     EXPECT_EQ(opener.told, QStringList{"cancelled"});
     EXPECT_FALSE(opener.stillShown);
+}
+
+TEST_F(TaskOTPScreen, AnAnswerAfterThePopUpHasGoneIsDropped)
+{
+    TaskOTPController *code = show(showcase(4));
+    ASSERT_TRUE(code);
+    QPointer<TaskOTPController> alive(code);
+    type(code, QStringLiteral("1234"));
+    // Gone before the answer can arrive.
+    home->dismiss(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(alive);
+    EXPECT_EQ(sent().size(), 1);
+    pause(300);
+    EXPECT_TRUE(opener.told.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace
