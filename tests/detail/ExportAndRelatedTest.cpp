@@ -89,6 +89,8 @@ TEST_F(TaskExport, RepliesThatGiveNoFile)
         {{{"status", 200}, {"message", "ok"}}, {}},
         {{{"status", 200}, {"data", QJsonArray{1}}}, {}},
         {{{"status", 400}, {"message", "Not allowed"}}, {}},
+        // A lost session asks for a new sign-in; no banner and no file.
+        {{{"status", 101}, {"message", "Session expired"}}, {}},
         // A status that is no number fails as every request does.
         {{{"status", "200"}, {"data", "x"}}, "Unable to process the request. Please try again"},
     };
@@ -100,6 +102,7 @@ TEST_F(TaskExport, RepliesThatGiveNoFile)
         EXPECT_EQ(messages.join('|'), c.message) << QJsonDocument(c.reply).toJson().constData() << messages.join('|').toStdString();
         EXPECT_FALSE(preview());
     }
+    EXPECT_TRUE(sim.requests(QStringLiteral("files/task-990001.pdf")).isEmpty());
     sim.setFailure(QStringLiteral("fleet/export_task_pdf"), sim::Failure::htmlBody);
     detail->exportTaskPDF();
     pause(300);
