@@ -1,0 +1,110 @@
+#include "create/CreateTaskModel.h"
+
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+
+#include "kit/core/UserDefaults.h"
+
+#include <QJsonArray>
+
+namespace drovel {
+
+namespace {
+qint64 defaultsInteger(const QString &key)
+{
+    const kit::UserDefaults &defaults = kit::UserDefaults::standard();
+    return defaults.kind(key) == kit::UserDefaults::Kind::Integer ? defaults.integer(key) : 0;
+}
+
+// The keys both entry kinds share.
+QJsonObject contactParameters(const CreateTaskModel &point)
+{
+    return {{QStringLiteral("email"), point.email},
+            {QStringLiteral("phone"), point.phone},
+            {QStringLiteral("name"), point.name},
+            {QStringLiteral("address"), point.address},
+            {QStringLiteral("latitude"), point.latitude},
+            {QStringLiteral("longitude"), point.longitude},
+            {QStringLiteral("template_name"), point.template_},
+            {QStringLiteral("description"), point.taskDescription}};
+}
+} // namespace
+
+QJsonObject CreateTaskModel::pointParameters(const CreateTaskModel &point)
+{
+    QJsonObject entry = contactParameters(point);
+    entry.insert(QStringLiteral("time"), point.startTime);
+    return entry;
+}
+
+QJsonObject CreateTaskModel::appointmentParameters(const CreateTaskModel &point)
+{
+    QJsonObject entry = contactParameters(point);
+    entry.insert(QStringLiteral("start_time"), point.startTime);
+    entry.insert(QStringLiteral("end_time"), point.endTime);
+    return entry;
+}
+
+QJsonObject CreateTaskModel::createTasksParameters()
+{
+    const Singleton &session = Singleton::shared();
+    QJsonArray pickups, deliveries, appointments;
+    for (const auto &point : session.createTaskArray) {
+        if (!point)
+            continue;
+        if (point->jobType == qint64(CreatedPointType::pickup))
+            pickups.append(pointParameters(*point));
+        else if (point->jobType == qint64(CreatedPointType::delivery))
+            deliveries.append(pointParameters(*point));
+        else
+            appointments.append(appointmentParameters(*point));
+    }
+    const auto agent = session.fleetDetails.load();
+    return {{QStringLiteral("access_token"), session.getAccessToken()},
+            {QStringLiteral("fleet_id"), agent ? agent->fleetId.value_or(0) : 0},
+            {QStringLiteral("pickups"), pickups},
+            {QStringLiteral("deliveries"), deliveries},
+            {QStringLiteral("appointments"), appointments},
+            {QStringLiteral("has_pickup"), pickups.isEmpty() ? 0 : 1},
+            {QStringLiteral("has_delivery"), deliveries.isEmpty() ? 0 : 1},
+            {QStringLiteral("layout_type"), defaultsInteger(keys::layoutType)},
+            {QStringLiteral("team_id"), defaultsInteger(keys::teamId)}};
+}
+
+QJsonObject CreateTaskModel::editTaskParameters() const
+{
+    if (jobType < 0 || jobType > 3)
+        return {};
+    const bool pickup = jobType == qint64(PlatformJobType::pickup);
+    const bool delivery = jobType == qint64(PlatformJobType::delivery);
+    QJsonObject p{{QStringLiteral("template_name"), template_},
+                  {QStringLiteral("job_description"), taskDescription},
+                  {QStringLiteral("has_pickup"), pickup ? 1 : 0},
+                  {QStringLiteral("has_delivery"), delivery ? 1 : 0}};
+    if (pickup) {
+        p.insert(QStringLiteral("job_pickup_email"), email);
+        p.insert(QStringLiteral("job_pickup_phone"), phone);
+        p.insert(QStringLiteral("job_pickup_name"), name);
+        p.insert(QStringLiteral("job_pickup_address"), address);
+        p.insert(QStringLiteral("job_pickup_latitude"), latitude);
+        p.insert(QStringLiteral("job_pickup_longitude"), longitude);
+        p.insert(QStringLiteral("job_pickup_datetime"), startTime);
+        return p;
+    }
+    p.insert(QStringLiteral("customer_email"), email);
+    p.insert(QStringLiteral("customer_phone"), phone);
+    p.insert(QStringLiteral("customer_username"), name);
+    p.insert(QStringLiteral("customer_address"), address);
+    p.insert(QStringLiteral("latitude"), latitude);
+    p.insert(QStringLiteral("longitude"), longitude);
+    if (delivery) {
+        p.insert(QStringLiteral("job_delivery_datetime"), startTime);
+    } else {
+        p.insert(QStringLiteral("job_pickup_datetime"), startTime);
+        p.insert(QStringLiteral("job_delivery_datetime"), endTime);
+    }
+    return p;
+}
+
+} // namespace drovel
