@@ -167,8 +167,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
         addRoute(std::move(route));
     for (Route &route : faceCompareRoutes(*this))
         addRoute(std::move(route));
-    for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, notificationRoutes,
-                               dutyRoutes, historyRoutes})
+    for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, createRoutes,
+                               notificationRoutes, dutyRoutes, historyRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
     for (Route &route : menuRoutes(*this))

@@ -152,6 +152,8 @@ QList<PlatformSim::Route> taskStateRoutes(const PlatformSim &sim);
 QList<PlatformSim::Route> detailRoutes(const PlatformSim &sim);
 // The notification list, calls and video signalling.
 QList<PlatformSim::Route> notificationRoutes(const PlatformSim &sim);
+// New tasks from the agent's points and edits of a task.
+QList<PlatformSim::Route> createRoutes(const PlatformSim &sim);
 // The agent's travelled day.
 QList<PlatformSim::Route> historyRoutes(const PlatformSim &sim);
 
