@@ -2,6 +2,7 @@
 #include "entry/Scenes.h"
 
 #include "attachments/Scenes.h"
+#include "create/Scenes.h"
 #include "detail/Scenes.h"
 #include "fields/Scenes.h"
 #include "home/Scenes.h"
@@ -31,6 +32,7 @@ void registerAllScenes()
         attachments::registerScenes();
         lists::registerScenes();
         detail::registerScenes();
+        create::registerScenes();
         lists::registerFilterScenes();
         home::registerScenes();
         profile::registerScenes();

@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 
 namespace drovel {
 
@@ -81,6 +82,12 @@ void FieldTextView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Typed text is offered to the owner too, before it goes in.
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && shouldChangeText && !shouldChangeText(typed)) {
+        event->accept();
+        return;
+    }
     userEdit([this, event] { QPlainTextEdit::keyPressEvent(event); });
 }
 
@@ -91,6 +98,8 @@ void FieldTextView::inputMethodEvent(QInputMethodEvent *event)
 
 void FieldTextView::insertFromMimeData(const QMimeData *source)
 {
+    if (source && source->hasText() && shouldChangeText && !shouldChangeText(source->text()))
+        return;
     userEdit([this, source] { QPlainTextEdit::insertFromMimeData(source); });
 }
 

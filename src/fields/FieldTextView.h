@@ -5,7 +5,7 @@
 namespace drovel {
 
 // The text view of the field cells. Editing begins only when the owner agrees (a tap, or
-// becomeFirstResponder), a typed line break is offered to the owner before it goes in, and the
+// becomeFirstResponder), typed or pasted text is offered to the owner before it goes in, and the
 // owner hears of edits the agent made, never of text the program set.
 class FieldTextView : public QPlainTextEdit {
     Q_OBJECT
