@@ -1,14 +1,19 @@
 #include "create/Scenes.h"
 
+#include "create/AddAnotherPickupAndDelivery.h"
+#include "create/CreateNewOrder.h"
 #include "create/CreateTaskCell.h"
 
 #include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
 
 namespace drovel::create {
 
 void registerScenes()
 {
+    kit::Storyboard::registerScene<CreateNewOrder>(QStringLiteral("Home"), CreateNewOrder::identifier);
     kit::Nib::registerNib<CreateTaskCell>(CreateTaskCell::identifier);
+    kit::Nib::registerNib<AddAnotherPickupAndDelivery>(AddAnotherPickupAndDelivery::identifier);
 }
 
 } // namespace drovel::create

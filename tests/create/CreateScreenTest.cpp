@@ -1,0 +1,104 @@
+// The create-task screen against the stand-in: what it sends and what each answer leaves.
+#include "PlatformSim.h"
+
+#include "create/CreateNewOrder.h"
+#include "state/FleetActions.h"
+#include "state/FleetInfoDetails.h"
+#include "state/ServerSettings.h"
+#include "state/SessionSecrets.h"
+#include "state/Singleton.h"
+#include "support/TestEnvironment.h"
+#include "util/DefaultsKeys.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Storyboard.h"
+
+#include <gtest/gtest.h>
+
+namespace drovel::test {
+namespace {
+
+class CreateScreen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
+        Singleton::shared().setUpOnLaunch();
+        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+        auto agent = std::make_shared<FleetInfoDetails>(QJsonObject());
+        agent->fleetId = 77;
+        agent->fleetActions.insert(1, std::make_shared<FleetActions>(
+                                          QJsonObject{{"action_type", 1}, {"create_unassigned_task", true}}));
+        Singleton::shared().fleetDetails = agent;
+        Singleton::setMessagePresenter([this](const QString &message, ERROR_TYPE) { messages << message; });
+        kit::Reachability::shared().force(true);
+        kit::Animation::setEnabled(false);
+        auto pickup = std::make_shared<CreateTaskModel>();
+        pickup->has_pickup = 1;
+        pickup->name = QStringLiteral("Carlton Books");
+        Singleton::shared().createTaskArray = {pickup};
+        window = std::make_unique<kit::Window>();
+        home = new kit::ViewController;
+        stack = new kit::NavigationController(home);
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        screen = qobject_cast<CreateNewOrder *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(CreateNewOrder::identifier));
+        ASSERT_TRUE(screen);
+        stack->pushViewController(screen, false);
+        kit::Dispatch::drainMain();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kit::Dispatch::drainMain();
+        Singleton::shared().createTaskArray.clear();
+        kit::Reachability::shared().force(std::nullopt);
+        kit::Animation::setEnabled(true);
+    }
+    sim::PlatformSim sim;
+    QStringList messages;
+    std::unique_ptr<kit::Window> window;
+    kit::ViewController *home = nullptr;
+    kit::NavigationController *stack = nullptr;
+    QPointer<CreateNewOrder> screen;
+};
+
+TEST_F(CreateScreen, SendingToOthersAsksForAutoAssignmentAndSuccessEmptiesTheList)
+{
+    ASSERT_EQ(screen->sectionsOfNewTask.size(), 2);
+    screen->didSelectRow(*screen->taskListTableView, {1, 1});
+    screen->createTaskAction();
+    // A second tap while the request travels sends nothing more.
+    screen->createTaskAction();
+    ASSERT_TRUE(waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return Singleton::shared().createTaskArray.isEmpty();
+    }));
+    const QList<sim::RecordedRequest> sent = sim.requests(QStringLiteral("fleet_create_multiple_tasks"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().parameters.value("auto_assign").toInt(), 1);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Successful")));
+    EXPECT_EQ(kit::UserDefaults::standard().string(keys::hasArrived), QStringLiteral("0"));
+}
+
+TEST_F(CreateScreen, ARefusalKeepsThePointsAndTheButton)
+{
+    sim.setReply(QStringLiteral("fleet_create_multiple_tasks"),
+                 sim::SimReply::json({{"status", 400}, {"message", QStringLiteral("Invalid points")}}, 400));
+    screen->createTaskAction();
+    ASSERT_TRUE(waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return !messages.isEmpty();
+    }));
+    EXPECT_EQ(messages.last(), QStringLiteral("Invalid points"));
+    EXPECT_EQ(Singleton::shared().createTaskArray.size(), 1);
+    EXPECT_FALSE(sim.requests(QStringLiteral("fleet_create_multiple_tasks")).first().parameters.contains("auto_assign"));
+    EXPECT_FALSE(screen->createOrderButtonOutlet->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+} // namespace
+} // namespace drovel::test
