@@ -235,7 +235,7 @@ void CreateNewOrder::viewDidAppear(bool animated)
     deliveryBtn->setText(deliveryText());
     const qint64 kind = layout();
     const bool points = !Singleton::shared().createTaskArray.isEmpty();
-    if ((kind == 0 && points) || ((kind == 1 || kind == 2) && points)) {
+    if (points && kind >= 0 && kind <= 2) {
         newTaskView->hide();
         taskListTableView->show();
         createOrderButtonOutlet->show();
@@ -334,23 +334,26 @@ double CreateNewOrder::heightForFooter(kit::TableView &, int section)
 
 // ---- Actions ----
 
-void CreateNewOrder::pickupAction()
+bool CreateNewOrder::locationAllowsPoints()
 {
     const Singleton &session = Singleton::shared();
-    if (!session.isLocationEnabled || !session.isBackgroundRefreshEnabled) {
-        Singleton::shared().showLocationWarningAlert();
+    if (session.isLocationEnabled && session.isBackgroundRefreshEnabled)
+        return true;
+    Singleton::shared().showLocationWarningAlert();
+    return false;
+}
+
+void CreateNewOrder::pickupAction()
+{
+    if (!locationAllowsPoints())
         return;
-    }
     openAddDeliveryPoint(0, -1);
 }
 
 void CreateNewOrder::deliveryAction()
 {
-    const Singleton &session = Singleton::shared();
-    if (!session.isLocationEnabled || !session.isBackgroundRefreshEnabled) {
-        Singleton::shared().showLocationWarningAlert();
+    if (!locationAllowsPoints())
         return;
-    }
     openAddDeliveryPoint(1, -1);
 }
 
@@ -416,11 +419,8 @@ void CreateNewOrder::backAction()
 
 void CreateNewOrder::createTaskAction()
 {
-    const Singleton &session = Singleton::shared();
-    if (!session.isLocationEnabled || !session.isBackgroundRefreshEnabled) {
-        Singleton::shared().showLocationWarningAlert();
+    if (!locationAllowsPoints())
         return;
-    }
     // One request at a time: the button takes no touches until the answer.
     if (m_sending)
         return;

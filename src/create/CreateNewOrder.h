@@ -81,6 +81,8 @@ private:
     void updateEmptyState();
     void adjustForDevice();
     void showAlert(const QString &message);
+    // The location warning instead, when location or background refresh is off.
+    static bool locationAllowsPoints();
     static qint64 layout();
     bool m_sending = false;
 };
