@@ -56,7 +56,7 @@ CreateTaskCell::CreateTaskCell(QWidget *parent) : QWidget(parent)
 
 int CreateTaskCell::section() const { return textViewCell ? textViewCell->tag / divisor() : 0; }
 int CreateTaskCell::row() const { return textViewCell ? textViewCell->tag % divisor() : 0; }
-int CreateTaskCell::key() const { return textViewCell ? textViewCell->tag % 10 : 0; }
+CREATE_TASK_FIELDS CreateTaskCell::key() const { return CREATE_TASK_FIELDS(textViewCell ? textViewCell->tag % 10 : 0); }
 
 int CreateTaskCell::visibleLength(const QString &text)
 {
@@ -107,7 +107,7 @@ void CreateTaskCell::textViewDidChange()
     const QString text = textViewCell->toPlainText();
     CreateTaskCellDelegate *owner = delegate.get();
     if (forCreateTask) {
-        if (key() == description)
+        if (key() == CREATE_TASK_FIELDS::description)
             placeHolderLabel->setText(text.isEmpty() ? enterDescriptionText() : descriptionText());
         if (owner)
             owner->createTaskTextChanged(textViewCell, textViewCell->tag);
@@ -129,16 +129,16 @@ bool CreateTaskCell::textViewShouldBeginEditing()
                  || (typeForBankDetails == BankDetailsType::bankDetails && row() == 2));
     }
     switch (key()) {
-    case date:
-    case endDate:
+    case CREATE_TASK_FIELDS::date:
+    case CREATE_TASK_FIELDS::endDate:
         if (owner)
             owner->openDatePicker(textViewCell->tag);
         return false;
-    case address:
+    case CREATE_TASK_FIELDS::address:
         if (owner)
             owner->openAddressPicker(textViewCell);
         return false;
-    case templateKey:
+    case CREATE_TASK_FIELDS::template_:
         if (!forEditTask && owner)
             owner->openTemplateList(textViewCell);
         return false;
@@ -172,7 +172,7 @@ void CreateTaskCell::textViewDidEndEditing()
         }
         return;
     }
-    if (key() == description)
+    if (key() == CREATE_TASK_FIELDS::description)
         placeHolderLabel->setText(enterDescriptionText());
     animatePlaceholder(false);
 }
@@ -183,15 +183,15 @@ bool CreateTaskCell::shouldChangeText(int position, int replacedLength, const QS
         return false;
     if (replacement == QLatin1String("\n")) {
         if (CreateTaskCellDelegate *owner = delegate.get())
-            owner->moveToNextField(textViewCell, key() + 1);
+            owner->moveToNextField(textViewCell, int(key()) + 1);
         return false;
     }
-    if (forCreateTask && key() == description) {
+    if (forCreateTask && key() == CREATE_TASK_FIELDS::description) {
         static const QRegularExpression angle(QRegularExpression::anchoredPattern(QStringLiteral(".*[<>]+.*")),
                                               QRegularExpression::DotMatchesEverythingOption);
         return !angle.match(replacement).hasMatch();
     }
-    if (forCreateTask && key() == phoneNO) {
+    if (forCreateTask && key() == CREATE_TASK_FIELDS::phoneNO) {
         const QString current = textViewCell->toPlainText();
         const QString replaced = current.mid(position, replacedLength);
         return visibleLength(current) + visibleLength(replacement) - visibleLength(replaced) <= maxPhoneLength;

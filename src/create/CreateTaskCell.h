@@ -11,6 +11,9 @@ namespace drovel {
 
 class FieldTextView;
 
+// The point form's fixed rows; a row's text view carries its value as tag (section 0 x 10 + value).
+enum class CREATE_TASK_FIELDS { description = 0, phoneNO = 1, email = 2, name = 3, date = 4, endDate = 5, address = 6, template_ = 7 };
+
 // The section of the payout-account form a row belongs to.
 enum class BankDetailsType {
     personalDetails, bankDetails, address, personalAddress, ssn, personalIdNo, document, additionalDocumnet,
@@ -42,8 +45,6 @@ class CreateTaskCell : public QWidget {
     Q_OBJECT
 public:
     static inline const QString identifier = QStringLiteral("CreateTaskCell");
-    // The point form's keys.
-    enum Key { description = 0, phoneNO = 1, email = 2, name = 3, date = 4, endDate = 5, address = 6, templateKey = 7 };
     static constexpr int maxPhoneLength = 16;
 
     explicit CreateTaskCell(QWidget *parent = nullptr);
@@ -84,7 +85,7 @@ private:
     int divisor() const { return isRowCountGreaterThanNine ? 20 : 10; }
     int section() const;
     int row() const;
-    int key() const;
+    CREATE_TASK_FIELDS key() const;
     void setPlaceholderFont(double size);
     void layOut();
 

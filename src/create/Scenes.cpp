@@ -1,6 +1,7 @@
 #include "create/Scenes.h"
 
 #include "create/AddAnotherPickupAndDelivery.h"
+#include "create/AddDeliveryPoint.h"
 #include "create/CreateNewOrder.h"
 #include "create/CreateTaskCell.h"
 
@@ -12,6 +13,7 @@ namespace drovel::create {
 void registerScenes()
 {
     kit::Storyboard::registerScene<CreateNewOrder>(QStringLiteral("Home"), CreateNewOrder::identifier);
+    kit::Storyboard::registerScene<AddDeliveryPoint>(QStringLiteral("Home"), PointFormScreen::identifier);
     kit::Nib::registerNib<CreateTaskCell>(CreateTaskCell::identifier);
     kit::Nib::registerNib<AddAnotherPickupAndDelivery>(AddAnotherPickupAndDelivery::identifier);
 }

@@ -37,7 +37,7 @@ bool builtInScheme(const QString &scheme)
 {
     static const QSet<QString> schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("tel"),
                                        QStringLiteral("mailto"), QStringLiteral("sms"), QStringLiteral("maps"),
-                                       QStringLiteral("app-settings")};
+                                       QStringLiteral("app-settings"), QStringLiteral("file")};
     return schemes.contains(scheme);
 }
 } // namespace

@@ -1,0 +1,211 @@
+// The point form's images and documents: an image opens the full-screen preview (without delete);
+// a document is fetched once into the agent's folder and then opened from there, also offline.
+#include "create/AddDeliveryPoint.h"
+
+#include "attachments/ImageCollectionCell.h"
+#include "attachments/ImageTableCell.h"
+#include "net/FileDownloads.h"
+#include "net/IJReachability.h"
+#include "state/Singleton.h"
+#include "util/Texts.h"
+#include "widgets/CellButton.h"
+
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/CollectionView.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace drovel {
+
+namespace {
+Q_LOGGING_CATEGORY(lcPointForm, "drovel.create.pointform")
+
+void showBusy(ImageCollectionCell *item, bool busy)
+{
+    if (!item)
+        return;
+    item->removeButton->hide();
+    item->transLayer->setVisible(busy);
+    if (busy)
+        item->activityIndicator->startAnimating();
+    else
+        item->activityIndicator->stopAnimating();
+    item->update();
+}
+
+QRect scaled(const QRect &full, double scale)
+{
+    const QSize size(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale)));
+    QRect small(QPoint(), size);
+    small.moveCenter(full.center());
+    return small;
+}
+
+// Only what lies in the agent's own folder is handed to the desktop's viewer.
+bool insideAgentFolder(const QString &path)
+{
+    const QString folder = QDir(QFileInfo(Singleton::agentFilePath(QStringLiteral("file"))).absolutePath()).canonicalPath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return !file.isEmpty() && !folder.isEmpty() && file.startsWith(folder + QLatin1Char('/'));
+}
+
+void preview(const QString &path)
+{
+    if (insideAgentFolder(path))
+        kit::Application::openURL(QUrl::fromLocalFile(path));
+}
+} // namespace
+
+void AddDeliveryPoint::openAttachment(int itemIndex, int fieldIndex, ImageType type)
+{
+    endEditing();
+    if (type == ImageType::document) {
+        const CustomFieldsPtr field = customField(fieldIndex);
+        if (!field || itemIndex < 0 || itemIndex >= field->addedDocumentArray.size())
+            return;
+        const QString address = field->addedDocumentArray.at(itemIndex);
+        const QString extension = address.split(QLatin1Char('.')).last();
+        const QUrl url(address, QUrl::StrictMode);
+        const bool web = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+        openDocument(web ? std::optional<QUrl>(url) : std::nullopt, fieldIndex, itemIndex, extension);
+        return;
+    }
+    if (type != ImageType::image && type != ImageType::customFieldImage)
+        return;
+    if (keyboardSize.height() != 0 || imagesPreview || !taskData)
+        return;
+    auto *shown = kit::Nib::loadFirst<ImagesPreview>(QStringLiteral("ImagesPreview"));
+    if (!shown)
+        shown = new ImagesPreview;
+    shown->setParent(view());
+    shown->delegate = this;
+    shown->currentTask = taskData;
+    if (type == ImageType::image) {
+        QJsonArray images;
+        for (const TaskHistoryPtr &entry : taskData->addedImagesArray.value_or(QList<TaskHistoryPtr>()))
+            images.append(entry && entry->taskDescription ? QJsonValue(*entry->taskDescription) : QJsonValue(QString()));
+        shown->setImages(images);
+        shown->imageType = ImageType::image;
+        shown->captionArray = taskData->addedCaptionArray.value_or(QList<CaptionPtr>());
+    } else {
+        const CustomFieldsPtr field = customField(fieldIndex);
+        if (!field) {
+            delete shown;
+            return;
+        }
+        shown->setImages(field->imageArray);
+        shown->imageType = ImageType::customFieldImage;
+        shown->collectionViewTag = fieldIndex;
+        shown->isDeleteButtonHidden = true;
+        shown->captionArray = field->captionArray.value_or(QList<CaptionPtr>());
+    }
+    kit::View::setBackgroundColor(shown, Qt::transparent);
+    shown->showImage(itemIndex);
+    shown->show();
+    shown->raise();
+    imagesPreview = shown;
+    const QRect full = view()->rect();
+    shown->setGeometry(scaled(full, 0.01));
+    QPointer<ImagesPreview> grown(shown);
+    kit::animate(
+        0.35, 0,
+        [grown, full] {
+            if (grown)
+                grown->setGeometry(full);
+        },
+        [grown](bool) {
+            if (grown)
+                kit::View::setBackgroundColor(grown, QColor(0, 0, 0, int(0.8 * 255)));
+        });
+}
+
+void AddDeliveryPoint::dismissImagePreview()
+{
+    QPointer<ImagesPreview> closing(imagesPreview);
+    if (!closing)
+        return;
+    kit::View::setBackgroundColor(closing, Qt::transparent);
+    QPointer<AddDeliveryPoint> self(this);
+    kit::animate(
+        0.35, 0,
+        [closing] {
+            if (closing)
+                closing->setGeometry(scaled(closing->geometry(), 0.01));
+        },
+        [self, closing](bool) {
+            if (closing)
+                closing->deleteLater();
+            if (self && self->imagesPreview == closing)
+                self->imagesPreview = nullptr;
+        });
+}
+
+void AddDeliveryPoint::openDocument(const std::optional<QUrl> &url, int fieldIndex, int documentIndex,
+                                    const QString &extension)
+{
+    if (!url) {
+        Singleton::shared().showErrorMessage(fileCorruptedText(), ERROR_TYPE::error);
+        return;
+    }
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!field || !taskData || !taskData->jobId)
+        return;
+    const QString local = documentIndex < field->addedLocalDocumentArray.size()
+                              ? QUrl(field->addedLocalDocumentArray.at(documentIndex)).toLocalFile()
+                              : QString();
+    if (!local.isEmpty() && QFileInfo(local).isFile()) {
+        preview(local);
+        return;
+    }
+    if (!IJReachability::isConnectedToNetwork()) {
+        Singleton::shared().showErrorMessage(unableToConnectText(), ERROR_TYPE::error);
+        return;
+    }
+    auto *cell = qobject_cast<ImageTableCell *>(tableViewToCreateNewOrder->cellForRow({countBeforeCustomFields + fieldIndex, 0}));
+    auto *item = cell ? qobject_cast<ImageCollectionCell *>(cell->imageCollectionView->cellForItem({0, documentIndex})) : nullptr;
+    if (!item)
+        return;
+    showBusy(item, true);
+    // The copy's name comes from the address's own extension (letters and digits) or the given one.
+    QString kind = Singleton::extensionFromAddress(url->toString());
+    if (kind.isEmpty())
+        kind = Singleton::extensionFromAddress(QStringLiteral("file.") + extension);
+    const QString path = Singleton::agentFilePath(Singleton::attachmentFileName(*taskData->jobId, fieldIndex, documentIndex, kind));
+    QPointer<AddDeliveryPoint> self(this);
+    QPointer<ImageCollectionCell> guard(item);
+    Singleton::downloadFileIfNeeded(url, QUrl::fromLocalFile(path),
+                                    [self, guard, fieldIndex, documentIndex, path](const Singleton::FileDownload &result) {
+        if (!self) {
+            showBusy(guard, false);
+            return;
+        }
+        if (result.fileURL && !result.alreadyThere && !FileDownloads::moveInto(result.fileURL->toLocalFile(), path))
+            qCWarning(lcPointForm).noquote() << "Error in writing Path = " + path;
+        self->storeDownloadedDocument(path, result.done, fieldIndex, documentIndex, guard);
+    });
+}
+
+void AddDeliveryPoint::storeDownloadedDocument(const QString &path, bool done, int fieldIndex, int documentIndex,
+                                               QPointer<ImageCollectionCell> item)
+{
+    showBusy(item, false);
+    if (!done || !QFileInfo(path).isFile()) {
+        qCDebug(lcPointForm) << "fileExists --- >    NOOOOOO";
+        return;
+    }
+    // The copy is the form's: only this edit's copy of the task records it.
+    if (const CustomFieldsPtr field = customField(fieldIndex)) {
+        while (field->addedLocalDocumentArray.size() <= documentIndex)
+            field->addedLocalDocumentArray.append(QString());
+        field->addedLocalDocumentArray[documentIndex] = QUrl::fromLocalFile(path).toString();
+    }
+    preview(path);
+}
+
+} // namespace drovel
