@@ -380,8 +380,8 @@ void AddDeliveryPoint::viewDidAppear(bool animated)
     kit::ViewController::viewDidAppear(animated);
     const std::optional<kit::Location> here = LocationTracker::shared().myLocation;
     if (!editTask && here && here->isValid()) {
-        const QString url = NetworkingHelper::buildReverseGeocodeURL(QString::number(here->coordinate.latitude(), 'g', 17),
-                                                                     QString::number(here->coordinate.longitude(), 'g', 17));
+        const QString url = NetworkingHelper::buildReverseGeocodeURL(QString::number(here->coordinate.latitude(), 'g', QLocale::FloatingPointShortest),
+                                                                     QString::number(here->coordinate.longitude(), 'g', QLocale::FloatingPointShortest));
         if (!url.isEmpty()) {
             QPointer<AddDeliveryPoint> self(this);
             NetworkingHelper::shared().reverseGeocode(
@@ -425,8 +425,8 @@ void AddDeliveryPoint::fillCurrentAddress(const QString &found, const QGeoCoordi
         return;
     address = found;
     pickupLocation = location;
-    latitude = QString::number(location.latitude(), 'g', 17);
-    longitude = QString::number(location.longitude(), 'g', 17);
+    latitude = QString::number(location.latitude(), 'g', QLocale::FloatingPointShortest);
+    longitude = QString::number(location.longitude(), 'g', QLocale::FloatingPointShortest);
     if (cell) {
         cell->textViewCell->setPlainText(found);
         cell->animatePlaceholder(true);

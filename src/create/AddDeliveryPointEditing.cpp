@@ -111,8 +111,8 @@ void AddDeliveryPoint::applyPickedAddress(const QGeoCoordinate &location, const 
     cell->textViewCell->setPlainText(picked);
     pickupLocation = location;
     address = picked;
-    latitude = QString::number(location.latitude(), 'g', 17);
-    longitude = QString::number(location.longitude(), 'g', 17);
+    latitude = QString::number(location.latitude(), 'g', QLocale::FloatingPointShortest);
+    longitude = QString::number(location.longitude(), 'g', QLocale::FloatingPointShortest);
 }
 
 void AddDeliveryPoint::refreshRowHeights()

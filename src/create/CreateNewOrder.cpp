@@ -27,6 +27,8 @@
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Fonts.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
@@ -35,6 +37,7 @@ namespace drovel {
 
 namespace {
 constexpr qint64 kTaskActions = 1;
+const QColor accent(70, 149, 246);
 
 QString taskWord()
 {
@@ -135,7 +138,12 @@ void CreateNewOrder::viewDidLoad()
         sectionsOfNewTask.append(CreateNewOrderCases::assignmentType);
         rowsForAssignment = {RowsForAssignment::selfAssignment, RowsForAssignment::autoAssignment};
     }
+    kit::View::setCornerRadius(newTaskView, 0.04 * constants::screenWidth());
+    kit::View::setBackgroundColor(newTaskView, Qt::white);
     createOrderButtonOutlet->hide();
+    kit::View::setBackgroundColor(createOrderButtonOutlet, accent);
+    kit::View::setTextColor(createOrderButtonOutlet, Qt::white);
+    createOrderButtonOutlet->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
     createOrderButtonOutlet->setText(Singleton::shared().getLanguageCode() == QLatin1String("en")
                                          ? createText() + QLatin1Char(' ') + taskWord()
                                          : createOrderText());
@@ -169,10 +177,16 @@ void CreateNewOrder::setUpNavigationBar()
     navigation->delegate = this;
     navigation->setParent(view());
     kit::View::setFrame(navigation, QRect(0, 0, view()->width(), int(constants::safeAreaTopInset() + 70)));
-    if (navigation->titleLabel)
+    if (navigation->titleLabel) {
         navigation->titleLabel->setText(Singleton::shared().getLanguageCode() == QLatin1String("en")
                                             ? newText() + QLatin1Char(' ') + taskWord()
                                             : newTaskText());
+        QFont font = kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(18));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+        navigation->titleLabel->setFont(font);
+        kit::View::setTextColor(navigation->titleLabel, Qt::white);
+        kit::View::setTranslation(navigation->titleLabel, QPointF(constants::screenWidth(), 0));
+    }
     if (navigation->backButton) {
         kit::View::setTemplateImage(navigation->backButton, Singleton::shared().imageFromBundle(QStringLiteral("close_profile")),
                                     Qt::white);
@@ -231,6 +245,29 @@ void CreateNewOrder::layoutContent()
 void CreateNewOrder::viewDidAppear(bool animated)
 {
     kit::ViewController::viewDidAppear(animated);
+    // Everything comes in from below while the title slides in from the right.
+    const double bar = navigation ? navigation->height() : constants::safeAreaTopInset() + 70;
+    const double below = constants::screenBounds().height() - bar;
+    kit::View::setTranslation(newTaskView, QPointF(0, below));
+    kit::View::setTranslation(taskListTableView, QPointF(0, below));
+    kit::View::setTranslation(createOrderButtonOutlet, QPointF(0, bar));
+    QPointer<CreateNewOrder> self(this);
+    kit::animate(1.0, 0, [self] {
+        if (!self)
+            return;
+        kit::View::setTranslation(self->newTaskView, QPointF());
+        kit::View::setTranslation(self->taskListTableView, QPointF());
+        if (self->navigation && self->navigation->titleLabel)
+            kit::View::setTranslation(self->navigation->titleLabel, QPointF());
+    });
+    kit::animate(0.35, 0, [self] {
+        if (self)
+            kit::View::setTranslation(self->createOrderButtonOutlet, QPointF());
+    });
+    for (QPushButton *button : {pickupBtn.data(), deliveryBtn.data()}) {
+        kit::View::setCornerRadius(button, constants::scaledToScreenWidth(button->height() / 2.0));
+        kit::View::setBorder(button, 1, QColor(36, 36, 36, int(0.1 * 255)));
+    }
     pickupBtn->setText(pickupText());
     deliveryBtn->setText(deliveryText());
     const qint64 kind = layout();
@@ -375,10 +412,32 @@ void CreateNewOrder::openAddDeliveryPoint(int type, int index)
         if (self)
             self->pointFormDidClose();
     };
-    if (auto *stack = navigationController())
-        stack->pushViewController(scene, false);
-    else
-        present(scene, false);
+    scene->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
+    QPointer<kit::ViewController> pending(scene);
+    kit::animate(0.35, 0, [self] {
+        if (self)
+            self->slideOut(true);
+    }, [self, pending](bool) {
+        if (!pending)
+            return;
+        if (!self) {
+            delete pending.data();
+            return;
+        }
+        if (auto *stack = self->navigationController())
+            stack->pushViewController(pending, false);
+        else
+            self->present(pending, false);
+    });
+}
+
+void CreateNewOrder::slideOut(bool title)
+{
+    kit::View::setTranslation(newTaskView, QPointF(0, newTaskView->height() - 60));
+    kit::View::setTranslation(taskListTableView, QPointF(0, taskListTableView->height() + 60));
+    kit::View::setTranslation(createOrderButtonOutlet, QPointF(0, createOrderButtonOutlet->height()));
+    if (title && navigation && navigation->titleLabel)
+        kit::View::setTranslation(navigation->titleLabel, QPointF(constants::screenWidth(), 0));
 }
 
 void CreateNewOrder::pointFormDidClose()
@@ -398,9 +457,17 @@ void CreateNewOrder::pointFormDidClose()
 void CreateNewOrder::tapped()
 {
     Singleton::shared().createTaskArray.clear();
-    kit::UserDefaults::standard().setString(keys::hasArrived, QStringLiteral("0"));
-    if (auto *stack = navigationController())
-        stack->popViewController(true);
+    QPointer<CreateNewOrder> self(this);
+    kit::animate(0.35, 0, [self] {
+        if (self)
+            self->slideOut(false);
+    }, [self](bool) {
+        kit::UserDefaults::standard().setString(keys::hasArrived, QStringLiteral("0"));
+        if (!self)
+            return;
+        if (auto *stack = self->navigationController())
+            stack->popViewController(true);
+    });
 }
 
 void CreateNewOrder::backAction()

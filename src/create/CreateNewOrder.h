@@ -79,6 +79,8 @@ private:
     void setUpNavigationBar();
     void setUpTableView();
     void updateEmptyState();
+    // Card, list and button down out of sight (and the title off to the right).
+    void slideOut(bool title);
     void adjustForDevice();
     void showAlert(const QString &message);
     // The location warning instead, when location or background refresh is off.

@@ -8,10 +8,12 @@
 #include "fields/ChecklistCell.h"
 #include "fields/CustomFieldsCell.h"
 #include "fields/FieldTextView.h"
+#include "location/LocationTracker.h"
 #include "state/FleetActions.h"
 #include "widgets/CellButton.h"
 #include "widgets/CopyableLabel.h"
 #include "state/FleetInfoDetails.h"
+#include "state/MapConfig.h"
 #include "state/ServerSettings.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
@@ -48,6 +50,7 @@ protected:
     {
         ASSERT_TRUE(sim.start());
         ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
+        ASSERT_TRUE(ServerSettings::setMapServiceLoopbackOverride(sim.baseUrl() + QStringLiteral("maps/")));
         Singleton::shared().setUpOnLaunch();
         SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
         agent = std::make_shared<FleetInfoDetails>(QJsonObject());
@@ -184,6 +187,35 @@ TEST_F(PointForm, RowsTitlesAndPlaceholdersFollowTheUse)
         stack->popViewController(false);
         kit::Dispatch::drainMain();
     }
+}
+
+TEST_F(PointForm, ANewPointStartsAtTheAgentsAddressUnlessOneIsThere)
+{
+    kit::Location fix;
+    fix.coordinate = QGeoCoordinate(53.3498, -6.2603);
+    LocationTracker::shared().myLocation = fix;
+    agent->mapConfig = std::make_shared<MapConfig>();
+    agent->mapConfig->type = 0;
+    agent->OstrelMaps->ios_fm_key = "fm-key";
+    AddDeliveryPoint *form = open();
+    ASSERT_TRUE(settleUntil([&] { return !form->address.isEmpty(); }));
+    EXPECT_EQ(form->address, QStringLiteral("12 Harbour Road, Sample City"));
+    EXPECT_EQ(form->latitude, QStringLiteral("53.3498"));
+    EXPECT_EQ(form->longitude, QStringLiteral("-6.2603"));
+    auto *row = qobject_cast<CreateTaskCell *>(form->tableViewToCreateNewOrder->cellForRow({0, 5}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->textViewCell->toPlainText(), form->address);
+
+    // A listed point keeps its own address.
+    auto listed = std::make_shared<CreateTaskModel>();
+    listed->address = QStringLiteral("1 Mill Lane");
+    Singleton::shared().createTaskArray = {listed};
+    const int asked = int(sim.requests(QStringLiteral("maps/search_reverse")).size());
+    AddDeliveryPoint *again = open([](AddDeliveryPoint &f) { f.selectedTaskIndex = 0; });
+    ASSERT_TRUE(settleUntil([&] { return sim.requests(QStringLiteral("maps/search_reverse")).size() > asked; }));
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(again->address, QStringLiteral("1 Mill Lane"));
+    LocationTracker::shared().myLocation.reset();
 }
 
 TEST_F(PointForm, AnEditedPickupShowsItsPickupSide)
@@ -349,6 +381,26 @@ TEST_F(PointForm, ATaskEditIsJudgedByItsStatus)
     form->saveDeliveryPoint();
     ASSERT_TRUE(settleUntil([&] { return sim.requests(QStringLiteral("fleet/edit_task")).size() == 4; }));
     EXPECT_FALSE(sim.requests(QStringLiteral("fleet/edit_task")).last().parameters.contains("meta_data"));
+}
+
+TEST_F(PointForm, AnEditThatFailsKeepsTheFormAndItsValues)
+{
+    for (const sim::Failure failure : {sim::Failure::htmlBody, sim::Failure::serverError, sim::Failure::dropConnection}) {
+        sim.setFailure(QStringLiteral("fleet/edit_task"), failure);
+        messages.clear();
+        AddDeliveryPoint *form = openEdit(editedTask(1));
+        form->phone = QStringLiteral("555010099");
+        form->saveDeliveryPoint();
+        ASSERT_TRUE(settleUntil([&] { return !messages.isEmpty(); }));
+        EXPECT_TRUE(closedWith.isEmpty());
+        EXPECT_EQ(stack->topViewController(), form);
+        EXPECT_EQ(form->phone, QStringLiteral("555010099"));
+        kit::Clock::advance(0.5);
+        kit::Dispatch::drainMain();
+        EXPECT_TRUE(form->saveDataOutlet->isEnabled());
+        stack->popViewController(false);
+        kit::Dispatch::drainMain();
+    }
 }
 
 TEST_F(PointForm, ASessionEndOnTheEditShowsTheLogoutAlert)

@@ -1,6 +1,7 @@
 // The create-task screen against the stand-in: what it sends and what each answer leaves.
 #include "PlatformSim.h"
 
+#include "create/AddDeliveryPoint.h"
 #include "create/CreateNewOrder.h"
 #include "state/FleetActions.h"
 #include "state/FleetInfoDetails.h"
@@ -98,6 +99,24 @@ TEST_F(CreateScreen, ARefusalKeepsThePointsAndTheButton)
     EXPECT_EQ(Singleton::shared().createTaskArray.size(), 1);
     EXPECT_FALSE(sim.requests(QStringLiteral("fleet_create_multiple_tasks")).first().parameters.contains("auto_assign"));
     EXPECT_FALSE(screen->createOrderButtonOutlet->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(CreateScreen, APointSavedInTheFormJoinsTheList)
+{
+    screen->openAddDeliveryPoint(1, -1);
+    kit::Dispatch::drainMain();
+    auto *form = qobject_cast<AddDeliveryPoint *>(stack->topViewController());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->indicationOfType, 1);
+    EXPECT_EQ(form->saveDataOutlet->text(), QStringLiteral("Save delivery point"));
+    form->address = QStringLiteral("12 Quay Street");
+    form->saveDeliveryPoint();
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(stack->topViewController(), screen);
+    ASSERT_EQ(Singleton::shared().createTaskArray.size(), 2);
+    EXPECT_EQ(Singleton::shared().createTaskArray.last()->has_delivery, 1);
+    EXPECT_TRUE(screen->taskListTableView->isVisibleTo(screen->view()));
+    EXPECT_TRUE(screen->createOrderButtonOutlet->isVisibleTo(screen->view()));
 }
 
 } // namespace
