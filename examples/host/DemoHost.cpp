@@ -3,6 +3,8 @@
 #include "attachments/ImageCaptionViewController.h"
 #include "attachments/ImagesPreview.h"
 #include "attachments/SignatureView.h"
+#include "create/AddDeliveryPoint.h"
+#include "create/CreateNewOrder.h"
 #include "detail/ChangeStatusViewController.h"
 #include "detail/DetailController.h"
 #include "detail/DetailModel.h"
@@ -552,6 +554,51 @@ void DemoHost::tour(std::function<void()> then)
                           screen->hideMenuView();
                   },
                   [this] { nextStop(); });
+        },
+        // A new task from the side menu: a pickup and a delivery, each at the address of the replayed
+        // drive's position, then created.
+        [=, this] {
+            visit(QStringLiteral("create-task-card"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->openCreateTask();
+                  },
+                  nothing, [this] { nextStop(); });
+        },
+        [=, this] {
+            auto createScreen = [navigation] { return qobject_cast<drovel::CreateNewOrder *>(navigation->topViewController()); };
+            auto form = [navigation] { return qobject_cast<drovel::AddDeliveryPoint *>(navigation->topViewController()); };
+            auto savePoint = [form] {
+                if (auto *shown = form())
+                    shown->saveDeliveryPoint();
+            };
+            visit(QStringLiteral("point-form"),
+                  [createScreen] {
+                      if (auto *screen = createScreen())
+                          screen->pickupAction();
+                  },
+                  savePoint,
+                  [this, createScreen, form, savePoint] {
+                      waitFor([createScreen] { return createScreen() != nullptr; }, 5, QStringLiteral("the list of points"),
+                              [this, createScreen, form, savePoint] {
+                          createScreen()->openAddDeliveryPoint(1, -1);
+                          waitFor([form] { return form() && !form()->address.isEmpty(); }, 15,
+                                  QStringLiteral("the delivery point's address"), [this, savePoint, createScreen] {
+                              savePoint();
+                              waitFor([createScreen] { return createScreen() != nullptr; }, 5,
+                                      QStringLiteral("the list of points"), [this] { nextStop(); });
+                          });
+                      });
+                  });
+        },
+        [=, this] { visit(QStringLiteral("create-task-list"), nothing, nothing, [this] { nextStop(); }); },
+        [=, this] {
+            visit(QStringLiteral("create-task-created"),
+                  [navigation] {
+                      if (auto *screen = qobject_cast<drovel::CreateNewOrder *>(navigation->topViewController()))
+                          screen->createTaskAction();
+                  },
+                  nothing, [this] { nextStop(); });
         },
         [=, this] { visit(QStringLiteral("profile"), push(QStringLiteral("ProfileViewController")), pop, [this] { nextStop(); }); },
         [=, this] { visit(QStringLiteral("settings"), push(QStringLiteral("SettingViewController")), pop, [this] { nextStop(); }); },

@@ -1,6 +1,7 @@
 // The point form's head: set-up, filling, the template list, the address from the agent's position,
 // the checks, saving a point or sending a task edit, and closing.
 #include "create/AddDeliveryPoint.h"
+#include "create/FormLook.h"
 
 #include "attachments/ImageTableCell.h"
 #include "attachments/SavedAudioTableViewCell.h"
@@ -98,8 +99,9 @@ QWidget *AddDeliveryPoint::loadView()
 {
     auto *root = new QWidget;
     root->resize(constants::screenBounds().size().toSize());
-    kit::View::setBackgroundColor(root, QColor(242, 242, 242));
+    addFormBackdrop(root);
     tableViewToCreateNewOrder = new kit::TableView(root);
+    kit::View::setBackgroundColor(tableViewToCreateNewOrder, Qt::white);
     saveDataOutlet = new QPushButton(root);
     return root;
 }
@@ -109,8 +111,7 @@ void AddDeliveryPoint::viewDidLoad()
     kit::ViewController::viewDidLoad();
     setUpNavigationBar();
     adjustForDevice();
-    kit::View::setBackgroundColor(saveDataOutlet, themeBlue);
-    kit::View::setTextColor(saveDataOutlet, Qt::white);
+    styleFormButton(saveDataOutlet, themeBlue, Qt::white);
     saveDataOutlet->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
     kit::View::setTranslation(saveDataOutlet, QPointF(0, constants::safeAreaTopInset() + 70));
     connect(saveDataOutlet, &QPushButton::clicked, this, &AddDeliveryPoint::saveDeliveryPoint);
@@ -320,6 +321,7 @@ void AddDeliveryPoint::layoutContent()
     if (!isViewLoaded())
         return;
     const QRect bounds = view()->rect();
+    layoutFormBackdrop(view());
     if (navigation)
         kit::View::setFrame(navigation, QRect(0, 0, bounds.width(), int(constants::safeAreaTopInset() + 70)));
     const int buttonHeight = 56;

@@ -1,6 +1,7 @@
 #include "create/CreateNewOrder.h"
 
 #include "create/AddAnotherPickupAndDelivery.h"
+#include "create/FormLook.h"
 
 #include "fields/ChecklistCell.h"
 #include "lists/JobModel.h"
@@ -115,6 +116,7 @@ QWidget *CreateNewOrder::loadView()
 {
     auto *root = new QWidget;
     root->resize(constants::screenBounds().size().toSize());
+    addFormBackdrop(root);
     newTaskView = new QWidget(root);
     pickupBtn = new QPushButton(newTaskView);
     deliveryBtn = new QPushButton(newTaskView);
@@ -141,8 +143,12 @@ void CreateNewOrder::viewDidLoad()
     kit::View::setCornerRadius(newTaskView, 0.04 * constants::screenWidth());
     kit::View::setBackgroundColor(newTaskView, Qt::white);
     createOrderButtonOutlet->hide();
-    kit::View::setBackgroundColor(createOrderButtonOutlet, accent);
-    kit::View::setTextColor(createOrderButtonOutlet, Qt::white);
+    styleFormButton(createOrderButtonOutlet, accent, Qt::white);
+    kit::View::setBackgroundColor(taskListTableView, Qt::white);
+    for (QPushButton *button : {pickupBtn.data(), deliveryBtn.data()}) {
+        styleFormButton(button, Qt::white, Qt::black);
+        button->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)));
+    }
     createOrderButtonOutlet->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
     createOrderButtonOutlet->setText(Singleton::shared().getLanguageCode() == QLatin1String("en")
                                          ? createText() + QLatin1Char(' ') + taskWord()
@@ -229,7 +235,8 @@ void CreateNewOrder::layoutContent()
     if (!isViewLoaded())
         return;
     const QRect bounds = view()->rect();
-    const int top = int((navigation && navigation->isVisible() ? navigation->height() : constants::safeAreaTopInset()) + 10 + tableTop);
+    layoutFormBackdrop(view());
+    const int top = int((navigation && !navigation->isHidden() ? navigation->height() : constants::safeAreaTopInset()) + 10 + tableTop);
     const int buttonHeight = 56;
     taskListTableView->setGeometry(int(tableLeading), top, std::max(0, bounds.width() - int(tableLeading + tableTrailing)),
                                    std::max(0, bounds.height() - top - buttonHeight - 20));

@@ -33,6 +33,7 @@ CreateTaskCell::CreateTaskCell(QWidget *parent) : QWidget(parent)
     textViewCell->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     downArrowImage = new kit::ImageView(this);
     downArrowImage->hide();
+    placeHolderLabel->raise();
 
     // As the nib is loaded.
     textViewCell->shouldBeginEditing = [this] { return textViewShouldBeginEditing(); };
@@ -52,6 +53,8 @@ CreateTaskCell::CreateTaskCell(QWidget *parent) : QWidget(parent)
     downArrowImage->setTemplateTint(arrowTint);
     kit::View::setBackgroundColor(this, Qt::white);
     resize(int(constants::screenWidth()), 70);
+    // Room for the floating placeholder above one line of text.
+    setMinimumHeight(62);
 }
 
 int CreateTaskCell::section() const { return textViewCell ? textViewCell->tag / divisor() : 0; }

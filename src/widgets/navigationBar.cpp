@@ -96,7 +96,8 @@ void navigationBar::layoutContent()
     editButton->setGeometry(w - int(m_editTrailing) - edit.width(), centerY - edit.height() / 2, edit.width(),
                             edit.height());
     rightButtonWithImage->setGeometry(w - 52, centerY - 22, 44, 44);
-    titleLabel->setGeometry(60, centerY - 20, std::max(0, w - 120), 40);
+    // Screens slide the title in: its place keeps the translation they gave it.
+    kit::View::setFrame(titleLabel, QRect(60, centerY - 20, std::max(0, w - 120), 40));
     activityIndicator->setGeometry(w - 90, centerY - 10, 20, 20);
     bottomLine->setGeometry(0, h - 1, w, 1);
     if (blurEffectView && blurEffectView->parentWidget() == this) {

@@ -478,18 +478,21 @@ TEST_F(PointForm, PickedDatesAreStoredForThePlatformInAnyLanguage)
     kit::UserDefaults::standard().setString(keys::locale, QStringLiteral("ar"));
     const QJsonArray fields{field("When", "Date-Time"), field("Day", "Date", "2024/03/05")};
     AddDeliveryPoint *form = openEdit(editedTask(3, fields));
+    // The rows a pick writes into are on screen.
+    form->tableViewToCreateNewOrder->scrollToRow({2, 0}, kit::ItemListView::ScrollPosition::bottom);
     form->applyPickedDate(QStringLiteral("2024-03-05 02:05 PM"), 10);
     EXPECT_EQ(form->taskData->customFieldArray->at(0)->fleetData, QStringLiteral("2024-03-05 14:05:00"));
     form->applyPickedDate(QStringLiteral("2024-03-05"), 20);
     EXPECT_EQ(form->taskData->customFieldArray->at(1)->data, QStringLiteral("2024-03-05"));
 
     // The time rows too; Cancel empties a row.
+    form->applyPickedDate(QString(), 20);
+    EXPECT_TRUE(form->taskData->customFieldArray->at(1)->fleetData.isEmpty());
+    form->tableViewToCreateNewOrder->scrollToRow({0, 0}, kit::ItemListView::ScrollPosition::top);
     form->applyPickedDate(QStringLiteral("2024-03-06 09:30 AM"), int(CREATE_TASK_FIELDS::date));
     EXPECT_EQ(form->date, QStringLiteral("2024-03-06 09:30:00"));
     form->applyPickedDate(QString(), int(CREATE_TASK_FIELDS::endDate));
     EXPECT_TRUE(form->endDate.isEmpty());
-    form->applyPickedDate(QString(), 20);
-    EXPECT_TRUE(form->taskData->customFieldArray->at(1)->fleetData.isEmpty());
 }
 
 TEST_F(PointForm, TypedValuesAreCheckedTrimmedAndWrittenOnlyWhenChanged)
@@ -497,6 +500,7 @@ TEST_F(PointForm, TypedValuesAreCheckedTrimmedAndWrittenOnlyWhenChanged)
     const QJsonArray fields{field("Ref", "Text", "abc"), field("Mail", "Email")};
     AddDeliveryPoint *form = openEdit(editedTask(3, fields));
     kit::TableView &table = *form->tableViewToCreateNewOrder;
+    table.scrollToRow({2, 0}, kit::ItemListView::ScrollPosition::bottom);
     auto *text = qobject_cast<CustomFieldsCell *>(table.cellForRow({1, 0}));
     auto *mail = qobject_cast<CustomFieldsCell *>(table.cellForRow({2, 0}));
     ASSERT_TRUE(text && mail);
