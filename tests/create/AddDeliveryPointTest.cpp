@@ -374,13 +374,18 @@ TEST_F(PointForm, ATaskEditIsJudgedByItsStatus)
     EXPECT_TRUE(sent.value("meta_data").toObject().value("items").isArray());
 
     // Without the right to change fields nothing of them is sent.
+    // The stand-in applies it to its task.
     setMayUpdateFields(false);
-    sim.setReply(QStringLiteral("fleet/edit_task"), sim::SimReply::json({{"status", 200}, {"message", "Done"}}, 200));
+    sim.clearReply(QStringLiteral("fleet/edit_task"));
+    closedWith.clear();
     AddDeliveryPoint *form = openEdit(editedTask(1, fields));
     EXPECT_EQ(form->customFieldsArray.size(), 1);
+    form->address = QStringLiteral("40 Dock Road");
     form->saveDeliveryPoint();
-    ASSERT_TRUE(settleUntil([&] { return sim.requests(QStringLiteral("fleet/edit_task")).size() == 4; }));
+    ASSERT_TRUE(settleUntil([&] { return !closedWith.isEmpty(); }));
+    EXPECT_EQ(closedWith, QStringList{"Pop"});
     EXPECT_FALSE(sim.requests(QStringLiteral("fleet/edit_task")).last().parameters.contains("meta_data"));
+    EXPECT_EQ(sim.taskBoard().task(4821)->value("job_address").toString(), QStringLiteral("40 Dock Road"));
 }
 
 TEST_F(PointForm, AnEditThatFailsKeepsTheFormAndItsValues)

@@ -14,6 +14,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
+#include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Storyboard.h"
 
@@ -99,6 +100,38 @@ TEST_F(CreateScreen, ARefusalKeepsThePointsAndTheButton)
     EXPECT_EQ(Singleton::shared().createTaskArray.size(), 1);
     EXPECT_FALSE(sim.requests(QStringLiteral("fleet_create_multiple_tasks")).first().parameters.contains("auto_assign"));
     EXPECT_FALSE(screen->createOrderButtonOutlet->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(CreateScreen, ASessionEndAsksToSignOutAndFailuresKeepThePoints)
+{
+    sim.setReply(QStringLiteral("fleet_create_multiple_tasks"),
+                 sim::SimReply::json({{"status", 101}, {"message", "Session expired"}}, 200));
+    screen->createTaskAction();
+    ASSERT_TRUE(waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return stack->presentedViewController() != nullptr;
+    }));
+    auto *alert = qobject_cast<kit::AlertController *>(stack->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), QStringLiteral("Session expired"));
+    stack->dismiss(false);
+    kit::Dispatch::drainMain();
+
+    sim.clearReply(QStringLiteral("fleet_create_multiple_tasks"));
+    for (const sim::Failure failure : {sim::Failure::htmlBody, sim::Failure::dropConnection}) {
+        sim.setFailure(QStringLiteral("fleet_create_multiple_tasks"), failure);
+        const qsizetype sent = sim.requests(QStringLiteral("fleet_create_multiple_tasks")).size();
+        messages.clear();
+        screen->createTaskAction();
+        ASSERT_TRUE(waitUntil([&] {
+            kit::Dispatch::drainMain();
+            return !messages.isEmpty();
+        }));
+        // Sent once, whatever the connection did, and nothing lost.
+        EXPECT_EQ(sim.requests(QStringLiteral("fleet_create_multiple_tasks")).size(), sent + 1);
+        EXPECT_EQ(Singleton::shared().createTaskArray.size(), 1);
+        EXPECT_FALSE(screen->createOrderButtonOutlet->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
 }
 
 TEST_F(CreateScreen, APointSavedInTheFormJoinsTheList)
