@@ -62,4 +62,13 @@ void ImageCollectionCell::layoutContent()
     countLabel->setGeometry(0, 0, w, h - name);
 }
 
+void ImageCollectionCell::showBusy(bool busy)
+{
+    transLayer->setVisible(busy);
+    if (busy)
+        activityIndicator->startAnimating();
+    else
+        activityIndicator->stopAnimating();
+}
+
 } // namespace drovel

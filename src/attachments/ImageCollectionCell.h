@@ -33,6 +33,8 @@ public:
     // The overlay's distance from the bottom: 0 over an image, 20 over a document (its name shows).
     double bottomConstraintOfTransView() const { return m_overlayBottom; }
     void setBottomConstraintOfTransView(double distance);
+    // The overlay and its spinner while the item's file is sent or fetched.
+    void showBusy(bool busy);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

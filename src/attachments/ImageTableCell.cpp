@@ -69,15 +69,6 @@ bool isLocalImage(const QString &name)
     return !name.isEmpty() && QFileInfo::exists(Singleton::imageFilePath(name));
 }
 
-void showLook(ImageCollectionCell *item, bool busy)
-{
-    item->transLayer->setVisible(busy);
-    if (busy)
-        item->activityIndicator->startAnimating();
-    else
-        item->activityIndicator->stopAnimating();
-}
-
 void setTakesTouches(QWidget *item, bool takes) { item->setProperty("takesTouches", takes); }
 bool takesTouches(const QWidget *item)
 {
@@ -306,15 +297,15 @@ void ImageTableCell::setUpImageItem(ImageCollectionCell *item, int index, const 
             if (IJReachability::isConnectedToNetwork()) {
                 if (nothingUnsynced()) {
                     item->removeButton->hide();
-                    showLook(item, true);
+                    item->showBusy(true);
                 }
             } else {
                 item->removeButton->show();
-                showLook(item, false);
+                item->showBusy(false);
             }
         } else {
             item->removeButton->show();
-            showLook(item, false);
+            item->showBusy(false);
             ImageLoader::loadRemoteImage(item->imageView, name, placeholder, path, imageCollectionView);
         }
     }
@@ -341,20 +332,20 @@ void ImageTableCell::setUpFieldImageItem(ImageCollectionCell *item, int index, c
                 if (IJReachability::isConnectedToNetwork()) {
                     if (nothingUnsynced()) {
                         item->removeButton->hide();
-                        showLook(item, true);
+                        item->showBusy(true);
                     }
                 } else {
                     item->removeButton->setHidden(isFromEditTask);
-                    showLook(item, false);
+                    item->showBusy(false);
                 }
                 ImageLoader::loadLocalThumbnail(item->imageView, name, placeholder, QSize(82, 82));
             } else {
                 item->removeButton->setHidden(isFromEditTask);
-                showLook(item, false);
+                item->showBusy(false);
                 ImageLoader::loadRemoteImage(item->imageView, name, placeholder, path, imageCollectionView);
             }
         } else {
-            showLook(item, false);
+            item->showBusy(false);
         }
     }
     applyRemovalRule(item->removeButton, field);
@@ -364,7 +355,7 @@ void ImageTableCell::setUpSignatureItem(ImageCollectionCell *item, const QString
 {
     heightOfCollectionView = 82;
     item->setBottomConstraintOfTransView(0);
-    showLook(item, false);
+    item->showBusy(false);
     item->removeButton->hide();
     setTakesTouches(item, true);
     const QImage placeholder = Singleton::shared().imageFromBundle(QStringLiteral("imagePlaceholder"));
@@ -402,11 +393,11 @@ void ImageTableCell::setUpDocumentItem(ImageCollectionCell *item, int index)
         item->imageView->setContentMode(kit::ImageView::ContentMode::scaleAspectFill);
         if (isLocalImage(entry)) {
             item->removeButton->hide();
-            showLook(item, true);
+            item->showBusy(true);
             ImageLoader::loadLocalThumbnail(item->imageView, entry, placeholder, QSize(82, 100));
         } else {
             item->removeButton->show();
-            showLook(item, false);
+            item->showBusy(false);
             ImageLoader::loadRemoteImage(item->imageView, entry, placeholder, {0, index}, imageCollectionView);
         }
     } else {
@@ -443,7 +434,7 @@ void ImageTableCell::setUpDocumentItem(ImageCollectionCell *item, int index)
                 if (!guard)
                     return;
                 guard->removeButton->setHidden(readOnly);
-                showLook(guard, false);
+                guard->showBusy(false);
                 setTakesTouches(guard, true);
             });
         }
@@ -511,7 +502,7 @@ void ImageTableCell::setUpBankItem(ImageCollectionCell *item, int index, bool do
         item->setBottomConstraintOfTransView(0);
         setTakesTouches(item, true);
         item->imageView->setImage(docImage);
-        showLook(item, false);
+        item->showBusy(false);
         return;
     }
     heightOfCollectionView = 100;
@@ -609,7 +600,7 @@ void ImageTableCell::downloadFile(ImageCollectionCell *item, const std::optional
         if (!guard)
             return;
         guard->removeButton->hide();
-        showLook(guard, true);
+        guard->showBusy(true);
         guard->update();
     });
     qCDebug(lcAttachments).noquote() << "urlfordownload----> " + loggableAddress(*address);
@@ -643,7 +634,7 @@ void ImageTableCell::restoreItemAfterDownload(ImageCollectionCell *item, const C
         item->removeButton->hide();
     else if (taskData->customFieldArray && fieldIndex < taskData->customFieldArray->size())
         item->removeButton->setHidden(isFromEditTask || taskData->customFieldArray->at(fieldIndex)->appSide != QLatin1String("1"));
-    showLook(item, false);
+    item->showBusy(false);
     item->update();
 }
 

@@ -374,4 +374,53 @@ void ImagesPreview::removeInternetToast()
     internetToast = nullptr;
 }
 
+namespace {
+// The rectangle at the scale, about the same centre.
+QRect scaledAboutCentre(const QRect &full, double scale)
+{
+    const QSize size(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale)));
+    QRect small(QPoint(), size);
+    small.moveCenter(full.center());
+    return small;
+}
+} // namespace
+
+void ImagesPreview::growIn()
+{
+    const QRect full = parentWidget() ? parentWidget()->rect() : geometry();
+    kit::View::setBackgroundColor(this, Qt::transparent);
+    show();
+    raise();
+    setGeometry(scaledAboutCentre(full, 0.01));
+    QPointer<ImagesPreview> grown(this);
+    kit::animate(
+        0.35, 0,
+        [grown, full] {
+            if (grown)
+                grown->setGeometry(full);
+        },
+        [grown](bool) {
+            if (grown)
+                kit::View::setBackgroundColor(grown, QColor(0, 0, 0, int(0.8 * 255)));
+        });
+}
+
+void ImagesPreview::shrinkAway(std::function<void()> gone)
+{
+    kit::View::setBackgroundColor(this, Qt::transparent);
+    QPointer<ImagesPreview> closing(this);
+    kit::animate(
+        0.35, 0,
+        [closing] {
+            if (closing)
+                closing->setGeometry(scaledAboutCentre(closing->geometry(), 0.01));
+        },
+        [closing, gone](bool) {
+            if (closing)
+                closing->deleteLater();
+            if (gone)
+                gone();
+        });
+}
+
 } // namespace drovel

@@ -102,6 +102,10 @@ public:
     void setImages(const QJsonArray &images);
     void setImages(const QStringList &images);
     void showImage(int index);
+    // Grows from the centre of its parent to cover it; the dark backdrop comes once it is full size.
+    void growIn();
+    // Shrinks to its centre and removes itself; `gone` runs once the animation has ended.
+    void shrinkAway(std::function<void()> gone = {});
     void deleteCurrentImage();
     void deleteAction();
     void backAction();

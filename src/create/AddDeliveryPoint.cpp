@@ -1,7 +1,7 @@
 // The point form's head: set-up, filling, the template list, the address from the agent's position,
 // the checks, saving a point or sending a task edit, and closing.
 #include "create/AddDeliveryPoint.h"
-#include "create/FormLook.h"
+#include "create/FormCommon.h"
 
 #include "attachments/ImageTableCell.h"
 #include "attachments/SavedAudioTableViewCell.h"
@@ -31,10 +31,8 @@
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
-#include "kit/core/UserDefaults.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
-#include "kit/ui/Application.h"
 #include "kit/ui/DatePicker.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Keyboard.h"
@@ -63,11 +61,6 @@ bool mayUpdateCustomFields()
     return actions && actions->updateCustomField;
 }
 
-QString taskWord()
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
-}
 } // namespace
 
 AddDeliveryPoint::AddDeliveryPoint(QObject *parent) : kit::ViewController(parent)
@@ -82,8 +75,7 @@ AddDeliveryPoint::~AddDeliveryPoint() { kit::NotificationCenter::defaultCenter()
 
 qint64 AddDeliveryPoint::layout()
 {
-    const kit::UserDefaults &defaults = kit::UserDefaults::standard();
-    return defaults.kind(keys::layoutType) == kit::UserDefaults::Kind::Integer ? defaults.integer(keys::layoutType) : 0;
+    return CreateTaskModel::defaultsInteger(keys::layoutType);
 }
 
 bool AddDeliveryPoint::hasEndTime() const
@@ -735,7 +727,7 @@ void AddDeliveryPoint::confirmLeaveForm()
 QString AddDeliveryPoint::deleteQuestion()
 {
     if (Singleton::shared().getLanguageCode() == QLatin1String("en"))
-        return deleteCurrentText() + QLatin1Char(' ') + taskWord() + QLatin1Char('?');
+        return deleteCurrentText() + QLatin1Char(' ') + agentTaskWord() + QLatin1Char('?');
     return deleteCurrentTaskText();
 }
 

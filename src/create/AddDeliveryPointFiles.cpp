@@ -26,25 +26,13 @@ namespace drovel {
 namespace {
 Q_LOGGING_CATEGORY(lcPointForm, "drovel.create.pointform")
 
+// The form removes nothing: the item's remove button stays hidden either way.
 void showBusy(ImageCollectionCell *item, bool busy)
 {
     if (!item)
         return;
     item->removeButton->hide();
-    item->transLayer->setVisible(busy);
-    if (busy)
-        item->activityIndicator->startAnimating();
-    else
-        item->activityIndicator->stopAnimating();
-    item->update();
-}
-
-QRect scaled(const QRect &full, double scale)
-{
-    const QSize size(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale)));
-    QRect small(QPoint(), size);
-    small.moveCenter(full.center());
-    return small;
+    item->showBusy(busy);
 }
 
 // Only what lies in the agent's own folder is handed to the desktop's viewer.
@@ -105,24 +93,9 @@ void AddDeliveryPoint::openAttachment(int itemIndex, int fieldIndex, ImageType t
         shown->isDeleteButtonHidden = true;
         shown->captionArray = field->captionArray.value_or(QList<CaptionPtr>());
     }
-    kit::View::setBackgroundColor(shown, Qt::transparent);
     shown->showImage(itemIndex);
-    shown->show();
-    shown->raise();
     imagesPreview = shown;
-    const QRect full = view()->rect();
-    shown->setGeometry(scaled(full, 0.01));
-    QPointer<ImagesPreview> grown(shown);
-    kit::animate(
-        0.35, 0,
-        [grown, full] {
-            if (grown)
-                grown->setGeometry(full);
-        },
-        [grown](bool) {
-            if (grown)
-                kit::View::setBackgroundColor(grown, QColor(0, 0, 0, int(0.8 * 255)));
-        });
+    shown->growIn();
 }
 
 void AddDeliveryPoint::dismissImagePreview()
@@ -130,20 +103,11 @@ void AddDeliveryPoint::dismissImagePreview()
     QPointer<ImagesPreview> closing(imagesPreview);
     if (!closing)
         return;
-    kit::View::setBackgroundColor(closing, Qt::transparent);
     QPointer<AddDeliveryPoint> self(this);
-    kit::animate(
-        0.35, 0,
-        [closing] {
-            if (closing)
-                closing->setGeometry(scaled(closing->geometry(), 0.01));
-        },
-        [self, closing](bool) {
-            if (closing)
-                closing->deleteLater();
-            if (self && self->imagesPreview == closing)
-                self->imagesPreview = nullptr;
-        });
+    closing->shrinkAway([self, closing] {
+        if (self && self->imagesPreview == closing)
+            self->imagesPreview = nullptr;
+    });
 }
 
 void AddDeliveryPoint::openDocument(const std::optional<QUrl> &url, int fieldIndex, int documentIndex,

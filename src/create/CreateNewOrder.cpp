@@ -1,7 +1,7 @@
 #include "create/CreateNewOrder.h"
 
 #include "create/AddAnotherPickupAndDelivery.h"
-#include "create/FormLook.h"
+#include "create/FormCommon.h"
 
 #include "fields/ChecklistCell.h"
 #include "lists/JobModel.h"
@@ -40,11 +40,6 @@ namespace {
 constexpr qint64 kTaskActions = 1;
 const QColor accent(70, 149, 246);
 
-QString taskWord()
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
-}
 
 // A stored time in the list's display form; as stored when it does not read.
 QString displayTime(const QString &stored)
@@ -60,8 +55,7 @@ CreateNewOrder::CreateNewOrder(QObject *parent) : kit::ViewController(parent) {}
 
 qint64 CreateNewOrder::layout()
 {
-    const kit::UserDefaults &defaults = kit::UserDefaults::standard();
-    return defaults.kind(keys::layoutType) == kit::UserDefaults::Kind::Integer ? defaults.integer(keys::layoutType) : 0;
+    return CreateTaskModel::defaultsInteger(keys::layoutType);
 }
 
 int CreateNewOrder::pointRows(const QList<std::shared_ptr<CreateTaskModel>> &points, int &addRows)
@@ -151,7 +145,7 @@ void CreateNewOrder::viewDidLoad()
     }
     createOrderButtonOutlet->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
     createOrderButtonOutlet->setText(Singleton::shared().getLanguageCode() == QLatin1String("en")
-                                         ? createText() + QLatin1Char(' ') + taskWord()
+                                         ? createText() + QLatin1Char(' ') + agentTaskWord()
                                          : createOrderText());
     connect(pickupBtn, &QPushButton::clicked, this, &CreateNewOrder::pickupAction);
     connect(deliveryBtn, &QPushButton::clicked, this, &CreateNewOrder::deliveryAction);
@@ -185,7 +179,7 @@ void CreateNewOrder::setUpNavigationBar()
     kit::View::setFrame(navigation, QRect(0, 0, view()->width(), int(constants::safeAreaTopInset() + 70)));
     if (navigation->titleLabel) {
         navigation->titleLabel->setText(Singleton::shared().getLanguageCode() == QLatin1String("en")
-                                            ? newText() + QLatin1Char(' ') + taskWord()
+                                            ? newText() + QLatin1Char(' ') + agentTaskWord()
                                             : newTaskText());
         QFont font = kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(18));
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);

@@ -11,12 +11,6 @@
 namespace drovel {
 
 namespace {
-qint64 defaultsInteger(const QString &key)
-{
-    const kit::UserDefaults &defaults = kit::UserDefaults::standard();
-    return defaults.kind(key) == kit::UserDefaults::Kind::Integer ? defaults.integer(key) : 0;
-}
-
 // The keys both entry kinds share.
 QJsonObject contactParameters(const CreateTaskModel &point)
 {
@@ -105,6 +99,12 @@ QJsonObject CreateTaskModel::editTaskParameters() const
         p.insert(QStringLiteral("job_delivery_datetime"), endTime);
     }
     return p;
+}
+
+qint64 CreateTaskModel::defaultsInteger(const QString &key)
+{
+    const kit::UserDefaults &defaults = kit::UserDefaults::standard();
+    return defaults.kind(key) == kit::UserDefaults::Kind::Integer ? defaults.integer(key) : 0;
 }
 
 } // namespace drovel

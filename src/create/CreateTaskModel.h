@@ -39,6 +39,8 @@ public:
     static QJsonObject appointmentParameters(const CreateTaskModel &point);
     // The body of "fleet_create_multiple_tasks" for the session's points, without "auto_assign".
     static QJsonObject createTasksParameters();
+    // A whole number from the user defaults ("layoutType", "teamId"); 0 when absent or of another kind.
+    static qint64 defaultsInteger(const QString &key);
 };
 
 } // namespace drovel

@@ -28,18 +28,6 @@
 
 namespace drovel {
 
-namespace {
-void showBusy(ImageCollectionCell *item, bool busy)
-{
-    item->transLayer->setVisible(busy);
-    if (busy)
-        item->activityIndicator->startAnimating();
-    else
-        item->activityIndicator->stopAnimating();
-    item->update();
-}
-} // namespace
-
 // ---- Attaching ----
 
 const QStringList DetailController::acceptedDocumentExtensions{
@@ -150,7 +138,7 @@ void DetailController::previewDocument(const std::optional<QUrl> &address, int f
     if (!item || !task->jobId)
         return;
     item->removeButton->hide();
-    showBusy(item, true);
+    item->showBusy(true);
     // Only the address's own extension, and only one of the offered kinds, names the copy.
     QString kind = Singleton::extensionFromAddress(address->toString()).toLower();
     if (!allowedExtensions.contains(kind))
@@ -176,7 +164,7 @@ void DetailController::onDocumentDownloaded(const Singleton::FileDownload &resul
         if (!item)
             return;
         item->removeButton->setVisible(documentRemovable(fieldIndex));
-        showBusy(item, false);
+        item->showBusy(false);
     };
     if (result.fileURL && !result.alreadyThere && !FileDownloads::moveInto(result.fileURL->toLocalFile(), path))
         qCWarning(lcDetail).noquote() << "Error in writing Path = " + path;

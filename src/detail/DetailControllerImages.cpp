@@ -33,15 +33,6 @@ namespace drovel {
 namespace {
 constexpr int taskImages = 2000;
 
-// The rectangle at the scale, about the same centre.
-QRect scaled(const QRect &full, double scale)
-{
-    const QSize size(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale)));
-    QRect small(QPoint(), size);
-    small.moveCenter(full.center());
-    return small;
-}
-
 QString deletionMarker(const QString &id)
 {
     const QJsonObject marker{{QStringLiteral("Delete"), QStringLiteral("1")}, {QStringLiteral("id"), id}};
@@ -241,25 +232,9 @@ void DetailController::showImagesPreview(int itemIndex, int fieldIndex, ImageTyp
         preview->imageType = type;
         preview->captionArray = task->referenceImagesCaptionArray.value_or(QList<CaptionPtr>());
     }
-    kit::View::setBackgroundColor(preview, Qt::transparent);
     preview->showImage(itemIndex);
-    preview->show();
-    preview->raise();
     imagesPreview = preview;
-    // It grows from a point; the dark backdrop comes once it is full size.
-    const QRect full = view()->rect();
-    preview->setGeometry(scaled(full, 0.01));
-    QPointer<ImagesPreview> grown(preview);
-    kit::animate(
-        0.35, 0,
-        [grown, full] {
-            if (grown)
-                grown->setGeometry(full);
-        },
-        [grown](bool) {
-            if (grown)
-                kit::View::setBackgroundColor(grown, QColor(0, 0, 0, int(0.8 * 255)));
-        });
+    preview->growIn();
 }
 
 void DetailController::dismissImagePreview()
@@ -267,20 +242,11 @@ void DetailController::dismissImagePreview()
     QPointer<ImagesPreview> closing(imagesPreview);
     if (!closing)
         return;
-    kit::View::setBackgroundColor(closing, Qt::transparent);
     QPointer<DetailController> self(this);
-    kit::animate(
-        0.35, 0,
-        [closing] {
-            if (closing)
-                closing->setGeometry(scaled(closing->geometry(), 0.01));
-        },
-        [self, closing](bool) {
-            if (closing)
-                closing->deleteLater();
-            if (self && self->imagesPreview == closing)
-                self->imagesPreview = nullptr;
-        });
+    closing->shrinkAway([self, closing] {
+        if (self && self->imagesPreview == closing)
+            self->imagesPreview = nullptr;
+    });
 }
 
 void DetailController::deleteImageActionFromImages(int index, std::optional<int>) { confirmImageDelete(index); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QString>
 
 class QPushButton;
 class QWidget;
@@ -10,5 +11,7 @@ namespace drovel {
 void addFormBackdrop(QWidget *root);
 void layoutFormBackdrop(QWidget *root);
 void styleFormButton(QPushButton *button, const QColor &background, const QColor &title);
+// The agent's own word for a task ("callTaskAs"), else "Task".
+QString agentTaskWord();
 
 } // namespace drovel

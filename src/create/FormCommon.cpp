@@ -1,4 +1,8 @@
-#include "create/FormLook.h"
+#include "create/FormCommon.h"
+
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/Texts.h"
 
 #include "kit/ui/View.h"
 #include "kit/ui/VisualEffectView.h"
@@ -33,6 +37,12 @@ void styleFormButton(QPushButton *button, const QColor &background, const QColor
     colours.setColor(QPalette::ButtonText, title);
     button->setPalette(colours);
     button->setFlat(true);
+}
+
+QString agentTaskWord()
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
 }
 
 } // namespace drovel
