@@ -110,14 +110,7 @@ std::optional<qint64> deletedDetailId(const QJsonValue &data)
 namespace {
 QList<FormulaFieldsPtr> formulaList(const QJsonObject &data, const QString &key)
 {
-    QList<FormulaFieldsPtr> lines;
-    const QJsonValue list = data.value(key);
-    if (!list.isArray())
-        return lines;
-    for (const QJsonValue &line : list.toArray())
-        if (line.isObject())
-            lines << FORMULA_FIELDS::initFromJson(line.toObject());
-    return lines;
+    return FORMULA_FIELDS::listFromJson(data.value(key));
 }
 
 // A number as its decimal text, a text as it is, anything else as nothing.

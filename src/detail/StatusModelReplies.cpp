@@ -46,11 +46,7 @@ void showMessage(const QString &message)
 
 QList<FormulaFieldsPtr> formulaFields(const QJsonObject &data, const QString &key)
 {
-    QList<FormulaFieldsPtr> out;
-    for (const QJsonValue &item : data.value(key).toArray())
-        if (item.isObject())
-            out << FORMULA_FIELDS::initFromJson(item.toObject());
-    return out;
+    return FORMULA_FIELDS::listFromJson(data.value(key));
 }
 
 QString numberOrTextOf(const QJsonObject &data, const QString &key)

@@ -215,6 +215,13 @@ QDateTime localNowAsUTCDate()
     return kit::DateFormatter(pattern, posix, utc).date(wallClock).value_or(QDateTime());
 }
 
+QString dateStringAddingDays(qint64 days, const QString &pattern, const std::optional<QString> &localeId)
+{
+    // In UTC a day is always 24 hours, so adding days to the wall clock read in UTC moves the date.
+    const QDateTime later = localNowAsUTCDate().addDays(days);
+    return kit::DateFormatter(pattern, localeId.value_or(currentLanguageCode()), utc).string(later);
+}
+
 int dateFieldNumber(const QDateTime &date, const QString &pattern)
 {
     const auto number = json::parseWholeNumber(toLocalString(date, pattern));

@@ -65,6 +65,9 @@ QString utcToLocalDateString(const QString &text);
 QString convertTimeFormat(const QString &text);
 // The instant whose UTC reading is the device's local wall-clock time now (whole seconds).
 QDateTime localNowAsUTCDate();
+// The device's local date (and time) now plus the days, written with the pattern in the app language,
+// or in the given locale ("en_US_POSIX" for texts the platform reads).
+QString dateStringAddingDays(qint64 days, const QString &pattern, const std::optional<QString> &localeId = std::nullopt);
 // One field of a date in the device's zone read as a number ("yyyy" gives the year); 0 when the
 // pattern does not write a whole number.
 int dateFieldNumber(const QDateTime &date, const QString &pattern);

@@ -164,3 +164,20 @@ TEST_F(Dates, DisplayFormatFromTheAgentsSetting)
         EXPECT_EQ(displayDateFormat(false), c.withoutYear) << c.setting;
     }
 }
+
+TEST_F(Dates, DaysAddedToTheLocalDate)
+{
+    setZone("Etc/GMT-2");
+    setLanguage(QStringLiteral("en"));
+    kit::Clock::setNow(utcAt("2026-12-31T23:30:00Z")); // already 1 January locally
+    EXPECT_EQ(Auxillary::dateStringAddingDays(0, QStringLiteral("yyyy-MM-dd")), QStringLiteral("2027-01-01"));
+    EXPECT_EQ(Auxillary::dateStringAddingDays(-1, QStringLiteral("yyyy-MM-dd")), QStringLiteral("2026-12-31"));
+    EXPECT_EQ(Auxillary::dateStringAddingDays(-1, QStringLiteral("MMM")), QStringLiteral("Dec"));
+    EXPECT_EQ(Auxillary::dateStringAddingDays(6, QStringLiteral("EEE")), QStringLiteral("Thu"));
+    // The app language writes its own digits; texts for the platform ask for the fixed locale.
+    setLanguage(QStringLiteral("ar"));
+    EXPECT_NE(Auxillary::dateStringAddingDays(0, QStringLiteral("yyyy-MM-dd")), QStringLiteral("2027-01-01"));
+    EXPECT_EQ(Auxillary::dateStringAddingDays(0, QStringLiteral("yyyy-MM-dd"), QStringLiteral("en_US_POSIX")),
+              QStringLiteral("2027-01-01"));
+    kit::UserDefaults::standard().remove(keys::locale);
+}
