@@ -168,7 +168,7 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     for (Route &route : faceCompareRoutes(*this))
         addRoute(std::move(route));
     for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, createRoutes,
-                               notificationRoutes, dutyRoutes, historyRoutes})
+                               notificationRoutes, dutyRoutes, historyRoutes, earningsRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
     for (Route &route : menuRoutes(*this))

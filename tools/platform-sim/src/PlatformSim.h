@@ -156,5 +156,7 @@ QList<PlatformSim::Route> notificationRoutes(const PlatformSim &sim);
 QList<PlatformSim::Route> createRoutes(const PlatformSim &sim);
 // The agent's travelled day.
 QList<PlatformSim::Route> historyRoutes(const PlatformSim &sim);
+// The agent's weekly earnings.
+QList<PlatformSim::Route> earningsRoutes(const PlatformSim &sim);
 
 } // namespace drovel::sim

@@ -1,0 +1,122 @@
+// The agent's weekly earnings, made up day by day from the date alone: the same week always gives
+// the same numbers, so a test or the demo can page through it and ask for it again.
+#include "PlatformSim.h"
+
+#include <QDate>
+#include <cmath>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace drovel::sim {
+namespace {
+
+constexpr int pageSize = 10;
+
+// A small deterministic generator seeded by the day.
+quint32 mix(quint32 x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+QJsonArray dayTasks(const QDate &day)
+{
+    const quint32 seed = mix(quint32(day.toJulianDay()));
+    const int count = int(seed % 7); // 0 to 6 tasks
+    QJsonArray tasks;
+    for (int i = 0; i < count; ++i) {
+        const quint32 r = mix(seed + quint32(i) * 7919U);
+        const double total = double(500 + r % 4500) / 100.0; // 5.00 to 49.99
+        tasks.append(QJsonObject{{"job_id", qint64(day.toJulianDay()) * 10 + i},
+                                 {"job_type", QString::number(r % 2)},
+                                 {"job_status", i == count - 1 && r % 5 == 0 ? 3 : 2},
+                                 {"time", QStringLiteral("%1:%2").arg(8 + i * 2, 2, 10, QLatin1Char('0')).arg(r % 60, 2, 10, QLatin1Char('0'))},
+                                 {"date", day.toString(QStringLiteral("yyyy-MM-dd"))},
+                                 {"total", total},
+                                 {"duration", QStringLiteral("%1 min").arg(10 + r % 50)},
+                                 {"distance", QStringLiteral("%1 km").arg(1 + r % 20)},
+                                 {"order_id", QString::number(40000 + r % 60000)}});
+    }
+    return tasks;
+}
+
+double sumOf(const QJsonArray &tasks)
+{
+    double sum = 0;
+    for (const QJsonValue &task : tasks)
+        sum += task.toObject().value(QStringLiteral("total")).toDouble();
+    return std::round(sum * 100) / 100;
+}
+
+SimReply refused(const QString &message)
+{
+    return SimReply::json({{"status", 400}, {"message", message}, {"data", QJsonObject()}});
+}
+
+SimReply weeklyReport(const RecordedRequest &r, PlatformSim &)
+{
+    const QDate start = QDate::fromString(r.parameters.value(QStringLiteral("start_date")).toString(), QStringLiteral("yyyy-MM-dd"));
+    const qint64 days = r.parameters.value(QStringLiteral("num_of_days")).toVariant().toLongLong();
+    const qint64 offset = r.parameters.value(QStringLiteral("offset")).toVariant().toLongLong();
+    if (!start.isValid() || (days != 1 && days != 7) || offset < 0)
+        return refused(QStringLiteral("Invalid parameters"));
+    QJsonArray report;
+    QList<QJsonArray> tasksByDay;
+    double weekTotal = 0, hourlyTotal = 0;
+    for (int i = 0; i < days; ++i) {
+        const QDate day = start.addDays(i);
+        const QJsonArray tasks = dayTasks(day);
+        const double total = sumOf(tasks);
+        const double hourly = double(mix(quint32(day.toJulianDay()) + 17U) % 12000) / 100.0;
+        weekTotal += total;
+        hourlyTotal += hourly;
+        tasksByDay << tasks;
+        report.append(QJsonObject{{"date", day.toString(QStringLiteral("dd"))},
+                                  {"day", day.toString(QStringLiteral("ddd"))},
+                                  {"day_id", day.dayOfWeek()},
+                                  {"total", total},
+                                  {"hourly_earnings_data", QJsonObject{{"earnings", hourly},
+                                                                       {"onDutyTime", QStringLiteral("%1h").arg(int(hourly) % 9)}}}});
+    }
+    // The page: the tasks from the offset on, grouped by their day.
+    QJsonArray page;
+    qint64 position = 0, shown = 0;
+    for (const QJsonArray &tasks : tasksByDay) {
+        QJsonArray section;
+        for (const QJsonValue &task : tasks) {
+            if (position >= offset && shown < pageSize) {
+                section.append(task);
+                ++shown;
+            }
+            ++position;
+        }
+        if (!section.isEmpty())
+            page.append(section);
+    }
+    const qint64 next = offset + shown < position ? offset + shown : -1;
+    QJsonObject data{{"week_total", std::round(weekTotal * 100) / 100},
+                     {"week_distance", QStringLiteral("%1 km").arg(position * 4)},
+                     {"week_duration", QStringLiteral("%1 min").arg(position * 25)},
+                     {"week_hourly_earnings", QJsonObject{{"earnings", std::round(hourlyTotal * 100) / 100}}},
+                     {"offset", next},
+                     {"week_tasks", page}};
+    if (days == 7)
+        data.insert(QStringLiteral("week_report"), report);
+    return SimReply::json({{"status", 200}, {"message", QStringLiteral("Success")}, {"data", data}});
+}
+
+} // namespace
+
+QList<PlatformSim::Route> earningsRoutes(const PlatformSim &)
+{
+    return {
+        {QStringLiteral("fetch_fleet_weekly_job_report"), QStringLiteral("POST"),
+         {QStringLiteral("start_date"), QStringLiteral("offset"), QStringLiteral("num_of_days")}, true, weeklyReport},
+    };
+}
+
+} // namespace drovel::sim
