@@ -1,0 +1,38 @@
+// Arbitrary bytes as the platform's weekly earnings report. Judged by the request layer, then read
+// as the earnings screen reads it. Nothing may crash, and what the screen draws keeps its promises.
+#include "FuzzEnvironment.h"
+
+#include "earnings/WeeklyReportReply.h"
+#include "net/NetworkingHelper.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    setUpFuzzEnvironment();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    drovel::NetworkingHelper::handleResponse(doc.isObject(), doc.object(), [](bool, const QJsonObject &judged) {
+        const std::optional<drovel::WeeklyReportReply> reply = drovel::WeeklyReportReply::read(judged);
+        if (!reply)
+            return;
+        float maximum = 0;
+        for (const drovel::WEEK_REPORT &day : reply->weekReport.value_or(QList<drovel::WEEK_REPORT>())) {
+            if (!day.hourlyEarningData)
+                __builtin_trap(); // the reader always gives a day its hourly record
+            const float raised = drovel::raisedMaximum(maximum, day.total);
+            if (raised < maximum)
+                __builtin_trap(); // a maximum only rises
+            maximum = raised;
+        }
+    });
+    return 0;
+}
