@@ -8,12 +8,13 @@
 namespace drovel {
 
 namespace {
+// Absent when the key is missing or holds no text or number, so the screen keeps its value.
 std::optional<QString> optionalText(const QJsonObject &data, const QString &key)
 {
     const QJsonValue value = data.value(key);
     if (!value.isString() && !value.isDouble() && !value.isBool())
         return std::nullopt;
-    return earningJson::textOrNumber(value);
+    return json::stringFromAny(value);
 }
 
 template <typename Record>

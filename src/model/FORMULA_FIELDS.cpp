@@ -10,13 +10,7 @@ namespace earningJson {
 
 QString textOrNumber(const QJsonValue &value, const QString &fallback)
 {
-    if (value.isString())
-        return value.toString();
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (value.isDouble())
-        return json::numberText(value.toDouble());
-    return fallback;
+    return value.isString() || value.isDouble() || value.isBool() ? json::stringFromAny(value) : fallback;
 }
 
 qint64 integer(const QJsonValue &value, qint64 fallback)
