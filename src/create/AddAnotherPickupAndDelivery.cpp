@@ -11,7 +11,6 @@
 namespace drovel {
 
 namespace {
-const QColor accent(70, 149, 246);
 constexpr int buttonSide = 24;
 } // namespace
 
@@ -35,11 +34,11 @@ AddAnotherPickupAndDelivery::AddAnotherPickupAndDelivery(QWidget *parent) : QWid
         line->setPalette(fill);
     }
     addAnotherTaskLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)));
-    kit::View::setTextColor(addAnotherTaskLabel, accent);
+    kit::View::setTextColor(addAnotherTaskLabel, colors::themeColor());
     borderOfAddButton->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(0, 0, 0, 26); border-radius: %1px;"
                                                     " background: white; }")
                                          .arg(buttonSide / 2));
-    kit::View::setTemplateImage(borderOfAddButton, Singleton::shared().imageFromBundle(QStringLiteral("plus")), accent);
+    kit::View::setTemplateImage(borderOfAddButton, Singleton::shared().imageFromBundle(QStringLiteral("plus")), colors::themeColor());
     kit::View::setBackgroundColor(this, Qt::white);
     setMinimumHeight(52);
 }

@@ -45,7 +45,6 @@ namespace drovel {
 
 namespace {
 constexpr qint64 kTaskActions = 1;
-const QColor themeBlue(70, 149, 246);
 
 // The form's own time texts: device time, always in Western digits and the Gregorian calendar.
 const kit::DateFormatter &formTimes()
@@ -103,7 +102,7 @@ void AddDeliveryPoint::viewDidLoad()
     kit::ViewController::viewDidLoad();
     setUpNavigationBar();
     adjustForDevice();
-    styleFormButton(saveDataOutlet, themeBlue, Qt::white);
+    styleFormButton(saveDataOutlet, colors::themeColor(), Qt::white);
     saveDataOutlet->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
     kit::View::setTranslation(saveDataOutlet, QPointF(0, constants::safeAreaTopInset() + 70));
     connect(saveDataOutlet, &QPushButton::clicked, this, &AddDeliveryPoint::saveDeliveryPoint);
@@ -437,7 +436,6 @@ void AddDeliveryPoint::slideFormIn()
 
 void AddDeliveryPoint::slideFormOut()
 {
-    m_slidOut = true;
     if (tableViewToCreateNewOrder)
         kit::View::setTranslation(tableViewToCreateNewOrder, QPointF(0, tableViewToCreateNewOrder->height()));
     if (saveDataOutlet)
@@ -772,11 +770,20 @@ void AddDeliveryPoint::deletePoint()
 void AddDeliveryPoint::showDatePicker(int tag)
 {
     endEditing();
+    if (CustomDatePicker *picker = openDatePickerSheet(tag)) {
+        picker->datePicker->setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
+        picker->datePicker->setMinimumDate(dateInDateFormat);
+    }
+}
+
+CustomDatePicker *AddDeliveryPoint::openDatePickerSheet(int tag)
+{
+    // One sheet at a time.
     if (customPicker)
-        return;
+        return nullptr;
     auto *picker = kit::Nib::loadFirst<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
     if (!picker)
-        return;
+        return nullptr;
     customPicker = picker;
     picker->setParent(view());
     picker->setGeometry(0, 0, view()->width(), view()->height());
@@ -784,13 +791,12 @@ void AddDeliveryPoint::showDatePicker(int tag)
     picker->setProperty("tag", tag);
     picker->show();
     picker->raise();
-    picker->datePicker->setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
-    picker->datePicker->setMinimumDate(dateInDateFormat);
     QPointer<CustomDatePicker> shown(picker);
     kit::animate(1.0, 0, [shown] {
         if (shown)
             shown->moveIntoView();
     });
+    return picker;
 }
 
 void AddDeliveryPoint::endEditing()

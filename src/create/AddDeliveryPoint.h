@@ -214,6 +214,8 @@ private:
     void observeKeyboard();
     void stopObservingKeyboard();
     void endEditing();
+    // The date sheet over the form with the tag, sliding in; none while one is open.
+    CustomDatePicker *openDatePickerSheet(int tag);
     static qint64 layout();
     // Whether the point has an end time: an edited appointment or field visit, or a created point
     // outside the pickup-and-delivery layout.
@@ -230,7 +232,6 @@ private:
     void storeDownloadedDocument(const QString &path, bool done, int fieldIndex, int documentIndex,
                                  QPointer<ImageCollectionCell> item);
 
-    bool m_slidOut = false;
     bool m_observingKeyboard = false;
 };
 

@@ -196,23 +196,9 @@ void AddDeliveryPoint::applyPickedDate(const QString &text, int tag)
 
 void AddDeliveryPoint::showCustomFieldDatePicker(const CustomFields &field, int tag)
 {
-    if (customPicker)
-        return;
-    auto *picker = kit::Nib::loadFirst<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
+    CustomDatePicker *picker = openDatePickerSheet(tag);
     if (!picker)
         return;
-    customPicker = picker;
-    picker->setParent(view());
-    picker->setGeometry(0, 0, view()->width(), view()->height());
-    picker->delegate = this;
-    picker->setProperty("tag", tag);
-    picker->show();
-    picker->raise();
-    QPointer<CustomDatePicker> shown(picker);
-    kit::animate(1.0, 0, [shown] {
-        if (shown)
-            shown->moveIntoView();
-    });
     kit::DatePicker &wheels = *picker->datePicker;
     wheels.setDatePickerMode(dateOnlyTypes.contains(field.dataType) ? kit::DatePicker::Mode::date
                                                                     : kit::DatePicker::Mode::dateAndTime);

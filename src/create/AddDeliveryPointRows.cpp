@@ -60,8 +60,6 @@ const QMap<QString, DETAIL_SECTION> &kindsByDataType()
     return kinds;
 }
 
-const QColor linkColour(70, 149, 246);
-
 // A moment of the form in the agent's display form; empty when it does not read.
 QString displayMoment(const QString &text)
 {
@@ -377,7 +375,7 @@ QWidget *AddDeliveryPoint::customFieldCell(kit::TableView &table, const kit::Ind
         cell->capitalizesWords = false;
         cell->setIcon(QStringLiteral("web"));
         if (!value.isEmpty())
-            cell->detailView->setTextColor(linkColour);
+            cell->detailView->setTextColor(colors::themeColor());
     } else if (type == QLatin1String("Dropdown")) {
         cell->setIcon(QStringLiteral("dropdownIcon"));
         cell->actionButton->setSelected(false);

@@ -38,7 +38,6 @@ namespace drovel {
 
 namespace {
 constexpr qint64 kTaskActions = 1;
-const QColor accent(70, 149, 246);
 
 
 // A stored time in the list's display form; as stored when it does not read.
@@ -137,7 +136,7 @@ void CreateNewOrder::viewDidLoad()
     kit::View::setCornerRadius(newTaskView, 0.04 * constants::screenWidth());
     kit::View::setBackgroundColor(newTaskView, Qt::white);
     createOrderButtonOutlet->hide();
-    styleFormButton(createOrderButtonOutlet, accent, Qt::white);
+    styleFormButton(createOrderButtonOutlet, colors::themeColor(), Qt::white);
     kit::View::setBackgroundColor(taskListTableView, Qt::white);
     for (QPushButton *button : {pickupBtn.data(), deliveryBtn.data()}) {
         styleFormButton(button, Qt::white, Qt::black);
