@@ -4,6 +4,7 @@
 #include "attachments/Scenes.h"
 #include "create/Scenes.h"
 #include "detail/Scenes.h"
+#include "earnings/Scenes.h"
 #include "fields/Scenes.h"
 #include "home/Scenes.h"
 #include "lists/FilterScenes.h"
@@ -35,6 +36,7 @@ void registerAllScenes()
         create::registerScenes();
         lists::registerFilterScenes();
         home::registerScenes();
+        earnings::registerScenes();
         profile::registerScenes();
         entry::registerScenes();
     });

@@ -1,5 +1,7 @@
 #include "widgets/AttributedText.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 
 namespace drovel {
@@ -67,6 +69,52 @@ void AttributedText::showIn(QLabel *label) const
         return;
     label->setTextFormat(Qt::RichText);
     label->setText(toHtml());
+}
+
+} // namespace drovel
+
+namespace drovel {
+
+namespace {
+const char *const attributedTitleName = "attributedTitle";
+
+// Keeps the title label over the whole button as it resizes.
+class TitleFitter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (auto *button = qobject_cast<QAbstractButton *>(watched))
+                if (QLabel *label = AttributedText::titleLabelOf(button))
+                    label->setGeometry(button->rect());
+        return false;
+    }
+};
+} // namespace
+
+QLabel *AttributedText::titleLabelOf(const QAbstractButton *button)
+{
+    return button ? button->findChild<QLabel *>(QLatin1String(attributedTitleName), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void AttributedText::showOn(QAbstractButton *button) const
+{
+    if (!button)
+        return;
+    QLabel *label = titleLabelOf(button);
+    if (!label) {
+        label = new QLabel(button);
+        label->setObjectName(QLatin1String(attributedTitleName));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        button->installEventFilter(new TitleFitter(label));
+    }
+    button->setText(QString());
+    label->setGeometry(button->rect());
+    showIn(label);
+    label->show();
 }
 
 } // namespace drovel

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class QAbstractButton;
 class QLabel;
 
 namespace drovel {
@@ -28,6 +29,10 @@ public:
     QString toHtml() const;
     // Shows the text in the label as rich text.
     void showIn(QLabel *label) const;
+    // The button's title for every state: a label over the button that lets touches through.
+    void showOn(QAbstractButton *button) const;
+    // The title showOn gave the button, if any.
+    static QLabel *titleLabelOf(const QAbstractButton *button);
 
 private:
     QList<StyledText> m_runs;

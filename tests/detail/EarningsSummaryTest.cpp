@@ -59,7 +59,7 @@ TEST_F(EarningsSummary, WithTotalsTheReportIsFetchedAndHandedOver)
     EXPECT_EQ(summary()->property("totalDuration").toString(), "25 min");
     EXPECT_TRUE(summary()->property("isEarningsAvailable").toBool());
     EXPECT_FALSE(summary()->property("isPricingAvailable").toBool());
-    EXPECT_EQ(summary()->property("earningsFormulaFields").value<QList<FormulaFieldsPtr>>().size(), 2);
+    EXPECT_EQ(summary()->property("earningsFormulaFields").value<QList<FormulaFieldsPtr>>().size(), 3);
     EXPECT_EQ(summary()->property("jobId").toString(), "990001");
 }
 

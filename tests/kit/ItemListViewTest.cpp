@@ -264,3 +264,38 @@ TEST(ItemListView, FootersInViewOnlyWhenAsked)
         EXPECT_EQ(table.footerView(0), nullptr);
     }
 }
+
+// The list's header and footer scroll with the rows and push them down; the background stays put
+// behind them; each row tells the delegate it is about to show.
+TEST(ItemListView, HeaderFooterAndBackgroundFrameTheRows)
+{
+    struct Shown : Tasks {
+        using Tasks::Tasks;
+        QList<int> shown;
+        void willDisplayCell(TableView &, QWidget *, const IndexPath &p) override { shown << p.row; }
+    } tasks(3, true);
+    TableView table;
+    table.resize(300, 600);
+    tasks.attach(table);
+    auto *header = new QWidget;
+    header->resize(10, 200);
+    table.setTableHeaderView(header);
+    auto *footer = new QWidget;
+    footer->resize(10, 75);
+    table.setTableFooterView(footer);
+    QPointer<QWidget> background = new QWidget;
+    table.setBackgroundView(background);
+    table.reloadData();
+
+    EXPECT_EQ(table.rectFor({0, 0}).top(), 200);
+    EXPECT_EQ(header->geometry(), QRect(0, 0, 300, 200));
+    EXPECT_EQ(footer->geometry(), QRect(0, 200 + 3 * 120, 300, 75));
+    EXPECT_EQ(table.contentView()->height(), 200 + 360 + 75);
+    EXPECT_EQ(background->parentWidget(), table.viewport());
+    EXPECT_EQ(tasks.shown, QList<int>({0, 1, 2}));
+
+    table.setBackgroundView(nullptr);
+    EXPECT_TRUE(background.isNull());
+    table.setTableHeaderView(nullptr);
+    EXPECT_EQ(table.rectFor({0, 0}).top(), 0);
+}

@@ -264,6 +264,10 @@ void ItemListView::layoutRows()
     const int width = this->width();
     QList<Section> sections(m_counts.size());
     int y = 0;
+    if (m_tableHeader) {
+        m_tableHeader->setGeometry(0, 0, width, m_tableHeader->height());
+        y = m_tableHeader->height();
+    }
     for (int s = 0; s < m_counts.size(); ++s) {
         if (QWidget *h = m_headers.value(s)) {
             const int hh = headerHeight(s, h);
@@ -310,6 +314,10 @@ void ItemListView::layoutRows()
             section.footer = QRect(0, y, width, fh);
             y += fh;
         }
+    }
+    if (m_tableFooter) {
+        m_tableFooter->setGeometry(0, y, width, m_tableFooter->height());
+        y += m_tableFooter->height();
     }
     m_sections = sections;
     m_layoutWidth = width;
@@ -469,9 +477,48 @@ void ItemListView::recycleAll()
         recycle(cell);
 }
 
+namespace {
+void replaceView(QPointer<QWidget> &slot, QWidget *view, QWidget *parent)
+{
+    if (slot == view)
+        return;
+    delete slot.data();
+    slot = view;
+    if (view) {
+        view->setParent(parent);
+        view->show();
+    }
+}
+} // namespace
+
+void ItemListView::setTableHeaderView(QWidget *view)
+{
+    replaceView(m_tableHeader, view, m_content);
+    layoutRows();
+    showVisibleCells();
+}
+
+void ItemListView::setTableFooterView(QWidget *view)
+{
+    replaceView(m_tableFooter, view, m_content);
+    layoutRows();
+    showVisibleCells();
+}
+
+void ItemListView::setBackgroundView(QWidget *view)
+{
+    replaceView(m_background, view, viewport());
+    if (view) {
+        view->setGeometry(viewport()->rect());
+        view->lower();
+    }
+}
+
 void ItemListView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
+    if (m_background)
+        m_background->setGeometry(viewport()->rect());
     if (width() != m_layoutWidth || m_horizontal)
         layoutRows();
     else

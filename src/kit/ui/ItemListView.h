@@ -100,6 +100,17 @@ public:
     void setRefreshControl(RefreshControl *control);
 
     QWidget *contentView() const { return m_content; }
+
+    // A view above the first section and one below the last, scrolling with the rows at their own
+    // heights; the list takes them over (a replaced one is deleted). Vertical lists only.
+    void setTableHeaderView(QWidget *view);
+    QWidget *tableHeaderView() const { return m_tableHeader; }
+    void setTableFooterView(QWidget *view);
+    QWidget *tableFooterView() const { return m_tableFooter; }
+    // A view behind the rows filling the list's visible area, not scrolling (a placeholder, an empty
+    // state); the list takes it over.
+    void setBackgroundView(QWidget *view);
+    QWidget *backgroundView() const { return m_background; }
     static constexpr const char *selectedProperty = "kitSelected";
     static constexpr const char *reuseIdentifierProperty = "kitReuseIdentifier";
 
@@ -145,6 +156,9 @@ private:
     void handleTap(QPointF at);
 
     QWidget *m_content;
+    QPointer<QWidget> m_tableHeader;
+    QPointer<QWidget> m_tableFooter;
+    QPointer<QWidget> m_background;
     QList<int> m_counts;
     QList<Section> m_sections;
     int m_layoutWidth = -1;

@@ -39,6 +39,8 @@ QSize TableView::cellSize(const IndexPath &path, int width)
 
 void TableView::cellPlaced(const IndexPath &path, QWidget *cell)
 {
+    if (m_delegate && cell)
+        m_delegate->willDisplayCell(*this, cell, path);
     if (!automaticRowHeights || !cell || (m_delegate && m_delegate->heightForRow(*this, path) >= 0))
         return;
     int needed = cell->minimumHeight();

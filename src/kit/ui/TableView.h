@@ -28,6 +28,8 @@ public:
     virtual double heightForFooter(TableView &, int) { return -1; }
     virtual void didSelectRow(TableView &, const IndexPath &) {}
     virtual void didDeselectRow(TableView &, const IndexPath &) {}
+    // The row's cell has just been placed and is about to show.
+    virtual void willDisplayCell(TableView &, QWidget *, const IndexPath &) {}
 };
 
 // A table: one column of rows in sections, fed by a data source and told about taps by a delegate.

@@ -53,11 +53,13 @@ SimReply verifyOtp(const RecordedRequest &r, PlatformSim &sim)
         return SimReply::json({{"status", 201}, {"message", QStringLiteral("Invalid OTP")}, {"data", QJsonObject()}});
     return SimReply::json({{"status", 200}, {"message", QStringLiteral("OTP verified")}, {"data", QJsonObject()}});
 }
-// A finished task's report: two earning lines, no pricing lines, the distance as a number.
+// A finished task's report: two earning lines and a highlighted total, no pricing lines, the
+// distance as a number.
 SimReply jobReport(const RecordedRequest &, PlatformSim &)
 {
     const QJsonArray earnings{QJsonObject{{"display_name", "Base fare"}, {"sum", 10}, {"type", 0}},
-                              QJsonObject{{"display_name", "Distance"}, {"sum", 2.5}, {"type", 0}}};
+                              QJsonObject{{"display_name", "Distance"}, {"sum", 2.5}, {"type", 0}},
+                              QJsonObject{{"display_name", "Total"}, {"sum", "12.5"}, {"type", 2}}};
     return SimReply::json({{"status", 200},
                            {"message", QStringLiteral("Successful")},
                            {"data", QJsonObject{{"formula_fields", earnings},

@@ -3,6 +3,9 @@
 #include "PlatformSim.h"
 
 #include <QDate>
+#include <QHash>
+#include <QMutex>
+#include <memory>
 #include <cmath>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -109,13 +112,78 @@ SimReply weeklyReport(const RecordedRequest &r, PlatformSim &)
     return SimReply::json({{"status", 200}, {"message", QStringLiteral("Success")}, {"data", data}});
 }
 
+// A period's start as the incentive screen sends it: with the time of day, or the date alone.
+QDate periodDay(const QJsonValue &value)
+{
+    const QString text = value.toString();
+    QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    return text.size() == 10 || text.size() == 19 ? day : QDate();
+}
+
+// The incentive plan: targets of 5, 10 and 15 tasks, a per-task offer from the 15th, and a history
+// of the period's days, each made up from its date.
+SimReply incentiveReport(const RecordedRequest &r, PlatformSim &)
+{
+    const QDate start = periodDay(r.parameters.value(QStringLiteral("start_date")));
+    const QDate end = periodDay(r.parameters.value(QStringLiteral("end_date")));
+    if (!start.isValid() || !end.isValid() || start > end || start.daysTo(end) > 31)
+        return refused(QStringLiteral("Invalid period"));
+    QJsonArray history;
+    qint64 completed = 0;
+    for (QDate day = start; day <= end; day = day.addDays(1)) {
+        const quint32 r = mix(quint32(day.toJulianDay()) + 101U);
+        const int tasks = int(r % 4);
+        completed += tasks;
+        if (tasks == 0)
+            continue;
+        history.append(QJsonObject{{"incentives", tasks * 5},
+                                   {"task_completed_today", tasks},
+                                   {"creation_datetime", day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T10:30:00.000Z")}});
+    }
+    const QJsonArray targets{QJsonObject{{"id", 1}, {"target_task", 5}, {"incentive", 10}},
+                             QJsonObject{{"id", 2}, {"target_task", 10}, {"incentive", 25}},
+                             QJsonObject{{"id", 3}, {"target_task", 15}, {"incentive", 45}}};
+    const QJsonObject plan{{"bulk_task_target", targets},
+                           {"pertask_target", QJsonObject{{"start_from_task", 15}, {"incentive", 2}}}};
+    const QJsonObject data{{"total_tasks", completed},
+                           {"currency", QStringLiteral("$")},
+                           {"weekly_report", history},
+                           {"plan_info", plan},
+                           {"amount", completed >= 5 ? 10 : 0},
+                           {"perTaskAmount", completed > 15 ? (completed - 15) * 2 : 0}};
+    return SimReply::json({{"status", 200}, {"message", QStringLiteral("Success")}, {"data", QJsonArray{data}}});
+}
+
 } // namespace
 
 QList<PlatformSim::Route> earningsRoutes(const PlatformSim &)
 {
+    // The customer ratings given, by job: a job is rated once.
+    struct Ratings {
+        QMutex mutex;
+        QHash<QString, double> byJob;
+    };
+    auto ratings = std::make_shared<Ratings>();
+    const PlatformSim::Handler addRating = [ratings](const RecordedRequest &r, PlatformSim &) {
+        const QJsonValue job = r.parameters.value(QStringLiteral("job_id"));
+        const double rating = r.parameters.value(QStringLiteral("rating")).toDouble();
+        if (!job.isString() || job.toString().isEmpty() || rating < 1 || rating > 5)
+            return refused(QStringLiteral("Invalid rating"));
+        QMutexLocker lock(&ratings->mutex);
+        if (ratings->byJob.contains(job.toString()))
+            return refused(QStringLiteral("This task has already been rated"));
+        ratings->byJob.insert(job.toString(), rating);
+        return SimReply::json({{"status", 200},
+                               {"message", QStringLiteral("Thank you for rating")},
+                               {"data", QJsonObject{{"job_id", job}, {"rating", rating}}}});
+    };
     return {
         {QStringLiteral("fetch_fleet_weekly_job_report"), QStringLiteral("POST"),
          {QStringLiteral("start_date"), QStringLiteral("offset"), QStringLiteral("num_of_days")}, true, weeklyReport},
+        {QStringLiteral("incentive/getIncentiveFleetReport"), QStringLiteral("POST"),
+         {QStringLiteral("start_date"), QStringLiteral("end_date")}, true, incentiveReport},
+        {QStringLiteral("add_ratings"), QStringLiteral("POST"), {QStringLiteral("rating"), QStringLiteral("comment")}, true,
+         addRating},
     };
 }
 

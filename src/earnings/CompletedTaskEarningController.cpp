@@ -1,0 +1,410 @@
+#include "earnings/CompletedTaskEarningController.h"
+
+#include "earnings/EarningDetailController.h"
+#include "earnings/NavigationBarSetup.h"
+#include "model/TasksAssignedToDate.h"
+#include "net/APIPaths.h"
+#include "net/NetworkingHelper.h"
+#include "state/Constants.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "store/AuxillarySession.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "util/ViewExtensions.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/AttributedText.h"
+
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace drovel {
+namespace {
+
+const QColor greyText(0, 0, 0, 128);
+const QColor faintFill(0, 0, 0, 13);
+
+QFont scaledFont(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
+
+// A caption over its value, the value in the theme colour.
+AttributedText twoLines(const QString &title, const QString &value)
+{
+    QTextCharFormat titleStyle;
+    titleStyle.setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 12));
+    titleStyle.setForeground(QColor(Qt::black));
+    QTextCharFormat valueStyle;
+    valueStyle.setFont(scaledFont(QStringLiteral("Montserrat-Medium"), 16));
+    valueStyle.setForeground(colors::themeColor());
+    AttributedText text(title + QStringLiteral("\n"), titleStyle);
+    text.append(value, valueStyle);
+    return text;
+}
+
+} // namespace
+
+CompletedTaskEarningController::CompletedTaskEarningController(QObject *parent) : kit::ViewController(parent)
+{
+    setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
+}
+
+QWidget *CompletedTaskEarningController::loadView()
+{
+    auto *root = new QWidget;
+    root->resize(constants::screenBounds().size().toSize());
+    kit::View::setBackgroundColor(root, QColor(245, 245, 245));
+    backround = new QWidget(root);
+    kit::View::setBackgroundColor(backround, Qt::white);
+    checkButton = new CheckButton(backround);
+    checkButton->setFixedSize(70, 70);
+    completedLabel = new QLabel(backround);
+    completedLabel->setTextFormat(Qt::PlainText);
+    completedLabel->setAlignment(Qt::AlignCenter);
+    completedLabel->setWordWrap(true);
+    distanceView = new QWidget(backround);
+    durationView = new QWidget(backround);
+    distanceLabel = new QLabel(distanceView);
+    durationLabel = new QLabel(durationView);
+    for (QLabel *label : {distanceLabel.data(), durationLabel.data()}) {
+        label->setAlignment(Qt::AlignCenter);
+        auto *box = new QVBoxLayout(label->parentWidget());
+        box->setContentsMargins(8, 8, 8, 8);
+        box->addWidget(label);
+    }
+    earningsDetailsButton = new QPushButton(backround);
+    pricingDetailsButton = new QPushButton(backround);
+    centreView = new QWidget(backround);
+    centreLabel = new QLabel(centreView);
+    centreLabel->setTextFormat(Qt::PlainText);
+    auto *strip = new QHBoxLayout(centreView);
+    strip->setContentsMargins(15, 8, 15, 8);
+    strip->addWidget(centreLabel);
+    ratingView = new StarView(backround);
+    ratingView->setMinimumHeight(50);
+    continueButton = new QPushButton(backround);
+    continueButton->setMinimumHeight(48);
+    connect(continueButton, &QPushButton::clicked, this, [this] { continueAction(); });
+    connect(earningsDetailsButton, &QPushButton::clicked, this, [this] { showEarningDetailsAction(); });
+    connect(pricingDetailsButton, &QPushButton::clicked, this, [this] { showPricingDetailsAction(); });
+
+    auto *boxes = new QHBoxLayout;
+    boxes->setSpacing(10);
+    boxes->addWidget(distanceView);
+    boxes->addWidget(durationView);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(earningsDetailsButton);
+    buttons->addWidget(pricingDetailsButton);
+    auto *card = new QVBoxLayout(backround);
+    card->setContentsMargins(20, 0, 20, 20);
+    card->setSpacing(12);
+    card->addSpacing(int(topOfTickButton));
+    card->addWidget(checkButton, 0, Qt::AlignHCenter);
+    card->addWidget(completedLabel);
+    card->addLayout(boxes);
+    card->addLayout(buttons);
+    card->addSpacing(int(topOfRatingView));
+    card->addWidget(centreView);
+    card->addWidget(ratingView);
+    card->addSpacing(int(topOfContinueButton));
+    card->addWidget(continueButton);
+    card->addStretch(1);
+    return root;
+}
+
+void CompletedTaskEarningController::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    setUpNavigationBar();
+    dropShadow(checkButton);
+    styleSummaryBoxes();
+    showTaskSummary();
+    styleButtons();
+    styleLabels();
+    setUpRatingView();
+    adjustLayoutForDevice();
+    if (isHideRateDetailForMerchant) {
+        centreView->hide();
+        ratingView->hide();
+        continueButton->show();
+    }
+    layoutContent();
+}
+
+void CompletedTaskEarningController::viewWillAppear(bool animated)
+{
+    kit::ViewController::viewWillAppear(animated);
+    updateStatusBar();
+    configureSections();
+}
+
+void CompletedTaskEarningController::layoutContent()
+{
+    kit::ViewController::layoutContent();
+    if (!backround)
+        return;
+    const QRect bounds = view()->rect();
+    const int top = int(constants::navigationBarHeight() + 20);
+    backround->setGeometry(int(tableLeading), top, std::max(0, bounds.width() - int(tableLeading + tableTrailing)),
+                           std::max(0, bounds.height() - top - 20));
+    if (navigation)
+        navigation->setGeometry(0, 0, bounds.width(), int(constants::safeAreaTopInset() + 70));
+    if (ratingView && ratingView->width() > 0)
+        ratingView->configure();
+}
+
+void CompletedTaskEarningController::setUpNavigationBar()
+{
+    navigation = addEarningsNavigationBar(view(), this, jobId, kit::Fonts::font(QStringLiteral("Montserrat-Regular"), 14),
+                                          int(constants::safeAreaTopInset() + 70));
+}
+
+void CompletedTaskEarningController::setUpRatingView()
+{
+    ratingView->delegate = this;
+    ratingView->strokeColor = ratingView->fillColor = colors::ratingStarColor();
+    ratingView->emptyColor = Qt::white;
+    ratingView->totalStars = 5;
+    ratingView->filledStars = filledStars;
+    ratingView->lineWidth = 2;
+    ratingView->starSize = 37;
+    ratingView->starSpacings = 15;
+    ratingView->configure();
+    if (completedTask)
+        ratingView->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CompletedTaskEarningController::styleLabels()
+{
+    kit::View::setBackgroundColor(centreView, faintFill);
+    centreLabel->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 12));
+    kit::View::setTextColor(centreLabel, greyText);
+    centreLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    centreLabel->setText(rateCustomerText());
+    addCharacterSpacing(centreLabel, 1.8);
+}
+
+void CompletedTaskEarningController::styleSummaryBoxes()
+{
+    kit::View::setCornerRadius(backround, 15);
+    for (QWidget *box : {distanceView.data(), durationView.data()}) {
+        kit::View::setCornerRadius(box, 2);
+        kit::View::setBorder(box, 1, faintFill);
+    }
+}
+
+QString CompletedTaskEarningController::completedLineText() const
+{
+    if (Singleton::shared().getLanguageCode() != QStringLiteral("en"))
+        return youHaveCompletedTaskIOSText() + QStringLiteral(" ") + jobId;
+    const auto agent = Singleton::shared().fleetDetails.load();
+    const QString word = agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
+    return youHaveCompletedIOSText() + QStringLiteral(" ") + word + QStringLiteral(" ") + jobId;
+}
+
+void CompletedTaskEarningController::showTaskSummary()
+{
+    completedLabel->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 16));
+    kit::View::setTextColor(completedLabel, greyText);
+    completedLabel->setText(completedLineText());
+    twoLines(distanceText(), totalDistance).showIn(distanceLabel);
+    twoLines(durationText(), totalDuration).showIn(durationLabel);
+    distanceLabel->setAlignment(Qt::AlignCenter);
+    durationLabel->setAlignment(Qt::AlignCenter);
+}
+
+void CompletedTaskEarningController::adjustLayoutForDevice()
+{
+    if (kit::Device::isPad()) {
+        topOfTickButton = defaultTopValue * 2;
+        topOfContinueButton = defaultTopValueOfContinueButton * 5;
+        topOfRatingView = defaultTopValueOfRatingView * 3;
+        tableTop += increasedConraintForIpad;
+        tableLeading += increasedConraintForIpad;
+        tableTrailing += increasedConraintForIpad;
+    } else {
+        topOfTickButton = defaultTopValue;
+        topOfContinueButton = defaultTopValueOfContinueButton;
+        topOfRatingView = defaultTopValueOfRatingView;
+    }
+    // The card's spacers follow the three distances.
+    if (auto *card = qobject_cast<QVBoxLayout *>(backround->layout())) {
+        int spacer = 0;
+        const double spaces[] = {topOfTickButton, topOfRatingView, topOfContinueButton};
+        for (int i = 0; i < card->count() && spacer < 3; ++i)
+            if (QSpacerItem *item = card->itemAt(i)->spacerItem(); item && item->sizePolicy().verticalPolicy() == QSizePolicy::Fixed)
+                item->changeSize(0, int(spaces[spacer++]), QSizePolicy::Minimum, QSizePolicy::Fixed);
+        card->invalidate();
+    }
+}
+
+void CompletedTaskEarningController::styleButtons()
+{
+    continueButton->setFont(scaledFont(QStringLiteral("Montserrat-Medium"), 16));
+    kit::View::setTextColor(continueButton, Qt::white);
+    kit::View::setCornerRadius(continueButton, 2);
+    kit::View::setBackgroundColor(continueButton, colors::themeColor());
+    continueButton->setText(continueText());
+    dropShadow(continueButton);
+    const std::pair<QPushButton *, QString> details[] = {{earningsDetailsButton, earningDetailsText()},
+                                                         {pricingDetailsButton, pricingDetailsText()}};
+    for (const auto &[button, title] : details) {
+        button->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 14));
+        kit::View::setTextColor(button, greyText);
+        kit::View::setCornerRadius(button, 2);
+        kit::View::setBackgroundColor(button, Qt::transparent);
+        button->setFlat(true);
+        button->setText(title);
+    }
+}
+
+void CompletedTaskEarningController::configureSections()
+{
+    if (!isRatingAvailable) {
+        ratingView->hide();
+        centreView->hide();
+        ratingView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (isEarningsAvailable && isPricingAvailable)
+        return;
+    if (!isEarningsAvailable && !isPricingAvailable) {
+        earningsDetailsButton->hide();
+        pricingDetailsButton->hide();
+        return;
+    }
+    earningsDetailsButton->setHidden(!isEarningsAvailable);
+    earningsDetailsButton->setEnabled(isEarningsAvailable);
+    pricingDetailsButton->setHidden(!isPricingAvailable);
+    pricingDetailsButton->setEnabled(isPricingAvailable);
+}
+
+void CompletedTaskEarningController::closeThenCall(bool animated, std::optional<bool> answer)
+{
+    const std::function<void(bool)> callback = dismissCallback;
+    dismiss(animated, [callback, answer] {
+        if (answer && callback)
+            callback(*answer);
+    });
+}
+
+void CompletedTaskEarningController::finishSummary()
+{
+    if (isHideRateDetailForMerchant) {
+        if (!completedTask)
+            closeThenCall(false, false);
+        else
+            closeThenCall(true, std::nullopt);
+        return;
+    }
+    if (isRatingAvailable && !completedTask) {
+        if (finalRating > 0)
+            submitRating();
+        else
+            Singleton::shared().showErrorMessage(rateToContinueText(), ERROR_TYPE::error);
+        return;
+    }
+    if (!isRatingAvailable && !completedTask) {
+        closeThenCall(false, false);
+        return;
+    }
+    closeThenCall(true, std::nullopt);
+}
+
+void CompletedTaskEarningController::submitRating()
+{
+    ActivityIndicator::show();
+    QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+                           {QStringLiteral("rating"), double(finalRating)},
+                           {QStringLiteral("comment"), QString()}};
+    if (!jobId.isNull())
+        parameters.insert(QStringLiteral("job_id"), jobId);
+    QPointer<CompletedTaskEarningController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::addRatings, parameters, QStringLiteral("POST"),
+        [self](bool success, const QJsonObject &reply) {
+            if (self)
+                self->handleAddRatingsReply(success, reply);
+            else
+                ActivityIndicator::hide();
+        },
+        this);
+}
+
+void CompletedTaskEarningController::handleAddRatingsReply(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    const QString message = json::stringFromAny(reply.value(replyKey::message));
+    if (!success) {
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+        return;
+    }
+    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    if (status == 200) {
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::success);
+        closeThenCall(false, false);
+    } else if (status == 101) {
+        showAlert(message);
+    }
+}
+
+void CompletedTaskEarningController::showAlert(const QString &message)
+{
+    auto *alert = new kit::AlertController(QString(), message);
+    QPointer<CompletedTaskEarningController> self(this);
+    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+        kit::Dispatch::main([self] {
+            if (self)
+                kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
+            Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
+        });
+    }));
+    present(alert, true);
+}
+
+void CompletedTaskEarningController::showDetail(bool earnings)
+{
+    auto *detail = qobject_cast<EarningDetailController *>(
+        kit::Storyboard(QStringLiteral("Home")).instantiateViewController(EarningDetailController::identifier));
+    if (!detail)
+        return;
+    detail->forCompletedTask = true;
+    detail->forEarningDetails = earnings;
+    detail->formulaFields = earnings ? earningsFormulaFields : pricingFormulaFields;
+    present(detail, true);
+}
+
+void CompletedTaskEarningController::showEarningsDetail() { showDetail(true); }
+
+void CompletedTaskEarningController::showPricingDetail() { showDetail(false); }
+
+void CompletedTaskEarningController::backAction()
+{
+    Singleton &session = Singleton::shared();
+    session.isTaxiTask = false;
+    const TaskPtr task = session.selectedTaskDetails;
+    // Here the opener hears first, then the summary closes.
+    if (task && task->vertical == 1) {
+        if (dismissCallback)
+            dismissCallback(false);
+        dismiss(true);
+        return;
+    }
+    const auto agent = session.fleetDetails.load();
+    if (agent && agent->activeTasks == 1) {
+        if (dismissCallback)
+            dismissCallback(true);
+        dismiss(false);
+        return;
+    }
+    dismiss(true);
+}
+
+} // namespace drovel

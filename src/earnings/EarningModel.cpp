@@ -1,0 +1,82 @@
+#include "earnings/EarningModel.h"
+
+#include "state/Constants.h"
+#include "state/Singleton.h"
+#include "util/Texts.h"
+
+#include "kit/ui/Fonts.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace drovel {
+namespace {
+
+QTextCharFormat style(const QString &face, double size, const QColor &color)
+{
+    QTextCharFormat format;
+    format.setFont(kit::Fonts::font(face, constants::scaledToScreenWidth(size)));
+    format.setForeground(color);
+    return format;
+}
+
+const QColor faded(0, 0, 0, 128);
+
+} // namespace
+
+std::optional<float> decimalFloat(const QString &text)
+{
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+        return std::nullopt;
+    bool ok = false;
+    const float value = text.toFloat(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString shortestFloatText(float value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc())
+        return QString::number(double(value));
+    QString text = QString::fromLatin1(buffer, int(end - buffer));
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+AttributedText EarningModel::totalPayoutTitle(const QString &amount) const
+{
+    AttributedText title(totalPayoutText() + QStringLiteral("  "), style(QStringLiteral("Montserrat-Regular"), 16, Qt::black));
+    title.append(amount, style(QStringLiteral("Montserrat-Medium"), 20, Qt::black));
+    return title;
+}
+
+AttributedText EarningModel::taskEarningText(const WEEK_JOBS &job) const
+{
+    AttributedText text(job.time + QStringLiteral(" - ") + job.job_type,
+                        style(QStringLiteral("Montserrat-SemiBold"), 16, Qt::black));
+    const StyledText status = Singleton::attributedStatusTitle(job.job_status, std::nullopt);
+    if (!status.text.isEmpty())
+        text.append(status);
+    const QTextCharFormat detail = style(QStringLiteral("Montserrat-Regular"), 14, faded);
+    text.append(QStringLiteral("\nID: ") + QString::number(job.job_id), detail);
+    if (!job.orderId.isEmpty())
+        text.append(QStringLiteral("\n") + orderIdText() + QStringLiteral(": ") + job.orderId, detail);
+    text.append(QStringLiteral("\n") + job.distance + QStringLiteral(" - ") + job.duration,
+                style(QStringLiteral("Montserrat-Medium"), 14, faded));
+    return text;
+}
+
+AttributedText EarningModel::formulaFieldText(const FORMULA_FIELDS &field) const
+{
+    AttributedText text(field.display_name, style(QStringLiteral("Montserrat-Regular"), 12, faded));
+    const QString value = field.sum.isEmpty() ? QStringLiteral("-") : shortestFloatText(decimalFloat(field.sum).value_or(0.0f));
+    text.append(QStringLiteral("\n") + value,
+                style(QStringLiteral("Montserrat-SemiBold"), 16, field.type == 2 ? colors::themeColor() : QColor(Qt::black)));
+    return text;
+}
+
+} // namespace drovel

@@ -1,0 +1,41 @@
+#include "earnings/NavigationBarSetup.h"
+
+#include "state/Singleton.h"
+#include "util/ViewExtensions.h"
+#include "widgets/CopyableLabel.h"
+#include "widgets/HamburgerButton.h"
+
+#include "kit/ui/Nib.h"
+#include "kit/ui/View.h"
+
+namespace drovel {
+
+navigationBar *addEarningsNavigationBar(QWidget *view, NavigationDelegate *delegate, const QString &title,
+                                        const QFont &titleFont, int height)
+{
+    auto *bar = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    if (!bar)
+        return nullptr;
+    bar->delegate = delegate;
+    bar->setParent(view);
+    bar->setGeometry(0, 0, view->width(), height);
+    if (bar->titleLabel) {
+        bar->titleLabel->setText(title);
+        addCharacterSpacing(bar->titleLabel, 1.8);
+        kit::View::setTextColor(bar->titleLabel, Qt::white);
+        bar->titleLabel->setFont(titleFont);
+    }
+    if (bar->backButton) {
+        kit::View::setTemplateImage(bar->backButton, Singleton::shared().imageFromBundle(QStringLiteral("back_btn")), Qt::white);
+        bar->backButton->show();
+    }
+    if (bar->hamburgerButton)
+        bar->hamburgerButton->hide();
+    if (bar->editButton)
+        bar->editButton->hide();
+    bar->show();
+    bar->raise();
+    return bar;
+}
+
+} // namespace drovel
