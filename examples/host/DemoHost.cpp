@@ -11,6 +11,10 @@
 #include "detail/InvoiceModel.h"
 #include "detail/JobDetailView.h"
 #include "detail/TaskEditDropDownViewController.h"
+#include "earnings/CompletedTaskEarningController.h"
+#include "earnings/EarningController.h"
+#include "earnings/IncentivesViewC.h"
+#include "model/FORMULA_FIELDS.h"
 #include "entry/SigninViewController.h"
 #include "fields/TaskTableController.h"
 #include "home/HomeBaseController.h"
@@ -602,6 +606,97 @@ void DemoHost::tour(std::function<void()> then)
         },
         [=, this] { visit(QStringLiteral("profile"), push(QStringLiteral("ProfileViewController")), pop, [this] { nextStop(); }); },
         [=, this] { visit(QStringLiteral("settings"), push(QStringLiteral("SettingViewController")), pop, [this] { nextStop(); }); },
+        // The side menu's earnings row: the week's bars grown, a day, the hourly tab, one task's report.
+        [=, this] {
+            visit(QStringLiteral("earnings-week"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->openEarnings();
+                  },
+                  nothing, [this] { nextStop(); });
+        },
+        [=, this] {
+            auto earnings = [navigation] { return qobject_cast<drovel::EarningController *>(navigation->topViewController()); };
+            visit(QStringLiteral("earnings-day"),
+                  [earnings] {
+                      if (auto *screen = earnings())
+                          screen->selectGraphDay(2);
+                  },
+                  [earnings] {
+                      if (auto *screen = earnings())
+                          screen->selectGraphDay(2);
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            auto earnings = [navigation] { return qobject_cast<drovel::EarningController *>(navigation->topViewController()); };
+            visit(QStringLiteral("earnings-hourly"),
+                  [earnings] {
+                      if (auto *screen = earnings())
+                          screen->selectHourlyEarnings();
+                  },
+                  [earnings] {
+                      if (auto *screen = earnings())
+                          screen->selectTaskEarnings();
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            auto earnings = [navigation] { return qobject_cast<drovel::EarningController *>(navigation->topViewController()); };
+            visit(QStringLiteral("earning-detail"),
+                  [this, earnings] {
+                      auto *screen = earnings();
+                      for (int day = 0; screen && day < screen->weekTasks.size(); ++day)
+                          if (!screen->weekTasks[day].isEmpty()) {
+                              screen->openEarningDetail({day, 0});
+                              return;
+                          }
+                      m_failures << QStringLiteral("a task in the week's earnings");
+                  },
+                  [navigation] { navigation->popViewController(false); }, [this, navigation] {
+                      navigation->popViewController(false);
+                      nextStop();
+                  });
+        },
+        // The incentives row: the plan of the last seven days, then its history.
+        [=, this] {
+            visit(QStringLiteral("incentives-plan"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->openIncentives();
+                  },
+                  nothing, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("incentives-history"),
+                  [navigation] {
+                      if (auto *screen = qobject_cast<drovel::IncentivesViewC *>(navigation->topViewController()))
+                          screen->tapHistory(screen->btnHistory);
+                  },
+                  pop, [this] { nextStop(); });
+        },
+        // A task just completed: its summary over the home, the customer given one star.
+        [=, this] {
+            visit(QStringLiteral("task-completed-summary"),
+                  [top] {
+                      auto *summary = qobject_cast<drovel::CompletedTaskEarningController *>(
+                          kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("CompletedTaskEarningController")));
+                      if (!summary)
+                          return;
+                      const auto line = [](const char *name, double sum, int type) {
+                          return drovel::FORMULA_FIELDS::initFromJson({{"display_name", name}, {"sum", sum}, {"type", type}});
+                      };
+                      summary->jobId = QStringLiteral("990001");
+                      summary->totalDistance = QStringLiteral("12.5 km");
+                      summary->totalDuration = QStringLiteral("25 min");
+                      summary->earningsFormulaFields = {line("Base fare", 10, 0), line("Distance", 2.5, 0), line("Total", 12.5, 2)};
+                      summary->pricingFormulaFields = {line("Delivery charge", 15, 0), line("Total", 15, 2)};
+                      summary->filledStars = 1;
+                      summary->finalRating = 1;
+                      top()->present(summary, false);
+                  },
+                  dismiss, [this] { nextStop(); });
+        },
         [=, this] {
             visit(QStringLiteral("notifications"), present(QStringLiteral("AllNotificationsController")), dismiss, [this] { nextStop(); });
         },

@@ -1,7 +1,7 @@
 #include "earnings/CompletedTaskEarningController.h"
 
 #include "earnings/EarningDetailController.h"
-#include "earnings/NavigationBarSetup.h"
+#include "earnings/ScreenChrome.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -25,6 +25,7 @@
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -52,16 +53,13 @@ AttributedText twoLines(const QString &title, const QString &value)
 
 } // namespace
 
-CompletedTaskEarningController::CompletedTaskEarningController(QObject *parent) : kit::ViewController(parent)
-{
-    setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
-}
+CompletedTaskEarningController::CompletedTaskEarningController(QObject *parent) : kit::ViewController(parent) {}
 
 QWidget *CompletedTaskEarningController::loadView()
 {
     auto *root = new QWidget;
     root->resize(constants::screenBounds().size().toSize());
-    kit::View::setBackgroundColor(root, QColor(245, 245, 245));
+    addDarkBackdrop(root);
     backround = new QWidget(root);
     kit::View::setBackgroundColor(backround, Qt::white);
     checkButton = new CheckButton(backround);
@@ -90,6 +88,8 @@ QWidget *CompletedTaskEarningController::loadView()
     strip->addWidget(centreLabel);
     ratingView = new StarView(backround);
     ratingView->setMinimumHeight(50);
+    // The stars are laid out for the view's width, so again whenever it changes.
+    ratingView->installEventFilter(this);
     continueButton = new QPushButton(backround);
     continueButton->setMinimumHeight(48);
     connect(continueButton, &QPushButton::clicked, this, [this] { continueAction(); });
@@ -157,8 +157,16 @@ void CompletedTaskEarningController::layoutContent()
                            std::max(0, bounds.height() - top - 20));
     if (navigation)
         navigation->setGeometry(0, 0, bounds.width(), int(constants::safeAreaTopInset() + 70));
-    if (ratingView && ratingView->width() > 0)
+}
+
+bool CompletedTaskEarningController::eventFilter(QObject *watched, QEvent *event)
+{
+    // A narrower width drops stars for good; the summary always offers five.
+    if (watched == ratingView && event->type() == QEvent::Resize && ratingView->width() > 0) {
+        ratingView->totalStars = 5;
         ratingView->configure();
+    }
+    return kit::ViewController::eventFilter(watched, event);
 }
 
 void CompletedTaskEarningController::setUpNavigationBar()
@@ -252,6 +260,11 @@ void CompletedTaskEarningController::styleButtons()
     kit::View::setTextColor(continueButton, Qt::white);
     kit::View::setCornerRadius(continueButton, 2);
     kit::View::setBackgroundColor(continueButton, colors::themeColor());
+    QPalette colours = continueButton->palette();
+    colours.setColor(QPalette::Button, colors::themeColor());
+    colours.setColor(QPalette::ButtonText, Qt::white);
+    continueButton->setPalette(colours);
+    continueButton->setFlat(true);
     continueButton->setText(continueText());
     dropShadow(continueButton);
     const std::pair<QPushButton *, QString> details[] = {{earningsDetailsButton, earningDetailsText()},

@@ -106,6 +106,7 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void layoutContent() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setUpNavigationBar();

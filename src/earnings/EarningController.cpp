@@ -4,7 +4,7 @@
 #include "earnings/EarningCell.h"
 #include "earnings/EarningDetailController.h"
 #include "earnings/WeeklyReportReply.h"
-#include "earnings/NavigationBarSetup.h"
+#include "earnings/ScreenChrome.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -82,7 +82,7 @@ QWidget *EarningController::loadView()
 {
     auto *root = new QWidget;
     root->resize(constants::screenBounds().size().toSize());
-    kit::View::setBackgroundColor(root, QColor(245, 245, 245));
+    addDarkBackdrop(root);
     earningTable = new kit::TableView(root);
     return root;
 }

@@ -1,7 +1,7 @@
 #include "earnings/EarningDetailController.h"
 
 #include "earnings/EarningCell.h"
-#include "earnings/NavigationBarSetup.h"
+#include "earnings/ScreenChrome.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -33,7 +33,7 @@ QWidget *EarningDetailController::loadView()
 {
     auto *root = new QWidget;
     root->resize(constants::screenBounds().size().toSize());
-    kit::View::setBackgroundColor(root, QColor(245, 245, 245));
+    addDarkBackdrop(root);
     earningDetailTable = new kit::TableView(root);
     return root;
 }

@@ -1,9 +1,12 @@
 #include "earnings/EarningHeaderView.h"
 
+#include "state/Constants.h"
 #include "state/Singleton.h"
 
 #include "kit/ui/ImageView.h"
 #include "kit/ui/View.h"
+
+#include <cmath>
 
 namespace drovel {
 namespace {
@@ -26,6 +29,7 @@ EarningHeaderView::EarningHeaderView(QWidget *parent) : QWidget(parent)
     centerLabel->setTextFormat(Qt::PlainText);
     centerLabel->setAlignment(Qt::AlignCenter);
     barGraphCollectionView = new kit::CollectionView(this);
+    barGraphCollectionView->setScrollsHorizontally(true);
     rupeesScaleCollectionView = new kit::CollectionView(this);
     rupeesScaleCollectionView->setAllowsSelection(false);
     btnTaskEarning = new QPushButton(this);
@@ -73,8 +77,11 @@ void EarningHeaderView::relayout()
     centerLabel->setGeometry(weekRowHeight + 5, y, std::max(0, w - 2 * (weekRowHeight + 5)), weekRowHeight);
     y += weekRowHeight;
     const int graphTop = y;
+    // Seven days side by side, each as wide as the screen's share gives, even where that runs a
+    // point or two past the header's edge.
+    const double day = std::ceil((constants::screenWidth() - leadingForCollectionView - trailingForCollectionView) / 7);
     barGraphCollectionView->setGeometry(int(leadingForCollectionView), graphTop,
-                                        std::max(0, w - int(leadingForCollectionView + trailingForCollectionView)),
+                                        std::max(int(day * 7), w - int(leadingForCollectionView + trailingForCollectionView)),
                                         int(heightForCollectionView));
     // Its marks, each a sixth high, sit level with the grid lines of the bars.
     rupeesScaleCollectionView->setGeometry(0, graphTop + 14, scaleWidth, int(heightForCollectionView));

@@ -2,7 +2,7 @@
 
 #include "earnings/IncentiveHistoryCell.h"
 #include "earnings/IncentiveReport.h"
-#include "earnings/NavigationBarSetup.h"
+#include "earnings/ScreenChrome.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -60,9 +60,11 @@ QWidget *IncentivesViewC::loadView()
 {
     auto *root = new QWidget;
     root->resize(constants::screenBounds().size().toSize());
-    kit::View::setBackgroundColor(root, QColor(245, 245, 245));
+    addDarkBackdrop(root);
     lblThisWeekIncentive = new QLabel(root);
     lblThisWeekIncentive->setAlignment(Qt::AlignCenter);
+    kit::View::setBackgroundColor(lblThisWeekIncentive, Qt::white);
+    kit::View::setCornerRadius(lblThisWeekIncentive, 15);
     viewBtn = new QWidget(root);
     kit::View::setBackgroundColor(viewBtn, Qt::white);
     btnPlanToday = new QPushButton(viewBtn);
@@ -158,14 +160,7 @@ QWidget *IncentivesViewC::makePlanView()
     goalRow->addWidget(lblNextGoalIncentives);
     goal->addLayout(goalRow);
 
-    auto *captions = new QVBoxLayout;
-    captions->addStretch(1);
-    captions->addWidget(lblTaskT);
-    captions->addSpacing(30);
-    captions->addWidget(lblIncentiveT);
-    captions->addStretch(1);
     auto *targets = new QHBoxLayout;
-    targets->addLayout(captions);
     targets->addWidget(viewTodayTaskIncen, 1);
     auto *offer = new QHBoxLayout;
     offer->addWidget(lblAfter);
@@ -240,6 +235,14 @@ void IncentivesViewC::layoutContent()
     if (progressBar)
         progressBar->setGeometry((viewTodayTaskIncen->width() - m_progressSize.width()) / 2, 0, m_progressSize.width(),
                                  m_progressSize.height());
+    // The captions stand at the left, level with the texts above and below the steps.
+    const QPoint area = viewTodayTaskIncen->pos();
+    lblTaskT->adjustSize();
+    lblIncentiveT->adjustSize();
+    lblTaskT->move(area.x() - 15, area.y() + 10);
+    lblIncentiveT->move(area.x() - 15, area.y() + int(constraintHeightTodayTaskProgress) - lblIncentiveT->height() - 25);
+    lblTaskT->raise();
+    lblIncentiveT->raise();
 }
 
 void IncentivesViewC::setUpTable()
@@ -299,6 +302,7 @@ void IncentivesViewC::styleViews()
     btnPlanToday->setChecked(true);
     kit::View::setBackgroundColor(lblUnderLine, colors::themeColor());
     lblTaskIncentiveBottom->setMinimumHeight(28);
+    lblTaskIncentiveBottom->setContentsMargins(10, 0, 10, 0);
     kit::View::setCornerRadius(lblTaskIncentiveBottom, 14);
     kit::View::setBackgroundColor(lblTaskIncentiveBottom, colors::themeColor());
     lblNoHistory->setText(QStringLiteral("No Incentive targets in this period."));
@@ -338,6 +342,8 @@ void IncentivesViewC::showIncentiveTotal(const QString &amount, bool today)
         lblThisWeekIncentive->setAlignment(Qt::AlignCenter);
     } else if (navigation && navigation->editButton) {
         text.showOn(navigation->editButton);
+        // The bar places the button again, at the size of its new title.
+        navigation->setEditButtonTrailingConstraint(navigation->editButtonTrailingConstraint());
     }
 }
 

@@ -112,8 +112,9 @@ void AttributedText::showOn(QAbstractButton *button) const
         button->installEventFilter(new TitleFitter(label));
     }
     button->setText(QString());
-    label->setGeometry(button->rect());
     showIn(label);
+    button->setMinimumSize(label->sizeHint());
+    label->setGeometry(button->rect());
     label->show();
 }
 

@@ -92,7 +92,8 @@ void navigationBar::layoutContent()
     const int centerY = h - band / 2;
     backButton->setGeometry(8, centerY - 22, 44, 44);
     hamburgerButton->setGeometry(0, centerY - 21, 52, 42);
-    const QSize edit = editButton->sizeHint();
+    // A rich title (two lines, say) asks for its room through the button's minimum size.
+    const QSize edit = editButton->sizeHint().expandedTo(editButton->minimumSize());
     editButton->setGeometry(w - int(m_editTrailing) - edit.width(), centerY - edit.height() / 2, edit.width(),
                             edit.height());
     rightButtonWithImage->setGeometry(w - 52, centerY - 22, 44, 44);

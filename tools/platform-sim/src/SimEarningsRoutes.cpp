@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QLocale>
 #include <QMutex>
 #include <memory>
 #include <cmath>
@@ -38,7 +39,7 @@ QJsonArray dayTasks(const QDate &day)
                                  {"job_type", QString::number(r % 2)},
                                  {"job_status", i == count - 1 && r % 5 == 0 ? 3 : 2},
                                  {"time", QStringLiteral("%1:%2").arg(8 + i * 2, 2, 10, QLatin1Char('0')).arg(r % 60, 2, 10, QLatin1Char('0'))},
-                                 {"date", day.toString(QStringLiteral("yyyy-MM-dd"))},
+                                 {"date", QLocale::c().toString(day, QStringLiteral("ddd, d MMM"))},
                                  {"total", total},
                                  {"duration", QStringLiteral("%1 min").arg(10 + r % 50)},
                                  {"distance", QStringLiteral("%1 km").arg(1 + r % 20)},
@@ -79,7 +80,7 @@ SimReply weeklyReport(const RecordedRequest &r, PlatformSim &)
         hourlyTotal += hourly;
         tasksByDay << tasks;
         report.append(QJsonObject{{"date", day.toString(QStringLiteral("dd"))},
-                                  {"day", day.toString(QStringLiteral("ddd"))},
+                                  {"day", QLocale::c().toString(day, QStringLiteral("ddd"))},
                                   {"day_id", day.dayOfWeek()},
                                   {"total", total},
                                   {"hourly_earnings_data", QJsonObject{{"earnings", hourly},

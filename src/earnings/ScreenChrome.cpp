@@ -1,4 +1,4 @@
-#include "earnings/NavigationBarSetup.h"
+#include "earnings/ScreenChrome.h"
 
 #include "state/Singleton.h"
 #include "util/ViewExtensions.h"
@@ -7,6 +7,7 @@
 
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
+#include "kit/ui/VisualEffectView.h"
 
 namespace drovel {
 
@@ -36,6 +37,13 @@ navigationBar *addEarningsNavigationBar(QWidget *view, NavigationDelegate *deleg
     bar->show();
     bar->raise();
     return bar;
+}
+
+void addDarkBackdrop(QWidget *view)
+{
+    auto *backdrop = new kit::VisualEffectView(kit::VisualEffectView::Style::dark, view);
+    backdrop->setGeometry(view->rect());
+    backdrop->lower();
 }
 
 } // namespace drovel

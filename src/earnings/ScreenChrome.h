@@ -11,4 +11,7 @@ namespace drovel {
 navigationBar *addEarningsNavigationBar(QWidget *view, NavigationDelegate *delegate, const QString &title,
                                         const QFont &titleFont, int height);
 
+// The dark, blurred backdrop the earnings screens' cards stand on, behind everything of the view.
+void addDarkBackdrop(QWidget *view);
+
 } // namespace drovel
