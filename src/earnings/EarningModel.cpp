@@ -6,6 +6,7 @@
 
 #include "kit/ui/Fonts.h"
 
+#include <QHash>
 #include <charconv>
 #include <cmath>
 
@@ -21,6 +22,33 @@ QTextCharFormat style(const QString &face, double size, const QColor &color)
 }
 
 const QColor faded(0, 0, 0, 128);
+
+// Made once: a week of tasks asks for them thousands of times.
+const QTextCharFormat &taskTitleStyle()
+{
+    static const QTextCharFormat format = style(QStringLiteral("Montserrat-SemiBold"), 16, Qt::black);
+    return format;
+}
+const QTextCharFormat &taskDetailStyle()
+{
+    static const QTextCharFormat format = style(QStringLiteral("Montserrat-Regular"), 14, faded);
+    return format;
+}
+const QTextCharFormat &taskRouteStyle()
+{
+    static const QTextCharFormat format = style(QStringLiteral("Montserrat-Medium"), 14, faded);
+    return format;
+}
+
+// The status run of a code, made once per code.
+const StyledText &statusRun(qint64 status)
+{
+    static QHash<qint64, StyledText> runs;
+    auto found = runs.constFind(status);
+    if (found == runs.constEnd())
+        found = runs.insert(status, Singleton::attributedStatusTitle(status, std::nullopt));
+    return *found;
+}
 
 } // namespace
 
@@ -56,17 +84,13 @@ AttributedText EarningModel::totalPayoutTitle(const QString &amount) const
 
 AttributedText EarningModel::taskEarningText(const WEEK_JOBS &job) const
 {
-    AttributedText text(job.time + QStringLiteral(" - ") + job.job_type,
-                        style(QStringLiteral("Montserrat-SemiBold"), 16, Qt::black));
-    const StyledText status = Singleton::attributedStatusTitle(job.job_status, std::nullopt);
-    if (!status.text.isEmpty())
+    AttributedText text(job.time + QStringLiteral(" - ") + job.job_type, taskTitleStyle());
+    if (const StyledText &status = statusRun(job.job_status); !status.text.isEmpty())
         text.append(status);
-    const QTextCharFormat detail = style(QStringLiteral("Montserrat-Regular"), 14, faded);
-    text.append(QStringLiteral("\nID: ") + QString::number(job.job_id), detail);
+    text.append(QStringLiteral("\nID: ") + QString::number(job.job_id), taskDetailStyle());
     if (!job.orderId.isEmpty())
-        text.append(QStringLiteral("\n") + orderIdText() + QStringLiteral(": ") + job.orderId, detail);
-    text.append(QStringLiteral("\n") + job.distance + QStringLiteral(" - ") + job.duration,
-                style(QStringLiteral("Montserrat-Medium"), 14, faded));
+        text.append(QStringLiteral("\n") + orderIdText() + QStringLiteral(": ") + job.orderId, taskDetailStyle());
+    text.append(QStringLiteral("\n") + job.distance + QStringLiteral(" - ") + job.duration, taskRouteStyle());
     return text;
 }
 
