@@ -13,6 +13,7 @@
 #include "kit/core/Clock.h"
 #include "kit/core/Device.h"
 #include "kit/core/Reachability.h"
+#include "kit/ui/AlertController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -292,6 +293,36 @@ TEST_F(WeeklyEarnings, FailuresEndTheSpinnerAndGiveTheBarsBack)
     EXPECT_EQ(messages.size(), before);
     EXPECT_EQ(screen->weekStartDateStr, "2026-12-14");
     EXPECT_FALSE(screen->weekReport.isEmpty());
+}
+
+// Each reply the request layer lets through ends in its own branch: 210 and a reply without data
+// change nothing, a reply of no status is a failure, an ended session asks to sign in again.
+TEST_F(WeeklyEarnings, EveryReplyShapeHasItsBranch)
+{
+    ASSERT_TRUE(open());
+    const QString total = screen->weekTotal;
+    struct Case {
+        QJsonObject reply;
+        bool message;
+    };
+    for (const Case &c : QList<Case>{{{{"status", 210}, {"message", "later"}}, false},
+                                     {{{"status", 200}, {"data", QJsonArray{}}}, false},
+                                     {{{"status", "200"}, {"data", QJsonObject{{"week_total", 1}}}}, true},
+                                     {{}, true},
+                                     {{{"status", 200}, {"data", QJsonObject{{"offset", "2.5"}}}}, false}}) {
+        sim.setReply(path, sim::SimReply::json(c.reply));
+        const int shown = int(messages.size());
+        const int sent = int(sim.requests(path).size());
+        screen->showNextWeek();
+        answered(sent + 1);
+        EXPECT_EQ(messages.size() > shown, c.message) << QJsonDocument(c.reply).toJson().constData();
+        EXPECT_TRUE(screen->weekTotal.isEmpty() || screen->weekTotal == total);
+    }
+    sim.clearReply(path);
+    sim.revokeToken(sim::PlatformSim::defaultAccessToken);
+    screen->showNextWeek();
+    ASSERT_TRUE(settle([&] { return qobject_cast<kit::AlertController *>(screen->presentedViewController()) ||
+                                    qobject_cast<kit::AlertController *>(nav->presentedViewController()); }));
 }
 
 TEST_F(WeeklyEarnings, ATaskRowOpensItsDetail)
