@@ -675,6 +675,14 @@ void DemoHost::tour(std::function<void()> then)
                   },
                   pop, [this] { nextStop(); });
         },
+        [=, this] {
+            visit(QStringLiteral("capacity"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->openCapacityManagement();
+                  },
+                  pop, [this] { nextStop(); });
+        },
         // A task just completed: its summary over the home, the customer given one star.
         [=, this] {
             visit(QStringLiteral("task-completed-summary"),

@@ -1,7 +1,7 @@
 #include "earnings/CompletedTaskEarningController.h"
 
 #include "earnings/EarningDetailController.h"
-#include "earnings/ScreenChrome.h"
+#include "widgets/ScreenChrome.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -171,8 +171,8 @@ bool CompletedTaskEarningController::eventFilter(QObject *watched, QEvent *event
 
 void CompletedTaskEarningController::setUpNavigationBar()
 {
-    navigation = addEarningsNavigationBar(view(), this, jobId, kit::Fonts::font(QStringLiteral("Montserrat-Regular"), 14),
-                                          int(constants::safeAreaTopInset() + 70));
+    navigation = addTitledNavigationBar(view(), this, jobId, kit::Fonts::font(QStringLiteral("Montserrat-Regular"), 14),
+                                        int(constants::safeAreaTopInset() + 70));
 }
 
 void CompletedTaskEarningController::setUpRatingView()

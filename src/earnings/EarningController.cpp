@@ -4,7 +4,7 @@
 #include "earnings/EarningCell.h"
 #include "earnings/EarningDetailController.h"
 #include "earnings/WeeklyReportReply.h"
-#include "earnings/ScreenChrome.h"
+#include "widgets/ScreenChrome.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -188,9 +188,9 @@ void EarningController::setUpTableFooter()
 
 void EarningController::setUpNavigationBar()
 {
-    navigation = addEarningsNavigationBar(view(), this, earningsCapsText(),
-                                          kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)),
-                                          int(constants::safeAreaTopInset() + 70));
+    navigation = addTitledNavigationBar(view(), this, earningsCapsText(),
+                                        kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)),
+                                        int(constants::safeAreaTopInset() + 70));
 }
 
 void EarningController::backAction()

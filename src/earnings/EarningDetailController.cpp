@@ -1,7 +1,7 @@
 #include "earnings/EarningDetailController.h"
 
 #include "earnings/EarningCell.h"
-#include "earnings/ScreenChrome.h"
+#include "widgets/ScreenChrome.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -102,9 +102,9 @@ QString EarningDetailController::titleText() const
 
 void EarningDetailController::setUpNavigationBar()
 {
-    navigation = addEarningsNavigationBar(view(), this, titleText(),
-                                          kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)),
-                                          int(constants::navigationBarHeight()));
+    navigation = addTitledNavigationBar(view(), this, titleText(),
+                                        kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)),
+                                        int(constants::navigationBarHeight()));
 }
 
 void EarningDetailController::backAction()

@@ -2,7 +2,7 @@
 
 #include "earnings/IncentiveHistoryCell.h"
 #include "earnings/IncentiveReport.h"
-#include "earnings/ScreenChrome.h"
+#include "widgets/ScreenChrome.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -274,8 +274,8 @@ void IncentivesViewC::setUpDateHeader()
 
 void IncentivesViewC::setUpNavigationBar()
 {
-    navigation = addEarningsNavigationBar(view(), this, incentivesText().toUpper(),
-                                          scaled(QStringLiteral("Montserrat-Regular"), 14), int(constants::navigationBarHeight()));
+    navigation = addTitledNavigationBar(view(), this, incentivesText().toUpper(),
+                                        scaled(QStringLiteral("Montserrat-Regular"), 14), int(constants::navigationBarHeight()));
     if (!navigation)
         return;
     if (navigation->editButton)

@@ -2,6 +2,7 @@
 #include "entry/Scenes.h"
 
 #include "attachments/Scenes.h"
+#include "availability/Scenes.h"
 #include "create/Scenes.h"
 #include "detail/Scenes.h"
 #include "earnings/Scenes.h"
@@ -37,6 +38,7 @@ void registerAllScenes()
         lists::registerFilterScenes();
         home::registerScenes();
         earnings::registerScenes();
+        availability::registerScenes();
         profile::registerScenes();
         entry::registerScenes();
     });

@@ -93,6 +93,9 @@ void clearUserSession(SessionEnd end)
     state.selectedDeliveryJobDetails.reset();
     state.fleetDetails.reset();
     state.isShowPoolTaskSortOption = false;
+    // The next agent on the device must not see this one's week or capacity.
+    state.availabilityData.clear();
+    state.capacityDataModel.reset();
 
     // 5: the session's keys and secrets.
     for (const QString &key : {keys::accessToken, keys::batteryLog, keys::silentType, keys::fleetID})

@@ -168,7 +168,8 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
     for (Route &route : faceCompareRoutes(*this))
         addRoute(std::move(route));
     for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, createRoutes,
-                               notificationRoutes, dutyRoutes, historyRoutes, earningsRoutes})
+                               notificationRoutes, dutyRoutes, historyRoutes, earningsRoutes,
+                               availabilityRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
     for (Route &route : menuRoutes(*this))

@@ -158,5 +158,6 @@ QList<PlatformSim::Route> createRoutes(const PlatformSim &sim);
 QList<PlatformSim::Route> historyRoutes(const PlatformSim &sim);
 // The agent's weekly earnings.
 QList<PlatformSim::Route> earningsRoutes(const PlatformSim &sim);
+QList<PlatformSim::Route> availabilityRoutes(const PlatformSim &sim);
 
 } // namespace drovel::sim

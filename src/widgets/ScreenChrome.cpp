@@ -1,4 +1,4 @@
-#include "earnings/ScreenChrome.h"
+#include "widgets/ScreenChrome.h"
 
 #include "state/Singleton.h"
 #include "util/ViewExtensions.h"
@@ -11,8 +11,8 @@
 
 namespace drovel {
 
-navigationBar *addEarningsNavigationBar(QWidget *view, NavigationDelegate *delegate, const QString &title,
-                                        const QFont &titleFont, int height)
+navigationBar *addTitledNavigationBar(QWidget *view, NavigationDelegate *delegate, const QString &title,
+                                      const QFont &titleFont, int height)
 {
     auto *bar = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
     if (!bar)
