@@ -59,6 +59,21 @@ QList<AvailabilityDayPtr> AvailabilityDay::listFromJson(const QJsonValue &days)
     return list;
 }
 
+std::optional<AvailabilityWeekReply> AvailabilityWeekReply::read(const QJsonObject &reply)
+{
+    const std::optional<QJsonObject> data = json::object(reply, QStringLiteral("data"));
+    if (!data)
+        return std::nullopt;
+    AvailabilityWeekReply week;
+    week.days = AvailabilityDay::listFromJson(data->value(QStringLiteral("days")));
+    const QJsonValue limit = data->value(QStringLiteral("availability_days_limit"));
+    if (limit.isDouble() || limit.isString())
+        week.dayLimit = capacityValue(limit);
+    week.editStatus = json::wholeNumber(*data, QStringLiteral("fleet_calendar__edit_status"));
+    week.viewStatus = json::wholeNumber(*data, QStringLiteral("fleet_calendar__view_status"));
+    return week;
+}
+
 std::shared_ptr<CapacityModel> CapacityModel::initWithJSON(const QJsonObject &json)
 {
     auto model = std::make_shared<CapacityModel>();

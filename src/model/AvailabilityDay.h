@@ -39,6 +39,18 @@ public:
 };
 using AvailabilityDayPtr = std::shared_ptr<AvailabilityDay>;
 
+// What a week reply's "data" holds: the days in order, the number of days the grid shows (a number
+// cut to its whole part, or a text of a whole number) and the calendar rights the platform sent.
+struct AvailabilityWeekReply {
+    // Absent unless "data" is an object.
+    static std::optional<AvailabilityWeekReply> read(const QJsonObject &reply);
+
+    QList<AvailabilityDayPtr> days;
+    std::optional<qint64> dayLimit;
+    std::optional<qint64> editStatus;
+    std::optional<qint64> viewStatus;
+};
+
 // The agent's capacity: what is still free and the total. A value is absent unless it is a number
 // (cut towards zero, true as 1) or a text holding only a base-10 whole number.
 class CapacityModel {
