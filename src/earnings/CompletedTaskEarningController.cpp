@@ -1,25 +1,23 @@
 #include "earnings/CompletedTaskEarningController.h"
 
 #include "earnings/EarningDetailController.h"
-#include "widgets/ScreenChrome.h"
+#include "earnings/EarningsAlerts.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/AttributedText.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
-#include "kit/core/NotificationCenter.h"
-#include "kit/ui/AlertController.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
@@ -370,16 +368,7 @@ void CompletedTaskEarningController::handleAddRatingsReply(bool success, const Q
 
 void CompletedTaskEarningController::showAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    QPointer<CompletedTaskEarningController> self(this);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-        kit::Dispatch::main([self] {
-            if (self)
-                kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
-            Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
-        });
-    }));
-    present(alert, true);
+    presentSessionEndedAlert(this, message);
 }
 
 void CompletedTaskEarningController::showDetail(bool earnings)

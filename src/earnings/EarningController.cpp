@@ -3,27 +3,25 @@
 #include "earnings/BarGraphCell.h"
 #include "earnings/EarningCell.h"
 #include "earnings/EarningDetailController.h"
+#include "earnings/EarningsAlerts.h"
 #include "earnings/WeeklyReportReply.h"
-#include "widgets/ScreenChrome.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "widgets/LoadingTaskView.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
-#include "kit/core/NotificationCenter.h"
-#include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Nib.h"
@@ -374,16 +372,7 @@ void EarningController::replyEnded()
 
 void EarningController::showSessionExpiredAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    QPointer<EarningController> self(this);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-        kit::Dispatch::main([self] {
-            Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
-            if (self)
-                kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
-        });
-    }));
-    present(alert, true);
+    presentSessionEndedAlert(this, message);
 }
 
 void EarningController::updateNoDataView()
@@ -405,12 +394,7 @@ QWidget *EarningController::makeNoDataView(const QRect &frame)
 {
     auto *holder = new QWidget;
     holder->resize(frame.size());
-    auto *label = new QLabel(noDataFoundRunText(), holder);
-    label->setObjectName(QStringLiteral("noDataLabel"));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
-    kit::View::setTextColor(label, Qt::darkGray);
+    QLabel *label = makeNoDataLabel(holder);
     // Below the header when there is one: the background does not scroll, the label sits under it.
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, frame.top(), 0, 0);

@@ -1,25 +1,23 @@
 #include "earnings/EarningDetailController.h"
 
 #include "earnings/EarningCell.h"
-#include "widgets/ScreenChrome.h"
+#include "earnings/EarningsAlerts.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/LoadingTaskView.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
-#include "kit/core/NotificationCenter.h"
-#include "kit/ui/AlertController.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Nib.h"
@@ -183,28 +181,14 @@ QWidget *EarningDetailController::makeNoDataView(const QRect &frame)
 {
     auto *holder = new QWidget;
     holder->resize(frame.size());
-    auto *label = new QLabel(noDataFoundRunText(), holder);
-    label->setObjectName(QStringLiteral("noDataLabel"));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
-    kit::View::setTextColor(label, Qt::darkGray);
+    QLabel *label = makeNoDataLabel(holder);
     label->setGeometry(0, int(frame.height() / 2 - constants::navigationBarHeight()), frame.width(), 60);
     return holder;
 }
 
 void EarningDetailController::showSessionExpiredAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    QPointer<EarningDetailController> self(this);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-        kit::Dispatch::main([self] {
-            Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
-            if (self)
-                kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
-        });
-    }));
-    present(alert, true);
+    presentSessionEndedAlert(this, message);
 }
 
 int EarningDetailController::numberOfRows(kit::TableView &, int section)

@@ -2,7 +2,6 @@
 
 #include "earnings/IncentiveHistoryCell.h"
 #include "earnings/IncentiveReport.h"
-#include "widgets/ScreenChrome.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -15,6 +14,7 @@
 #include "util/ViewExtensions.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/AttributedText.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
