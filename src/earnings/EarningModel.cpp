@@ -84,12 +84,16 @@ AttributedText EarningModel::totalPayoutTitle(const QString &amount) const
 
 AttributedText EarningModel::taskEarningText(const WEEK_JOBS &job) const
 {
-    AttributedText text(job.time + QStringLiteral(" - ") + job.job_type, taskTitleStyle());
+    AttributedText text;
+    text.reserve(4);
+    text.append(job.time + QStringLiteral(" - ") + job.job_type, taskTitleStyle());
     if (const StyledText &status = statusRun(job.job_status); !status.text.isEmpty())
         text.append(status);
-    text.append(QStringLiteral("\nID: ") + QString::number(job.job_id), taskDetailStyle());
+    // The id and order lines share one style: one run, built at once.
+    QString detail = QStringLiteral("\nID: ") + QString::number(job.job_id);
     if (!job.orderId.isEmpty())
-        text.append(QStringLiteral("\n") + orderIdText() + QStringLiteral(": ") + job.orderId, taskDetailStyle());
+        detail += QStringLiteral("\n") + orderIdText() + QStringLiteral(": ") + job.orderId;
+    text.append(detail, taskDetailStyle());
     text.append(QStringLiteral("\n") + job.distance + QStringLiteral(" - ") + job.duration, taskRouteStyle());
     return text;
 }

@@ -20,6 +20,8 @@ public:
     void append(const AttributedText &other);
 
     const QList<StyledText> &runs() const { return m_runs; }
+    // Room for this many runs, for texts built in bulk.
+    void reserve(qsizetype runs) { m_runs.reserve(runs); }
     // The plain characters, runs joined.
     QString string() const;
     bool isEmpty() const { return m_runs.isEmpty(); }
