@@ -2,6 +2,7 @@
 
 #include "state/Constants.h"
 #include "state/Singleton.h"
+#include "util/Texts.h"
 
 #include "kit/ui/ImageView.h"
 #include "kit/ui/View.h"
@@ -46,7 +47,7 @@ EarningHeaderView::EarningHeaderView(QWidget *parent) : QWidget(parent)
     leftButton->setIcon(QIcon(QPixmap::fromImage(session.imageFromBundle(QStringLiteral("left_arrow_dark")))));
     rightButton->setIcon(QIcon(QPixmap::fromImage(session.imageFromBundle(QStringLiteral("right_arrow_dark")))));
     btnTaskEarning->setText(QStringLiteral("TASK EARNINGS"));
-    btnHourlyEarning->setText(QStringLiteral("HOURLY EARNINGS"));
+    btnHourlyEarning->setText(hourlyEarningsCapText());
 }
 
 void EarningHeaderView::tapHourlyEarning()

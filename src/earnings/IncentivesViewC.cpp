@@ -295,7 +295,6 @@ void IncentivesViewC::styleViews()
     btnHistory->setText(historyText());
     btnPlanToday->setText(planTodayText());
     for (QPushButton *tab : {btnHistory.data(), btnPlanToday.data()}) {
-        tab->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), 16));
         tab->setStyleSheet(QStringLiteral("QPushButton { color: grey; border: none; } QPushButton:checked { color: black; }"));
     }
     btnHistory->setChecked(false);
