@@ -258,7 +258,9 @@ void IncentivesViewC::setUpTable()
     tblIncentives->setDelegate(this);
     tblIncentives->registerCell(QStringLiteral("IncentiveHistoryCell"), [] { return new IncentiveHistoryCell; });
     tblIncentives->automaticRowHeights = true;
-    tblIncentives->setTableFooterView(new QWidget);
+    // The list keeps the footer for good; a period with rows folds it to nothing.
+    tblIncentives->setTableFooterView(viewFooter);
+    showNoHistoryFooter(false);
     kit::View::setBackgroundColor(tblIncentives, Qt::white);
 }
 
@@ -522,7 +524,7 @@ void IncentivesViewC::replyWithoutData()
     // The history of an earlier period must not stand under this one.
     arrWeeklyReport.clear();
     tblIncentives->reloadData();
-    tblIncentives->setTableFooterView(viewFooter);
+    showNoHistoryFooter(true);
     showIncentiveTotal(QStringLiteral("0"), false);
     showIncentiveTotal(QStringLiteral("0"), true);
     if (btnHistory->isChecked()) {
@@ -533,6 +535,14 @@ void IncentivesViewC::replyWithoutData()
         viewNoPlan->show();
         viewNoPlan->raise();
     }
+}
+
+void IncentivesViewC::showNoHistoryFooter(bool shown)
+{
+    viewFooter->setFixedHeight(shown ? 60 : 0);
+    lblNoHistory->setVisible(shown);
+    // The same footer again: the list lays its rows out for the new height.
+    tblIncentives->setTableFooterView(viewFooter);
 }
 
 void IncentivesViewC::handleIncentiveReport(bool success, const QJsonObject &reply)
@@ -562,10 +572,10 @@ void IncentivesViewC::handleIncentiveReport(bool success, const QJsonObject &rep
     if (report->weeklyReport) {
         arrWeeklyReport = *report->weeklyReport;
         showIncentiveTotal(QString::number(report->periodTotal), false);
-        tblIncentives->setTableFooterView(new QWidget);
+        showNoHistoryFooter(false);
     } else {
         showIncentiveTotal(QStringLiteral("0"), false);
-        tblIncentives->setTableFooterView(viewFooter);
+        showNoHistoryFooter(true);
     }
     if (report->hasPlan) {
         arrBulkTaskTarget.clear();

@@ -121,6 +121,8 @@ protected:
 private:
     void writePeriod(const QString &separator);
     void replyWithoutData();
+    // The "No Incentive targets" footer, or a footer of no height.
+    void showNoHistoryFooter(bool shown);
     void moveUnderline(QPushButton *button);
     QWidget *makePlanView();
     QWidget *makeHeaderView();

@@ -26,7 +26,7 @@ protected:
         summary->setProperty("jobId", QStringLiteral("4411"));
         summary->setProperty("totalDistance", QStringLiteral("3 km"));
         summary->setProperty("totalDuration", QStringLiteral("12 min"));
-        summary->setProperty("dismissCallback", QVariant::fromValue(std::function<void(bool)>([this](bool flag) { answers << flag; })));
+        summary->setProperty("dismissCallback", QVariant::fromValue(std::function<void(bool)>([this](bool flag) { answers.push_back(flag); })));
         if (fill)
             fill(*summary);
         nav->present(summary, false);
@@ -36,7 +36,7 @@ protected:
     bool closed() const { return !nav->presentedViewController(); }
 
     QPointer<CompletedTaskEarningController> summary;
-    QList<bool> answers;
+    std::vector<bool> answers;
 };
 
 TEST_F(CompletedSummary, AFreshCompletionAsksForARatingAndSendsIt)
@@ -57,7 +57,7 @@ TEST_F(CompletedSummary, AFreshCompletionAsksForARatingAndSendsIt)
     EXPECT_EQ(body.value("comment").toString(), "");
     EXPECT_EQ(body.value("job_id").toString(), "4411");
     EXPECT_EQ(messages.last(), "Thank you for rating");
-    EXPECT_EQ(answers, QList<bool>{false});
+    EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST_F(CompletedSummary, ContinueDecisions)
@@ -65,7 +65,7 @@ TEST_F(CompletedSummary, ContinueDecisions)
     struct Case {
         bool merchant, completed, rating;
         bool closes;
-        QList<bool> answers;
+        std::vector<bool> answers;
     };
     for (const Case &c : QList<Case>{{true, false, true, true, {false}},
                                      {true, true, true, true, {}},
@@ -104,7 +104,7 @@ TEST_F(CompletedSummary, RatingFailuresKeepTheScreen)
     pause(200);
     EXPECT_EQ(messages.size(), shown);
     EXPECT_FALSE(closed());
-    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_TRUE(answers.empty());
 }
 
 TEST_F(CompletedSummary, BackAnswersByTaskAndSetting)
@@ -116,7 +116,7 @@ TEST_F(CompletedSummary, BackAnswersByTaskAndSetting)
     present();
     summary->backAction();
     EXPECT_FALSE(Singleton::shared().isTaxiTask);
-    EXPECT_EQ(answers, QList<bool>{false});
+    EXPECT_EQ(answers, std::vector<bool>{false});
     ASSERT_TRUE(settle([&] { return closed(); }));
 
     task->vertical = 0;
@@ -125,7 +125,7 @@ TEST_F(CompletedSummary, BackAnswersByTaskAndSetting)
     answers.clear();
     present();
     summary->backAction();
-    EXPECT_EQ(answers, QList<bool>{true});
+    EXPECT_EQ(answers, std::vector<bool>{true});
     ASSERT_TRUE(settle([&] { return closed(); }));
 
     agent->activeTasks = 0;
@@ -133,7 +133,7 @@ TEST_F(CompletedSummary, BackAnswersByTaskAndSetting)
     present();
     summary->backAction();
     ASSERT_TRUE(settle([&] { return closed(); }));
-    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_TRUE(answers.empty());
 }
 
 TEST_F(CompletedSummary, SectionsTextsAndBreakdowns)

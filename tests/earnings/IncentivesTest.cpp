@@ -207,6 +207,8 @@ TEST_F(IncentivesScreen, RepliesWithoutCurrencyDataOrTargets)
     EXPECT_TRUE(screen->arrWeeklyReport.isEmpty());
     EXPECT_FALSE(screen->viewNoPlan->isHidden());
     EXPECT_EQ(screen->tblIncentives->tableFooterView(), screen->viewFooter.data());
+    EXPECT_EQ(screen->viewFooter->height(), 60);
+    EXPECT_FALSE(screen->lblNoHistory->isHidden());
 
     // A refused request shows its message; 210 only hides the overlay.
     sim.setReply(path, sim::SimReply::json({{"status", 400}, {"message", "No plan here"}}));
