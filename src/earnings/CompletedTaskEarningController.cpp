@@ -88,6 +88,7 @@ QWidget *CompletedTaskEarningController::loadView()
     ratingView->setMinimumHeight(50);
     // The stars are laid out for the view's width, so again whenever it changes.
     ratingView->installEventFilter(this);
+    m_watchedStars = ratingView;
     continueButton = new QPushButton(backround);
     continueButton->setMinimumHeight(48);
     connect(continueButton, &QPushButton::clicked, this, [this] { continueAction(); });
@@ -160,7 +161,7 @@ void CompletedTaskEarningController::layoutContent()
 bool CompletedTaskEarningController::eventFilter(QObject *watched, QEvent *event)
 {
     // A narrower width drops stars for good; the summary always offers five.
-    if (watched == ratingView && event->type() == QEvent::Resize && ratingView->width() > 0) {
+    if (event->type() == QEvent::Resize && watched == m_watchedStars && ratingView && ratingView->width() > 0) {
         ratingView->totalStars = 5;
         ratingView->configure();
     }

@@ -111,6 +111,9 @@ protected:
 private:
     void setUpNavigationBar();
     void showDetail(bool earnings);
+    // The star view the summary listens to for its width; compared by address only, so it is safe
+    // to meet while the view is being destroyed.
+    const QObject *m_watchedStars = nullptr;
     // Closes the summary, then hands the opener its answer.
     void closeThenCall(bool animated, std::optional<bool> answer);
 };

@@ -93,7 +93,8 @@ void EarningCell::configureTimeline(const kit::IndexPath &path, int rowsInSectio
 
 bool EarningCell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == secondLine && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    // The kind first: a label being destroyed must not be looked at as a label.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == secondLine)
         placeTimeline();
     return QWidget::eventFilter(watched, event);
 }
