@@ -1,5 +1,7 @@
 #include "DemoHost.h"
 
+#include <QTimer>
+
 #include "attachments/ImageCaptionViewController.h"
 #include "attachments/ImagesPreview.h"
 #include "attachments/SignatureView.h"
@@ -11,6 +13,10 @@
 #include "detail/InvoiceModel.h"
 #include "detail/JobDetailView.h"
 #include "detail/TaskEditDropDownViewController.h"
+#include "availability/AvailabilityController.h"
+#include "availability/EditScheduleController.h"
+#include "availability/ScheduleEditorViews.h"
+#include "widgets/CellButton.h"
 #include "earnings/CompletedTaskEarningController.h"
 #include "earnings/EarningController.h"
 #include "earnings/IncentivesViewC.h"
@@ -682,6 +688,59 @@ void DemoHost::tour(std::function<void()> then)
                           screen->openCapacityManagement();
                   },
                   pop, [this] { nextStop(); });
+        },
+        // Availability: the week grid, a day's schedule with one slot changed, and its copy sheet
+        // with two days picked.
+        [=, this] {
+            visit(QStringLiteral("availability"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->openAvailability();
+                  },
+                  nothing, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("schedule-editor"),
+                  [this, navigation] {
+                      auto *week = qobject_cast<drovel::AvailabilityController *>(navigation->topViewController());
+                      if (!week || !week->availabilityView) {
+                          m_failures << QStringLiteral("the availability grid");
+                          return;
+                      }
+                      week->openEditSchedule(week->model.displayDateAddingDays(1), true, 1);
+                      // Once it has appeared: the morning in view and one slot marked unavailable.
+                      QTimer::singleShot(1200, navigation, [navigation] {
+                          if (auto *editor = qobject_cast<drovel::EditScheduleController *>(navigation->topViewController())) {
+                              // As the agent's drag: the time column follows.
+                              editor->scrollViewWillBeginDragging(editor->availabilityCollectionView);
+                              editor->availabilityCollectionView->scrollToItem({0, 28}, kit::ItemListView::ScrollPosition::top);
+                              editor->didSelectItem(*editor->availabilityCollectionView, {0, 30});
+                          }
+                      });
+                  },
+                  nothing,
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            auto editor = [navigation] { return qobject_cast<drovel::EditScheduleController *>(navigation->topViewController()); };
+            visit(QStringLiteral("schedule-copy-sheet"),
+                  [editor] {
+                      auto *screen = editor();
+                      if (!screen || !screen->copyRepeatView)
+                          return;
+                      screen->arrowButtonTapped();
+                      for (const kit::IndexPath path : {kit::IndexPath{0, 1}, kit::IndexPath{1, 0}})
+                          if (auto *cell = qobject_cast<drovel::CopyRepeatCell *>(
+                                  screen->copyRepeatView->copyCollectionView->cellForItem(path)))
+                              screen->checkAction(cell->checkbox);
+                  },
+                  [editor, navigation] {
+                      if (auto *screen = editor())
+                          screen->copyRepeatCloseTapped();
+                      navigation->popViewController(false);
+                      navigation->popViewController(false);
+                  },
+                  [this] { nextStop(); });
         },
         // A task just completed: its summary over the home, the customer given one star.
         [=, this] {

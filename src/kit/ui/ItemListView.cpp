@@ -357,7 +357,18 @@ QRect ItemListView::visibleRect() const
 {
     if (m_horizontal)
         return QRect(QPoint(horizontalScrollBar()->value(), 0), size());
+    if (m_columnsWidth >= 0)
+        return QRect(m_columnsLeft, verticalScrollBar()->value(), m_columnsWidth, height());
     return QRect(QPoint(0, verticalScrollBar()->value()), size());
+}
+
+void ItemListView::setVisibleColumns(int left, int width)
+{
+    if (left == m_columnsLeft && width == m_columnsWidth)
+        return;
+    m_columnsLeft = left;
+    m_columnsWidth = width;
+    showVisibleCells();
 }
 
 QList<IndexPath> ItemListView::pathsIn(const QRect &area) const
@@ -379,6 +390,8 @@ QList<IndexPath> ItemListView::pathsIn(const QRect &area) const
             const QRect &rect = section.rects[r];
             if (rect.top() > area.bottom())
                 break;
+            if (m_columnsWidth >= 0 && (rect.left() > area.right() || rect.right() < area.left()))
+                continue;
             // By rows alone: a row of no height still has a cell while its place is in view.
             if (rect.top() + std::max(rect.height(), 1) > area.top())
                 paths.append({s, r});

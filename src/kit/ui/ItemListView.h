@@ -88,6 +88,9 @@ public:
     // All items in one line that scrolls sideways (an attachment strip); no headers or footers. Set before the first reload.
     void setScrollsHorizontally(bool horizontal);
     bool scrollsHorizontally() const { return m_horizontal; }
+    // For a vertical list inside a view that moves it sideways: only the columns from left, width
+    // wide, are in view, so only they get cells. A negative width puts every column in view.
+    void setVisibleColumns(int left, int width);
     std::optional<IndexPath> selectedIndexPath() const { return m_selected; }
     // Selects without telling the delegate, as a program selection does.
     void selectItem(const IndexPath &path, ScrollPosition position = ScrollPosition::none);
@@ -170,6 +173,8 @@ private:
     std::optional<IndexPath> m_selected;
     bool m_allowsSelection = true;
     bool m_horizontal = false;
+    int m_columnsLeft = 0;
+    int m_columnsWidth = -1;
     QPointer<RefreshControl> m_refresh;
     PanGestureRecognizer *m_pull = nullptr;
 };
