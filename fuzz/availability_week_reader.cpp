@@ -1,10 +1,12 @@
-// Arbitrary bytes as the platform's week availability or capacity reply. Judged by the request
-// layer, then read as the week screen and the capacity card read them, and every dot of the grid
-// asked for its slot. Nothing may crash.
+// Arbitrary bytes as the platform's week availability, capacity or month task counts reply. Judged
+// by the request layer, then read as the week screen, the capacity card and the task calendar read
+// them, and every dot of the grid asked for its slot. Nothing may crash.
 #include "FuzzEnvironment.h"
 
 #include "availability/AvailabilityModel.h"
 #include "model/AvailabilityDay.h"
+#include "model/MonthTasksList.h"
+#include "util/AuxillaryDates.h"
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
 
@@ -28,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QJsonValue &element : judged.value(QStringLiteral("data")).toArray())
             if (element.isObject())
                 (void)drovel::CapacityModel::initWithJSON(element.toObject());
+        const QList<drovel::MonthTasksListPtr> month = drovel::monthTasksFromReply(judged);
+        for (const QString &day : drovel::Auxillary::taskDaysOfMonth(month))
+            if (day.toInt() < 1 || day.toInt() > 31)
+                __builtin_trap(); // a task day is a day of a month
         const std::optional<drovel::AvailabilityWeekReply> week = drovel::AvailabilityWeekReply::read(judged);
         if (!week)
             return;

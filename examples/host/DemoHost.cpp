@@ -742,6 +742,15 @@ void DemoHost::tour(std::function<void()> then)
                   },
                   [this] { nextStop(); });
         },
+        // The home's calendar button: the month of the day shown, with its task counts.
+        [=, this] {
+            visit(QStringLiteral("calendar"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->gotoCalendar();
+                  },
+                  dismiss, [this] { nextStop(); });
+        },
         // A task just completed: its summary over the home, the customer given one star.
         [=, this] {
             visit(QStringLiteral("task-completed-summary"),

@@ -207,10 +207,11 @@ void EditScheduleController::placeBottomBars()
     const int width = view()->width();
     const int height = view()->height();
     const int inset = int(bottomInset());
+    // The bars rise by their translations; their frames stay put.
     if (arrowBottomView)
-        arrowBottomView->setGeometry(0, height - 50 - inset, width, 50);
+        kit::View::setFrame(arrowBottomView, QRect(0, height - 50 - inset, width, 50));
     if (saveCancelButton)
-        saveCancelButton->setGeometry(0, height - inset, width, int(saveBarHeight));
+        kit::View::setFrame(saveCancelButton, QRect(0, height - inset, width, int(saveBarHeight)));
 }
 
 void EditScheduleController::setUpNavigationBar()

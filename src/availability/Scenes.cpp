@@ -3,6 +3,8 @@
 #include "availability/AvailabilityCells.h"
 #include "availability/AvailabilityController.h"
 #include "availability/AvailabilityView.h"
+#include "availability/CalendarCells.h"
+#include "availability/CalendarViewController.h"
 #include "availability/CapactiyManagementViewController.h"
 #include "availability/EditScheduleController.h"
 #include "availability/ReloadView.h"
@@ -19,6 +21,9 @@ void registerScenes()
     kit::Storyboard::registerScene<AvailabilityController>(home, AvailabilityController::identifier);
     kit::Storyboard::registerScene<EditScheduleController>(home, EditScheduleController::identifier);
     kit::Storyboard::registerScene<CapactiyManagementViewController>(home, CapactiyManagementViewController::identifier);
+    kit::Storyboard::registerScene<CalendarViewController>(home, CalendarViewController::identifier);
+    kit::Nib::registerNib<CalendarCollectionViewCell>(QStringLiteral("CalendarCollectionViewCell"));
+    kit::Nib::registerNib<TodayButton>(QStringLiteral("TodayButton"));
     kit::Nib::registerNib<AvailabilityView>(QStringLiteral("AvailabilityView"));
     kit::Nib::registerNib<ReloadView>(QStringLiteral("ReloadView"));
     kit::Nib::registerNib<DayCollectionCell>(QStringLiteral("DayCollectionCell"));

@@ -382,7 +382,7 @@ void CopyRepeatView::layoutPopup()
 {
     const int width = std::max(0, int(this->width() - popupLeading - popupTrailing));
     const int height = int(popupHeightConstraint);
-    popupView->setGeometry(int(popupLeading), std::max(0, this->height() - height - 20), width, height);
+    kit::View::setFrame(popupView, QRect(int(popupLeading), std::max(0, this->height() - height - 20), width, height));
     const int inner = std::max(0, width - 40);
     repeatLabel->setGeometry(20, 16, inner, 24);
     closeButton->setGeometry(width - 44, 8, 36, 36);

@@ -37,6 +37,8 @@ inline const QString viewTravelSummary = QStringLiteral("viewTravelSummary");
 inline const QString pushOfMurmoCountUpdate = QStringLiteral("pushOfMurmoCountUpdate");
 inline const QString stopAudio = QStringLiteral("stopAudio");
 inline const QString filterForAgentWallet = QStringLiteral("filterForAgentWallet");
+// The calendar chose the wallet's day (NetworkingHelper::currentDateForWallet holds it).
+inline const QString dateSelectedForAgentWallet = QStringLiteral("dateSelectedForAgentWallet");
 inline const QString reloadTaskTableForImageSection = QStringLiteral("reloadTaskTableForImageSection");
 // The detail screen rebuilds its bar, controls and sheet for the selected task.
 inline const QString reloadDetailTable = QStringLiteral("reloadDetailTable");

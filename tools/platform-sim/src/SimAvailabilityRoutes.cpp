@@ -164,7 +164,27 @@ QList<PlatformSim::Route> availabilityRoutes(const PlatformSim &)
         const QJsonArray data{QJsonObject{{"total_capacity", 40}, {"available_capacity", 12}}};
         return SimReply::json({{"status", 200}, {"message", QStringLiteral("Success")}, {"data", data}});
     };
+    // The month's task counts: most days have a few tasks, some none; the counts follow the date.
+    const PlatformSim::Handler monthTasks = [](const RecordedRequest &r, PlatformSim &) {
+        bool monthOk = false, yearOk = false;
+        const int month = r.parameters.value(QStringLiteral("month")).toString().toInt(&monthOk);
+        const int year = r.parameters.value(QStringLiteral("year")).toString().toInt(&yearOk);
+        const QDate first(year, month, 1);
+        if (!monthOk || !yearOk || !first.isValid())
+            return refused(QStringLiteral("Invalid month"));
+        QJsonArray data;
+        for (int day = 1; day <= first.daysInMonth(); ++day) {
+            const QDate date(year, month, day);
+            const quint32 seed = quint32(date.toJulianDay()) * 2654435761U >> 16;
+            const int total = seed % 4 == 0 ? 0 : int(seed % 6) + 1;
+            const int done = total ? int((seed >> 4) % (total + 1)) : 0;
+            data.append(QJsonObject{{"date", date.toString(Qt::ISODate)}, {"total_tasks", total},
+                                    {"completed_tasks", done}, {"incomplete_tasks", total - done}});
+        }
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Success")}, {"data", data}});
+    };
     return {
+        {QStringLiteral("view_tasks"), QStringLiteral("POST"), {QStringLiteral("month"), QStringLiteral("year")}, true, monthTasks},
         {QStringLiteral("get_week_availablilty"), QStringLiteral("POST"),
          {QStringLiteral("local_date_time"), QStringLiteral("blank_array_check")}, true, week},
         {QStringLiteral("set_day_availablilty"), QStringLiteral("POST"),
