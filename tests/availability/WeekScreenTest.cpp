@@ -121,7 +121,7 @@ TEST_F(WeekScreen, NoLimitMakesNoGridAndAFailureOffersAReload)
     EXPECT_EQ(screen->availabilityView->maximumDays, 60);
 }
 
-TEST_F(WeekScreen, WithdrawnRightsAndAnEndedSession)
+TEST_F(WeekScreen, WithdrawnRights)
 {
     AvailabilityController *screen = open();
     for (int view : {1, 0}) {
@@ -137,6 +137,22 @@ TEST_F(WeekScreen, WithdrawnRightsAndAnEndedSession)
         EXPECT_EQ(nav->topViewController() == screen, view == 1);
         EXPECT_EQ(Singleton::shared().availabilityViewStatus, view);
     }
+}
+
+TEST_F(WeekScreen, AnEndedSessionDropsTheWeek)
+{
+    AvailabilityController *screen = open();
+    ASSERT_FALSE(Singleton::shared().availabilityData.isEmpty());
+    reply(week, {{"status", 101}, {"message", "Session expired"}});
+    const auto before = sim.requests(week).size();
+    screen->getAvailabilityDataFromServer();
+    ASSERT_TRUE(awaitRequest(week, before));
+    ASSERT_TRUE(kit::AlertController::presentedAlert());
+    EXPECT_EQ(kit::AlertController::presentedAlert()->message(), "Session expired");
+    kit::AlertController::presentedAlert()->triggerAction("OK");
+    pause();
+    EXPECT_TRUE(Singleton::shared().availabilityData.isEmpty());
+    EXPECT_TRUE(Singleton::shared().getAccessToken().isEmpty());
 }
 
 TEST_F(WeekScreen, TheEditorOpensOnceAndTheWeekReloadsWhenItCloses)
