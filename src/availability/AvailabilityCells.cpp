@@ -2,6 +2,7 @@
 
 #include "state/Constants.h"
 #include "util/Localization.h"
+#include "util/Texts.h"
 
 #include "kit/ui/Fonts.h"
 #include "kit/ui/View.h"
@@ -27,6 +28,18 @@ QLabel *cellLabel(QWidget *parent, double size)
 }
 
 } // namespace
+
+void styleAvailabilityLegend(QWidget *header, const QList<QWidget *> &dots, const QList<QLabel *> &labels, double dotSize)
+{
+    const AvailabilityModel model;
+    const QStringList texts{availableText(), unavailableText(), busyText()};
+    kit::View::setBackgroundColor(header, colors::availabilityHeaderColor());
+    for (int status = 0; status < 3; ++status) {
+        kit::View::setBackgroundColor(dots.value(status), model.colorForStatus(status));
+        kit::View::setCornerRadius(dots.value(status), dotSize / 2);
+        labels.value(status)->setText(texts[status]);
+    }
+}
 
 DayCollectionCell::DayCollectionCell(QWidget *parent) : QWidget(parent)
 {

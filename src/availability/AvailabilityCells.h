@@ -11,6 +11,10 @@
 
 namespace drovel {
 
+// The colour legend over the week grid and the schedule editor: the header's shade, a round dot
+// and a text for available, unavailable and busy.
+void styleAvailabilityLegend(QWidget *header, const QList<QWidget *> &dots, const QList<QLabel *> &labels, double dotSize);
+
 // A day of the grid's header row: the day of the month above the weekday.
 class DayCollectionCell : public QWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "availability/AvailabilityController.h"
 
+#include "availability/AvailabilityCells.h"
 #include "availability/EditScheduleController.h"
 #include "model/AvailabilityDay.h"
 #include "net/NetworkingHelper.h"
@@ -100,15 +101,8 @@ void AvailabilityController::layoutContent()
 
 void AvailabilityController::styleLegend()
 {
-    kit::View::setBackgroundColor(headerView, colors::availabilityHeaderColor());
-    kit::View::setBackgroundColor(availableColorView, model.colorForStatus(0));
-    kit::View::setBackgroundColor(unavailableColorView, model.colorForStatus(1));
-    kit::View::setBackgroundColor(busyColorView, model.colorForStatus(2));
-    availableLabel->setText(availableText());
-    unavailableLabel->setText(unavailableText());
-    busyLabel->setText(busyText());
-    for (QWidget *dot : {availableColorView.data(), unavailableColorView.data(), busyColorView.data()})
-        kit::View::setCornerRadius(dot, availableColorViewHeight / 2);
+    styleAvailabilityLegend(headerView, {availableColorView, unavailableColorView, busyColorView},
+                            {availableLabel, unavailableLabel, busyLabel}, availableColorViewHeight);
 }
 
 void AvailabilityController::getAvailabilityDataFromServer()
@@ -136,13 +130,13 @@ void AvailabilityController::getAvailabilityDataFromServer()
         this);
 }
 
-void AvailabilityController::handleWeekReply(bool success, const QJsonObject &reply)
+void AvailabilityController::handleWeekReply(bool, const QJsonObject &reply)
 {
     activityIndicator->stopAnimating();
-    // The request layer fails every status but 200, 210 and 101; only one without a platform
-    // status (no network, no JSON object) offers the reload.
+    // The request layer fails every status but 200, 210 and 101; only a reply the platform never
+    // judged offers the reload.
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (!status || *status == 0 || (!success && *status == 200)) {
+    if (NetworkingHelper::failedBeforePlatform(reply)) {
         if (const std::optional<QString> message = json::text(reply, replyKey::message))
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         showReloadView();
@@ -188,9 +182,7 @@ void AvailabilityController::applyWeek(const AvailabilityWeekReply &week)
 
 void AvailabilityController::addAvailabilityView(int dayCount)
 {
-    AvailabilityView *grid = kit::Nib::loadFirst<AvailabilityView>(QStringLiteral("AvailabilityView"));
-    if (!grid)
-        grid = new AvailabilityView;
+    AvailabilityView *grid = kit::Nib::loadOrMake<AvailabilityView>(QStringLiteral("AvailabilityView"));
     availabilityView = grid;
     grid->setDelegate(this);
     grid->maximumDays = dayCount;
@@ -209,8 +201,7 @@ void AvailabilityController::showReloadView()
     if (availabilityView)
         availabilityView->hide();
     if (!reloadView) {
-        ReloadView *panel = kit::Nib::loadFirst<ReloadView>(QStringLiteral("ReloadView"));
-        reloadView = panel ? panel : new ReloadView;
+        reloadView = kit::Nib::loadOrMake<ReloadView>(QStringLiteral("ReloadView"));
         reloadView->setParent(view());
         // One recogniser for the panel's life: one tap, one reload.
         QPointer<AvailabilityController> self(this);

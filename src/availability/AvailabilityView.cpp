@@ -31,11 +31,7 @@ int tagOf(const QObject *view) { return view ? view->property("tag").toInt() : 0
 template <class Cell>
 kit::ItemListView::CellFactory cellFromNib(const QString &name)
 {
-    return [name]() -> QWidget * {
-        if (auto *cell = kit::Nib::loadFirst<Cell>(name))
-            return cell;
-        return new Cell;
-    };
+    return [name]() -> QWidget * { return kit::Nib::loadOrMake<Cell>(name); };
 }
 
 kit::CollectionView *makeCollection(QWidget *parent, bool sideways)

@@ -215,8 +215,7 @@ void CalendarViewController::addLoader()
 
 void CalendarViewController::setUpNavigationBar()
 {
-    navigationBar *bar = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
-    navigation = bar ? bar : new navigationBar;
+    navigation = kit::Nib::loadOrMake<navigationBar>(QStringLiteral("navigationBar"));
     navigation->setParent(view());
     kit::View::setBackgroundColor(navigation, Qt::white);
     kit::View::setAlpha(navigation, 0);
@@ -242,8 +241,7 @@ void CalendarViewController::setUpNavigationBar()
     }
     if (navigation->bottomLine)
         navigation->bottomLine->show();
-    TodayButton *today = kit::Nib::loadFirst<TodayButton>(QStringLiteral("TodayButton"));
-    todayButton = today ? today : new TodayButton;
+    todayButton = kit::Nib::loadOrMake<TodayButton>(QStringLiteral("TodayButton"));
     const int y = int(constants::safeAreaTopInset() + 20);
     todayButton->setParent(navigation);
     todayButton->setGeometry(QApplication::layoutDirection() == Qt::RightToLeft ? int(view()->width() / 1.3) : 5, y, 88, 50);
@@ -371,9 +369,7 @@ void CalendarViewController::registerCells(kit::CollectionView *collection, int 
     collection->setDataSource(this);
     collection->setDelegate(this);
     collection->registerCell(cellIdentifier, [] {
-        if (auto *cell = kit::Nib::loadFirst<CalendarCollectionViewCell>(QStringLiteral("CalendarCollectionViewCell")))
-            return static_cast<QWidget *>(cell);
-        return static_cast<QWidget *>(new CalendarCollectionViewCell);
+        return kit::Nib::loadOrMake<CalendarCollectionViewCell>(QStringLiteral("CalendarCollectionViewCell"));
     });
     collection->setFrameShape(QFrame::NoFrame);
     collection->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -554,10 +550,9 @@ void CalendarViewController::onViewTasksResponse(bool success, const QJsonObject
         if (!self)
             return;
         self->activityIndicatorMain->stopAnimating();
-        // The request layer fails every status but 200, 210 and 101; only a reply without a
-        // platform status failed in transport.
-        const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-        if (success || (status && *status != 0)) {
+        // The request layer fails every status but 200, 210 and 101; only a reply the platform
+        // never judged failed in transport.
+        if (success || !NetworkingHelper::failedBeforePlatform(reply)) {
             self->handleMonthTasksResponse(reply);
             return;
         }

@@ -41,14 +41,6 @@ constexpr int timeColumnTag = 1;
 constexpr int slotColumnTag = 2;
 constexpr double saveBarHeight = 83;
 
-template <class View>
-View *fromNib(const QString &name)
-{
-    if (auto *view = kit::Nib::loadFirst<View>(name))
-        return view;
-    return new View;
-}
-
 QString capitalisedWords(const QString &text)
 {
     QString result = text;
@@ -81,13 +73,6 @@ protected:
         painter.drawEllipse(QRectF(x, pill.top() + 2, knob, knob));
     }
 };
-
-// A reply that failed before the platform judged it: no network, or no JSON object.
-bool failedRequest(const QJsonObject &reply)
-{
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    return !status || *status == 0;
-}
 
 void showReplyMessage(const QJsonObject &reply)
 {
@@ -240,29 +225,18 @@ void EditScheduleController::updateAvailableStatusLabel()
 
 void EditScheduleController::setUpLegend()
 {
-    kit::View::setBackgroundColor(headerView, colors::availabilityHeaderColor());
-    kit::View::setBackgroundColor(availableColorView, model.colorForStatus(0));
-    kit::View::setBackgroundColor(unavailableColorView, model.colorForStatus(1));
-    kit::View::setBackgroundColor(busyColorView, model.colorForStatus(2));
-    availableLabel->setText(availableText());
-    unavailableLabel->setText(unavailableText());
-    busyLabel->setText(busyText());
+    styleAvailabilityLegend(headerView, {availableColorView, unavailableColorView, busyColorView},
+                            {availableLabel, unavailableLabel, busyLabel}, availableColorViewHeight);
     headerTitle->setText(tapToEditAvailabilityText());
-    for (QWidget *dot : {availableColorView.data(), unavailableColorView.data(), busyColorView.data()})
-        kit::View::setCornerRadius(dot, availableColorViewHeight * 0.5);
 }
 
 void EditScheduleController::setUpCollectionViews()
 {
-    timeCollectionView->registerCell(timeCell, [] {
-        if (auto *cell = kit::Nib::loadFirst<TimeCollectionCell>(timeCell))
-            return static_cast<QWidget *>(cell);
-        return static_cast<QWidget *>(new TimeCollectionCell);
-    });
+    timeCollectionView->registerCell(timeCell, [] { return kit::Nib::loadOrMake<TimeCollectionCell>(timeCell); });
     timeCollectionView->setDataSource(this);
     timeCollectionView->setDelegate(this);
     timeCollectionView->setProperty("tag", timeColumnTag);
-    availabilityCollectionView->registerCell(slotCell, [] { return static_cast<QWidget *>(fromNib<availbilityCollectionCell>(slotCell)); });
+    availabilityCollectionView->registerCell(slotCell, [] { return kit::Nib::loadOrMake<availbilityCollectionCell>(slotCell); });
     availabilityCollectionView->setDataSource(this);
     availabilityCollectionView->setDelegate(this);
     availabilityCollectionView->setProperty("tag", slotColumnTag);
@@ -511,7 +485,7 @@ void EditScheduleController::unavailableMarkTapped()
 void EditScheduleController::showUnavailableMark(bool hideTopMessage, bool hideBottomMessage)
 {
     if (!unavailableView) {
-        unavailableView = fromNib<UnavailableMarkView>(QStringLiteral("UnavailableMarkView"));
+        unavailableView = kit::Nib::loadOrMake<UnavailableMarkView>(QStringLiteral("UnavailableMarkView"));
         unavailableView->delegate = this;
         const int top = headerView->geometry().y();
         int height = view()->height() - top;
@@ -542,7 +516,7 @@ void EditScheduleController::addArrowBottomView()
 {
     if (arrowBottomView)
         return;
-    arrowBottomView = fromNib<ArrowBottomView>(QStringLiteral("ArrowBottomView"));
+    arrowBottomView = kit::Nib::loadOrMake<ArrowBottomView>(QStringLiteral("ArrowBottomView"));
     arrowBottomView->delegate = this;
     arrowBottomView->setParent(view());
     arrowBottomView->show();
@@ -558,7 +532,7 @@ void EditScheduleController::addArrowBottomView()
 void EditScheduleController::showSaveCancelButton()
 {
     if (!saveCancelButton) {
-        saveCancelButton = fromNib<SaveCancelButton>(QStringLiteral("SaveCancelButton"));
+        saveCancelButton = kit::Nib::loadOrMake<SaveCancelButton>(QStringLiteral("SaveCancelButton"));
         saveCancelButton->delegate = this;
         saveCancelButton->setParent(view());
         saveCancelButton->show();
@@ -622,7 +596,7 @@ void EditScheduleController::addCopyRepeatView()
 {
     if (copyRepeatView)
         return;
-    copyRepeatView = fromNib<CopyRepeatView>(QStringLiteral("CopyRepeatView"));
+    copyRepeatView = kit::Nib::loadOrMake<CopyRepeatView>(QStringLiteral("CopyRepeatView"));
     copyRepeatView->setParent(view());
     copyRepeatView->setGeometry(0, 0, view()->width(), view()->height());
     copyRepeatView->copyCollectionView->setDataSource(this);
@@ -848,7 +822,7 @@ bool EditScheduleController::handleCommonStatus(bool, const QJsonObject &reply)
 void EditScheduleController::handleSetDayAvailabilityReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (failedRequest(reply)) {
+    if (NetworkingHelper::failedBeforePlatform(reply)) {
         showReplyMessage(reply);
         return;
     }
@@ -871,7 +845,7 @@ void EditScheduleController::handleSetDayAvailabilityReply(bool success, const Q
 void EditScheduleController::handleBlockDayReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (failedRequest(reply)) {
+    if (NetworkingHelper::failedBeforePlatform(reply)) {
         showReplyMessage(reply);
         availabilityStatus = true;
         switchButton->setSelected(true);
@@ -904,7 +878,7 @@ void EditScheduleController::handleBlockDayReply(bool success, const QJsonObject
 void EditScheduleController::handleUnblockDayReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (failedRequest(reply)) {
+    if (NetworkingHelper::failedBeforePlatform(reply)) {
         showReplyMessage(reply);
         return;
     }

@@ -77,6 +77,8 @@ public:
     // any other whole-number status: false with that "status" and a "message"; anything else:
     // false, "status" 0 and the generic failure text. Calls the completion at once.
     static void handleResponse(bool success, const QJsonObject &reply, const ReplyCompletion &completion);
+    // A judged reply the platform never judged: no network, or no JSON object with a status.
+    static bool failedBeforePlatform(const QJsonObject &judged);
     static QString queryString(const QJsonObject &parameters);
 
     // Sends one task's offline changes to "update_offline_data" and waits for the reply object.

@@ -62,6 +62,12 @@ void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &param
                            });
 }
 
+bool NetworkingHelper::failedBeforePlatform(const QJsonObject &judged)
+{
+    const std::optional<qint64> status = json::wholeNumber(judged, replyKey::status);
+    return !status || *status == 0;
+}
+
 void NetworkingHelper::handleResponse(bool success, const QJsonObject &reply, const ReplyCompletion &completion)
 {
     const auto status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;

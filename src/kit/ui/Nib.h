@@ -34,6 +34,14 @@ public:
                 delete v;
         return first;
     }
+    // The nib's first view as a T, else a new T: the owner works whether or not the nib is known.
+    template <class T>
+    static T *loadOrMake(const QString &name)
+    {
+        if (T *view = loadFirst<T>(name))
+            return view;
+        return new T;
+    }
 };
 
 } // namespace kit
