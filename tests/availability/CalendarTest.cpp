@@ -151,8 +151,13 @@ protected:
         nav->present(calendar, false);
         settle();
         if (counts)
-            EXPECT_TRUE(awaitRequest(QStringLiteral("view_tasks"), before));
+            EXPECT_TRUE(awaitRequest(QStringLiteral("view_tasks"), before) && answered());
         return calendar;
+    }
+    // The month's counts have come (the loader stops on every answer).
+    bool answered()
+    {
+        return settle([this] { return !calendar->activityIndicatorMain->isAnimating(); });
     }
     CalendarCollectionViewCell *cell(int item)
     {
@@ -236,7 +241,7 @@ TEST_F(Calendar, PagingKeepsTheSelectionOnItsOwnMonth)
     open(ScreenType::fromHome);
     calendar->nextMonth();
     EXPECT_FALSE(calendar->nextButton->isEnabled());
-    ASSERT_TRUE(awaitRequest(QStringLiteral("view_tasks"), 1));
+    ASSERT_TRUE(awaitRequest(QStringLiteral("view_tasks"), 1) && answered());
     EXPECT_EQ(calendar->monthLabel->text(), "June 2024");
     EXPECT_TRUE(calendar->nextButton->isEnabled());
     EXPECT_FALSE(highlightedAt(16));
@@ -326,7 +331,7 @@ TEST_F(Calendar, WeekRowsLinesAndEmptyTaps)
     // February 2026 ends in four rows: rows five and six have no line.
     calendar->monthCounter = 11;
     calendar->fetchMonthTasks();
-    ASSERT_TRUE(awaitRequest(QStringLiteral("view_tasks"), 1));
+    ASSERT_TRUE(awaitRequest(QStringLiteral("view_tasks"), 1) && answered());
     EXPECT_EQ(calendar->monthLabel->text(), "February 2026");
     EXPECT_TRUE(cell(7 + 28)->bottomLine->isHidden());
     EXPECT_FALSE(cell(7 + 27)->bottomLine->isHidden());

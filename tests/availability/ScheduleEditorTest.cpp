@@ -68,13 +68,18 @@ protected:
         editor->availabilityCollectionView->scrollToItem({0, slot}, kit::ItemListView::ScrollPosition::middle);
         return qobject_cast<availbilityCollectionCell *>(editor->availabilityCollectionView->cellForItem({0, slot}));
     }
-    QJsonObject sendAndWait(const std::function<void()> &action)
+    // Runs the action and waits for its request and, when given, for what its answer does.
+    QJsonObject sendAndWait(const std::function<void()> &action, const std::function<bool()> &answered = {})
     {
         const auto before = sim.requests(save).size();
         action();
         EXPECT_TRUE(awaitRequest(save, before));
+        if (answered)
+            EXPECT_TRUE(settle(answered));
         return asked(save).value(before);
     }
+    std::function<bool()> released_() { return [this] { return !released.isEmpty(); }; }
+    static std::function<bool()> alerted() { return [] { return kit::AlertController::presentedAlert() != nullptr; }; }
     static QJsonArray jsonText(const QJsonValue &value) { return QJsonDocument::fromJson(value.toString().toUtf8()).array(); }
     bool saveBarShown() const { return editor->saveCancelButton; }
     // Picks the copy grid's cell for the offset from today, as a tap on its check box.
@@ -133,7 +138,7 @@ TEST_F(Editor, SaveSendsChangesAndCopiesThenCloses)
     open({{10, 1}});
     tap(5);
     tap(10);
-    const QJsonObject plain = sendAndWait([&] { editor->saveTapped(); });
+    const QJsonObject plain = sendAndWait([&] { editor->saveTapped(); }, released_());
     EXPECT_EQ(plain.value("is_day_blocked"), 2);
     EXPECT_EQ(plain.value("local_date_time"), "2026-12-17");
     EXPECT_EQ(jsonText(plain.value("copy_to_date_json")), QJsonArray());
@@ -158,7 +163,7 @@ TEST_F(Editor, SaveSendsChangesAndCopiesThenCloses)
     editor->copyRepeatDoneTapped();
     EXPECT_EQ(editor->copyRepeatView->finalSelectedDays, (QList<int>{4, 2}));
     EXPECT_EQ(editor->arrowBottomView->arrowButton->text(), editor->copyRepeatView->descriptionLabel->text());
-    const QJsonObject copied = sendAndWait([&] { editor->saveTapped(); });
+    const QJsonObject copied = sendAndWait([&] { editor->saveTapped(); }, released_());
     EXPECT_EQ(jsonText(copied.value("copy_to_date_json")),
               (QJsonArray{QJsonObject{{"local_date_time", "2026-12-20"}}, QJsonObject{{"local_date_time", "2026-12-18"}}}));
     EXPECT_EQ(copied.value("every_week_status"), 1);
@@ -181,7 +186,8 @@ TEST_F(Editor, SwitchingOffABusyDayAsksFirst)
 
     editor->switchAction();
     pause();
-    const QJsonObject block = sendAndWait([&] { kit::AlertController::presentedAlert()->triggerAction("Confirm"); });
+    const QJsonObject block =
+        sendAndWait([&] { kit::AlertController::presentedAlert()->triggerAction("Confirm"); }, released_());
     EXPECT_EQ(block.value("is_day_blocked"), 1);
     EXPECT_EQ(jsonText(block.value("copy_to_date_json")), QJsonArray());
     EXPECT_EQ(status(30), 2);
@@ -213,7 +219,7 @@ TEST_F(Editor, ADaySwitchedOffHereWaitsForSaveOrUndo)
         editor->switchAction();
     }
     EXPECT_TRUE(sim.requests(save).isEmpty());
-    const QJsonObject block = sendAndWait([&] { editor->saveTapped(); });
+    const QJsonObject block = sendAndWait([&] { editor->saveTapped(); }, released_());
     EXPECT_EQ(block.value("is_day_blocked"), 1);
 
     // Offline, the switch says so and changes nothing.
@@ -233,7 +239,7 @@ TEST_F(Editor, APlatformBlockedDayUnblocksAtOnceAndKeepsItsTasks)
     EXPECT_TRUE(editor->unavailableView->bottomLabel->isHidden());
     editor->unavailableMarkTapped();
     EXPECT_FALSE(editor->availabilityStatus);
-    const QJsonObject unblock = sendAndWait([&] { editor->switchAction(); });
+    const QJsonObject unblock = sendAndWait([&] { editor->switchAction(); }, [&] { return theDay().lastStatusOfDayBlocked == 0; });
     EXPECT_EQ(unblock.value("is_day_blocked"), 0);
     EXPECT_EQ(status(20), 2);
     EXPECT_EQ(status(21), 0);
@@ -248,7 +254,7 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
     tap(3);
     // A lost save keeps everything pending.
     sim.setFailure(save, sim::Failure::dropConnection);
-    sendAndWait([&] { editor->saveTapped(); });
+    sendAndWait([&] { editor->saveTapped(); }, [&] { return !messages.isEmpty(); });
     EXPECT_EQ(editor->updatedAvailabilityStatusIndex, QList<int>{3});
     EXPECT_TRUE(saveBarShown());
     EXPECT_EQ(nav->topViewController(), editor.data());
@@ -256,7 +262,7 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
 
     // A 210 taking only the edit right closes the editor and reloads the week.
     reply(save, {{"status", 210}, {"message", "Changed"}, {"data", QJsonObject{{"fleet_calendar__edit_status", 0}}}});
-    sendAndWait([&] { editor->saveTapped(); });
+    sendAndWait([&] { editor->saveTapped(); }, alerted());
     kit::AlertController::presentedAlert()->triggerAction("OK");
     pause();
     EXPECT_EQ(released, QStringList{"Release"});
@@ -268,7 +274,7 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
     open();
     tap(3);
     reply(save, {{"status", 210}, {"message", "Changed"}, {"data", QJsonObject{{"fleet_calendar__view_status", 0}}}});
-    sendAndWait([&] { editor->saveTapped(); });
+    sendAndWait([&] { editor->saveTapped(); }, alerted());
     kit::AlertController::presentedAlert()->triggerAction("OK");
     pause();
     // The stack was root, week, week, editor: it ends under the second week.
@@ -289,7 +295,7 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
     open();
     reply(save, {{"status", 101}, {"message", "Session expired"}});
     tap(3);
-    sendAndWait([&] { editor->saveTapped(); });
+    sendAndWait([&] { editor->saveTapped(); }, alerted());
     kit::AlertController::presentedAlert()->triggerAction("OK");
     pause();
     EXPECT_TRUE(Singleton::shared().availabilityData.isEmpty());

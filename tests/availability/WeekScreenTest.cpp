@@ -51,7 +51,19 @@ protected:
         const auto before = sim.requests(week).size();
         auto *screen = push<AvailabilityController>(AvailabilityController::identifier);
         EXPECT_TRUE(awaitRequest(week, before));
+        EXPECT_TRUE(answered(screen));
         return screen;
+    }
+    // Asks for the week again and waits for the answer.
+    bool reload(AvailabilityController *screen)
+    {
+        const auto before = sim.requests(week).size();
+        screen->getAvailabilityDataFromServer();
+        return awaitRequest(week, before) && answered(screen);
+    }
+    static bool answered(AvailabilityController *screen)
+    {
+        return settle([screen] { return !screen->activityIndicator->isAnimating(); });
     }
     static QColor dot(AvailabilityView &grid, int item, int index)
     {
@@ -74,18 +86,14 @@ TEST_F(WeekScreen, RepliesShapeTheGrid)
 
     // Without a limit the grid keeps its days and reloads.
     reply(week, weekReply(5, QJsonValue(QJsonValue::Undefined)));
-    auto before = sim.requests(week).size();
-    screen->getAvailabilityDataFromServer();
-    ASSERT_TRUE(awaitRequest(week, before));
+    ASSERT_TRUE(reload(screen));
     EXPECT_EQ(screen->availabilityView->maximumDays, 10);
     EXPECT_EQ(Singleton::shared().availabilityData.size(), 5);
 
     // 500 and 201 change nothing.
     for (int status : {500, 201}) {
         reply(week, {{"status", status}, {"message", "no"}});
-        before = sim.requests(week).size();
-        screen->getAvailabilityDataFromServer();
-        ASSERT_TRUE(awaitRequest(week, before));
+        ASSERT_TRUE(reload(screen));
         EXPECT_FALSE(screen->reloadView);
         EXPECT_TRUE(screen->availabilityView->isVisible());
         EXPECT_EQ(Singleton::shared().availabilityData.size(), 5);
@@ -104,18 +112,17 @@ TEST_F(WeekScreen, NoLimitMakesNoGridAndAFailureOffersAReload)
 
     sim.clearReply(week);
     sim.setFailure(week, sim::Failure::htmlBody);
-    auto before = sim.requests(week).size();
-    screen->getAvailabilityDataFromServer();
-    ASSERT_TRUE(awaitRequest(week, before));
+    ASSERT_TRUE(reload(screen));
     ASSERT_TRUE(screen->reloadView);
     EXPECT_EQ(screen->reloadView->textLabel->text(), "Tap to reload again");
 
     // The tap takes the panel away at once; the grid comes on the answer.
     sim.setFailure(week, std::nullopt);
-    before = sim.requests(week).size();
+    const auto before = sim.requests(week).size();
     kit::Touch::tap(screen->reloadView);
     EXPECT_FALSE(screen->reloadView);
     ASSERT_TRUE(awaitRequest(week, before));
+    ASSERT_TRUE(answered(screen));
     ASSERT_TRUE(screen->availabilityView);
     EXPECT_TRUE(screen->availabilityView->isVisible());
     EXPECT_EQ(screen->availabilityView->maximumDays, 60);
@@ -126,9 +133,7 @@ TEST_F(WeekScreen, WithdrawnRights)
     AvailabilityController *screen = open();
     for (int view : {1, 0}) {
         reply(week, {{"status", 210}, {"message", "Rights changed"}, {"data", QJsonObject{{"fleet_calendar__view_status", view}}}});
-        const auto before = sim.requests(week).size();
-        screen->getAvailabilityDataFromServer();
-        ASSERT_TRUE(awaitRequest(week, before));
+        ASSERT_TRUE(reload(screen));
         kit::AlertController *alert = kit::AlertController::presentedAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->actionTitles(), QStringList{"OK"});
@@ -144,9 +149,7 @@ TEST_F(WeekScreen, AnEndedSessionDropsTheWeek)
     AvailabilityController *screen = open();
     ASSERT_FALSE(Singleton::shared().availabilityData.isEmpty());
     reply(week, {{"status", 101}, {"message", "Session expired"}});
-    const auto before = sim.requests(week).size();
-    screen->getAvailabilityDataFromServer();
-    ASSERT_TRUE(awaitRequest(week, before));
+    ASSERT_TRUE(reload(screen));
     ASSERT_TRUE(kit::AlertController::presentedAlert());
     EXPECT_EQ(kit::AlertController::presentedAlert()->message(), "Session expired");
     kit::AlertController::presentedAlert()->triggerAction("OK");
@@ -169,6 +172,7 @@ TEST_F(WeekScreen, TheEditorOpensOnceAndTheWeekReloadsWhenItCloses)
     const auto before = sim.requests(week).size();
     editor->backAction();
     ASSERT_TRUE(awaitRequest(week, before));
+    ASSERT_TRUE(answered(screen));
     EXPECT_EQ(nav->topViewController(), screen);
     EXPECT_FALSE(screen->editScheduleController);
 }
@@ -270,9 +274,7 @@ TEST_F(Grid, ViewsMoveTogetherAndLockEachOther)
 TEST_F(Grid, OnlyCellsInViewAreMade)
 {
     reply(week, weekReply(60, 60));
-    const auto before = sim.requests(week).size();
-    screen->getAvailabilityDataFromServer();
-    ASSERT_TRUE(awaitRequest(week, before));
+    ASSERT_TRUE(reload(screen));
     ASSERT_EQ(grid->maximumDays, 60);
     const int made = grid->availabilityCollectionView->contentView()->findChildren<AvailabilityDotCell *>().size();
     EXPECT_GT(made, 0);
