@@ -14,6 +14,7 @@
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
 #include "profile/Scenes.h"
+#include "signup/Scenes.h"
 #include "store/Scenes.h"
 #include "widgets/Scenes.h"
 
@@ -37,6 +38,7 @@ void registerAllScenes()
         create::registerScenes();
         lists::registerFilterScenes();
         home::registerScenes();
+        signup::registerScenes();
         earnings::registerScenes();
         availability::registerScenes();
         profile::registerScenes();

@@ -159,5 +159,7 @@ QList<PlatformSim::Route> historyRoutes(const PlatformSim &sim);
 // The agent's weekly earnings.
 QList<PlatformSim::Route> earningsRoutes(const PlatformSim &sim);
 QList<PlatformSim::Route> availabilityRoutes(const PlatformSim &sim);
+// Self sign-up.
+QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim);
 
 } // namespace drovel::sim

@@ -1,0 +1,19 @@
+#include "signup/Scenes.h"
+
+#include "signup/SignupCell.h"
+#include "signup/SignupFooterView.h"
+#include "signup/SignupViewController.h"
+
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+
+namespace drovel::signup {
+
+void registerScenes()
+{
+    kit::Storyboard::registerScene<SignupViewController>(QStringLiteral("Main"), SignupViewController::identifier);
+    kit::Nib::registerNib<SignupCell>(QStringLiteral("SignupCell"));
+    kit::Nib::registerNib<SignupFooterView>(QStringLiteral("SignupFooterView"));
+}
+
+} // namespace drovel::signup
