@@ -1,4 +1,6 @@
 #pragma once
+#include "store/SessionEndedAlert.h"
+
 #include <QString>
 
 class QLabel;
@@ -9,10 +11,6 @@ class ViewController;
 }
 
 namespace drovel {
-
-// The alert of an ended session over the screen: its one "OK" signs the agent out and stops the
-// screen hearing notifications.
-void presentSessionEndedAlert(kit::ViewController *screen, const QString &message);
 
 // The centred "No data found" of an empty earnings list, in the parent.
 QLabel *makeNoDataLabel(QWidget *parent);

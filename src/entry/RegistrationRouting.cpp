@@ -2,6 +2,7 @@
 
 #include "entry/Logging.h"
 
+#include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
@@ -38,11 +39,8 @@ RegistrationRouting::Screen RegistrationRouting::screenFor(const FleetInfoDetail
     case 6:
         return Screen::verification;
     case 4:
-    case 7: {
-        const bool backgroundCheckPending = record.signup_template_data && !record.signup_template_data->isEmpty()
-                                            && record.checkr.value_or(0) == 1 && record.checkrAuth.value_or(0) == 0;
-        return backgroundCheckPending ? Screen::consent : Screen::verification;
-    }
+    case 7:
+        return backgroundCheckConsentDue(record) ? Screen::consent : Screen::verification;
     default:
         return Screen::none;
     }

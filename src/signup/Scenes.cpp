@@ -1,5 +1,6 @@
 #include "signup/Scenes.h"
 
+#include "signup/OTPController.h"
 #include "signup/SignupCell.h"
 #include "signup/SignupFooterView.h"
 #include "signup/SignupViewController.h"
@@ -12,6 +13,7 @@ namespace drovel::signup {
 void registerScenes()
 {
     kit::Storyboard::registerScene<SignupViewController>(QStringLiteral("Main"), SignupViewController::identifier);
+    kit::Storyboard::registerScene<OTPController>(QStringLiteral("Main"), OTPController::identifier);
     kit::Nib::registerNib<SignupCell>(QStringLiteral("SignupCell"));
     kit::Nib::registerNib<SignupFooterView>(QStringLiteral("SignupFooterView"));
 }

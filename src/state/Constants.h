@@ -31,6 +31,12 @@ enum class DRIVER_STATE {
     verified = 7, rejected = 5, acknowledged = 1
 };
 
+class FleetInfoDetails;
+// The background-check consent comes before anything else: the sign-up template has a field, the
+// background check is on and not yet authorised, and the agent waits for or has passed
+// verification (4 or 7). A missing value fails the rule.
+bool backgroundCheckConsentDue(const FleetInfoDetails &agent);
+
 enum class HistoryEnum { today, yesterday, earlier };
 enum class ERROR_TYPE { error, success, message };
 

@@ -1,5 +1,6 @@
 #include "model/TasksAssignedToDate.h"
 #include "state/FleetActions.h"
+#include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
@@ -37,6 +38,13 @@ bool FleetInfoDetails::availabilityRight(AvailabilityFlag flag, int fallback) co
     if (const auto action = fleetActions.value(kAvailabilityActions))
         return flag == AvailabilityFlag::read ? action->read : action->update;
     return fallback == 1;
+}
+
+bool backgroundCheckConsentDue(const FleetInfoDetails &agent)
+{
+    const qint64 status = agent.registrationStatus.value_or(0);
+    return agent.signup_template_data && !agent.signup_template_data->isEmpty() && agent.checkr == 1
+           && agent.checkrAuth == 0 && (status == 4 || status == 7);
 }
 
 bool FleetInfoDetails::canViewAvailability() const

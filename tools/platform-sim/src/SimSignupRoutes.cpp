@@ -3,6 +3,8 @@
 #include "PlatformSim.h"
 
 #include <QJsonArray>
+#include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <memory>
@@ -14,7 +16,13 @@ struct SignedUp {
     QMutex mutex;
     QSet<QString> loginIds;
     int next = 1;
+    // When each token last asked for a new code, within the last minute.
+    QHash<QString, QList<qint64>> resends;
 };
+
+// The one-time code every new agent receives.
+const QString oneTimeCode = QStringLiteral("1234");
+constexpr int resendsPerMinute = 5;
 
 SimReply refused(int status, const QString &message)
 {
@@ -64,8 +72,28 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
         const QJsonObject data{{"access_token", token}, {"registration_status", 2}, {"fleet_info", info}};
         return SimReply::json({{"status", 200}, {"message", QStringLiteral("Signed up")}, {"data", data}});
     };
+    // The platform sends the new status as a text.
+    const PlatformSim::Handler verify = [](const RecordedRequest &r, PlatformSim &) {
+        if (r.parameters.value(QStringLiteral("otp")).toString() != oneTimeCode)
+            return refused(201, QStringLiteral("Invalid OTP"));
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Verified")},
+                               {"data", QJsonObject{{"registration_status", "3"}}}});
+    };
+    const PlatformSim::Handler resend = [state](const RecordedRequest &r, PlatformSim &) {
+        const QString token = r.parameters.value(QStringLiteral("access_token")).toString();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QMutexLocker lock(&state->mutex);
+        QList<qint64> &times = state->resends[token];
+        times.removeIf([now](qint64 at) { return now - at > 60000; });
+        if (times.size() >= resendsPerMinute)
+            return refused(201, QStringLiteral("Too many requests. Please try again in a minute."));
+        times.append(now);
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("OTP sent")}, {"data", QJsonObject()}});
+    };
     return {{QStringLiteral("fleet_signup"), QStringLiteral("POST"),
-             {QStringLiteral("login_id"), QStringLiteral("password"), QStringLiteral("email")}, false, signup}};
+             {QStringLiteral("login_id"), QStringLiteral("password"), QStringLiteral("email")}, false, signup},
+            {QStringLiteral("verify_fleet_signup_otp"), QStringLiteral("POST"), {QStringLiteral("otp")}, true, verify},
+            {QStringLiteral("resend_signup_otp"), QStringLiteral("POST"), {}, true, resend}};
 }
 
 } // namespace drovel::sim
