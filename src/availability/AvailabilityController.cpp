@@ -6,7 +6,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
+#include "store/SessionEndedAlert.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -268,14 +268,8 @@ void AvailabilityController::showOkAlert(const QString &message, const QJsonObje
 
 void AvailabilityController::showAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [](const kit::AlertAction &) {
-        kit::Dispatch::main([] {
-            Singleton::shared().availabilityData.clear();
-            Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
-        });
-    }));
-    present(alert, true);
+    // The sign-out empties the loaded week with the rest of the session.
+    presentSessionEndedAlert(this, message);
 }
 
 } // namespace drovel

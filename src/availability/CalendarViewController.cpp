@@ -6,7 +6,7 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
+#include "store/SessionEndedAlert.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 #include "util/Localization.h"
@@ -22,7 +22,6 @@
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
-#include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Gestures.h"
@@ -569,16 +568,7 @@ void CalendarViewController::handleMonthTasksResponse(const QJsonObject &reply)
         datesArray = monthTasksFromReply(reply);
         tasksDatesArray = Auxillary::taskDaysOfMonth(datesArray);
     } else if (status == 101) {
-        auto *alert = new kit::AlertController(QString(), json::text(reply, replyKey::message).value_or(QString()));
-        QPointer<CalendarViewController> self(this);
-        alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-            kit::Dispatch::main([self] {
-                Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
-                if (self)
-                    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
-            });
-        }));
-        present(alert, true);
+        presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
     }
     reloadCalendar();
 }

@@ -8,6 +8,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "store/AuxillarySession.h"
+#include "store/SessionEndedAlert.h"
 #include "util/JsonRead.h"
 #include "util/Localization.h"
 #include "util/ReplyKeys.h"
@@ -947,15 +948,7 @@ void EditScheduleController::applyChangedRights(const QJsonObject &data)
 
 void EditScheduleController::showSessionExpiredAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    QPointer<EditScheduleController> self(this);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-        kit::Dispatch::main([self] {
-            if (self)
-                self->endSession();
-        });
-    }));
-    present(alert, true);
+    presentSessionEndedAlert(this, message);
 }
 
 void EditScheduleController::endSession()
