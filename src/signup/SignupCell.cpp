@@ -14,7 +14,6 @@
 namespace drovel {
 namespace {
 
-QString your(const QString &word) { return yourText() + QLatin1Char(' ') + word; }
 QString passwordPlaceholder(const QString &word) { return word + QLatin1Char(' ') + passwordHintText(); }
 
 void styleField(QLineEdit *field)
@@ -25,6 +24,8 @@ void styleField(QLineEdit *field)
 }
 
 } // namespace
+
+QString SignupCell::yourPlaceholder(const QString &word) { return yourText() + QLatin1Char(' ') + word; }
 
 SignupCell::SignupCell(QWidget *parent) : QWidget(parent)
 {
@@ -57,13 +58,13 @@ void SignupCell::setUpTextRow(const QString &placeholder) { plainRow(placeholder
 
 void SignupCell::setUpEmailRow()
 {
-    plainRow(your(emailText()));
+    plainRow(yourPlaceholder(emailText()));
     signupField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
 }
 
 void SignupCell::setUpPhoneRow()
 {
-    plainRow(your(phoneNumberText()));
+    plainRow(yourPlaceholder(phoneNumberText()));
     leadingConstraint = 72;
     signupField->setInputMethodHints(Qt::ImhDigitsOnly);
     countryField->show();

@@ -16,6 +16,9 @@ public:
     QPointer<QLineEdit> signupField;
     double leadingConstraint = 0;
 
+    // "Your" and the row's word: the placeholder of the plain rows.
+    static QString yourPlaceholder(const QString &word);
+
     virtual void setUpTextRow(const QString &placeholder);
     virtual void setUpEmailRow();
     virtual void setUpPhoneRow();

@@ -224,7 +224,7 @@ QWidget *SignupViewController::cellForRow(kit::TableView &table, const kit::Inde
                 textFieldDidEndEditing(watched);
         });
     }
-    const auto your = [](const QString &word) { return yourText() + QLatin1Char(' ') + word; };
+    const auto your = &SignupCell::yourPlaceholder;
     switch (row) {
     case 0: cell->setUpTextRow(your(usernameText())); break;
     case 1: cell->setUpTextRow(your(nameText())); break;
