@@ -1,5 +1,5 @@
 #include "entry/SigninViewController.h"
-#include "entry/DeviceTexts.h"
+#include "util/DeviceTexts.h"
 
 #include "entry/EntryStyle.h"
 #include "entry/ServerChoice.h"
@@ -45,8 +45,6 @@
 namespace drovel {
 namespace {
 
-const QString kSdkVersion = QStringLiteral("SDK 0.0.1");
-const QString kSdkDeviceType = QStringLiteral("681");
 constexpr int kSegments = 5;
 
 QString styledSignupTitle()
@@ -425,26 +423,11 @@ void SigninViewController::sendSigninRequest()
     auto &defaults = kit::UserDefaults::standard();
     defaults.setString(keys::useremail, userNameTextField->text());
     activityIndicator->startAnimating();
-    const QString deviceToken = defaults.string(keys::deviceToken).value_or(QStringLiteral("NoDeviceToken"));
-    const QString systemVersion = kit::Device::systemVersion();
-    const QJsonObject parameters{
-        {QStringLiteral("bat_lvl"), batteryPercentText()},
-        {QStringLiteral("login_id"), userNameTextField->text().trimmed()},
-        // Sent for the platform to check; never kept or logged here.
-        {QStringLiteral("password"), passwordTextField->text()},
-        {QStringLiteral("app_version"), kSdkVersion},
-        {QStringLiteral("latitude"), QStringLiteral("0.0")},
-        {QStringLiteral("store_version"), kSdkVersion},
-        {QStringLiteral("device_type"), kSdkDeviceType},
-        {QStringLiteral("device_os"), systemVersion},
-        {QStringLiteral("version"), QStringLiteral("v2")},
-        {QStringLiteral("api_key"), sdkLoginKey()},
-        {QStringLiteral("imei_number"), QStringLiteral("Permission not granted")},
-        {QStringLiteral("device_token"), deviceToken},
-        {QStringLiteral("device_desc"), systemVersion + QStringLiteral(" IOS ") + kit::Device::name()},
-        {QStringLiteral("apk_validation"), QStringLiteral("1")},
-        {QStringLiteral("longitude"), QStringLiteral("0.0")},
-    };
+    QJsonObject parameters = sdkDeviceParameters();
+    parameters.insert(QStringLiteral("login_id"), userNameTextField->text().trimmed());
+    // Sent for the platform to check; never kept or logged here.
+    parameters.insert(QStringLiteral("password"), passwordTextField->text());
+    parameters.insert(QStringLiteral("api_key"), sdkLoginKey());
     NetworkingHelper::shared().sendRequest(
         api::fleetLoginViaSdk, parameters, http::post,
         [this](bool success, const QJsonObject &reply) { onSdkLoginResponse(success, reply); }, this);

@@ -1,5 +1,5 @@
 #include "entry/SplashViewController.h"
-#include "entry/DeviceTexts.h"
+#include "util/DeviceTexts.h"
 
 #include "entry/AlertPlacement.h"
 #include "entry/Logging.h"
@@ -52,11 +52,6 @@ kit::UserDefaults &defaults()
 QString todayDay()
 {
     return kit::DateFormatter(QStringLiteral("yyyy-MM-dd"), QStringLiteral("en_US_POSIX")).string(kit::Clock::now());
-}
-
-QString deviceDescription()
-{
-    return kit::Device::systemVersion() + QStringLiteral(" IOS ") + kit::Device::name();
 }
 
 bool restrictedOrDenied(kit::LocationManager::Authorization status)

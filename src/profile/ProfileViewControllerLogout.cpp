@@ -7,6 +7,7 @@
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
 #include "state/SessionSecrets.h"
+#include "store/SessionEndedAlert.h"
 #include "state/Singleton.h"
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
@@ -195,18 +196,7 @@ void ProfileViewController::endSession(Auxillary::SessionEnd end)
     updatedUserDetails.retypePassword.clear();
     Auxillary::clearUserSession(end);
 
-    kit::Window *window = Singleton::shared().appWindow ? Singleton::shared().appWindow.data() : kit::Window::keyWindow();
-    kit::ViewController *signIn =
-        window ? kit::Storyboard(mainStoryboard).instantiateViewController(QStringLiteral("SigninViewController")) : nullptr;
-    if (signIn) {
-        // The ended session's screens stay alive, hidden, behind the new root while the window lives.
-        window->setRootViewController(new kit::NavigationController(signIn));
-        window->makeKeyAndVisible();
-        return;
-    }
-    qCInfo(lcProfile) << "No sign-in screen to show after the session ended";
-    if (kit::NavigationController *stack = navigationController())
-        stack->popToRootViewController(true);
+    showSignInAfterLogout(this);
 }
 
 // ---- Sign-up details ----

@@ -443,6 +443,7 @@ void OTPController::endSession()
 {
     kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
     Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
+    showSignInAfterLogout(this);
 }
 
 void OTPController::logout()

@@ -4,6 +4,8 @@
 #include "signup/SignupCell.h"
 #include "signup/SignupFooterView.h"
 #include "signup/SignupViewController.h"
+#include "signup/UserStateView.h"
+#include "signup/VerificationStateController.h"
 
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
@@ -14,6 +16,9 @@ void registerScenes()
 {
     kit::Storyboard::registerScene<SignupViewController>(QStringLiteral("Main"), SignupViewController::identifier);
     kit::Storyboard::registerScene<OTPController>(QStringLiteral("Main"), OTPController::identifier);
+    kit::Storyboard::registerScene<VerificationStateController>(QStringLiteral("Main"),
+                                                                VerificationStateController::identifier);
+    kit::Nib::registerNib<UserStateView>(QStringLiteral("UserStateView"));
     kit::Nib::registerNib<SignupCell>(QStringLiteral("SignupCell"));
     kit::Nib::registerNib<SignupFooterView>(QStringLiteral("SignupFooterView"));
 }

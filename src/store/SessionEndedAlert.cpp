@@ -1,11 +1,13 @@
 #include "store/SessionEndedAlert.h"
 
 #include "store/AuxillarySession.h"
+#include "state/Singleton.h"
 #include "util/Texts.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/Storyboard.h"
 #include "kit/ui/ViewController.h"
 
 #include <QPointer>
@@ -24,6 +26,21 @@ void presentSessionEndedAlert(kit::ViewController *screen, const QString &messag
         });
     }));
     screen->present(alert, true);
+}
+
+void showSignInAfterLogout(kit::ViewController *screen)
+{
+    kit::Window *window = Singleton::shared().appWindow ? Singleton::shared().appWindow.data() : kit::Window::keyWindow();
+    kit::ViewController *signIn =
+        window ? kit::Storyboard(QStringLiteral("Main")).instantiateViewController(QStringLiteral("SigninViewController"))
+               : nullptr;
+    if (signIn) {
+        window->setRootViewController(new kit::NavigationController(signIn));
+        window->makeKeyAndVisible();
+        return;
+    }
+    if (kit::NavigationController *stack = screen ? screen->navigationController() : nullptr)
+        stack->popToRootViewController(true);
 }
 
 } // namespace drovel

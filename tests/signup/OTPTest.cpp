@@ -9,6 +9,7 @@
 #include "state/ServerSettings.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
+#include "support/SceneStandIns.h"
 #include "support/TestEnvironment.h"
 #include "widgets/MessageBanner.h"
 
@@ -37,12 +38,8 @@ protected:
             kinds << kind;
         });
         kit::Animation::setEnabled(false);
-        for (const QString &scene : {QStringLiteral("VerificationStateController"), QStringLiteral("CheckrTNCVC")})
-            kit::Storyboard::registerScene(QStringLiteral("Main"), scene, [scene] {
-                auto *screen = new kit::ViewController;
-                screen->setObjectName(scene);
-                return screen;
-            });
+        standIns = std::make_unique<SceneStandIns>(
+            "Main", QStringList{"VerificationStateController", "CheckrTNCVC", "SigninViewController"});
         window = std::make_unique<kit::Window>();
         nav = new kit::NavigationController(new kit::ViewController);
         window->setRootViewController(nav);
@@ -54,8 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const QString &scene : {QStringLiteral("VerificationStateController"), QStringLiteral("CheckrTNCVC")})
-            kit::Storyboard::unregisterScene(QStringLiteral("Main"), scene);
+        standIns.reset();
         sim.stop();
         window.reset();
         kit::Dispatch::drainMain();
@@ -90,6 +86,7 @@ protected:
     QString top() const { return nav->topViewController()->objectName(); }
 
     sim::PlatformSim sim;
+    std::unique_ptr<SceneStandIns> standIns;
     QStringList messages;
     QList<ERROR_TYPE> kinds;
     std::unique_ptr<kit::Window> window;
@@ -190,6 +187,9 @@ TEST_F(OTP, LogOutWithoutATokenWipesAtOnce)
     settle();
     EXPECT_TRUE(sim.requests(QStringLiteral("fleet_logout")).isEmpty());
     EXPECT_FALSE(Singleton::shared().capacityDataModel); // the session's state is gone
+    auto *stack = qobject_cast<kit::NavigationController *>(window->rootViewController());
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->topViewController()->objectName(), "SigninViewController");
 }
 
 } // namespace

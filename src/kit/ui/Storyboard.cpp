@@ -55,6 +55,13 @@ void Storyboard::unregisterScene(const QString &storyboard, const QString &ident
     r.scenes[storyboard].remove(identifier);
 }
 
+Storyboard::Factory Storyboard::factory(const QString &storyboard, const QString &identifier)
+{
+    auto &r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.scenes.value(storyboard).value(identifier);
+}
+
 QStringList Storyboard::identifiers(const QString &storyboard)
 {
     auto &r = registry();

@@ -29,6 +29,8 @@ public:
         registerScene(storyboard, identifier, []() -> ViewController * { return new T; });
     }
     static void unregisterScene(const QString &storyboard, const QString &identifier);
+    // The factory registered under the identifier; empty when none is.
+    static Factory factory(const QString &storyboard, const QString &identifier);
     static QStringList identifiers(const QString &storyboard);
 
 private:

@@ -1,6 +1,10 @@
 // Self sign-up: "fleet_signup" makes a new agent waiting for the one-time code, with a token of its
-// own. A login id already taken (by a known agent or an earlier sign-up) is refused.
+// own. A login id already taken (by a known agent or an earlier sign-up) is refused. Each signed-up
+// agent's profile is kept here and moves through the registration states: 2 code pending, 3 code
+// confirmed, 4 under review after the template, then 5, 6 or 7 as "sim/registration_status" (the
+// office's decision) sets it, and 1 once the agent acknowledges.
 #include "PlatformSim.h"
+#include "SimAgents.h"
 
 #include <QJsonArray>
 #include <QDateTime>
@@ -18,6 +22,8 @@ struct SignedUp {
     int next = 1;
     // When each token last asked for a new code, within the last minute.
     QHash<QString, QList<qint64>> resends;
+    // The profile of each signed-up agent, by token.
+    QHash<QString, QJsonObject> profiles;
 };
 
 // The one-time code every new agent receives.
@@ -37,6 +43,13 @@ QSet<QString> knownLoginIds(const PlatformSim &sim)
         ids.insert(agent.toObject().value(QStringLiteral("login_id")).toString().toLower());
     return ids;
 }
+
+SimReply answer(const QString &message, const QJsonObject &data)
+{
+    return SimReply::json({{"status", 200}, {"message", message}, {"data", data}});
+}
+
+QString tokenOf(const RecordedRequest &r) { return r.parameters.value(QStringLiteral("access_token")).toString(); }
 
 } // namespace
 
@@ -60,24 +73,72 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
             token = QStringLiteral("signup-token-%1").arg(id);
         }
         platform.issueToken(token);
-        const QJsonObject info{{"fleet_id", id},
-                               {"username", loginId},
-                               {"first_name", text("first_name")},
-                               {"last_name", text("last_name")},
-                               {"email", text("email")},
-                               {"phone", text("country_code") + QLatin1Char(' ') + text("phone")},
-                               {"registration_status", 2},
-                               {"checkr", 1},
-                               {"checkrAuth", 0}};
+        QJsonObject info{{"fleet_id", id},
+                         {"username", loginId},
+                         {"name", (text("first_name") + QLatin1Char(' ') + text("last_name")).trimmed()},
+                         {"first_name", text("first_name")},
+                         {"last_name", text("last_name")},
+                         {"email", text("email")},
+                         {"phone", text("country_code") + QLatin1Char(' ') + text("phone")},
+                         {"registration_status", 2},
+                         {"checkr", 1},
+                         {"checkr_authorization", 0},
+                         {"is_team_enabled", 1},
+                         {"fleet_signup_info", QStringLiteral("Questions about your application? Write to onboarding@example.com.")},
+                         {"admin_action_message", QString()},
+                         {"signup_template_data",
+                          platform.readFixture(QStringLiteral("signup_template.json")).value(QStringLiteral("signup_template_data"))}};
+        {
+            QMutexLocker lock(&state->mutex);
+            state->profiles.insert(token, info);
+        }
+        info.insert(QStringLiteral("access_token"), token);
         const QJsonObject data{{"access_token", token}, {"registration_status", 2}, {"fleet_info", info}};
-        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Signed up")}, {"data", data}});
+        return answer(QStringLiteral("Signed up"), data);
     };
     // The platform sends the new status as a text.
-    const PlatformSim::Handler verify = [](const RecordedRequest &r, PlatformSim &) {
+    const PlatformSim::Handler verify = [state](const RecordedRequest &r, PlatformSim &) {
         if (r.parameters.value(QStringLiteral("otp")).toString() != oneTimeCode)
             return refused(201, QStringLiteral("Invalid OTP"));
-        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Verified")},
-                               {"data", QJsonObject{{"registration_status", "3"}}}});
+        QMutexLocker lock(&state->mutex);
+        if (auto profile = state->profiles.find(tokenOf(r)); profile != state->profiles.end())
+            profile->insert(QStringLiteral("registration_status"), 3);
+        return answer(QStringLiteral("Verified"), {{"registration_status", "3"}});
+    };
+    // A signed-up agent's own profile; any other token is the known agents' log-in.
+    const PlatformSim::Handler tokenLogin = [state, known = agents::accessTokenLogin()](const RecordedRequest &r,
+                                                                                     PlatformSim &platform) {
+        QJsonObject profile;
+        {
+            QMutexLocker lock(&state->mutex);
+            profile = state->profiles.value(tokenOf(r));
+        }
+        if (profile.isEmpty())
+            return known(r, platform);
+        profile.insert(QStringLiteral("access_token"), tokenOf(r));
+        return answer(QStringLiteral("Logged in successfully"), {{"fleet_info", QJsonArray{profile}}});
+    };
+    const PlatformSim::Handler acknowledge = [state](const RecordedRequest &r, PlatformSim &) {
+        QMutexLocker lock(&state->mutex);
+        auto profile = state->profiles.find(tokenOf(r));
+        if (profile == state->profiles.end() || profile->value(QStringLiteral("registration_status")).toInt() != 7)
+            return refused(201, QStringLiteral("Your account is not verified yet"));
+        profile->insert(QStringLiteral("registration_status"), 1);
+        QJsonObject info = *profile;
+        info.insert(QStringLiteral("access_token"), tokenOf(r));
+        return answer(QStringLiteral("Welcome aboard"), {{"fleet_info", QJsonArray{info}}, {"registration_status", "1"}});
+    };
+    // The office's decision on an application (a test or the demo stands in for the office).
+    const PlatformSim::Handler decide = [state](const RecordedRequest &r, PlatformSim &) {
+        QMutexLocker lock(&state->mutex);
+        auto profile = state->profiles.find(tokenOf(r));
+        if (profile == state->profiles.end())
+            return refused(201, QStringLiteral("No such applicant"));
+        profile->insert(QStringLiteral("registration_status"),
+                        r.parameters.value(QStringLiteral("registration_status")).toVariant().toInt());
+        if (r.parameters.contains(QStringLiteral("admin_action_message")))
+            profile->insert(QStringLiteral("admin_action_message"), r.parameters.value(QStringLiteral("admin_action_message")));
+        return answer(QStringLiteral("Updated"), {});
     };
     const PlatformSim::Handler resend = [state](const RecordedRequest &r, PlatformSim &) {
         const QString token = r.parameters.value(QStringLiteral("access_token")).toString();
@@ -93,7 +154,11 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
     return {{QStringLiteral("fleet_signup"), QStringLiteral("POST"),
              {QStringLiteral("login_id"), QStringLiteral("password"), QStringLiteral("email")}, false, signup},
             {QStringLiteral("verify_fleet_signup_otp"), QStringLiteral("POST"), {QStringLiteral("otp")}, true, verify},
-            {QStringLiteral("resend_signup_otp"), QStringLiteral("POST"), {}, true, resend}};
+            {QStringLiteral("resend_signup_otp"), QStringLiteral("POST"), {}, true, resend},
+            {QStringLiteral("fleet_access_token_login"), QStringLiteral("POST"), {}, true, tokenLogin},
+            {QStringLiteral("acknowledge_signup_verification"), QStringLiteral("POST"), {}, true, acknowledge},
+            {QStringLiteral("sim/registration_status"), QStringLiteral("POST"),
+             {QStringLiteral("access_token"), QStringLiteral("registration_status")}, false, decide}};
 }
 
 } // namespace drovel::sim
