@@ -4,7 +4,7 @@
 
 #include "profile/SettingLanguages.h"
 #include "profile/SettingViewCell.h"
-#include "profile/VehicleTypes.h"
+#include "signup/VehicleTypes.h"
 
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -290,7 +290,7 @@ void SettingViewController::configureVehicleRow(SettingViewCell *cell)
 {
     const auto &agent = Singleton::shared().fleetDetails;
     const QString code = agent && agent->transportType ? *agent->transportType : QString();
-    const int index = VehicleTypes::indexOfTransportType(code);
+    const int index = VehicleTypes::indexForTransportType(code);
     if (index < 0 || index >= vehicleList.size()) {
         cell->settingLabel->setText(chooseVehicleTypeText());
         cell->icon->hide();

@@ -5,6 +5,7 @@
 #include "signup/SignupFooterView.h"
 #include "signup/SignupViewController.h"
 #include "signup/UserStateView.h"
+#include "signup/VehicleViewController.h"
 #include "signup/VerificationStateController.h"
 
 #include "kit/ui/Nib.h"
@@ -18,6 +19,8 @@ void registerScenes()
     kit::Storyboard::registerScene<OTPController>(QStringLiteral("Main"), OTPController::identifier);
     kit::Storyboard::registerScene<VerificationStateController>(QStringLiteral("Main"),
                                                                 VerificationStateController::identifier);
+    kit::Storyboard::registerScene<VehicleViewController>(QStringLiteral("Home"), VehicleViewController::identifier);
+    kit::Nib::registerNib<VehicleCollectionViewCell>(QStringLiteral("VehicleCollectionViewCell"));
     kit::Nib::registerNib<UserStateView>(QStringLiteral("UserStateView"));
     kit::Nib::registerNib<SignupCell>(QStringLiteral("SignupCell"));
     kit::Nib::registerNib<SignupFooterView>(QStringLiteral("SignupFooterView"));

@@ -2,10 +2,13 @@
 
 #include "util/DefaultsKeys.h"
 
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
 #include "kit/core/Device.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 namespace drovel {
 
@@ -44,6 +47,11 @@ QJsonObject sdkDeviceParameters()
          kit::UserDefaults::standard().string(keys::deviceToken).value_or(QStringLiteral("NoDeviceToken"))},
         {QStringLiteral("apk_validation"), QStringLiteral("1")},
     };
+}
+
+int timezoneMinutesWest()
+{
+    return -QTimeZone(kit::TimeZones::current().toUtf8()).offsetFromUtc(kit::Clock::now()) / 60;
 }
 
 } // namespace drovel

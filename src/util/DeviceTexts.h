@@ -12,5 +12,8 @@ QString deviceDescription();
 // The device keys the sign-in screen's log-in sends, every value a text: the battery, the SDK's
 // version and device type, no position, the system, the push token ("NoDeviceToken" when none).
 QJsonObject sdkDeviceParameters();
+// Minus the device zone's offset from UTC now, in minutes, as the profile requests send it
+// (UTC+05:30 gives -330).
+int timezoneMinutesWest();
 
 } // namespace drovel

@@ -1,7 +1,7 @@
 #include "profile/SettingFixture.h"
 
 #include "profile/SettingLanguages.h"
-#include "profile/VehicleTypes.h"
+#include "signup/VehicleTypes.h"
 #include "util/DefaultsKeys.h"
 #include "util/Localization.h"
 #include "widgets/CopyableLabel.h"
@@ -148,7 +148,7 @@ TEST_F(SettingScreen, VehicleRowByTransportType)
         {"", -1, "Choose vehicle type", ""}, {"10", -1, "Choose vehicle type", ""}, {" 1", -1, "Choose vehicle type", ""},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(VehicleTypes::indexOfTransportType(c.code), c.index) << c.code;
+        EXPECT_EQ(VehicleTypes::indexForTransportType(c.code), c.index) << c.code;
         if (c.index >= 0) {
             EXPECT_EQ(VehicleTypes::vehicleList().at(c.index), c.caption);
             EXPECT_EQ(VehicleTypes::vehicleIconNames().at(c.index), c.icon);
@@ -358,8 +358,10 @@ public:
 
 TEST_F(SettingScreen, VehicleRowOpensTheChooserWhenThereIsOne)
 {
+    const kit::Storyboard::Factory registered = kit::Storyboard::factory("Home", "VehicleViewController");
+    kit::Storyboard::unregisterScene("Home", "VehicleViewController");
     auto *screen = open(false);
-    // Nobody registered it yet: the tap opens nothing.
+    // Nobody registered it: the tap opens nothing.
     screen->tabelView->tapItem({0, 0});
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     EXPECT_EQ(screen->selectedIndexPath, kit::IndexPath({0, 0}));
@@ -379,5 +381,5 @@ TEST_F(SettingScreen, VehicleRowOpensTheChooserWhenThereIsOne)
     Singleton::shared().fleetDetails = agent;
     ASSERT_TRUE(QMetaObject::invokeMethod(chooser->property("delegate").value<QObject *>(), "vehicleSaved"));
     EXPECT_EQ(cell(screen, 0, 0)->settingLabel->text(), "Van");
-    kit::Storyboard::unregisterScene("Home", "VehicleViewController");
+    kit::Storyboard::registerScene("Home", "VehicleViewController", registered);
 }

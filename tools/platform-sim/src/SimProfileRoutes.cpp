@@ -82,7 +82,8 @@ SimReply editProfile(const std::shared_ptr<SimProfile::State> &state, const Reco
                     baseAddress(r) + QStringLiteral("profile_pictures/%1.jpg").arg(state->served.size() - 1));
     } else {
         QJsonObject kept = state->profiles.value(token);
-        for (const char *key : {"username", "first_name", "last_name", "phone", "team", "tags"})
+        for (const char *key : {"username", "first_name", "last_name", "phone", "team", "tags", "transport_type", "transport_desc",
+                                "license", "color", "timezone"})
             if (r.parameters.contains(QLatin1String(key)))
                 kept.insert(QLatin1String(key), r.parameters.value(QLatin1String(key)));
         state->profiles.insert(token, kept);

@@ -12,9 +12,11 @@ class VehicleTypes {
 public:
     static constexpr int count = 8;
 
-    // The index into the lists for a transport type code; -1 for any code with no vehicle ("7"
-    // among them).
-    static int indexOfTransportType(const QString &code);
+    // The index into the lists for a transport type code, compared as whole texts; -1 for any code
+    // with no vehicle ("7" among them).
+    static int indexForTransportType(const QString &code);
+    // The code of an index; 0 for an index with no vehicle.
+    static int transportTypeForIndex(int index);
     // The names in index order, in the current language (the jet ski's name is never translated).
     static QStringList vehicleList();
     // The bundle's image names of the icons, in index order.
