@@ -32,6 +32,7 @@
 
 // includes: sheet
 #include "state/TaskDetailScreen.h"
+#include "state/TermsConsentScreen.h"
 #include "kit/ui/Gestures.h"
 
 // includes: menu
@@ -84,7 +85,8 @@ class HomeBaseController : public kit::ViewController,
                            public NavigationDelegate,
                            public NoInternetConnectionDelegate,
                            public WarningViewDelegate,
-                           public kit::MapViewDelegate {
+                           public kit::MapViewDelegate,
+                           public TNCVCProtocol {
     Q_OBJECT
 public:
     explicit HomeBaseController(QObject *parent = nullptr);
@@ -163,7 +165,7 @@ public:
     // View load: the start-up prompts (outside history), the bar and its title, the strips.
     void checkTermsAndBankDetails();
     void presentTermsAndConditions();
-    void presentBankDetails();
+    void presentBankDetails() override;
     void setUpNavigationBar();
     void setDayTitle();
     // The list date as the title shows it ("MMMM d" in the app language), today when it has none.
@@ -210,7 +212,8 @@ private:
     // Today's instance while today shows, the history copy while history shows.
     bool isActiveInstance() const;
     // A screen of the home's storyboard over the home screen, skipped when it is not registered.
-    void presentOverHome(const QString &identifier, kit::ModalPresentationStyle style);
+    // The screen presented; null while nobody registered the identifier.
+    kit::ViewController *presentOverHome(const QString &identifier, kit::ModalPresentationStyle style);
     bool m_observesForLife = false;
     QPointer<kit::RefreshControl> m_refreshControl;
 

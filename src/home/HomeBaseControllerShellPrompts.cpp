@@ -74,20 +74,22 @@ void HomeBaseController::checkTermsAndBankDetails()
         presentBankDetails();
 }
 
-void HomeBaseController::presentOverHome(const QString &identifier, kit::ModalPresentationStyle style)
+kit::ViewController *HomeBaseController::presentOverHome(const QString &identifier, kit::ModalPresentationStyle style)
 {
     // The terms and payout screens come with later work; until one is registered the step is skipped.
     kit::ViewController *screen = kit::Storyboard(storyboardName).instantiateViewController(identifier);
     if (!screen)
-        return;
+        return nullptr;
     screen->setModalPresentationStyle(style);
     kit::ViewController *presenter = navigationController() ? static_cast<kit::ViewController *>(navigationController()) : this;
     presenter->present(screen, true);
+    return screen;
 }
 
 void HomeBaseController::presentTermsAndConditions()
 {
-    presentOverHome(QStringLiteral("TNCVC"), kit::ModalPresentationStyle::overFullScreen);
+    if (kit::ViewController *terms = presentOverHome(QStringLiteral("TNCVC"), kit::ModalPresentationStyle::overFullScreen))
+        terms->setProperty("delegate", QVariant::fromValue<QObject *>(this));
 }
 
 void HomeBaseController::presentBankDetails()

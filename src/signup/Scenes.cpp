@@ -1,9 +1,13 @@
 #include "signup/Scenes.h"
 
+#include "signup/CheckrCells.h"
+#include "signup/CheckrTNCVC.h"
 #include "signup/OTPController.h"
 #include "signup/SignupCell.h"
 #include "signup/SignupFooterView.h"
 #include "signup/SignupViewController.h"
+#include "signup/TNCVC.h"
+#include "signup/TermsAndConditionsView.h"
 #include "signup/UserStateView.h"
 #include "signup/VehicleViewController.h"
 #include "signup/VerificationStateController.h"
@@ -21,6 +25,11 @@ void registerScenes()
                                                                 VerificationStateController::identifier);
     kit::Storyboard::registerScene<VehicleViewController>(QStringLiteral("Home"), VehicleViewController::identifier);
     kit::Nib::registerNib<VehicleCollectionViewCell>(QStringLiteral("VehicleCollectionViewCell"));
+    kit::Storyboard::registerScene<CheckrTNCVC>(QStringLiteral("Main"), CheckrTNCVC::identifier);
+    kit::Nib::registerNib<CheckrTextViewCell>(QStringLiteral("CheckrTextViewCell"));
+    kit::Nib::registerNib<CheckrSignatureTextField>(QStringLiteral("CheckrSignatureTextField"));
+    kit::Storyboard::registerScene<TNCVC>(QStringLiteral("Home"), TNCVC::identifier);
+    kit::Nib::registerNib<TermsAndConditionsView>(QStringLiteral("TermsAndConditionsView"));
     kit::Nib::registerNib<UserStateView>(QStringLiteral("UserStateView"));
     kit::Nib::registerNib<SignupCell>(QStringLiteral("SignupCell"));
     kit::Nib::registerNib<SignupFooterView>(QStringLiteral("SignupFooterView"));

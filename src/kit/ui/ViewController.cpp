@@ -346,15 +346,24 @@ ViewController *NavigationController::popViewController(bool animated)
 
 QList<ViewController *> NavigationController::popToRootViewController(bool animated)
 {
+    const auto all = viewControllers();
+    return all.isEmpty() ? QList<ViewController *>() : popToViewController(all.first(), animated);
+}
+
+QList<ViewController *> NavigationController::popToViewController(ViewController *controller, bool animated)
+{
     QList<ViewController *> popped;
     const auto all = viewControllers();
-    if (all.size() <= 1)
+    const qsizetype at = all.indexOf(controller);
+    if (at < 0 || at == all.size() - 1)
         return popped;
     ViewController *from = all.last();
-    popped = all.mid(1);
-    m_stack = {all.first()};
+    popped = all.mid(at + 1);
+    m_stack.clear();
+    for (ViewController *c : all.mid(0, at + 1))
+        m_stack.append(c);
     if (isViewLoaded())
-        transition(from, all.first(), animated, {});
+        transition(from, controller, animated, {});
     for (ViewController *c : popped) {
         if (c != from && c->isViewLoaded())
             c->view()->hide();

@@ -118,6 +118,8 @@ public:
     // Returns the popped controller, which is released once control returns to the event loop.
     ViewController *popViewController(bool animated);
     QList<ViewController *> popToRootViewController(bool animated);
+    // Pops every screen above the controller; nothing when it is not on the stack or on top.
+    QList<ViewController *> popToViewController(ViewController *controller, bool animated);
     void setViewControllers(const QList<ViewController *> &controllers, bool animated);
 
 protected:

@@ -49,6 +49,34 @@ SimReply answer(const QString &message, const QJsonObject &data)
     return SimReply::json({{"status", 200}, {"message", message}, {"data", data}});
 }
 
+// The consent documents a company configures; "Drovel" stands for the company's name, and each page
+// names a remote picture and carries a script, neither of which a reader should load or run.
+std::optional<QByteArray> consentPage(const QString &name)
+{
+    static const QHash<QString, QPair<QString, QString>> pages{
+        {QStringLiteral("summary"),
+         {QStringLiteral("A Summary of Your Rights Under the Fair Credit Reporting Act"),
+          QStringLiteral("Drovel may obtain information about you from a consumer reporting agency. You have the right to "
+                         "know what is in your file and to dispute incomplete or inaccurate information.")}},
+        {QStringLiteral("disclosure"),
+         {QStringLiteral("Disclosure Regarding Background Investigation"),
+          QStringLiteral("Drovel may obtain a consumer report about you for employment purposes from a background check "
+                         "provider before and during your engagement.")}},
+        {QStringLiteral("authorization"),
+         {QStringLiteral("Authorization of Background Investigation"),
+          QStringLiteral("I authorize Drovel and its background check provider to obtain the reports described in the "
+                         "disclosure I received.")}},
+    };
+    const auto page = pages.constFind(name);
+    if (page == pages.cend())
+        return std::nullopt;
+    return QStringLiteral("<html><head><script>document.title = 'ran';</script></head><body>"
+                          "<img src=\"https://images.example.com/logo.png\" alt=\"logo\">"
+                          "<h3>%1</h3><p>%2</p></body></html>")
+        .arg(page->first, page->second)
+        .toUtf8();
+}
+
 QString tokenOf(const RecordedRequest &r) { return r.parameters.value(QStringLiteral("access_token")).toString(); }
 
 } // namespace
@@ -73,6 +101,7 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
             token = QStringLiteral("signup-token-%1").arg(id);
         }
         platform.issueToken(token);
+        const QString base = QStringLiteral("http://%1/").arg(QString::fromLatin1(r.header("Host")));
         QJsonObject info{{"fleet_id", id},
                          {"username", loginId},
                          {"name", (text("first_name") + QLatin1Char(' ') + text("last_name")).trimmed()},
@@ -86,6 +115,11 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
                          {"is_team_enabled", 1},
                          {"fleet_signup_info", QStringLiteral("Questions about your application? Write to onboarding@example.com.")},
                          {"admin_action_message", QString()},
+                         {"company_name", QStringLiteral("Loopback Logistics")},
+                         {"checkr_document_url",
+                          QJsonObject{{"first", base + QStringLiteral("checkr/summary")},
+                                      {"second", base + QStringLiteral("checkr/disclosure")},
+                                      {"third", base + QStringLiteral("checkr/authorization")}}},
                          {"signup_template_data",
                           platform.readFixture(QStringLiteral("signup_template.json")).value(QStringLiteral("signup_template_data"))}};
         {
@@ -128,6 +162,26 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
         info.insert(QStringLiteral("access_token"), tokenOf(r));
         return answer(QStringLiteral("Welcome aboard"), {{"fleet_info", QJsonArray{info}}, {"registration_status", "1"}});
     };
+    const PlatformSim::Handler checkrConsent = [state](const RecordedRequest &r, PlatformSim &) {
+        const auto text = [&r](const char *key) { return r.parameters.value(QLatin1String(key)).toString().trimmed(); };
+        if (text("ssn_number").isEmpty() || text("signed_name").isEmpty())
+            return refused(201, QStringLiteral("The SSN and the signature are required"));
+        QMutexLocker lock(&state->mutex);
+        if (auto profile = state->profiles.find(tokenOf(r)); profile != state->profiles.end())
+            profile->insert(QStringLiteral("checkr_authorization"), 1);
+        return answer(QStringLiteral("Consent recorded"), {});
+    };
+    const PlatformSim::Handler termsConsent = [](const RecordedRequest &r, PlatformSim &) {
+        if (r.parameters.value(QStringLiteral("terms_and_conditions")).toString() != QLatin1String("1"))
+            return refused(201, QStringLiteral("Please accept the terms"));
+        return answer(QStringLiteral("Terms accepted"), {});
+    };
+    const PlatformSim::Handler consentDocument = [](const RecordedRequest &r, PlatformSim &) {
+        const std::optional<QByteArray> page = consentPage(r.path.section(QLatin1Char('/'), 1));
+        if (!page)
+            return SimReply{404, "Not found", "text/plain"};
+        return SimReply{200, *page, "text/html; charset=utf-8"};
+    };
     // The office's decision on an application (a test or the demo stands in for the office).
     const PlatformSim::Handler decide = [state](const RecordedRequest &r, PlatformSim &) {
         QMutexLocker lock(&state->mutex);
@@ -157,6 +211,11 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
             {QStringLiteral("resend_signup_otp"), QStringLiteral("POST"), {}, true, resend},
             {QStringLiteral("fleet_access_token_login"), QStringLiteral("POST"), {}, true, tokenLogin},
             {QStringLiteral("acknowledge_signup_verification"), QStringLiteral("POST"), {}, true, acknowledge},
+            {QStringLiteral("insert_checkr_fleet"), QStringLiteral("POST"),
+             {QStringLiteral("signed_name"), QStringLiteral("ssn_number"), QStringLiteral("copy_requested")}, true, checkrConsent},
+            {QStringLiteral("update_fleet_consent"), QStringLiteral("POST"), {QStringLiteral("terms_and_conditions")}, true,
+             termsConsent},
+            {QStringLiteral("checkr/*"), QStringLiteral("GET"), {}, false, consentDocument},
             {QStringLiteral("sim/registration_status"), QStringLiteral("POST"),
              {QStringLiteral("access_token"), QStringLiteral("registration_status")}, false, decide}};
 }

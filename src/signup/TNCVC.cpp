@@ -1,0 +1,206 @@
+#include "signup/TNCVC.h"
+
+#include "net/NetworkingHelper.h"
+#include "signup/TermsAndConditionsView.h"
+#include "state/Constants.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "state/TermsConsentScreen.h"
+#include "store/AuxillarySession.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
+
+#include <QUrl>
+
+namespace drovel {
+namespace {
+const QColor blue(70, 149, 246);
+}
+
+TNCVC::TNCVC(QObject *parent) : kit::ViewController(parent) {}
+
+TNCVC::~TNCVC() { kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this)); }
+
+QWidget *TNCVC::loadView()
+{
+    auto *root = new QWidget;
+    root->resize(constants::screenBounds().size().toSize());
+    popupView = new QWidget(root);
+    outerCheckboxView = new QWidget(popupView);
+    checkButton = new QPushButton(popupView);
+    tncTextView = new QTextBrowser(popupView);
+    tncTextView->setFrameShape(QFrame::NoFrame);
+    buttonLine = new QWidget(popupView);
+    iAgreeButton = new QPushButton(popupView);
+    iAgreeButton->setFlat(true);
+    connect(checkButton, &QPushButton::clicked, this, [this] {
+        // The click has toggled the box already: undone here, so the action's own flip is the one.
+        checkButton->setChecked(!checkButton->isChecked());
+        checkBoxAction();
+    });
+    connect(iAgreeButton, &QPushButton::clicked, this, [this] { iAgreeAction(); });
+    connect(tncTextView, &QTextBrowser::anchorClicked, this, [this] { openTermsPage(); });
+    return root;
+}
+
+void TNCVC::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    kit::View::setBackgroundColor(view(), QColor(0, 0, 0, 128));
+    kit::View::setBackgroundColor(buttonLine, QColor(0, 0, 0, 13));
+    kit::View::setBackgroundColor(popupView, Qt::white);
+    kit::View::setCornerRadius(popupView, 10);
+    setUpCheckbox();
+    setUpTermsText();
+    layoutContent();
+}
+
+void TNCVC::layoutContent()
+{
+    kit::ViewController::layoutContent();
+    if (!popupView)
+        return;
+    const QRect bounds = view()->rect();
+    const int width = std::min(bounds.width() - 40, 500);
+    const int height = 190;
+    popupView->setGeometry((bounds.width() - width) / 2, (bounds.height() - height) / 2, width, height);
+    outerCheckboxView->setGeometry(14, 26, 34, 34);
+    checkButton->setGeometry(16, 28, 30, 30);
+    checkButton->setIconSize(QSize(24, 24));
+    tncTextView->setGeometry(56, 20, width - 72, 100);
+    buttonLine->setGeometry(0, height - 56, width, 1);
+    iAgreeButton->setGeometry(0, height - 55, width, 55);
+}
+
+void TNCVC::setUpCheckbox()
+{
+    styleTermsCheckbox(checkButton, outerCheckboxView);
+    iAgreeButton->setText(agreeText());
+    kit::View::setTextColor(iAgreeButton, blue);
+}
+
+void TNCVC::setUpTermsText()
+{
+    const QString sentence = iAgreeText() + QLatin1Char(' ') + termsAndConditionsText() + QLatin1Char(' ') + ofUseText();
+    setLinkedText(tncTextView, sentence, termsAndConditionsText(), 17, 16);
+}
+
+void TNCVC::checkBoxAction()
+{
+    checkButton->setChecked(!checkButton->isChecked());
+    if (checkButton->isChecked())
+        outerCheckboxView->hide();
+}
+
+void TNCVC::iAgreeAction()
+{
+    if (checkButton->isChecked())
+        updateConsent();
+    else
+        outerCheckboxView->show();
+}
+
+void TNCVC::updateConsent()
+{
+    const QJsonObject parameters{
+        {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+        {QStringLiteral("terms_and_conditions"), checkButton->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
+    };
+    ActivityIndicator::show();
+    QPointer<TNCVC> self(this);
+    NetworkingHelper::shared().sendRequest(
+        QStringLiteral("update_fleet_consent"), parameters, QStringLiteral("POST"),
+        [self](bool success, const QJsonObject &reply) {
+            kit::Dispatch::main([self, success, reply] {
+                if (self)
+                    self->handleConsentResponse(success, reply);
+            });
+        },
+        this);
+}
+
+void TNCVC::handleConsentResponse(bool, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    const std::optional<qint64> status =
+        NetworkingHelper::failedBeforePlatform(reply) ? std::nullopt : json::wholeNumber(reply, replyKey::status);
+    if (status == 200) {
+        const auto current = Singleton::shared().fleetDetails.load();
+        auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
+        agent->tncVerified = true;
+        Singleton::shared().fleetDetails = agent;
+        QPointer<TNCVC> self(this);
+        dismiss(true, [self] {
+            if (self)
+                self->continueAfterConsent();
+        });
+        return;
+    }
+    if (status == 101) {
+        showAlert(json::text(reply, replyKey::message).value_or(QString()));
+        return;
+    }
+    if (const std::optional<QString> message = json::text(reply, replyKey::message))
+        Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
+}
+
+void TNCVC::continueAfterConsent()
+{
+    auto *next = dynamic_cast<TNCVCProtocol *>(delegate.data());
+    if (!next)
+        return;
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (agent && agent->bankInfoRequired == 1 && agent->stripeConnect == 1)
+        next->presentBankDetails();
+    else
+        next->showTutorialIfNeeded();
+}
+
+void TNCVC::showAlert(const QString &message)
+{
+    auto *alert = new kit::AlertController(QString(), message);
+    QPointer<TNCVC> self(this);
+    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+        kit::Dispatch::main([self] {
+            if (self)
+                self->logoutAfterAlert();
+            else
+                Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
+        });
+    }));
+    present(alert, true);
+}
+
+void TNCVC::logoutAfterAlert()
+{
+    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
+    Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
+}
+
+void TNCVC::openTermsPage()
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    const QUrl address(agent ? agent->tncLink : QString());
+    // Only a web page opens from the link.
+    if (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http"))
+        return;
+    kit::ViewController *page =
+        kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("InvoiceController"));
+    if (!page)
+        return;
+    page->setProperty("titleName", tAndCText());
+    page->setProperty("webUrl", address);
+    page->setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
+    present(page, true);
+}
+
+} // namespace drovel
