@@ -5,6 +5,8 @@
 #include "signup/OTPController.h"
 #include "signup/SignupCell.h"
 #include "signup/SignupFooterView.h"
+#include "signup/SignupTemplateCells.h"
+#include "signup/SignupTemplateController.h"
 #include "signup/SignupViewController.h"
 #include "signup/TNCVC.h"
 #include "signup/TermsAndConditionsView.h"
@@ -28,6 +30,10 @@ void registerScenes()
     kit::Storyboard::registerScene<CheckrTNCVC>(QStringLiteral("Main"), CheckrTNCVC::identifier);
     kit::Nib::registerNib<CheckrTextViewCell>(QStringLiteral("CheckrTextViewCell"));
     kit::Nib::registerNib<CheckrSignatureTextField>(QStringLiteral("CheckrSignatureTextField"));
+    kit::Storyboard::registerScene<SignupTemplateController>(QStringLiteral("Main"), SignupTemplateController::identifier);
+    kit::Nib::registerNib<SignupTemplateCell>(QStringLiteral("SignupTemplateCell"));
+    kit::Nib::registerNib<SignupImageCell>(QStringLiteral("SignupImageCell"));
+    kit::Nib::registerNib<CustomBarCodeCell>(QStringLiteral("CustomBarCodeCell"));
     kit::Storyboard::registerScene<TNCVC>(QStringLiteral("Home"), TNCVC::identifier);
     kit::Nib::registerNib<TermsAndConditionsView>(QStringLiteral("TermsAndConditionsView"));
     kit::Nib::registerNib<UserStateView>(QStringLiteral("UserStateView"));

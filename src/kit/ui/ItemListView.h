@@ -73,6 +73,8 @@ public:
     QWidget *cellAt(const IndexPath &path) const;
     // The cell at the path while it exists: rows on screen or just beside it have one, others not.
     QWidget *anyCellAt(const IndexPath &path) const { return m_cells.value(path); }
+    // The rows whose cells are made now.
+    QList<IndexPath> madePaths() const { return m_cells.keys(); }
     std::optional<IndexPath> indexPathFor(const QWidget *cell) const;
     QList<QWidget *> visibleCells() const;
     // Known for every row, whether it has a cell or not.

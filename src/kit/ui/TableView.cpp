@@ -41,17 +41,8 @@ void TableView::cellPlaced(const IndexPath &path, QWidget *cell)
 {
     if (m_delegate && cell)
         m_delegate->willDisplayCell(*this, cell, path);
-    if (!automaticRowHeights || !cell || (m_delegate && m_delegate->heightForRow(*this, path) >= 0))
+    if (!measure(path, cell))
         return;
-    int needed = cell->minimumHeight();
-    if (needed <= 0) {
-        const QSize hint = cell->sizeHint();
-        needed = hint.isValid() ? hint.height() : 0;
-    }
-    needed = std::max(needed, int(std::lround(rowHeight)));
-    if (m_measured.value(path, int(std::lround(rowHeight))) == needed)
-        return;
-    m_measured.insert(path, needed);
     // Once per round: the rows below move down together.
     if (m_relayoutQueued)
         return;
@@ -63,6 +54,31 @@ void TableView::cellPlaced(const IndexPath &path, QWidget *cell)
             reloadItems({});
         },
         Qt::QueuedConnection);
+}
+
+bool TableView::measure(const IndexPath &path, QWidget *cell)
+{
+    if (!automaticRowHeights || !cell || (m_delegate && m_delegate->heightForRow(*this, path) >= 0))
+        return false;
+    int needed = cell->minimumHeight();
+    if (needed <= 0) {
+        const QSize hint = cell->sizeHint();
+        needed = hint.isValid() ? hint.height() : 0;
+    }
+    needed = std::max(needed, int(std::lround(rowHeight)));
+    if (m_measured.value(path, int(std::lround(rowHeight))) == needed)
+        return false;
+    m_measured.insert(path, needed);
+    return true;
+}
+
+void TableView::endUpdates()
+{
+    bool changed = false;
+    for (const IndexPath &path : madePaths())
+        changed = measure(path, anyCellAt(path)) || changed;
+    if (changed)
+        reloadItems({});
 }
 
 QWidget *TableView::makeHeader(int section)

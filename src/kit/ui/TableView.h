@@ -57,6 +57,10 @@ public:
     void deselectRow(const IndexPath &path) { deselectItem(path); }
     void scrollToRow(const IndexPath &path, ScrollPosition position) { scrollToItem(path, position); }
     std::optional<IndexPath> indexPathForSelectedRow() const { return selectedIndexPath(); }
+    // Measures the made rows of automatic height again and moves the rows below, keeping every cell
+    // (a row growing with its text keeps the keyboard).
+    void beginUpdates() {}
+    void endUpdates();
 
 protected:
     int sectionCount() override;
@@ -74,6 +78,8 @@ protected:
 private:
     TableViewDataSource *m_source = nullptr;
     TableViewDelegate *m_delegate = nullptr;
+    // Whether the row's measured height changed.
+    bool measure(const IndexPath &path, QWidget *cell);
     QHash<IndexPath, int> m_measured;
     bool m_relayoutQueued = false;
 };

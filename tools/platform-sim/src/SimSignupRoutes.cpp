@@ -182,6 +182,28 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
             return SimReply{404, "Not found", "text/plain"};
         return SimReply{200, *page, "text/html; charset=utf-8"};
     };
+    // A template comes in from an agent who confirmed the code (3) or was asked again (6); its
+    // fields must carry addresses, never a device's file paths.
+    const PlatformSim::Handler submitTemplate = [state](const RecordedRequest &r, PlatformSim &) {
+        const QJsonValue fields = r.parameters.value(QStringLiteral("fields"));
+        if (!fields.isArray())
+            return refused(201, QStringLiteral("The template has no fields"));
+        for (const QJsonValue &field : fields.toArray()) {
+            const QString data = field.toObject().value(QStringLiteral("data")).toString();
+            if (data.contains(QLatin1String("file:")) || data.startsWith(QLatin1Char('/')))
+                return refused(201, QStringLiteral("A file did not finish uploading"));
+        }
+        QMutexLocker lock(&state->mutex);
+        auto profile = state->profiles.find(tokenOf(r));
+        if (profile != state->profiles.end()) {
+            const int status = profile->value(QStringLiteral("registration_status")).toInt();
+            if (status != 3 && status != 6)
+                return refused(201, QStringLiteral("The template was already submitted"));
+            profile->insert(QStringLiteral("registration_status"), 4);
+            profile->insert(QStringLiteral("submitted_template"), fields);
+        }
+        return answer(QStringLiteral("Submitted"), {{"registration_status", "4"}});
+    };
     // The office's decision on an application (a test or the demo stands in for the office).
     const PlatformSim::Handler decide = [state](const RecordedRequest &r, PlatformSim &) {
         QMutexLocker lock(&state->mutex);
@@ -211,6 +233,7 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
             {QStringLiteral("resend_signup_otp"), QStringLiteral("POST"), {}, true, resend},
             {QStringLiteral("fleet_access_token_login"), QStringLiteral("POST"), {}, true, tokenLogin},
             {QStringLiteral("acknowledge_signup_verification"), QStringLiteral("POST"), {}, true, acknowledge},
+            {QStringLiteral("submit_signup_template"), QStringLiteral("POST"), {QStringLiteral("fields")}, true, submitTemplate},
             {QStringLiteral("insert_checkr_fleet"), QStringLiteral("POST"),
              {QStringLiteral("signed_name"), QStringLiteral("ssn_number"), QStringLiteral("copy_requested")}, true, checkrConsent},
             {QStringLiteral("update_fleet_consent"), QStringLiteral("POST"), {QStringLiteral("terms_and_conditions")}, true,

@@ -1,0 +1,616 @@
+#include "signup/SignupTemplateController.h"
+
+#include "attachments/GetImageFromPicker.h"
+#include "detail/DetailHeaderView.h"
+#include "model/CustomFields.h"
+#include "net/NetworkingHelper.h"
+#include "state/AssignedTeamDetails.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "store/SessionEndedAlert.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "util/ViewExtensions.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/CopyableLabel.h"
+#include "widgets/HamburgerButton.h"
+#include "widgets/TemplateController.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/core/Clock.h"
+#include "kit/ui/DatePicker.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace drovel {
+namespace {
+const QColor blue(70, 149, 246);
+QFont scaledFont(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
+
+bool isWebAddress(const QString &entry)
+{
+    return entry.startsWith(QLatin1String("https://")) || entry.startsWith(QLatin1String("http://"));
+}
+} // namespace
+
+const QStringList SignupTemplateController::acceptedDocumentExtensions{
+    QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"), QStringLiteral("doc"), QStringLiteral("xls"),
+    QStringLiteral("ppt"),  QStringLiteral("pdf"),  QStringLiteral("txt"),  QStringLiteral("csv")};
+
+SignupTemplateController::SignupTemplateController(QObject *parent)
+    : kit::ViewController(parent), headerHeight(constants::screenBounds().width() * 0.26666666666666666),
+      signatureDetailViewOrigin(constants::screenBounds().height()), getImagePicker(new GetImageFromPicker(this)),
+      allowedUTIs{QStringLiteral("public.plain-text"),
+                  QStringLiteral("com.adobe.pdf"),
+                  QStringLiteral("com.microsoft.word.doc"),
+                  QStringLiteral("com.microsoft.excel.xls"),
+                  QStringLiteral("com.microsoft.powerpoint.ppt"),
+                  QStringLiteral("org.openxmlformats.wordprocessingml.document"),
+                  QStringLiteral("org.openxmlformats.spreadsheetml.sheet"),
+                  QStringLiteral("public.comma-separated-values-text"),
+                  QStringLiteral("org.openxmlformats.presentationml.presentation")}
+{
+}
+
+SignupTemplateController::~SignupTemplateController()
+{
+    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
+    // Uploads still running belong to this screen: the session no longer waits for them.
+    if (!m_uploads.isEmpty())
+        Singleton::shared().isUploading = false;
+}
+
+std::shared_ptr<CustomFields> SignupTemplateController::fieldAt(int fieldIndex) const
+{
+    return fieldIndex < 0 ? nullptr : SignupModel::templateFields().value(fieldIndex);
+}
+
+bool SignupTemplateController::isLocked(const CustomFields &field) const
+{
+    return (fromProfileVC && !isEditingEnabled) || field.appSide == QLatin1String("0");
+}
+
+QWidget *SignupTemplateController::loadView()
+{
+    auto *root = new QWidget;
+    root->resize(constants::screenBounds().size().toSize());
+    signupView = new QWidget(root);
+    kit::View::setBackgroundColor(signupView, Qt::white);
+    signupTable = new kit::TableView(signupView);
+    return root;
+}
+
+void SignupTemplateController::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    kit::View::setBackgroundColor(view(), Qt::black);
+    kit::View::setCornerRadius(signupView, 20);
+    signupModel.setUpSections();
+    setUpTableView();
+    setUpContinueButton();
+    if (fromProfileVC) {
+        tableTopConstraint = 10;
+        setUpNavigationBar();
+    } else {
+        setUpTableHeader();
+    }
+    layoutContent();
+    signupTable->reloadData();
+}
+
+void SignupTemplateController::setUpTableView()
+{
+    signupTable->setDataSource(this);
+    signupTable->setDelegate(this);
+    signupTable->automaticRowHeights = true;
+}
+
+void SignupTemplateController::setUpContinueButton()
+{
+    const int width = int(constants::screenBounds().width() - 70);
+    auto *footer = new QWidget;
+    kit::View::setBackgroundColor(footer, Qt::white);
+    if (fromProfileVC && !isEditable) {
+        footer->resize(width, 20);
+        signupTable->setTableFooterView(footer);
+        return;
+    }
+    footer->resize(width, int(footerHeight));
+    continueButton = new QPushButton(footer);
+    continueButton->setFlat(true);
+    continueButton->setGeometry(8, 0, width, 50);
+    continueButton->move((width - continueButton->width()) / 2, (int(footerHeight) - 50) / 2);
+    kit::View::setBackgroundColor(continueButton, blue);
+    kit::View::setCornerRadius(continueButton, 3);
+    kit::View::setTextColor(continueButton, Qt::white);
+    continueButton->setFont(scaledFont(QStringLiteral("Montserrat-Medium"), 18));
+    continueButton->setText(fromProfileVC ? editText() : continueText());
+    connect(continueButton, &QPushButton::clicked, this, [this] { continueAction(); });
+    signupTable->setTableFooterView(footer);
+}
+
+void SignupTemplateController::setUpTableHeader()
+{
+    const int width = int(constants::screenBounds().width() - 70);
+    auto *header = new QWidget;
+    kit::View::setBackgroundColor(header, Qt::white);
+    header->resize(width, int(headerHeight));
+    auto *label = new QLabel(header);
+    label->setGeometry(8, 0, width - 8, int(headerHeight));
+    label->setWordWrap(true);
+    label->setFont(scaledFont(QStringLiteral("Montserrat-ExtraLight"), 32));
+    kit::View::setTextColor(label, QColor(0, 0, 0, 128));
+    label->setText(enterText() + QLatin1Char(' ') + additionalInfoText());
+    addCharacterSpacing(label, 0.5);
+    signupTable->setTableHeaderView(header);
+}
+
+void SignupTemplateController::setUpNavigationBar()
+{
+    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    if (!navigation)
+        return;
+    navigation->delegate = this;
+    navigation->setParent(view());
+    const double statusBar = constants::safeAreaTopInset() > 20 ? constants::safeAreaTopInset() : 20;
+    const double y = statusBar - 20;
+    kit::View::setFrame(navigation,
+                        QRect(0, int(y), view()->width(), int(constants::safeAreaTopInset() + 70 - y)));
+    if (navigation->titleLabel) {
+        navigation->titleLabel->setText(additionalInfoText());
+        QFont font = scaledFont(QStringLiteral("Montserrat-Regular"), 14);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+        navigation->titleLabel->setFont(font);
+        kit::View::setTextColor(navigation->titleLabel, Qt::white);
+    }
+    if (navigation->backButton) {
+        kit::View::setTemplateImage(navigation->backButton, Singleton::shared().imageFromBundle(QStringLiteral("back_btn")),
+                                    Qt::white);
+        navigation->backButton->show();
+    }
+    if (navigation->hamburgerButton)
+        navigation->hamburgerButton->hide();
+    if (navigation->editButton)
+        navigation->editButton->hide();
+    navigation->show();
+    navigation->raise();
+}
+
+void SignupTemplateController::layoutContent()
+{
+    kit::ViewController::layoutContent();
+    if (!signupView)
+        return;
+    const QRect bounds = view()->rect();
+    const int top = navigation ? kit::View::frame(navigation).bottom() + 1 + int(tableTopConstraint)
+                               : int(constants::safeAreaTopInset()) + 20;
+    signupView->setGeometry(10, top, bounds.width() - 20, std::max(100, bounds.height() - top - int(bottomConstraint)));
+    signupTable->setGeometry(20, 10, signupView->width() - 40, signupView->height() - 20);
+}
+
+void SignupTemplateController::backAction()
+{
+    if (kit::NavigationController *stack = navigationController())
+        stack->popViewController(true);
+}
+
+// ---- appearing, keyboard ----
+
+void SignupTemplateController::observeKeyboard(bool show, bool hide)
+{
+    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
+    QPointer<SignupTemplateController> self(this);
+    if (show)
+        centre.addObserver(this, kit::Keyboard::willShowNotification, [self](const kit::Notification &n) {
+            if (self)
+                self->keyboardWillShow(n.userInfo.value(kit::Keyboard::frameEndKey).toRectF().height());
+        });
+    if (hide)
+        centre.addObserver(this, kit::Keyboard::willHideNotification, [self](const kit::Notification &) {
+            if (self)
+                self->keyboardWillHide();
+        });
+}
+
+void SignupTemplateController::viewWillAppear(bool animated)
+{
+    kit::ViewController::viewWillAppear(animated);
+    if (keyboardToolbar)
+        keyboardToolbar->deleteLater();
+    keyboardToolbar = new KeyboardToolbar(view());
+    keyboardToolbar->keyboardDelegate = this;
+    keyboardToolbar->setupButtons();
+    keyboardToolbar->hide();
+    observeKeyboard(true, true);
+}
+
+void SignupTemplateController::viewWillDisappear(bool animated)
+{
+    kit::ViewController::viewWillDisappear(animated);
+    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
+    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
+    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification);
+}
+
+void SignupTemplateController::keyboardWillShow(double height)
+{
+    const double keyboard = height > 0 ? height : kit::Keyboard::defaultHeight;
+    Singleton::shared().keyboardSize = QSizeF(view()->width(), keyboard);
+    bottomConstraint = keyboard + defaultBottomConstraintValue;
+    layoutContent();
+}
+
+void SignupTemplateController::keyboardWillHide()
+{
+    bottomConstraint = defaultBottomConstraintValue;
+    layoutContent();
+}
+
+void SignupTemplateController::endEditing()
+{
+    if (QWidget *focused = view()->focusWidget()) {
+        if (auto *text = qobject_cast<FieldTextView *>(focused))
+            text->resignFirstResponder();
+        else
+            focused->clearFocus();
+    }
+    kit::Keyboard::hide();
+}
+
+void SignupTemplateController::reloadField(int fieldIndex)
+{
+    const int section = sectionOf(fieldIndex);
+    if (section < 0 || section >= signupTable->numberOfSections())
+        return;
+    const bool animations = kit::Animation::enabled();
+    kit::Animation::setEnabled(false);
+    signupTable->reloadSections({section});
+    kit::Animation::setEnabled(animations);
+}
+
+// ---- sections ----
+
+int SignupTemplateController::numberOfSections(kit::TableView &) { return int(signupModel.sections.size()); }
+
+int SignupTemplateController::numberOfRows(kit::TableView &, int section)
+{
+    const DETAIL_SECTION kind = signupModel.sections.value(section, DETAIL_SECTION::table);
+    const std::shared_ptr<CustomFields> field = signupModel.field(section);
+    if (kind == DETAIL_SECTION::document)
+        return field && !field->addedDocumentArray.isEmpty() ? 1 : 0;
+    if (kind == DETAIL_SECTION::checklist)
+        return field && field->showChecklistRows ? int(field->checklistArray.size()) : 0;
+    if (kind == DETAIL_SECTION::tags)
+        return isSearching ? int(filteredData.size()) : 0;
+    return 1;
+}
+
+double SignupTemplateController::heightForRow(kit::TableView &, const kit::IndexPath &path)
+{
+    static const QList<DETAIL_SECTION> shown{
+        DETAIL_SECTION::dropdown,       DETAIL_SECTION::text,          DETAIL_SECTION::number,
+        DETAIL_SECTION::customImage,    DETAIL_SECTION::date,          DETAIL_SECTION::checkbox,
+        DETAIL_SECTION::telephone,      DETAIL_SECTION::email,         DETAIL_SECTION::url,
+        DETAIL_SECTION::checklist,      DETAIL_SECTION::dateFuture,    DETAIL_SECTION::datePast,
+        DETAIL_SECTION::dateTime,       DETAIL_SECTION::dateTimeFuture, DETAIL_SECTION::dateTimePast,
+        DETAIL_SECTION::customBarcode,  DETAIL_SECTION::document,      DETAIL_SECTION::Signature};
+    const DETAIL_SECTION kind = signupModel.sections.value(path.section, DETAIL_SECTION::table);
+    if (kind == DETAIL_SECTION::teams || kind == DETAIL_SECTION::tags)
+        return -1;
+    if (!shown.contains(kind))
+        return 0.01;
+    const std::shared_ptr<CustomFields> field = signupModel.field(path.section);
+    return field && field->appSide == QLatin1String("2") ? 0.01 : -1;
+}
+
+namespace {
+QWidget *separatorLine()
+{
+    const int width = int(constants::screenBounds().width());
+    auto *line = new QWidget;
+    line->resize(width, 1);
+    auto *inner = new QWidget(line);
+    inner->setGeometry(6, 0, width, 1);
+    kit::View::setBackgroundColor(inner, QColor(0, 0, 0, 128));
+    return line;
+}
+} // namespace
+
+QWidget *SignupTemplateController::viewForHeader(kit::TableView &, int section)
+{
+    const DETAIL_SECTION kind = signupModel.sections.value(section, DETAIL_SECTION::table);
+    if (kind == DETAIL_SECTION::document)
+        return documentHeader(fieldIndexOf(section));
+    if (kind == DETAIL_SECTION::checklist)
+        return checklistHeader(fieldIndexOf(section));
+    return nullptr;
+}
+
+double SignupTemplateController::heightForHeader(kit::TableView &, int section)
+{
+    const DETAIL_SECTION kind = signupModel.sections.value(section, DETAIL_SECTION::table);
+    const std::shared_ptr<CustomFields> field = signupModel.field(section);
+    const bool hidden = field && field->appSide == QLatin1String("2");
+    if (kind == DETAIL_SECTION::document || kind == DETAIL_SECTION::checklist)
+        return hidden ? 0.01 : headerHeightForSection;
+    if (kind == DETAIL_SECTION::searchTags)
+        return headerHeightForTags;
+    return 0.01;
+}
+
+QWidget *SignupTemplateController::viewForFooter(kit::TableView &, int section)
+{
+    const DETAIL_SECTION kind = signupModel.sections.value(section, DETAIL_SECTION::table);
+    if (kind == DETAIL_SECTION::document || kind == DETAIL_SECTION::checklist || kind == DETAIL_SECTION::tags)
+        return separatorLine();
+    return nullptr;
+}
+
+double SignupTemplateController::heightForFooter(kit::TableView &, int section)
+{
+    const DETAIL_SECTION kind = signupModel.sections.value(section, DETAIL_SECTION::table);
+    const std::shared_ptr<CustomFields> field = signupModel.field(section);
+    const bool hidden = field && field->appSide == QLatin1String("2");
+    if (kind == DETAIL_SECTION::document || kind == DETAIL_SECTION::checklist)
+        return hidden ? 0.01 : 1;
+    if (kind == DETAIL_SECTION::tags)
+        return 1;
+    return 0.01;
+}
+
+namespace {
+void setHeaderTitle(DetailHeaderView *header, const CustomFields &field)
+{
+    header->headerLabelLeading = 6;
+    const QFont font = scaledFont(QStringLiteral("Montserrat-Light"), 16);
+    header->headerLabel->setFont(font);
+    header->headerLabel->setTextFormat(Qt::RichText);
+    QString title = QStringLiteral("<span style=\"color: rgba(0,0,0,128)\">%1</span>").arg(field.displayLabelName.toHtmlEscaped());
+    if (field.required.value_or(false))
+        title += QStringLiteral("<span style=\"color: red; font-family: 'Montserrat-Bold'; font-weight: bold\"> *</span>");
+    header->headerLabel->setText(title);
+    header->addButtonTrailing = -10;
+}
+} // namespace
+
+QWidget *SignupTemplateController::documentHeader(int fieldIndex)
+{
+    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
+    auto *header = DetailHeaderView::instanceFromNib();
+    if (!header || !field)
+        return header;
+    header->setProperty("tag", fieldIndex);
+    kit::View::setBackgroundColor(header, Qt::white);
+    header->requiredLabel->hide();
+    header->bottomLine->hide();
+    header->topLine->hide();
+    setHeaderTitle(header, *field);
+    header->addButton->setProperty("tag", fieldIndex);
+    const bool editable = (!fromProfileVC || (isEditable && isEditingEnabled)) && field->appSide != QLatin1String("0");
+    header->setButtonImage(editable ? QStringLiteral("add") : QStringLiteral("iconPasswordActive"), Qt::black);
+    header->addButton->setAttribute(Qt::WA_TransparentForMouseEvents, !editable);
+    header->addButton->setVisible(field->addedLocalDocumentArray.size() <= 5);
+    connect(header->addButton, &QPushButton::clicked, this, [this, button = header->addButton] { openDocPicker(button); });
+    return header;
+}
+
+QWidget *SignupTemplateController::checklistHeader(int fieldIndex)
+{
+    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
+    auto *header = DetailHeaderView::instanceFromNib();
+    if (!header || !field)
+        return header;
+    header->setProperty("tag", fieldIndex);
+    kit::View::setBackgroundColor(header, Qt::white);
+    header->requiredLabel->hide();
+    header->bottomLine->hide();
+    setHeaderTitle(header, *field);
+    header->addButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    // The arrow turns half a turn while the rows show.
+    header->addButton->setProperty("turned", field->showChecklistRows);
+    kit::View::setTemplateImage(header->addButton,
+                                Singleton::shared()
+                                    .imageFromBundle(QStringLiteral("smallDownArrow"))
+                                    .transformed(QTransform().rotate(field->showChecklistRows ? 180 : 0)),
+                                Qt::black);
+    auto *tap = new kit::TapGestureRecognizer(header, [this, fieldIndex](kit::GestureRecognizer &g) {
+        if (g.state() == kit::GestureRecognizer::State::ended)
+            toggleChecklistRows(fieldIndex);
+    });
+    tap->setCancelsTouchesInView(false);
+    return header;
+}
+
+// ---- date picker ----
+
+void SignupTemplateController::showDatePicker(const CustomFields &field, int fieldIndex)
+{
+    endEditing();
+    if (customPicker)
+        return;
+    auto *picker = kit::Nib::loadOrMake<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
+    customPicker = picker;
+    picker->setParent(view());
+    picker->setGeometry(0, 0, view()->width(), view()->height());
+    picker->delegate = this;
+    picker->setProperty("tag", fieldIndex);
+    picker->show();
+    picker->raise();
+    QPointer<CustomDatePicker> shown(picker);
+    kit::animate(1.0, 0, [shown] {
+        if (shown)
+            shown->moveIntoView();
+    });
+    kit::DatePicker *wheels = picker->datePicker;
+    wheels->setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
+    const QString &type = field.dataType;
+    const QDateTime now = kit::Clock::now();
+    if (type == QLatin1String("Date") || type == QLatin1String("Date-Past") || type == QLatin1String("Date-Future"))
+        wheels->setDatePickerMode(kit::DatePicker::Mode::date);
+    if (type == QLatin1String("Date-Past") || type == QLatin1String("Datetime-Past"))
+        wheels->setMaximumDate(now);
+    if (type == QLatin1String("Date-Future") || type == QLatin1String("Datetime-Future"))
+        wheels->setMinimumDate(now);
+}
+
+// ---- continue and the submission ----
+
+void SignupTemplateController::continueAction()
+{
+    endEditing();
+    if (Singleton::shared().isUploading)
+        return;
+    if (fromProfileVC) {
+        if (!isEditable)
+            return;
+        if (!isEditingEnabled) {
+            isEditingEnabled = true;
+            signupTable->reloadData();
+            continueButton->setText(saveText());
+            return;
+        }
+        isEditingEnabled = false;
+        if (!signupModel.checkMandatoryFields(this)) {
+            isEditingEnabled = true;
+            return;
+        }
+    } else if (!signupModel.checkMandatoryFields(this)) {
+        return;
+    }
+    for (const std::shared_ptr<CustomFields> &field : SignupModel::templateFields()) {
+        if (!field || field->dataType != QLatin1String("Image"))
+            continue;
+        for (const QJsonValue &entry : field->imageArray)
+            if (!isWebAddress(entry.toString()) && QFileInfo::exists(Singleton::imageFilePath(entry.toString()))) {
+                Singleton::shared().showErrorMessage(imageUploadingText(), ERROR_TYPE::error);
+                return;
+            }
+    }
+    ActivityIndicator::show();
+    QPointer<SignupTemplateController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        QStringLiteral("submit_signup_template"), submissionBody(), QStringLiteral("POST"),
+        [self](bool success, const QJsonObject &reply) {
+            kit::Dispatch::main([self, success, reply] {
+                if (self)
+                    self->onSubmitTemplateResponse(success, reply);
+                else
+                    ActivityIndicator::hide();
+            });
+        },
+        this);
+}
+
+QJsonObject SignupTemplateController::submissionBody() const
+{
+    const QList<std::shared_ptr<CustomFields>> fields = SignupModel::templateFields();
+    QJsonArray sent;
+    for (const std::shared_ptr<CustomFields> &field : fields) {
+        if (!field)
+            continue;
+        QJsonObject entry{{QStringLiteral("label"), field->label}};
+        const QString &type = field->dataType;
+        if (type == QLatin1String("Image")) {
+            // Only photos that reached storage go: a local name is no address.
+            QJsonArray addresses;
+            for (const QJsonValue &photo : field->imageArray)
+                if (isWebAddress(photo.toString()))
+                    addresses.append(photo);
+            entry.insert(QStringLiteral("data"), QString::fromUtf8(QJsonDocument(addresses).toJson(QJsonDocument::Indented)));
+        } else if (type == QLatin1String("Dropdown")) {
+            entry.insert(QStringLiteral("data"), field->fleetData);
+        } else if (type == QLatin1String("Document") || type == QLatin1String("DocumentWithExpiry")) {
+            QStringList addresses;
+            for (const QString &document : field->addedDocumentArray)
+                if (isWebAddress(document))
+                    addresses << document;
+            entry.insert(QStringLiteral("data"), addresses.join(QStringLiteral(", ")));
+            if (type == QLatin1String("DocumentWithExpiry")) {
+                if (field->addedDocumentArray.isEmpty())
+                    entry.insert(QStringLiteral("expiry_date"), QString());
+                else if (field->expiryDate)
+                    entry.insert(QStringLiteral("expiry_date"), *field->expiryDate);
+            }
+        } else {
+            entry.insert(QStringLiteral("data"), field->fleetData.isEmpty() ? field->data : field->fleetData);
+        }
+        sent.append(entry);
+    }
+    const auto agent = Singleton::shared().fleetDetails.load();
+    QJsonObject body{
+        {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+        {QStringLiteral("fields"), sent},
+        {QStringLiteral("template_name"),
+         !templateName.isEmpty() ? templateName : (!fields.isEmpty() && fields.first() ? fields.first()->templateName : QString())},
+        {QStringLiteral("tags"), agent && agent->selectedTags ? agent->selectedTags->join(QStringLiteral(", ")) : QString()},
+    };
+    if (agent && agent->teams && agent->teams->teamName && !agent->teams->teamName->isEmpty())
+        body.insert(QStringLiteral("team"), *agent->teams->teamName);
+    if (fromProfileVC)
+        body.insert(QStringLiteral("is_editable"), 1);
+    return body;
+}
+
+void SignupTemplateController::onSubmitTemplateResponse(bool, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    const auto showMessage = [&reply] {
+        if (const std::optional<QString> message = json::text(reply, replyKey::message))
+            Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
+    };
+    if (NetworkingHelper::failedBeforePlatform(reply)) {
+        showMessage();
+        return;
+    }
+    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    if (!status)
+        return;
+    if (*status == 101) {
+        presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
+        return;
+    }
+    if (*status != 200) {
+        showMessage();
+        return;
+    }
+    const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
+    if (!data)
+        return;
+    const auto current = Singleton::shared().fleetDetails.load();
+    auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
+    if (const std::optional<qint64> registration = json::numberOrTextKept(*data, QStringLiteral("registration_status"))) {
+        agent->registrationStatus = registration;
+        Singleton::shared().fleetDetails = agent;
+    }
+    if (fromProfileVC) {
+        signupTable->reloadData();
+        if (continueButton)
+            continueButton->setText(editText());
+        return;
+    }
+    kit::NavigationController *stack = navigationController();
+    if (!stack)
+        return;
+    if (agent->checkr == 1 && agent->checkrAuth == 0) {
+        if (kit::ViewController *consent =
+                kit::Storyboard(QStringLiteral("Main")).instantiateViewController(QStringLiteral("CheckrTNCVC"))) {
+            consent->setProperty("currentIndex", 0);
+            stack->pushViewController(consent, true);
+        }
+        return;
+    }
+    stack->popViewController(true);
+}
+
+} // namespace drovel
