@@ -1,6 +1,7 @@
 #include "signup/OTPController.h"
 
 #include "net/NetworkingHelper.h"
+#include "signup/SignupReplies.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"
@@ -345,10 +346,8 @@ void OTPController::handleVerifyReply(bool success, const QJsonObject &reply)
     const auto current = Singleton::shared().fleetDetails.load();
     auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
     if (const std::optional<QJsonObject> data = json::object(reply, replyKey::data)) {
-        const QJsonValue registration = data->value(QStringLiteral("registration_status"));
         // A text that is not a whole number keeps the status the agent had.
-        if (const std::optional<qint64> value =
-                registration.isString() ? json::parseWholeNumber(registration.toString()) : json::wholeNumber(registration))
+        if (const std::optional<qint64> value = signupReply::registrationStatus(*data))
             agent->registrationStatus = value;
     }
     Singleton::shared().fleetDetails = agent;

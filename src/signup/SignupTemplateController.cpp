@@ -4,6 +4,7 @@
 #include "detail/DetailHeaderView.h"
 #include "model/CustomFields.h"
 #include "net/NetworkingHelper.h"
+#include "signup/SignupReplies.h"
 #include "state/AssignedTeamDetails.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -589,7 +590,7 @@ void SignupTemplateController::onSubmitTemplateResponse(bool, const QJsonObject 
         return;
     const auto current = Singleton::shared().fleetDetails.load();
     auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
-    if (const std::optional<qint64> registration = json::numberOrTextKept(*data, QStringLiteral("registration_status"))) {
+    if (const std::optional<qint64> registration = signupReply::registrationStatus(*data)) {
         agent->registrationStatus = registration;
         Singleton::shared().fleetDetails = agent;
     }

@@ -1,6 +1,7 @@
 #include "signup/VerificationStateController.h"
 
 #include "model/CustomFields.h"
+#include "signup/SignupReplies.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -53,33 +54,17 @@ double signupInfoHeight()
         .height();
 }
 
-std::optional<QStringList> textList(const QJsonObject &data, const QString &key)
-{
-    const std::optional<QJsonArray> list = json::array(data, key);
-    if (!list)
-        return std::nullopt;
-    QStringList texts;
-    for (const QJsonValue &value : *list) {
-        if (!value.isString())
-            return std::nullopt;
-        texts << value.toString();
-    }
-    return texts;
-}
-
 // Makes each profile of "fleet_info" the session's agent in turn (the last one stays) and hands the
 // map kit its key; `beforeEach` sees the settings each profile replaces and the profile.
 void adoptProfiles(const QJsonObject &data,
                    const std::function<void(const std::shared_ptr<const FleetInfoDetails> &, const QJsonObject &)> &beforeEach = {})
 {
-    for (const QJsonValue &element : json::array(data, QStringLiteral("fleet_info")).value_or(QJsonArray())) {
-        if (!element.isObject())
-            continue;
+    for (const QJsonObject &profile : signupReply::profiles(data)) {
         const auto previous = Singleton::shared().fleetDetails.load();
-        Singleton::shared().fleetDetails = std::make_shared<FleetInfoDetails>(element.toObject());
+        Singleton::shared().fleetDetails = std::make_shared<FleetInfoDetails>(profile);
         kit::MapServices::provideAPIKey(ServerSettings::mapKitKey());
         if (beforeEach)
-            beforeEach(previous, element.toObject());
+            beforeEach(previous, profile);
     }
 }
 
@@ -482,9 +467,9 @@ void VerificationStateController::handleTeamsReply(bool, const QJsonObject &repl
         return;
     const auto current = Singleton::shared().fleetDetails.load();
     auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
-    if (std::optional<QStringList> tags = textList(*data, QStringLiteral("tags")))
+    if (std::optional<QStringList> tags = signupReply::textList(*data, QStringLiteral("tags")))
         agent->tagsArray = std::move(tags);
-    if (std::optional<QStringList> teams = textList(*data, QStringLiteral("teams")))
+    if (std::optional<QStringList> teams = signupReply::textList(*data, QStringLiteral("teams")))
         agent->teamsArray = std::move(teams);
     Singleton::shared().fleetDetails = agent;
     openSignupTemplate();
@@ -542,7 +527,7 @@ void VerificationStateController::handleAcknowledgeReply(bool, const QJsonObject
     if (!data)
         return;
     adoptProfiles(*data);
-    if (const std::optional<qint64> registration = json::numberOrTextKept(*data, QStringLiteral("registration_status"))) {
+    if (const std::optional<qint64> registration = signupReply::registrationStatus(*data)) {
         auto agent = std::make_shared<FleetInfoDetails>(
             Singleton::shared().fleetDetails.load() ? *Singleton::shared().fleetDetails.load() : FleetInfoDetails(QJsonObject()));
         agent->registrationStatus = registration;
