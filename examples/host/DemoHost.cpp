@@ -207,6 +207,7 @@ void DemoHost::drive(const QString &folder, std::function<void(bool ok)> done)
     waitFor([signInScreen] { return signInScreen() && signInScreen()->userNameTextField; }, 10,
             QStringLiteral("the sign-in screen"), [this, signInScreen, finish] {
         shoot(QStringLiteral("sign-in"));
+        signUpWalk([this, signInScreen, finish] {
         auto *screen = signInScreen();
         if (!screen || !screen->userNameTextField || !screen->passwordTextField) {
             finish();
@@ -236,6 +237,7 @@ void DemoHost::drive(const QString &folder, std::function<void(bool ok)> done)
                     tour(finish);
                 });
             });
+        });
         });
     });
 }
@@ -612,6 +614,29 @@ void DemoHost::tour(std::function<void()> then)
         },
         [=, this] { visit(QStringLiteral("profile"), push(QStringLiteral("ProfileViewController")), pop, [this] { nextStop(); }); },
         [=, this] { visit(QStringLiteral("settings"), push(QStringLiteral("SettingViewController")), pop, [this] { nextStop(); }); },
+        // The vehicle sheet the settings' vehicle row opens.
+        [=, this] {
+            visit(QStringLiteral("vehicle-sheet"),
+                  [navigation] {
+                      if (auto *sheet = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("VehicleViewController"))) {
+                          sheet->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
+                          navigation->present(sheet, false);
+                      }
+                  },
+                  [navigation] { navigation->dismiss(false); }, [this] { nextStop(); });
+        },
+        // The terms pop-up the home screen shows an agent who has not accepted them yet.
+        [=, this] {
+            visit(QStringLiteral("terms-consent"),
+                  [navigation, home] {
+                      if (auto *terms = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("TNCVC"))) {
+                          terms->setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
+                          terms->setProperty("delegate", QVariant::fromValue<QObject *>(home()));
+                          navigation->present(terms, false);
+                      }
+                  },
+                  [navigation] { navigation->dismiss(false); }, [this] { nextStop(); });
+        },
         // The side menu's earnings row: the week's bars grown, a day, the hourly tab, one task's report.
         [=, this] {
             visit(QStringLiteral("earnings-week"),

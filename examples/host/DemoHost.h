@@ -57,6 +57,10 @@ private:
     // After sign-in: opens each of the framework's screens the host can reach, one after the other,
     // and saves a picture of each.
     void tour(std::function<void()> then);
+    // Before sign-in: a new agent signs up, confirms the code, fills the template, gives the
+    // background-check consents, waits for review, and logs out.
+    void signUpWalk(std::function<void()> then);
+    void consentPages(std::function<void()> then);
     void nextStop();
     // The table field screen of the day's first task with a "Table" field, set as the task detail sets it.
     drovel::TaskTableController *openTableField();

@@ -1,5 +1,6 @@
 #include "availability/CalendarViewController.h"
 
+#include "widgets/FilledButton.h"
 #include "lists/AvailableTaskUpdation.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -65,15 +66,8 @@ QLabel *legendText(QWidget *parent, const QFont &font)
 QPushButton *roundButton(QWidget *parent, const QString &title, const QColor &fill, const QColor &text)
 {
     auto *button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setAutoFillBackground(true);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, fill);
-    palette.setColor(QPalette::ButtonText, text);
-    button->setPalette(palette);
+    fillButton(button, fill, text);
     button->setFont(regular(14));
-    kit::View::setBackgroundColor(button, fill);
-    kit::View::setTextColor(button, text);
     kit::View::setCornerRadius(button, 20);
     return button;
 }

@@ -1,5 +1,6 @@
 #include "availability/ScheduleEditorViews.h"
 
+#include "widgets/FilledButton.h"
 #include "availability/AvailabilityModel.h"
 #include "state/Constants.h"
 #include "util/Localization.h"
@@ -32,15 +33,8 @@ QLabel *plainLabel(QWidget *parent, double size, const QColor &color)
 QPushButton *filledButton(QWidget *parent, const QString &title, const QColor &fill)
 {
     auto *button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setAutoFillBackground(true);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, fill);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    button->setPalette(palette);
+    fillButton(button, fill);
     button->setFont(regular(14));
-    kit::View::setBackgroundColor(button, fill);
-    kit::View::setTextColor(button, Qt::white);
     return button;
 }
 

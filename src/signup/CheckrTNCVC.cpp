@@ -1,5 +1,6 @@
 #include "signup/CheckrTNCVC.h"
 
+#include "widgets/FilledButton.h"
 #include "net/IJReachability.h"
 #include "net/NSURLSession.h"
 #include "net/NetworkingHelper.h"
@@ -111,8 +112,7 @@ void CheckrTNCVC::setUpTableView()
     if (!html.isEmpty())
         addTermsFooter();
     submitButton->setText(submitText());
-    kit::View::setTextColor(submitButton, Qt::white);
-    kit::View::setBackgroundColor(submitButton, blue);
+    fillButton(submitButton, blue);
     submitButton->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 16));
 }
 

@@ -1,5 +1,6 @@
 #include "signup/OTPController.h"
 
+#include "widgets/FilledButton.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupReplies.h"
 #include "state/Constants.h"
@@ -183,13 +184,7 @@ void OTPController::setUpButtons()
     kit::View::setTextColor(resendOtpButton, blue);
     verifyButton->setText(verifyText());
     verifyButton->setFont(font(QStringLiteral("Montserrat-Regular"), 16));
-    verifyButton->setAutoFillBackground(true);
-    QPalette palette = verifyButton->palette();
-    palette.setColor(QPalette::Button, blue);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    verifyButton->setPalette(palette);
-    kit::View::setBackgroundColor(verifyButton, blue);
-    kit::View::setTextColor(verifyButton, Qt::white);
+    fillButton(verifyButton, blue);
     kit::View::setCornerRadius(verifyButton, 3);
     logoutButton->setText(logoutText());
     QFont logoutFont = font(QStringLiteral("Montserrat-Regular"), 14);

@@ -51,7 +51,8 @@ void SignupCell::plainRow(const QString &placeholder)
     signupField->setEchoMode(QLineEdit::Normal);
     signupField->setInputMethodHints(Qt::ImhNone);
     signupField->setValidator(nullptr);
-    updateGeometry();
+    // A reused row keeps its size, so no resize would move the field.
+    layOut();
 }
 
 void SignupCell::setUpTextRow(const QString &placeholder) { plainRow(placeholder); }
@@ -69,6 +70,7 @@ void SignupCell::setUpPhoneRow()
     signupField->setInputMethodHints(Qt::ImhDigitsOnly);
     countryField->show();
     countryField->setPlaceholderText(QStringLiteral("+1"));
+    layOut();
 }
 
 void SignupCell::setUpPasswordRow()
@@ -88,6 +90,11 @@ void SignupCell::setUpConfirmPasswordRow()
 void SignupCell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    layOut();
+}
+
+void SignupCell::layOut()
+{
     const int margin = 30;
     const int leading = int(leadingConstraint);
     countryField->setGeometry(margin, 10, 64, height() - 20);

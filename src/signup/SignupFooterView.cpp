@@ -1,5 +1,6 @@
 #include "signup/SignupFooterView.h"
 
+#include "widgets/FilledButton.h"
 #include "state/Constants.h"
 #include "util/Texts.h"
 #include "widgets/AttributedText.h"
@@ -48,13 +49,7 @@ SignupFooterView::SignupFooterView(QWidget *parent) : QWidget(parent)
     signupButton = flatButton(this);
     signupButton->setText(signUpText());
     signupButton->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
-    signupButton->setAutoFillBackground(true);
-    QPalette palette = signupButton->palette();
-    palette.setColor(QPalette::Button, blue);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    signupButton->setPalette(palette);
-    kit::View::setBackgroundColor(signupButton, blue);
-    kit::View::setTextColor(signupButton, Qt::white);
+    fillButton(signupButton, blue);
     kit::View::setCornerRadius(signupButton, 3);
 
     signinButton = flatButton(this);

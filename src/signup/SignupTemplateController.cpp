@@ -1,5 +1,6 @@
 #include "signup/SignupTemplateController.h"
 
+#include "widgets/FilledButton.h"
 #include "attachments/GetImageFromPicker.h"
 #include "detail/DetailHeaderView.h"
 #include "model/CustomFields.h"
@@ -132,9 +133,8 @@ void SignupTemplateController::setUpContinueButton()
     continueButton->setFlat(true);
     continueButton->setGeometry(8, 0, width, 50);
     continueButton->move((width - continueButton->width()) / 2, (int(footerHeight) - 50) / 2);
-    kit::View::setBackgroundColor(continueButton, blue);
+    fillButton(continueButton, blue);
     kit::View::setCornerRadius(continueButton, 3);
-    kit::View::setTextColor(continueButton, Qt::white);
     continueButton->setFont(scaledFont(QStringLiteral("Montserrat-Medium"), 18));
     continueButton->setText(fromProfileVC ? editText() : continueText());
     connect(continueButton, &QPushButton::clicked, this, [this] { continueAction(); });

@@ -64,6 +64,7 @@ TermsAndConditionsView::TermsAndConditionsView(QWidget *parent) : QWidget(parent
     checkButton = new QPushButton(outerView);
     tncTextView = new QTextBrowser(outerView);
     tncTextView->setFrameShape(QFrame::NoFrame);
+    tncTextView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tncTextView->setStyleSheet(QStringLiteral("background: transparent;"));
     connect(checkButton, &QPushButton::clicked, this, [this] {
         // The click has toggled the box already: undone here, so the action's own flip is the one.

@@ -1,5 +1,6 @@
 #include "signup/UserStateView.h"
 
+#include "widgets/FilledButton.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -46,10 +47,9 @@ UserStateView::UserStateView(QWidget *parent) : QWidget(parent)
     dropShadow(firstButton);
     secondButton->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 16));
     kit::View::setTextColor(secondButton, dim);
-    kit::View::setBackgroundColor(secondButton, Qt::transparent);
+    fillButton(secondButton, Qt::transparent, QColor(0, 0, 0, 178));
     refreshButton->setFont(scaledFont(QStringLiteral("Montserrat-Medium"), 18));
-    kit::View::setTextColor(refreshButton, Qt::white);
-    kit::View::setBackgroundColor(refreshButton, blue);
+    fillButton(refreshButton, blue);
     kit::View::setCornerRadius(refreshButton, 2);
     dropShadow(refreshButton);
     refreshButton->hide();
@@ -96,7 +96,8 @@ void UserStateView::beginDecidedLook()
 
 void UserStateView::styleFirstButton(const QColor &background, const QString &title, const QImage &image)
 {
-    kit::View::setBackgroundColor(firstButton, background);
+    const QColor titleColour = firstButton->palette().color(QPalette::ButtonText);
+    fillButton(firstButton, background, titleColour);
     firstButton->setText(title);
     firstButton->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
     // The title sits 15 points right of an image, flush without one.

@@ -1,5 +1,6 @@
 #include "signup/VehicleViewController.h"
 
+#include "widgets/FilledButton.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "signup/VehicleTypes.h"
@@ -116,8 +117,7 @@ void VehicleViewController::viewDidLoad()
     setUpCollectionView();
     setUpTextFields();
     doneSelection->setText(submitText());
-    kit::View::setTextColor(doneSelection, Qt::white);
-    kit::View::setBackgroundColor(doneSelection, blue);
+    fillButton(doneSelection, blue);
     doneSelection->hide();
     const auto agent = Singleton::shared().fleetDetails.load();
     model = agent ? agent->transportDesc.value_or(QString()) : QString();
@@ -232,8 +232,8 @@ QWidget *VehicleViewController::cellForItem(kit::CollectionView &, const kit::In
     const QImage icon = vehicleIconArray.value(path.item());
     kit::View::setTemplateImage(cell->cellButton, icon, Qt::black);
     if (path.item() == selectedIndex && selectedIndex >= 0) {
-        kit::View::setBackgroundColor(cell->cellButton, selectedGreen);
         kit::View::setTemplateImage(cell->cellButton, icon, Qt::white);
+        kit::View::setBackgroundColor(cell->cellButton, selectedGreen);
     }
     return cell;
 }
@@ -249,8 +249,9 @@ void VehicleViewController::markCell(int position, bool selected)
     auto *cell = qobject_cast<VehicleCollectionViewCell *>(collectionView->cellForItem({0, position}));
     if (!cell)
         return;
-    kit::View::setBackgroundColor(cell->cellButton, selected ? selectedGreen : cellGrey);
+    // The image first: setting it restyles the button.
     kit::View::setTemplateImage(cell->cellButton, vehicleIconArray.value(position), selected ? Qt::white : Qt::black);
+    kit::View::setBackgroundColor(cell->cellButton, selected ? selectedGreen : cellGrey);
 }
 
 void VehicleViewController::deselectPosition(int position)

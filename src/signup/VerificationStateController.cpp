@@ -95,6 +95,8 @@ QWidget *VerificationStateController::loadView()
     processStepsTextView = new QPlainTextEdit(root);
     processStepsTextView->setReadOnly(true);
     processStepsTextView->setFrameShape(QFrame::NoFrame);
+    processStepsTextView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    processStepsTextView->setTabStopDistance(24);
     processStepsTextView->viewport()->setAutoFillBackground(false);
     processStepsTextView->setStyleSheet(QStringLiteral("background: transparent;"));
     processStepsTextView->hide();
@@ -112,7 +114,10 @@ void VerificationStateController::viewWillAppear(bool animated)
                                                          });
     updateUserStateView();
     processStepsTextView->setFont(font(QStringLiteral("Montserrat-Light"), 16));
-    kit::View::setTextColor(processStepsTextView, Qt::white);
+    QPalette palette = processStepsTextView->palette();
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Base, Qt::transparent);
+    processStepsTextView->setPalette(palette);
 }
 
 void VerificationStateController::viewWillDisappear(bool animated)

@@ -5,6 +5,7 @@
 // office's decision) sets it, and 1 once the agent acknowledges.
 #include "PlatformSim.h"
 #include "SimAgents.h"
+#include "SimServices.h"
 
 #include <QJsonArray>
 #include <QDateTime>
@@ -116,6 +117,8 @@ QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim)
                          {"fleet_signup_info", QStringLiteral("Questions about your application? Write to onboarding@example.com.")},
                          {"admin_action_message", QString()},
                          {"company_name", QStringLiteral("Loopback Logistics")},
+                         {"aws", QJsonObject{{"aws_access_key_id", SimServices::storageAccessKeyId},
+                                             {"aws_secret_key", SimServices::storageSecretKey}}},
                          {"checkr_document_url",
                           QJsonObject{{"first", base + QStringLiteral("checkr/summary")},
                                       {"second", base + QStringLiteral("checkr/disclosure")},
