@@ -44,7 +44,7 @@ VehicleCollectionViewCell::VehicleCollectionViewCell(QWidget *parent) : QWidget(
     cellButton->setAttribute(Qt::WA_TransparentForMouseEvents);
     cellButton->setFocusPolicy(Qt::NoFocus);
     buttonCornerRadius = constants::screenBounds().width() / 75;
-    kit::View::setBackgroundColor(cellButton, cellGrey);
+    fillButton(cellButton, cellGrey);
     kit::View::setCornerRadius(cellButton, buttonCornerRadius);
 }
 
@@ -233,7 +233,7 @@ QWidget *VehicleViewController::cellForItem(kit::CollectionView &, const kit::In
     kit::View::setTemplateImage(cell->cellButton, icon, Qt::black);
     if (path.item() == selectedIndex && selectedIndex >= 0) {
         kit::View::setTemplateImage(cell->cellButton, icon, Qt::white);
-        kit::View::setBackgroundColor(cell->cellButton, selectedGreen);
+        fillButton(cell->cellButton, selectedGreen);
     }
     return cell;
 }
@@ -251,7 +251,7 @@ void VehicleViewController::markCell(int position, bool selected)
         return;
     // The image first: setting it restyles the button.
     kit::View::setTemplateImage(cell->cellButton, vehicleIconArray.value(position), selected ? Qt::white : Qt::black);
-    kit::View::setBackgroundColor(cell->cellButton, selected ? selectedGreen : cellGrey);
+    fillButton(cell->cellButton, selected ? selectedGreen : cellGrey);
 }
 
 void VehicleViewController::deselectPosition(int position)
