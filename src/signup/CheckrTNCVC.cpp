@@ -5,15 +5,13 @@
 #include "net/NSURLSession.h"
 #include "net/NetworkingHelper.h"
 #include "signup/Logging.h"
+#include "signup/SignupSession.h"
 #include "signup/VerificationStateController.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/CheckrURL.h"
 #include "state/ServerSettings.h"
-#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
-#include "store/SessionEndedAlert.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
@@ -23,7 +21,6 @@
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
-#include "kit/ui/AlertController.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/Keyboard.h"
@@ -38,12 +35,6 @@ namespace {
 
 const QColor blue(70, 149, 246);
 QFont scaledFont(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
-
-void showMessage(const QJsonObject &reply)
-{
-    if (const std::optional<QString> message = json::text(reply, replyKey::message))
-        Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
-}
 
 QString pageTitle(int page)
 {
@@ -436,14 +427,11 @@ void CheckrTNCVC::handleConsentSubmitResponse(bool, const QJsonObject &reply)
     // Lost on the way or answered unreadably: the platform decided nothing, so the page and what was
     // typed stay for another try.
     if (!status) {
-        showMessage(reply);
+        showReplyMessage(reply);
         return;
     }
     if (*status == 200) {
-        const auto current = Singleton::shared().fleetDetails.load();
-        auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
-        agent->checkrAuth = 1;
-        Singleton::shared().fleetDetails = agent;
+        changeAgent([](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
         if (kit::NavigationController *stack = navigationController())
             for (kit::ViewController *screen : stack->viewControllers())
                 if (qobject_cast<VerificationStateController *>(screen)) {
@@ -456,7 +444,7 @@ void CheckrTNCVC::handleConsentSubmitResponse(bool, const QJsonObject &reply)
         Singleton::shared().showLogoutAlert(json::text(reply, replyKey::message).value_or(QString()));
         return;
     }
-    showMessage(reply);
+    showReplyMessage(reply);
     goBack();
 }
 
@@ -468,11 +456,7 @@ void CheckrTNCVC::goBack()
     for (kit::ViewController *screen : stack->viewControllers()) {
         if (qobject_cast<VerificationStateController *>(screen)
             || screen->storyboardIdentifier() == QLatin1String("SignupTemplateController")) {
-            const auto current = Singleton::shared().fleetDetails.load();
-            auto agent =
-                current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
-            agent->registrationStatus = 6;
-            Singleton::shared().fleetDetails = agent;
+            changeAgent([](FleetInfoDetails &agent) { agent.registrationStatus = 6; });
             stack->popToViewController(screen, true);
             return;
         }
@@ -483,57 +467,11 @@ void CheckrTNCVC::goBack()
 
 void CheckrTNCVC::editAction()
 {
-    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
-    QPointer<CheckrTNCVC> self(this);
-    sheet->addAction(kit::AlertAction(logoutText(), kit::AlertAction::Style::destructive, [self](const kit::AlertAction &) {
-        if (self)
-            self->logout();
-    }));
-    sheet->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::cancel));
-    present(sheet, true);
+    askToLogOut(this, [this] { logout(); });
 }
 
-void CheckrTNCVC::endSession()
-{
-    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
-    Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
-    showSignInAfterLogout(this);
-}
+void CheckrTNCVC::logout() { logOutOfSignup(this); }
 
-void CheckrTNCVC::logout()
-{
-    const QString token = SessionSecrets::accessToken();
-    if (token.isEmpty()) {
-        endSession();
-        return;
-    }
-    ActivityIndicator::show();
-    QPointer<CheckrTNCVC> self(this);
-    NetworkingHelper::shared().sendRequest(
-        QStringLiteral("fleet_logout"), {{QStringLiteral("access_token"), token}}, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self)
-                    self->handleLogoutResponse(success, reply);
-                else
-                    ActivityIndicator::hide();
-            });
-        },
-        this);
-}
-
-void CheckrTNCVC::handleLogoutResponse(bool, const QJsonObject &reply)
-{
-    ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showMessage(reply);
-        return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200 || status == 101)
-        endSession();
-    else
-        showMessage(reply);
-}
+void CheckrTNCVC::handleLogoutResponse(bool, const QJsonObject &reply) { handleSignupLogoutReply(this, reply); }
 
 } // namespace drovel

@@ -87,7 +87,6 @@ protected:
 
 private:
     void goBack();
-    void endSession();
 };
 
 } // namespace drovel

@@ -3,11 +3,10 @@
 #include "widgets/FilledButton.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupReplies.h"
+#include "signup/SignupSession.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
-#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
 #include "store/SessionEndedAlert.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -18,7 +17,6 @@
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
-#include "kit/ui/AlertController.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/Keyboard.h"
@@ -36,12 +34,6 @@ const QColor blue(70, 149, 246);
 const QColor dim(0, 0, 0, 128);
 
 QFont font(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
-
-void showMessage(const QJsonObject &reply, ERROR_TYPE kind = ERROR_TYPE::error)
-{
-    if (const std::optional<QString> message = json::text(reply, replyKey::message))
-        Singleton::shared().showErrorMessage(*message, kind);
-}
 
 } // namespace
 
@@ -324,7 +316,7 @@ void OTPController::handleVerifyReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
     if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showMessage(reply);
+        showReplyMessage(reply);
         for (QLineEdit *field : fields())
             field->clear();
         return;
@@ -335,17 +327,15 @@ void OTPController::handleVerifyReply(bool success, const QJsonObject &reply)
         return;
     }
     if (!success || status != 200) {
-        showMessage(reply);
+        showReplyMessage(reply);
         return;
     }
-    const auto current = Singleton::shared().fleetDetails.load();
-    auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
-    if (const std::optional<QJsonObject> data = json::object(reply, replyKey::data)) {
-        // A text that is not a whole number keeps the status the agent had.
-        if (const std::optional<qint64> value = signupReply::registrationStatus(*data))
-            agent->registrationStatus = value;
-    }
-    Singleton::shared().fleetDetails = agent;
+    changeAgent([&reply](FleetInfoDetails &agent) {
+        if (const std::optional<QJsonObject> data = json::object(reply, replyKey::data))
+            // A text that is not a whole number keeps the status the agent had.
+            if (const std::optional<qint64> value = signupReply::registrationStatus(*data))
+                agent.registrationStatus = value;
+    });
     routeByRegistrationStatus();
 }
 
@@ -411,67 +401,23 @@ void OTPController::handleResendReply(bool, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
     if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showMessage(reply);
+        showReplyMessage(reply);
         return;
     }
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
     if (status == 101)
         presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
     else
-        showMessage(reply, status == 200 ? ERROR_TYPE::success : ERROR_TYPE::error);
+        showReplyMessage(reply, status == 200 ? ERROR_TYPE::success : ERROR_TYPE::error);
 }
 
 void OTPController::logoutAction()
 {
-    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
-    QPointer<OTPController> self(this);
-    sheet->addAction(kit::AlertAction(logoutText(), kit::AlertAction::Style::destructive, [self](const kit::AlertAction &) {
-        if (self)
-            self->logout();
-    }));
-    sheet->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::cancel));
-    present(sheet, true);
+    askToLogOut(this, [this] { logout(); });
 }
 
-void OTPController::endSession()
-{
-    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
-    Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
-    showSignInAfterLogout(this);
-}
+void OTPController::logout() { logOutOfSignup(this); }
 
-void OTPController::logout()
-{
-    const QString token = SessionSecrets::accessToken();
-    if (token.isEmpty()) {
-        endSession();
-        return;
-    }
-    ActivityIndicator::showIndicator();
-    QPointer<OTPController> self(this);
-    NetworkingHelper::shared().sendRequest(
-        QStringLiteral("fleet_logout"), {{QStringLiteral("access_token"), token}}, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self)
-                    self->handleLogoutReply(success, reply);
-            });
-        },
-        this);
-}
-
-void OTPController::handleLogoutReply(bool, const QJsonObject &reply)
-{
-    ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showMessage(reply);
-        return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200 || status == 101)
-        endSession();
-    else
-        showMessage(reply);
-}
+void OTPController::handleLogoutReply(bool, const QJsonObject &reply) { handleSignupLogoutReply(this, reply); }
 
 } // namespace drovel

@@ -76,7 +76,6 @@ protected:
 
 private:
     QWidget *lineOf(const QLineEdit *field) const;
-    void endSession();
     double m_headerInset = 0;
 };
 

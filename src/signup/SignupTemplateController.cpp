@@ -6,6 +6,7 @@
 #include "model/CustomFields.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupReplies.h"
+#include "signup/SignupSession.h"
 #include "state/AssignedTeamDetails.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -566,12 +567,8 @@ QJsonObject SignupTemplateController::submissionBody() const
 void SignupTemplateController::onSubmitTemplateResponse(bool, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const auto showMessage = [&reply] {
-        if (const std::optional<QString> message = json::text(reply, replyKey::message))
-            Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
-    };
     if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showMessage();
+        showReplyMessage(reply);
         return;
     }
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
@@ -582,18 +579,15 @@ void SignupTemplateController::onSubmitTemplateResponse(bool, const QJsonObject 
         return;
     }
     if (*status != 200) {
-        showMessage();
+        showReplyMessage(reply);
         return;
     }
     const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
     if (!data)
         return;
-    const auto current = Singleton::shared().fleetDetails.load();
-    auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
-    if (const std::optional<qint64> registration = signupReply::registrationStatus(*data)) {
-        agent->registrationStatus = registration;
-        Singleton::shared().fleetDetails = agent;
-    }
+    if (const std::optional<qint64> registration = signupReply::registrationStatus(*data))
+        changeAgent([registration](FleetInfoDetails &agent) { agent.registrationStatus = registration; });
+    const auto agent = Singleton::shared().fleetDetails.load();
     if (fromProfileVC) {
         signupTable->reloadData();
         if (continueButton)
@@ -603,7 +597,7 @@ void SignupTemplateController::onSubmitTemplateResponse(bool, const QJsonObject 
     kit::NavigationController *stack = navigationController();
     if (!stack)
         return;
-    if (agent->checkr == 1 && agent->checkrAuth == 0) {
+    if (agent && agent->checkr == 1 && agent->checkrAuth == 0) {
         if (kit::ViewController *consent =
                 kit::Storyboard(QStringLiteral("Main")).instantiateViewController(QStringLiteral("CheckrTNCVC"))) {
             consent->setProperty("currentIndex", 0);

@@ -1,6 +1,7 @@
 #include "signup/TNCVC.h"
 
 #include "net/NetworkingHelper.h"
+#include "signup/SignupSession.h"
 #include "signup/TermsAndConditionsView.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -134,10 +135,7 @@ void TNCVC::handleConsentResponse(bool, const QJsonObject &reply)
     const std::optional<qint64> status =
         NetworkingHelper::failedBeforePlatform(reply) ? std::nullopt : json::wholeNumber(reply, replyKey::status);
     if (status == 200) {
-        const auto current = Singleton::shared().fleetDetails.load();
-        auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
-        agent->tncVerified = true;
-        Singleton::shared().fleetDetails = agent;
+        changeAgent([](FleetInfoDetails &agent) { agent.tncVerified = true; });
         QPointer<TNCVC> self(this);
         dismiss(true, [self] {
             if (self)
@@ -149,8 +147,7 @@ void TNCVC::handleConsentResponse(bool, const QJsonObject &reply)
         showAlert(json::text(reply, replyKey::message).value_or(QString()));
         return;
     }
-    if (const std::optional<QString> message = json::text(reply, replyKey::message))
-        Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
+    showReplyMessage(reply);
 }
 
 void TNCVC::continueAfterConsent()

@@ -3,6 +3,7 @@
 #include "widgets/FilledButton.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
+#include "signup/SignupSession.h"
 #include "signup/VehicleTypes.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -491,12 +492,8 @@ void VehicleViewController::handleSaveReply(bool, const QJsonObject &reply, int 
 {
     doneSelection->setEnabled(true);
     doneButtonActivityIndicator->stopAnimating();
-    const auto showMessage = [&reply] {
-        if (const std::optional<QString> message = json::text(reply, replyKey::message))
-            Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
-    };
     if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showMessage();
+        showReplyMessage(reply);
         return;
     }
     // A refusal stores nothing: the platform kept the old vehicle.
@@ -504,16 +501,15 @@ void VehicleViewController::handleSaveReply(bool, const QJsonObject &reply, int 
         if (*status == 101)
             presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
         else
-            showMessage();
+            showReplyMessage(reply);
         return;
     }
-    const auto current = Singleton::shared().fleetDetails.load();
-    auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
-    agent->transportType = QString::number(transportType);
-    agent->transportDesc = model;
-    agent->license = lisencePlate;
-    agent->color = color;
-    Singleton::shared().fleetDetails = agent;
+    changeAgent([&](FleetInfoDetails &agent) {
+        agent.transportType = QString::number(transportType);
+        agent.transportDesc = model;
+        agent.license = lisencePlate;
+        agent.color = color;
+    });
     if (delegate)
         QMetaObject::invokeMethod(delegate, "vehicleSaved");
     dismissView();

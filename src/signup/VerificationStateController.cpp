@@ -2,13 +2,13 @@
 
 #include "model/CustomFields.h"
 #include "signup/SignupReplies.h"
+#include "signup/SignupSession.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
 #include "store/SessionEndedAlert.h"
 #include "util/DefaultsKeys.h"
 #include "util/DeviceTexts.h"
@@ -36,12 +36,6 @@ namespace drovel {
 namespace {
 
 QFont font(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
-
-void showMessage(const QJsonObject &reply)
-{
-    if (const std::optional<QString> message = json::text(reply, replyKey::message))
-        Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
-}
 
 // The height the platform's contact text takes on the card; 0 without one.
 double signupInfoHeight()
@@ -379,7 +373,7 @@ void VerificationStateController::handleRefreshReply(bool, const QJsonObject &re
 {
     if (NetworkingHelper::failedBeforePlatform(reply)) {
         restoreRefreshControls();
-        showMessage(reply);
+        showReplyMessage(reply);
         return;
     }
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
@@ -392,7 +386,7 @@ void VerificationStateController::handleRefreshReply(bool, const QJsonObject &re
     }
     if (*status != 200) {
         restoreRefreshControls();
-        showMessage(reply);
+        showReplyMessage(reply);
         return;
     }
     const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
@@ -453,7 +447,7 @@ void VerificationStateController::handleTeamsReply(bool, const QJsonObject &repl
 {
     ActivityIndicator::hide();
     if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showMessage(reply);
+        showReplyMessage(reply);
         return;
     }
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
@@ -464,19 +458,18 @@ void VerificationStateController::handleTeamsReply(bool, const QJsonObject &repl
         return;
     }
     if (*status != 200) {
-        showMessage(reply);
+        showReplyMessage(reply);
         return;
     }
     const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
     if (!data)
         return;
-    const auto current = Singleton::shared().fleetDetails.load();
-    auto agent = current ? std::make_shared<FleetInfoDetails>(*current) : std::make_shared<FleetInfoDetails>(QJsonObject());
-    if (std::optional<QStringList> tags = signupReply::textList(*data, QStringLiteral("tags")))
-        agent->tagsArray = std::move(tags);
-    if (std::optional<QStringList> teams = signupReply::textList(*data, QStringLiteral("teams")))
-        agent->teamsArray = std::move(teams);
-    Singleton::shared().fleetDetails = agent;
+    changeAgent([&data](FleetInfoDetails &agent) {
+        if (std::optional<QStringList> tags = signupReply::textList(*data, QStringLiteral("tags")))
+            agent.tagsArray = std::move(tags);
+        if (std::optional<QStringList> teams = signupReply::textList(*data, QStringLiteral("teams")))
+            agent.teamsArray = std::move(teams);
+    });
     openSignupTemplate();
 }
 
@@ -514,7 +507,7 @@ void VerificationStateController::handleAcknowledgeReply(bool, const QJsonObject
 {
     ActivityIndicator::hide();
     if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showMessage(reply);
+        showReplyMessage(reply);
         return;
     }
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
@@ -525,19 +518,15 @@ void VerificationStateController::handleAcknowledgeReply(bool, const QJsonObject
         return;
     }
     if (*status != 200) {
-        showMessage(reply);
+        showReplyMessage(reply);
         return;
     }
     const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
     if (!data)
         return;
     adoptProfiles(*data);
-    if (const std::optional<qint64> registration = signupReply::registrationStatus(*data)) {
-        auto agent = std::make_shared<FleetInfoDetails>(
-            Singleton::shared().fleetDetails.load() ? *Singleton::shared().fleetDetails.load() : FleetInfoDetails(QJsonObject()));
-        agent->registrationStatus = registration;
-        Singleton::shared().fleetDetails = agent;
-    }
+    if (const std::optional<qint64> registration = signupReply::registrationStatus(*data))
+        changeAgent([registration](FleetInfoDetails &agent) { agent.registrationStatus = registration; });
     leaveForHome();
 }
 
@@ -549,45 +538,8 @@ void VerificationStateController::leaveForHome()
 
 // ---- log out ----
 
-void VerificationStateController::logoutAction()
-{
-    const QString token = SessionSecrets::accessToken();
-    if (token.isEmpty()) {
-        endSession();
-        return;
-    }
-    ActivityIndicator::showIndicator();
-    QPointer<VerificationStateController> self(this);
-    NetworkingHelper::shared().sendRequest(
-        QStringLiteral("fleet_logout"), {{QStringLiteral("access_token"), token}}, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self)
-                    self->handleLogoutReply(success, reply);
-            });
-        },
-        this);
-}
+void VerificationStateController::logoutAction() { logOutOfSignup(this); }
 
-void VerificationStateController::handleLogoutReply(bool, const QJsonObject &reply)
-{
-    ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showMessage(reply);
-        return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200 || status == 101)
-        endSession();
-    else
-        showMessage(reply);
-}
-
-void VerificationStateController::endSession()
-{
-    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
-    Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
-    showSignInAfterLogout(this);
-}
+void VerificationStateController::handleLogoutReply(bool, const QJsonObject &reply) { handleSignupLogoutReply(this, reply); }
 
 } // namespace drovel

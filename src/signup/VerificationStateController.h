@@ -62,7 +62,6 @@ protected:
 private:
     void setFirstButtonAction(void (VerificationStateController::*action)());
     void restoreRefreshControls();
-    void endSession();
     void leaveForHome();
     // Counts the pending states shown, so a delayed refresh step acts only on the card and the
     // state it was scheduled for.

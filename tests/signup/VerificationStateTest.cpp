@@ -169,16 +169,6 @@ TEST_F(VerificationState, EachStateShowsItsCard)
     EXPECT_EQ(screen->userStateView, card);
 }
 
-TEST_F(VerificationState, Probe)
-{
-    kit::Animation::setEnabled(true);
-    open(profile(4));
-    kit::Clock::advance(2.0);
-    settle();
-    auto *card = screen->userStateView.data();
-    qWarning() << "PROBE" << card->isVisible() << card->geometry() << kit::View::frame(card) << kit::View::translation(card) << screen->view()->geometry() << card->parentWidget();
-}
-
 TEST_F(VerificationState, ReviewShowsRefreshAfterThreeSecondsForItsOwnCard)
 {
     open(profile(4, {{"fleet_signup_info", "Call 555-0100 with questions."}}));
