@@ -9,6 +9,7 @@
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
+#include "support/VehicleRowRecorder.h"
 #include "widgets/MessageBanner.h"
 
 #include "kit/core/Clock.h"
@@ -25,13 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace drovel::test {
-
-class VehicleRowRecorder : public QObject {
-    Q_OBJECT
-public:
-    int saved = 0;
-    Q_INVOKABLE void vehicleSaved() { ++saved; }
-};
 
 namespace {
 
@@ -256,4 +250,3 @@ TEST_F(VehicleSheet, TapsAndDragsClose)
 } // namespace
 } // namespace drovel::test
 
-#include "VehicleSheetTest.moc"
