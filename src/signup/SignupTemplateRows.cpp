@@ -485,7 +485,8 @@ void SignupTemplateController::didSelectItem(const QString &value, qint64 tag, b
             applyListChoice(value, int(tag));
         drowDownWithSearch = nullptr;
     }
-    observeKeyboard(false, true);
+    // Both observers the opener stopped come back.
+    observeKeyboard(true, true);
 }
 
 void SignupTemplateController::applyListChoice(const QString &value, int tag)

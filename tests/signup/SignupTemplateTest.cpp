@@ -21,6 +21,8 @@
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/AlertController.h"
@@ -204,6 +206,12 @@ TEST_F(SignupTemplate, PickerAnswersWriteTheirFields)
     screen->showTeamPicker();
     screen->didSelectItem(QString(), -1, true, 0, 0);
     EXPECT_EQ(Singleton::shared().fleetDetails.load()->teams->teamName, "Docklands");
+    // The picker's end brings both keyboard observers back.
+    kit::NotificationCenter::defaultCenter().post(kit::Keyboard::willShowNotification,
+                                                  {{kit::Keyboard::frameEndKey, QRectF(0, 500, 375, 300)}});
+    EXPECT_EQ(screen->bottomConstraint, 350);
+    kit::NotificationCenter::defaultCenter().post(kit::Keyboard::willHideNotification);
+    EXPECT_EQ(screen->bottomConstraint, 50);
 }
 
 TEST_F(SignupTemplate, TheBodyCarriesEachFieldByItsType)
