@@ -344,6 +344,16 @@ TEST_F(SignupTemplate, DocumentsAreCheckedCopiedUploadedAndRemoved)
     EXPECT_TRUE(at(2).expiryDate->isEmpty());
     EXPECT_FALSE(QFileInfo::exists(Singleton::agentFilePath("21-cv.pdf")));
 
+    // Pictures open in the image preview, by their ending; ".jpg" is not one of them.
+    at(2).addedDocumentArray = {"https://s.example/scan.png", "https://s.example/scan.jpg"};
+    screen->openAttachment(ImageType::document, 1, 2);
+    EXPECT_FALSE(screen->imagesPreview);
+    screen->openAttachment(ImageType::document, 0, 2);
+    EXPECT_TRUE(screen->imagesPreview);
+    screen->dismissImagePreview();
+    at(2).addedDocumentArray.clear();
+    at(2).addedLocalDocumentArray.clear();
+
     // A failed upload takes its entry and its copy away.
     breakStorage();
     screen->acceptPickedDocument(QUrl::fromLocalFile(writeFile("cv.pdf", 10)));
