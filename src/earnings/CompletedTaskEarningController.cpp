@@ -1,5 +1,6 @@
 #include "earnings/CompletedTaskEarningController.h"
 
+#include "widgets/ScaledFont.h"
 #include "earnings/EarningDetailController.h"
 #include "earnings/EarningsAlerts.h"
 #include "model/TasksAssignedToDate.h"
@@ -33,7 +34,6 @@ namespace {
 const QColor greyText(0, 0, 0, 128);
 const QColor faintFill(0, 0, 0, 13);
 
-QFont scaledFont(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
 
 // A caption over its value, the value in the theme colour.
 AttributedText twoLines(const QString &title, const QString &value)

@@ -1,5 +1,6 @@
 #include "signup/CheckrCells.h"
 
+#include "widgets/ScaledFont.h"
 #include "detail/SafeTextDocument.h"
 #include "state/Constants.h"
 
@@ -10,7 +11,6 @@
 
 namespace drovel {
 namespace {
-QFont scaledFont(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
 }
 
 CheckrSignatureTextField::CheckrSignatureTextField(QWidget *parent) : QWidget(parent)

@@ -1,5 +1,6 @@
 #include "signup/CheckrTNCVC.h"
 
+#include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
 #include "net/IJReachability.h"
 #include "net/NSURLSession.h"
@@ -34,7 +35,6 @@ namespace drovel {
 namespace {
 
 const QColor blue(70, 149, 246);
-QFont scaledFont(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
 
 QString pageTitle(int page)
 {

@@ -1,5 +1,6 @@
 #include "signup/OTPController.h"
 
+#include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupReplies.h"
@@ -33,7 +34,6 @@ namespace {
 const QColor blue(70, 149, 246);
 const QColor dim(0, 0, 0, 128);
 
-QFont font(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
 
 } // namespace
 
@@ -147,11 +147,11 @@ void OTPController::layoutContent()
 
 void OTPController::setUpLabels()
 {
-    titleLabel->setFont(font(QStringLiteral("Montserrat-ExtraLight"), 32));
+    titleLabel->setFont(scaledFont(QStringLiteral("Montserrat-ExtraLight"), 32));
     kit::View::setTextColor(titleLabel, dim);
     titleLabel->setText(verifyMobileNumberText());
     addCharacterSpacing(titleLabel, 0.5);
-    subTitleLabel->setFont(font(QStringLiteral("Montserrat-ExtraLight"), 16));
+    subTitleLabel->setFont(scaledFont(QStringLiteral("Montserrat-ExtraLight"), 16));
     kit::View::setTextColor(subTitleLabel, dim);
     subTitleLabel->setText(otpMessageText());
 }
@@ -159,7 +159,7 @@ void OTPController::setUpLabels()
 void OTPController::setUpFields()
 {
     for (QLineEdit *field : fields()) {
-        field->setFont(font(QStringLiteral("Montserrat-Regular"), 32));
+        field->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 32));
         kit::View::setTextColor(field, Qt::black);
         field->installEventFilter(this);
     }
@@ -172,14 +172,14 @@ void OTPController::setUpFields()
 void OTPController::setUpButtons()
 {
     resendOtpButton->setText(resendOtpText());
-    resendOtpButton->setFont(font(QStringLiteral("Montserrat-Regular"), 14));
+    resendOtpButton->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 14));
     kit::View::setTextColor(resendOtpButton, blue);
     verifyButton->setText(verifyText());
-    verifyButton->setFont(font(QStringLiteral("Montserrat-Regular"), 16));
+    verifyButton->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 16));
     fillButton(verifyButton, blue);
     kit::View::setCornerRadius(verifyButton, 3);
     logoutButton->setText(logoutText());
-    QFont logoutFont = font(QStringLiteral("Montserrat-Regular"), 14);
+    QFont logoutFont = scaledFont(QStringLiteral("Montserrat-Regular"), 14);
     logoutFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     logoutButton->setFont(logoutFont);
     kit::View::setTextColor(logoutButton, QColor(0, 0, 0, 178));

@@ -1,5 +1,6 @@
 #include "signup/SignupTemplateController.h"
 
+#include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
 #include "attachments/GetImageFromPicker.h"
 #include "detail/DetailHeaderView.h"
@@ -39,12 +40,7 @@
 namespace drovel {
 namespace {
 const QColor blue(70, 149, 246);
-QFont scaledFont(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
 
-bool isWebAddress(const QString &entry)
-{
-    return entry.startsWith(QLatin1String("https://")) || entry.startsWith(QLatin1String("http://"));
-}
 } // namespace
 
 const QStringList SignupTemplateController::acceptedDocumentExtensions{
@@ -72,6 +68,11 @@ SignupTemplateController::~SignupTemplateController()
     // Uploads still running belong to this screen: the session no longer waits for them.
     if (!m_uploads.isEmpty())
         Singleton::shared().isUploading = false;
+}
+
+bool SignupTemplateController::isStorageAddress(const QString &entry)
+{
+    return entry.startsWith(QLatin1String("https://")) || entry.startsWith(QLatin1String("http://"));
 }
 
 std::shared_ptr<CustomFields> SignupTemplateController::fieldAt(int fieldIndex) const
@@ -494,7 +495,7 @@ void SignupTemplateController::continueAction()
         if (!field || field->dataType != QLatin1String("Image"))
             continue;
         for (const QJsonValue &entry : field->imageArray)
-            if (!isWebAddress(entry.toString()) && QFileInfo::exists(Singleton::imageFilePath(entry.toString()))) {
+            if (!isStorageAddress(entry.toString()) && QFileInfo::exists(Singleton::imageFilePath(entry.toString()))) {
                 Singleton::shared().showErrorMessage(imageUploadingText(), ERROR_TYPE::error);
                 return;
             }
@@ -527,7 +528,7 @@ QJsonObject SignupTemplateController::submissionBody() const
             // Only photos that reached storage go: a local name is no address.
             QJsonArray addresses;
             for (const QJsonValue &photo : field->imageArray)
-                if (isWebAddress(photo.toString()))
+                if (isStorageAddress(photo.toString()))
                     addresses.append(photo);
             entry.insert(QStringLiteral("data"), QString::fromUtf8(QJsonDocument(addresses).toJson(QJsonDocument::Indented)));
         } else if (type == QLatin1String("Dropdown")) {
@@ -535,7 +536,7 @@ QJsonObject SignupTemplateController::submissionBody() const
         } else if (type == QLatin1String("Document") || type == QLatin1String("DocumentWithExpiry")) {
             QStringList addresses;
             for (const QString &document : field->addedDocumentArray)
-                if (isWebAddress(document))
+                if (isStorageAddress(document))
                     addresses << document;
             entry.insert(QStringLiteral("data"), addresses.join(QStringLiteral(", ")));
             if (type == QLatin1String("DocumentWithExpiry")) {

@@ -37,11 +37,6 @@ namespace {
 
 QString extensionOf(const QString &path) { return path.section(QLatin1Char('.'), -1); }
 
-bool isWebAddress(const QString &entry)
-{
-    return entry.startsWith(QLatin1String("https://")) || entry.startsWith(QLatin1String("http://"));
-}
-
 } // namespace
 
 void SignupTemplateController::setUploading(int fieldIndex, int delta)
@@ -235,7 +230,7 @@ void SignupTemplateController::openDocument(const QString &entry, int fieldIndex
         kit::DocumentPreview::present(this, local);
         return;
     }
-    if (!address.isValid() || !isWebAddress(entry)) {
+    if (!address.isValid() || !SignupTemplateController::isStorageAddress(entry)) {
         Singleton::shared().showErrorMessage(fileCorruptedText(), ERROR_TYPE::error);
         return;
     }

@@ -1,5 +1,6 @@
 #include "signup/UserStateView.h"
 
+#include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -22,7 +23,6 @@ const QColor red(209, 50, 53);
 const QColor dim(0, 0, 0, 178);
 const QColor faint(0, 0, 0, 128);
 
-QFont scaledFont(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
 
 } // namespace
 

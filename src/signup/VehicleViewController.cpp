@@ -1,5 +1,6 @@
 #include "signup/VehicleViewController.h"
 
+#include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -33,7 +34,6 @@ const QColor selectedGreen(108, 185, 85);
 const QColor cellGrey(0, 0, 0, 26);
 const QColor lineGrey(0, 0, 0, 13);
 
-QFont scaledFont(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
 double scaled(double size) { return constants::scaledToScreenWidth(size); }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "signup/VerificationStateController.h"
 
+#include "widgets/ScaledFont.h"
 #include "model/CustomFields.h"
 #include "signup/SignupReplies.h"
 #include "signup/SignupSession.h"
@@ -35,7 +36,6 @@
 namespace drovel {
 namespace {
 
-QFont font(const QString &face, double size) { return kit::Fonts::font(face, constants::scaledToScreenWidth(size)); }
 
 // The height the platform's contact text takes on the card; 0 without one.
 double signupInfoHeight()
@@ -43,7 +43,7 @@ double signupInfoHeight()
     const auto agent = Singleton::shared().fleetDetails.load();
     if (!agent || !agent->fleet_signup_info || agent->fleet_signup_info->isEmpty())
         return 0;
-    return textBoundingRect(*agent->fleet_signup_info, font(QStringLiteral("Montserrat-Light"), 14),
+    return textBoundingRect(*agent->fleet_signup_info, scaledFont(QStringLiteral("Montserrat-Light"), 14),
                             constants::screenBounds().width() - 62)
         .height();
 }
@@ -107,7 +107,7 @@ void VerificationStateController::viewWillAppear(bool animated)
                                                                  self->updateUserStateView();
                                                          });
     updateUserStateView();
-    processStepsTextView->setFont(font(QStringLiteral("Montserrat-Light"), 16));
+    processStepsTextView->setFont(scaledFont(QStringLiteral("Montserrat-Light"), 16));
     QPalette palette = processStepsTextView->palette();
     palette.setColor(QPalette::Text, Qt::white);
     palette.setColor(QPalette::Base, Qt::transparent);
@@ -327,11 +327,11 @@ void VerificationStateController::showProcessSteps()
 
 void VerificationStateController::setStateTitles()
 {
-    titleLabel->setFont(font(QStringLiteral("Montserrat-ExtraLight"), 32));
+    titleLabel->setFont(scaledFont(QStringLiteral("Montserrat-ExtraLight"), 32));
     kit::View::setTextColor(titleLabel, Qt::white);
     titleLabel->setText(stateTitle);
     addCharacterSpacing(titleLabel, 0.5);
-    subTitleLabel->setFont(font(QStringLiteral("Montserrat-ExtraLight"), 16));
+    subTitleLabel->setFont(scaledFont(QStringLiteral("Montserrat-ExtraLight"), 16));
     kit::View::setTextColor(subTitleLabel, Qt::white);
     subTitleLabel->setText(stateSubtitle);
 }
