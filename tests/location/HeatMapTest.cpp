@@ -79,7 +79,8 @@ TEST_F(HeatMap, AsksForEachShownDayWithEnglishMonthNamesWhateverTheDevicesLangua
     HeatMapViewC *screen = open();
     EXPECT_EQ(screen->lblDateOnly->text(), "01-janv.-2027") << "the label keeps the device's language";
     EXPECT_EQ(screen->date, "01-Jan-2027");
-    ASSERT_TRUE(waitUntil([this] { return sim.requests(api::heatMap).size() == 1; }));
+    // The request is logged before its handler records the day, so wait on the days.
+    ASSERT_TRUE(waitUntil([this] { return sim.services().heatMapDays().size() == 1; }));
     EXPECT_EQ(sim.services().heatMapDays(), QStringList{"01-Jan-2027"});
     EXPECT_EQ(lastAsked().value("end_date").toString(), "01-Jan-2027");
     EXPECT_EQ(lastAsked().value("heatMap_type").toInt(-1), 0) << "no agent settings";
@@ -90,7 +91,7 @@ TEST_F(HeatMap, AsksForEachShownDayWithEnglishMonthNamesWhateverTheDevicesLangua
     agent->heatMap_type = 2;
     screen->btnBackDateOnly->click();
     EXPECT_EQ(screen->lblDateOnly->text(), "31-Dec-2026");
-    ASSERT_TRUE(waitUntil([this] { return sim.requests(api::heatMap).size() == 2; }));
+    ASSERT_TRUE(waitUntil([this] { return sim.services().heatMapDays().size() == 2; }));
     EXPECT_EQ(sim.services().heatMapDays().last(), "31-Dec-2026");
     EXPECT_EQ(lastAsked().value("heatMap_type").toInt(), 2);
 
