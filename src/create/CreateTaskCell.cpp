@@ -3,6 +3,7 @@
 #include "fields/FieldTextView.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
+#include "util/TextHelpers.h"
 #include "util/Texts.h"
 
 #include "kit/ui/Animation.h"
@@ -11,7 +12,6 @@
 
 #include <QRegularExpression>
 #include <QResizeEvent>
-#include <QTextBoundaryFinder>
 
 namespace drovel {
 
@@ -61,14 +61,7 @@ int CreateTaskCell::section() const { return textViewCell ? textViewCell->tag / 
 int CreateTaskCell::row() const { return textViewCell ? textViewCell->tag % divisor() : 0; }
 CREATE_TASK_FIELDS CreateTaskCell::key() const { return CREATE_TASK_FIELDS(textViewCell ? textViewCell->tag % 10 : 0); }
 
-int CreateTaskCell::visibleLength(const QString &text)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (graphemes.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
+int CreateTaskCell::visibleLength(const QString &text) { return textLength(text); }
 
 void CreateTaskCell::setPlaceholderFont(double size)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "model/BankDetailsTypes.h"
 #include "util/WeakDelegate.h"
 
 #include "kit/ui/ImageView.h"
@@ -13,12 +14,6 @@ class FieldTextView;
 
 // The point form's fixed rows; a row's text view carries its value as tag (section 0 x 10 + value).
 enum class CREATE_TASK_FIELDS { description = 0, phoneNO = 1, email = 2, name = 3, date = 4, endDate = 5, address = 6, template_ = 7 };
-
-// The section of the payout-account form a row belongs to.
-enum class BankDetailsType {
-    personalDetails, bankDetails, address, personalAddress, ssn, personalIdNo, document, additionalDocumnet,
-    documentPurpose
-};
 
 // What an input row asks of the form that owns it. The point form hears about tags; the payout form
 // about sections and rows. Each has a default that does nothing.

@@ -319,12 +319,12 @@ void HomeBaseController::onTeamsTagsResponse(bool success, const QJsonObject &re
         const std::optional<QStringList> tags = stringList(data, QStringLiteral("tags"));
         const std::optional<QStringList> teams = stringList(data, QStringLiteral("teams"));
         if (tags || teams) {
-            auto changed = std::make_shared<FleetInfoDetails>(*session.fleetDetails);
-            if (tags)
-                changed->tagsArray = tags;
-            if (teams)
-                changed->teamsArray = teams;
-            session.fleetDetails = changed;
+            session.changeFleetDetails([&](FleetInfoDetails &record) {
+                if (tags)
+                    record.tagsArray = tags;
+                if (teams)
+                    record.teamsArray = teams;
+            });
         }
     }
     openProfileScreen();

@@ -86,9 +86,7 @@ void applyDutyPush(const NotificationDataObject &push)
     auto &self = Singleton::shared();
     if (!self.fleetDetails)
         return;
-    auto changed = std::make_shared<FleetInfoDetails>(*self.fleetDetails);
-    changed->isAvailable = status;
-    self.fleetDetails = changed;
+    self.changeFleetDetails([status](FleetInfoDetails &record) { record.isAvailable = status; });
     kit::UserDefaults::standard().setInteger(keys::userAvailableStatus, status);
     kit::NotificationCenter::defaultCenter().post(notificationName::putOffDuty);
     const QString message = push.message.value_or(QString());

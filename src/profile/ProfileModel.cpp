@@ -32,18 +32,6 @@ std::optional<QString> trimmed(const std::optional<QString> &text)
     return text ? std::optional<QString>(text->trimmed()) : std::nullopt;
 }
 
-// A changed copy of the session record, installed when the change is made; nothing without a session.
-void changeSession(const std::function<void(FleetInfoDetails &)> &change)
-{
-    Singleton &session = Singleton::shared();
-    const auto current = session.fleetDetails.load();
-    if (!current)
-        return;
-    auto changed = std::make_shared<FleetInfoDetails>(*current);
-    change(*changed);
-    session.fleetDetails = changed;
-}
-
 } // namespace
 
 bool ProfileModel::hasPasswordInput(const FleetInfoDetails &record)
@@ -159,14 +147,14 @@ void ProfileModel::applyEditProfileData(const QJsonObject &reply)
     if (!data)
         return;
     if (const auto image = json::text(*data, fleetImageKey))
-        changeSession([&image](FleetInfoDetails &record) { record.fleetImage = *image; });
+        Singleton::shared().changeFleetDetails([&image](FleetInfoDetails &record) { record.fleetImage = *image; });
     if (const auto token = json::text(*data, accessTokenKey); token && !token->isEmpty())
         SessionSecrets::setAccessToken(*token);
 }
 
 void ProfileModel::applySavedEdits(const FleetInfoDetails &copy)
 {
-    changeSession([&copy](FleetInfoDetails &record) {
+    Singleton::shared().changeFleetDetails([&copy](FleetInfoDetails &record) {
         record.name = trimmed(copy.name);
         record.phone = trimmed(copy.phone);
         if (record.teams) {
@@ -182,7 +170,7 @@ void ProfileModel::applySavedEdits(const FleetInfoDetails &copy)
 std::optional<QString> ProfileModel::applySignupFleetData(const QJsonObject &data)
 {
     std::optional<QString> templateName;
-    changeSession([&data, &templateName](FleetInfoDetails &record) {
+    Singleton::shared().changeFleetDetails([&data, &templateName](FleetInfoDetails &record) {
         if (const auto editable = json::numberOrTextKept(data, QStringLiteral("is_editable")))
             record.isEditable = *editable;
         if (const auto teamEnabled = json::numberOrTextKept(data, QStringLiteral("is_team_enabled")))

@@ -173,12 +173,7 @@ void ProfileViewController::handlePhotoUploadResponse(bool success, const QJsonO
     }
     handleEditProfileResponse(reply);
     // The new photo is the agent's face photo from now on.
-    const auto agent = Singleton::shared().fleetDetails.load();
-    if (agent) {
-        auto changed = std::make_shared<FleetInfoDetails>(*agent);
-        changed->isFaceProfileImage = 1;
-        Singleton::shared().fleetDetails = changed;
-    }
+    Singleton::shared().changeFleetDetails([](FleetInfoDetails &record) { record.isFaceProfileImage = 1; });
 }
 
 } // namespace drovel

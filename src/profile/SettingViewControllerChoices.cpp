@@ -170,12 +170,7 @@ void SettingViewController::applyToneResponse(bool success, const QJsonObject &r
     } else if (*status == 101) {
         showAlert(messageOf(reply));
     } else if (*status == 200) {
-        auto &session = Singleton::shared();
-        if (session.fleetDetails) {
-            auto changed = std::make_shared<FleetInfoDetails>(*session.fleetDetails);
-            changed->notiTone = tone;
-            session.fleetDetails = changed;
-        }
+        Singleton::shared().changeFleetDetails([&tone](FleetInfoDetails &record) { record.notiTone = tone; });
     } else {
         // Only an accepted change is the agent's tone.
         showMessage(messageOf(reply), ERROR_TYPE::error);

@@ -178,4 +178,14 @@ void Singleton::provideMapKitKey() const
     kit::MapServices::provideAPIKey(ServerSettings::mapKitKey());
 }
 
+void Singleton::changeFleetDetails(const std::function<void(FleetInfoDetails &)> &change)
+{
+    const auto current = fleetDetails.load();
+    if (!current)
+        return;
+    auto changed = std::make_shared<FleetInfoDetails>(*current);
+    change(*changed);
+    fleetDetails = changed;
+}
+
 } // namespace drovel

@@ -81,6 +81,8 @@ public:
     // The signed-in agent's profile: replaced as a whole on the main thread (a change makes a new
     // copy); workers take a snapshot with fleetDetails.load() when they start.
     kit::SharedSnapshot<FleetInfoDetails> fleetDetails;
+    // Installs a changed copy of the profile; nothing without a session.
+    void changeFleetDetails(const std::function<void(FleetInfoDetails &)> &change);
     QPointer<ErrorView> errorMessageView;
     QPointer<PushBanner> pushBanner;
     QSizeF keyboardSize{0, 0};

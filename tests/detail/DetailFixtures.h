@@ -6,7 +6,7 @@
 #include "model/TasksAssignedToDate.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "widgets/MessageBanner.h"
+#include "support/BannerMessages.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -114,16 +114,6 @@ public:
     void scanBarcodeWithCameraCheck(const kit::IndexPath &path) override { scans << path; }
     void syncThenAddTaskDetail(const QString &, const QString &, ADDED_DETAILS_TYPE kind) override { sent << kind; }
     void keepNoteRowOffline(ADDED_DETAILS_TYPE kind) override { keptOffline << kind; }
-};
-
-// Collects the banner's messages while alive.
-struct BannerMessages {
-    QList<std::pair<QString, ERROR_TYPE>> shown;
-    BannerMessages()
-    {
-        Singleton::setMessagePresenter([this](const QString &m, ERROR_TYPE t) { shown << std::make_pair(m, t); });
-    }
-    ~BannerMessages() { Singleton::setMessagePresenter(&MessageBanner::show); }
 };
 
 // The sheet's owner, telling what it was asked, one line per request.
