@@ -16,6 +16,7 @@
 #include "profile/Scenes.h"
 #include "signup/Scenes.h"
 #include "store/Scenes.h"
+#include "wallet/Scenes.h"
 #include "widgets/Scenes.h"
 
 #include <mutex>
@@ -40,6 +41,7 @@ void registerAllScenes()
         home::registerScenes();
         signup::registerScenes();
         earnings::registerScenes();
+        wallet::registerScenes();
         availability::registerScenes();
         profile::registerScenes();
         entry::registerScenes();

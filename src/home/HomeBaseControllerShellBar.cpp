@@ -8,6 +8,7 @@
 #include "util/DefaultsKeys.h"
 #include "util/Localization.h"
 #include "util/Texts.h"
+#include "widgets/BarTitle.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 
@@ -22,12 +23,9 @@
 #include "kit/ui/View.h"
 #include "kit/ui/VisualEffectView.h"
 
-#include <QBuffer>
 
 namespace drovel {
 namespace {
-
-const QString kDayPattern = QStringLiteral("MMMM d");
 
 // Re-colours what a bar button shows: its icon through its alpha, and its text.
 void tintButton(QAbstractButton *button, const QColor &colour)
@@ -39,32 +37,6 @@ void tintButton(QAbstractButton *button, const QColor &colour)
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, colour);
     button->setPalette(palette);
-}
-
-// The "arrowDate" image in the title's colour, as an inline image of the given size.
-QString arrowImageHtml(const QColor &colour, int width, int height)
-{
-    const QImage arrow = kit::View::tinted(bundleImage(QStringLiteral("arrowDate")), colour)
-                             .scaled(width * 2, height * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    arrow.save(&buffer, "PNG");
-    return QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\">")
-        .arg(QString::fromLatin1(png.toBase64()))
-        .arg(width)
-        .arg(height);
-}
-
-QString span(const QString &text, double size, const QColor &colour, double kerning = 0)
-{
-    QString style = QStringLiteral("font-family:'%1'; font-size:%2px; color:%3")
-                        .arg(kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), size).family())
-                        .arg(size)
-                        .arg(colour.name());
-    if (kerning > 0)
-        style += QStringLiteral("; letter-spacing:%1px").arg(kerning);
-    return QStringLiteral("<span style=\"%1\">%2</span>").arg(style, text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
 }
 
 } // namespace
@@ -100,13 +72,7 @@ void HomeBaseController::setUpNavigationBar()
 QString HomeBaseController::dayTitleDate() const
 {
     const auto &net = NetworkingHelper::shared();
-    const std::optional<QString> &day = fromHistoryView ? net.currentDateForHistory : net.currentDate;
-    QString text = day ? changeDateFormatWithLocale(*day, QStringLiteral("yyyy-MM-dd"), kDayPattern,
-                                                    Singleton::shared().getLanguageCode())
-                       : QString();
-    if (text.isEmpty())
-        text = kit::DateFormatter(kDayPattern, Singleton::shared().currentLocale().name(), QString()).string(kit::Clock::now());
-    return text;
+    return calendarDayTitle(fromHistoryView ? net.currentDateForHistory : net.currentDate);
 }
 
 void HomeBaseController::setDayTitle()
@@ -141,10 +107,10 @@ void HomeBaseController::setDayTitle()
 
     QString html;
     if (!fromHistoryView) {
-        html = span(date + QStringLiteral("  "), constants::scaledToScreenWidth(16), colour) + arrowImageHtml(colour, 13, 8);
+        html = barTitleSpan(date + QStringLiteral("  "), constants::scaledToScreenWidth(16), colour) + arrowDateHtml(colour, 13, 8);
     } else {
-        html = span(historyCapText(), constants::scaledToScreenWidth(16), colour, 1.8) + QStringLiteral("<br/>")
-               + span(date + QStringLiteral("  "), constants::scaledToScreenWidth(12), colour) + arrowImageHtml(colour, 10, 5);
+        html = barTitleSpan(historyCapText(), constants::scaledToScreenWidth(16), colour, 1.8) + QStringLiteral("<br/>")
+               + barTitleSpan(date + QStringLiteral("  "), constants::scaledToScreenWidth(12), colour) + arrowDateHtml(colour, 10, 5);
     }
     navigation->titleLabel->setTextFormat(Qt::RichText);
     navigation->titleLabel->setText(html);

@@ -169,7 +169,7 @@ PlatformSim::PlatformSim(QString dataDir) : d(std::make_unique<State>()), m_ledg
         addRoute(std::move(route));
     for (const auto &routes : {dayTaskRoutes, offerRoutes, poolRoutes, taskStateRoutes, detailRoutes, createRoutes,
                                notificationRoutes, dutyRoutes, historyRoutes, earningsRoutes,
-                               availabilityRoutes, signupRoutes})
+                               availabilityRoutes, signupRoutes, walletRoutes})
         for (Route &route : routes(*this))
             addRoute(std::move(route));
     for (Route &route : menuRoutes(*this))

@@ -161,5 +161,7 @@ QList<PlatformSim::Route> earningsRoutes(const PlatformSim &sim);
 QList<PlatformSim::Route> availabilityRoutes(const PlatformSim &sim);
 // Self sign-up.
 QList<PlatformSim::Route> signupRoutes(const PlatformSim &sim);
+// The agent's wallet and payouts.
+QList<PlatformSim::Route> walletRoutes(const PlatformSim &sim);
 
 } // namespace drovel::sim

@@ -1,4 +1,4 @@
-#include "EarningsFixture.h"
+#include "SimScreenFixture.h"
 
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
@@ -16,7 +16,7 @@
 
 namespace drovel::test {
 
-void EarningsFixture::SetUp()
+void SimScreenFixture::SetUp()
 {
     ASSERT_TRUE(sim.start());
     ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
@@ -38,7 +38,7 @@ void EarningsFixture::SetUp()
     window->makeKeyAndVisible();
 }
 
-void EarningsFixture::TearDown()
+void SimScreenFixture::TearDown()
 {
     sim.stop();
     window.reset();
@@ -49,7 +49,7 @@ void EarningsFixture::TearDown()
     Singleton::shared().selectedTaskDetails.reset();
 }
 
-kit::ViewController *EarningsFixture::push(const QString &identifier)
+kit::ViewController *SimScreenFixture::push(const QString &identifier)
 {
     kit::ViewController *screen = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(identifier);
     if (!screen)
@@ -59,7 +59,7 @@ kit::ViewController *EarningsFixture::push(const QString &identifier)
     return screen;
 }
 
-bool EarningsFixture::settle(const std::function<bool()> &done)
+bool SimScreenFixture::settle(const std::function<bool()> &done)
 {
     return waitUntil([&] {
         kit::Dispatch::drainMain();
@@ -67,7 +67,7 @@ bool EarningsFixture::settle(const std::function<bool()> &done)
     });
 }
 
-void EarningsFixture::pause(int ms)
+void SimScreenFixture::pause(int ms)
 {
     waitUntil(
         [] {
@@ -77,13 +77,13 @@ void EarningsFixture::pause(int ms)
         ms);
 }
 
-void EarningsFixture::advance(double seconds)
+void SimScreenFixture::advance(double seconds)
 {
     kit::Clock::advance(seconds);
     kit::Dispatch::drainMain();
 }
 
-QList<QJsonObject> EarningsFixture::asked(const QString &path) const
+QList<QJsonObject> SimScreenFixture::asked(const QString &path) const
 {
     QList<QJsonObject> parameters;
     for (const sim::RecordedRequest &r : sim.requests(path))

@@ -1,0 +1,104 @@
+// The agent's wallet, made up day by day from the date alone: the same day always gives the same
+// transactions. Amounts come as numbers or as decimal texts, as the platform sends both; some
+// reference ids repeat and some are empty.
+#include "PlatformSim.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTime>
+
+namespace drovel::sim {
+namespace {
+
+quint32 mix(quint32 x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+SimReply refused(const QString &message)
+{
+    return SimReply::json({{"status", 400}, {"message", message}, {"data", QJsonObject()}});
+}
+
+const char *const descriptions[] = {"Task earning", "Cash collected", "Tip from customer", "Fuel allowance", ""};
+const char *const remarks[] = {"", "Settled weekly", "", "Adjusted by office"};
+
+// The day's transactions, in the order the platform lists them. A day's seed picks 0 to 6.
+QList<QJsonObject> dayTransactions(const QDate &day)
+{
+    const quint32 seed = mix(quint32(day.toJulianDay()));
+    const int count = int(seed % 7);
+    QList<QJsonObject> list;
+    for (int i = 0; i < count; ++i) {
+        const quint32 r = mix(seed + quint32(i) * 7919U);
+        const qint64 cents = 100 + qint64(r % 9900); // 1.00 to 99.99
+        const QString amount = QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+        // The second and third share a reference id; the last of a full day has none.
+        const QString reference = i == count - 1 && count == 6 ? QString() : QStringLiteral("ORD-%1").arg(4000 + int(r % 500));
+        const QTime time(8 + i * 2, int(r % 60), int(r / 60 % 60), 0);
+        QJsonObject transaction{{"id", qint64(day.toJulianDay()) * 10 + i},
+                                {"reference_id", reference},
+                                {"transaction_type", int(r % 2) + 1},
+                                {"wallet_type", i % 3 == 2 ? 2 : 1},
+                                {"description", QString::fromLatin1(descriptions[r % 5])},
+                                {"remarks", QString::fromLatin1(remarks[r / 5 % 4])},
+                                {"creation_datetime", day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
+                                                          + time.toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char('Z')}};
+        if (i % 2)
+            transaction.insert(QStringLiteral("amount"), amount);
+        else
+            transaction.insert(QStringLiteral("amount"), amount.toDouble());
+        list << transaction;
+    }
+    if (list.size() >= 3)
+        list[2].insert(QStringLiteral("reference_id"), list[1].value(QStringLiteral("reference_id")));
+    return list;
+}
+
+SimReply agentWallet(const RecordedRequest &r, PlatformSim &)
+{
+    const QString start = r.parameters.value(QStringLiteral("starting_date")).toString();
+    const QDate day = QDate::fromString(start, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid() || r.parameters.value(QStringLiteral("ending_date")).toString() != start)
+        return refused(QStringLiteral("Invalid date"));
+    if (!r.parameters.value(QStringLiteral("timezone")).isDouble())
+        return refused(QStringLiteral("Invalid timezone"));
+    const int walletType = r.parameters.value(QStringLiteral("wallet_type")).toInt(0);
+    const int transactionType = r.parameters.value(QStringLiteral("transaction_type")).toInt(0);
+    QJsonArray history;
+    for (const QJsonObject &transaction : dayTransactions(day)) {
+        if (walletType && transaction.value(QStringLiteral("wallet_type")).toInt() != walletType)
+            continue;
+        if (transactionType && transaction.value(QStringLiteral("transaction_type")).toInt() != transactionType)
+            continue;
+        history.append(transaction);
+    }
+    const QJsonArray balances{
+        QJsonObject{{"wallet_type", 1}, {"wallet_balance", 250.5}, {"wallet_name", QStringLiteral("WALLET")}},
+        QJsonObject{{"wallet_type", 2}, {"wallet_balance", QStringLiteral("75.255")}, {"wallet_name", QStringLiteral("CREDITS")}},
+        QJsonObject{{"wallet_type", 4}, {"wallet_balance", 42}, {"wallet_name", QStringLiteral("HOURLY EARNINGS")}}};
+    return SimReply::json({{"status", 200},
+                           {"message", QStringLiteral("Success")},
+                           {"data", QJsonObject{{"total_count", history.size()},
+                                                {"wallet_balance", balances},
+                                                {"transaction_history", history}}}});
+}
+
+} // namespace
+
+QList<PlatformSim::Route> walletRoutes(const PlatformSim &)
+{
+    return {
+        {QStringLiteral("fleet/agentWallet"), QStringLiteral("POST"),
+         {QStringLiteral("starting_date"), QStringLiteral("ending_date"), QStringLiteral("timezone"), QStringLiteral("limit")},
+         true, agentWallet},
+    };
+}
+
+} // namespace drovel::sim
