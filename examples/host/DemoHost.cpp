@@ -706,6 +706,17 @@ void DemoHost::tour(std::function<void()> then)
                   },
                   pop, [this] { nextStop(); });
         },
+        // The wallet row: today's balances and transactions.
+        [=, this] {
+            visit(QStringLiteral("wallet"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->openAgentWallet();
+                  },
+                  pop, [this] { nextStop(); });
+        },
+        // The payout transfers, a first page of seven.
+        [=, this] { visit(QStringLiteral("transfer-history"), push(QStringLiteral("TransactionHistory")), pop, [this] { nextStop(); }); },
         [=, this] {
             visit(QStringLiteral("capacity"),
                   [home] {

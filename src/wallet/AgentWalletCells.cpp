@@ -104,7 +104,7 @@ void AgentWalletTransactionCell::show(const AgentWalletModel &wallet, bool hourl
         QString name;
         Money value;
     };
-    Balance balances[3] = {{walletBalanceText(), {}}, {creditBalanceText(), {}}, {hourlyEarningsCapText(), {}}};
+    Balance balances[3] = {{walletBalanceText(), {}}, {creditBalanceText(), {}}, {hourlyEarningsText(), {}}};
     for (const auto &entry : wallet.walletModel) {
         const int slot = entry->walletType == 1 ? 0 : entry->walletType == 2 ? 1 : entry->walletType == 4 ? 2 : -1;
         if (slot >= 0)
@@ -166,7 +166,7 @@ DebitAndCreditTypeTransactionCell::DebitAndCreditTypeTransactionCell(QWidget *pa
 void DebitAndCreditTypeTransactionCell::show(const TransactionHistoryModel &transaction)
 {
     orderID->setText(orderIdUpperText() + QStringLiteral(" - ")
-                     + (transaction.referenceId.isEmpty() ? nAText() : transaction.referenceId));
+                     + (transaction.referenceId.isEmpty() ? notAvailableText() : transaction.referenceId));
     debitLabel->setText(kindText(transaction.transactionType) + QStringLiteral(" - ") + transaction.amount.displayText());
     setOptionalLine(descriptionLabel, descriptionText(), transaction.descriptionOfTransation);
     setOptionalLine(remarkLabel, remarkText(), transaction.remarks);

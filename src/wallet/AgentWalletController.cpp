@@ -106,7 +106,9 @@ void AgentWalletController::setUpTable()
     walletTable->setDelegate(this);
     walletTable->registerCell(DebitAndCreditTypeTransactionCell::identifier,
                               [] { return new DebitAndCreditTypeTransactionCell; });
-    walletTable->setTableHeaderView(emptyView());
+    QWidget *noHeader = emptyView();
+    noHeader->resize(0, 0);
+    walletTable->setTableHeaderView(noHeader);
     walletTable->rowHeight = 60;
     walletTable->automaticRowHeights = true;
     kit::View::setCornerRadius(walletTable, 10);

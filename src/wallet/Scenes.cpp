@@ -2,6 +2,8 @@
 
 #include "wallet/AgentWalletCells.h"
 #include "wallet/AgentWalletController.h"
+#include "wallet/TransactionCell.h"
+#include "wallet/TransactionHistory.h"
 
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
@@ -12,6 +14,8 @@ void registerScenes()
 {
     const QString home = QStringLiteral("Home");
     kit::Storyboard::registerScene<AgentWalletController>(home, AgentWalletController::identifier);
+    kit::Storyboard::registerScene<TransactionHistory>(home, TransactionHistory::identifier);
+    kit::Nib::registerNib<TransactionCell>(TransactionCell::identifier);
     kit::Nib::registerNib<AgentWalletTransactionCell>(QStringLiteral("AgentWalletTransactionCell"));
     kit::Nib::registerNib<DebitAndCreditTypeTransactionCell>(DebitAndCreditTypeTransactionCell::identifier);
 }

@@ -29,11 +29,11 @@ SimReply refused(const QString &message)
 const char *const descriptions[] = {"Task earning", "Cash collected", "Tip from customer", "Fuel allowance", ""};
 const char *const remarks[] = {"", "Settled weekly", "", "Adjusted by office"};
 
-// The day's transactions, in the order the platform lists them. A day's seed picks 0 to 6.
+// The day's transactions, in the order the platform lists them. A day's seed picks 1 to 6.
 QList<QJsonObject> dayTransactions(const QDate &day)
 {
     const quint32 seed = mix(quint32(day.toJulianDay()));
-    const int count = int(seed % 7);
+    const int count = 1 + int(seed % 6);
     QList<QJsonObject> list;
     for (int i = 0; i < count; ++i) {
         const quint32 r = mix(seed + quint32(i) * 7919U);
@@ -90,6 +90,41 @@ SimReply agentWallet(const RecordedRequest &r, PlatformSim &)
                                                 {"transaction_history", history}}}});
 }
 
+constexpr int transferCount = 10;
+
+// The agent's transfers, newest first, in every form the platform sends: amounts as numbers or
+// texts, job ids as texts or numbers, the transferred flag as a Bool, a number or a text.
+QJsonObject transfer(int index)
+{
+    const quint32 r = mix(quint32(index) + 101U);
+    const qint64 cents = 500 + qint64(r % 20000);
+    const QJsonValue transferred = index % 4 == 0 ? QJsonValue(true) : index % 4 == 1 ? QJsonValue(1)
+                                 : index % 4 == 2 ? QJsonValue(QStringLiteral("1")) : QJsonValue(QStringLiteral("0"));
+    const QDate day = QDate(2026, 12, 14).addDays(-index);
+    QJsonObject entry{{"creation_datetime", day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T14:05:00.000Z")},
+                      {"is_transfered", transferred},
+                      {"currency", QStringLiteral("usd")},
+                      {"stripe_response", index % 4 == 3 ? QStringLiteral("Insufficient platform balance") : QString()}};
+    entry.insert(QStringLiteral("amount"), index % 2 ? QJsonValue(QString::number(double(cents) / 100, 'f', 2))
+                                                     : QJsonValue(double(cents) / 100));
+    entry.insert(QStringLiteral("job_id"), index % 2 ? QJsonValue(qint64(880000 + index)) : QJsonValue(QString::number(880000 + index)));
+    return entry;
+}
+
+SimReply transferHistory(const RecordedRequest &r, PlatformSim &)
+{
+    const QJsonValue offsetValue = r.parameters.value(QStringLiteral("offset"));
+    const QJsonValue limitValue = r.parameters.value(QStringLiteral("limit"));
+    if (!offsetValue.isDouble() || !limitValue.isDouble() || offsetValue.toInt() < 0 || limitValue.toInt() < 1)
+        return refused(QStringLiteral("Invalid offset or limit"));
+    QJsonArray page;
+    for (int i = offsetValue.toInt(); i < transferCount && page.size() < limitValue.toInt(); ++i)
+        page.append(transfer(i));
+    return SimReply::json({{"status", 200},
+                           {"message", QStringLiteral("Success")},
+                           {"data", QJsonObject{{"total_count", transferCount}, {"transfer_history", page}}}});
+}
+
 } // namespace
 
 QList<PlatformSim::Route> walletRoutes(const PlatformSim &)
@@ -98,6 +133,8 @@ QList<PlatformSim::Route> walletRoutes(const PlatformSim &)
         {QStringLiteral("fleet/agentWallet"), QStringLiteral("POST"),
          {QStringLiteral("starting_date"), QStringLiteral("ending_date"), QStringLiteral("timezone"), QStringLiteral("limit")},
          true, agentWallet},
+        {QStringLiteral("stripe_connect/read_transfer_history_fleet"), QStringLiteral("POST"),
+         {QStringLiteral("offset"), QStringLiteral("limit")}, true, transferHistory},
     };
 }
 

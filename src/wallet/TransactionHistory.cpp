@@ -1,0 +1,262 @@
+#include "wallet/TransactionHistory.h"
+
+#include "lists/JobListTable.h"
+#include "net/APIPaths.h"
+#include "net/NetworkingHelper.h"
+#include "state/Constants.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "state/StripeDetails.h"
+#include "util/AuxillaryDates.h"
+#include "util/JsonRead.h"
+#include "util/Localization.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "util/ViewExtensions.h"
+#include "wallet/TransactionCell.h"
+#include "widgets/CopyableLabel.h"
+#include "widgets/HamburgerButton.h"
+#include "widgets/LoadingTaskView.h"
+#include "widgets/ScaledFont.h"
+#include "widgets/ScreenChrome.h"
+
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
+
+namespace drovel {
+namespace {
+
+constexpr double pagingFooterHeight = 100;
+const QColor accentBlue(70, 149, 246);
+
+QWidget *emptyView()
+{
+    auto *view = new QWidget;
+    kit::View::setBackgroundColor(view, Qt::white);
+    return view;
+}
+
+} // namespace
+
+TransactionHistory::TransactionHistory(QObject *parent) : kit::ViewController(parent) {}
+
+QWidget *TransactionHistory::loadView()
+{
+    auto *root = new QWidget;
+    root->resize(constants::screenBounds().size().toSize());
+    tableOuterView = new QWidget(root);
+    transactionTable = new kit::TableView(tableOuterView);
+    return root;
+}
+
+void TransactionHistory::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    kit::View::setBackgroundColor(view(), Qt::black);
+    fetchTransferHistory(false, false);
+    setUpNavigationBar();
+    setUpTable();
+    layoutContent();
+}
+
+void TransactionHistory::layoutContent()
+{
+    kit::ViewController::layoutContent();
+    if (!transactionTable)
+        return;
+    const QRect bounds = view()->rect();
+    const int top = int(constants::navigationBarHeight()) + 10;
+    tableOuterView->setGeometry(10, top, std::max(0, bounds.width() - 20), std::max(0, bounds.height() - top - 10));
+    transactionTable->setGeometry(tableOuterView->rect());
+    if (navigation)
+        navigation->setGeometry(0, 0, bounds.width(), int(constants::navigationBarHeight()));
+}
+
+bool TransactionHistory::accountReady()
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    return agent && agent->bankInfoRequired != 1 && agent->stripeDetails && agent->stripeDetails->status == 1;
+}
+
+void TransactionHistory::setUpNavigationBar()
+{
+    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    if (!navigation)
+        return;
+    navigation->delegate = this;
+    navigation->setParent(view());
+    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
+    navigation->titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    navigation->titleLabel->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 18));
+    navigation->titleLabel->setText(transactionHistoryText().toUpper());
+    addCharacterSpacing(navigation->titleLabel, 1.8);
+    kit::View::setTextColor(navigation->titleLabel, Qt::white);
+    navigation->hamburgerButton->hide();
+    kit::View::setTemplateImage(navigation->backButton, bundleImage(QStringLiteral("back_btn")), Qt::white);
+    navigation->backButton->show();
+    if (accountReady()) {
+        kit::View::setTemplateImage(navigation->editButton, bundleImage(QStringLiteral("edit")), Qt::white);
+        navigation->editButton->setText(QString());
+        navigation->editButton->show();
+        connect(navigation->editButton, &QPushButton::clicked, this, [this] { editAction(); });
+    } else {
+        navigation->editButton->hide();
+    }
+    navigation->setEditButtonTrailingConstraint(15);
+    navigation->show();
+}
+
+void TransactionHistory::setUpTable()
+{
+    transactionTable->registerCell(TransactionCell::identifier, [] { return new TransactionCell; });
+    kit::View::setCornerRadius(tableOuterView, 10);
+    transactionTable->setDelegate(this);
+    transactionTable->setDataSource(this);
+    transactionTable->automaticRowHeights = true;
+    transactionTable->makesFootersInView = true;
+    kit::View::setBackgroundColor(transactionTable, Qt::white);
+    refreshControl = new kit::RefreshControl([this] { pullToRefreshAction(); }, this);
+    transactionTable->setRefreshControl(refreshControl);
+}
+
+void TransactionHistory::fetchTransferHistory(bool refresh, bool nextPage)
+{
+    QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+                           {QStringLiteral("offset"), refresh && !nextPage ? 0 : numberOfRows(*transactionTable, 0)},
+                           {QStringLiteral("limit"), FleetTransactions::limit}};
+    if (const auto agent = Singleton::shared().fleetDetails.load(); agent && agent->fleetId)
+        parameters.insert(QStringLiteral("fleet_id"), *agent->fleetId);
+    if (!refresh) {
+        transactionTable->reloadData();
+        if (auto *loading = kit::Nib::loadFirst<LoadingTaskView>(QStringLiteral("LoadingTaskView"))) {
+            loading->setGeometry(transactionTable->rect());
+            transactionTable->setBackgroundView(loading);
+        }
+    }
+    m_pageInFlight = nextPage;
+    QPointer<TransactionHistory> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::readTransferHistoryFleet, parameters, QStringLiteral("POST"),
+        [self, refresh, nextPage](bool success, const QJsonObject &reply) {
+            if (self)
+                self->handleTransferHistoryReply(success, reply, refresh, nextPage);
+        },
+        this);
+}
+
+void TransactionHistory::handleTransferHistoryReply(bool success, const QJsonObject &reply, bool refresh, bool nextPage)
+{
+    m_pageInFlight = false;
+    transactionTable->setBackgroundView(emptyView());
+    refreshControl->endRefreshing();
+    Singleton &session = Singleton::shared();
+    const QString message = json::text(reply, replyKey::message).value_or(somethingWrongTryAgainText());
+    if (!success) {
+        session.showErrorMessage(message, ERROR_TYPE::error);
+        return;
+    }
+    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    if (status == 101) {
+        transactionsModel.transactionsArray.clear();
+        transactionTable->reloadData();
+        session.showLogoutAlert(message);
+    } else if (status == 200) {
+        if (refresh && !nextPage)
+            transactionsModel.transactionsArray.clear();
+        const auto data = json::object(reply, replyKey::data);
+        if (!data)
+            return;
+        if (transactionsModel.transactionsArray.isEmpty()) {
+            transactionsModel = FleetTransactions(*data);
+            reloadList();
+        } else {
+            for (const auto &entry : FleetTransactions(*data).transactionsArray)
+                transactionsModel.transactionsArray << entry;
+        }
+        transactionTable->reloadData();
+    } else {
+        session.showErrorMessage(message, ERROR_TYPE::error);
+    }
+}
+
+void TransactionHistory::reloadList()
+{
+    if (!transactionsModel.transactionsArray.isEmpty()) {
+        // The table owns its background: replacing the empty state removes it.
+        if (runningJobsView)
+            transactionTable->setBackgroundView(emptyView());
+    } else {
+        showEmptyView();
+    }
+}
+
+void TransactionHistory::showEmptyView()
+{
+    if (!runningJobsView) {
+        runningJobsView = kit::Nib::loadFirst<JobListTable>(QStringLiteral("JobListTable"));
+        if (!runningJobsView)
+            return;
+        runningJobsView->setGeometry(transactionTable->rect());
+        runningJobsView->showEmptyState(true);
+    }
+    transactionTable->setBackgroundView(runningJobsView);
+}
+
+QWidget *TransactionHistory::cellForRow(kit::TableView &table, const kit::IndexPath &path)
+{
+    auto *cell = qobject_cast<TransactionCell *>(table.dequeueReusableCell(TransactionCell::identifier, path));
+    if (!cell || path.row < 0 || path.row >= transactionsModel.transactionsArray.size())
+        return cell ? cell : new QWidget;
+    const TransactionsHistory &transfer = *transactionsModel.transactionsArray.at(path.row);
+    const auto agent = Singleton::shared().fleetDetails.load();
+    const QString timePattern = agent ? agent->timeFormat : QStringLiteral("hh:mm a");
+    const QString time = convertDateFromUTCtoLocal(transfer.dateTimeOfTransaction, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'"),
+                                                   displayDateFormat(true) + QLatin1Char(' ') + timePattern, false);
+    const QString amount = transfer.amount.displayText() + QStringLiteral(" (") + transfer.currency + QLatin1Char(')');
+    cell->configureTransfer(transfer.jobId, time, amount, transfer.isTransferred, transfer.reason);
+    return cell;
+}
+
+double TransactionHistory::heightForFooter(kit::TableView &, int) { return hasMore() ? pagingFooterHeight : 0.01; }
+
+QWidget *TransactionHistory::viewForFooter(kit::TableView &, int)
+{
+    if (!hasMore())
+        return new QWidget;
+    auto *footer = new QWidget;
+    footer->resize(transactionTable->width(), int(pagingFooterHeight));
+    activityIndicator = new kit::ActivityIndicatorView(footer, accentBlue, 40);
+    activityIndicator->setGeometry((footer->width() - 70) / 2, 15, 70, 70);
+    activityIndicator->startAnimating();
+    // One page at a time: the footer is made again each time it scrolls into view.
+    if (!m_pageInFlight)
+        fetchTransferHistory(true, true);
+    return footer;
+}
+
+void TransactionHistory::pullToRefreshAction()
+{
+    transactionsModel.totalCount = 0;
+    fetchTransferHistory(true, false);
+}
+
+void TransactionHistory::editAction()
+{
+    kit::ViewController *made = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("BankDetails"));
+    if (!made)
+        return;
+    made->setProperty("fromSideMenu", true);
+    if (kit::NavigationController *nav = navigationController())
+        nav->pushViewController(made, true);
+    else
+        delete made;
+}
+
+void TransactionHistory::backAction()
+{
+    if (kit::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+} // namespace drovel
