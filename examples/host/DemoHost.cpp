@@ -20,6 +20,7 @@
 #include "earnings/CompletedTaskEarningController.h"
 #include "earnings/EarningController.h"
 #include "earnings/IncentivesViewC.h"
+#include "wallet/PaymentTypeViewController.h"
 #include "model/FORMULA_FIELDS.h"
 #include "entry/SigninViewController.h"
 #include "fields/TaskTableController.h"
@@ -717,6 +718,29 @@ void DemoHost::tour(std::function<void()> then)
         },
         // The payout transfers, a first page of seven.
         [=, this] { visit(QStringLiteral("transfer-history"), push(QStringLiteral("TransactionHistory")), pop, [this] { nextStop(); }); },
+        // The payout methods: the registered bank account with change and delete, then its form.
+        [=, this] {
+            visit(QStringLiteral("payout-methods"),
+                  [home, navigation] {
+                      if (auto *screen = home())
+                          screen->openPaymentTypes();
+                      if (auto *methods = qobject_cast<drovel::PaymentTypeViewController *>(navigation->topViewController()))
+                          methods->saveBtnAction(methods->saveBtn);
+                  },
+                  nothing, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("payout-bank-form"),
+                  [navigation] {
+                      if (auto *methods = qobject_cast<drovel::PaymentTypeViewController *>(navigation->topViewController()))
+                          methods->didTapChange({1, 0});
+                  },
+                  [navigation] {
+                      navigation->popViewController(false);
+                      navigation->popViewController(false);
+                  },
+                  [this] { nextStop(); });
+        },
         [=, this] {
             visit(QStringLiteral("capacity"),
                   [home] {

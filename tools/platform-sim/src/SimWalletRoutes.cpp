@@ -4,6 +4,10 @@
 #include "PlatformSim.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <memory>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTime>
@@ -125,16 +129,113 @@ SimReply transferHistory(const RecordedRequest &r, PlatformSim &)
                            {"data", QJsonObject{{"total_count", transferCount}, {"transfer_history", page}}}});
 }
 
+// The payout log: a few payouts a day, made up from the date; every third pending, every fifth failed.
+QList<QJsonObject> dayPayouts(const QDate &day)
+{
+    const quint32 seed = mix(quint32(day.toJulianDay()) + 7U);
+    QList<QJsonObject> list;
+    for (int i = 0; i < int(seed % 5); ++i) {
+        const quint32 r = mix(seed + quint32(i) * 131U);
+        const int status = i % 5 == 4 ? 3 : i % 3 == 2 ? 2 : 1;
+        QJsonObject payout{{"id", QString::number(day.toJulianDay() * 10 + i)},
+                           {"job_id", qint64(day.toJulianDay() % 100000) * 10 + i},
+                           {"status", status},
+                           {"statusMessage", status == 1 ? QString() : status == 2 ? QStringLiteral("Awaiting bank confirmation")
+                                                                                   : QStringLiteral("Beneficiary account closed")},
+                           {"creation_datetime", day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T%1:%2:00.000Z")
+                                                     .arg(9 + i * 2, 2, 10, QLatin1Char('0')).arg(r % 60, 2, 10, QLatin1Char('0'))}};
+        const double amount = double(200 + r % 30000) / 100.0;
+        payout.insert(QStringLiteral("amount"), i % 2 ? QJsonValue(QString::number(amount, 'f', 2)) : QJsonValue(amount));
+        list << payout;
+    }
+    return list;
+}
+
+SimReply payoutLog(const RecordedRequest &r, PlatformSim &)
+{
+    const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QDateTime start = QDateTime::fromString(r.parameters.value(QStringLiteral("starting_datetime")).toString(), pattern);
+    const QDateTime end = QDateTime::fromString(r.parameters.value(QStringLiteral("ending_datetime")).toString(), pattern);
+    const QJsonValue offset = r.parameters.value(QStringLiteral("offset"));
+    const QJsonValue limit = r.parameters.value(QStringLiteral("limit"));
+    if (!start.isValid() || !end.isValid() || end < start || !offset.isDouble() || !limit.isDouble() || offset.toInt() < 0)
+        return refused(QStringLiteral("Invalid period"));
+    QList<QJsonObject> all;
+    for (QDate day = start.date(); day <= end.date(); day = day.addDays(1))
+        all << dayPayouts(day);
+    QJsonArray page;
+    for (int i = offset.toInt(); i < all.size() && page.size() < limit.toInt(); ++i)
+        page.append(all.at(i));
+    return SimReply::json({{"status", 200},
+                           {"message", QStringLiteral("Success")},
+                           {"data", QJsonObject{{"total_count", all.size()}, {"transaction_history", page}}}});
+}
+
+// The payout method registered by each session; a session starts with a bank account.
+struct PayoutMethods {
+    QMutex mutex;
+    QHash<QString, QJsonObject> byToken;
+    QJsonObject of(const QString &token)
+    {
+        if (!byToken.contains(token))
+            byToken.insert(token, QJsonObject{{"transferMode", 2},
+                                              {"beneficiaryAccount", QStringLiteral("000123456789")},
+                                              {"beneficiaryIFSC", QStringLiteral("HDFC0001234")},
+                                              {"beneficiaryPhoneNo", QStringLiteral("9876543210")},
+                                              {"entity_id", 77},
+                                              {"entity_type", 1}});
+        return byToken.value(token);
+    }
+};
+
 } // namespace
 
 QList<PlatformSim::Route> walletRoutes(const PlatformSim &)
 {
+    auto methods = std::make_shared<PayoutMethods>();
+    const auto tokenOf = [](const RecordedRequest &r) { return r.parameters.value(QStringLiteral("access_token")).toString(); };
+    const PlatformSim::Handler details = [methods, tokenOf](const RecordedRequest &r, PlatformSim &) {
+        QMutexLocker lock(&methods->mutex);
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Success")}, {"data", methods->of(tokenOf(r))}});
+    };
+    const PlatformSim::Handler registerMethod = [methods, tokenOf](const RecordedRequest &r, PlatformSim &) {
+        const int mode = r.parameters.value(QStringLiteral("transferMode")).toInt();
+        const auto text = [&r](const char *key) { return r.parameters.value(QLatin1String(key)).toString(); };
+        QJsonObject method{{"transferMode", mode}, {"entity_id", 77}, {"entity_type", 1}};
+        const QStringList keys = mode == 1 ? QStringList{"beneficiaryPhoneNo", "beneficiaryVPA"}
+                                 : mode == 2 ? QStringList{"beneficiaryAccount", "beneficiaryIFSC", "beneficiaryPhoneNo"}
+                                 : mode == 3 ? (text("beneficiaryEmail").isEmpty() ? QStringList{"beneficiaryName", "beneficiaryPhoneNo"}
+                                                                                   : QStringList{"beneficiaryEmail"})
+                                             : QStringList();
+        if (keys.isEmpty())
+            return refused(QStringLiteral("Invalid transfer mode"));
+        for (const QString &key : keys) {
+            if (text(key.toLatin1().constData()).trimmed().isEmpty())
+                return refused(QStringLiteral("Missing ") + key);
+            method.insert(key, text(key.toLatin1().constData()));
+        }
+        QMutexLocker lock(&methods->mutex);
+        methods->byToken.insert(tokenOf(r), method);
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Payout method saved")}, {"data", method}});
+    };
+    const PlatformSim::Handler deleteMethod = [methods, tokenOf](const RecordedRequest &r, PlatformSim &) {
+        QMutexLocker lock(&methods->mutex);
+        methods->byToken.insert(tokenOf(r), QJsonObject{{"transferMode", 0}});
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Deleted")}, {"data", QJsonObject()}});
+    };
     return {
         {QStringLiteral("fleet/agentWallet"), QStringLiteral("POST"),
          {QStringLiteral("starting_date"), QStringLiteral("ending_date"), QStringLiteral("timezone"), QStringLiteral("limit")},
          true, agentWallet},
         {QStringLiteral("stripe_connect/read_transfer_history_fleet"), QStringLiteral("POST"),
          {QStringLiteral("offset"), QStringLiteral("limit")}, true, transferHistory},
+        {QStringLiteral("fleet/get_paytm_details"), QStringLiteral("POST"), {}, true, details},
+        {QStringLiteral("fleet/get_paytm_transaction_logs"), QStringLiteral("POST"),
+         {QStringLiteral("starting_datetime"), QStringLiteral("ending_datetime"), QStringLiteral("limit"), QStringLiteral("offset")},
+         true, payoutLog},
+        {QStringLiteral("fleet/register_paytm_account"), QStringLiteral("POST"), {QStringLiteral("transferMode")}, true,
+         registerMethod},
+        {QStringLiteral("fleet/delete_paytm_account"), QStringLiteral("POST"), {}, true, deleteMethod},
     };
 }
 

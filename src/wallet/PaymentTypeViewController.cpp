@@ -1,0 +1,682 @@
+#include "wallet/PaymentTypeViewController.h"
+
+#include "net/APIPaths.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "state/Constants.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/AuxillaryDates.h"
+#include "util/JsonRead.h"
+#include "util/Localization.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "util/ViewExtensions.h"
+#include "wallet/PayoutForms.h"
+#include "wallet/TransactionCell.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/CopyableLabel.h"
+#include "widgets/HamburgerButton.h"
+#include "widgets/ScaledFont.h"
+#include "widgets/ScreenChrome.h"
+
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/View.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimeZone>
+
+namespace drovel {
+namespace {
+
+const QColor themeBlue(70, 149, 246);
+const QColor rowGrey(230, 230, 230);
+const QString periodPattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString changeDeleteEntry = QStringLiteral("Chg Del");
+const QString methodHeading = QStringLiteral("Select Payment Reception Method:");
+constexpr int periodDays = 6;
+
+// The screen's texts follow the device's language, calendar and zone.
+QString deviceText(const QDateTime &date, const QString &pattern)
+{
+    return kit::DateFormatter(pattern, deviceLocaleId()).string(date);
+}
+
+QDateTime localDaysLater(const QDateTime &date, int days)
+{
+    return date.toTimeZone(QTimeZone(kit::TimeZones::current().toUtf8())).addDays(days);
+}
+
+QPushButton *tabButton(QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCheckable(true);
+    button->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 16));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: black; border: none; } QPushButton:checked { color: rgb(70, 149, 246); }"));
+    return button;
+}
+
+} // namespace
+
+PaymentTypeViewController::PaymentTypeViewController(QObject *parent) : kit::ViewController(parent)
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    const qint64 mode = agent && agent->paytm_transfer_mode ? *agent->paytm_transfer_mode : 0;
+    paytmMethod = mode >= 1 && mode <= 3 ? int(mode - 1) : -1;
+    selectedCheckBox = paytmMethod;
+}
+
+QWidget *PaymentTypeViewController::loadView()
+{
+    auto *root = new QWidget;
+    root->resize(constants::screenBounds().size().toSize());
+    addDarkBackdrop(root);
+    contentView = new QWidget(root);
+    kit::View::setBackgroundColor(contentView, Qt::white);
+    historyBtn = tabButton(contentView);
+    saveBtn = tabButton(contentView);
+    lblUnderLine = new QLabel(contentView);
+    connect(historyBtn, &QPushButton::clicked, this, [this] { historyBtnAction(historyBtn); });
+    connect(saveBtn, &QPushButton::clicked, this, [this] { saveBtnAction(saveBtn); });
+    viewDate = new QWidget(contentView);
+    dateLeftButton = new QPushButton(viewDate);
+    dateRightButton = new QPushButton(viewDate);
+    for (QPushButton *arrow : {dateLeftButton.data(), dateRightButton.data()}) {
+        arrow->setFlat(true);
+        arrow->setFixedSize(40, 30);
+    }
+    lblCenterDate = new QLabel(viewDate);
+    lblCenterDate->setAlignment(Qt::AlignCenter);
+    auto *dates = new QHBoxLayout(viewDate);
+    dates->addWidget(dateLeftButton);
+    dates->addWidget(lblCenterDate, 1);
+    dates->addWidget(dateRightButton);
+    connect(dateLeftButton, &QPushButton::clicked, this, [this] { tapLeftDate(); });
+    connect(dateRightButton, &QPushButton::clicked, this, [this] { tapRightDate(); });
+    headingLabel = new QLabel(contentView);
+    headingLabel->setTextFormat(Qt::PlainText);
+    selectionItemTableView = new kit::TableView(contentView);
+    viewNoTask = new QWidget(contentView);
+    lblAllClear = new QLabel(viewNoTask);
+    lblAllClear->setAlignment(Qt::AlignCenter);
+    lblAllClear->setWordWrap(true);
+    (new QHBoxLayout(viewNoTask))->addWidget(lblAllClear);
+    return root;
+}
+
+void PaymentTypeViewController::viewDidLoad()
+{
+    kit::ViewController::viewDidLoad();
+    selectionItemTableView->setDelegate(this);
+    selectionItemTableView->setDataSource(this);
+    selectionItemTableView->automaticRowHeights = true;
+    selectionItemTableView->makesFootersInView = true;
+    selectionItemTableView->setAllowsSelection(false);
+    kit::ScrollTracking::setDelegate(selectionItemTableView, this);
+    viewNoTask->hide();
+    setUpNavigationBar();
+    setHeading();
+    registerCells();
+    fetchPaytmDetails();
+    setUpTabs();
+    QTextDocument text;
+    QTextCursor cursor(&text);
+    QTextCharFormat title;
+    title.setFont(scaledFont(QStringLiteral("Montserrat-SemiBold"), 32));
+    title.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    title.setFontLetterSpacing(0.4);
+    cursor.insertText(allClearText(), title);
+    QTextCharFormat line = title;
+    line.setFont(scaledFont(QStringLiteral("Montserrat-Light"), 16));
+    line.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    line.setFontLetterSpacing(0.4);
+    cursor.insertText(QStringLiteral("\n"), title);
+    cursor.insertText(localized(QStringLiteral("Looks like you have no transactions for this period")), line);
+    lblAllClear->setTextFormat(Qt::RichText);
+    lblAllClear->setText(text.toHtml());
+    dateLeftButton->setIcon(QIcon(QPixmap::fromImage(bundleImage(QStringLiteral("left_arrow_dark")))));
+    dateRightButton->setIcon(QIcon(QPixmap::fromImage(bundleImage(QStringLiteral("right_arrow_dark")))));
+    lblCenterDate->setFont(scaledFont(QStringLiteral("Montserrat-SemiBold"), 12));
+    kit::View::setTextColor(lblCenterDate, QColor(0, 0, 0, 179));
+    updateDateRangeLabel();
+    layoutContent();
+}
+
+void PaymentTypeViewController::layoutContent()
+{
+    kit::ViewController::layoutContent();
+    if (!contentView)
+        return;
+    const QRect bounds = view()->rect();
+    const int top = int(constants::navigationBarHeight()) + 10;
+    contentView->setGeometry(10, top, std::max(0, bounds.width() - 20), std::max(0, bounds.height() - top - 10));
+    const int width = contentView->width();
+    historyBtn->setGeometry(0, 0, width / 2, 46);
+    saveBtn->setGeometry(width / 2, 0, width - width / 2, 46);
+    QPushButton *selected = isHistory ? historyBtn.data() : saveBtn.data();
+    lblUnderLine->setGeometry(selected->x(), 46, selected->width(), 3);
+    int y = 52;
+    if (!viewDate->isHidden()) {
+        viewDate->setGeometry(0, y, width, 40);
+        y += 40;
+    }
+    if (!isHistory) {
+        headingLabel->setGeometry(15, y, std::max(0, width - 30), 30);
+        y += 30;
+    }
+    selectionItemTableView->setGeometry(0, y, width, std::max(0, contentView->height() - y));
+    viewNoTask->setGeometry(selectionItemTableView->geometry());
+    if (navigation)
+        navigation->setGeometry(0, 0, bounds.width(), int(constants::navigationBarHeight()));
+}
+
+void PaymentTypeViewController::setUpNavigationBar()
+{
+    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    if (!navigation)
+        return;
+    navigation->delegate = this;
+    navigation->setParent(view());
+    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
+    navigation->titleLabel->setText(localized(QStringLiteral("Payment Payout")).toUpper());
+    addCharacterSpacing(navigation->titleLabel, 1.8);
+    kit::View::setTextColor(navigation->titleLabel, Qt::white);
+    navigation->titleLabel->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 14));
+    navigation->hamburgerButton->hide();
+    navigation->editButton->hide();
+    kit::View::setTemplateImage(navigation->backButton, bundleImage(QStringLiteral("back_btn")), Qt::white);
+    navigation->backButton->show();
+    navigation->show();
+}
+
+void PaymentTypeViewController::setHeading()
+{
+    headingLabel->setText(methodHeading);
+    headingLabel->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Medium"), 15));
+    kit::View::setCornerRadius(contentView, 15);
+}
+
+void PaymentTypeViewController::registerCells()
+{
+    selectionItemTableView->registerCell(TransactionCell::identifier, [] { return new TransactionCell; });
+    selectionItemTableView->registerCell(SelectionPatymMeathTableViewCell::identifier,
+                                         [] { return new SelectionPatymMeathTableViewCell; });
+}
+
+// ---- Tabs ----
+
+void PaymentTypeViewController::setUpTabs()
+{
+    historyBtn->setText(historyText());
+    saveBtn->setText(localized(QStringLiteral("Payment Method")));
+    kit::View::setBackgroundColor(lblUnderLine, themeBlue);
+    headingLabel->clear();
+    historyBtn->setChecked(true);
+    saveBtn->setChecked(false);
+    isHistory = true;
+    setInitialDateRange();
+    fetchTransactionLogs();
+}
+
+void PaymentTypeViewController::moveUnderline(QPushButton *button)
+{
+    QPointer<QLabel> line = lblUnderLine;
+    const int x = button->x();
+    kit::animate(0.2, 0, [line, x] {
+        if (line)
+            line->move(x, line->y());
+    });
+}
+
+void PaymentTypeViewController::historyBtnAction(QPushButton *sender)
+{
+    moveUnderline(sender);
+    viewDate->show();
+    historyBtn->setChecked(true);
+    saveBtn->setChecked(false);
+    isHistory = true;
+    headingLabel->clear();
+    setInitialDateRange();
+    selectionItemTableView->reloadData();
+    viewNoTask->setVisible(transactionsModel.transactionsArray.isEmpty());
+    layoutContent();
+}
+
+void PaymentTypeViewController::saveBtnAction(QPushButton *sender)
+{
+    moveUnderline(sender);
+    viewDate->hide();
+    viewNoTask->hide();
+    saveBtn->setChecked(true);
+    historyBtn->setChecked(false);
+    headingLabel->setText(methodHeading);
+    isHistory = false;
+    selectionItemTableView->reloadData();
+    layoutContent();
+}
+
+// ---- Periods ----
+
+void PaymentTypeViewController::setInitialDateRange()
+{
+    const kit::DateFormatter formatter(periodPattern, deviceLocaleId());
+    // Formatted and read back: whole seconds, as the request carries them.
+    forward_Date = formatter.date(formatter.string(kit::Clock::now())).value_or(kit::Clock::now());
+    ending_datetime = formatter.string(*forward_Date);
+    back_Date = localDaysLater(*forward_Date, -periodDays);
+    starting_datetime = formatter.string(*back_Date);
+    startDate = deviceText(*back_Date, QStringLiteral("dd"));
+    endDate = deviceText(*forward_Date, QStringLiteral("dd"));
+}
+
+void PaymentTypeViewController::stepPeriod(int days)
+{
+    if (!back_Date || !forward_Date)
+        setInitialDateRange();
+    if (days < 0) {
+        dateRightButton->setIcon(QIcon(QPixmap::fromImage(kit::View::tinted(bundleImage(QStringLiteral("right_arrow_dark")), themeBlue))));
+        forward_Date = back_Date;
+        back_Date = localDaysLater(*back_Date, days);
+    } else {
+        back_Date = forward_Date;
+        forward_Date = localDaysLater(*forward_Date, days);
+    }
+    startDate = deviceText(*back_Date, QStringLiteral("dd"));
+    endDate = deviceText(*forward_Date, QStringLiteral("dd"));
+    updateDateRangeLabel();
+    const kit::DateFormatter formatter(periodPattern, deviceLocaleId());
+    starting_datetime = formatter.string(*back_Date);
+    ending_datetime = formatter.string(*forward_Date);
+    // The rows of the old period go at once, so the table never shows rows it no longer holds.
+    transactionsModel.transactionsArray.clear();
+    selectionItemTableView->reloadData();
+    fetchTransactionLogs();
+}
+
+void PaymentTypeViewController::previousDateRange() { stepPeriod(-periodDays); }
+void PaymentTypeViewController::nextDateRange() { stepPeriod(periodDays); }
+
+QString PaymentTypeViewController::dateRangeText() const
+{
+    if (!forward_Date)
+        return QString();
+    return startDate + QLatin1Char('-') + endDate + QLatin1Char(' ') + deviceText(*forward_Date, QStringLiteral("MMMM"))
+           + QLatin1Char(' ') + deviceText(*forward_Date, QStringLiteral("yyyy"));
+}
+
+void PaymentTypeViewController::updateDateRangeLabel() { lblCenterDate->setText(dateRangeText()); }
+
+void PaymentTypeViewController::tapLeftDate()
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        Singleton::shared().showErrorMessage(
+            localized(QStringLiteral("Unable to connect with the server. Check your internet connection and try again.")),
+            ERROR_TYPE::error);
+        return;
+    }
+    previousDateRange();
+}
+
+void PaymentTypeViewController::tapRightDate()
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        Singleton::shared().showErrorMessage(
+            localized(QStringLiteral("Unable to connect with the server. Check your internet connection and try again.")),
+            ERROR_TYPE::error);
+        return;
+    }
+    nextDateRange();
+}
+
+// ---- The log ----
+
+bool PaymentTypeViewController::morePages() const
+{
+    return transactionsModel.transactionsArray.size() < transactionsModel.totalCount;
+}
+
+void PaymentTypeViewController::fetchTransactionLogs()
+{
+    if (isAPIInCallingState)
+        return;
+    isAPIInCallingState = true;
+    const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+                                 {QStringLiteral("starting_datetime"), starting_datetime},
+                                 {QStringLiteral("ending_datetime"), ending_datetime},
+                                 {QStringLiteral("limit"), pageSize},
+                                 {QStringLiteral("offset"), int(transactionsModel.transactionsArray.size())}};
+    ActivityIndicator::show();
+    QPointer<PaymentTypeViewController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::getPaytmTransactionLogs, parameters, QStringLiteral("POST"),
+        [self](bool success, const QJsonObject &reply) {
+            if (!self) {
+                ActivityIndicator::hide();
+                return;
+            }
+            // The guard holds a little past the reply, so the footer a reload shows asks nothing yet.
+            kit::Timer::scheduled(pagingGuard, false, [self] {
+                if (self)
+                    self->isAPIInCallingState = false;
+            });
+            self->onPaytmTransactionLogsResponse(success, reply);
+        },
+        this);
+}
+
+void PaymentTypeViewController::showLogEmptyState()
+{
+    viewNoTask->show();
+    viewNoTask->raise();
+    selectionItemTableView->scrollToRow({0, 0}, kit::ItemListView::ScrollPosition::top);
+}
+
+void PaymentTypeViewController::onPaytmTransactionLogsResponse(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    Singleton &session = Singleton::shared();
+    const QString message = json::text(reply, replyKey::message).value_or(QString());
+    if (!success) {
+        showLogEmptyState();
+        updateDateRangeLabel();
+        return;
+    }
+    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    if (status == 200) {
+        if (const auto data = json::object(reply, replyKey::data)) {
+            if (transactionsModel.transactionsArray.isEmpty()) {
+                transactionsModel = PaytmTransactions(*data);
+            } else {
+                for (const auto &entry : PaytmTransactions(*data).transactionsArray)
+                    transactionsModel.transactionsArray << entry;
+            }
+        }
+        viewNoTask->setVisible(isHistory && transactionsModel.transactionsArray.isEmpty());
+        if (!viewNoTask->isHidden())
+            viewNoTask->raise();
+        selectionItemTableView->reloadData();
+        updateDateRangeLabel();
+    } else if (status == 101) {
+        showLogEmptyState();
+        session.showLogoutAlert(message);
+    } else {
+        showLogEmptyState();
+        session.showErrorMessage(message, ERROR_TYPE::error);
+    }
+}
+
+// ---- The registered method ----
+
+void PaymentTypeViewController::fetchPaytmDetails()
+{
+    ActivityIndicator::show();
+    QPointer<PaymentTypeViewController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::getPaytmDetails, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
+        [self](bool success, const QJsonObject &reply) {
+            if (self)
+                self->onPaytmDetailsResponse(success, reply);
+            else
+                ActivityIndicator::hide();
+        },
+        this);
+}
+
+void PaymentTypeViewController::resetSectionLists()
+{
+    arrUPDetails = {titleArr.at(0)};
+    arrBankDetails = {titleArr.at(1)};
+    arrPaytmDetails = {titleArr.at(2)};
+}
+
+void PaymentTypeViewController::onPaytmDetailsResponse(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    if (!success)
+        return;
+    Singleton &session = Singleton::shared();
+    const QString message = json::text(reply, replyKey::message).value_or(QString());
+    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    if (status == 101) {
+        session.showLogoutAlert(message);
+        return;
+    }
+    if (status != 200) {
+        session.showErrorMessage(message, ERROR_TYPE::error);
+        return;
+    }
+    const auto data = json::object(reply, replyKey::data);
+    if (!data)
+        return;
+    resetSectionLists();
+    session.paytmDataModel = std::make_shared<PaytmModel>(*data);
+    const PaytmModel &method = *session.paytmDataModel;
+    const qint64 mode = method.transferMode;
+    selectedCheckBox = int(mode - 1);
+    paytmMethod = int(mode - 1);
+    session.changeFleetDetails([mode](FleetInfoDetails &agent) { agent.paytm_transfer_mode = mode; });
+    const auto append = [](QStringList &list, const QStringList &values) {
+        for (const QString &value : values)
+            if (!value.isEmpty())
+                list << value;
+        list << changeDeleteEntry;
+    };
+    switch (mode) {
+    case 3: append(arrPaytmDetails, {method.beneficiaryName, method.beneficiaryPhoneNo, method.beneficiaryEmail}); break;
+    case 2: append(arrBankDetails, {method.beneficiaryAccount, method.beneficiaryIFSC, method.beneficiaryPhoneNo}); break;
+    case 1: append(arrUPDetails, {method.beneficiaryPhoneNo, method.beneficiaryVPA}); break;
+    default: break;
+    }
+    selectionItemTableView->reloadData();
+}
+
+// ---- Table ----
+
+QStringList &PaymentTypeViewController::detailsOf(int section)
+{
+    return section == 0 ? arrUPDetails : section == 1 ? arrBankDetails : arrPaytmDetails;
+}
+
+int PaymentTypeViewController::numberOfRows(kit::TableView &, int section)
+{
+    if (isHistory)
+        return int(transactionsModel.transactionsArray.size());
+    if (section != selectedCheckBox)
+        return 1;
+    return std::max(1, int(detailsOf(section).size()));
+}
+
+QWidget *PaymentTypeViewController::cellForRow(kit::TableView &table, const kit::IndexPath &path)
+{
+    if (isHistory) {
+        auto *cell = qobject_cast<TransactionCell *>(table.dequeueReusableCell(TransactionCell::identifier, path));
+        if (!cell || path.row >= transactionsModel.transactionsArray.size())
+            return cell ? cell : new QWidget;
+        const PaytmTransactionsHistory &entry = *transactionsModel.transactionsArray.at(path.row);
+        const auto agent = Singleton::shared().fleetDetails.load();
+        const QString timePattern = agent ? agent->timeFormat : QStringLiteral("hh:mm a");
+        const QString time = convertDateFromUTCtoLocal(entry.dateTimeOfTransaction, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'"),
+                                                       displayDateFormat(true) + QLatin1Char(' ') + timePattern, false);
+        cell->configurePayout(entry.jobId, time, entry.amount.displayText(), entry.status == 1, entry.status == 2,
+                              entry.statusMessage);
+        return cell;
+    }
+    auto *cell = qobject_cast<SelectionPatymMeathTableViewCell *>(
+        table.dequeueReusableCell(SelectionPatymMeathTableViewCell::identifier, path));
+    if (!cell)
+        return new QWidget;
+    const int section = path.section;
+    const QStringList &details = detailsOf(section);
+    cell->titlelabel->setText(titleArr.value(section));
+    if (!details.isEmpty())
+        cell->titlelabel->setText(details.value(path.row));
+    cell->checkBoxBtn->setProperty("tag", section);
+    if (!cell->checkBoxBtn->property("payoutWired").toBool()) {
+        cell->checkBoxBtn->setProperty("payoutWired", true);
+        QPointer<QPushButton> box = cell->checkBoxBtn;
+        connect(cell->checkBoxBtn, &QPushButton::clicked, this, [this, box] {
+            if (box)
+                getLayoutTypeButtonClicked(box);
+        });
+    }
+    cell->delegate = this;
+    cell->configure(path);
+    kit::View::setBackgroundColor(cell->bgView, rowGrey);
+    cell->checkBoxBtn->setChecked(section == paytmMethod || section == selectedCheckBox);
+    cell->checkBoxBtn->hide();
+    cell->lblLeadingConstriant = -18;
+    cell->viewBgHeightConstriant = 40;
+    if (path.row == details.size() - 1)
+        cell->viewChgDelBtn->show();
+    if (path.row == 0) {
+        cell->viewChgDelBtn->hide();
+        cell->checkBoxBtn->show();
+        cell->lblLeadingConstriant = 8;
+        cell->viewBgHeightConstriant = 50;
+        kit::View::setTextColor(cell->titlelabel, Qt::black);
+    } else {
+        kit::View::setTextColor(cell->titlelabel, Qt::gray);
+    }
+    // The strip covers its row's entry, which names the buttons rather than a detail.
+    cell->titlelabel->setVisible(cell->viewChgDelBtn->isHidden());
+    cell->applyConstraints();
+    return cell;
+}
+
+double PaymentTypeViewController::heightForFooter(kit::TableView &, int)
+{
+    return isHistory && morePages() ? 30 : 0.01;
+}
+
+QWidget *PaymentTypeViewController::viewForFooter(kit::TableView &, int)
+{
+    // The footer is made as it comes into view: the moment to ask for the next page.
+    if (isHistory && morePages())
+        fetchTransactionLogs();
+    return new QWidget;
+}
+
+void PaymentTypeViewController::scrollViewDidScroll(QAbstractScrollArea *area)
+{
+    if (!isHistory || area != selectionItemTableView)
+        return;
+    const int contentHeight = selectionItemTableView->widget() ? selectionItemTableView->widget()->height() : 0;
+    if (contentHeight < selectionItemTableView->verticalScrollBar()->value() + selectionItemTableView->height())
+        fetchTransactionLogs();
+}
+
+// ---- Choosing, changing, deleting ----
+
+void PaymentTypeViewController::openForm(int section)
+{
+    static const QString forms[] = {UPIDETAILVC::identifier, BankDetailViewController::identifier,
+                                    PaytmDetailViewController::identifier};
+    if (section < 0 || section > 2)
+        return;
+    kit::ViewController *made = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(forms[section]);
+    auto *form = qobject_cast<PayoutFormController *>(made);
+    if (!form) {
+        delete made;
+        return;
+    }
+    QPointer<PaymentTypeViewController> self(this);
+    form->refreshData = [self] {
+        if (self)
+            self->fetchPaytmDetails();
+    };
+    if (kit::NavigationController *nav = navigationController())
+        nav->pushViewController(form, true);
+    else
+        delete form;
+}
+
+void PaymentTypeViewController::getLayoutTypeButtonClicked(QPushButton *sender)
+{
+    // The check box shows the registered method; a tap opens a form rather than ticking it.
+    sender->setChecked(!sender->isChecked());
+    openForm(sender->property("tag").toInt());
+}
+
+void PaymentTypeViewController::didTapChange(const kit::IndexPath &) { openForm(selectedCheckBox); }
+
+void PaymentTypeViewController::didTapDelete(const kit::IndexPath &)
+{
+    auto *alert = new kit::AlertController(QString(), QStringLiteral("Are you sure you want to delete this?"));
+    QPointer<PaymentTypeViewController> self(this);
+    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::destructive, [self](const kit::AlertAction &) {
+        if (self)
+            self->clearAction();
+    }));
+    alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::cancel));
+    present(alert, true);
+}
+
+void PaymentTypeViewController::clearAction()
+{
+    ActivityIndicator::show();
+    QPointer<PaymentTypeViewController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::deletePaytmAccount, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
+        QStringLiteral("POST"),
+        [self](bool success, const QJsonObject &reply) {
+            if (self)
+                self->onDeletePaytmAccountResponse(success, reply);
+            else
+                ActivityIndicator::hide();
+        },
+        this);
+}
+
+void PaymentTypeViewController::onDeletePaytmAccountResponse(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    if (!success)
+        return;
+    Singleton &session = Singleton::shared();
+    const QString message = json::text(reply, replyKey::message).value_or(QString());
+    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    if (status == 101) {
+        session.showLogoutAlert(message);
+        return;
+    }
+    if (status != 200) {
+        session.showErrorMessage(message, ERROR_TYPE::error);
+        return;
+    }
+    if (!json::object(reply, replyKey::data))
+        return;
+    session.showErrorMessage(QStringLiteral("Sucessfull"), ERROR_TYPE::success);
+    session.changeFleetDetails([](FleetInfoDetails &agent) { agent.paytm_transfer_mode = -1; });
+    resetSectionLists();
+    selectedCheckBox = -1;
+    paytmMethod = -1;
+    if (session.paytmDataModel) {
+        auto cleared = std::make_shared<PaytmModel>(*session.paytmDataModel);
+        cleared->beneficiaryVPA.clear();
+        cleared->beneficiaryPhoneNo.clear();
+        cleared->beneficiaryAccount.clear();
+        cleared->beneficiaryEmail.clear();
+        cleared->beneficiaryIFSC.clear();
+        cleared->beneficiaryName.clear();
+        session.paytmDataModel = cleared;
+    }
+    selectionItemTableView->reloadData();
+}
+
+void PaymentTypeViewController::backAction()
+{
+    if (kit::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+} // namespace drovel

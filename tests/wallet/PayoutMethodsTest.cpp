@@ -1,0 +1,376 @@
+// The payout-method screen and its three forms against the stand-in: periods of six days, the paged
+// log with its guard, the registered method's rows, deletion, and what each form checks and sends.
+#include "support/SimScreenFixture.h"
+
+#include "model/PaytmModel.h"
+#include "net/APIPaths.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "wallet/PaymentTypeViewController.h"
+#include "wallet/PayoutForms.h"
+#include "wallet/TransactionCell.h"
+
+#include "kit/core/Clock.h"
+#include "kit/core/DateFormatter.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/View.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+namespace drovel::test {
+namespace {
+
+QJsonObject logEntry(int status, const QJsonValue &amount = 150)
+{
+    return {{"job_id", 42}, {"status", status}, {"amount", amount}, {"statusMessage", "Bank busy"},
+            {"creation_datetime", "2026-12-10T10:00:00.000Z"}};
+}
+
+QJsonObject logReply(int total, int rows)
+{
+    QJsonArray history;
+    for (int i = 0; i < rows; ++i)
+        history.append(logEntry(1));
+    return {{"status", 200}, {"data", QJsonObject{{"total_count", total}, {"transaction_history", history}}}};
+}
+
+QJsonObject detailsReply(const QJsonObject &method) { return {{"status", 200}, {"message", "ok"}, {"data", method}}; }
+
+class PayoutMethods : public SimScreenFixture {
+protected:
+    const QString logPath = api::getPaytmTransactionLogs;
+    const QString detailsPath = api::getPaytmDetails;
+
+    void SetUp() override
+    {
+        SimScreenFixture::SetUp();
+        kit::TimeZones::setCurrentForTests("UTC");
+        kit::Clock::setNow(QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC));
+    }
+    void TearDown() override
+    {
+        Singleton::shared().paytmDataModel.reset();
+        kit::TimeZones::setCurrentForTests({});
+        SimScreenFixture::TearDown();
+    }
+    PaymentTypeViewController *open()
+    {
+        auto *screen = qobject_cast<PaymentTypeViewController *>(push(PaymentTypeViewController::identifier));
+        settle([&] { return !sim.requests(logPath).isEmpty() && !sim.requests(detailsPath).isEmpty() && !screen->arrBankDetails.isEmpty(); });
+        pause(100);
+        return screen;
+    }
+    // Lets the log's guard lapse.
+    static void afterGuard() { advance(PaymentTypeViewController::pagingGuard + 0.1); }
+    QStringList sectionTitles(PaymentTypeViewController *screen, int section)
+    {
+        QStringList out;
+        for (int row = 0; row < screen->numberOfRows(*screen->selectionItemTableView, section); ++row) {
+            auto *cell = qobject_cast<SelectionPatymMeathTableViewCell *>(
+                screen->cellForRow(*screen->selectionItemTableView, {section, row}));
+            out << (cell ? cell->titlelabel->text() + (cell->viewChgDelBtn->isHidden() ? "" : " [change|delete]") : "?");
+        }
+        return out;
+    }
+    kit::AlertController *alert() const
+    {
+        return qobject_cast<kit::AlertController *>(nav->presentedViewController());
+    }
+};
+
+TEST_F(PayoutMethods, PeriodsOfSixDaysStepBothWays)
+{
+    PaymentTypeViewController *screen = open();
+    QJsonObject asked = this->asked(logPath).last();
+    EXPECT_EQ(asked.value("starting_datetime").toString(), "2026-12-06 10:00:00");
+    EXPECT_EQ(asked.value("ending_datetime").toString(), "2026-12-12 10:00:00");
+    EXPECT_EQ(asked.value("offset").toInt(), 0);
+    EXPECT_EQ(asked.value("limit").toInt(), 20);
+    EXPECT_EQ(screen->lblCenterDate->text(), "06-12 December 2026");
+    // Each reply handled, then the guard let lapse.
+    const auto answered = [&](int requests) {
+        settle([&] { return sim.requests(logPath).size() == requests; });
+        pause(150);
+        afterGuard();
+    };
+    answered(1);
+    screen->tapLeftDate();
+    EXPECT_EQ(screen->lblCenterDate->text(), "30-06 December 2026");
+    answered(2);
+    EXPECT_EQ(this->asked(logPath).last().value("starting_datetime").toString(), "2026-11-30 10:00:00");
+    screen->tapLeftDate();
+    EXPECT_EQ(screen->lblCenterDate->text(), "24-30 November 2026");
+    answered(3);
+    screen->tapRightDate();
+    screen->tapRightDate();
+    EXPECT_EQ(screen->lblCenterDate->text(), "06-12 December 2026");
+    answered(4);
+    EXPECT_EQ(sim.requests(logPath).size(), 4) << "a step within the guard sends nothing";
+
+    kit::Reachability::shared().force(false);
+    screen->tapRightDate();
+    EXPECT_EQ(screen->lblCenterDate->text(), "06-12 December 2026");
+    EXPECT_TRUE(messages.contains("Unable to connect with the server. Check your internet connection and try again."));
+    kit::Reachability::shared().force(true);
+    screen->tapRightDate();
+    EXPECT_EQ(screen->lblCenterDate->text(), "12-18 December 2026") << "periods after today may be chosen";
+}
+
+TEST_F(PayoutMethods, TheLogPagesByTwentyBehindItsGuard)
+{
+    sim.setReply(logPath, sim::SimReply::json(logReply(45, 20)));
+    PaymentTypeViewController *screen = open();
+    kit::TableView &table = *screen->selectionItemTableView;
+    settle([&] { return screen->numberOfRows(table, 0) == 20; });
+    EXPECT_EQ(screen->heightForFooter(table, 0), 30);
+    delete screen->viewForFooter(table, 0);
+    pause(100);
+    EXPECT_EQ(sim.requests(logPath).size(), 1) << "within 0.6 s of the reply nothing is asked";
+    afterGuard();
+    delete screen->viewForFooter(table, 0);
+    settle([&] { return screen->numberOfRows(table, 0) == 40; });
+    EXPECT_EQ(asked(logPath).last().value("offset").toInt(), 20);
+
+    sim.setReply(logPath, sim::SimReply::json(logReply(45, 5)));
+    afterGuard();
+    delete screen->viewForFooter(table, 0);
+    settle([&] { return screen->numberOfRows(table, 0) == 45; });
+    EXPECT_EQ(asked(logPath).last().value("offset").toInt(), 40);
+    EXPECT_DOUBLE_EQ(screen->heightForFooter(table, 0), 0.01);
+    afterGuard();
+    delete screen->viewForFooter(table, 0);
+    pause(100);
+    EXPECT_EQ(sim.requests(logPath).size(), 3) << "all rows held: the footer asks nothing";
+}
+
+TEST_F(PayoutMethods, LogRowsAndTheEmptyState)
+{
+    sim.setReply(logPath, sim::SimReply::json({{"status", 200},
+                                               {"data", QJsonObject{{"total_count", 3},
+                                                                    {"transaction_history", QJsonArray{logEntry(2, "12.345"), logEntry(5, 99.999), logEntry(1)}}}}}));
+    PaymentTypeViewController *screen = open();
+    kit::TableView &table = *screen->selectionItemTableView;
+    settle([&] { return screen->numberOfRows(table, 0) == 3; });
+    auto *pending = qobject_cast<TransactionCell *>(screen->cellForRow(table, {0, 0}));
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->statusLabel->text(), "Pending");
+    EXPECT_EQ(pending->reasonForFailed->text(), "Reason: Bank busy");
+    EXPECT_EQ(pending->amountLabel->text(), "Amount: 12.35");
+    EXPECT_EQ(pending->jobIdLabel->text(), "#42");
+    auto *failed = qobject_cast<TransactionCell *>(screen->cellForRow(table, {0, 1}));
+    EXPECT_EQ(failed->statusLabel->text(), "Failed");
+    EXPECT_EQ(failed->amountLabel->text(), "Amount: 100.0");
+    EXPECT_TRUE(screen->viewNoTask->isHidden());
+
+    sim.setReply(logPath, sim::SimReply::json(logReply(0, 0)));
+    afterGuard();
+    screen->tapLeftDate();
+    settle([&] { return !screen->viewNoTask->isHidden(); });
+    EXPECT_FALSE(screen->viewNoTask->isHidden());
+    EXPECT_TRUE(screen->lblAllClear->text().contains("All clear"));
+    EXPECT_TRUE(screen->lblAllClear->text().contains("Looks like you have no transactions for this period"));
+}
+
+TEST_F(PayoutMethods, TheRegisteredMethodShowsItsDetailsWithChangeAndDelete)
+{
+    sim.setReply(detailsPath, sim::SimReply::json(detailsReply({{"transferMode", 2}, {"beneficiaryAccount", "000123456789"},
+                                                                {"beneficiaryIFSC", ""}, {"beneficiaryPhoneNo", "9876543210"}})));
+    PaymentTypeViewController *screen = open();
+    screen->saveBtnAction(screen->saveBtn);
+    EXPECT_FALSE(screen->isHistory);
+    EXPECT_EQ(screen->headingLabel->text(), "Select Payment Reception Method:");
+    EXPECT_EQ(screen->selectedCheckBox, 1);
+    EXPECT_EQ(Singleton::shared().fleetDetails->paytm_transfer_mode, 2);
+    EXPECT_EQ(sectionTitles(screen, 0), QStringList{"UPI"});
+    EXPECT_EQ(sectionTitles(screen, 1),
+              (QStringList{"Bank Details", "000123456789", "9876543210", "Chg Del [change|delete]"}));
+    EXPECT_EQ(sectionTitles(screen, 2), QStringList{"Paytm"});
+
+    // Delete: Cancel sends nothing; OK clears the method.
+    screen->didTapDelete({1, 3});
+    settle([&] { return alert(); });
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), "Are you sure you want to delete this?");
+    alert()->triggerAction("Cancel");
+    settle([&] { return !alert(); });
+    pause(100);
+    EXPECT_TRUE(sim.requests(api::deletePaytmAccount).isEmpty());
+    screen->didTapDelete({1, 3});
+    settle([&] { return alert(); });
+    alert()->triggerAction("OK");
+    settle([&] { return messages.contains("Sucessfull"); });
+    EXPECT_EQ(screen->selectedCheckBox, -1);
+    EXPECT_EQ(screen->paytmMethod, -1);
+    EXPECT_EQ(sectionTitles(screen, 1), QStringList{"Bank Details"});
+    EXPECT_EQ(Singleton::shared().fleetDetails->paytm_transfer_mode, -1);
+    EXPECT_TRUE(Singleton::shared().paytmDataModel->beneficiaryAccount.isEmpty());
+    EXPECT_EQ(Singleton::shared().paytmDataModel->transferMode, 2) << "the whole numbers stay";
+}
+
+TEST_F(PayoutMethods, ATransferModeOfNoneSelectsNothingAndACheckBoxOpensItsForm)
+{
+    sim.setReply(detailsPath, sim::SimReply::json(detailsReply({{"transferMode", 0}})));
+    PaymentTypeViewController *screen = open();
+    screen->saveBtnAction(screen->saveBtn);
+    EXPECT_EQ(screen->selectedCheckBox, -1);
+    for (int section = 0; section < 3; ++section)
+        EXPECT_EQ(sectionTitles(screen, section).size(), 1);
+    auto *row = qobject_cast<SelectionPatymMeathTableViewCell *>(screen->cellForRow(*screen->selectionItemTableView, {0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->checkBoxBtn->isChecked());
+    row->checkBoxBtn->click();
+    settle([&] { return qobject_cast<UPIDETAILVC *>(nav->topViewController()); });
+    ASSERT_TRUE(qobject_cast<UPIDETAILVC *>(nav->topViewController()));
+}
+
+TEST_F(PayoutMethods, TheRowReportsOnlyOnceConfiguredWithADelegate)
+{
+    struct Recorder : ProtocolCellDelChgAction {
+        QStringList taps;
+        void didTapChange(const kit::IndexPath &p) override { taps << QString("change %1").arg(p.row); }
+        void didTapDelete(const kit::IndexPath &p) override { taps << QString("delete %1").arg(p.row); }
+    } recorder;
+    SelectionPatymMeathTableViewCell cell;
+    cell.delegate = &recorder;
+    cell.btnChange->click();
+    cell.configure({1, 2});
+    EXPECT_TRUE(cell.viewChgDelBtn->isHidden());
+    cell.btnChange->click();
+    cell.btnDel->click();
+    cell.delegate = nullptr;
+    cell.btnDel->click();
+    EXPECT_EQ(recorder.taps, (QStringList{"change 2", "delete 2"}));
+}
+
+// ---- The forms ----
+
+class PayoutForm : public PayoutMethods {
+protected:
+    template <typename Form> Form *openForm(std::function<void()> *refreshed = nullptr)
+    {
+        auto *form = qobject_cast<Form *>(push(Form::identifier));
+        if (refreshed)
+            form->refreshData = *refreshed;
+        return form;
+    }
+    static QStringList fieldTexts(PayoutFormController *form)
+    {
+        QStringList out;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            auto *cell = qobject_cast<PaytmDetailTableViewCell *>(form->cellForRow(*form->detailTableView, {0, row}));
+            out << (cell ? cell->paytmField->text() : "?");
+        }
+        return out;
+    }
+    void storeMethod(const QJsonObject &method) { Singleton::shared().paytmDataModel = std::make_shared<PaytmModel>(method); }
+};
+
+TEST_F(PayoutForm, EachFormChecksItsRowsInOrder)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(QString &)> check;
+        QString failure;
+    };
+    BankDetailViewController bank;
+    PaytmDetailViewController paytm;
+    UPIDETAILVC upi;
+    const auto bankCase = [&bank](QString account, QString phone, QString ifsc) {
+        bank.bankVCModel = {account, phone, ifsc};
+        return bank.validateFields();
+    };
+    const auto paytmCase = [&paytm](QString name, QString number, QString email) {
+        paytm.paytmVCModel = {name, number, email};
+        return paytm.validateFields();
+    };
+    const auto upiCase = [&upi](QString phone, QString vpa) {
+        upi.upiVCModel = {phone, vpa};
+        return upi.validateFields();
+    };
+    const QString phone = "Please enter a valid Phone Number";
+    const QString email = "Please enter a valid Email";
+    const std::vector<std::tuple<const char *, std::function<bool()>, QString>> cases{
+        {"bank, phone of 7", [&] { return bankCase("1", "5550100", "I"); }, phone},
+        {"bank, phone of 17", [&] { return bankCase("1", QString(17, '5'), "I"); }, phone},
+        {"bank, phone of 8 and 16", [&] { return bankCase("1", "55501000", "I") && bankCase("1", QString(16, '5'), "I"); }, ""},
+        {"bank, no account and a bad phone", [&] { return bankCase("", "1", ""); }, "Please enter valid Account Number"},
+        {"bank, no IFSC", [&] { return bankCase("12", "55501000", ""); }, "Please enter valid IFSC CODE"},
+        {"bank, letters in the account", [&] { return bankCase("AB12", "55501000", "X"); }, ""},
+        {"paytm, e-mail alone", [&] { return paytmCase("", "", "asha.rao+pay@mail.example.com"); }, ""},
+        {"paytm, one-letter ending", [&] { return paytmCase("Asha", "55501000", "a@b.c"); }, email},
+        {"paytm, seven-letter ending", [&] { return paytmCase("Asha", "55501000", "a@b.abcdefg"); }, email},
+        {"paytm, leading blank", [&] { return paytmCase("Asha", "55501000", " a@b.com"); }, email},
+        {"paytm, no name", [&] { return paytmCase("", "55501000", ""); }, "Please enter name"},
+        {"paytm, short number", [&] { return paytmCase("Asha", "5550100", ""); }, phone},
+        {"upi, no VPA and a bad phone", [&] { return upiCase("1", ""); }, "Please enter valid VPA"},
+        {"upi, VPA without an at sign", [&] { return upiCase("55501000", "ashaupi"); }, ""},
+    };
+    for (const auto &[name, check, failure] : cases) {
+        messages.clear();
+        EXPECT_EQ(check(), failure.isEmpty()) << name;
+        EXPECT_EQ(messages, failure.isEmpty() ? QStringList() : QStringList{failure}) << name;
+    }
+}
+
+TEST_F(PayoutForm, ARegisteredMethodPrefillsOnlyItsOwnForm)
+{
+    storeMethod({{"transferMode", 2}, {"beneficiaryAccount", "000123456789"}, {"beneficiaryIFSC", "HDFC0001234"},
+                 {"beneficiaryPhoneNo", "9876543210"}});
+    auto *bank = openForm<BankDetailViewController>();
+    EXPECT_TRUE(bank->detailTableView->cellForRow({0, 2})) << "the table shows its rows";
+    EXPECT_EQ(fieldTexts(bank), (QStringList{"000123456789", "HDFC0001234", "9876543210"}));
+    EXPECT_EQ(bank->bankVCModel.ifsc_code, "HDFC0001234");
+    nav->popViewController(false);
+    auto *upi = openForm<UPIDETAILVC>();
+    EXPECT_EQ(fieldTexts(upi), (QStringList{"", ""})) << "another method's phone number stays out";
+    nav->popViewController(false);
+
+    storeMethod({{"transferMode", 3}, {"beneficiaryName", "Asha"}, {"beneficiaryEmail", "asha@mail.example.com"}});
+    auto *paytm = openForm<PaytmDetailViewController>();
+    EXPECT_EQ(fieldTexts(paytm), (QStringList{"", "", "asha@mail.example.com"})) << "the name comes with a phone number only";
+    nav->popViewController(false);
+    storeMethod({{"transferMode", 3}, {"beneficiaryName", "Asha"}, {"beneficiaryPhoneNo", "55501000"}});
+    paytm = openForm<PaytmDetailViewController>();
+    EXPECT_EQ(fieldTexts(paytm), (QStringList{"Asha", "55501000", ""}));
+    paytm->saveBtnAction();
+    settle([&] { return !sim.requests(api::registerPaytmAccount).isEmpty(); });
+    const QJsonObject sent = asked(api::registerPaytmAccount).last();
+    EXPECT_EQ(sent.value("transferMode").toInt(), 3);
+    EXPECT_EQ(sent.value("beneficiaryName").toString(), "Asha");
+    EXPECT_EQ(sent.value("beneficiaryPhoneNo").toString(), "55501000");
+    EXPECT_FALSE(sent.contains("beneficiaryEmail"));
+}
+
+TEST_F(PayoutForm, ASavedMethodRefreshesThePayoutScreenAndIsTheAgents)
+{
+    int refreshed = 0;
+    std::function<void()> refresh = [&] { ++refreshed; };
+    auto *form = openForm<PaytmDetailViewController>(&refresh);
+    auto *cell = qobject_cast<PaytmDetailTableViewCell *>(form->cellForRow(*form->detailTableView, {0, 2}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->diffLabel->text(), "OR Email");
+    EXPECT_EQ(cell->paytmField->placeholderText(), "Email");
+    cell->paytmField->setFocus();
+    QTest::keyClicks(cell->paytmField, "asha@mail.example.com");
+    EXPECT_EQ(form->paytmVCModel.useremail, "asha@mail.example.com");
+    form->saveBtnAction();
+    settle([&] { return refreshed == 1; });
+    const QJsonObject sent = asked(api::registerPaytmAccount).last();
+    EXPECT_EQ(sent.keys(), (QStringList{"access_token", "beneficiaryEmail", "transferMode"}));
+    EXPECT_TRUE(messages.contains("Sucessfull"));
+    settle([&] { return nav->topViewController() != form; });
+    EXPECT_EQ(Singleton::shared().fleetDetails->paytm_transfer_mode, 3);
+
+    sim.setReply(api::registerPaytmAccount, sim::SimReply::json({{"status", 400}, {"message", "VPA not found"}}));
+    auto *upi = openForm<UPIDETAILVC>();
+    upi->upiVCModel = {"55501000", "asha@upi"};
+    upi->saveBtnAction();
+    settle([&] { return messages.contains("VPA not found"); });
+    EXPECT_EQ(nav->topViewController(), upi) << "a refused registration keeps the form open";
+}
+
+} // namespace
+} // namespace drovel::test
