@@ -718,6 +718,15 @@ void DemoHost::tour(std::function<void()> then)
         },
         // The payout transfers, a first page of seven.
         [=, this] { visit(QStringLiteral("transfer-history"), push(QStringLiteral("TransactionHistory")), pop, [this] { nextStop(); }); },
+        // The payout account: no account yet, so the registration form.
+        [=, this] {
+            visit(QStringLiteral("payout-account"),
+                  [home] {
+                      if (auto *screen = home())
+                          screen->openTransactionsOrBankDetails();
+                  },
+                  pop, [this] { nextStop(); });
+        },
         // The payout methods: the registered bank account with change and delete, then its form.
         [=, this] {
             visit(QStringLiteral("payout-methods"),

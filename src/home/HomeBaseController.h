@@ -32,6 +32,7 @@
 
 // includes: sheet
 #include "state/TaskDetailScreen.h"
+#include "state/BankDetailsDelegate.h"
 #include "state/TermsConsentScreen.h"
 #include "kit/ui/Gestures.h"
 
@@ -86,7 +87,8 @@ class HomeBaseController : public kit::ViewController,
                            public NoInternetConnectionDelegate,
                            public WarningViewDelegate,
                            public kit::MapViewDelegate,
-                           public TNCVCProtocol {
+                           public TNCVCProtocol,
+                           public BankDetailsDelegate {
     Q_OBJECT
 public:
     explicit HomeBaseController(QObject *parent = nullptr);
@@ -153,6 +155,7 @@ public:
     // ======== Shell: view load, appearance, observers, bar, title, prompts, strips, badges ========
     // (owner: shell)
     void showTutorialIfNeeded() override;
+    void bankDetailsDidClose() override { showTutorialIfNeeded(); }
     // The first-run tutorial over this screen, below its bar, from the given point.
     void presentTutorial(TUTORIAL_START_POINT start);
     void showNoInternetBanner() override;

@@ -94,7 +94,8 @@ void HomeBaseController::presentTermsAndConditions()
 
 void HomeBaseController::presentBankDetails()
 {
-    presentOverHome(QStringLiteral("BankDetails"), kit::ModalPresentationStyle::overCurrentContext);
+    if (kit::ViewController *form = presentOverHome(QStringLiteral("BankDetails"), kit::ModalPresentationStyle::overCurrentContext))
+        form->setProperty("delegate", QVariant::fromValue<QObject *>(this));
 }
 
 void HomeBaseController::showTutorialIfNeeded()

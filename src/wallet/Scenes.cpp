@@ -2,6 +2,8 @@
 
 #include "wallet/AgentWalletCells.h"
 #include "wallet/AgentWalletController.h"
+#include "wallet/BankDetails.h"
+#include "wallet/CountryCurrencyCell.h"
 #include "wallet/PaymentTypeViewController.h"
 #include "wallet/PayoutForms.h"
 #include "wallet/SelectionPatymMeathTableViewCell.h"
@@ -18,6 +20,8 @@ void registerScenes()
     const QString home = QStringLiteral("Home");
     kit::Storyboard::registerScene<AgentWalletController>(home, AgentWalletController::identifier);
     kit::Storyboard::registerScene<TransactionHistory>(home, TransactionHistory::identifier);
+    kit::Storyboard::registerScene<BankDetails>(home, BankDetails::identifier);
+    kit::Nib::registerNib<CountryCurrencyCell>(CountryCurrencyCell::identifier);
     kit::Storyboard::registerScene<PaymentTypeViewController>(home, PaymentTypeViewController::identifier);
     kit::Storyboard::registerScene<BankDetailViewController>(home, BankDetailViewController::identifier);
     kit::Storyboard::registerScene<PaytmDetailViewController>(home, PaytmDetailViewController::identifier);

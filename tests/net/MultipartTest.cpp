@@ -102,6 +102,8 @@ TEST_F(Multipart, PostFormDataSendsTheFormAsItIs)
 TEST_F(Multipart, FileAndImagePartsFollowTheAttachFlag)
 {
     const QList<QByteArray> contents{"one", "two", "three"};
+    // The parts are what is tested here, not what the path's own handler accepts.
+    sim.setReply(QStringLiteral("update_stripe_docs_fleet"), sim::SimReply::json({{"status", 200}, {"message", "ok"}}));
     for (const bool attach : {false, true}) {
         sim.clearRequests();
         Outcome out;

@@ -126,9 +126,6 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
          }},
         {QStringLiteral("fleet/heat_map"), post,
          {QStringLiteral("start_date"), QStringLiteral("end_date"), QStringLiteral("heatMap_type")}, true, heatMap},
-
-        // Uploads with files
-        {QStringLiteral("update_stripe_docs_fleet"), post, {}, true, sim.fixture(QStringLiteral("ok.json"))},
     };
 }
 

@@ -188,12 +188,128 @@ struct PayoutMethods {
     }
 };
 
+// The Stripe Connect account of each session: none until registered; then the provider wants the
+// address and an identity document until both arrive, and verifies the account once they have.
+struct StripeAccounts {
+    QMutex mutex;
+    QHash<QString, QJsonObject> byToken;
+    int next = 1;
+};
+
+QJsonObject stripeData(const QJsonObject &account)
+{
+    const bool documentIn = account.value(QStringLiteral("document")).toBool();
+    const QJsonObject address = account.value(QStringLiteral("address")).toObject();
+    QJsonArray needed;
+    for (const char *part : {"city", "line1", "postal_code", "state"})
+        if (address.value(QLatin1String(part)).toString().isEmpty())
+            needed.append(QStringLiteral("legal_entity.address.") + QLatin1String(part));
+    if (!documentIn)
+        needed.append(QStringLiteral("legal_entity.verification.document"));
+    QJsonObject entity{{"first_name", account.value(QStringLiteral("first_name"))},
+                       {"last_name", account.value(QStringLiteral("last_name"))},
+                       {"type", account.value(QStringLiteral("type"))},
+                       {"dob", account.value(QStringLiteral("dob"))},
+                       {"email", account.value(QStringLiteral("email"))},
+                       {"phone", account.value(QStringLiteral("phone"))},
+                       {"address", QJsonObject{{"city", address.value(QStringLiteral("city")).toString()},
+                                               {"line1", address.value(QStringLiteral("line1")).toString()},
+                                               {"postal_code", address.value(QStringLiteral("postal_code")).toString()},
+                                               {"state", address.value(QStringLiteral("state")).toString()}}},
+                       // The status comes as a text, as the platform sometimes sends it.
+                       {"verification", QJsonObject{{"status", needed.isEmpty() ? QStringLiteral("1") : QStringLiteral("2")}}}};
+    if (account.value(QStringLiteral("type")).toString() == QLatin1String("company")) {
+        entity.insert(QStringLiteral("business_name"), account.value(QStringLiteral("business_name")));
+        entity.insert(QStringLiteral("business_tax_id"), account.value(QStringLiteral("business_tax_id")).toString().isEmpty() ? 0 : 1);
+    }
+    const QString number = account.value(QStringLiteral("account_number")).toString();
+    return {{"account_id", account.value(QStringLiteral("account_id"))},
+            {"bank_details", QJsonObject{{"account_number", number.right(4)},
+                                         {"country", account.value(QStringLiteral("country"))},
+                                         {"currency", account.value(QStringLiteral("currency")).toString().toLower()},
+                                         {"routing_number", account.value(QStringLiteral("routing_number"))}}},
+            {"fields_needed", needed},
+            {"legal_entity", entity}};
+}
+
 } // namespace
 
 QList<PlatformSim::Route> walletRoutes(const PlatformSim &)
 {
-    auto methods = std::make_shared<PayoutMethods>();
+    auto stripe = std::make_shared<StripeAccounts>();
     const auto tokenOf = [](const RecordedRequest &r) { return r.parameters.value(QStringLiteral("access_token")).toString(); };
+    const PlatformSim::Handler stripeDetails = [stripe, tokenOf](const RecordedRequest &r, PlatformSim &) {
+        QMutexLocker lock(&stripe->mutex);
+        if (!stripe->byToken.contains(tokenOf(r)))
+            return SimReply::json({{"status", 202}, {"message", QStringLiteral("No payout account yet")}, {"data", QJsonObject()}});
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Success")}, {"data", stripeData(stripe->byToken.value(tokenOf(r)))}});
+    };
+    const PlatformSim::Handler registerStripe = [stripe, tokenOf](const RecordedRequest &r, PlatformSim &) {
+        const auto text = [&r](const char *key) { return r.parameters.value(QLatin1String(key)).toString(); };
+        const QString type = text("bank_account_type");
+        if (type != QLatin1String("individual") && type != QLatin1String("company"))
+            return refused(QStringLiteral("Invalid account type"));
+        if (text("bank_account_number").size() < 8 && text("bank_account_number").size() != 4)
+            return refused(QStringLiteral("Invalid account number"));
+        QMutexLocker lock(&stripe->mutex);
+        const QJsonObject account{{"account_id", QStringLiteral("acct_sim%1").arg(stripe->next++)},
+                                  {"first_name", text("first_name")},
+                                  {"last_name", text("last_name")},
+                                  {"type", type},
+                                  {"dob", QJsonObject{{"year", text("dob_year").toInt()}, {"month", text("dob_month").toInt()},
+                                                      {"day", text("dob_day").toInt()}}},
+                                  {"country", text("bank_account_country")},
+                                  {"currency", text("bank_account_currency")},
+                                  {"account_number", text("bank_account_number")},
+                                  {"routing_number", text("routing_number")},
+                                  {"business_name", text("business_name")},
+                                  {"business_tax_id", text("business_tax_id")}};
+        stripe->byToken.insert(tokenOf(r), account);
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Your payout account is registered")}, {"data", QJsonObject{{"status", 2}}}});
+    };
+    const PlatformSim::Handler updateStripe = [stripe, tokenOf](const RecordedRequest &r, PlatformSim &) {
+        QMutexLocker lock(&stripe->mutex);
+        if (!stripe->byToken.contains(tokenOf(r)))
+            return refused(QStringLiteral("No payout account"));
+        QJsonObject account = stripe->byToken.value(tokenOf(r));
+        const QJsonObject bank = r.parameters.value(QStringLiteral("bank_details")).toObject();
+        if (!bank.isEmpty()) {
+            for (const char *key : {"account_number", "country", "currency", "routing_number"})
+                if (!bank.value(QLatin1String(key)).isString())
+                    return refused(QStringLiteral("Incomplete bank details"));
+            account.insert(QStringLiteral("account_number"), bank.value(QStringLiteral("account_number")));
+            account.insert(QStringLiteral("routing_number"), bank.value(QStringLiteral("routing_number")));
+            account.insert(QStringLiteral("currency"), bank.value(QStringLiteral("currency")));
+        }
+        const QJsonObject entity = r.parameters.value(QStringLiteral("legal_entity")).toObject();
+        for (const char *key : {"first_name", "last_name", "email", "phone", "type", "business_name", "business_tax_id"})
+            if (entity.value(QLatin1String(key)).isString())
+                account.insert(QLatin1String(key), entity.value(QLatin1String(key)));
+        if (entity.value(QStringLiteral("address")).isObject())
+            account.insert(QStringLiteral("address"), entity.value(QStringLiteral("address")));
+        stripe->byToken.insert(tokenOf(r), account);
+        const QString status = stripeData(account).value(QStringLiteral("legal_entity")).toObject()
+                                   .value(QStringLiteral("verification")).toObject().value(QStringLiteral("status")).toString();
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Payout details updated")}, {"data", QJsonObject{{"status", status}}}});
+    };
+    const PlatformSim::Handler stripeDocument = [stripe, tokenOf](const RecordedRequest &r, PlatformSim &) {
+        if (!r.body.contains("name=\"stripe_doc\"") && !r.body.contains("name=\"stripe_additional_doc\""))
+            return refused(QStringLiteral("No document"));
+        QMutexLocker lock(&stripe->mutex);
+        if (!stripe->byToken.contains(tokenOf(r)))
+            return refused(QStringLiteral("No payout account"));
+        stripe->byToken[tokenOf(r)].insert(QStringLiteral("document"), true);
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Document received")}, {"data", QJsonObject()}});
+    };
+    const PlatformSim::Handler deleteStripe = [stripe, tokenOf](const RecordedRequest &r, PlatformSim &) {
+        QMutexLocker lock(&stripe->mutex);
+        const QString id = r.parameters.value(QStringLiteral("account_id")).toString();
+        if (!stripe->byToken.contains(tokenOf(r)) || stripe->byToken.value(tokenOf(r)).value(QStringLiteral("account_id")).toString() != id)
+            return refused(QStringLiteral("No such account"));
+        stripe->byToken.remove(tokenOf(r));
+        return SimReply::json({{"status", 200}, {"message", QStringLiteral("Payout account deleted")}, {"data", QJsonObject()}});
+    };
+    auto methods = std::make_shared<PayoutMethods>();
     const PlatformSim::Handler details = [methods, tokenOf](const RecordedRequest &r, PlatformSim &) {
         QMutexLocker lock(&methods->mutex);
         return SimReply::json({{"status", 200}, {"message", QStringLiteral("Success")}, {"data", methods->of(tokenOf(r))}});
@@ -236,6 +352,16 @@ QList<PlatformSim::Route> walletRoutes(const PlatformSim &)
         {QStringLiteral("fleet/register_paytm_account"), QStringLiteral("POST"), {QStringLiteral("transferMode")}, true,
          registerMethod},
         {QStringLiteral("fleet/delete_paytm_account"), QStringLiteral("POST"), {}, true, deleteMethod},
+        {QStringLiteral("get_stripe_details_fleet"), QStringLiteral("POST"), {QStringLiteral("stripe_connect_version")}, true,
+         stripeDetails},
+        {QStringLiteral("register_stripe_account"), QStringLiteral("POST"),
+         {QStringLiteral("first_name"), QStringLiteral("last_name"), QStringLiteral("dob_day"), QStringLiteral("dob_month"),
+          QStringLiteral("dob_year"), QStringLiteral("bank_account_currency"), QStringLiteral("bank_account_country"),
+          QStringLiteral("bank_account_type"), QStringLiteral("bank_account_number"), QStringLiteral("stripe_connect_version")},
+         true, registerStripe},
+        {QStringLiteral("update_stripe_details_fleet"), QStringLiteral("POST"), {}, true, updateStripe},
+        {QStringLiteral("update_stripe_docs_fleet"), QStringLiteral("POST"), {}, true, stripeDocument},
+        {QStringLiteral("delete_stripe_account"), QStringLiteral("POST"), {QStringLiteral("account_id")}, true, deleteStripe},
     };
 }
 

@@ -1,0 +1,274 @@
+// The payout account screen against the stand-in: the registration form, the fetched account with
+// the sections its provider needs, the document, validation, the update and deletion.
+#include "support/SimScreenFixture.h"
+
+#include "create/CreateTaskCell.h"
+#include "fields/FieldTextView.h"
+#include "net/APIPaths.h"
+#include "state/BankDetailsDelegate.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "state/StripeDetails.h"
+#include "util/DefaultsKeys.h"
+#include "wallet/BankDetails.h"
+#include "widgets/CopyableLabel.h"
+
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/DocumentPicker.h"
+#include "kit/ui/Storyboard.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+namespace drovel::test {
+namespace {
+
+QJsonObject registeredAccount()
+{
+    return QJsonDocument::fromJson(R"({"status":200,"message":"ok","data":{
+        "account_id":"acct_9",
+        "bank_details":{"account_number":"6789","country":"US","currency":"usd","routing_number":"110000000"},
+        "fields_needed":["legal_entity.address.city","legal_entity.address.state","legal_entity.verification.document"],
+        "legal_entity":{"first_name":"Asha","last_name":"Rao","type":"company","business_name":"Cart Co",
+            "business_tax_id":0,"email":"asha@mail.example.com","phone":"5550100200",
+            "dob":{"year":1990,"month":5,"day":17},
+            "address":{"city":"","line1":"1 Main St","state":""},
+            "verification":{"status":"2"}}}})").object();
+}
+
+struct Home : QObject, BankDetailsDelegate {
+    int closed = 0;
+    void bankDetailsDidClose() override { ++closed; }
+};
+
+class PayoutAccount : public SimScreenFixture {
+protected:
+    const QString detailsPath = api::getStripeDetailsFleet;
+
+    void SetUp() override
+    {
+        SimScreenFixture::SetUp();
+        agent->bankInfoRequired = 0;
+        agent->stripeDetails = std::make_shared<StripeDetails>();
+        agent->stripeDetails->country = "CA";
+        agent->stripeDetails->currency = "USD";
+        agent->stripeDetails->status = 2;
+        Singleton::shared().appWindow = window.get();
+    }
+    BankDetails *pushFromMenu()
+    {
+        auto *screen = qobject_cast<BankDetails *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(BankDetails::identifier));
+        screen->setProperty("fromSideMenu", true);
+        screen->setProperty("delegate", QVariant::fromValue<QObject *>(&home));
+        nav->pushViewController(screen, false);
+        settle([&] { return !sim.requests(detailsPath).isEmpty(); });
+        pause(200);
+        return screen;
+    }
+    BankDetails *registered()
+    {
+        sim.setReply(detailsPath, sim::SimReply::json(registeredAccount()));
+        BankDetails *screen = pushFromMenu();
+        settle([&] { return screen->isRegistered; });
+        return screen;
+    }
+    static QString rowText(BankDetails *screen, int section, int row)
+    {
+        auto *cell = qobject_cast<CreateTaskCell *>(screen->cellForRow(*screen->bankDetailsTable, {section, row}));
+        return cell ? cell->textViewCell->toPlainText() : QString("?");
+    }
+    static QString rowTitle(BankDetails *screen, int section, int row)
+    {
+        auto *cell = qobject_cast<CreateTaskCell *>(screen->cellForRow(*screen->bankDetailsTable, {section, row}));
+        return cell ? cell->placeHolderLabel->text() : QString("?");
+    }
+    Home home;
+};
+
+TEST_F(PayoutAccount, WithoutAnAccountTheFetchTurnsTheScreenIntoTheRegistrationForm)
+{
+    BankDetails *screen = pushFromMenu();
+    EXPECT_EQ(asked(detailsPath).last().value("stripe_connect_version").toInt(), 1);
+    settle([&] { return screen->footerView; });
+    EXPECT_FALSE(screen->isRegistered);
+    EXPECT_EQ(screen->bankDetailsArray,
+              (QList<BankDetailTypes>{BankDetailTypes::accountNo, BankDetailTypes::routingNumber, BankDetailTypes::accountType}));
+    EXPECT_EQ(Singleton::shared().fleetDetails->bankInfoRequired, 1);
+    EXPECT_EQ(screen->registerBankDetails.country, "Canada");
+    EXPECT_EQ(screen->registerBankDetails.currency, "USD") << "the payout settings' currency overrides the country's";
+    EXPECT_TRUE(screen->footerView);
+    EXPECT_EQ(screen->navigation->editButton->text(), "History");
+    EXPECT_TRUE(rowTitle(screen, 1, 1).contains("Transit number"));
+
+    // Company adds the business rows; Individual removes them again.
+    screen->onListItemPicked("Company", 12, false, 0);
+    EXPECT_EQ(screen->bankDetailsArray.size(), 5);
+    EXPECT_EQ(screen->bankDetailsArray.last(), BankDetailTypes::taxId);
+    screen->onListItemPicked("Individual", 12, false, 0);
+    EXPECT_EQ(screen->bankDetailsArray.size(), 3);
+
+    // Registering a company with the tax id left empty still sends it.
+    RegisterBankDetailsModel &form = screen->registerBankDetails;
+    form.firstName = "Asha";
+    form.lastName = "Rao";
+    form.dob = "1990-5";
+    form.accountNo = "000123456789";
+    screen->termsCheckboxChanged(true);
+    screen->onListItemPicked("Company", 12, false, 0);
+    form.businessName = "Cart Co";
+    form.isTaxIdFieldVisible = false;
+    screen->saveAction();
+    EXPECT_TRUE(messages.contains("Something wrong in Date Field"));
+    form.dob = "1990-05-17";
+    screen->saveAction();
+    settle([&] { return !sim.requests(api::registerStripeAccount).isEmpty(); });
+    const QJsonObject sent = asked(api::registerStripeAccount).last();
+    EXPECT_EQ(sent.value("dob_day").toString(), "17");
+    EXPECT_EQ(sent.value("bank_account_country").toString(), "CA");
+    EXPECT_EQ(sent.value("bank_account_type").toString(), "company");
+    EXPECT_TRUE(sent.contains("business_tax_id"));
+    EXPECT_FALSE(sent.contains("routing_number"));
+    settle([&] { return Singleton::shared().fleetDetails->bankInfoRequired == 0; });
+    EXPECT_EQ(Singleton::shared().fleetDetails->stripeDetails->status, 2);
+    EXPECT_EQ(home.closed, 1);
+}
+
+TEST_F(PayoutAccount, AtStartUpSkipLeavesAndStopsThePrompt)
+{
+    kit::UserDefaults::standard().setBool(keys::skipOfBankDetails, true);
+    auto *screen = qobject_cast<BankDetails *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(BankDetails::identifier));
+    screen->setProperty("delegate", QVariant::fromValue<QObject *>(&home));
+    nav->present(screen, false);
+    settle();
+    EXPECT_TRUE(sim.requests(detailsPath).isEmpty()) << "the registration form asks nothing";
+    EXPECT_EQ(screen->navigation->editButton->text(), "Skip");
+    EXPECT_TRUE(screen->navigation->backButton->isHidden());
+    screen->navigation->editButton->click();
+    settle([&] { return !nav->presentedViewController(); });
+    EXPECT_FALSE(kit::UserDefaults::standard().boolValue(keys::skipOfBankDetails));
+    EXPECT_EQ(home.closed, 1);
+}
+
+TEST_F(PayoutAccount, AFetchedAccountShowsWhatTheProviderStillNeeds)
+{
+    agent->stripeDetails->country = "CH";
+    BankDetails *screen = registered();
+    EXPECT_EQ(screen->sectionsArray,
+              (QList<BankDetailsType>{BankDetailsType::personalDetails, BankDetailsType::bankDetails, BankDetailsType::address,
+                                      BankDetailsType::documentPurpose, BankDetailsType::document}));
+    EXPECT_EQ(screen->bankDetailsArray,
+              (QList<BankDetailTypes>{BankDetailTypes::accountNo, BankDetailTypes::routingNumber, BankDetailTypes::accountType,
+                                      BankDetailTypes::email, BankDetailTypes::phoneNumber, BankDetailTypes::companyPhoneNumber,
+                                      BankDetailTypes::businessName, BankDetailTypes::taxId}));
+    EXPECT_EQ(screen->statusLabel->text(), "Unverified");
+    EXPECT_EQ(Singleton::shared().fleetDetails->stripeDetails->status, 2);
+    EXPECT_EQ(rowText(screen, 1, 0), "xxxx xxxx xxxx 6789");
+    EXPECT_TRUE(rowTitle(screen, 1, 1).contains("Swiss Interbank Clearing Number (SIC/euroSIC)"));
+    EXPECT_EQ(screen->registerBankDetails.currency, "USD");
+    EXPECT_EQ(screen->registerBankDetails.accountType, "Company");
+    EXPECT_EQ(screen->registerBankDetails.bankAddress, screen->bankDataModel->address) << "one address object";
+    EXPECT_EQ(screen->numberOfRows(*screen->bankDetailsTable, 2), 3) << "the address rows the reply carried";
+    EXPECT_EQ(screen->numberOfRows(*screen->bankDetailsTable, 4), 0) << "no document held";
+    EXPECT_DOUBLE_EQ(screen->heightForHeader(*screen->bankDetailsTable, 3), 0.01);
+    EXPECT_EQ(screen->heightForHeader(*screen->bankDetailsTable, 4), 30);
+
+    // Typing into the address writes into the account's address model.
+    screen->storeCellText("Zurich", 2, 0);
+    EXPECT_EQ(screen->bankDataModel->address->city, "Zurich");
+    screen->storeCellText("0", 1, 4);
+    EXPECT_EQ(screen->registerBankDetails.phoneNumber, "");
+}
+
+TEST_F(PayoutAccount, SavingChecksTheDocumentTheBankFieldsAndTheAddressBeforeUpdating)
+{
+    BankDetails *screen = registered();
+    screen->registerBankDetails.taxId = "12-3456789";
+    screen->registerBankDetails.tncCheckBox = false;
+    messages.clear();
+    screen->saveAction();
+    EXPECT_EQ(messages, QStringList{"Document is required"});
+
+    screen->registerBankDetails.currency = "CAD";
+    messages.clear();
+    EXPECT_FALSE(screen->validateForm());
+    EXPECT_EQ(messages, QStringList{"Please re-enter Account Number"}) << "a changed currency needs the whole number";
+    screen->registerBankDetails.currency = "USD";
+
+    // A picked png becomes an image document; capitals are refused.
+    QTemporaryDir files;
+    const QString png = files.filePath("my id.png");
+    QImage(4, 4, QImage::Format_RGB32).save(png);
+    QFile::copy(png, files.filePath("scan.PNG"));
+    screen->registerBankDetails.selectedPurpose = "Dispute Evidence";
+    messages.clear();
+    screen->checkPickedDocument(files.filePath("scan.PNG"), 4);
+    EXPECT_EQ(messages, QStringList{"Unsupported Format"});
+    screen->checkPickedDocument(png, 4);
+    ASSERT_TRUE(screen->registerBankDetails.documentData);
+    EXPECT_EQ(screen->registerBankDetails.docType, ImageType::bankDocImage);
+    EXPECT_TRUE(QFileInfo(screen->registerBankDetails.documentURL).fileName().startsWith("4"));
+    EXPECT_TRUE(screen->registerBankDetails.documentURL.endsWith("-myid.png"));
+    EXPECT_EQ(screen->numberOfRows(*screen->bankDetailsTable, 4), 1);
+
+    messages.clear();
+    screen->saveAction();
+    EXPECT_EQ(messages, QStringList{"Please enter City"});
+    screen->bankDataModel->address->city = "Zurich";
+    screen->bankDataModel->address->state = "ZH";
+    screen->saveAction();
+    settle([&] { return !sim.requests(api::updateStripeDetailsFleet).isEmpty(); });
+    EXPECT_TRUE(sim.requests(api::updateStripeDocsFleet).value(0).body.contains("name=\"stripe_doc\""));
+    EXPECT_EQ(sim.requests(api::updateStripeDocsFleet).value(0).parameters.value("stripe_purpose").toString(), "dispute_evidence");
+    const QJsonObject sent = asked(api::updateStripeDetailsFleet).last();
+    EXPECT_FALSE(sent.contains("bank_details")) << "a four-character account number sends no bank details";
+    const QJsonObject entity = sent.value("legal_entity").toObject();
+    EXPECT_EQ(entity.value("address").toObject(), (QJsonObject{{"city", "Zurich"}, {"line1", "1 Main St"}, {"state", "ZH"}}));
+    EXPECT_EQ(entity.value("dob").toObject(), (QJsonObject{{"day", "17"}, {"month", "5"}, {"year", "1990"}}));
+    EXPECT_EQ(entity.value("type").toString(), "company");
+
+    // Removing the document keeps its path.
+    const QString path = screen->registerBankDetails.documentURL;
+    screen->deleteDocument(4);
+    EXPECT_FALSE(screen->registerBankDetails.documentData);
+    EXPECT_EQ(screen->registerBankDetails.documentURL, path);
+}
+
+TEST_F(PayoutAccount, CancellingTheDatePickerEmptiesTheBirthDate)
+{
+    BankDetails *screen = registered();
+    screen->bankDetailsTable->scrollToRow({0, 2}, kit::TableView::ScrollPosition::top);
+    screen->showDatePicker(2);
+    ASSERT_TRUE(screen->customPicker);
+    screen->pickerDidCancel();
+    EXPECT_EQ(screen->registerBankDetails.dob, "");
+    EXPECT_FALSE(screen->customPicker);
+}
+
+TEST_F(PayoutAccount, DeletingPopsToTheRootAndARefusedFetchCloses)
+{
+    BankDetails *screen = registered();
+    // The account came from a canned reply, so the deletion's answer is canned too.
+    sim.setReply(api::deleteStripeAccount, sim::SimReply::json({{"status", 200}, {"message", "Payout account deleted"}}));
+    screen->confirmDeleteAccount();
+    auto alert = [&] { return qobject_cast<kit::AlertController *>(nav->presentedViewController()); };
+    settle([&] { return alert(); });
+    ASSERT_TRUE(alert());
+    alert()->triggerAction("Delete");
+    settle([&] { return nav->viewControllers().size() == 1; });
+    EXPECT_EQ(asked(api::deleteStripeAccount).last().value("account_id").toString(), "acct_9");
+    EXPECT_EQ(Singleton::shared().fleetDetails->bankInfoRequired, 1);
+
+    agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails);
+    agent->bankInfoRequired = 0;
+    Singleton::shared().fleetDetails = agent;
+    sim.setReply(detailsPath, sim::SimReply::json({{"status", 400}, {"message", "Stripe is unavailable"}}));
+    pushFromMenu();
+    settle([&] { return nav->viewControllers().size() == 1; });
+    EXPECT_TRUE(messages.contains("Stripe is unavailable"));
+}
+
+} // namespace
+} // namespace drovel::test
