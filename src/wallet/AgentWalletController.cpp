@@ -15,10 +15,12 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "wallet/AgentWalletCells.h"
+#include "wallet/WalletViews.h"
 #include "widgets/BarTitle.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/LoadingTaskView.h"
+#include "widgets/ScaledFont.h"
 #include "widgets/ScreenChrome.h"
 
 #include "kit/core/NotificationCenter.h"
@@ -35,13 +37,6 @@ const QString storyboard = QStringLiteral("Home");
 constexpr double hourlyHeaderHeight = 190;
 constexpr double headerWithoutHourlyHeight = 133;
 constexpr double emptyHeaderHeight = 0.01;
-
-QWidget *emptyView()
-{
-    auto *view = new QWidget;
-    kit::View::setBackgroundColor(view, Qt::white);
-    return view;
-}
 
 } // namespace
 
@@ -106,7 +101,7 @@ void AgentWalletController::setUpTable()
     walletTable->setDelegate(this);
     walletTable->registerCell(DebitAndCreditTypeTransactionCell::identifier,
                               [] { return new DebitAndCreditTypeTransactionCell; });
-    QWidget *noHeader = emptyView();
+    QWidget *noHeader = whiteView();
     noHeader->resize(0, 0);
     walletTable->setTableHeaderView(noHeader);
     walletTable->rowHeight = 60;
@@ -124,22 +119,16 @@ void AgentWalletController::buildTableSections()
 
 void AgentWalletController::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    navigation = addTitledNavigationBar(view(), this, QString(), scaledFont(QStringLiteral("Montserrat-Regular"), 14),
+                                        int(constants::navigationBarHeight()));
     if (!navigation)
         return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
     navigation->titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    navigation->hamburgerButton->hide();
-    kit::View::setTemplateImage(navigation->backButton, bundleImage(QStringLiteral("back_btn")), Qt::white);
-    navigation->backButton->show();
     kit::View::setTemplateImage(navigation->editButton, bundleImage(QStringLiteral("combinedShape")), Qt::white);
     navigation->editButton->setText(QString());
     navigation->editButton->show();
     connect(navigation->editButton, &QPushButton::clicked, this, [this] { filterAction(); });
     navigation->setEditButtonTrailingConstraint(15);
-    navigation->show();
     updateTitle();
     new kit::TapGestureRecognizer(navigation->titleLabel, [self = QPointer<AgentWalletController>(this)](kit::GestureRecognizer &) {
         if (self)
@@ -206,7 +195,7 @@ void AgentWalletController::pullToRefreshAction() { fetchAgentWallet(true); }
 
 void AgentWalletController::handleAgentWalletReply(bool success, const QJsonObject &reply)
 {
-    walletTable->setBackgroundView(emptyView());
+    walletTable->setBackgroundView(whiteView());
     refreshControl->endRefreshing();
     Singleton &session = Singleton::shared();
     const std::optional<QString> message = json::text(reply, replyKey::message);
@@ -250,7 +239,7 @@ void AgentWalletController::filterTransactions()
     if (!transactionModel.isEmpty()) {
         // The table owns its background: replacing the empty state removes it.
         if (runningJobsView)
-            walletTable->setBackgroundView(emptyView());
+            walletTable->setBackgroundView(whiteView());
     } else {
         showEmptyState();
     }
@@ -259,14 +248,7 @@ void AgentWalletController::filterTransactions()
 
 void AgentWalletController::showEmptyState()
 {
-    if (!runningJobsView) {
-        runningJobsView = kit::Nib::loadFirst<JobListTable>(QStringLiteral("JobListTable"));
-        if (!runningJobsView)
-            return;
-        runningJobsView->setGeometry(walletTable->rect());
-        runningJobsView->showEmptyState(true);
-    }
-    walletTable->setBackgroundView(runningJobsView);
+    showTransactionsEmptyState(walletTable, runningJobsView);
 }
 
 bool AgentWalletController::hourlyRowRemoved()

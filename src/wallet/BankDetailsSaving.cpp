@@ -8,6 +8,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "wallet/WalletViews.h"
 #include "state/StripeDetails.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -19,12 +20,6 @@
 
 namespace drovel {
 namespace {
-
-bool fail(const QString &message)
-{
-    Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-    return false;
-}
 
 QString messageOf(const QJsonObject &reply) { return json::text(reply, replyKey::message).value_or(QString()); }
 
@@ -205,11 +200,11 @@ bool BankDetails::validateForm()
         return false;
     for (BankDetailsType section : bankDataModel->mandatorySections) {
         if (section == BankDetailsType::ssn && registerBankDetails.ssnNo.isEmpty())
-            return fail(enterSsnText());
+            return refuse(enterSsnText());
         if (section == BankDetailsType::document && !registerBankDetails.documentData)
-            return fail(documentIsRequiredText());
+            return refuse(documentIsRequiredText());
         if (section == BankDetailsType::personalIdNo && registerBankDetails.personalIdNo.isEmpty())
-            return fail(enterPersonalidNumberText());
+            return refuse(enterPersonalidNumberText());
     }
     if (!bankDataModel->address->validateMandatoryFields() || !bankDataModel->personalAddress->validateMandatoryFields())
         return false;
@@ -223,14 +218,14 @@ bool BankDetails::validateBankFields()
                            && form.routingNo == bankDetails.routingNumber;
     if (unchanged || textLength(form.accountNo) > 7)
         return true;
-    return fail(pleaseReenterAccountNumberText());
+    return refuse(pleaseReenterAccountNumberText());
 }
 
 bool BankDetails::validateTaxId()
 {
     const RegisterBankDetailsModel &form = registerBankDetails;
     if (form.isCompanyAccount() && form.isTaxIdFieldVisible && form.taxId.isEmpty())
-        return fail(enterTaxidText());
+        return refuse(enterTaxidText());
     return true;
 }
 

@@ -182,21 +182,8 @@ void PaymentTypeViewController::layoutContent()
 
 void PaymentTypeViewController::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
-    if (!navigation)
-        return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
-    navigation->titleLabel->setText(localized(QStringLiteral("Payment Payout")).toUpper());
-    addCharacterSpacing(navigation->titleLabel, 1.8);
-    kit::View::setTextColor(navigation->titleLabel, Qt::white);
-    navigation->titleLabel->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 14));
-    navigation->hamburgerButton->hide();
-    navigation->editButton->hide();
-    kit::View::setTemplateImage(navigation->backButton, bundleImage(QStringLiteral("back_btn")), Qt::white);
-    navigation->backButton->show();
-    navigation->show();
+    navigation = addTitledNavigationBar(view(), this, localized(QStringLiteral("Payment Payout")).toUpper(),
+                                        scaledFont(QStringLiteral("Montserrat-Regular"), 14), int(constants::navigationBarHeight()));
 }
 
 void PaymentTypeViewController::setHeading()

@@ -6,6 +6,7 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "wallet/WalletViews.h"
 #include "util/JsonRead.h"
 #include "util/Localization.h"
 #include "util/ReplyKeys.h"
@@ -35,12 +36,6 @@ namespace {
 
 const QColor themeBlue(70, 149, 246);
 const QString successText = QStringLiteral("Sucessfull");
-
-bool fail(const QString &message)
-{
-    Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-    return false;
-}
 
 bool phoneLengthValid(const QString &phone)
 {
@@ -149,21 +144,8 @@ void PayoutFormController::setUpHeading()
 
 void PayoutFormController::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
-    if (!navigation)
-        return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
-    navigation->titleLabel->setText(titleText().toUpper());
-    addCharacterSpacing(navigation->titleLabel, 1.8);
-    kit::View::setTextColor(navigation->titleLabel, Qt::white);
-    navigation->titleLabel->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 14));
-    navigation->hamburgerButton->hide();
-    navigation->editButton->hide();
-    kit::View::setTemplateImage(navigation->backButton, bundleImage(QStringLiteral("back_btn")), Qt::white);
-    navigation->backButton->show();
-    navigation->show();
+    navigation = addTitledNavigationBar(view(), this, titleText().toUpper(), scaledFont(QStringLiteral("Montserrat-Regular"), 14),
+                                        int(constants::navigationBarHeight()));
 }
 
 void PayoutFormController::setUpTable()
@@ -390,11 +372,11 @@ PayoutFormController::Row BankDetailViewController::row(int index)
 bool BankDetailViewController::validateFields()
 {
     if (textLength(bankVCModel.account_number) < 1)
-        return fail(enterAccountNumberText());
+        return refuse(enterAccountNumberText());
     if (!phoneLengthValid(bankVCModel.phone_number))
-        return fail(phoneFailure());
+        return refuse(phoneFailure());
     if (textLength(bankVCModel.ifsc_code) < 1)
-        return fail(QStringLiteral("Please enter valid IFSC CODE"));
+        return refuse(QStringLiteral("Please enter valid IFSC CODE"));
     return true;
 }
 
@@ -442,15 +424,15 @@ bool PaytmDetailViewController::validateFields()
 {
     if (paytmVCModel.useremail.isEmpty()) {
         if (textLength(paytmVCModel.Name) < 1)
-            return fail(pleaseEnterNameText());
+            return refuse(pleaseEnterNameText());
         if (!phoneLengthValid(paytmVCModel.paytmNumber))
-            return fail(phoneFailure());
+            return refuse(phoneFailure());
         return true;
     }
     static const QRegularExpression email(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}")));
     if (!email.match(paytmVCModel.useremail).hasMatch())
-        return fail(enterAValidText() + QLatin1Char(' ') + emailText());
+        return refuse(enterAValidText() + QLatin1Char(' ') + emailText());
     return true;
 }
 
@@ -488,9 +470,9 @@ PayoutFormController::Row UPIDETAILVC::row(int index)
 bool UPIDETAILVC::validateFields()
 {
     if (textLength(upiVCModel.VPA) < 1)
-        return fail(QStringLiteral("Please enter valid VPA"));
+        return refuse(QStringLiteral("Please enter valid VPA"));
     if (!phoneLengthValid(upiVCModel.phoneNumber))
-        return fail(phoneFailure());
+        return refuse(phoneFailure());
     return true;
 }
 

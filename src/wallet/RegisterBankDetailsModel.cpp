@@ -1,6 +1,7 @@
 #include "wallet/RegisterBankDetailsModel.h"
 
 #include "state/Singleton.h"
+#include "wallet/WalletViews.h"
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 
@@ -39,12 +40,6 @@ QList<QMap<QString, QString>> supportedCountries()
 
 QString firstCurrency(const QString &currencies) { return currencies.section(QLatin1Char(','), 0, 0); }
 
-bool fail(const QString &message)
-{
-    Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-    return false;
-}
-
 } // namespace
 
 RegisterBankDetailsModel::RegisterBankDetailsModel()
@@ -74,33 +69,33 @@ bool RegisterBankDetailsModel::isCompanyAccount() const
 bool RegisterBankDetailsModel::validateAccountDetails(bool registered, const QList<BankDetailTypes> &bankRows) const
 {
     if (firstName.isEmpty())
-        return fail(enterFirstNameText());
+        return refuse(enterFirstNameText());
     if (lastName.isEmpty())
-        return fail(enterLastNameText());
+        return refuse(enterLastNameText());
     if (bankRows.contains(BankDetailTypes::phoneNumber) || bankRows.contains(BankDetailTypes::companyPhoneNumber)) {
         const int length = textLength(phoneNumber);
         if (length < 8 || length > 16)
-            return fail(enterAValidText() + QLatin1Char(' ') + phoneNumberText());
+            return refuse(enterAValidText() + QLatin1Char(' ') + phoneNumberText());
     }
     if (dob.isEmpty())
-        return fail(enterDobText());
+        return refuse(enterDobText());
     if (country.isEmpty())
-        return fail(pleaseSelectCountryText());
+        return refuse(pleaseSelectCountryText());
     if (currency.isEmpty())
-        return fail(pleaseSelectCurrencyText());
+        return refuse(pleaseSelectCurrencyText());
     const int accountLength = textLength(accountNo);
     if (!(registered && accountLength == 4) && accountLength < 8)
-        return fail(enterAccountNumberText());
+        return refuse(enterAccountNumberText());
     if (accountType.isEmpty())
-        return fail(selectAccountTypeText());
+        return refuse(selectAccountTypeText());
     if (accountType == companyText()) {
         if (businessName.isEmpty())
-            return fail(enterBnameText());
+            return refuse(enterBnameText());
         if (isTaxIdFieldVisible && taxId.isEmpty())
-            return fail(enterTaxidText());
+            return refuse(enterTaxidText());
     }
     if (!registered && !tncCheckBox)
-        return fail(acceptTermsAndConditionsText());
+        return refuse(acceptTermsAndConditionsText());
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "wallet/TransactionCell.h"
+#include "wallet/WalletViews.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/LoadingTaskView.h"
@@ -29,13 +30,6 @@ namespace {
 
 constexpr double pagingFooterHeight = 100;
 const QColor accentBlue(70, 149, 246);
-
-QWidget *emptyView()
-{
-    auto *view = new QWidget;
-    kit::View::setBackgroundColor(view, Qt::white);
-    return view;
-}
 
 } // namespace
 
@@ -81,20 +75,11 @@ bool TransactionHistory::accountReady()
 
 void TransactionHistory::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    navigation = addTitledNavigationBar(view(), this, transactionHistoryText().toUpper(),
+                                        scaledFont(QStringLiteral("Montserrat-Regular"), 18), int(constants::navigationBarHeight()));
     if (!navigation)
         return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
     navigation->titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    navigation->titleLabel->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 18));
-    navigation->titleLabel->setText(transactionHistoryText().toUpper());
-    addCharacterSpacing(navigation->titleLabel, 1.8);
-    kit::View::setTextColor(navigation->titleLabel, Qt::white);
-    navigation->hamburgerButton->hide();
-    kit::View::setTemplateImage(navigation->backButton, bundleImage(QStringLiteral("back_btn")), Qt::white);
-    navigation->backButton->show();
     if (accountReady()) {
         kit::View::setTemplateImage(navigation->editButton, bundleImage(QStringLiteral("edit")), Qt::white);
         navigation->editButton->setText(QString());
@@ -104,7 +89,6 @@ void TransactionHistory::setUpNavigationBar()
         navigation->editButton->hide();
     }
     navigation->setEditButtonTrailingConstraint(15);
-    navigation->show();
 }
 
 void TransactionHistory::setUpTable()
@@ -148,7 +132,7 @@ void TransactionHistory::fetchTransferHistory(bool refresh, bool nextPage)
 void TransactionHistory::handleTransferHistoryReply(bool success, const QJsonObject &reply, bool refresh, bool nextPage)
 {
     m_pageInFlight = false;
-    transactionTable->setBackgroundView(emptyView());
+    transactionTable->setBackgroundView(whiteView());
     refreshControl->endRefreshing();
     Singleton &session = Singleton::shared();
     const QString message = json::text(reply, replyKey::message).value_or(somethingWrongTryAgainText());
@@ -185,7 +169,7 @@ void TransactionHistory::reloadList()
     if (!transactionsModel.transactionsArray.isEmpty()) {
         // The table owns its background: replacing the empty state removes it.
         if (runningJobsView)
-            transactionTable->setBackgroundView(emptyView());
+            transactionTable->setBackgroundView(whiteView());
     } else {
         showEmptyView();
     }
@@ -193,14 +177,7 @@ void TransactionHistory::reloadList()
 
 void TransactionHistory::showEmptyView()
 {
-    if (!runningJobsView) {
-        runningJobsView = kit::Nib::loadFirst<JobListTable>(QStringLiteral("JobListTable"));
-        if (!runningJobsView)
-            return;
-        runningJobsView->setGeometry(transactionTable->rect());
-        runningJobsView->showEmptyState(true);
-    }
-    transactionTable->setBackgroundView(runningJobsView);
+    showTransactionsEmptyState(transactionTable, runningJobsView);
 }
 
 QWidget *TransactionHistory::cellForRow(kit::TableView &table, const kit::IndexPath &path)
