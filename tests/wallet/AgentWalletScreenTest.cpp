@@ -13,6 +13,7 @@
 #include "wallet/AgentWalletController.h"
 #include "widgets/CopyableLabel.h"
 
+#include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
@@ -116,6 +117,22 @@ TEST_F(AgentWallet, AsksForTheDayWithTheChosenTypesAndTheZoneAsMinutesWest)
     kit::NotificationCenter::defaultCenter().post(notificationName::filterForAgentWallet);
     pause(300);
     EXPECT_EQ(sim.requests(path).size(), 2);
+}
+
+TEST_F(AgentWallet, TheZoneIsTakenAtEachRequestAcrossSummerTime)
+{
+    kit::TimeZones::setCurrentForTests("Europe/London");
+    kit::Clock::setNow(QDateTime(QDate(2026, 7, 1), QTime(9, 0), Qt::UTC));
+    AgentWalletController *screen = open();
+    EXPECT_EQ(asked(path).last().value("timezone").toInt(), -60) << "British summer time";
+    kit::Clock::setNow(QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC));
+    screen->refreshControl->pull();
+    settle([&] { return sim.requests(path).size() == 2; });
+    EXPECT_EQ(asked(path).last().value("timezone").toInt(), 0) << "winter";
+    kit::TimeZones::setCurrentForTests("UTC");
+    screen->refreshControl->pull();
+    settle([&] { return sim.requests(path).size() == 3; });
+    EXPECT_EQ(asked(path).last().value("timezone").toInt(), 0);
 }
 
 TEST_F(AgentWallet, ShowsTheBalancesAndRowsWithExactAmounts)

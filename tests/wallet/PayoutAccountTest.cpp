@@ -1,5 +1,6 @@
 // The payout account screen against the stand-in: the registration form, the fetched account with
 // the sections its provider needs, the document, validation, the update and deletion.
+#include "support/ConsoleCapture.h"
 #include "support/SimScreenFixture.h"
 
 #include "create/CreateTaskCell.h"
@@ -13,6 +14,7 @@
 #include "wallet/BankDetails.h"
 #include "widgets/CopyableLabel.h"
 
+#include "kit/core/Analytics.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/DocumentPicker.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 namespace drovel::test {
@@ -268,6 +271,48 @@ TEST_F(PayoutAccount, DeletingPopsToTheRootAndARefusedFetchCloses)
     pushFromMenu();
     settle([&] { return nav->viewControllers().size() == 1; });
     EXPECT_TRUE(messages.contains("Stripe is unavailable"));
+}
+
+} // namespace
+} // namespace drovel::test
+
+namespace drovel::test {
+namespace {
+
+// Payout details never reach the console, analytics or the crash reports, even with every log
+// category switched on.
+TEST_F(PayoutAccount, ASaveWithEveryFieldSetLeavesNothingInTheLogSinks)
+{
+    BankDetails *screen = registered();
+    RegisterBankDetailsModel &form = screen->registerBankDetails;
+    form.accountNo = "000123456789";
+    form.routingNo = "110000321";
+    form.taxId = "12-3456789";
+    form.ssnNo = "4321";
+    form.personalIdNo = "987654321";
+    form.phoneNumber = "5550100299";
+    form.dob = "1987-03-09";
+    screen->bankDataModel->address->city = "Zurich";
+    screen->bankDataModel->address->state = "ZH";
+    screen->bankDataModel->mandatorySections.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    kit::Analytics::clear();
+    kit::CrashReports::clear();
+    {
+        ConsoleCapture console;
+        screen->saveAction();
+        settle([&] { return !sim.requests(api::updateStripeDetailsFleet).isEmpty(); });
+        pause(200);
+        const QStringList secrets{"000123456789", "110000321", "12-3456789", "4321", "987654321", "5550100299", "1987", "acct_9"};
+        QStringList logged = console.lines();
+        for (const kit::LoggedEvent &event : kit::Analytics::events() + kit::CrashReports::events())
+            logged << event.name << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(event.parameters)).toJson());
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(logged.join('\n').contains(secret)) << secret.toStdString();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(asked(api::updateStripeDetailsFleet).last().value("bank_details").toObject().value("routing_number").toString(),
+              "110000321");
 }
 
 } // namespace

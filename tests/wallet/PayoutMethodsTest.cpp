@@ -119,6 +119,22 @@ TEST_F(PayoutMethods, PeriodsOfSixDaysStepBothWays)
     EXPECT_EQ(screen->lblCenterDate->text(), "12-18 December 2026") << "periods after today may be chosen";
 }
 
+TEST_F(PayoutMethods, PeriodsKeepTheirClockTimeAcrossTheSpringChange)
+{
+    // 1 April 2026, 10:00 in London (summer time); the clocks went forward on 29 March.
+    kit::TimeZones::setCurrentForTests("Europe/London");
+    kit::Clock::setNow(QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC));
+    PaymentTypeViewController *screen = open();
+    EXPECT_EQ(asked(logPath).last().value("starting_datetime").toString(), "2026-03-26 10:00:00");
+    EXPECT_EQ(asked(logPath).last().value("ending_datetime").toString(), "2026-04-01 10:00:00");
+    pause(150);
+    afterGuard();
+    screen->tapLeftDate();
+    settle([&] { return sim.requests(logPath).size() == 2; });
+    EXPECT_EQ(asked(logPath).last().value("starting_datetime").toString(), "2026-03-20 10:00:00");
+    EXPECT_EQ(screen->lblCenterDate->text(), "20-26 March 2026");
+}
+
 TEST_F(PayoutMethods, TheLogPagesByTwentyBehindItsGuard)
 {
     sim.setReply(logPath, sim::SimReply::json(logReply(45, 20)));
