@@ -3,7 +3,7 @@
 // drawing that page (goal: at most 1.5x).
 #include "RatioReporter.h"
 
-#include "detail/DetailController.h"
+#include "detail/ExportedPDF.h"
 #include "state/Singleton.h"
 
 #include "kit/ui/DocumentPreview.h"
@@ -85,7 +85,7 @@ void StoreAndOpenExport(benchmark::State &state)
     const QString source = downloaded(dir, pdf);
     const QString target = drovel::Singleton::agentFilePath(QStringLiteral("990001.pdf"));
     for (auto _ : state) {
-        drovel::DetailController::storeExportedPDF(source, target);
+        drovel::storeExportedPDF(source, target);
         kit::DocumentPreview preview(target);
         benchmark::DoNotOptimize(preview.view());
     }

@@ -9,6 +9,9 @@
 #include "create/CreateNewOrder.h"
 #include "detail/ChangeStatusViewController.h"
 #include "detail/DetailController.h"
+#include "taxi/TaxiController.h"
+
+#include "kit/core/UserDefaults.h"
 #include "detail/DetailModel.h"
 #include "detail/InvoiceModel.h"
 #include "detail/JobDetailView.h"
@@ -287,6 +290,7 @@ void DemoHost::tour(std::function<void()> then)
 
     auto home = [navigation] { return qobject_cast<drovel::HomeBaseController *>(navigation->topViewController()); };
     auto nothing = [] {};
+    auto ride = [navigation] { return qobject_cast<drovel::TaxiController *>(navigation->topViewController()); };
     auto openDetail = [home] {
         auto *screen = home();
         return screen ? qobject_cast<drovel::DetailController *>(screen->taskDetailViewController.data()) : nullptr;
@@ -555,6 +559,72 @@ void DemoHost::tour(std::function<void()> then)
                           detail->dismissDetail();
                   },
                   [this] { nextStop(); });
+        },
+        // The day's taxi ride opens on its own screen: the pickup on the map, the ride's sheet and the
+        // slider. One slide starts the ride (route, clock and distance); then its menu and the reasons
+        // a cancel asks for; a last slide completes it.
+        [=, this] {
+            visit(QStringLiteral("taxi-ride"),
+                  [home] {
+                      auto *screen = home();
+                      if (!screen)
+                          return;
+                      for (int section = 0; section < screen->filteredTasksListArray.size(); ++section)
+                          for (int row = 0; row < screen->filteredTasksListArray[section].size(); ++row)
+                              if (const auto &task = screen->filteredTasksListArray[section][row];
+                                  task && task->vertical == 1) {
+                                  drovel::Singleton::shared().selectedTaskDetails = task;
+                                  screen->openTaxiTask(row, section);
+                                  return;
+                              }
+                  },
+                  nothing, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("taxi-ride-started"),
+                  [ride] {
+                      // The home asked for a route moments ago; the ride's own is not held back.
+                      kit::UserDefaults::standard().remove(QStringLiteral("lastTimeDirectionAPICalled"));
+                      if (auto *screen = ride())
+                          screen->advanceRide(false);
+                  },
+                  nothing, [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("taxi-menu"),
+                  [ride] {
+                      if (auto *screen = ride())
+                          screen->editAction();
+                  },
+                  [ride] {
+                      if (auto *screen = ride())
+                          screen->dismiss(false);
+                  },
+                  [this] { nextStop(); });
+        },
+        [=, this] {
+            visit(QStringLiteral("taxi-reasons"),
+                  [ride] {
+                      if (auto *screen = ride())
+                          screen->showChangeStatusView(drovel::StatusType::reasonType,
+                                                       {QStringLiteral("Rider not at the pickup"),
+                                                        QStringLiteral("Rider cancelled"), QStringLiteral("Other")},
+                                                       1, true);
+                  },
+                  // The ride is then completed: the screen closes and its summary opens over the list.
+                  [ride] {
+                      if (auto *screen = ride()) {
+                          screen->clearStatusView();
+                          screen->advanceRide(false);
+                      }
+                  },
+                  [this, navigation] {
+                      waitFor([navigation] { return navigation->presentedViewController() != nullptr; }, 10,
+                              QStringLiteral("the ride's summary"), [this, navigation] {
+                                  navigation->dismiss(false);
+                                  nextStop();
+                              });
+                  });
         },
         [=, this] {
             visit(QStringLiteral("side-menu"),

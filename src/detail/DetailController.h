@@ -205,8 +205,6 @@ public:
     void handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId);
     void downloadExportedPDF(const QString &address, std::optional<qint64> jobId);
     void onExportedPDFDownloaded(const Singleton::FileDownload &result, std::optional<qint64> jobId);
-    // Writes the file whole or not at all; false when it could not be written.
-    static bool storeExportedPDF(const QString &downloadedPath, const QString &path);
     void previewExportedPDF(const QString &path, std::optional<qint64> jobId);
 
     // ---- Related tasks ----

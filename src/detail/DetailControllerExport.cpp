@@ -3,6 +3,7 @@
 #include "detail/DetailController.h"
 
 #include "detail/DetailReplies.h"
+#include "detail/ExportedPDF.h"
 #include "detail/Logging.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -13,7 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace drovel {
 
@@ -96,32 +96,6 @@ void DetailController::onExportedPDFDownloaded(const Singleton::FileDownload &re
     previewExportedPDF(path, jobId);
 }
 
-bool DetailController::storeExportedPDF(const QString &downloadedPath, const QString &path)
-{
-    QFile source(downloadedPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDetail) << "Error in reading the exported PDF:" << source.errorString();
-        return false;
-    }
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly)) {
-        qCWarning(lcDetail) << "Error in writing Path = " << target.errorString();
-        return false;
-    }
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size()) {
-            qCWarning(lcDetail) << "Error in writing Path = " << target.errorString();
-            target.cancelWriting();
-            return false;
-        }
-    }
-    if (source.error() != QFileDevice::NoError || !target.commit()) {
-        qCWarning(lcDetail) << "Error in writing Path = " << target.errorString();
-        return false;
-    }
-    return true;
-}
 
 void DetailController::previewExportedPDF(const QString &path, std::optional<qint64> jobId)
 {

@@ -1,6 +1,7 @@
 // A status change by its two roads: the negative choice with its reason, handed back to the
 // workflow; and the status list, sent by the screen itself with its reply handled here.
 #include "detail/DetailController.h"
+#include "widgets/ReasonAlert.h"
 
 #include "detail/ChangeStatusViewController.h"
 #include "detail/JobStatus.h"
@@ -73,20 +74,7 @@ void DetailController::showChangeStatusScreen(StatusType kind, const QStringList
 void DetailController::askReasonByAlert(const QString &placeholder, std::function<void(const QString &)> submitted,
                                         std::function<void()> discarded)
 {
-    auto *alert = new kit::AlertController(addReasonText(), QString());
-    alert->addTextField([placeholder](QLineEdit *field) { field->setPlaceholderText(placeholder); });
-    QPointer<kit::AlertController> asked(alert);
-    alert->addAction(kit::AlertAction(submitText().toUpper(), kit::AlertAction::Style::normal,
-                                      [asked, submitted](const kit::AlertAction &) {
-                                          submitted(asked && !asked->textFields().isEmpty()
-                                                        ? asked->textFields().first()->text()
-                                                        : QString());
-                                      }));
-    alert->addAction(kit::AlertAction(discardText().toUpper(), kit::AlertAction::Style::cancel,
-                                      [discarded](const kit::AlertAction &) {
-                                          if (discarded)
-                                              discarded();
-                                      }));
+    kit::AlertController *alert = makeReasonAlert(placeholder, std::move(submitted), std::move(discarded));
     if (presentedViewController())
         dismiss(false);
     present(alert, true);

@@ -14,6 +14,7 @@
 #include "net/Scenes.h"
 #include "notify/Scenes.h"
 #include "profile/Scenes.h"
+#include "taxi/Scenes.h"
 #include "signup/Scenes.h"
 #include "store/Scenes.h"
 #include "wallet/Scenes.h"
@@ -44,6 +45,7 @@ void registerAllScenes()
         wallet::registerScenes();
         availability::registerScenes();
         profile::registerScenes();
+        taxi::registerScenes();
         entry::registerScenes();
     });
 }

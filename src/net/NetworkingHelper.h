@@ -166,6 +166,11 @@ public:
 
     // Sends the queued location points (a JSON text, passed through unchanged).
     void updateFleetLocation(const QString &locations, ReplyCompletion completion, QObject *context = nullptr);
+    // The same upload for a caller that removes only what the platform acknowledged: an accepted
+    // reply's "location" is the platform's own text of the points it kept (empty when it sent none).
+    // The tag names the caller in the console.
+    void updateFleetLocationTagged(const QString &locations, const QString &tag, ReplyCompletion completion,
+                                   QObject *context = nullptr);
     // The maker's directions body: points, travel mode, the provider's credentials, the agent.
     static QJsonObject directionsRequestBody(const QString &points);
 
@@ -208,6 +213,8 @@ public:
 
 private:
     NetworkingHelper();
+    void postFleetLocation(const QString &locations, const std::optional<QString> &tag, ReplyCompletion completion,
+                           QObject *context);
     friend void setNetworkActivityIndicator(bool visible);
     bool m_networkActivityIndicatorVisible = false;
 };

@@ -5,6 +5,7 @@
 #include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
+#include "net/Logging.h"
 #include "state/FleetInfoDetails.h"
 #include "state/MapConfig.h"
 #include "state/Singleton.h"
@@ -13,6 +14,18 @@
 namespace drovel {
 
 void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyCompletion completion, QObject *context)
+{
+    postFleetLocation(locations, std::nullopt, std::move(completion), context);
+}
+
+void NetworkingHelper::updateFleetLocationTagged(const QString &locations, const QString &tag,
+                                                 ReplyCompletion completion, QObject *context)
+{
+    postFleetLocation(locations, tag, std::move(completion), context);
+}
+
+void NetworkingHelper::postFleetLocation(const QString &locations, const std::optional<QString> &tag,
+                                         ReplyCompletion completion, QObject *context)
 {
     const CompletionContext recipient(context);
     const auto refuse = [&](const QString &message) {
@@ -34,10 +47,14 @@ void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyComple
         return;
     }
     body.insert(QStringLiteral("net"), 1);
+    if (tag)
+        qCDebug(lcNet).noquote() << "location upload" << *tag;
     sendJSONRequest(api::updateFleetLocation, body, http::post,
-                    [locations, completion = guarded(recipient, std::move(completion))](bool ok,
-                                                                                      const QJsonObject &reply) {
-                        onLocationUploadReply(ok, reply, locations, completion);
+                    [locations, tagged = tag.has_value(),
+                     completion = guarded(recipient, std::move(completion))](bool ok, const QJsonObject &reply) {
+                        // A tagged caller removes only what the platform says it kept.
+                        const QString kept = tagged ? reply.value(QStringLiteral("location")).toString() : locations;
+                        onLocationUploadReply(ok, reply, kept, completion);
                     });
 }
 

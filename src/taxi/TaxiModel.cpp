@@ -201,16 +201,25 @@ double TaxiModel::metresFromDistanceText(const QString &unit, const QString &sho
     return value * (kilometres(unit) ? 1000 : 1609);
 }
 
+QString TaxiModel::distanceDisplay(double metres, const QString &unit)
+{
+    const double divisor = kilometres(unit) ? 1000 : 1609;
+    return QString::asprintf("%.2f", std::ceil(metres) / divisor) + QLatin1Char(' ') + unit + QStringLiteral("(s)");
+}
+
 QString TaxiModel::travelledDistanceText(const kit::Location &previous, const QString &unit, const QString &shown, bool restore)
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     const std::optional<kit::Location> last = LocationTracker::getLastUserLocation();
     const double moved = last ? last->distanceFrom(previous) : 0;
-    const double total = restore && task ? task->travelledDistance.value_or(0) : moved + metresFromDistanceText(unit, shown);
+    // The label only shows the total: while it shows the stored one, the unrounded total runs on, so
+    // moves too small to change the shown figure still add up.
+    const std::optional<double> stored = task ? task->travelledDistance : std::nullopt;
+    const double base = stored && shown == distanceDisplay(*stored, unit) ? *stored : metresFromDistanceText(unit, shown);
+    const double total = restore && task ? task->travelledDistance.value_or(0) : moved + base;
     if (task)
         task->travelledDistance = total;
-    const double divisor = kilometres(unit) ? 1000 : 1609;
-    return QString::asprintf("%.2f", std::ceil(total) / divisor) + QLatin1Char(' ') + unit + QStringLiteral("(s)");
+    return distanceDisplay(total, unit);
 }
 
 std::pair<bool, QJsonObject> TaxiModel::handleChangeJobStatusReply(bool answered, const QJsonObject &reply)

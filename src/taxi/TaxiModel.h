@@ -52,6 +52,8 @@ public:
     // The next text of the ride clock: one second on, or the task's stored time when restoring.
     QString rideClockText(const QString &shown, bool restore);
     static double metresFromDistanceText(const QString &unit, const QString &shown);
+    // Metres as the panel shows them: rounded up, in kilometres or miles, "%.2f <unit>(s)".
+    static QString distanceDisplay(double metres, const QString &unit);
     // The next travelled-distance text, the running total carried in the shown text.
     QString travelledDistanceText(const kit::Location &previous, const QString &unit, const QString &shown, bool restore);
 

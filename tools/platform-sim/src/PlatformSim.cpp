@@ -39,6 +39,7 @@ public:
     QMap<QString, QList<QPair<Failure, double>>> failureShares;
     std::mt19937 chance{1};
     QList<QJsonObject> locationPoints;
+    QSet<QString> withheldLocations;
     QSet<QString> tokens;
     QList<RecordedRequest> requests;
     int heldCount = 0;
@@ -373,10 +374,21 @@ QList<QJsonObject> PlatformSim::acceptedLocationPoints() const
     return d->locationPoints;
 }
 
-void PlatformSim::keepLocationPoints(const QList<QJsonObject> &points)
+QList<QJsonObject> PlatformSim::keepLocationPoints(const QList<QJsonObject> &points)
 {
     std::lock_guard lock(d->mutex);
-    d->locationPoints.append(points);
+    QList<QJsonObject> kept;
+    for (const QJsonObject &point : points)
+        if (!d->withheldLocations.contains(point.value(QStringLiteral("tm_stmp")).toString()))
+            kept.append(point);
+    d->locationPoints.append(kept);
+    return kept;
+}
+
+void PlatformSim::withholdLocationPoints(const QSet<QString> &timestamps)
+{
+    std::lock_guard lock(d->mutex);
+    d->withheldLocations = timestamps;
 }
 
 void PlatformSim::issueToken(const QString &token)

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QPair>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -114,7 +115,11 @@ public:
 
     // The location points "update_fleet_location" accepted, in the order they arrived.
     QList<QJsonObject> acceptedLocationPoints() const;
-    void keepLocationPoints(const QList<QJsonObject> &points);
+    // Keeps the points it accepts and returns them; points whose "tm_stmp" was withheld are not
+    // acknowledged (the reply's "location" lists only the kept ones).
+    QList<QJsonObject> keepLocationPoints(const QList<QJsonObject> &points);
+    // "tm_stmp" values the next uploads leave unacknowledged; an empty set acknowledges everything.
+    void withholdLocationPoints(const QSet<QString> &timestamps);
 
     void issueToken(const QString &token);
     void revokeToken(const QString &token);

@@ -40,7 +40,12 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
     // can be changed.
     const QJsonObject showcase = sim.readFixture(QStringLiteral("field_showcase_task.json"));
     sim.taskBoard().addTask(showcase);
-    return {dayTasksRoute([fixtureDay, demo, showcase](const QString &date, const QString &token) {
+    // Then a taxi ride, read back from the board each time, so its status and destination stay.
+    const QJsonObject ride = sim.readFixture(QStringLiteral("taxi_ride_task.json"));
+    sim.taskBoard().addTask(ride);
+    TaskBoard *board = &sim.taskBoard();
+    const qint64 rideId = ride.value(QStringLiteral("job_id")).toInteger();
+    return {dayTasksRoute([fixtureDay, demo, showcase, board, rideId](const QString &date, const QString &token) {
         if (token != QStringLiteral("demo-access-token"))
             return fixtureDay;
         QMutexLocker lock(&demo->mutex);
@@ -57,7 +62,14 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
             generated.tasks.prepend(QJsonArray{task});
             found = demo->days.insert(date, generated);
         }
-        return *found;
+        GeneratedDay day = *found;
+        if (std::optional<QJsonObject> current = board->task(rideId)) {
+            const QString morning = found.key() + QStringLiteral(" 08:45:00");
+            for (const QString &key : {QStringLiteral("job_time"), QStringLiteral("job_pickup_datetime")})
+                current->insert(key, morning);
+            day.tasks.insert(1, QJsonArray{*current});
+        }
+        return day;
     })};
 }
 

@@ -54,6 +54,9 @@ SimReply customFieldUpdate(const RecordedRequest &r, PlatformSim &s)
     const QString label = r.parameters.value(QStringLiteral("custom_field_label")).toString();
     const QString data = r.parameters.value(QStringLiteral("data")).toString();
     const QString address = r.parameters.value(QStringLiteral("custom_url")).toString();
+    // A value is kept on the task, so the next fetch of the day shows it (a ride's destination).
+    if (address.isEmpty() && r.parameters.value(QStringLiteral("status")).toString() != QStringLiteral("delete"))
+        s.taskBoard().setCustomFieldData(r.parameters.value(QStringLiteral("job_id")).toVariant().toLongLong(), label, data);
     if (r.parameters.value(QStringLiteral("status")).toString() == QStringLiteral("delete"))
         return SimReply::json({{"status", 200}, {"message", QStringLiteral("Deleted")},
                                {"data", QJsonObject{{"label", label}, {"removed", data}}}});
@@ -121,8 +124,13 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
                  QJsonDocument::fromJson(r.parameters.value(QStringLiteral("location")).toString().toUtf8()).array();
              for (const QJsonValue &point : sent)
                  points.append(point.toObject());
-             s.keepLocationPoints(points);
-             return SimReply::json(s.readFixture(QStringLiteral("ok.json")));
+             QJsonArray acknowledged;
+             for (const QJsonObject &point : s.keepLocationPoints(points))
+                 acknowledged.append(point);
+             QJsonObject reply = s.readFixture(QStringLiteral("ok.json"));
+             reply.insert(QStringLiteral("location"),
+                          QString::fromUtf8(QJsonDocument(acknowledged).toJson(QJsonDocument::Compact)));
+             return SimReply::json(reply);
          }},
         {QStringLiteral("fleet/heat_map"), post,
          {QStringLiteral("start_date"), QStringLiteral("end_date"), QStringLiteral("heatMap_type")}, true, heatMap},

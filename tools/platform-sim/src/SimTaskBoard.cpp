@@ -161,3 +161,27 @@ QString TaskBoard::otp(qint64 jobId) const
 }
 
 } // namespace drovel::sim
+
+namespace drovel::sim {
+
+void TaskBoard::setCustomFieldData(qint64 jobId, const QString &label, const QString &data)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_tasks.find(jobId);
+    if (found == m_tasks.end())
+        return;
+    QJsonObject fields = found->value(QStringLiteral("fields")).toObject();
+    QJsonArray custom = fields.value(QStringLiteral("custom_field")).toArray();
+    for (qsizetype i = 0; i < custom.size(); ++i) {
+        QJsonObject field = custom.at(i).toObject();
+        if (field.value(QStringLiteral("label")).toString() != label)
+            continue;
+        field.insert(QStringLiteral("data"), data);
+        custom.replace(i, field);
+        fields.insert(QStringLiteral("custom_field"), custom);
+        found->insert(QStringLiteral("fields"), fields);
+        return;
+    }
+}
+
+} // namespace drovel::sim

@@ -38,6 +38,8 @@ public:
     void seedFromFiles(const QStringList &paths);
     // The task with its current status; absent for a job without a task object.
     std::optional<QJsonObject> task(qint64 jobId) const;
+    // Keeps a custom field's new value on the job's task (a field it does not have is left alone).
+    void setCustomFieldData(qint64 jobId, const QString &label, const QString &data);
     // The tasks of a pickup-and-delivery group, by job id, with their current statuses.
     QList<QJsonObject> related(const QString &relationship) const;
     // The pickup of a delivery whose pickup is not finished; absent otherwise.

@@ -1,0 +1,444 @@
+// What the ride screen does for its sheet, slider, code pop-up, bar and banners: calls, messages,
+// video calls, directions, the sheet's drag and toggle, and the slides.
+#include "taxi/TaxiController.h"
+
+#include "taxi/Logging.h"
+#include "taxi/TaxiDetailView.h"
+
+#include "detail/CustomSlider.h"
+#include "detail/UserDetailCell.h"
+#include "location/LocationTracker.h"
+#include "net/APIPaths.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "notify/MurmoManager.h"
+#include "notify/OpenTokModel.h"
+#include "notify/OpenTokViewController.h"
+#include "state/Singleton.h"
+#include "util/JsonRead.h"
+#include "util/NotificationNames.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/CellButton.h"
+#include "widgets/WebDirectionsAlert.h"
+
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/View.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace drovel {
+
+namespace {
+bool isTerminal(std::optional<qint64> status)
+{
+    return status == 2 || status == 3 || status == 8 || status == 9;
+}
+
+void showError(const QString &message)
+{
+    if (!message.isEmpty())
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+}
+} // namespace
+
+// ---- Calls ----
+
+void TaxiController::callCustomer(int tag)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    if (task->maskingOptionalField && task->maskingOptionalField->value == 1) {
+        logTaxiEvent(QStringLiteral("task_detail_masking_call"), QStringLiteral("Task Detail Masking Call"));
+        if (!task->jobId)
+            return;
+        QPointer<TaxiController> self(this);
+        NetworkingHelper::shared().sendRequest(
+            api::masking,
+            {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+             {QStringLiteral("job_id"), *task->jobId}},
+            QStringLiteral("POST"),
+            [self](bool success, const QJsonObject &reply) {
+                if (self)
+                    self->handleMaskingReply(success, reply);
+            },
+            this);
+        return;
+    }
+    if (!task->customerPhone) {
+        Singleton::shared().showErrorMessage(callingNotAvailableText(), ERROR_TYPE::error);
+        return;
+    }
+    logTaxiEvent(QStringLiteral("task_detail_view_call"), QStringLiteral("Task Detail Call"));
+    // Only what a phone number holds reaches the link: no spaces, nothing that opens anything else.
+    const std::optional<QUrl> link = Singleton::telURL(*task->customerPhone);
+    if (!link || !link->isValid()) {
+        Singleton::shared().showErrorMessage(connectionErrorText(), ERROR_TYPE::error);
+        return;
+    }
+    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
+    QPointer<TaxiController> self(this);
+    const QUrl url = *link;
+    sheet->addAction(kit::AlertAction(callIOSText(), kit::AlertAction::Style::destructive, [self, url](const kit::AlertAction &) {
+        if (self)
+            self->placePhoneCall(url);
+    }));
+    sheet->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::cancel));
+    if (kit::Device::isPad())
+        sheet->setProperty("sourceRect", callSheetAnchor(tag));
+    present(sheet, true);
+}
+
+QRectF TaxiController::callSheetAnchor(int tag) const
+{
+    const int section = tag / 10;
+    const int row = tag % 10;
+    TaxiDetailView *sheet = taxiDetailsView;
+    if (!sheet || section >= sheet->detailsTable->numberOfSections())
+        return {};
+    const kit::IndexPath path{section, row};
+    auto *cell = qobject_cast<UserDetailCell *>(sheet->detailsTable->cellForRow(path));
+    if (!cell)
+        return {};
+    const QRect rowRect = sheet->detailsTable->rectFor(path);
+    const QPoint inSheet = sheet->detailsTable->mapTo(sheet, rowRect.topLeft());
+    const double x = cell->actionButton->x() + sheet->x();
+    const double y = inSheet.y() + sheet->y() + cell->height() / 2.0;
+    return QRectF(x, y, 1, 1);
+}
+
+void TaxiController::placePhoneCall(const QUrl &url)
+{
+    if (!canPlaceCall(url)) {
+        Singleton::shared().showErrorMessage(callingNotAvailableText(), ERROR_TYPE::error);
+        return;
+    }
+    kit::Dispatch::main([url] { kit::Application::openURL(url); });
+}
+
+bool TaxiController::canPlaceCall(const QUrl &url)
+{
+    const std::optional<QString> network = kit::Device::carrierNetworkCode();
+    if (!network || network->isEmpty() || *network == QLatin1String("65535"))
+        return false;
+    return kit::Application::canOpenURL(url);
+}
+
+void TaxiController::handleMaskingReply(bool success, const QJsonObject &reply)
+{
+    const QString message = json::text(reply, replyKey::message).value_or(QString());
+    if (!success) {
+        showError(message);
+        return;
+    }
+    if (!reply.value(replyKey::data).isObject())
+        return;
+    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    if (!status || message.isEmpty())
+        return;
+    if (*status == 200)
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::success);
+    else if (*status == 101)
+        showAlert(message);
+    else
+        showError(message);
+}
+
+// ---- Messages and video ----
+
+void TaxiController::messageCustomer()
+{
+    Singleton &session = Singleton::shared();
+    const TaskPtr task = session.selectedTaskDetails;
+    if (!task || !task->jobStatus || isTerminal(task->jobStatus))
+        return;
+    logTaxiEvent(QStringLiteral("task_detail_view_message"), QStringLiteral("task_detail_view_message"));
+    if (session.isCustomerChatEnabled()) {
+        if (task->jobId)
+            MurmoManager::shared().openPeerChatWithCustomer(QString::number(*task->jobId));
+        return;
+    }
+    if (!task->customerPhone)
+        return;
+    // The composer's link keeps only what a phone number holds.
+    const std::optional<QString> tel = Singleton::telURLString(*task->customerPhone);
+    const QUrl composer(tel ? QStringLiteral("sms:") + tel->mid(QStringLiteral("tel://").size()) : QString());
+    if (!tel || !composer.isValid() || !kit::Application::canOpenURL(composer)) {
+        Singleton::shared().showErrorMessage(noSMSText(), ERROR_TYPE::error);
+        return;
+    }
+    kit::Dispatch::main([composer] { kit::Application::openURL(composer); });
+}
+
+void TaxiController::startVideoCall()
+{
+    const kit::Storyboard home(OpenTokViewController::storyboardName);
+    if (!home.hasScene(OpenTokViewController::identifier))
+        return;
+    const OpenTokModelPtr session = taxiModel ? taxiModel->openTokModel : nullptr;
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!session || !session->apiKey || !session->sessionId || !session->token || !session->callLogId || !task
+        || !task->jobId || !task->customerUsername)
+        return;
+    auto *call = qobject_cast<OpenTokViewController *>(home.instantiateViewController(OpenTokViewController::identifier));
+    if (!call)
+        return;
+    call->kApiKey = *session->apiKey;
+    call->kSessionId = *session->sessionId;
+    call->kToken = *session->token;
+    call->jobId = *task->jobId;
+    call->call_id = *session->callLogId;
+    call->fleetName = *task->customerUsername;
+    Singleton::shared().isOutGoingVideoCall = true;
+    present(call, true);
+}
+
+// ---- Directions ----
+
+void TaxiController::openAppleMapsDirections(double latitude, double longitude)
+{
+    // There is no system maps application here: the web map opens with driving directions instead.
+    const auto &fix = LocationTracker::shared().myLocation;
+    openWebDirections(QStringLiteral("driving"), fix ? fix->coordinate.latitude() : 0,
+                      fix ? fix->coordinate.longitude() : 0, latitude, longitude);
+}
+
+void TaxiController::askDefaultNavigation(const QString &appName, const QString &mode, double fromLatitude,
+                                          double fromLongitude, double toLatitude, double toLongitude)
+{
+    auto *alert = new kit::AlertController(QString(), appName + navigationErrorText());
+    QPointer<TaxiController> self(this);
+    alert->addAction(kit::AlertAction(continueText(), kit::AlertAction::Style::normal,
+                                      [self, mode, fromLatitude, fromLongitude, toLatitude, toLongitude](const kit::AlertAction &) {
+                                          if (self)
+                                              self->openWebDirections(mode, fromLatitude, fromLongitude, toLatitude,
+                                                                      toLongitude);
+                                      }));
+    alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal));
+    present(alert, true);
+}
+
+void TaxiController::openWebDirections(const QString &mode, double fromLatitude, double fromLongitude,
+                                       double toLatitude, double toLongitude)
+{
+    const QUrl web(Singleton::webDirectionsURLString(fromLatitude, fromLongitude, toLatitude, toLongitude, mode));
+    if (web.isValid())
+        kit::Application::openURL(web);
+}
+
+// ---- The sheet ----
+
+void TaxiController::toggleDetailView()
+{
+    if (!taxiDetailsView)
+        return;
+    if (kit::View::translation(taxiDetailsView).y() > 0) {
+        if (directionButton)
+            kit::View::setAlpha(directionButton, 0);
+        animateDetailView(taxiDetailsView, 0);
+    } else {
+        animateDetailView(taxiDetailsView, minimizeOrigin);
+    }
+}
+
+void TaxiController::valueChanged(kit::PanGestureRecognizer &gesture)
+{
+    TaxiDetailView *sheet = taxiDetailsView;
+    if (!sheet || !sheet->parentWidget())
+        return;
+    // Measured in the superview: the sheet itself moves under the finger.
+    const QPointF at = sheet->mapToParent(gesture.location());
+    if (gesture.state() == kit::GestureRecognizer::State::began)
+        m_panStart = sheet->mapToParent(gesture.location() - gesture.translation());
+    dragSheet(gesture.state(), at.y() - m_panStart.y());
+}
+
+void TaxiController::dragSheet(kit::GestureRecognizer::State state, double t)
+{
+    TaxiDetailView *sheet = taxiDetailsView;
+    if (!sheet || sheet->detailsTable->verticalScrollBar()->value() != 0)
+        return;
+    const double ty = kit::View::translation(sheet).y();
+    const auto decide = [this, sheet, ty] {
+        if (ty != 0) {
+            sheet->showListCell = false;
+            sheet->detailsTable->reloadData();
+            panDirection = SwipeDirection::bottomToTop;
+        } else {
+            panDirection = SwipeDirection::topToBottom;
+        }
+    };
+    switch (state) {
+    case kit::GestureRecognizer::State::began:
+        decide();
+        break;
+    case kit::GestureRecognizer::State::changed:
+        if (!panDirection)
+            decide();
+        if (*panDirection == SwipeDirection::topToBottom) {
+            if (t > 0)
+                kit::View::setTranslation(sheet, {0, t});
+        } else if (t < 0 && ty >= 0) {
+            kit::View::setTranslation(sheet, {0, t + minimizeOrigin});
+            if (directionButton)
+                kit::View::setAlpha(directionButton, 0);
+        }
+        break;
+    case kit::GestureRecognizer::State::ended:
+        if (!panDirection)
+            break;
+        if (*panDirection == SwipeDirection::bottomToTop) {
+            if (t > 0)
+                animateDetailView(sheet, minimizeOrigin);
+            else if (t < 0)
+                animateDetailView(sheet, 0);
+        } else {
+            animateDetailView(sheet, t > maxTranslatingPointToMinimize ? minimizeOrigin : 0);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- The slider ----
+
+void TaxiController::setUpSlider()
+{
+    if (!slider)
+        return;
+    slider->hideLeftButton = hideLeftButton;
+    slider->setUpThumb();
+    kit::View::setAlpha(slider->centerLabel, 0);
+    slider->setTitles(rejectTitle.value_or(QString()), acceptTitle.value_or(QString()), stateTitle, loadingTitle);
+    slider->positiveRed = 44 / 255.0;
+    slider->positiveGreen = 159 / 255.0;
+    slider->positiveBlue = 44 / 255.0;
+    slider->negativeRed = 229 / 255.0;
+    slider->negativeGreen = 57 / 255.0;
+    slider->negativeBlue = 53 / 255.0;
+    slider->resetSlider();
+}
+
+void TaxiController::positiveSlideAction()
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    if (Singleton::shared().isOTPRequiredForNextTaxiStatus(*task)) {
+        presentTaskOTP(task);
+        return;
+    }
+    setSliderLoadingText();
+    acceptTask();
+}
+
+void TaxiController::negativeSlideAction()
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        ActivityIndicator::hide();
+        updateRideState();
+        Singleton::shared().showErrorMessage(unableToConnectText(), ERROR_TYPE::error);
+        return;
+    }
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task) {
+        if (kit::NavigationController *nav = navigationController())
+            nav->popViewController(true);
+        return;
+    }
+    if (!task->jobStatus)
+        return;
+    const qint64 previous = *task->jobStatus;
+    const QString title = rejectTitle.value_or(QString());
+    if (!title.isEmpty()) {
+        if (title == declineText())
+            task->jobStatus = 8;
+        else if (title == cancelStatusText())
+            task->jobStatus = 9;
+        else if (title == failText())
+            task->jobStatus = 3;
+    }
+    declineTask(previous, addReasonText());
+}
+
+void TaxiController::showLocationAlert()
+{
+    Singleton &session = Singleton::shared();
+    if (session.isLocationEnabled && session.isBackgroundRefreshEnabled)
+        return;
+    const auto [title, message] = session.locationWarningMessage();
+    auto *alert = new kit::AlertController(title, message, kit::AlertController::Style::alert);
+    const auto handler = [](const kit::AlertAction &action) {
+        if (action.title() != openSettingsText())
+            return;
+        const QUrl settings(kit::Application::openSettingsURLString);
+        if (kit::Application::canOpenURL(settings))
+            kit::Application::openURL(settings);
+    };
+    alert->addAction(kit::AlertAction(openSettingsText(), kit::AlertAction::Style::normal, handler));
+    alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal, handler));
+    present(alert, true);
+}
+
+void TaxiController::presentTaskOTP(const TaskPtr &task)
+{
+    const kit::Storyboard home(QStringLiteral("Home"));
+    if (!home.hasScene(QStringLiteral("TaskOTPController")))
+        return;
+    kit::ViewController *popup = home.instantiateViewController(QStringLiteral("TaskOTPController"));
+    auto *screen = dynamic_cast<TaskOTPScreen *>(popup);
+    if (!screen) {
+        delete popup;
+        return;
+    }
+    screen->setSelectedJob(task);
+    screen->setOTPDelegate(this);
+    popup->setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
+    present(popup, false);
+}
+
+void TaxiController::otpVerified()
+{
+    setSliderLoadingText();
+    acceptTask();
+}
+
+// ---- Leaving ----
+
+void TaxiController::backAction()
+{
+    QPointer<TaxiController> self(this);
+    kit::animate(0.1, [] {}, [self](bool) {
+        if (self)
+            self->leaveToTaskList();
+    });
+}
+
+void TaxiController::leaveToTaskList()
+{
+    leaveRideNavigation(navigationController());
+}
+
+void TaxiController::leaveRideNavigation(kit::NavigationController *navigation)
+{
+    if (!navigation) {
+        kit::NotificationCenter::defaultCenter().post(notificationName::filterData);
+        return;
+    }
+    navigation->popToRootViewController(true);
+    navigation->dismiss(false, [] { kit::NotificationCenter::defaultCenter().post(notificationName::filterData); });
+}
+
+} // namespace drovel

@@ -1,0 +1,280 @@
+// The left slide: decline at once, cancel or fail with a reason from the agent's list or typed; and
+// the menu's status list, which goes to the platform by a road of its own.
+#include "taxi/TaxiController.h"
+
+#include "detail/ChangeStatusViewController.h"
+#include "detail/CustomSlider.h"
+#include "detail/JobStatus.h"
+#include "net/APIPaths.h"
+#include "net/NetworkingHelper.h"
+#include "state/Constants.h"
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
+#include "util/JsonRead.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/ReasonAlert.h"
+
+#include "kit/ui/AlertController.h"
+#include "kit/ui/Storyboard.h"
+
+namespace drovel {
+
+namespace {
+QStringList agentReasons()
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    return agent ? agent->cancelReasons : QStringList();
+}
+
+// The history line of a status sent from the list, as the slides word theirs.
+QString historyDescription(qint64 status)
+{
+    switch (status) {
+    case 1:
+        return startedText() + QLatin1Char(' ') + atText();
+    case 2:
+        return successfulText() + QLatin1Char(' ') + atText();
+    case 3:
+        return failedAtText();
+    case 4:
+        return arrivedText() + QLatin1Char(' ') + atText();
+    case 7:
+        return acceptedText() + QLatin1Char(' ') + atText();
+    case 8:
+        return declinedAtText();
+    case 9:
+        return cancelledAtText();
+    default:
+        if (const std::optional<JobStatus> known = jobStatusFromRawValue(status))
+            return displayText(*known) + QLatin1Char(' ') + atText();
+        return atText();
+    }
+}
+
+std::optional<qint64> acceptValueOf(const TaskPtr &task)
+{
+    return task && task->acceptOptionalField ? task->acceptOptionalField->value : std::nullopt;
+}
+} // namespace
+
+// ---- The left slide ----
+
+void TaxiController::declineTask(qint64 previousStatus, const QString &placeholder)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    // One change at a time: the slide made while one is on its road changes nothing.
+    if (m_changing) {
+        task->jobStatus = previousStatus;
+        return;
+    }
+    setSliderLoadingText();
+    if (task->jobStatus == 3 || task->jobStatus == 9) {
+        askCancelReason(previousStatus, placeholder);
+    } else if (task->jobStatus == 8) {
+        dictionary.insert(QStringLiteral("description"), declinedAtText());
+        task->jobStatus = previousStatus;
+        ActivityIndicator::showIndicator();
+        hitProgessCount = 0;
+        locationUpdateCount = 0;
+        changeJobStatus(8, QString());
+    }
+    writeHistoryTime();
+}
+
+void TaxiController::askCancelReason(qint64 previousStatus, const QString &placeholder)
+{
+    const QStringList reasons = agentReasons();
+    if (!reasons.isEmpty()) {
+        showChangeStatusView(StatusType::reasonType, reasons + QStringList{otherReasonText()}, previousStatus, true);
+        return;
+    }
+    QPointer<TaxiController> self(this);
+    showReasonAlert(
+        placeholder,
+        [self, previousStatus](const QString &text) {
+            if (!self)
+                return;
+            if (text.trimmed().isEmpty())
+                self->declineTask(previousStatus, reasonMandatoryText());
+            else
+                self->submitSliderReason(previousStatus, text);
+        },
+        [self, previousStatus] {
+            if (self)
+                self->didCancelSliderReason(previousStatus);
+        });
+}
+
+void TaxiController::showReasonAlert(const QString &placeholder, std::function<void(const QString &)> submit,
+                                     std::function<void()> discard)
+{
+    kit::AlertController *alert = makeReasonAlert(placeholder, std::move(submit), std::move(discard));
+    if (presentedViewController())
+        dismiss(false);
+    present(alert, true);
+}
+
+void TaxiController::submitSliderReason(qint64 previousStatus, const QString &reason)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    setSliderLoadingText();
+    const qint64 status = task->jobStatus != 3 ? 9 : 3;
+    dictionary.insert(QStringLiteral("description"), status == 9 ? cancelledAtText() : failedAtText());
+    task->jobStatus = previousStatus;
+    ActivityIndicator::showIndicator();
+    hitProgessCount = 0;
+    locationUpdateCount = 0;
+    changeJobStatus(status, reason);
+}
+
+void TaxiController::didCancelSliderReason(qint64 previousStatus)
+{
+    if (slider)
+        slider->resetSlider();
+    if (const TaskPtr task = Singleton::shared().selectedTaskDetails)
+        task->jobStatus = previousStatus;
+}
+
+// ---- The pop-up ----
+
+void TaxiController::showChangeStatusView(StatusType type, const QStringList &reasons, qint64 selectedJobStatus,
+                                          bool fromSlider)
+{
+    if (changeStatusVC)
+        return;
+    const kit::Storyboard home(QStringLiteral("Home"));
+    auto *popup = home.hasScene(QStringLiteral("ChangeStatusViewController"))
+        ? qobject_cast<ChangeStatusViewController *>(home.instantiateViewController(QStringLiteral("ChangeStatusViewController")))
+        : new ChangeStatusViewController;
+    if (!popup)
+        return;
+    changeStatusVC = popup;
+    popup->statusViewClear = this;
+    popup->statusType = {type};
+    popup->showSubmitCancelButton = true;
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (type == StatusType::reasonType) {
+        popup->headingLabelText = reasonText();
+        popup->selectedJobStatus = selectedJobStatus;
+        popup->cancelReasons = reasons;
+        popup->isFromSlider = fromSlider;
+    } else if (task) {
+        if (task->jobStatus)
+            if (const std::optional<JobStatus> current = jobStatusFromRawValue(*task->jobStatus))
+                popup->selectedStatus = *current;
+        popup->jobId = task->jobId;
+    }
+    popup->setParent(this);
+    popup->view()->setParent(view());
+    popup->view()->setGeometry(QRect(QPoint(0, 0), constants::screenBounds().size().toSize()));
+    popup->view()->show();
+    popup->view()->raise();
+}
+
+void TaxiController::clearStatusView()
+{
+    if (changeStatusVC) {
+        changeStatusVC->view()->hide();
+        changeStatusVC->deleteLater();
+    }
+    changeStatusVC = nullptr;
+}
+
+// ---- The status list ----
+
+void TaxiController::didSelectJobStatus(qint64 status, const QString &placeholder)
+{
+    if (status != 3 && status != 9) {
+        sendFleetStatusChange(status, QString());
+        return;
+    }
+    const QStringList reasons = agentReasons();
+    if (!reasons.isEmpty()) {
+        showChangeStatusView(StatusType::reasonType, reasons + QStringList{otherReasonText()}, status, false);
+        return;
+    }
+    QPointer<TaxiController> self(this);
+    showReasonAlert(
+        placeholder,
+        [self, status](const QString &text) {
+            if (!self)
+                return;
+            if (text.isEmpty())
+                self->didSelectJobStatus(status, reasonMandatoryText());
+            else
+                self->sendFleetStatusChange(status, text);
+        },
+        {});
+}
+
+void TaxiController::sendFleetStatusChange(qint64 status, const QString &reason)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+                           {QStringLiteral("job_status"), status}};
+    if (task && task->jobId)
+        parameters.insert(QStringLiteral("job_id"), *task->jobId);
+    if (!reason.isEmpty())
+        parameters.insert(QStringLiteral("reason"), reason);
+    // The history line is the one of the status sent, never a line a slide left behind.
+    dictionary.insert(QStringLiteral("description"), historyDescription(status));
+    writeHistoryTime();
+    ActivityIndicator::show();
+    QPointer<TaxiController> self(this);
+    NetworkingHelper::shared().sendRequest(
+        api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
+        [self, status](bool success, const QJsonObject &reply) {
+            if (self)
+                self->onChangeJobStatusResponse(success, reply, status);
+            else
+                ActivityIndicator::hide();
+        },
+        this);
+}
+
+void TaxiController::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status)
+{
+    ActivityIndicator::hide();
+    const std::optional<QString> message = json::text(reply, replyKey::message);
+    const QString shown = message && !message->isEmpty() ? *message : somethingWrongText();
+    const std::optional<qint64> replyStatus = json::wholeNumber(reply, replyKey::status);
+    if (!success || !replyStatus || !message) {
+        Singleton::shared().showErrorMessage(shown, ERROR_TYPE::error);
+        return;
+    }
+    if (*replyStatus == 101) {
+        showAlert(*message);
+        return;
+    }
+    if (*replyStatus != 200) {
+        Singleton::shared().showErrorMessage(shown, ERROR_TYPE::error);
+        return;
+    }
+    Singleton::shared().showErrorMessage(*message, ERROR_TYPE::success);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
+    QPointer<TaxiController> self(this);
+    if (status == 6) {
+        applyStatusResponse(6, false, acceptValueOf(task));
+        if (self)
+            if (kit::NavigationController *nav = navigationController())
+                nav->popViewController(true);
+    } else if (status == 7) {
+        applyStatusResponse(7, false, 0);
+    } else {
+        applyStatusResponse(status, false, acceptValueOf(task));
+    }
+    if (!self)
+        return;
+    Singleton::shared().addSelectedTaskToUnsuccessfulGroup();
+    updateRideState();
+}
+
+} // namespace drovel
