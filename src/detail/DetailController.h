@@ -10,6 +10,7 @@
 #include "detail/StatusType.h"
 #include "detail/StatusViewClear.h"
 #include "detail/InvoiceControllerDelegate.h"
+#include "detail/PhoneCalls.h"
 #include "detail/TaskOTPControllerDelegate.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
@@ -58,9 +59,6 @@ class NoInternetConnectionView;
 class OfflineDataModel;
 class TemplateController;
 
-// Whether the device can call the number: a carrier with a usable network code, and a link the
-// system opens.
-bool canPlaceCall(const QUrl &url);
 
 // The task detail: the task's table on a sheet over the route, which the agent drags between open
 // and minimised, the status controls under it (buttons with a fan, or the swipe slider), and the

@@ -1,6 +1,7 @@
 // The task's overflow menu: its items for the task's relation and the agent's rights, the bar's
 // colours and dots, the choice's dispatch and the hand-off to the task editor.
 #include "detail/DetailController.h"
+#include "widgets/MenuDots.h"
 
 #include "detail/JobDetailView.h"
 #include "detail/TaskEditDropDownViewController.h"
@@ -137,52 +138,10 @@ void DetailController::layoutMenuDots()
         return;
     const double side = screenWidth() * 0.010666666666666666;
     // The screen's view spans the screen; before its first layout only the screen knows its width.
+    // The dots ride on the bar (at the screen's origin), so nothing laid over the screen hides them.
     const double x = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 30 : screenWidth() - 30;
-    const QRect button = navigation->editButton->geometry();
-    const double y0 = button.top() - 20;
-    // The dots ride on the bar (at the screen's origin), so nothing laid over the screen hides them;
-    // taps go through them to the edit button.
-    for (QPointer<QLabel> *dot : {&firstMenuImage, &secondMenuImage, &thirdMenuImage}) {
-        if (!*dot) {
-            *dot = new QLabel(navigation);
-            (*dot)->setAttribute(Qt::WA_TransparentForMouseEvents);
-            // White on the bar until a map style says otherwise.
-            kit::View::setBackgroundColor(*dot, Qt::white);
-        }
-        (*dot)->setParent(navigation);
-        (*dot)->show();
-        (*dot)->setGeometry(QRectF(x, y0, side, side).toRect());
-        (*dot)->raise();
-    }
+    showMenuDots(*navigation, {&firstMenuImage, &secondMenuImage, &thirdMenuImage}, x, side);
     colourMenuDots(side / 2);
-    // Each dot drops into place after the one before it.
-    QPointer<DetailController> self(this);
-    const double statusBar = safeAreaTopInset() + 20;
-    const auto place = [](QLabel *dot, double y) {
-        if (dot)
-            dot->move(dot->x(), int(y));
-    };
-    kit::animate(0.3, [self, place, button, statusBar] {
-        if (self)
-            place(self->firstMenuImage, (button.bottom() + 1) * 0.6 + statusBar * 0.5);
-    }, [self, place, side](bool) {
-        if (!self)
-            return;
-        kit::animate(0.2, [self, place, side] {
-            if (self && self->firstMenuImage)
-                place(self->secondMenuImage, self->firstMenuImage->y() - 2.7 - side - 2);
-        }, [self, place, side](bool) {
-            if (!self)
-                return;
-            kit::animate(0.2, [self, place, side] {
-                if (self && self->secondMenuImage)
-                    place(self->thirdMenuImage, self->secondMenuImage->y() - 2.7 - side - 2);
-            }, [self](bool) {
-                if (self && self->navigation && self->navigation->editButton)
-                    self->navigation->editButton->raise();
-            });
-        });
-    });
 }
 
 void DetailController::colourMenuDots(double cornerRadius)

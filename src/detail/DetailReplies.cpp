@@ -1,5 +1,7 @@
 #include "detail/DetailReplies.h"
 
+#include "state/FleetInfoDetails.h"
+#include "state/Singleton.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 
@@ -126,6 +128,37 @@ JobReport JobReport::read(const QJsonObject &data)
 {
     return {formulaList(data, QStringLiteral("formula_fields")), formulaList(data, QStringLiteral("customer_formula_fields")),
             totalText(data.value(QStringLiteral("total_distance"))), totalText(data.value(QStringLiteral("total_duration")))};
+}
+
+namespace {
+void takeTotal(const QJsonObject &data, const QString &key, std::optional<QString> &total)
+{
+    const QJsonValue value = data.value(key);
+    if (value.isDouble()) {
+        if (qint64(value.toDouble()) != 0)
+            total = json::numberText(value.toDouble());
+    } else if (value.isString() && value.toString() != QLatin1String("0")) {
+        total = value.toString();
+    }
+}
+} // namespace
+
+CompletionSummary CompletionSummary::read(const QJsonObject &data, TasksAssignedToDate *task)
+{
+    CompletionSummary summary{JobReport::read(data), 0};
+    if (task) {
+        takeTotal(data, QStringLiteral("total_fields"), task->driverJobTotal);
+        takeTotal(data, QStringLiteral("customer_total_fields"), task->customerJobTotal);
+    }
+    const auto agent = Singleton::shared().fleetDetails.load();
+    if (agent && agent->rating_comments == 1) {
+        const QJsonValue value = data.value(QStringLiteral("is_rating_comment_enabled"));
+        if (value.isDouble())
+            summary.rating = qint64(value.toDouble());
+        else if (value.isString())
+            summary.rating = json::parseWholeNumber(value.toString()).value_or(0);
+    }
+    return summary;
 }
 
 } // namespace drovel

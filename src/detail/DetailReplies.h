@@ -75,4 +75,17 @@ struct JobReport {
     static JobReport read(const QJsonObject &data);
 };
 
+// What a completed task's accepted status change brings: its report, and whether to ask for a
+// rating comment (only when the agent's fleet asks for them).
+struct CompletionSummary {
+    JobReport report;
+    qint64 rating = 0;
+
+    // The summary opens with earnings, pricing or a rating to ask for.
+    bool opens() const { return !report.earnings.isEmpty() || rating == 1 || !report.pricing.isEmpty(); }
+    // Also moves the totals that say something (a number other than 0, a text other than "0") into
+    // the task.
+    static CompletionSummary read(const QJsonObject &data, TasksAssignedToDate *task);
+};
+
 } // namespace drovel

@@ -1,4 +1,5 @@
 // What the platform answered to a status change, and the change applied everywhere the task is held.
+#include "detail/DetailReplies.h"
 #include "detail/StatusModel.h"
 
 #include "detail/Logging.h"
@@ -42,41 +43,6 @@ void showMessage(const QString &message)
 {
     if (!message.isEmpty())
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-}
-
-QList<FormulaFieldsPtr> formulaFields(const QJsonObject &data, const QString &key)
-{
-    return FORMULA_FIELDS::listFromJson(data.value(key));
-}
-
-QString numberOrTextOf(const QJsonObject &data, const QString &key)
-{
-    return json::textOrNumberAsText(data, key).value_or(QString());
-}
-
-// A total replaces the task's only when it says something: a number other than 0, a text other than "0".
-void takeTotal(const QJsonObject &data, const QString &key, std::optional<QString> &total)
-{
-    const QJsonValue value = data.value(key);
-    if (value.isDouble()) {
-        if (qint64(value.toDouble()) != 0)
-            total = json::numberText(value.toDouble());
-    } else if (value.isString() && value.toString() != QLatin1String("0")) {
-        total = value.toString();
-    }
-}
-
-qint64 ratingFlag(const QJsonObject &data)
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    if (!agent || agent->rating_comments != 1)
-        return 0;
-    const QJsonValue value = data.value(QStringLiteral("is_rating_comment_enabled"));
-    if (value.isDouble())
-        return qint64(value.toDouble());
-    if (value.isString())
-        return json::parseWholeNumber(value.toString()).value_or(0);
-    return 0;
 }
 
 void restoreLocalStatus(TasksAssignedToDate &task)
@@ -156,18 +122,13 @@ void StatusModel::handleStatusReply(const Change &change, const QJsonObject &rep
         task->jobStatusLocallyChanged = -1;
         bool earningsShown = false;
         if (change.status == 2) {
-            const QList<FormulaFieldsPtr> earnings = formulaFields(data, QStringLiteral("formula_fields"));
-            const QList<FormulaFieldsPtr> pricing = formulaFields(data, QStringLiteral("customer_formula_fields"));
-            takeTotal(data, QStringLiteral("total_fields"), task->driverJobTotal);
-            takeTotal(data, QStringLiteral("customer_total_fields"), task->customerJobTotal);
-            const qint64 rating = ratingFlag(data);
-            if (!earnings.isEmpty() || rating == 1 || !pricing.isEmpty()) {
+            const CompletionSummary summary = CompletionSummary::read(data, task.get());
+            if (summary.opens()) {
                 earningsShown = true;
                 if (StatusModelDelegate *screen = delegate())
-                    screen->presentCompletedTaskEarnings(earnings, pricing,
-                                                         numberOrTextOf(data, QStringLiteral("total_distance")),
-                                                         numberOrTextOf(data, QStringLiteral("total_duration")), false,
-                                                         rating);
+                    screen->presentCompletedTaskEarnings(summary.report.earnings, summary.report.pricing,
+                                                         summary.report.totalDistance, summary.report.totalDuration,
+                                                         false, summary.rating);
             }
         }
         applyResult(change, earningsShown, true, ruleValue(task->acceptOptionalField), false);

@@ -93,6 +93,12 @@ TaxiController::~TaxiController()
     kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
 }
 
+void TaxiController::showReplyError(const QString &message)
+{
+    if (!message.isEmpty())
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+}
+
 double TaxiController::screenWidth() const
 {
     return constants::screenBounds().width();

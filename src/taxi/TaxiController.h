@@ -270,6 +270,8 @@ private:
     void roadStep(qint64 status, const QString &reason);
     void endChange();
     void giveUpChange();
+    // The error banner with a reply's message; nothing without one.
+    static void showReplyError(const QString &message);
     double screenWidth() const;
     double screenHeight() const;
     bool m_changing = false;

@@ -5,7 +5,9 @@
 #include "taxi/Logging.h"
 #include "taxi/TaxiDetailView.h"
 
+#include "model/TaskDataModel.h"
 #include "detail/CustomSlider.h"
+#include "detail/PhoneCalls.h"
 #include "detail/UserDetailCell.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
@@ -40,16 +42,7 @@
 namespace drovel {
 
 namespace {
-bool isTerminal(std::optional<qint64> status)
-{
-    return status == 2 || status == 3 || status == 8 || status == 9;
-}
 
-void showError(const QString &message)
-{
-    if (!message.isEmpty())
-        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-}
 } // namespace
 
 // ---- Calls ----
@@ -129,17 +122,14 @@ void TaxiController::placePhoneCall(const QUrl &url)
 
 bool TaxiController::canPlaceCall(const QUrl &url)
 {
-    const std::optional<QString> network = kit::Device::carrierNetworkCode();
-    if (!network || network->isEmpty() || *network == QLatin1String("65535"))
-        return false;
-    return kit::Application::canOpenURL(url);
+    return drovel::canPlaceCall(url);
 }
 
 void TaxiController::handleMaskingReply(bool success, const QJsonObject &reply)
 {
     const QString message = json::text(reply, replyKey::message).value_or(QString());
     if (!success) {
-        showError(message);
+        showReplyError(message);
         return;
     }
     if (!reply.value(replyKey::data).isObject())
@@ -152,7 +142,7 @@ void TaxiController::handleMaskingReply(bool success, const QJsonObject &reply)
     else if (*status == 101)
         showAlert(message);
     else
-        showError(message);
+        showReplyError(message);
 }
 
 // ---- Messages and video ----
@@ -161,7 +151,7 @@ void TaxiController::messageCustomer()
 {
     Singleton &session = Singleton::shared();
     const TaskPtr task = session.selectedTaskDetails;
-    if (!task || !task->jobStatus || isTerminal(task->jobStatus))
+    if (!task || !task->jobStatus || TaskDataModel::isFinishedStatus(task->jobStatus))
         return;
     logTaxiEvent(QStringLiteral("task_detail_view_message"), QStringLiteral("task_detail_view_message"));
     if (session.isCustomerChatEnabled()) {

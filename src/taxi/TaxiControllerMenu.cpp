@@ -5,6 +5,7 @@
 #include "taxi/Logging.h"
 #include "taxi/TaxiDetailView.h"
 
+#include "model/TaskDataModel.h"
 #include "detail/DetailReplies.h"
 #include "detail/ExportedPDF.h"
 #include "detail/TaskEditDropDownViewController.h"
@@ -20,6 +21,7 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
+#include "widgets/MenuDots.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
@@ -41,13 +43,6 @@
 
 namespace drovel {
 
-namespace {
-bool isTerminal(std::optional<qint64> status)
-{
-    return status == 2 || status == 3 || status == 8 || status == 9;
-}
-} // namespace
-
 // ---- The menu ----
 
 void TaxiController::setupEditMenuItems()
@@ -63,7 +58,7 @@ void TaxiController::setupEditMenuItems()
     const QString exportWord = session.getLanguageCode() == QLatin1String("en") ? fleetWord : taskText();
     QList<EditType> items{EditType::exportTask};
     QStringList texts{exportText() + QLatin1Char(' ') + exportWord};
-    const bool open = task && task->jobStatus && !isTerminal(task->jobStatus);
+    const bool open = task && task->jobStatus && !TaskDataModel::isFinishedStatus(task->jobStatus);
     if (agent && open && agent->canUpdateSelectedTask()) {
         items.append(EditType::editTask);
         texts.append(editText() + QLatin1Char(' ') + fleetWord);
@@ -84,40 +79,8 @@ void TaxiController::showMenuDots()
         return;
     const double side = screenWidth() * 0.010666666666666666;
     const double x = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 30 : view()->width() - 30;
-    const QRect button = navigation->editButton->geometry();
-    const double y0 = button.top() - 20;
-    for (QPointer<QLabel> *dot : {&firstMenuImage, &secondMenuImage, &thirdMenuImage}) {
-        if (!*dot) {
-            *dot = new QLabel(navigation);
-            (*dot)->setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-        (*dot)->show();
-        (*dot)->setGeometry(QRectF(x, y0, side, side).toRect());
-    }
+    drovel::showMenuDots(*navigation, {&firstMenuImage, &secondMenuImage, &thirdMenuImage}, x, side);
     styleMenuDots(side);
-    QPointer<TaxiController> self(this);
-    const double statusBar = constants::safeAreaTopInset() + 20;
-    const auto place = [](QLabel *dot, double y) {
-        if (dot)
-            dot->move(dot->x(), int(y));
-    };
-    kit::animate(0.3, [self, place, button, statusBar] {
-        if (self)
-            place(self->firstMenuImage, (button.bottom() + 1) * 0.6 + statusBar * 0.5);
-    }, [self, place, side](bool) {
-        kit::animate(0.2, [self, place, side] {
-            if (self && self->firstMenuImage)
-                place(self->secondMenuImage, self->firstMenuImage->y() - 2.7 - side - 2);
-        }, [self, place, side](bool) {
-            kit::animate(0.2, [self, place, side] {
-                if (self && self->secondMenuImage)
-                    place(self->thirdMenuImage, self->secondMenuImage->y() - 2.7 - side - 2);
-            }, [self](bool) {
-                if (self && self->navigation && self->navigation->editButton)
-                    self->navigation->editButton->raise();
-            });
-        });
-    });
 }
 
 void TaxiController::styleMenuDots(double side)

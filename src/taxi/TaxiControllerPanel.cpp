@@ -4,10 +4,11 @@
 
 #include "taxi/TaxiDetailView.h"
 
+#include "model/TaskDataModel.h"
 #include "detail/CustomSlider.h"
+#include "detail/DetailReplies.h"
 #include "location/AddressController.h"
 #include "location/LocationTracker.h"
-#include "model/FORMULA_FIELDS.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -42,22 +43,7 @@ QFont scaled(const QString &face, double size)
     return kit::Fonts::font(face, constants::scaledToScreenWidth(size));
 }
 
-bool isTerminal(std::optional<qint64> status)
-{
-    return status == 2 || status == 3 || status == 8 || status == 9;
-}
 
-// A total replaces the task's only when it says something: a number other than 0, a text other than "0".
-void takeTotal(const QJsonObject &data, const QString &key, std::optional<QString> &total)
-{
-    const QJsonValue value = data.value(key);
-    if (value.isDouble()) {
-        if (qint64(value.toDouble()) != 0)
-            total = json::numberText(value.toDouble());
-    } else if (value.isString() && value.toString() != QLatin1String("0")) {
-        total = value.toString();
-    }
-}
 } // namespace
 
 void TaxiController::buildRidePanel(QWidget *root)
@@ -155,7 +141,7 @@ void TaxiController::animateDetailView(QWidget *sheetView, double offset)
                     self->requestRoute();
                     const TaskPtr task = Singleton::shared().selectedTaskDetails;
                     const bool target = self->taxiModel && self->taxiModel->rideTargetCoordinate().latitude() != 0;
-                    if (task && !isTerminal(task->jobStatus) && target && self->directionButton)
+                    if (task && !TaskDataModel::isFinishedStatus(task->jobStatus) && target && self->directionButton)
                         kit::View::setAlpha(self->directionButton, 1);
                 }
             } else {
@@ -362,48 +348,34 @@ void TaxiController::gotoAddressController()
 void TaxiController::showCompletedTaskEarning(const QJsonObject &data)
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    const QList<FormulaFieldsPtr> earnings = FORMULA_FIELDS::listFromJson(data.value(QStringLiteral("formula_fields")));
-    const QList<FormulaFieldsPtr> pricing =
-        FORMULA_FIELDS::listFromJson(data.value(QStringLiteral("customer_formula_fields")));
-    if (task) {
-        takeTotal(data, QStringLiteral("total_fields"), task->driverJobTotal);
-        takeTotal(data, QStringLiteral("customer_total_fields"), task->customerJobTotal);
-    }
-    std::optional<qint64> rating;
-    const auto agent = Singleton::shared().fleetDetails.load();
-    if (agent && agent->rating_comments == 1) {
-        const QJsonValue value = data.value(QStringLiteral("is_rating_comment_enabled"));
-        if (value.isDouble())
-            rating = qint64(value.toDouble());
-        else if (value.isString() && !value.toString().isEmpty())
-            rating = json::parseWholeNumber(value.toString());
-    }
-    if (earnings.isEmpty() && rating != 1 && pricing.isEmpty())
+    const CompletionSummary summary = CompletionSummary::read(data, task.get());
+    if (!summary.opens())
         return;
     const kit::Storyboard home(QStringLiteral("Home"));
     kit::NavigationController *nav = navigationController() ? navigationController() : m_rideNavigation.data();
     // The summary belongs to the earnings feature; without it the ride simply ends.
     if (!nav || !home.hasScene(QStringLiteral("CompletedTaskEarningController")))
         return;
-    kit::ViewController *summary = home.instantiateViewController(QStringLiteral("CompletedTaskEarningController"));
-    if (!summary)
+    kit::ViewController *screen = home.instantiateViewController(QStringLiteral("CompletedTaskEarningController"));
+    if (!screen)
         return;
-    summary->setProperty("earningsFormulaFields", QVariant::fromValue(earnings));
-    summary->setProperty("pricingFormulaFields", QVariant::fromValue(pricing));
-    summary->setProperty("totalDuration", json::textOrNumberAsText(data, QStringLiteral("total_duration")).value_or(QString()));
-    summary->setProperty("totalDistance", json::textOrNumberAsText(data, QStringLiteral("total_distance")).value_or(QString()));
-    summary->setProperty("isRatingAvailable", rating == 1);
-    summary->setProperty("isPricingAvailable", !pricing.isEmpty());
-    summary->setProperty("isEarningsAvailable", !earnings.isEmpty());
-    summary->setProperty("jobId", QString::number(task ? task->jobId.value_or(0) : 0));
-    summary->setProperty("completedTask", false);
+    const JobReport &report = summary.report;
+    screen->setProperty("earningsFormulaFields", QVariant::fromValue(report.earnings));
+    screen->setProperty("pricingFormulaFields", QVariant::fromValue(report.pricing));
+    screen->setProperty("totalDuration", report.totalDuration);
+    screen->setProperty("totalDistance", report.totalDistance);
+    screen->setProperty("isRatingAvailable", summary.rating == 1);
+    screen->setProperty("isPricingAvailable", !report.pricing.isEmpty());
+    screen->setProperty("isEarningsAvailable", !report.earnings.isEmpty());
+    screen->setProperty("jobId", QString::number(task ? task->jobId.value_or(0) : 0));
+    screen->setProperty("completedTask", false);
     QPointer<kit::NavigationController> presenter(nav);
     const std::function<void(bool)> dismissed = [presenter](bool) {
         // The ride screen has usually left by now: the summary's end returns to the task list itself.
         kit::animate(0.1, [] {}, [presenter](bool) { leaveRideNavigation(presenter); });
     };
-    summary->setProperty("dismissCallback", QVariant::fromValue(dismissed));
-    nav->present(summary, true);
+    screen->setProperty("dismissCallback", QVariant::fromValue(dismissed));
+    nav->present(screen, true);
 }
 
 void TaxiController::onSummaryDismissed()

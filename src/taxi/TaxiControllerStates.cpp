@@ -5,6 +5,7 @@
 #include "taxi/Logging.h"
 #include "taxi/TaxiDetailView.h"
 
+#include "model/TaskDataModel.h"
 #include "detail/CustomSlider.h"
 #include "detail/InvoiceControllerDelegate.h"
 #include "detail/InvoiceModel.h"
@@ -56,10 +57,6 @@ kit::UserDefaults &defaults()
     return kit::UserDefaults::standard();
 }
 
-bool isTerminal(std::optional<qint64> status)
-{
-    return status == 2 || status == 3 || status == 8 || status == 9;
-}
 
 std::optional<qint64> valueOf(const AppOptionalFieldsPtr &option)
 {
@@ -71,11 +68,6 @@ QString messageOf(const QJsonObject &reply)
     return json::text(reply, replyKey::message).value_or(QString());
 }
 
-void showError(const QString &message)
-{
-    if (!message.isEmpty())
-        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-}
 
 // The ride's end as the home hears it; it needs nothing of the screen, which is gone by then.
 void rideEnded()
@@ -215,7 +207,7 @@ void TaxiController::updateRideState()
     default:
         break;
     }
-    if (isTerminal(status)) {
+    if (TaskDataModel::isFinishedStatus(status)) {
         if (slider)
             slider->hide();
         return;
@@ -236,7 +228,7 @@ void TaxiController::refreshRideViews()
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!slider)
         return;
-    slider->setVisible(!(task && isTerminal(task->jobStatus)));
+    slider->setVisible(!(task && TaskDataModel::isFinishedStatus(task->jobStatus)));
     double delay = 0;
     if (slider->statusText && !slider->statusText->isEmpty()) {
         slider->centerLabel->setText(*slider->statusText);
@@ -473,7 +465,7 @@ void TaxiController::continueAfterLocationFlush(const QJsonObject &reply, qint64
     // Refused, or answered without its data: the attempt ends and the button returns.
     end();
     if (replyStatus && *replyStatus != 200)
-        showError(messageOf(reply));
+        showReplyError(messageOf(reply));
     updateRideState();
 }
 
@@ -503,7 +495,7 @@ void TaxiController::onTaxiStatusResponse(bool success, const QJsonObject &reply
         return;
     }
     if (json::wholeNumber(reply, replyKey::status) == 501) {
-        showError(messageOf(reply));
+        showReplyError(messageOf(reply));
         Singleton::shared().selectedTaskDetails = nullptr;
         if (kit::NavigationController *nav = navigationController())
             nav->popViewController(true);
@@ -511,7 +503,7 @@ void TaxiController::onTaxiStatusResponse(bool success, const QJsonObject &reply
                                                       {{QStringLiteral("gradientShow"), true}}, this);
         return;
     }
-    showError(messageOf(reply));
+    showReplyError(messageOf(reply));
     updateRideState();
 }
 
@@ -537,7 +529,7 @@ void TaxiController::handleTaxiStatusReply(const QJsonObject &reply, qint64 stat
         break;
     }
     default:
-        showError(messageOf(reply));
+        showReplyError(messageOf(reply));
         break;
     }
     if (self)
@@ -594,7 +586,7 @@ void TaxiController::applyStatusResponse(qint64 status, bool skipInvoice, std::o
     default:
         break;
     }
-    if (!isTerminal(task->jobStatus))
+    if (!TaskDataModel::isFinishedStatus(task->jobStatus))
         return;
     resetRideTimer();
     const auto agent = session.fleetDetails.load();
@@ -662,7 +654,7 @@ void TaxiController::onInvoiceResult(const InvoiceResult &result)
         leaveTaxiMode();
         break;
     case InvoiceResult::failure:
-        showError(result.message());
+        showReplyError(result.message());
         break;
     }
 }
@@ -672,7 +664,7 @@ void TaxiController::onInvoiceResult(const InvoiceResult &result)
 void TaxiController::handleTaskUpdate()
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (task && task->jobId == NetworkingHelper::shared().notificationJobId && isTerminal(task->jobStatus)) {
+    if (task && task->jobId == NetworkingHelper::shared().notificationJobId && TaskDataModel::isFinishedStatus(task->jobStatus)) {
         resetRideTimer();
         leaveTaxiMode();
         return;

@@ -3,6 +3,7 @@
 #include "taxi/TaxiModel.h"
 #include "taxi/TaxiViewDelegate.h"
 
+#include "model/TaskDataModel.h"
 #include "detail/DetailHeaderView.h"
 #include "detail/JobDetailCell.h"
 #include "detail/JobListRow.h"
@@ -34,10 +35,6 @@ const QColor callButtonColor(15, 189, 52);
 const QColor directionButtonColor(70, 149, 246);
 const QColor destinationRed(Qt::red);
 
-bool isTerminal(std::optional<qint64> status)
-{
-    return status == 2 || status == 3 || status == 8 || status == 9;
-}
 
 QFont detailFont(const QString &face)
 {
@@ -233,7 +230,7 @@ QWidget *TaxiDetailView::userRow(kit::TableView &table, const kit::IndexPath &pa
     roundButton(cell->videoCallButton, callButtonColor);
     cell->videoCallButton->setNormalImage(QStringLiteral("iconvideo"));
     connect(cell->videoCallButton, &QAbstractButton::clicked, this, &TaxiDetailView::showVideoController);
-    if (isTerminal(task.jobStatus)) {
+    if (TaskDataModel::isFinishedStatus(task.jobStatus)) {
         cell->actionButton->hide();
         cell->messageButton->hide();
         cell->videoCallButton->hide();
@@ -290,7 +287,7 @@ QWidget *TaxiDetailView::locationRow(kit::TableView &table, const kit::IndexPath
     cell->topPattern->hide();
     cell->bottomPattern->hide();
     cell->icon->show();
-    if (isTerminal(task.jobStatus))
+    if (TaskDataModel::isFinishedStatus(task.jobStatus))
         cell->videoCallButton->hide();
     return cell;
 }
