@@ -93,6 +93,12 @@ TaxiController::~TaxiController()
     kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
 }
 
+std::optional<qint64> TaxiController::selectedJobId()
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    return task ? task->jobId : std::nullopt;
+}
+
 void TaxiController::showReplyError(const QString &message)
 {
     if (!message.isEmpty())

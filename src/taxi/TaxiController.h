@@ -8,6 +8,7 @@
 #include "detail/StatusViewClear.h"
 #include "detail/TaskOTPControllerDelegate.h"
 #include "location/AddressDelegate.h"
+#include "model/FORMULA_FIELDS.h"
 #include "net/NoInternetConnectionView.h"
 #include "state/TaxiRideScreen.h"
 #include "widgets/navigationBar.h"
@@ -186,7 +187,11 @@ public:
     void moveCamera(double latitude, double longitude);
     void currentLocationAction(QObject *sender);
     void gotoAddressController() override;
-    void showCompletedTaskEarning(const QJsonObject &data);
+    // Reads the completion of an accepted "successful" and opens its summary when it has one.
+    void showCompletionSummary(const QJsonObject &data);
+    void showCompletedTaskEarning(const QList<FormulaFieldsPtr> &earnings, const QList<FormulaFieldsPtr> &pricing,
+                                  const QString &totalDistance, const QString &totalDuration, bool completed,
+                                  std::optional<qint64> rating);
     void onSummaryDismissed();
 
     // ---- Actions ----
@@ -229,8 +234,11 @@ public:
     void editAction();
     void handleEditMenuAction(EditType choice);
     void exportTaskPDF();
+    // The job asked for names the file; without one, the selected task's.
     void handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId);
+    void handleExportPDFReply(bool success, const QJsonObject &reply) { handleExportPDFReply(success, reply, selectedJobId()); }
     void downloadExportedPDF(const QString &link, std::optional<qint64> jobId);
+    void downloadExportedPDF(const QString &link) { downloadExportedPDF(link, selectedJobId()); }
     void saveAndPreviewExportedPDF(bool success, const QString &downloaded, std::optional<qint64> jobId);
     void editTaskDetails();
     void onAddDeliveryPointClosed(const QString &result);
@@ -250,6 +258,11 @@ public:
     void onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status);
     void clearStatusView() override;
     void didSelectJobStatus(qint64 status, const QString &placeholder) override;
+    // The pop-up's outcomes under the names the ride screen gives them.
+    void removeStatusView() { clearStatusView(); }
+    void didSelectStatus(qint64 status, const QString &placeholder) { didSelectJobStatus(status, placeholder); }
+    void changeStatusWithReason(qint64 status, const QString &reason) { sendFleetStatusChange(status, reason); }
+    void didSelectSliderReason(qint64 previousStatus, const QString &reason) { submitSliderReason(previousStatus, reason); }
     void didSubmitReason(qint64 status, const QString &reason) override { sendFleetStatusChange(status, reason); }
     void didSubmitSliderReason(qint64 previousStatus, const QString &reason) override
     {
@@ -272,6 +285,7 @@ private:
     void giveUpChange();
     // The error banner with a reply's message; nothing without one.
     static void showReplyError(const QString &message);
+    static std::optional<qint64> selectedJobId();
     double screenWidth() const;
     double screenHeight() const;
     bool m_changing = false;

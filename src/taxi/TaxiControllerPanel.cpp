@@ -345,12 +345,22 @@ void TaxiController::gotoAddressController()
     present(picker, true);
 }
 
-void TaxiController::showCompletedTaskEarning(const QJsonObject &data)
+void TaxiController::showCompletionSummary(const QJsonObject &data)
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     const CompletionSummary summary = CompletionSummary::read(data, task.get());
     if (!summary.opens())
         return;
+    const JobReport &report = summary.report;
+    showCompletedTaskEarning(report.earnings, report.pricing, report.totalDistance, report.totalDuration, false,
+                             summary.rating);
+}
+
+void TaxiController::showCompletedTaskEarning(const QList<FormulaFieldsPtr> &earnings,
+                                              const QList<FormulaFieldsPtr> &pricing, const QString &totalDistance,
+                                              const QString &totalDuration, bool completed,
+                                              std::optional<qint64> rating)
+{
     const kit::Storyboard home(QStringLiteral("Home"));
     kit::NavigationController *nav = navigationController() ? navigationController() : m_rideNavigation.data();
     // The summary belongs to the earnings feature; without it the ride simply ends.
@@ -359,16 +369,16 @@ void TaxiController::showCompletedTaskEarning(const QJsonObject &data)
     kit::ViewController *screen = home.instantiateViewController(QStringLiteral("CompletedTaskEarningController"));
     if (!screen)
         return;
-    const JobReport &report = summary.report;
-    screen->setProperty("earningsFormulaFields", QVariant::fromValue(report.earnings));
-    screen->setProperty("pricingFormulaFields", QVariant::fromValue(report.pricing));
-    screen->setProperty("totalDuration", report.totalDuration);
-    screen->setProperty("totalDistance", report.totalDistance);
-    screen->setProperty("isRatingAvailable", summary.rating == 1);
-    screen->setProperty("isPricingAvailable", !report.pricing.isEmpty());
-    screen->setProperty("isEarningsAvailable", !report.earnings.isEmpty());
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    screen->setProperty("earningsFormulaFields", QVariant::fromValue(earnings));
+    screen->setProperty("pricingFormulaFields", QVariant::fromValue(pricing));
+    screen->setProperty("totalDuration", totalDuration);
+    screen->setProperty("totalDistance", totalDistance);
+    screen->setProperty("isRatingAvailable", rating == 1);
+    screen->setProperty("isPricingAvailable", !pricing.isEmpty());
+    screen->setProperty("isEarningsAvailable", !earnings.isEmpty());
     screen->setProperty("jobId", QString::number(task ? task->jobId.value_or(0) : 0));
-    screen->setProperty("completedTask", false);
+    screen->setProperty("completedTask", completed);
     QPointer<kit::NavigationController> presenter(nav);
     const std::function<void(bool)> dismissed = [presenter](bool) {
         // The ride screen has usually left by now: the summary's end returns to the task list itself.

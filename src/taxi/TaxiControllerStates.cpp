@@ -525,7 +525,7 @@ void TaxiController::handleTaxiStatusReply(const QJsonObject &reply, qint64 stat
         const TaskPtr task = Singleton::shared().selectedTaskDetails;
         applyStatusResponse(status, false, task ? valueOf(task->acceptOptionalField) : std::nullopt);
         if (status == 2 && self)
-            showCompletedTaskEarning(*data);
+            showCompletionSummary(*data);
         break;
     }
     default:

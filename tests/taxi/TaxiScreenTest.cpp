@@ -46,6 +46,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -704,6 +705,36 @@ TEST_F(TaxiScreen, FixesAndDestinationsSouthOfTheEquatorCount)
     EXPECT_TRUE(kit::Application::openedURLs().last().toString().contains("daddr=-37.8304,144.9796"));
     EXPECT_TRUE(kit::Application::openedURLs().last().toString().contains("mode=driving"));
     defaults().setInteger(keys::navigationMap, 0);
+}
+
+TEST_F(TaxiScreen, TheSummaryOpensOnlyWithEarningsPricingOrARating)
+{
+    agent->rating_comments = 1;
+    struct Case {
+        QJsonObject data;
+        bool opens;
+    };
+    const QList<Case> cases{
+        {{{"job_id", kRide}, {"total_fields", "0"}}, false},
+        {{{"job_id", kRide}, {"is_rating_comment_enabled", "1"}}, true},
+        {{{"job_id", kRide}, {"customer_formula_fields", QJsonArray{QJsonObject{{"key", "Fare"}, {"value", "12"}}}}}, true},
+    };
+    for (const Case &c : cases) {
+        const TaskPtr task = select(1);
+        task->driverJobTotal = QStringLiteral("7.50");
+        ride = qobject_cast<TaxiController *>(push(QStringLiteral("TaxiController")));
+        sim.setReply(QStringLiteral("change_job_status"),
+                     sim::SimReply::json({{"status", 200}, {"message", "Status updated"}, {"data", c.data}}));
+        slide();
+        EXPECT_EQ(nav->presentedViewController() != nullptr, c.opens) << QJsonDocument(c.data).toJson().constData();
+        EXPECT_EQ(task->driverJobTotal, QStringLiteral("7.50")) << "a total of \"0\" leaves the task's";
+        if (nav->presentedViewController())
+            nav->dismiss(false);
+        advance(0.4);
+        settle();
+    }
+    sim.clearReply(QStringLiteral("change_job_status"));
+    agent->rating_comments = 0;
 }
 
 } // namespace drovel::test
