@@ -78,7 +78,8 @@ void TaxiController::showMenuDots()
     if (!navigation || !navigation->editButton)
         return;
     const double side = screenWidth() * 0.010666666666666666;
-    const double x = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 30 : view()->width() - 30;
+    // Before its first layout only the screen knows its width.
+    const double x = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 30 : screenWidth() - 30;
     drovel::showMenuDots(*navigation, {&firstMenuImage, &secondMenuImage, &thirdMenuImage}, x, side);
     styleMenuDots(side);
 }
