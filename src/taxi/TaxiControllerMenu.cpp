@@ -302,7 +302,9 @@ void TaxiController::updateDestination(const QGeoCoordinate &location, const QSt
         taxiModel->destinationAddress = address;
         taxiModel->destinationLatitude = location.latitude();
         taxiModel->destinationLongitude = location.longitude();
-        taxiModel->writeDestinationFields(kit::Location{location}, address);
+        kit::Location picked;
+        picked.coordinate = location;
+        taxiModel->writeDestinationFields(picked, address);
     }
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (task && task->jobId)

@@ -256,10 +256,10 @@ void TaxiModel::changeJobStatus(const QString &accessToken, qint64 jobId, qint64
         return;
     }
     sendJSONRequest(api::changeJobStatus, parameters, http::post, [completion](bool answered, const QJsonObject &reply) {
-        const auto [success, normalised] = handleChangeJobStatusReply(answered, reply);
-        answerOnMain({}, [completion, success, normalised] {
+        const std::pair<bool, QJsonObject> heard = handleChangeJobStatusReply(answered, reply);
+        answerOnMain({}, [completion, heard] {
             if (completion)
-                completion(success, normalised);
+                completion(heard.first, heard.second);
         });
     });
 }
