@@ -147,7 +147,8 @@ void SignupTemplateController::storePickedDocument(const QUrl &url, int fieldInd
     }
     // The picked name is the agent's: it never leaves the agent's folder.
     const QString path = freeCopyPath([fieldIndex, fileName](int n) {
-        return (QString::number(fieldIndex) + QString::number(n) + QLatin1Char('-') + fileName).remove(QLatin1Char(' '));
+        QString name = QString::number(fieldIndex) + QString::number(n) + QLatin1Char('-') + fileName;
+        return name.remove(QLatin1Char(' '));
     }, count);
     QSaveFile copy(path);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.commit())
