@@ -144,7 +144,8 @@ TEST(ConsentAddress, TheCompanyNameArrivesWhole)
                                    QString("#1 Couriers?"), QString::fromUtf8("Züri Kurier"), QString("%2B")}) {
         const std::optional<QUrl> address = CheckrTNCVC::documentAddress("https://docs.example.com/fcra?lang=en", company);
         ASSERT_TRUE(address);
-        const QMap<QString, QString> values = formValues(QString::fromLatin1(address->toEncoded().split('?').value(1)));
+        const QByteArray encoded = address->toEncoded(QUrl::RemoveFragment);
+        const QMap<QString, QString> values = formValues(QString::fromLatin1(encoded.mid(encoded.indexOf('?') + 1)));
         EXPECT_EQ(values.value("company_name"), company) << address->toEncoded().toStdString();
         EXPECT_EQ(values.value("lang"), "en");
         EXPECT_EQ(values.size(), 2) << address->toEncoded().toStdString();
