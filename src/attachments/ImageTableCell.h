@@ -69,9 +69,6 @@ public:
                       const QString &extension);
     static QUrl getDocumentsDirectory();
 
-    // Whether the remove button of an item of this field may show at the task's status.
-    static bool isRemovable(const TasksAssignedToDate &task, bool beforeStart);
-
     int numberOfItems(kit::CollectionView &collection, int section) override;
     QWidget *cellForItem(kit::CollectionView &collection, const kit::IndexPath &path) override;
     QSize sizeForItem(kit::CollectionView &collection, const kit::IndexPath &path) override;

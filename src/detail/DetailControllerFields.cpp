@@ -14,6 +14,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskTableScreen.h"
+#include "util/CustomFieldTypes.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -37,7 +38,6 @@ namespace {
 const QString conditionalCheckbox = QStringLiteral("Conditional-Checkbox");
 const QString conditionalDropdown = QStringLiteral("Conditional-Dropdown");
 const QString dropdownKind = QStringLiteral("Dropdown");
-const QStringList dateOnlyTypes{QStringLiteral("Date"), QStringLiteral("Date-Past"), QStringLiteral("Date-Future")};
 
 bool hasOnePart(const CustomFields &field) { return field.data.split(QLatin1Char(',')).size() == 1; }
 
@@ -74,7 +74,7 @@ const QList<CustomFieldsPtr> *groupAt(const CustomFields &field, qint64 position
 // The date as the cell shows it: the agent's date format, with the agent's clock for a date-time.
 QString shownDate(const QString &dateText, const QString &dataType)
 {
-    if (dateOnlyTypes.contains(dataType))
+    if (fieldType::dateOnlyTypes().contains(dataType))
         return changeDateFormat(dateText, QStringLiteral("yyyy-MM-dd"), displayDateFormat());
     const auto agent = Singleton::shared().fleetDetails.load();
     const QString clock = agent ? agent->timeFormat : FleetInfoDetails(QJsonObject{}).timeFormat;
@@ -271,7 +271,7 @@ void DetailController::showCustomDatePicker(CustomFields &field, int fieldIndex)
     wheels.setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
     const QString &type = field.dataType;
     const QDateTime now = kit::Clock::now();
-    if (dateOnlyTypes.contains(type))
+    if (fieldType::dateOnlyTypes().contains(type))
         wheels.setDatePickerMode(kit::DatePicker::Mode::date);
     if (type == QLatin1String("Date-Past") || type == QLatin1String("Datetime-Past"))
         wheels.setMaximumDate(now);

@@ -12,6 +12,7 @@
 #include "location/LocationTracker.h"
 #include "model/TaskHistory.h"
 #include "model/ChecklistData.h"
+#include "model/ChecklistJson.h"
 #include "model/CustomFields.h"
 #include "model/TaskDataModel.h"
 #include "net/IJReachability.h"
@@ -373,13 +374,7 @@ void JobDetailView::sendChecklistUpdate(int fieldIndex, int row)
     if (!task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
         return;
     CustomFields &field = *task->customFieldArray->at(fieldIndex);
-    QJsonArray list;
-    for (const ChecklistDataPtr &item : field.checklistArray) {
-        QJsonObject entry{{"check", item->check.value_or(false)}, {"id", item->check_id.value_or(0)}};
-        entry.insert(QStringLiteral("value"), item->value ? QJsonValue(*item->value) : QJsonValue(0));
-        list.append(entry);
-    }
-    const QString text = jsonStringFromArray(list);
+    const QString text = checklistJsonText(field.checklistArray);
     field.fleetData = text;
     field.data = text;
     if (delegate)
