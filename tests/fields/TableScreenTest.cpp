@@ -146,6 +146,7 @@ TEST_F(TableScreen, BackRebuildsEveryLineUnderItsColumn)
         const auto typeInto = [&](int position, const QString &text) {
             FieldTextView *view = line(0, position)->subTitleTextView;
             ASSERT_TRUE(view->becomeFirstResponder());
+            view->setPlainText(QString());
             view->typeText(text);
             view->resignFirstResponder();
         };
@@ -169,7 +170,8 @@ TEST_F(TableScreen, BackRebuildsEveryLineUnderItsColumn)
         QJsonArray vals;
         for (const QJsonValue &cell : body.at(0).toArray())
             vals.append(cell.toObject().value("val"));
-        EXPECT_EQ(vals, c.sentVals);
+        EXPECT_EQ(QJsonDocument(vals).toJson(QJsonDocument::Compact).toStdString(),
+                  QJsonDocument(c.sentVals).toJson(QJsonDocument::Compact).toStdString());
         root->dismiss(false);
         settle();
         sim.clearRequests();
