@@ -309,27 +309,33 @@ void DetailController::deleteImage(int itemIndex)
         return;
     }
     auto &store = DatabaseManager::shared();
-    const QString id = QString::number(entry->IDs.value_or(0));
-    const QString marker = deletionMarker(id);
+    const qint64 job = task->jobId.value_or(0);
     const auto dropEntry = [&] {
         task->addedImagesArray->removeAt(itemIndex);
         if (task->addedCaptionArray && itemIndex < task->addedCaptionArray->size())
             task->addedCaptionArray->removeAt(itemIndex);
         reloadImageSection();
     };
-    if (store.updatePendingImage(id, QString(), id, marker)) {
+    if (entry->IDs.value_or(0) == 0) {
+        // Never sent: its own upload goes, and there is nothing for the platform to remove.
+        if (entry->taskDescription)
+            store.deletePendingImage(job, *entry->taskDescription);
         dropEntry();
-        store.updateTask(task->jobId.value_or(0), *task, 1);
+        store.updateTask(job, *task, 1);
         return;
     }
-    if (!store.savePendingImage(task->jobId.value_or(0), id, QString(), id, 3, marker))
+    const QString id = QString::number(*entry->IDs);
+    const QString marker = deletionMarker(id);
+    if (store.updatePendingImage(job, id, QString(), id, marker)) {
+        dropEntry();
+        store.updateTask(job, *task, 1);
         return;
-    // An image never sent goes with its upload, so it never reaches the platform.
-    if (entry->IDs.value_or(0) == 0 && entry->taskDescription)
-        store.deletePendingImage(*entry->taskDescription);
+    }
+    if (!store.savePendingImage(job, id, QString(), id, 3, marker))
+        return;
     storeTaskOffline(0);
     dropEntry();
-    store.updateTask(task->jobId.value_or(0), *task, 1);
+    store.updateTask(job, *task, 1);
 }
 
 } // namespace drovel

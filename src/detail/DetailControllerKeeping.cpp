@@ -679,7 +679,8 @@ void DetailController::deleteCustomFieldAttachmentOffline(int itemIndex, int fie
     if (!field || !task || !task->jobId || !model)
         return;
     const QString newImage = caption.isEmpty() ? path : caption;
-    const bool rewritten = DatabaseManager::shared().updatePendingImage(path, status, newImage, rowType == 4 ? QString() : json);
+    const bool rewritten = DatabaseManager::shared().updatePendingImage(*task->jobId, path, status, newImage,
+                                                                         rowType == 4 ? QString() : json);
     if (!rewritten) {
         // Sent before: the removal itself waits for the sync.
         if (rowType == 5)
