@@ -2,6 +2,7 @@
 #include "attachments/RecordingCollectionCell.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/Constants.h"
+#include "util/WeakDelegate.h"
 
 #include "kit/ui/CollectionView.h"
 
@@ -37,7 +38,7 @@ public:
     int topOfCollectionView = 0;
     QLineEdit *expiryDate = nullptr;
     std::optional<ImageType> imageType;
-    ImageTableDelegate *delegate = nullptr;
+    WeakDelegate<ImageTableDelegate> delegate;
     bool isFromSignUp = false;
     bool isFromProfileVC = false;
     bool isFromEditTask = false;

@@ -97,14 +97,13 @@ void DetailController::updateCustomField(const QString &label, qint64 jobId, con
         return;
     }
     QPointer<DetailModel> target = model;
-    const DetailModel::UpdateContext context{fieldIndex, kind, rowIndex.value_or(-1), label, value};
+    const DetailModel::UpdateContext context{fieldIndex, kind, rowIndex.value_or(-1), label, value,
+                                             Singleton::shared().selectedTaskDetails};
     NetworkingHelper::shared().updateCustomField(
         label, jobId, value, QString(), QString(), 0, conditional,
         [target, context](bool success, const QJsonObject &reply) {
-            if (target)
-                target->onCustomFieldsUpdated(success, reply, context);
-        },
-        model);
+            DetailModel::answerCustomFieldUpdate(target, success, reply, context);
+        });
 }
 
 // ---- Checkboxes ----
@@ -342,23 +341,27 @@ void DetailController::presentTaskTableController(int fieldIndex)
 
 // ---- Voice notes ----
 
-void DetailController::audioFieldDeleted(const QJsonObject &reply, int fieldIndex)
+void DetailController::settleAudioFieldDeleted(const QJsonObject &reply, const FieldTarget &target)
 {
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (task)
-        task->isAudioDownloading = false;
+    if (target.task)
+        target.task->isAudioDownloading = false;
     ActivityIndicator::hide();
+    if (json::wholeNumber(reply, replyKey::status) != 200 || !target.field)
+        return;
+    target.field->data.clear();
+    target.field->fleetData.clear();
+    target.field->addedAudioArray.clear();
+    target.field->addedLocalAudioArray.clear();
+}
+
+void DetailController::audioFieldDeleted(const QJsonObject &reply, const FieldTarget &target)
+{
+    settleAudioFieldDeleted(reply, target);
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
     const QString message = json::text(reply, replyKey::message).value_or(QString());
     if (status == 200) {
-        const CustomFieldsPtr field = customField(fieldIndex);
-        if (!field)
-            return;
-        field->data.clear();
-        field->fleetData.clear();
-        field->addedAudioArray.clear();
-        field->addedLocalAudioArray.clear();
-        reloadDetailTable();
+        if (target.field && shows(target))
+            reloadDetailTable();
     } else if (status == 101) {
         showSessionExpiredAlert(message.isEmpty() ? invalidAccessTokenText() : message);
     } else {

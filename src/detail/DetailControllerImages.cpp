@@ -133,7 +133,7 @@ void DetailController::saveImageWithCaption(const QString &caption, const QImage
         item.image = image;
         item.imagePath = name;
         item.extraText = caption;
-        offlineModel->syncUnsyncedTasksAfterImageUpload(detailHandlers(item), this);
+        offlineModel->syncUnsyncedTasksAfterImageUpload(detailHandlers(item));
         return;
     }
     if (!Singleton::shared().isAppCachingEnabled(task->userId))
@@ -297,15 +297,10 @@ void DetailController::deleteImage(int itemIndex)
         if (!entry->IDs || !entry->taskDescription)
             return;
         task->imageDeletingStatus = true;
-        QPointer<DetailModel> target = model;
-        NetworkingHelper::shared().deleteTaskDetail(QStringLiteral("image_deleted"), *entry->IDs,
-                                                    task->jobId.value_or(0), *entry->taskDescription,
-                                                    [target, task](bool success, const QJsonObject &reply) {
-                                                        task->imageDeletingStatus = false;
-                                                        if (target)
-                                                            target->onImageDeleted(success, reply);
-                                                    },
-                                                    this);
+        // The answer is the task's: it settles whether or not the screen is still there.
+        NetworkingHelper::shared().deleteTaskDetail(
+            QStringLiteral("image_deleted"), *entry->IDs, task->jobId.value_or(0), *entry->taskDescription,
+            [task](bool success, const QJsonObject &reply) { DetailModel::onImageDeleted(task, success, reply); });
         return;
     }
     auto &store = DatabaseManager::shared();
