@@ -148,10 +148,11 @@ void FleetStatusChange::send()
                 return;
             }
             const auto status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;
-            if (status != 200) {
+            if (!status) {
                 writeSessionDuty(previous);
-                if (status != 101)
-                    trackDuty(previous == 1);
+                trackDuty(previous == 1);
+            } else if (status == 101) {
+                writeSessionDuty(previous);
             }
         });
 }
@@ -159,9 +160,8 @@ void FleetStatusChange::send()
 void FleetStatusChange::onReply(bool success, const QJsonObject &reply, int previous)
 {
     const auto status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;
-    if (status != 200 && status != 101) {
-        // Failed, refused (any status but 200 and 101, 210 included) or offline: back to the
-        // confirmed duty.
+    if (!status) {
+        // Failed, refused or offline: back to the confirmed duty.
         fleetStatus = previous;
         writeSessionDuty(previous);
         applyDutyStatus();
@@ -177,6 +177,10 @@ void FleetStatusChange::onReply(bool success, const QJsonObject &reply, int prev
         QPointer<kit::ViewController> root = rootOfWindowShowing(m_steps.popUpAnchor());
         m_steps.dutyChangeConfirmed();
         showPopUpMessage(reply, root);
+        return;
+    }
+    if (status != 101) {
+        // The other status a request lets through as a success (210) keeps the new duty, silently.
         return;
     }
     // The session alert logs the agent out; until then the switch shows the confirmed duty.

@@ -17,10 +17,9 @@ namespace drovel {
 // session's duty, "change_fleet_status" and its reply. The home screen's off-duty strip and the
 // side menu's switch each own one and plug in their own view steps. Main thread only.
 //
-// Only status 200 confirms a change. The session's duty is put back whenever the platform did not
-// confirm it (a failed or refused request, any other status, a lost network), even when the control
-// has gone by the time the reply comes: duty stays what the platform last confirmed. Only the view
-// steps are skipped for a gone control.
+// A failed or refused request, a lost network or a 101 puts the session's duty back, even when the
+// control has gone by the time the reply comes; 200 confirms the change and a 210 keeps it without a
+// word. Only the view steps are skipped for a gone control.
 class FleetStatusChange {
 public:
     // What a control shows of a change.

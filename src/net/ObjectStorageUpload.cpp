@@ -114,8 +114,12 @@ void sendThroughSession(const QNetworkRequest &signedRequest, const QByteArray &
     request.deadlineInterval = 600; // a file on a slow network
     if (signedRequest.transferTimeout() > 0)
         request.timeoutInterval = signedRequest.transferTimeout() / 1000.0;
-    NSURLSession::shared().dataTask(request, [answered](const DataTaskResult &result) {
-        answered(result.response ? result.response->statusCode : 0, result.error.value_or(QString()));
+    // The key is the object's last path segment; an error text names only the folder.
+    const QString object = loggableAddress(request.url);
+    const QString folder = loggableAddress(request.url.adjusted(QUrl::RemoveFilename));
+    NSURLSession::shared().dataTask(request, [answered, object, folder](const DataTaskResult &result) {
+        answered(result.response ? result.response->statusCode : 0,
+                 result.error.value_or(QString()).replace(object, folder));
     });
 }
 

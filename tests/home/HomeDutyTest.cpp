@@ -253,6 +253,23 @@ TEST_F(HomeDuty, UnconfirmedChangesRevertToOffDuty)
     }
 }
 
+// A 210 is let through as a success: the agent stays on duty and tracked, the strip stays and
+// nothing is shown.
+TEST_F(HomeDuty, A210KeepsTheNewDutyWithoutAWord)
+{
+    sim.setReply("change_fleet_status", sim::SimReply::json({{"status", 210}, {"message", "Pending review"}}));
+    tap();
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(sessionDuty(), 1);
+    EXPECT_EQ(storedDuty(), 1);
+    EXPECT_EQ(strip->fleetStatus(), 1);
+    EXPECT_TRUE(strip->switchButton->isChecked());
+    EXPECT_TRUE(tracking());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(delegate.alerts.isEmpty());
+    EXPECT_EQ(delegate.hides, 0);
+}
+
 TEST_F(HomeDuty, WithoutPositionOrTokenTheSwitchComesBackWithAMessage)
 {
     struct Case {

@@ -215,7 +215,16 @@ TEST_F(StorageUpload, KeysCannotBeGuessedAndNeverReachTheConsole)
                 addresses << stored.address;
             }
         }
+        // A transfer that breaks off reports its folder, not the object.
+        sim.setFailure(QStringLiteral("*"), Failure::dropConnection);
+        agent->aws->s3_base_url.clear();
+        EXPECT_FALSE(upload({{}, QByteArray("%PDF"), {}, "pdf", "licence.pdf"}).success);
+        sim.setFailure(QStringLiteral("*"), std::nullopt);
         QLoggingCategory::setFilterRules(QString());
+        const QStringList failures = console.lines().filter("Upload failed");
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_FALSE(failures.first().contains("licence")) << failures.first().toStdString();
+        EXPECT_TRUE(failures.first().contains(sim.baseUrl() + "s3/drovel/")) << failures.first().toStdString();
         const QStringList lines = console.lines().filter("Uploaded to:");
         ASSERT_EQ(lines.size(), 4);
         for (const QString &line : lines) {

@@ -130,9 +130,6 @@ TEST_F(MenuListDuty, UnconfirmedChangesRevert)
     const QList<Case> cases{
         {"refused with 400", [](sim::PlatformSim &s) { sim::SimDuty::of(s).setStatusReply(400, "Complete your documents"); },
          "Complete your documents", {}},
-        {"210 is not a confirmation",
-         [](sim::PlatformSim &s) { s.setReply("change_fleet_status", sim::SimReply::json({{"status", 210}, {"message", "Pending review"}})); },
-         "Pending review", {}},
         {"status as text",
          [](sim::PlatformSim &s) { s.setReply("change_fleet_status", sim::SimReply::json({{"status", "fine"}})); },
          "Unable to process the request. Please try again", {}},
@@ -173,6 +170,25 @@ TEST_F(MenuListDuty, UnconfirmedChangesRevert)
             }
             EXPECT_NE(sim::SimDuty::of(sim).duty(sim::PlatformSim::defaultAccessToken), 1 - from);
         }
+    }
+}
+
+// A 210 is let through as a success: the new duty stays, the switch is usable and nothing is shown.
+TEST_F(MenuListDuty, A210KeepsTheNewDutyWithoutAWord)
+{
+    for (qint64 from : {0, 1}) {
+        SCOPED_TRACE(from ? "going off duty" : "going on duty");
+        resetDuty(from);
+        sim.setReply("change_fleet_status", sim::SimReply::json({{"status", 210}, {"message", "Pending review"}}));
+        tap();
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(sessionDuty(), 1 - from);
+        EXPECT_EQ(storedDuty(), 1 - from);
+        EXPECT_EQ(menu->fleetStatus(), 1 - from);
+        EXPECT_EQ(dutySwitch()->isChecked(), from == 0);
+        EXPECT_EQ(tracking(), from == 0);
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(alert(), nullptr);
     }
 }
 
