@@ -292,13 +292,9 @@ void EarningController::askFor(const QString &startDate)
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("fetch_fleet_weekly_job_report"), parameters, QStringLiteral("POST"),
         [self, request](bool success, const QJsonObject &reply) {
-            if (!self)
+            // Asked for a week or day no longer shown: the newer request is still waiting.
+            if (!self || request != self->m_request)
                 return;
-            if (request != self->m_request) {
-                // Asked for a week or day no longer shown.
-                self->replyEnded();
-                return;
-            }
             self->handleWeeklyJobReportReply(success, reply);
         },
         this);

@@ -9,6 +9,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "widgets/AttributedText.h"
+#include "widgets/LoadingTaskView.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Device.h"
@@ -293,6 +294,31 @@ TEST_F(WeeklyEarnings, FailuresEndTheSpinnerAndGiveTheBarsBack)
     EXPECT_EQ(messages.size(), before);
     EXPECT_EQ(screen->weekStartDateStr, "2026-12-14");
     EXPECT_FALSE(screen->weekReport.isEmpty());
+}
+
+// A reply dropped for coming too late leaves the newer request waiting: its loading view stays and
+// the bars stay off until its own answer.
+TEST_F(WeeklyEarnings, ALateReplyLeavesTheNewerRequestWaiting)
+{
+    sim.setReply(path, week({{"week_total", 50}, {"offset", -1}, {"week_report", QJsonArray{day("14", 50)}},
+                             {"week_tasks", QJsonArray{QJsonArray{job(1)}}}}));
+    ASSERT_TRUE(open());
+    sim.setFailure(path, sim::Failure::timeout);
+    screen->selectGraphDay(3);
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    advance(10);
+    screen->selectGraphDay(3); // the week again
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 2; }));
+    const int shown = int(messages.size());
+    advance(11); // the day's request times out
+    pause();
+    EXPECT_FALSE(screen->headerView->barGraphCollectionView->isEnabled());
+    EXPECT_TRUE(qobject_cast<LoadingTaskView *>(screen->earningTable->backgroundView()));
+    EXPECT_EQ(messages.size(), shown);
+    advance(10); // and then the week's
+    EXPECT_TRUE(settle([&] { return screen->headerView->barGraphCollectionView->isEnabled(); }));
+    EXPECT_EQ(messages.size(), shown + 1);
+    EXPECT_FALSE(qobject_cast<LoadingTaskView *>(screen->earningTable->backgroundView()));
 }
 
 // Each reply the request layer lets through ends in its own branch: 210 and a reply without data
