@@ -81,6 +81,61 @@ void showReplyMessage(const QJsonObject &reply)
         Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
 }
 
+// What a day request asked for: the day's record, "is_day_blocked", and each changed slot with the
+// status it was sent as.
+struct SentDay {
+    std::shared_ptr<AvailabilityDay> day;
+    int blocked = 2;
+    QList<QPair<int, int>> slots;
+};
+
+// An answer that comes after the editor has closed: what it means for the week data, the agent's
+// rights and the session still happens; the editor's own view is gone.
+void handleAnswerAfterClose(const SentDay &sent, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    if (NetworkingHelper::failedBeforePlatform(reply)) {
+        showReplyMessage(reply);
+        return;
+    }
+    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    if (status == 101) {
+        kit::Window *window = kit::Window::keyWindow();
+        if (kit::ViewController *top = window ? window->topViewController() : nullptr)
+            presentSessionEndedAlert(top, json::text(reply, replyKey::message).value_or(QString()));
+        return;
+    }
+    if (status == 210) {
+        // The rights its alert would have applied; the week screen's own reload tells the agent.
+        const std::optional<QJsonObject> rights = json::object(reply, replyKey::data);
+        if (!rights || !json::text(reply, replyKey::message))
+            return;
+        if (json::wholeNumber(*rights, QStringLiteral("fleet_calendar__view_status")) == 0)
+            Singleton::shared().availabilityViewStatus = 0;
+        else if (json::wholeNumber(*rights, QStringLiteral("fleet_calendar__edit_status")) == 0)
+            Singleton::shared().availabilityEditStatus = 0;
+        return;
+    }
+    if (status != 200 || !sent.day)
+        return;
+    AvailabilityDay &day = *sent.day;
+    if (sent.blocked == 2) {
+        for (const auto &[index, wire] : sent.slots)
+            if (const AvailabilitySlotPtr slot = day.slots.value(index)) {
+                slot->availabilityStatus = wire;
+                slot->lastAvailabilityStatus = wire;
+            }
+        return;
+    }
+    day.isDayBlocked = sent.blocked;
+    day.lastStatusOfDayBlocked = sent.blocked;
+    for (const AvailabilitySlotPtr &slot : day.slots)
+        if (slot && slot->availabilityStatus != 2) {
+            slot->availabilityStatus = sent.blocked;
+            slot->lastAvailabilityStatus = sent.blocked;
+        }
+}
+
 } // namespace
 
 EditScheduleController::EditScheduleController(QObject *parent) : kit::ViewController(parent) {}
@@ -755,15 +810,25 @@ void EditScheduleController::sendDayRequest(int blocked, const QJsonArray &copyD
         {QStringLiteral("copy_to_date_json"), jsonStringFromArray(copyDates)},
         {QStringLiteral("every_week_status"), everyWeek},
     };
-    // The reply is handled even after the editor has closed: the week data it changes outlives it.
+    SentDay sent{day, blocked, {}};
+    if (day)
+        for (const int index : std::as_const(updatedAvailabilityStatusIndex))
+            if (const AvailabilitySlotPtr slot = day->slots.value(index))
+                sent.slots.append({index, AvailabilityModel::wireStatus(slot->availabilityStatus.value_or(0))});
+    // No context object: the answer is handled even after the editor has closed, since the week
+    // data, the rights and the session it changes outlive the editor. Whether it is still there is
+    // asked on the main queue, where the answer is handled.
     QPointer<EditScheduleController> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("set_day_availablilty"), parameters, QStringLiteral("POST"),
-        [self, handler](bool success, const QJsonObject &reply) {
-            if (self)
-                (self.data()->*handler)(success, reply);
-        },
-        this);
+        [self, handler, sent](bool success, const QJsonObject &reply) {
+            kit::Dispatch::main([self, handler, sent, success, reply] {
+                if (self)
+                    (self.data()->*handler)(success, reply);
+                else
+                    handleAnswerAfterClose(sent, reply);
+            });
+        });
 }
 
 void EditScheduleController::saveDaySchedule()
@@ -775,7 +840,7 @@ void EditScheduleController::saveDaySchedule()
     }
     const QList<int> days = copyRepeatView ? copyRepeatView->finalSelectedDays : QList<int>();
     const bool everyWeek = copyRepeatView && copyRepeatView->forever->isSelected();
-    sendDayRequest(2, model.copyToDates(days), everyWeek ? 1 : 0, &EditScheduleController::onSetDayAvailabilityResponse);
+    sendDayRequest(2, model.copyToDates(days), everyWeek ? 1 : 0, &EditScheduleController::handleSetDayAvailabilityReply);
 }
 
 void EditScheduleController::blockDay() { postDayBlocked(1); }
@@ -784,23 +849,9 @@ void EditScheduleController::unblockDay() { postDayBlocked(0); }
 void EditScheduleController::postDayBlocked(int blocked)
 {
     sendDayRequest(blocked, QJsonArray(), 0,
-                   blocked == 1 ? &EditScheduleController::onBlockDayResponse
-                                : &EditScheduleController::onUnblockDayResponse);
+                   blocked == 1 ? &EditScheduleController::handleBlockDayReply
+                                : &EditScheduleController::handleUnblockDayReply);
 }
-
-#define DROVEL_ON_MAIN(name, handler)                                                                                  \
-    void EditScheduleController::name(bool success, const QJsonObject &reply)                                         \
-    {                                                                                                                  \
-        QPointer<EditScheduleController> self(this);                                                                   \
-        kit::Dispatch::main([self, success, reply] {                                                                   \
-            if (self)                                                                                                  \
-                self->handler(success, reply);                                                                         \
-        });                                                                                                            \
-    }
-DROVEL_ON_MAIN(onSetDayAvailabilityResponse, handleSetDayAvailabilityReply)
-DROVEL_ON_MAIN(onBlockDayResponse, handleBlockDayReply)
-DROVEL_ON_MAIN(onUnblockDayResponse, handleUnblockDayReply)
-#undef DROVEL_ON_MAIN
 
 // 210 and 101 end the same way for every request; true when the reply was one of them.
 bool EditScheduleController::handleCommonStatus(bool, const QJsonObject &reply)

@@ -118,9 +118,6 @@ public:
     void handleSetDayAvailabilityReply(bool success, const QJsonObject &reply);
     void handleBlockDayReply(bool success, const QJsonObject &reply);
     void handleUnblockDayReply(bool success, const QJsonObject &reply);
-    void onSetDayAvailabilityResponse(bool success, const QJsonObject &reply);
-    void onBlockDayResponse(bool success, const QJsonObject &reply);
-    void onUnblockDayResponse(bool success, const QJsonObject &reply);
 
     int numberOfSections(kit::CollectionView &collection) override;
     int numberOfItems(kit::CollectionView &collection, int section) override;

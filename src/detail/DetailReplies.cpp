@@ -5,6 +5,8 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 
+#include "kit/core/IntegerConversion.h"
+
 #include <QJsonArray>
 #include <QLocale>
 #include <limits>
@@ -135,7 +137,7 @@ void takeTotal(const QJsonObject &data, const QString &key, std::optional<QStrin
 {
     const QJsonValue value = data.value(key);
     if (value.isDouble()) {
-        if (qint64(value.toDouble()) != 0)
+        if (kit::truncatedInteger(value.toDouble()) != 0)
             total = json::numberText(value.toDouble());
     } else if (value.isString() && value.toString() != QLatin1String("0")) {
         total = value.toString();
@@ -154,7 +156,7 @@ CompletionSummary CompletionSummary::read(const QJsonObject &data, TasksAssigned
     if (agent && agent->rating_comments == 1) {
         const QJsonValue value = data.value(QStringLiteral("is_rating_comment_enabled"));
         if (value.isDouble())
-            summary.rating = qint64(value.toDouble());
+            summary.rating = kit::truncatedInteger(value.toDouble());
         else if (value.isString())
             summary.rating = json::parseWholeNumber(value.toString()).value_or(0);
     }

@@ -9,6 +9,7 @@
 #include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Clock.h"
+#include "kit/core/IntegerConversion.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -28,7 +29,7 @@ bool InvoiceModel::isPaymentComplete(const QJsonObject &data)
     const QJsonValue value = data.contains(QStringLiteral("paymentComplete")) ? data.value(QStringLiteral("paymentComplete"))
                                                                              : data.value(QStringLiteral("is_payment_complete"));
     if (value.isDouble())
-        return qint64(value.toDouble()) == 1;
+        return kit::truncatedInteger(value.toDouble()) == 1;
     if (value.isString()) {
         static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
         const QString text = value.toString();

@@ -22,6 +22,7 @@
 #include "kit/core/DateFormatter.h"
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/IntegerConversion.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Nib.h"
@@ -63,13 +64,6 @@ QString deviceDateText(const QDate &date, const QString &pattern)
         return {};
     const kit::DateFormatter formatter(pattern, deviceLocaleId(), QStringLiteral("UTC"));
     return formatter.string(QDateTime(date, QTime(12, 0), Qt::UTC));
-}
-
-float readValue(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? float(value) : 0.0f;
 }
 
 } // namespace
@@ -292,13 +286,9 @@ void EarningController::askFor(const QString &startDate)
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("fetch_fleet_weekly_job_report"), parameters, QStringLiteral("POST"),
         [self, request](bool success, const QJsonObject &reply) {
-            if (!self)
+            // Asked for a week or day no longer shown: the newer request is still waiting.
+            if (!self || request != self->m_request)
                 return;
-            if (request != self->m_request) {
-                // Asked for a week or day no longer shown.
-                self->replyEnded();
-                return;
-            }
             self->handleWeeklyJobReportReply(success, reply);
         },
         this);
@@ -623,8 +613,8 @@ QSize EarningController::graphItemSize(kit::CollectionView &collection, const ki
 float EarningController::dayValue(const WEEK_REPORT &day) const
 {
     if (isTaskEarning)
-        return readValue(day.total);
-    return day.hourlyEarningData ? readValue(day.hourlyEarningData->earning) : 0.0f;
+        return graphValue(day.total);
+    return day.hourlyEarningData ? graphValue(day.hourlyEarningData->earning) : 0.0f;
 }
 
 QWidget *EarningController::cellForItem(kit::CollectionView &collection, const kit::IndexPath &path)
@@ -671,9 +661,9 @@ QWidget *EarningController::barCell(kit::CollectionView &collection, const kit::
 
 QString EarningController::scaleMark(float maximum, int item)
 {
-    const qint64 whole = qint64(std::trunc(double(maximum)));
-    const qint64 quarter = qint64(std::trunc(double(whole) * 0.25));
-    return QString::number(whole - quarter * item);
+    // The quarter in whole numbers: near the top of the range a double's quarter would overshoot.
+    const qint64 whole = kit::truncatedInteger(double(maximum));
+    return QString::number(whole - whole / 4 * item);
 }
 
 QString EarningController::weekMonthsText() const

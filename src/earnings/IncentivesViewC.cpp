@@ -498,13 +498,9 @@ void IncentivesViewC::fetchIncentiveReport()
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("incentive/getIncentiveFleetReport"), parameters, QStringLiteral("POST"),
         [self, request](bool success, const QJsonObject &reply) {
-            if (!self)
+            // Asked for a period no longer shown: the overlay stays for the newer request.
+            if (!self || request != self->m_request)
                 return;
-            if (request != self->m_request) {
-                // Asked for a period no longer shown: only the overlay goes.
-                ActivityIndicator::hide();
-                return;
-            }
             self->onIncentiveFleetReportResponse(success, reply);
         },
         this);

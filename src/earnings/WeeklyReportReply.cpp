@@ -2,8 +2,12 @@
 
 #include "util/JsonRead.h"
 
+#include "kit/core/IntegerConversion.h"
+
 #include <QJsonArray>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace drovel {
 
@@ -46,8 +50,8 @@ std::optional<WeeklyReportReply> WeeklyReportReply::read(const QJsonObject &repl
     out.weekDuration = optionalText(data, QStringLiteral("week_duration"));
     out.weekReport = recordList<WEEK_REPORT>(data.value(QStringLiteral("week_report")));
     const QJsonValue offset = data.value(QStringLiteral("offset"));
-    if (offset.isDouble() && std::isfinite(offset.toDouble()) && std::abs(offset.toDouble()) < 9e15)
-        out.offset = qint64(std::trunc(offset.toDouble()));
+    if (offset.isDouble())
+        out.offset = kit::exactInteger(std::trunc(offset.toDouble()));
     else if (offset.isString())
         out.offset = json::parseWholeNumber(offset.toString());
     const QJsonValue tasks = data.value(QStringLiteral("week_tasks"));
@@ -68,14 +72,22 @@ std::optional<WeeklyReportReply> WeeklyReportReply::read(const QJsonObject &repl
     return out;
 }
 
-float raisedMaximum(float maximum, const QString &value)
+float graphValue(const QString &text)
 {
     bool ok = false;
-    const double parsed = value.toDouble(&ok);
-    const float t = ok && std::isfinite(parsed) ? float(parsed) : 0.0f;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0.0f;
+    constexpr double top = std::numeric_limits<float>::max();
+    return float(std::clamp(value, -top, top));
+}
+
+float raisedMaximum(float maximum, const QString &value)
+{
+    const float t = graphValue(value);
     if (!(t > maximum))
         return maximum;
-    const qint64 whole = qint64(std::trunc(double(t)));
+    const qint64 whole = kit::truncatedInteger(double(t));
     return t + float(100 - whole % 100);
 }
 

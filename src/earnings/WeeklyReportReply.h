@@ -28,6 +28,10 @@ struct WeeklyReportReply {
     std::optional<QList<QList<WEEK_JOBS>>> weekTasks;
 };
 
+// A day's value as the graph reads it: 0 unless the text reads as a finite number; one past the
+// range of a 32-bit float is held at its end, so maxima and bar heights stay numbers.
+float graphValue(const QString &text);
+
 // A graph maximum raised by one day's value: a value above it becomes the value plus what its whole
 // part lacks to the next hundred (150 gives 200, 200 gives 300, 250.5 gives 300.5).
 float raisedMaximum(float maximum, const QString &value);

@@ -1,6 +1,7 @@
 #include "home/DayTasksReply.h"
 
 #include "model/TasksAssignedToDate.h"
+#include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 
 #include <algorithm>
@@ -14,18 +15,6 @@ const QString kNewTasks = QStringLiteral("new_tasks");
 const QString kPolylines = QStringLiteral("polylines");
 const QString kIsRoute = QStringLiteral("is_route");
 const QString kRouteNumber = QStringLiteral("RouteNumber");
-
-bool isWholeNumber(const QJsonValue &v, double *out = nullptr)
-{
-    if (!v.isDouble())
-        return false;
-    const double d = v.toDouble();
-    if (d != double(qint64(d)))
-        return false;
-    if (out)
-        *out = d;
-    return true;
-}
 } // namespace
 
 bool DayTasksReply::isLastPage() const
@@ -109,8 +98,7 @@ DayTasksReply DayTasksReply::read(const QJsonObject &reply, bool defaultOrder)
                 if (!object.isObject())
                     continue;
                 QJsonObject json = object.toObject();
-                double isRoute = 0;
-                if (isWholeNumber(json.value(kIsRoute), &isRoute) && isRoute == 1) {
+                if (json::wholeNumber(json.value(kIsRoute)) == 1) {
                     json.insert(kRouteNumber, route);
                     numbered = true;
                 }
@@ -121,9 +109,8 @@ DayTasksReply DayTasksReply::read(const QJsonObject &reply, bool defaultOrder)
         }
     }
 
-    double count = 0;
-    if (isWholeNumber(data.value(kTotalNewTaskCount), &count))
-        out.totalNewTaskCount = qint64(count);
+    if (const std::optional<qint64> count = json::wholeNumber(data.value(kTotalNewTaskCount)))
+        out.totalNewTaskCount = *count;
 
     const QJsonValue newTasks = data.value(kNewTasks);
     if (newTasks.isArray()) {

@@ -17,6 +17,7 @@
 #include "util/AuxillaryImages.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
+#include "util/JsonRead.h"
 #include "util/NotificationNames.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
@@ -37,13 +38,6 @@ constexpr qint64 kDefaultPageSize = 50;
 constexpr double kRequestTimerSeconds = 1.0;
 constexpr double kPushedLoadPatience = 60.0;
 constexpr double kEndPagingDelay = 0.8;
-
-std::optional<qint64> wholeNumber(const QJsonValue &v)
-{
-    if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
-        return std::nullopt;
-    return qint64(v.toDouble());
-}
 
 bool defaultOrder()
 {
@@ -330,7 +324,7 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
     pushedLoadEnded();
     m_view.hideActivityIndicator();
     auto &net = NetworkingHelper::shared();
-    const std::optional<qint64> status = wholeNumber(reply.value(replyKey::status));
+    const std::optional<qint64> status = json::wholeNumber(reply.value(replyKey::status));
     const QString message = reply.value(replyKey::message).toString();
 
     // A 200 or a 210 carries a day (a 101 ends the session below): whatever the transport said,

@@ -13,6 +13,7 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "util/JsonRead.h"
 
 namespace drovel {
 namespace {
@@ -205,9 +206,9 @@ void HomeTasksCore::applyPushStatusToSelectedTask()
     for (const QJsonObject &job : *pushes.last()->jobs) {
         const QJsonValue status = job.value(QStringLiteral("job_status"));
         const QJsonValue jobId = job.value(QStringLiteral("job_id"));
-        const auto whole = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())); };
-        if (whole(status) && whole(jobId) && selected->jobId == qint64(jobId.toDouble()))
-            selected->jobStatus = qint64(status.toDouble());
+        const std::optional<qint64> id = json::wholeNumber(jobId);
+        if (const std::optional<qint64> changed = json::wholeNumber(status); changed && id && selected->jobId == *id)
+            selected->jobStatus = *changed;
     }
 }
 

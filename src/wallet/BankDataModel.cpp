@@ -6,6 +6,8 @@
 #include "util/JsonRead.h"
 #include "util/Texts.h"
 
+#include "kit/core/IntegerConversion.h"
+
 #include <QJsonArray>
 
 namespace drovel {
@@ -16,7 +18,7 @@ qint64 integerOf(const QJsonValue &value, qint64 otherwise)
 {
     if (value.isString())
         return json::parseWholeNumber(value.toString()).value_or(otherwise);
-    return qint64(value.toDouble());
+    return kit::truncatedInteger(value.toDouble());
 }
 
 QString textOf(const QJsonObject &json, const char *key, const QString &otherwise)

@@ -16,6 +16,7 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
+#include "kit/core/IntegerConversion.h"
 #include "kit/ui/AlertController.h"
 
 namespace drovel {
@@ -45,7 +46,7 @@ void BankDetails::storeStripeStatus(const QJsonObject &reply)
     const QJsonValue value = data->value(QStringLiteral("status"));
     std::optional<qint64> status;
     if (value.isDouble())
-        status = qint64(value.toDouble());
+        status = kit::truncatedInteger(value.toDouble());
     else if (value.isString())
         status = json::parseWholeNumber(value.toString());
     if (!status)

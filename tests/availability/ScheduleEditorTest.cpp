@@ -7,9 +7,12 @@
 #include "availability/ScheduleEditorViews.h"
 #include "model/AvailabilityDay.h"
 #include "state/Singleton.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
 
+#include "kit/core/Clock.h"
 #include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Storyboard.h"
@@ -296,6 +299,61 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
     reply(save, {{"status", 101}, {"message", "Session expired"}});
     tap(3);
     sendAndWait([&] { editor->saveTapped(); }, alerted());
+    kit::AlertController::presentedAlert()->triggerAction("OK");
+    pause();
+    EXPECT_TRUE(Singleton::shared().availabilityData.isEmpty());
+}
+
+// An answer that comes after the agent has left the editor is still handled: the overlay goes, a lost
+// request shows its message, an accepted change becomes the day's confirmed state, a withdrawn right
+// is taken away and an ended session asks to sign in again.
+TEST_F(Editor, AnswersAfterTheEditorClosedAreHandled)
+{
+    struct Case {
+        const char *name;
+        QMap<int, int> statuses;
+        int blocked;
+        std::function<void()> send;
+        std::optional<QJsonObject> answer;
+        std::function<bool()> handled;
+    };
+    const QList<Case> cases{
+        {"saved slots", {}, 0, [&] { tap(3); editor->saveTapped(); }, std::nullopt,
+         [&] { return status(3) == 1 && theDay().slots[3]->lastAvailabilityStatus == 1; }},
+        {"an unblocked day", {{20, 2}, {21, 1}}, 1, [&] { editor->switchAction(); }, std::nullopt,
+         [&] { return theDay().isDayBlocked == 0 && theDay().lastStatusOfDayBlocked == 0 && status(21) == 0 && status(20) == 2; }},
+        {"a blocked day", {}, 0, [&] { editor->switchAction(); editor->saveTapped(); }, std::nullopt,
+         [&] { return theDay().isDayBlocked == 1 && theDay().lastStatusOfDayBlocked == 1 && status(5) == 1; }},
+        {"a lost save", {}, 0, [&] { tap(3); editor->saveTapped(); }, QJsonObject(),
+         [&] { return !messages.isEmpty() && status(3) == 0; }},
+        {"a withdrawn right", {}, 0, [&] { tap(3); editor->saveTapped(); },
+         QJsonObject{{"status", 210}, {"message", "Changed"}, {"data", QJsonObject{{"fleet_calendar__edit_status", 0}}}},
+         [&] { return Singleton::shared().availabilityEditStatus == 0; }},
+        {"an ended session", {}, 0, [&] { tap(3); editor->saveTapped(); },
+         QJsonObject{{"status", 101}, {"message", "Session expired"}}, alerted()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearReply(save);
+        sim.setFailure(save, std::nullopt);
+        if (c.answer && c.answer->isEmpty())
+            sim.setFailure(save, sim::Failure::dropConnection);
+        else if (c.answer)
+            reply(save, *c.answer);
+        Singleton::shared().availabilityEditStatus = 1;
+        messages.clear();
+        open(c.statuses, c.blocked);
+        const auto before = sim.requests(save).size();
+        c.send();
+        editor->backAction();
+        ASSERT_TRUE(settle([&] { return !editor; }));
+        ASSERT_TRUE(awaitRequest(save, before));
+        EXPECT_TRUE(settle(c.handled));
+        kit::Clock::advance(1);
+        kit::Dispatch::drainMain();
+        EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    }
+    ASSERT_TRUE(kit::AlertController::presentedAlert());
     kit::AlertController::presentedAlert()->triggerAction("OK");
     pause();
     EXPECT_TRUE(Singleton::shared().availabilityData.isEmpty());

@@ -2,10 +2,13 @@
 #include "support/NetTest.h"
 
 #include "detail/DetailModel.h"
+#include "detail/DetailReplies.h"
 #include "detail/InvoiceModel.h"
 #include "detail/UserDetailCell.h"
 #include "notify/OpenTokModel.h"
+#include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"
+#include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace drovel::test {
 namespace {
@@ -325,7 +329,9 @@ TEST_F(DetailActionsTest, InvoiceAnswersByPaymentAndPage)
                           {"empty text", "", InvoiceResult::invoiceReady},
                           {"absent", QJsonValue::Undefined, InvoiceResult::invoiceReady},
                           {"number 0", 0, InvoiceResult::paymentPending},
-                          {"text 0", "0", InvoiceResult::paymentPending}};
+                          {"text 0", "0", InvoiceResult::paymentPending},
+                          {"number 1.5", 1.5, InvoiceResult::invoiceReady},
+                          {"number past the range", 1e30, InvoiceResult::paymentPending}};
     for (const Case &c : cases) {
         task->invoiceHtml = QStringLiteral("earlier");
         QJsonObject data{{"invoice_html", "<p>Invoice</p>"}};
@@ -349,6 +355,31 @@ TEST_F(DetailActionsTest, InvoiceAnswersByPaymentAndPage)
     EXPECT_EQ(InvoiceModel::resultOf(false, {{"status", 0}, {"message", "Offline"}}), InvoiceResult::failed("Offline"));
     task->jobType = 1;
     EXPECT_EQ(InvoiceModel::resultOf(false, {{"status", 400}, {"message", "No"}}), InvoiceResult::noInvoice);
+}
+
+// A completion's totals and rating request: numbers are read by their whole part, one past a 64-bit
+// integer held at its end.
+TEST_F(DetailActionsTest, CompletionNumbersOfEveryRange)
+{
+    auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails.load());
+    agent->rating_comments = 1;
+    Singleton::shared().fleetDetails = agent;
+    struct Case {
+        QJsonValue value;
+        std::optional<QString> total;
+        qint64 rating;
+    };
+    for (const Case &c : QList<Case>{{12.5, "12.5", 12},
+                                     {0.5, std::nullopt, 0},
+                                     {1, "1", 1},
+                                     {1e30, "1e+30", std::numeric_limits<qint64>::max()},
+                                     {-1e30, "-1e+30", std::numeric_limits<qint64>::min()}}) {
+        task->driverJobTotal.reset();
+        const CompletionSummary summary =
+            CompletionSummary::read({{"total_fields", c.value}, {"is_rating_comment_enabled", c.value}}, task.get());
+        EXPECT_EQ(task->driverJobTotal, c.total) << c.value.toDouble();
+        EXPECT_EQ(summary.rating, c.rating) << c.value.toDouble();
+    }
 }
 
 TEST_F(DetailActionsTest, InvoicePollStopsWhenTheScreenCloses)

@@ -6,6 +6,7 @@
 #include "earnings/IncentiveReport.h"
 #include "earnings/IncentivesViewC.h"
 #include "state/Singleton.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/AttributedText.h"
 #include "widgets/CopyableLabel.h"
 
@@ -218,6 +219,28 @@ TEST_F(IncentivesScreen, RepliesWithoutCurrencyDataOrTargets)
     sim.setReply(path, sim::SimReply::json({{"status", 210}, {"message", "later"}}));
     again();
     EXPECT_EQ(messages.size(), shown);
+}
+
+// The reply of a period no longer shown is dropped and leaves the overlay to the newer request,
+// whose own answer takes it away.
+TEST_F(IncentivesScreen, ALateReplyLeavesTheNewerPeriodWaiting)
+{
+    ASSERT_TRUE(open());
+    sim.setFailure(path, sim::Failure::timeout);
+    screen->leftButtonAction();
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    advance(10);
+    EXPECT_TRUE(ActivityIndicator::shared().isShowing());
+    screen->rightButtonAction();
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 2; }));
+    const int shown = int(messages.size());
+    advance(11); // the first request times out
+    pause();
+    EXPECT_TRUE(ActivityIndicator::shared().isShowing());
+    EXPECT_EQ(messages.size(), shown);
+    advance(10); // and then the second
+    EXPECT_TRUE(settle([&] { return !ActivityIndicator::shared().isShowing(); }));
+    EXPECT_EQ(messages.size(), shown + 1);
 }
 
 TEST_F(IncentivesScreen, TheStandInsPlan)

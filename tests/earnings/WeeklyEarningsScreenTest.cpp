@@ -9,6 +9,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "widgets/AttributedText.h"
+#include "widgets/LoadingTaskView.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Device.h"
@@ -17,6 +18,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <limits>
 
 namespace drovel::test {
 namespace {
@@ -134,6 +136,25 @@ TEST_F(WeeklyEarnings, BarsAreDrawnAgainstTheTabsMaximum)
     EXPECT_TRUE(bar(0)->drawPath.isEmpty());
 }
 
+// Day totals past what the graph can hold: the maximum and the scale stay numbers, and no bar
+// reaches past the graph's height.
+TEST_F(WeeklyEarnings, TotalsPastWhatTheGraphHolds)
+{
+    sim.setReply(path, week({{"week_total", "1e39"}, {"offset", -1},
+                             {"week_report", QJsonArray{day("14", "1e39"), day("15", 1e30), day("16", 120)}}}));
+    ASSERT_TRUE(open());
+    EXPECT_FLOAT_EQ(screen->maxPriceValue, std::numeric_limits<float>::max());
+    for (int item = 0; item < 3; ++item) {
+        auto *bar = qobject_cast<BarGraphCell *>(screen->headerView->barGraphCollectionView->cellForItem({0, item}));
+        ASSERT_TRUE(bar);
+        const double height = bar->heightOfBar.value_or(0);
+        EXPECT_TRUE(height >= 0 && height <= 155.33333333333334 + 1e-6) << item << ": " << height;
+    }
+    auto *top = qobject_cast<rupeesScaleCollectionCell *>(screen->headerView->rupeesScaleCollectionView->cellForItem({0, 0}));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->rupeeLabel->text(), "9223372036854775807");
+}
+
 TEST_F(WeeklyEarnings, ScaleMarksAndTheMonthsOfTheWeek)
 {
     struct Case {
@@ -142,7 +163,13 @@ TEST_F(WeeklyEarnings, ScaleMarksAndTheMonthsOfTheWeek)
     };
     for (const Case &c : QList<Case>{{200, {"200", "150", "100", "50", "0"}},
                                      {300.5f, {"300", "225", "150", "75", "0"}},
-                                     {0, {"0", "0", "0", "0", "0"}}}) {
+                                     {0, {"0", "0", "0", "0", "0"}},
+                                     // A maximum past a 64-bit whole number is held at its top.
+                                     {1e30f, {"9223372036854775807", "6917529027641081856", "4611686018427387905",
+                                              "2305843009213693954", "3"}},
+                                     {std::numeric_limits<float>::max(),
+                                      {"9223372036854775807", "6917529027641081856", "4611686018427387905",
+                                       "2305843009213693954", "3"}}}) {
         QStringList marks;
         for (int i = 0; i < 5; ++i)
             marks << EarningController::scaleMark(c.maximum, i);
@@ -293,6 +320,31 @@ TEST_F(WeeklyEarnings, FailuresEndTheSpinnerAndGiveTheBarsBack)
     EXPECT_EQ(messages.size(), before);
     EXPECT_EQ(screen->weekStartDateStr, "2026-12-14");
     EXPECT_FALSE(screen->weekReport.isEmpty());
+}
+
+// A reply dropped for coming too late leaves the newer request waiting: its loading view stays and
+// the bars stay off until its own answer.
+TEST_F(WeeklyEarnings, ALateReplyLeavesTheNewerRequestWaiting)
+{
+    sim.setReply(path, week({{"week_total", 50}, {"offset", -1}, {"week_report", QJsonArray{day("14", 50)}},
+                             {"week_tasks", QJsonArray{QJsonArray{job(1)}}}}));
+    ASSERT_TRUE(open());
+    sim.setFailure(path, sim::Failure::timeout);
+    screen->selectGraphDay(3);
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    advance(10);
+    screen->selectGraphDay(3); // the week again
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 2; }));
+    const int shown = int(messages.size());
+    advance(11); // the day's request times out
+    pause();
+    EXPECT_FALSE(screen->headerView->barGraphCollectionView->isEnabled());
+    EXPECT_TRUE(qobject_cast<LoadingTaskView *>(screen->earningTable->backgroundView()));
+    EXPECT_EQ(messages.size(), shown);
+    advance(10); // and then the week's
+    EXPECT_TRUE(settle([&] { return screen->headerView->barGraphCollectionView->isEnabled(); }));
+    EXPECT_EQ(messages.size(), shown + 1);
+    EXPECT_FALSE(qobject_cast<LoadingTaskView *>(screen->earningTable->backgroundView()));
 }
 
 // Each reply the request layer lets through ends in its own branch: 210 and a reply without data

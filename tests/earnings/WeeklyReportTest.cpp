@@ -13,6 +13,8 @@
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 namespace drovel::test {
 namespace {
@@ -29,11 +31,17 @@ TEST(WeeklyReport, MaximaRiseToTheNextHundred)
                                      {{"150", "210"}, 300},
                                      {{"250.5"}, 300.5f},
                                      {{"abc", "-20"}, 0},
-                                     {{}, 0}}) {
+                                     {{}, 0},
+                                     // Past a 64-bit whole part the fraction of the hundred is lost in
+                                     // the float; past a float the maximum is held at its end.
+                                     {{"1e30"}, 1e30f},
+                                     {{"1e39", "5"}, std::numeric_limits<float>::max()},
+                                     {{"-1e39"}, 0}}) {
         float maximum = 0;
         for (const QString &total : c.totals)
             maximum = raisedMaximum(maximum, total);
         EXPECT_FLOAT_EQ(maximum, c.maximum) << c.totals.join(',').toStdString();
+        EXPECT_TRUE(std::isfinite(maximum)) << c.totals.join(',').toStdString();
     }
 }
 

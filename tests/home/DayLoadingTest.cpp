@@ -276,6 +276,7 @@ TEST_F(DayLoading, OnlyA200Or210ReplyFillsTheDayWhateverTheTransportSaid)
         {"201", {{"status", 201}, {"data", data}}},
         {"no status", {{"data", data}}},
         {"status with a fraction", {{"status", 200.5}, {"data", data}}},
+        {"status past a 64-bit integer", {{"status", 200 + 18446744073709551616.0}, {"data", data}}},
         {"empty", {}},
     };
     for (const auto &c : cases) {

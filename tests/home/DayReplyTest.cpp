@@ -83,6 +83,8 @@ TEST(DayReply, PassesOverWhatIsNoGroupOfTasks)
     EXPECT_FALSE(read.polylines);
     EXPECT_TRUE(read.isLastPage());
     EXPECT_FALSE(DayTasksReply::read({{"data", "x"}}, true).isLastPage()) << "no list, no end";
+    EXPECT_FALSE(DayTasksReply::read({{"data", QJsonObject{{"total_new_task_count", 1e30}}}}, true).totalNewTaskCount)
+        << "past a 64-bit integer";
 }
 
 TEST(DayReply, GeneratedDayIsRealistic)

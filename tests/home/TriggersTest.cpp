@@ -175,6 +175,12 @@ TEST_F(Triggers, PushStatusReachesTheSelectedTask)
     push->jobs = QList<QJsonObject>{{{"job_id", 8}, {"job_status", 3}}, {{"job_id", 9}, {"job_status", 2}}};
     core->applyPushStatusToSelectedTask();
     EXPECT_EQ(Singleton::shared().selectedTaskDetails->jobStatus, 2);
+    // Numbers that are not whole, or past a 64-bit integer, name no job and no status.
+    push->jobs = QList<QJsonObject>{{{"job_id", 9}, {"job_status", 1e30}},
+                                    {{"job_id", 9}, {"job_status", 4.5}},
+                                    {{"job_id", 9 + 18446744073709551616.0}, {"job_status", 3}}};
+    core->applyPushStatusToSelectedTask();
+    EXPECT_EQ(Singleton::shared().selectedTaskDetails->jobStatus, 2);
 }
 
 TEST_F(Triggers, BackFromTheCameraDoesNotReload)

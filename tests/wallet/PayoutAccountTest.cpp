@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <limits>
 #include <sys/stat.h>
 
 namespace drovel::test {
@@ -193,6 +194,28 @@ TEST_F(PayoutAccount, AFetchedAccountShowsWhatTheProviderStillNeeds)
     EXPECT_EQ(screen->bankDataModel->address->city, "Zurich");
     screen->storeCellText("0", 1, 4);
     EXPECT_EQ(screen->registerBankDetails.phoneNumber, "");
+}
+
+// An accepted update's "data" "status" becomes the payout settings' status: a number by its whole
+// part, one past a 64-bit integer held at its end; a text only when it holds an integer.
+TEST_F(PayoutAccount, AnUpdatedAccountsStatusIsAWholeNumberOfTheReply)
+{
+    auto *screen = qobject_cast<BankDetails *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(BankDetails::identifier));
+    ASSERT_TRUE(screen);
+    struct Case {
+        QJsonValue status;
+        qint64 stored;
+    };
+    for (const Case &c : QList<Case>{{3, 3},
+                                     {"1", 1},
+                                     {1.9, 1},
+                                     {"1e30", 1}, // a text that holds no integer leaves it
+                                     {1e30, std::numeric_limits<qint64>::max()},
+                                     {-1e30, std::numeric_limits<qint64>::min()}}) {
+        screen->onUpdateStripeDetailsResponse(true, {{"status", 200}, {"message", "Saved"}, {"data", QJsonObject{{"status", c.status}}}});
+        EXPECT_EQ(Singleton::shared().fleetDetails->stripeDetails->status, c.stored) << c.status.toVariant().toString().toStdString();
+    }
+    delete screen;
 }
 
 TEST_F(PayoutAccount, SavingChecksTheDocumentTheBankFieldsAndTheAddressBeforeUpdating)

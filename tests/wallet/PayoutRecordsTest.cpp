@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace drovel;
 
@@ -115,6 +116,9 @@ TEST(BankDataModel, FieldsStatusTaxIdAndBirthDateAreReadAsSent)
          "Pending", 1},
         {R"({"dob":{"day":7},"verification":{"status":3},"business_tax_id":"12"})", "", 3, "Rejected", 12},
         {R"({"dob":{"year":"1985","month":"11","day":"30"},"verification":{"status":1}})", "1985-11-30", 1, "Verified", 1},
+        // Numbers past a 64-bit integer are held at its ends.
+        {R"({"verification":{"status":1e30},"business_tax_id":-1e30})", "", std::numeric_limits<qint64>::max(), "Pending",
+         std::numeric_limits<qint64>::min()},
     };
     for (const Case &c : cases) {
         const auto other = BankDataModel::initWithJSON(
