@@ -1,5 +1,6 @@
 #include "home/DayTasksReply.h"
 
+#include "kit/core/IntegerConversion.h"
 #include "model/TasksAssignedToDate.h"
 #include "util/JsonView.h"
 
@@ -18,7 +19,7 @@ bool isWholeNumber(const V &v, double *out = nullptr)
     if (!v.isDouble())
         return false;
     const double d = v.toDouble();
-    if (d != double(qint64(d)))
+    if (!kit::exactInteger(d))
         return false;
     if (out)
         *out = d;

@@ -11,6 +11,7 @@
 
 #include "detail/ChangeStatusViewController.h"
 #include "detail/CustomSlider.h"
+#include "detail/InvoiceModel.h"
 #include "detail/TaskEditDropDownViewController.h"
 #include "detail/UserDetailCell.h"
 #include "location/LocationPoint.h"
@@ -271,7 +272,7 @@ TEST_F(TaxiScreen, ALostNetworkRestoresTheButtonAndClearsTheFlag)
     sim.setFailure(QStringLiteral("update_fleet_location"), sim::Failure::dropConnection);
     ride->sliderDidSwipePositive();
     ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("update_fleet_location")).size() >= 1; }));
-    pause(200);
+    settleReplies();
     kit::Reachability::shared().force(false);
     advance(1);
     advance(1);
@@ -342,21 +343,49 @@ TEST_F(TaxiScreen, ACompletedRideLeavesTaxiModeAndTheHomeHearsOfIt)
 
 TEST_F(TaxiScreen, WithInvoicingTheInvoiceIsAskedEverySecondWhilePaymentIsPending)
 {
+    // The screen's asks and the answers it took, counted where they happen: the next ask is timed
+    // from an answer, so the clock moves only once the answer is in, however slow the machine.
+    struct Counts {
+        int asks = 0;
+        int answers = 0;
+    };
+    class CountingInvoiceModel : public InvoiceModel {
+    public:
+        CountingInvoiceModel(QObject *parent, std::shared_ptr<Counts> counts) : InvoiceModel(parent), m_counts(counts) {}
+        void getInvoiceHTML(bool showLoader, Completion completion) override
+        {
+            ++m_counts->asks;
+            InvoiceModel::getInvoiceHTML(showLoader, [counts = m_counts, completion](const InvoiceResult &result) {
+                ++counts->answers;
+                completion(result);
+            });
+        }
+
+    private:
+        std::shared_ptr<Counts> m_counts;
+    };
+
     agent->has_invoicing_module = 1;
     open(1);
+    const auto counts = std::make_shared<Counts>();
+    ride->invoiceModel = new CountingInvoiceModel(ride, counts);
     Singleton::shared().selectedTaskDetails->invoiceHtml = QStringLiteral("<p>Invoice</p>");
     sim.setReply(QStringLiteral("get_extras"),
                  sim::SimReply::json({{"status", 200}, {"message", "ok"}, {"data", QJsonObject{{"is_payment_complete", 0}}}}));
     slide();
-    ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("get_extras")).size() == 1; }));
+    ASSERT_TRUE(settle([&] { return counts->answers == 1; }));
+    EXPECT_EQ(sim.requests(QStringLiteral("get_extras")).size(), 1);
     EXPECT_TRUE(onStack()) << "the screen stays for the invoice";
-    advance(1);
-    ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("get_extras")).size() == 2; }));
+    advance(0.9);
+    EXPECT_EQ(counts->asks, 1) << "not before the second is out";
+    advance(0.1);
+    EXPECT_EQ(counts->asks, 2);
+    ASSERT_TRUE(settle([&] { return counts->answers == 2; }));
+    EXPECT_EQ(sim.requests(QStringLiteral("get_extras")).size(), 2);
     nav->popViewController(false);
     settle();
     advance(1);
-    pause(300);
-    EXPECT_EQ(sim.requests(QStringLiteral("get_extras")).size(), 2) << "no asking once the screen went";
+    EXPECT_EQ(counts->asks, 2) << "no asking once the screen went";
 }
 
 TEST_F(TaxiScreen, APushThatFinishesTheRideClosesItAndTellsTheHomeLater)
