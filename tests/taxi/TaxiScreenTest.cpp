@@ -449,7 +449,7 @@ TEST_F(TaxiScreen, RepliesAfterTheRideScreenHasGoneStillSettleTheirState)
         ASSERT_FALSE(ride);
         ASSERT_TRUE(settle([&] { return !sim.requests(QString::fromUtf8(c.path)).isEmpty(); }));
         EXPECT_TRUE(settle(c.settled)) << "what the ride left in flight stays unsettled";
-        pause(300);
+        settleReplies();
         advance(ActivityIndicator::showDelay * 2);
         EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
         EXPECT_TRUE(asked(QStringLiteral("fleet/change_job_status")).isEmpty() || QString::fromUtf8(c.name) != "location flush");
@@ -773,7 +773,7 @@ TEST_F(TaxiScreen, TheExportedPdfIsStoredUnderTheAskedJobAndOnlyAFreshOneIsShown
     sim.setReply(QStringLiteral("fleet/export_task_pdf"),
                  sim::SimReply::json({{"status", 200}, {"message", "ok"}, {"data", "not a link"}}));
     ride->handleEditMenuAction(EditType::exportTask);
-    pause(300);
+    settleReplies();
     EXPECT_TRUE(messages.contains("File is corrupted"));
     EXPECT_FALSE(preview());
     ride->saveAndPreviewExportedPDF(true, QStringLiteral("/nonexistent/download.pdf"), kRide);
