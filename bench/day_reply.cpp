@@ -1,6 +1,6 @@
-// The generated day of 1,000 tasks as "view_tasks_for_date" sends it: bytes read into the day's and
-// the offers' task groups, beside a bare JSON parse of the same bytes (goal: at most 2x), and today's
-// cache written in one transaction.
+// The generated day of 1,000 tasks as "view_tasks_for_date" sends it: bytes read in place into the
+// day's and the offers' task groups, beside a bare QJsonDocument parse of the same bytes (goal: at
+// most 1.2x), and today's cache written in one transaction.
 #include "RatioReporter.h"
 
 #include "SimDayGenerator.h"
@@ -36,6 +36,17 @@ void DayAndOfferLists(benchmark::State &state)
 {
     const QByteArray &bytes = dayReply();
     for (auto _ : state) {
+        const drovel::DayTasksReply page = drovel::DayTasksReply::read(bytes, true);
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+// The same page through QJsonDocument's values, for comparison.
+void DayThroughQJsonDocument(benchmark::State &state)
+{
+    const QByteArray &bytes = dayReply();
+    for (auto _ : state) {
         const drovel::DayTasksReply page = drovel::DayTasksReply::read(QJsonDocument::fromJson(bytes).object(), true);
         benchmark::DoNotOptimize(page);
     }
@@ -45,7 +56,7 @@ void DayAndOfferLists(benchmark::State &state)
 // Archiving each task and the one write that replaces today's cache.
 void CacheWrite(benchmark::State &state)
 {
-    const drovel::DayTasksReply page = drovel::DayTasksReply::read(QJsonDocument::fromJson(dayReply()).object(), true);
+    const drovel::DayTasksReply page = drovel::DayTasksReply::read(dayReply(), true);
     auto &store = drovel::DatabaseManager::shared();
     for (auto _ : state) {
         drovel::DatabaseManager::DayPage cache;
@@ -64,6 +75,7 @@ void CacheWrite(benchmark::State &state)
 
 BENCHMARK(BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(DayAndOfferLists)->Unit(benchmark::kMillisecond);
+BENCHMARK(DayThroughQJsonDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(CacheWrite)->Unit(benchmark::kMillisecond);
 } // namespace
 
@@ -75,7 +87,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter([](const RatioReporter &r) {
-        r.printRatio("day and offer lists / bare parse (goal: at most 2x)", "DayAndOfferLists", "BareParse");
+        r.printRatio("day and offer lists / bare parse (goal: at most 1.2x)", "DayAndOfferLists", "BareParse");
+        r.printRatio("the same through QJsonDocument / bare parse", "DayThroughQJsonDocument", "BareParse");
         r.printRatio("cache write / bare parse", "CacheWrite", "BareParse");
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,7 +1,7 @@
 // The offline store with a day of 1,000 tasks. Saving the day's archives through the store, side by
 // side with a bare Qt Sql insert of the same blobs in one transaction (goal: at most 1.3x); loading
 // the cached day back into task records, side by side with reading the same tasks from their JSON
-// (goal: at most 2x).
+// through QJsonDocument (goal: at most 1.5x).
 #include "RatioReporter.h"
 #include "TaskFixtures.h"
 
@@ -158,7 +158,7 @@ int main(int argc, char **argv)
     dayJsonText();
     RatioReporter reporter([](const RatioReporter &r) {
         r.printRatio("store save / bare insert (goal: at most 1.3x)", "SaveDayThroughStore", "SaveDayBareInsert");
-        r.printRatio("store load / JSON read (goal: at most 2x)", "LoadDayFromStore", "ReadDayFromJson");
+        r.printRatio("store load / JSON read (goal: at most 1.5x)", "LoadDayFromStore", "ReadDayFromJson");
         r.printRatio("store load / archive reader alone", "LoadDayFromStore", "ReadDayFromArchives");
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);

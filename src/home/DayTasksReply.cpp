@@ -1,20 +1,30 @@
 #include "home/DayTasksReply.h"
 
+#include "kit/core/IntegerConversion.h"
 #include "model/TasksAssignedToDate.h"
-#include "util/JsonRead.h"
-#include "util/ReplyKeys.h"
+#include "util/JsonView.h"
+
+#include <QJsonDocument>
 
 #include <algorithm>
 
 namespace drovel {
 namespace {
-const QString kTasks = QStringLiteral("tasks");
-const QString kRoutedTasks = QStringLiteral("routed_tasks");
-const QString kTotalNewTaskCount = QStringLiteral("total_new_task_count");
-const QString kNewTasks = QStringLiteral("new_tasks");
-const QString kPolylines = QStringLiteral("polylines");
-const QString kIsRoute = QStringLiteral("is_route");
+using TaskPtr = DayTasksReply::TaskPtr;
 const QString kRouteNumber = QStringLiteral("RouteNumber");
+
+template <typename V>
+bool isWholeNumber(const V &v, double *out = nullptr)
+{
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    if (!kit::exactInteger(d))
+        return false;
+    if (out)
+        *out = d;
+    return true;
+}
 } // namespace
 
 bool DayTasksReply::isLastPage() const
@@ -45,36 +55,58 @@ QList<DayTasksReply::TaskPtr> DayTasksReply::pairGroup(const QList<TaskPtr> &tas
     return main + paired;
 }
 
-DayTasksReply DayTasksReply::read(const QJsonObject &reply, bool defaultOrder)
+namespace {
+// A task of "routed_tasks" numbered on its route: the number goes in as "RouteNumber" would.
+TaskPtr routedTask(QJsonObject json, std::optional<qint64> route)
+{
+    if (route)
+        json.insert(kRouteNumber, *route);
+    return TasksAssignedToDate::initWithJSON(json);
+}
+
+TaskPtr routedTask(const json::ObjectView &json, std::optional<qint64> route)
+{
+    auto task = std::make_shared<TasksAssignedToDate>(json);
+    if (route)
+        task->routeValue = *route;
+    return task;
+}
+
+TaskPtr listedTask(const QJsonObject &json) { return TasksAssignedToDate::initWithJSON(json); }
+TaskPtr listedTask(const json::ObjectView &json) { return std::make_shared<TasksAssignedToDate>(json); }
+
+// Written once for a reply parsed by QJsonDocument and for one read in place.
+template <typename Object>
+DayTasksReply readData(const Object &reply, bool defaultOrder)
 {
     DayTasksReply out;
-    const QJsonValue dataValue = reply.value(replyKey::data);
+    const auto dataValue = reply.value(QLatin1String("data"));
     if (!dataValue.isObject())
         return out;
-    const QJsonObject data = dataValue.toObject();
+    const auto data = dataValue.toObject();
 
-    const QJsonValue tasks = data.value(kTasks);
+    const auto tasks = data.value(QLatin1String("tasks"));
     if (tasks.isArray()) {
         out.hasTasks = true;
         bool emptyGroupAdded = false;
         // Const arrays throughout: a loop that may write would copy the reply's arrays first.
-        const QJsonArray groups = tasks.toArray();
-        for (const QJsonValue &groupValue : groups) {
+        const auto groups = tasks.toArray();
+        for (const auto &groupValue : groups) {
             if (!groupValue.isArray())
                 continue;
             QList<TaskPtr> listed;
-            const QJsonArray objects = groupValue.toArray();
-            for (const QJsonValue &object : objects) {
+            const auto objects = groupValue.toArray();
+            for (const auto &object : objects) {
                 if (!object.isObject())
                     continue;
                 ++out.listedObjectCount;
-                TaskPtr task = TasksAssignedToDate::initWithJSON(object.toObject());
+                TaskPtr task = listedTask(object.toObject());
                 if (task->isRouted == 1)
                     out.routed.append(task);
                 else
                     listed.append(task);
             }
-            QList<TaskPtr> group = pairGroup(listed, defaultOrder);
+            QList<TaskPtr> group = DayTasksReply::pairGroup(listed, defaultOrder);
             if (group.isEmpty()) {
                 if (emptyGroupAdded)
                     continue;
@@ -84,53 +116,67 @@ DayTasksReply DayTasksReply::read(const QJsonObject &reply, bool defaultOrder)
         }
     }
 
-    const QJsonValue routedTasks = data.value(kRoutedTasks);
+    const auto routedTasks = data.value(QLatin1String("routed_tasks"));
     if (routedTasks.isArray()) {
         out.hasRoutedTasks = true;
         qint64 route = 1;
-        const QJsonArray groups = routedTasks.toArray();
-        for (const QJsonValue &groupValue : groups) {
+        const auto groups = routedTasks.toArray();
+        for (const auto &groupValue : groups) {
             if (!groupValue.isArray())
                 continue;
             bool numbered = false;
-            const QJsonArray objects = groupValue.toArray();
-            for (const QJsonValue &object : objects) {
+            const auto objects = groupValue.toArray();
+            for (const auto &object : objects) {
                 if (!object.isObject())
                     continue;
-                QJsonObject json = object.toObject();
-                if (json::wholeNumber(json.value(kIsRoute)) == 1) {
-                    json.insert(kRouteNumber, route);
-                    numbered = true;
-                }
-                out.routed.append(TasksAssignedToDate::initWithJSON(json));
+                const auto json = object.toObject();
+                double isRoute = 0;
+                const bool onRoute = isWholeNumber(json.value(QLatin1String("is_route")), &isRoute) && isRoute == 1;
+                out.routed.append(routedTask(json, onRoute ? std::optional<qint64>(route) : std::nullopt));
+                numbered = numbered || onRoute;
             }
             if (numbered)
                 ++route;
         }
     }
 
-    if (const std::optional<qint64> count = json::wholeNumber(data.value(kTotalNewTaskCount)))
-        out.totalNewTaskCount = *count;
+    double count = 0;
+    if (isWholeNumber(data.value(QLatin1String("total_new_task_count")), &count))
+        out.totalNewTaskCount = qint64(count);
 
-    const QJsonValue newTasks = data.value(kNewTasks);
+    const auto newTasks = data.value(QLatin1String("new_tasks"));
     if (newTasks.isArray()) {
-        const QJsonArray groups = newTasks.toArray();
-        for (const QJsonValue &groupValue : groups) {
+        const auto groups = newTasks.toArray();
+        for (const auto &groupValue : groups) {
             if (!groupValue.isArray())
                 continue;
             QList<TaskPtr> group;
-            const QJsonArray objects = groupValue.toArray();
-            for (const QJsonValue &object : objects)
+            const auto objects = groupValue.toArray();
+            for (const auto &object : objects)
                 if (object.isObject())
-                    group.append(TasksAssignedToDate::initWithJSON(object.toObject()));
+                    group.append(listedTask(object.toObject()));
             out.newTasks.append(group);
         }
     }
 
-    const QJsonValue polylines = data.value(kPolylines);
+    const auto polylines = data.value(QLatin1String("polylines"));
     if (polylines.isArray())
-        out.polylines = polylines.toArray();
+        out.polylines = json::qtArray(polylines.toArray());
     return out;
+}
+} // namespace
+
+DayTasksReply DayTasksReply::read(const QJsonObject &reply, bool defaultOrder)
+{
+    return readData(reply, defaultOrder);
+}
+
+DayTasksReply DayTasksReply::read(const QByteArray &reply, bool defaultOrder)
+{
+    const json::Document document(reply);
+    if (!document.isRead())
+        return readData(QJsonDocument::fromJson(reply).object(), defaultOrder);
+    return readData(document.root().toObject(), defaultOrder);
 }
 
 } // namespace drovel

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -38,6 +39,8 @@ struct DayTasksReply {
     // defaultOrder: the agent's list keeps the platform's order (no agent, or "isDefaultSorted"),
     // which pairs tasks of equal pickup time.
     static DayTasksReply read(const QJsonObject &reply, bool defaultOrder);
+    // The reply's bytes, read in place: the same page as from QJsonDocument's object of them.
+    static DayTasksReply read(const QByteArray &reply, bool defaultOrder);
 
     // Under the default order: tasks sharing the pickup time of the task before them are paired and
     // ordered by job id; the pairs go before the rest when the rest starts with a delivery.

@@ -3,19 +3,31 @@
 #include "model/ArchiveSupport.h"
 #include "model/ModelSupport.h"
 #include "util/JsonRead.h"
+#include "util/JsonView.h"
 
 namespace drovel {
 
-AppOptionalFields::AppOptionalFields(const QJsonObject &json)
+template <typename Object>
+void AppOptionalFields::read(const Object &json)
 {
     // Latin-1 keys compare with the stored ones byte for byte: a day reads thousands of rules.
     label = json::text(json.value(QLatin1String("label"))).value_or(QString());
     required = model::flagFromJson(json.value(QLatin1String("required")));
-    const QJsonValue v = json.value(QLatin1String("value"));
+    const auto v = json.value(QLatin1String("value"));
     if (v.isString())
         value = model::leadingInteger(v.toString());
     else
         value = model::wholeOrBoolean(v).value_or(0);
+}
+
+AppOptionalFields::AppOptionalFields(const QJsonObject &json)
+{
+    read(json);
+}
+
+AppOptionalFields::AppOptionalFields(const json::ObjectView &json)
+{
+    read(json);
 }
 
 AppOptionalFields::AppOptionalFields(const kit::KeyedUnarchiver &coder)

@@ -10,6 +10,9 @@ class KeyedUnarchiver;
 } // namespace kit
 
 namespace drovel {
+namespace json {
+class ObjectView;
+}
 
 class AppOptionalFields;
 using AppOptionalFieldsPtr = std::shared_ptr<AppOptionalFields>;
@@ -20,6 +23,7 @@ public:
     // An empty rule, as read from an empty object.
     AppOptionalFields() = default;
     explicit AppOptionalFields(const QJsonObject &json);
+    explicit AppOptionalFields(const json::ObjectView &json);
     explicit AppOptionalFields(const kit::KeyedUnarchiver &coder);
     void encode(kit::KeyedArchiver &coder) const;
     static QString archiveClass() { return QStringLiteral("AppOptionalFields"); }
@@ -29,6 +33,10 @@ public:
     std::optional<bool> required = false;
     // 1 is on for the switch-like rules; a distance in metres for the radius rules.
     std::optional<qint64> value = 0;
+
+private:
+    template <typename Object>
+    void read(const Object &json);
 };
 
 } // namespace drovel

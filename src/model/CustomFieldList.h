@@ -1,6 +1,9 @@
 #pragma once
 #include "model/CustomFields.h"
 
+#include "kit/core/ArchivedValue.h"
+
+#include <QByteArray>
 #include <QJsonArray>
 #include <QList>
 #include <atomic>
@@ -8,13 +11,18 @@
 #include <optional>
 
 namespace drovel {
+namespace json {
+class ArrayView;
+}
 
 // A task's custom fields: absent, or a list of fields, used like an optional list.
 //
 // A task read from a reply keeps its fields' JSON and makes their records on first use: a day's
-// list reads hundreds of tasks whose fields only the open task ever shows. The first use may come
-// from any thread; from then on every use sees the same records. Copying, archiving or changing
-// the list makes the records first, so a copy shares what the source's records are.
+// list reads hundreds of tasks whose fields only the open task ever shows. A reply read in place
+// leaves the fields as their compact JSON text, the smallest form to keep them in; a task read
+// from the offline store keeps its archived list the same way. The first use may come from any
+// thread; from then on every use sees the same records. Copying, archiving or changing the list
+// makes the records first, so a copy shares what the source's records are.
 class CustomFieldList {
 public:
     using List = QList<CustomFieldsPtr>;
@@ -24,7 +32,7 @@ public:
     CustomFieldList(List list) : m_list(std::move(list)) {}
     CustomFieldList(std::optional<List> list) : m_list(std::move(list)) {}
     CustomFieldList(const CustomFieldList &other) : m_list(other.optional()) {}
-    // Moving passes the JSON on, records still unmade.
+    // Moving passes the JSON or the archive on, records still unmade.
     CustomFieldList(CustomFieldList &&other) noexcept { *this = std::move(other); }
     CustomFieldList &operator=(const CustomFieldList &other);
     CustomFieldList &operator=(CustomFieldList &&other) noexcept;
@@ -34,6 +42,10 @@ public:
     // The fields of a task's "custom_field" list, made on first use: each object becomes a field,
     // kept when a task keeps its data type.
     static CustomFieldList fromJson(const QJsonArray &fields);
+    static CustomFieldList fromJson(const json::ArrayView &fields);
+    // An archived list of field records, taken whole or not at all (archive::recordList): absent
+    // when it is no list or holds anything but field records; the records are made on first use.
+    static CustomFieldList fromArchive(const kit::ArchivedValue &fields);
 
     bool has_value() const { return m_list.has_value(); }
     explicit operator bool() const { return has_value(); }
@@ -55,6 +67,8 @@ private:
     // present never races with making them.
     mutable std::optional<List> m_list;
     mutable QJsonArray m_json;
+    mutable QByteArray m_compactJson;
+    mutable kit::ArchivedValue m_archived;
     mutable std::atomic<bool> m_waiting{false};
     mutable std::mutex m_making;
 };

@@ -2,6 +2,7 @@
 
 #include "model/ModelSupport.h"
 #include "util/JsonRead.h"
+#include "util/JsonView.h"
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 #include "util/CustomFieldTypes.h"
@@ -88,14 +89,17 @@ const QStringList &CustomFields::nestedDataTypes()
     return types;
 }
 
-QString CustomFields::labelFrom(const QJsonObject &json)
+namespace {
+template <typename Object>
+QString labelOf(const Object &json)
 {
     return json::text(json.value(QLatin1String("label"))).value_or(QString());
 }
 
-bool CustomFields::beforeStartFrom(const QJsonObject &json)
+template <typename Object>
+bool beforeStartOf(const Object &json)
 {
-    const QJsonValue v = json.value(QLatin1String("before_start"));
+    const auto v = json.value(QLatin1String("before_start"));
     if (v.isBool())
         return v.toBool();
     if (v.isDouble())
@@ -104,6 +108,12 @@ bool CustomFields::beforeStartFrom(const QJsonObject &json)
         return v.toString() != QLatin1String("0");
     return false;
 }
+} // namespace
+
+QString CustomFields::labelFrom(const QJsonObject &json) { return labelOf(json); }
+QString CustomFields::labelFrom(const json::ObjectView &json) { return labelOf(json); }
+bool CustomFields::beforeStartFrom(const QJsonObject &json) { return beforeStartOf(json); }
+bool CustomFields::beforeStartFrom(const json::ObjectView &json) { return beforeStartOf(json); }
 
 CustomFieldsPtr CustomFields::initWithJSON(const QJsonObject &json, bool isNestedConditional)
 {

@@ -19,6 +19,9 @@ class KeyedUnarchiver;
 } // namespace kit
 
 namespace drovel {
+namespace json {
+class ObjectView;
+}
 
 class CustomFields;
 using CustomFieldsPtr = std::shared_ptr<CustomFields>;
@@ -33,7 +36,9 @@ public:
 
     // What a task learns of a field before the field's record is made, read as the record reads it.
     static QString labelFrom(const QJsonObject &json);
+    static QString labelFrom(const json::ObjectView &json);
     static bool beforeStartFrom(const QJsonObject &json);
+    static bool beforeStartFrom(const json::ObjectView &json);
 
     static CustomFieldsPtr initWithJSON(const QJsonObject &json, bool isNestedConditional = false);
     explicit CustomFields(const QJsonObject &json, bool isNestedConditional = false);

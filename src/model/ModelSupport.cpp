@@ -1,6 +1,7 @@
 #include "model/ModelSupport.h"
 
 #include "util/JsonRead.h"
+#include "util/JsonView.h"
 
 #include "kit/core/DateFormatter.h"
 
@@ -28,7 +29,9 @@ kit::DateFormatter &formatter(const QString &pattern, const QString &localeId, c
 }
 } // namespace
 
-std::optional<qint64> wholeOrBoolean(const QJsonValue &v)
+namespace {
+template <typename V>
+std::optional<qint64> wholeOrBooleanOf(const V &v)
 {
     if (v.isBool())
         return v.toBool() ? 1 : 0;
@@ -37,7 +40,8 @@ std::optional<qint64> wholeOrBoolean(const QJsonValue &v)
     return std::nullopt;
 }
 
-std::optional<QString> numberAsText(const QJsonValue &v)
+template <typename V>
+std::optional<QString> numberAsTextOf(const V &v)
 {
     if (v.isBool())
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -46,16 +50,25 @@ std::optional<QString> numberAsText(const QJsonValue &v)
     return std::nullopt;
 }
 
-bool flagFromJson(const QJsonValue &v)
+template <typename V>
+bool flagFromJsonOf(const V &v)
 {
     if (v.isString()) {
         const QString s = v.toString();
         return s != QLatin1String("false") && s != QLatin1String("0");
     }
-    if (auto n = wholeOrBoolean(v))
+    if (auto n = wholeOrBooleanOf(v))
         return *n != 0;
     return false;
 }
+} // namespace
+
+std::optional<qint64> wholeOrBoolean(const QJsonValue &v) { return wholeOrBooleanOf(v); }
+std::optional<qint64> wholeOrBoolean(const json::View &v) { return wholeOrBooleanOf(v); }
+std::optional<QString> numberAsText(const QJsonValue &v) { return numberAsTextOf(v); }
+std::optional<QString> numberAsText(const json::View &v) { return numberAsTextOf(v); }
+bool flagFromJson(const QJsonValue &v) { return flagFromJsonOf(v); }
+bool flagFromJson(const json::View &v) { return flagFromJsonOf(v); }
 
 qint64 leadingInteger(const QString &s)
 {

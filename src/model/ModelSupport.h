@@ -9,17 +9,24 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcModel)
 
+namespace drovel::json {
+class View;
+} // namespace drovel::json
+
 // Conversions the record readers share beyond util/JsonRead.h: there a JSON Boolean is never a
 // number, while the custom-field and checklist readers count it as 1 or 0.
 namespace drovel::model {
 
 // A JSON number with a whole value, or a Boolean as 1 or 0.
 std::optional<qint64> wholeOrBoolean(const QJsonValue &v);
+std::optional<qint64> wholeOrBoolean(const json::View &v);
 // A JSON number or Boolean as its decimal text ("12", "2.5", true as "1"); absent for other kinds.
 std::optional<QString> numberAsText(const QJsonValue &v);
+std::optional<QString> numberAsText(const json::View &v);
 // The flag rule of "required" and "value": "false" and "0" are false, any other text true;
 // a whole number (or Boolean) is true unless 0; anything else false.
 bool flagFromJson(const QJsonValue &v);
+bool flagFromJson(const json::View &v);
 // A text's leading integer the way the platform's text-to-integer conversion reads it:
 // leading blanks skipped, optional sign, digits up to the first other character; 0 otherwise.
 qint64 leadingInteger(const QString &s);

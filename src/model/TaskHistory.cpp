@@ -2,32 +2,45 @@
 
 #include "model/ArchiveSupport.h"
 #include "util/JsonRead.h"
+#include "util/JsonView.h"
 
 namespace drovel {
 namespace {
-double number(const QJsonObject &json, const QString &key)
+template <typename V>
+double number(const V &v)
 {
-    const QJsonValue v = json.value(key);
     return v.isDouble() ? v.toDouble() : 0;
 }
 } // namespace
 
+template <typename Object>
+void TaskHistory::read(const Object &json)
+{
+    creationDatetime = json::text(json.value(QLatin1String("creation_datetime"))).value_or(QString());
+    taskDescription = json::text(json.value(QLatin1String("description"))).value_or(QString());
+    fleetId = json::wholeNumber(json.value(QLatin1String("fleet_id"))).value_or(0);
+    jobId = json::wholeNumber(json.value(QLatin1String("job_id"))).value_or(0);
+    latitude = number(json.value(QLatin1String("latitude")));
+    longitude = number(json.value(QLatin1String("longitude")));
+    type = json::text(json.value(QLatin1String("type"))).value_or(QString());
+    notes = json::text(json.value(QLatin1String("notes"))).value_or(QString());
+    const auto id = json.value(QLatin1String("id"));
+    if (auto whole = json::wholeNumber(id))
+        IDs = *whole;
+    else if (auto t = json::text(id))
+        IDs = json::parseWholeNumber(*t).value_or(0);
+    if (auto v = json::text(json.value(QLatin1String("extra_fields"))))
+        extra_fields = *v;
+}
+
 TaskHistory::TaskHistory(const QJsonObject &json)
 {
-    creationDatetime = json::text(json, QStringLiteral("creation_datetime")).value_or(QString());
-    taskDescription = json::text(json, QStringLiteral("description")).value_or(QString());
-    fleetId = json::wholeNumber(json, QStringLiteral("fleet_id")).value_or(0);
-    jobId = json::wholeNumber(json, QStringLiteral("job_id")).value_or(0);
-    latitude = number(json, QStringLiteral("latitude"));
-    longitude = number(json, QStringLiteral("longitude"));
-    type = json::text(json, QStringLiteral("type")).value_or(QString());
-    notes = json::text(json, QStringLiteral("notes")).value_or(QString());
-    if (auto id = json::wholeNumber(json, QStringLiteral("id")))
-        IDs = *id;
-    else if (auto t = json::text(json, QStringLiteral("id")))
-        IDs = json::parseWholeNumber(*t).value_or(0);
-    if (auto v = json::text(json, QStringLiteral("extra_fields")))
-        extra_fields = *v;
+    read(json);
+}
+
+TaskHistory::TaskHistory(const json::ObjectView &json)
+{
+    read(json);
 }
 
 TaskHistory::TaskHistory(const kit::KeyedUnarchiver &coder)

@@ -10,6 +10,9 @@ class KeyedUnarchiver;
 } // namespace kit
 
 namespace drovel {
+namespace json {
+class ObjectView;
+}
 
 class TaskHistory;
 using TaskHistoryPtr = std::shared_ptr<TaskHistory>;
@@ -18,6 +21,7 @@ using TaskHistoryPtr = std::shared_ptr<TaskHistory>;
 class TaskHistory {
 public:
     explicit TaskHistory(const QJsonObject &json);
+    explicit TaskHistory(const json::ObjectView &json);
     explicit TaskHistory(const kit::KeyedUnarchiver &coder);
     void encode(kit::KeyedArchiver &coder) const;
     static QString archiveClass() { return QStringLiteral("TaskHistory"); }
@@ -34,6 +38,10 @@ public:
     std::optional<QString> type = QString();
     std::optional<QString> notes = QString();
     std::optional<QString> extra_fields = QString();
+
+private:
+    template <typename Object>
+    void read(const Object &json);
 };
 
 } // namespace drovel

@@ -5,12 +5,17 @@
 #include "model/TaskReadingSettings.h"
 #include "util/Localization.h"
 #include "util/JsonRead.h"
+#include "util/JsonView.h"
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 
 
 #include <QHash>
+#include <QJsonDocument>
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace drovel {
 namespace {
@@ -111,71 +116,122 @@ enum TaskKey : int {
     kTaskKeyCount
 };
 
+struct TaskKeyName {
+    std::string_view name;
+    TaskKey key;
+};
+const TaskKeyName taskKeyNames[] = {
+    {"customer_email", k_customer_email},
+    {"customer_phone", k_customer_phone},
+    {"job_pickup_phone", k_job_pickup_phone},
+    {"is_otp_generated", k_is_otp_generated},
+    {"customer_username", k_customer_username},
+    {"has_field_input", k_has_field_input},
+    {"has_pickup", k_has_pickup},
+    {"has_delivery", k_has_delivery},
+    {"is_routed", k_is_routed},
+    {"job_id", k_job_id},
+    {"user_id", k_user_id},
+    {"job_status", k_job_status},
+    {"job_time", k_job_time},
+    {"job_type", k_job_type},
+    {"delivery_job_id", k_delivery_job_id},
+    {"pickup_job_id", k_pickup_job_id},
+    {"job_pickup_address", k_job_pickup_address},
+    {"job_pickup_datetime", k_job_pickup_datetime},
+    {"job_pickup_email", k_job_pickup_email},
+    {"job_pickup_latitude", k_job_pickup_latitude},
+    {"job_pickup_longitude", k_job_pickup_longitude},
+    {"job_pickup_name", k_job_pickup_name},
+    {"name", k_name},
+    {"job_address", k_job_address},
+    {"job_delivery_datetime", k_job_delivery_datetime},
+    {"job_description", k_job_description},
+    {"job_longitude", k_job_longitude},
+    {"job_latitude", k_job_latitude},
+    {"pickup_delivery_relationship", k_pickup_delivery_relationship},
+    {"job_count", k_job_count},
+    {"fields", k_fields},
+    {"barcode", k_barcode},
+    {"related_job_indexes", k_related_job_indexes},
+    {"RouteNumber", k_RouteNumber},
+    {"m", k_m},
+    {"driver_job_total", k_driver_job_total},
+    {"customer_job_total", k_customer_job_total},
+    {"customer_rating", k_customer_rating},
+    {"driver_comment", k_driver_comment},
+    {"order_id", k_order_id},
+    {"created_by", k_created_by},
+    {"job_capacity", k_job_capacity},
+    {"total_distance_travelled", k_total_distance_travelled},
+    {"total_time", k_total_time},
+    {"vertical", k_vertical},
+    {"related_job_count", k_related_job_count},
+    {"related_job_type", k_related_job_type},
+    {"route_id", k_route_id},
+    {"other_dates_job_count", k_other_dates_job_count},
+    {"just_now", k_just_now},
+    {"time_left_in_seconds", k_time_left_in_seconds},
+    {"accept_button", k_accept_button},
+    {"task_history", k_task_history},
+};
+
 // Reading a task object key by key searches its sorted keys each time (most of the searches
 // missing); one walk over its entries, dispatching on the key, finds every value at once.
 const QHash<QString, int> &taskKeyTable()
 {
     static const QHash<QString, int> table = [] {
         QHash<QString, int> t;
-        t.insert(QStringLiteral("customer_email"), k_customer_email);
-        t.insert(QStringLiteral("customer_phone"), k_customer_phone);
-        t.insert(QStringLiteral("job_pickup_phone"), k_job_pickup_phone);
-        t.insert(QStringLiteral("is_otp_generated"), k_is_otp_generated);
-        t.insert(QStringLiteral("customer_username"), k_customer_username);
-        t.insert(QStringLiteral("has_field_input"), k_has_field_input);
-        t.insert(QStringLiteral("has_pickup"), k_has_pickup);
-        t.insert(QStringLiteral("has_delivery"), k_has_delivery);
-        t.insert(QStringLiteral("is_routed"), k_is_routed);
-        t.insert(QStringLiteral("job_id"), k_job_id);
-        t.insert(QStringLiteral("user_id"), k_user_id);
-        t.insert(QStringLiteral("job_status"), k_job_status);
-        t.insert(QStringLiteral("job_time"), k_job_time);
-        t.insert(QStringLiteral("job_type"), k_job_type);
-        t.insert(QStringLiteral("delivery_job_id"), k_delivery_job_id);
-        t.insert(QStringLiteral("pickup_job_id"), k_pickup_job_id);
-        t.insert(QStringLiteral("job_pickup_address"), k_job_pickup_address);
-        t.insert(QStringLiteral("job_pickup_datetime"), k_job_pickup_datetime);
-        t.insert(QStringLiteral("job_pickup_email"), k_job_pickup_email);
-        t.insert(QStringLiteral("job_pickup_latitude"), k_job_pickup_latitude);
-        t.insert(QStringLiteral("job_pickup_longitude"), k_job_pickup_longitude);
-        t.insert(QStringLiteral("job_pickup_name"), k_job_pickup_name);
-        t.insert(QStringLiteral("name"), k_name);
-        t.insert(QStringLiteral("job_address"), k_job_address);
-        t.insert(QStringLiteral("job_delivery_datetime"), k_job_delivery_datetime);
-        t.insert(QStringLiteral("job_description"), k_job_description);
-        t.insert(QStringLiteral("job_longitude"), k_job_longitude);
-        t.insert(QStringLiteral("job_latitude"), k_job_latitude);
-        t.insert(QStringLiteral("pickup_delivery_relationship"), k_pickup_delivery_relationship);
-        t.insert(QStringLiteral("job_count"), k_job_count);
-        t.insert(QStringLiteral("fields"), k_fields);
-        t.insert(QStringLiteral("barcode"), k_barcode);
-        t.insert(QStringLiteral("related_job_indexes"), k_related_job_indexes);
-        t.insert(QStringLiteral("RouteNumber"), k_RouteNumber);
-        t.insert(QStringLiteral("m"), k_m);
-        t.insert(QStringLiteral("driver_job_total"), k_driver_job_total);
-        t.insert(QStringLiteral("customer_job_total"), k_customer_job_total);
-        t.insert(QStringLiteral("customer_rating"), k_customer_rating);
-        t.insert(QStringLiteral("driver_comment"), k_driver_comment);
-        t.insert(QStringLiteral("order_id"), k_order_id);
-        t.insert(QStringLiteral("created_by"), k_created_by);
-        t.insert(QStringLiteral("job_capacity"), k_job_capacity);
-        t.insert(QStringLiteral("total_distance_travelled"), k_total_distance_travelled);
-        t.insert(QStringLiteral("total_time"), k_total_time);
-        t.insert(QStringLiteral("vertical"), k_vertical);
-        t.insert(QStringLiteral("related_job_count"), k_related_job_count);
-        t.insert(QStringLiteral("related_job_type"), k_related_job_type);
-        t.insert(QStringLiteral("route_id"), k_route_id);
-        t.insert(QStringLiteral("other_dates_job_count"), k_other_dates_job_count);
-        t.insert(QStringLiteral("just_now"), k_just_now);
-        t.insert(QStringLiteral("time_left_in_seconds"), k_time_left_in_seconds);
-        t.insert(QStringLiteral("accept_button"), k_accept_button);
-        t.insert(QStringLiteral("task_history"), k_task_history);
+        for (const auto &k : taskKeyNames)
+            t.insert(QString::fromLatin1(k.name.data(), qsizetype(k.name.size())), k.key);
         return t;
     }();
     return table;
 }
 
-class TaskEntries {
+// The same for a task read in place, whose keys are UTF-8 bytes: an open-addressed table of the
+// names' hashes.
+class TaskKeyBytes {
+public:
+    TaskKeyBytes()
+    {
+        m_slots.fill(-1);
+        for (int i = 0; i < int(std::size(taskKeyNames)); ++i) {
+            size_t slot = hash(taskKeyNames[i].name) % m_slots.size();
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) % m_slots.size();
+            m_slots[slot] = i;
+        }
+    }
+    int find(std::string_view name) const
+    {
+        for (size_t slot = hash(name) % m_slots.size();; slot = (slot + 1) % m_slots.size()) {
+            const int i = m_slots[slot];
+            if (i < 0)
+                return -1;
+            if (taskKeyNames[i].name == name)
+                return taskKeyNames[i].key;
+        }
+    }
+
+private:
+    static size_t hash(std::string_view s)
+    {
+        uint32_t h = 2166136261u;
+        for (const char c : s)
+            h = (h ^ uint8_t(c)) * 16777619u;
+        return h;
+    }
+    std::array<int, 256> m_slots;
+};
+
+// Each known key's value, the last one given when a key comes more than once (as QJsonObject
+// keeps it).
+template <typename Object>
+class TaskEntries;
+
+template <>
+class TaskEntries<QJsonObject> {
 public:
     explicit TaskEntries(const QJsonObject &json)
     {
@@ -192,6 +248,24 @@ private:
     std::array<QJsonValue, kTaskKeyCount> m_values{};
 };
 
+template <>
+class TaskEntries<json::ObjectView> {
+public:
+    explicit TaskEntries(const json::ObjectView &json)
+    {
+        static const TaskKeyBytes table;
+        for (auto it = json.begin(), end = json.end(); it != end; ++it) {
+            const int found = table.find(it.key());
+            if (found >= 0)
+                m_values[size_t(found)] = it.value();
+        }
+    }
+    const json::View &operator[](TaskKey key) const { return m_values[size_t(key)]; }
+
+private:
+    std::array<json::View, kTaskKeyCount> m_values{};
+};
+
 struct RuleSlot {
     const char *label;
     AppOptionalFieldsPtr TasksAssignedToDate::*slot;
@@ -203,6 +277,25 @@ TaskPtr TasksAssignedToDate::initWithJSON(const QJsonObject &json, const std::op
     return std::make_shared<TasksAssignedToDate>(json, displayTimeFormat);
 }
 
+QList<TaskPtr> TasksAssignedToDate::listFromReply(const QByteArray &reply)
+{
+    QList<TaskPtr> tasks;
+    const json::Document document(reply);
+    if (!document.isRead()) {
+        const QJsonArray data = QJsonDocument::fromJson(reply).object().value(QLatin1String("data")).toArray();
+        for (const auto &t : data)
+            if (t.isObject())
+                tasks << initWithJSON(t.toObject());
+        return tasks;
+    }
+    const json::ArrayView data = document.root().toObject().value(QLatin1String("data")).toArray();
+    tasks.reserve(data.size());
+    for (const json::View t : data)
+        if (t.isObject())
+            tasks << std::make_shared<TasksAssignedToDate>(t.toObject());
+    return tasks;
+}
+
 void TasksAssignedToDate::setInitialValues()
 {
     jobCreationTime = kit::Clock::now();
@@ -210,26 +303,45 @@ void TasksAssignedToDate::setInitialValues()
     fillMissingRules();
 }
 
-// A rule the platform did not send reads as an empty one; each task owns its own, as screens edit them.
+// A rule the platform did not send reads as an empty one; each task owns its own, as screens edit
+// them. The task's missing rules share one allocation, each still a rule of its own.
 void TasksAssignedToDate::fillMissingRules()
 {
-    for (auto *slot : {&acceptOptionalField, &noteOptionalField, &imageOptionalField, &imageOptionalDropDownField,
-                       &signatureOptionalField, &arrivedOptionalField, &sliderOptionalField, &confirmOptionalField,
-                       &fleetNotificationField, &maskingOptionalField, &scannerOptionalField,
-                       &hideCancelOptionalField, &hideFailedOptionalField, &captionOptionalField,
-                       &autoArriveOptionalField, &deliveryDisabled, &successfulRadius})
+    const std::array slots{&acceptOptionalField, &noteOptionalField, &imageOptionalField, &imageOptionalDropDownField,
+                           &signatureOptionalField, &arrivedOptionalField, &sliderOptionalField, &confirmOptionalField,
+                           &fleetNotificationField, &maskingOptionalField, &scannerOptionalField,
+                           &hideCancelOptionalField, &hideFailedOptionalField, &captionOptionalField,
+                           &autoArriveOptionalField, &deliveryDisabled, &successfulRadius};
+    const auto missing = size_t(std::count_if(slots.begin(), slots.end(), [](const auto *slot) { return !*slot; }));
+    if (missing == 0)
+        return;
+    const auto rules = std::make_shared<AppOptionalFields[]>(missing);
+    size_t next = 0;
+    for (auto *slot : slots)
         if (!*slot)
-            *slot = std::make_shared<AppOptionalFields>();
+            *slot = AppOptionalFieldsPtr(rules, &rules[next++]);
 }
 
 TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::optional<QString> &displayTimeFormat)
+{
+    readJson(json, displayTimeFormat);
+}
+
+TasksAssignedToDate::TasksAssignedToDate(const json::ObjectView &json, const std::optional<QString> &displayTimeFormat)
+{
+    readJson(json, displayTimeFormat);
+}
+
+// Written once for a reply parsed by QJsonDocument and for one read in place.
+template <typename Object>
+void TasksAssignedToDate::readJson(const Object &json, const std::optional<QString> &displayTimeFormat)
 {
     // The rules the reply leaves out are filled in at the end, so none is made only to be replaced.
     jobCreationTime = kit::Clock::now();
     errorStringForAudio = audioDownloadingText();
     const TaskReadingSettings settings = TaskReadingSettings::current();
     // One walk over the object's entries; each known key's value lands in its slot.
-    const TaskEntries in(json);
+    const TaskEntries<Object> in(json);
 
     customerEmail = json::text(in[k_customer_email]).value_or(QString());
 
@@ -328,7 +440,7 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
     if (auto v = json::textOrNumberAsText(in[k_barcode]))
         barcode = *v;
     if (auto v = json::array(in[k_related_job_indexes]))
-        related_job_indexes = *v;
+        related_job_indexes = json::qtArray(*v);
     if (auto v = json::wholeNumber(in[k_RouteNumber]))
         routeValue = *v;
     if (auto v = json::text(in[k_m]))
@@ -337,13 +449,13 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
     customerJobTotal = json::textOrNumberAsText(in[k_customer_job_total]).value_or(QString());
 
     if (fields) {
-        if (auto v = json::numberOrText(*fields, QStringLiteral("verify_barcode_at_delivery")))
+        if (auto v = json::numberOrText(fields->value(QLatin1String("verify_barcode_at_delivery"))))
             verifyBarecodeAtDelivery = *v;
     }
 
     if (settings.profileHeld && settings.ratingComments == 1) {
-        if (fields && fields->contains(QStringLiteral("is_rating_comment_enabled"))) {
-            const QJsonValue v = fields->value(QStringLiteral("is_rating_comment_enabled"));
+        if (fields && fields->contains(QLatin1String("is_rating_comment_enabled"))) {
+            const auto v = fields->value(QLatin1String("is_rating_comment_enabled"));
             if (v.isBool())
                 isRatingEnabled = v.toBool();
             else if (v.isDouble())
@@ -364,7 +476,8 @@ TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::opt
     fillMissingRules();
 }
 
-void TasksAssignedToDate::readHistory(const QJsonValue &historyValue)
+template <typename Value>
+void TasksAssignedToDate::readHistory(const Value &historyValue)
 {
     taskHistoryArray = addedImagesArray = addedNotesArray = addedSignatureArray = addedScannerArray =
         QList<TaskHistoryPtr>();
@@ -373,28 +486,31 @@ void TasksAssignedToDate::readHistory(const QJsonValue &historyValue)
         return;
     if (!addedCaptionArray)
         addedCaptionArray = QList<CaptionPtr>();
+    // The entries of each list; the kinds' names are shared by every entry of them.
+    using History = std::optional<QList<TaskHistoryPtr>> TasksAssignedToDate::*;
+    static const std::pair<QString, History> kinds[] = {
+        {QStringLiteral("image_added"), &TasksAssignedToDate::addedImagesArray},
+        {QStringLiteral("text_added"), &TasksAssignedToDate::addedNotesArray},
+        {QStringLiteral("text_updated"), &TasksAssignedToDate::addedNotesArray},
+        {QStringLiteral("signature_image_added"), &TasksAssignedToDate::addedSignatureArray},
+        {QStringLiteral("state_changed"), &TasksAssignedToDate::taskHistoryArray},
+        {QStringLiteral("barcode_added"), &TasksAssignedToDate::addedScannerArray},
+        {QStringLiteral("barcode_updated"), &TasksAssignedToDate::addedScannerArray},
+    };
     for (const auto &e : *history) {
         if (!e.isObject())
             continue;
-        const QJsonObject entry = e.toObject();
-        const QJsonValue typeValue = entry.value(QStringLiteral("type"));
+        const auto entry = e.toObject();
+        const auto typeValue = entry.value(QLatin1String("type"));
         if (!typeValue.isString())
             continue;
         const QString type = typeValue.toString();
-        std::optional<QList<TaskHistoryPtr>> *list = nullptr;
-        if (type == QLatin1String("image_added"))
-            list = &addedImagesArray;
-        else if (type == QLatin1String("text_added") || type == QLatin1String("text_updated"))
-            list = &addedNotesArray;
-        else if (type == QLatin1String("signature_image_added"))
-            list = &addedSignatureArray;
-        else if (type == QLatin1String("state_changed"))
-            list = &taskHistoryArray;
-        else if (type == QLatin1String("barcode_added") || type == QLatin1String("barcode_updated"))
-            list = &addedScannerArray;
-        if (!list)
+        const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto &k) { return k.first == type; });
+        if (kind == std::end(kinds))
             continue;
+        std::optional<QList<TaskHistoryPtr>> *list = &(this->*kind->second);
         auto item = std::make_shared<TaskHistory>(entry);
+        item->type = kind->first;
         (*list)->append(item);
         if (list == &addedImagesArray) {
             auto caption = std::make_shared<Caption>(QJsonObject());
@@ -405,7 +521,8 @@ void TasksAssignedToDate::readHistory(const QJsonValue &historyValue)
     }
 }
 
-void TasksAssignedToDate::readFields(const QJsonObject &fields)
+template <typename Object>
+void TasksAssignedToDate::readFields(const Object &fields)
 {
     if (auto autoAssign = json::object(fields.value(QLatin1String("auto_assign")))) {
         auto read = [&](const char *key) {
@@ -438,16 +555,29 @@ void TasksAssignedToDate::readFields(const QJsonObject &fields)
     };
     appOptionalFieldArray = QList<AppOptionalFieldsPtr>();
     // Read through a const array: a loop that may write would copy the reply's array first.
-    if (const auto rules = json::array(fields.value(QLatin1String("app_optional_fields")))) {
+    if (const auto rules = json::array(fields.value(QLatin1String("app_optional_fields"))); rules && !rules->isEmpty()) {
         appOptionalFieldArray->reserve(rules->size());
+        // The task's rules share one allocation, each still a rule of its own.
+        const auto block = std::make_shared<AppOptionalFields[]>(size_t(rules->size()));
+        size_t next = 0;
         for (const auto &e : *rules) {
             if (!e.isObject())
                 continue;
-            auto rule = std::make_shared<AppOptionalFields>(e.toObject());
+            block[next] = AppOptionalFields(e.toObject());
+            AppOptionalFieldsPtr rule(block, &block[next++]);
             appOptionalFieldArray->append(rule);
-            for (const auto &s : slots)
-                if (rule->label == QLatin1String(s.label))
-                    this->*s.slot = rule;
+            // The slots' names are shared by every task's rules.
+            static const auto labels = [] {
+                std::array<QString, std::size(slots)> names;
+                for (size_t i = 0; i < names.size(); ++i)
+                    names[i] = QString::fromLatin1(slots[i].label);
+                return names;
+            }();
+            for (size_t i = 0; i < labels.size(); ++i)
+                if (rule->label == labels[i]) {
+                    rule->label = labels[i];
+                    this->*slots[i].slot = rule;
+                }
         }
     }
 
@@ -456,7 +586,7 @@ void TasksAssignedToDate::readFields(const QJsonObject &fields)
         readCustomFields(*list);
 
     if (auto images = json::array(fields.value(QLatin1String("ref_images")))) {
-        referenceImageArray = *images;
+        referenceImageArray = json::qtArray(*images);
         if (!referenceImagesCaptionArray)
             referenceImagesCaptionArray = QList<CaptionPtr>();
         for (qsizetype i = 0; i < images->size(); ++i)
@@ -464,25 +594,26 @@ void TasksAssignedToDate::readFields(const QJsonObject &fields)
     }
 
     if (auto extras = json::object(fields.value(QLatin1String("extras")))) {
-        invoiceHtml = json::text(*extras, QStringLiteral("invoice_html")).value_or(QString());
-        if (auto info = json::object(*extras, QStringLiteral("job_additional_info")))
-            if (info->contains(QStringLiteral("vesk_customer_id")))
-                veskCustomerId = json::stringFromAny(info->value(QStringLiteral("vesk_customer_id")));
+        invoiceHtml = json::text(extras->value(QLatin1String("invoice_html"))).value_or(QString());
+        if (auto info = json::object(extras->value(QLatin1String("job_additional_info"))))
+            if (info->contains(QLatin1String("vesk_customer_id")))
+                veskCustomerId = json::stringFromAny(info->value(QLatin1String("vesk_customer_id")));
     } else {
         invoiceHtml.clear();
     }
 }
 
 // The task's own flags come from every field now; the field records wait for their first use.
-void TasksAssignedToDate::readCustomFields(const QJsonArray &list)
+template <typename Array>
+void TasksAssignedToDate::readCustomFields(const Array &list)
 {
     customFieldArray = CustomFieldList::fromJson(list);
     for (const auto &e : list) {
         if (!e.isObject())
             continue;
-        const QJsonObject field = e.toObject();
+        const auto field = e.toObject();
         if (CustomFields::labelFrom(field) == QLatin1String("is_returned_delivery")
-            && isReturnedDelivery(CustomFields(field)))
+            && isReturnedDelivery(CustomFields(json::qtObject(field))))
             returnDelivery = true;
         if (CustomFields::beforeStartFrom(field))
             beforeStart = true;

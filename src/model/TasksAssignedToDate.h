@@ -20,6 +20,9 @@ class KeyedUnarchiver;
 } // namespace kit
 
 namespace drovel {
+namespace json {
+class ObjectView;
+}
 
 class TasksAssignedToDate;
 using TaskPtr = std::shared_ptr<TasksAssignedToDate>;
@@ -30,7 +33,13 @@ class TasksAssignedToDate {
 public:
     // Reads the platform's task object. Never fails: a missing or mistyped value gives its default.
     explicit TasksAssignedToDate(const QJsonObject &json, const std::optional<QString> &displayTimeFormat = std::nullopt);
+    // The same object read in place (util/JsonView.h): the same record as from QJsonDocument's.
+    explicit TasksAssignedToDate(const json::ObjectView &json,
+                                 const std::optional<QString> &displayTimeFormat = std::nullopt);
     static TaskPtr initWithJSON(const QJsonObject &json, const std::optional<QString> &displayTimeFormat = std::nullopt);
+    // The task objects of a reply's "data" list, read in place from the reply's bytes: the records
+    // initWithJSON makes of each. Anything else in the list is passed over.
+    static QList<TaskPtr> listFromReply(const QByteArray &reply);
 
     // Keyed archive, as the offline store keeps tasks.
     explicit TasksAssignedToDate(const kit::KeyedUnarchiver &coder);
@@ -175,9 +184,14 @@ public:
 private:
     void setInitialValues();
     void fillMissingRules();
-    void readHistory(const QJsonValue &history);
-    void readFields(const QJsonObject &fields);
-    void readCustomFields(const QJsonArray &list);
+    template <typename Object>
+    void readJson(const Object &json, const std::optional<QString> &displayTimeFormat);
+    template <typename Value>
+    void readHistory(const Value &history);
+    template <typename Object>
+    void readFields(const Object &fields);
+    template <typename Array>
+    void readCustomFields(const Array &list);
     void updatePoolSort();
     static bool isReturnedDelivery(const CustomFields &field);
     // The request item of one field; absent for a type the platform takes no item for.

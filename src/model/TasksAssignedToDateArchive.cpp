@@ -164,7 +164,9 @@ TasksAssignedToDate::TasksAssignedToDate(const kit::KeyedUnarchiver &coder)
         deletedNotesArray = *list;
     if (auto list = recordList<TaskHistory>(coder, QStringLiteral("deletedScannerArray")))
         deletedScannerArray = *list;
-    customFieldArray = recordList<CustomFields>(coder, QStringLiteral("customFieldArray"));
+    // A cached day reads hundreds of tasks whose fields only the open task shows.
+    const kit::ArchivedValue fields = coder.value(QStringLiteral("customFieldArray"));
+    customFieldArray = CustomFieldList::fromArchive(fields);
     if (auto list = jsonList(coder, QStringLiteral("referenceImageArray")))
         referenceImageArray = *list;
     if (auto v = text(coder, QStringLiteral("invoiceHtml")))
@@ -192,9 +194,14 @@ TasksAssignedToDate::TasksAssignedToDate(const kit::KeyedUnarchiver &coder)
     // Values the archive leaves out but the archived ones determine: a task restored offline must
     // behave like the one read from the platform.
     updatePoolSort();
-    for (const auto &field : customFieldArray.value_or(QList<CustomFieldsPtr>()))
-        if (field && isReturnedDelivery(*field))
-            returnDelivery = true;
+    // As isReturnedDelivery reads the field's record, without making it.
+    if (customFieldArray)
+        for (const auto &e : fields.elements()) {
+            const kit::KeyedUnarchiver field(e);
+            if (text(field, QStringLiteral("label")) == QLatin1String("is_returned_delivery")
+                && text(field, QStringLiteral("data")) == QLatin1String("1"))
+                returnDelivery = true;
+        }
 }
 
 QByteArray TasksAssignedToDate::archivedData() const

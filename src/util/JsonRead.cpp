@@ -1,4 +1,5 @@
 #include "util/JsonRead.h"
+#include "util/JsonView.h"
 
 #include "kit/core/IntegerConversion.h"
 
@@ -45,40 +46,32 @@ QString numberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-std::optional<QString> text(const QJsonValue &v)
+// Each reader is written once for both kinds of value: a QJsonValue and a view into bytes read in
+// place answer the same questions alike.
+namespace {
+template <typename V>
+std::optional<QString> textOf(const V &v)
 {
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
-std::optional<QString> text(const QJsonObject &o, const QString &key)
+template <typename V>
+std::optional<QString> textBlankClearedOf(const V &v)
 {
-    return text(o.value(key));
-}
-
-std::optional<QString> textBlankCleared(const QJsonValue &v)
-{
-    auto t = text(v);
+    auto t = textOf(v);
     if (t && isBlank(*t))
         return QString();
     return t;
 }
 
-std::optional<QString> textBlankCleared(const QJsonObject &o, const QString &key)
-{
-    return textBlankCleared(o.value(key));
-}
-
-std::optional<qint64> wholeNumber(const QJsonValue &v)
+template <typename V>
+std::optional<qint64> wholeNumberOf(const V &v)
 {
     return v.isDouble() ? kit::exactInteger(v.toDouble()) : std::nullopt;
 }
 
-std::optional<qint64> wholeNumber(const QJsonObject &o, const QString &key)
-{
-    return wholeNumber(o.value(key));
-}
-
-std::optional<qint64> numberOrText(const QJsonValue &v)
+template <typename V>
+std::optional<qint64> numberOrTextOf(const V &v)
 {
     if (v.isString())
         return parseWholeNumber(v.toString()).value_or(0);
@@ -89,12 +82,8 @@ std::optional<qint64> numberOrText(const QJsonValue &v)
     return std::nullopt;
 }
 
-std::optional<qint64> numberOrText(const QJsonObject &o, const QString &key)
-{
-    return numberOrText(o.value(key));
-}
-
-std::optional<qint64> numberOrTextKept(const QJsonValue &v)
+template <typename V>
+std::optional<qint64> numberOrTextKeptOf(const V &v)
 {
     if (v.isString())
         return parseWholeNumber(v.toString());
@@ -103,12 +92,8 @@ std::optional<qint64> numberOrTextKept(const QJsonValue &v)
     return std::nullopt;
 }
 
-std::optional<qint64> numberOrTextKept(const QJsonObject &o, const QString &key)
-{
-    return numberOrTextKept(o.value(key));
-}
-
-std::optional<QString> textOrNumberAsText(const QJsonValue &v)
+template <typename V>
+std::optional<QString> textOrNumberAsTextOf(const V &v)
 {
     if (v.isString())
         return v.toString();
@@ -117,12 +102,8 @@ std::optional<QString> textOrNumberAsText(const QJsonValue &v)
     return std::nullopt;
 }
 
-std::optional<QString> textOrNumberAsText(const QJsonObject &o, const QString &key)
-{
-    return textOrNumberAsText(o.value(key));
-}
-
-std::optional<double> decimal(const QJsonValue &v)
+template <typename V>
+std::optional<double> decimalOf(const V &v)
 {
     if (v.isDouble())
         return v.toDouble();
@@ -138,12 +119,8 @@ std::optional<double> decimal(const QJsonValue &v)
     return std::nullopt;
 }
 
-std::optional<double> decimal(const QJsonObject &o, const QString &key)
-{
-    return decimal(o.value(key));
-}
-
-std::optional<bool> boolean(const QJsonValue &v)
+template <typename V>
+std::optional<bool> booleanOf(const V &v)
 {
     if (v.isBool())
         return v.toBool();
@@ -152,32 +129,8 @@ std::optional<bool> boolean(const QJsonValue &v)
     return std::nullopt;
 }
 
-std::optional<bool> boolean(const QJsonObject &o, const QString &key)
-{
-    return boolean(o.value(key));
-}
-
-std::optional<QJsonObject> object(const QJsonValue &v)
-{
-    return v.isObject() ? std::optional<QJsonObject>(v.toObject()) : std::nullopt;
-}
-
-std::optional<QJsonObject> object(const QJsonObject &o, const QString &key)
-{
-    return object(o.value(key));
-}
-
-std::optional<QJsonArray> array(const QJsonValue &v)
-{
-    return v.isArray() ? std::optional<QJsonArray>(v.toArray()) : std::nullopt;
-}
-
-std::optional<QJsonArray> array(const QJsonObject &o, const QString &key)
-{
-    return array(o.value(key));
-}
-
-QString stringFromAny(const QJsonValue &v)
+template <typename V>
+QString stringFromAnyOf(const V &v)
 {
     if (v.isString())
         return v.toString();
@@ -188,16 +141,87 @@ QString stringFromAny(const QJsonValue &v)
     return {};
 }
 
-QString nonBlankStringFromAny(const QJsonValue &v)
+template <typename V>
+QString nonBlankStringFromAnyOf(const V &v)
 {
-    if (v.isString())
-        return isBlank(v.toString()) ? QString() : v.toString();
+    if (v.isString()) {
+        const QString s = v.toString();
+        return isBlank(s) ? QString() : s;
+    }
     if (v.isDouble())
         return numberText(v.toDouble());
     if (v.isBool())
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     return {};
 }
+} // namespace
+
+std::optional<QString> text(const QJsonValue &v) { return textOf(v); }
+std::optional<QString> text(const View &v) { return textOf(v); }
+std::optional<QString> text(const QJsonObject &o, const QString &key) { return textOf(o.value(key)); }
+
+std::optional<QString> textBlankCleared(const QJsonValue &v) { return textBlankClearedOf(v); }
+std::optional<QString> textBlankCleared(const View &v) { return textBlankClearedOf(v); }
+std::optional<QString> textBlankCleared(const QJsonObject &o, const QString &key)
+{
+    return textBlankClearedOf(o.value(key));
+}
+
+std::optional<qint64> wholeNumber(const QJsonValue &v) { return wholeNumberOf(v); }
+std::optional<qint64> wholeNumber(const View &v) { return wholeNumberOf(v); }
+std::optional<qint64> wholeNumber(const QJsonObject &o, const QString &key) { return wholeNumberOf(o.value(key)); }
+
+std::optional<qint64> numberOrText(const QJsonValue &v) { return numberOrTextOf(v); }
+std::optional<qint64> numberOrText(const View &v) { return numberOrTextOf(v); }
+std::optional<qint64> numberOrText(const QJsonObject &o, const QString &key) { return numberOrTextOf(o.value(key)); }
+
+std::optional<qint64> numberOrTextKept(const QJsonValue &v) { return numberOrTextKeptOf(v); }
+std::optional<qint64> numberOrTextKept(const View &v) { return numberOrTextKeptOf(v); }
+std::optional<qint64> numberOrTextKept(const QJsonObject &o, const QString &key)
+{
+    return numberOrTextKeptOf(o.value(key));
+}
+
+std::optional<QString> textOrNumberAsText(const QJsonValue &v) { return textOrNumberAsTextOf(v); }
+std::optional<QString> textOrNumberAsText(const View &v) { return textOrNumberAsTextOf(v); }
+std::optional<QString> textOrNumberAsText(const QJsonObject &o, const QString &key)
+{
+    return textOrNumberAsTextOf(o.value(key));
+}
+
+std::optional<double> decimal(const QJsonValue &v) { return decimalOf(v); }
+std::optional<double> decimal(const View &v) { return decimalOf(v); }
+std::optional<double> decimal(const QJsonObject &o, const QString &key) { return decimalOf(o.value(key)); }
+
+std::optional<bool> boolean(const QJsonValue &v) { return booleanOf(v); }
+std::optional<bool> boolean(const View &v) { return booleanOf(v); }
+std::optional<bool> boolean(const QJsonObject &o, const QString &key) { return booleanOf(o.value(key)); }
+
+std::optional<QJsonObject> object(const QJsonValue &v)
+{
+    return v.isObject() ? std::optional<QJsonObject>(v.toObject()) : std::nullopt;
+}
+std::optional<ObjectView> object(const View &v)
+{
+    return v.isObject() ? std::optional<ObjectView>(v.toObject()) : std::nullopt;
+}
+std::optional<QJsonObject> object(const QJsonObject &o, const QString &key) { return object(o.value(key)); }
+
+std::optional<QJsonArray> array(const QJsonValue &v)
+{
+    return v.isArray() ? std::optional<QJsonArray>(v.toArray()) : std::nullopt;
+}
+std::optional<ArrayView> array(const View &v)
+{
+    return v.isArray() ? std::optional<ArrayView>(v.toArray()) : std::nullopt;
+}
+std::optional<QJsonArray> array(const QJsonObject &o, const QString &key) { return array(o.value(key)); }
+
+QString stringFromAny(const QJsonValue &v) { return stringFromAnyOf(v); }
+QString stringFromAny(const View &v) { return stringFromAnyOf(v); }
+
+QString nonBlankStringFromAny(const QJsonValue &v) { return nonBlankStringFromAnyOf(v); }
+QString nonBlankStringFromAny(const View &v) { return nonBlankStringFromAnyOf(v); }
 
 QString valueAsText(const QJsonValue &v)
 {

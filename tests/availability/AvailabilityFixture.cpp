@@ -78,7 +78,7 @@ void AvailabilityFixture::pause(int ms)
 bool AvailabilityFixture::awaitRequest(const QString &path, qsizetype before)
 {
     const bool sent = settle([&] { return sim.requests(path).size() > before; });
-    pause();
+    settleReplies();
     return sent;
 }
 

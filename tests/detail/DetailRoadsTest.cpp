@@ -569,7 +569,7 @@ TEST_F(DetailRoads, AnyReplyShapeEndsTheNoteRoadWithoutACrash)
         screen->addTaskDetail(QStringLiteral("t1"), QStringLiteral("Shape"), ADDED_DETAILS_TYPE::text_added, QImage(),
                               QString(), QString());
         settle([&] { return sim.requests(QStringLiteral("add_task_details")).size() > before; });
-        pause();
+        settleReplies();
     }
     EXPECT_FALSE(entry->IDs.has_value());
     EXPECT_FALSE(screen->model->isSending(entry));

@@ -1,5 +1,6 @@
 #pragma once
 #include "PlatformSim.h"
+#include "support/TestEnvironment.h"
 
 #include "detail/DetailController.h"
 #include "model/TasksAssignedToDate.h"

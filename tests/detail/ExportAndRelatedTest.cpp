@@ -98,7 +98,7 @@ TEST_F(TaskExport, RepliesThatGiveNoFile)
         messages.clear();
         sim.setReply(QStringLiteral("fleet/export_task_pdf"), sim::SimReply::json(c.reply));
         detail->exportTaskPDF();
-        pause(300);
+        settleReplies();
         EXPECT_EQ(messages.join('|'), c.message) << QJsonDocument(c.reply).toJson().constData() << messages.join('|').toStdString();
         EXPECT_FALSE(preview());
     }
@@ -308,7 +308,7 @@ TEST_F(RelatedTasks, LeavingTheScreenDuringTheFetchChangesNothing)
     // The fetch is asked; its answer cannot have come yet.
     QCoreApplication::sendPostedEvents();
     closeDetail();
-    pause(600);
+    settleReplies();
     EXPECT_EQ(sim.requests(QStringLiteral("get_related_tasks_fleet")).size(), 1);
     EXPECT_EQ(Singleton::shared().selectedTaskDetails, pickup);
     EXPECT_EQ(Singleton::shared().selectedTaskRelatedArray->size(), 1);

@@ -101,7 +101,7 @@ protected:
     QList<QJsonObject> sentFields()
     {
         settle([this] { return !sim.requests(QStringLiteral("update_custom_fields")).isEmpty(); });
-        pause(150);
+        settleReplies();
         QList<QJsonObject> out;
         for (const auto &r : sim.requests(QStringLiteral("update_custom_fields")))
             out << r.parameters;

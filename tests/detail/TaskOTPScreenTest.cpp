@@ -54,7 +54,7 @@ protected:
     }
     QList<QJsonObject> sent()
     {
-        pause(200);
+        settleReplies();
         QList<QJsonObject> out;
         for (const auto &r : sim.requests(QStringLiteral("verify_task_otp")))
             out << r.parameters;

@@ -101,7 +101,7 @@ TEST_F(CompletedSummary, RatingFailuresKeepTheScreen)
     const int shown = int(messages.size());
     summary->finishSummary();
     settle([&] { return sim.requests(path).size() == 2; });
-    pause(200);
+    settleReplies();
     EXPECT_EQ(messages.size(), shown);
     EXPECT_FALSE(closed());
     EXPECT_TRUE(answers.empty());

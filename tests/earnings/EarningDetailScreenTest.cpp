@@ -32,7 +32,7 @@ protected:
         detail->taskJob = WEEK_JOBS::initFromJson({{"job_id", id}, {"total", "12"}, {"date", "2026-12-14"}});
         nav->pushViewController(detail, false);
         settle([&] { return !sim.requests(path).isEmpty(); });
-        pause(200);
+        settleReplies();
         return detail;
     }
     static QString title(EarningDetailController *detail) { return detail->navigation->titleLabel->text(); }
@@ -62,7 +62,7 @@ TEST_F(EarningDetail, AWeeksTaskShowsItsRowAndTheReportsLinesOnce)
     nav->pushViewController(new kit::ViewController, false);
     nav->popViewController(false);
     settle([&] { return sim.requests(path).size() == 2; });
-    pause(200);
+    settleReplies();
     EXPECT_EQ(detail->formulaFields.size(), 3);
 }
 

@@ -103,7 +103,7 @@ protected:
     {
         screen = qobject_cast<IncentivesViewC *>(push(IncentivesViewC::identifier));
         settle([&] { return !sim.requests(path).isEmpty(); });
-        pause(300);
+        settleReplies();
         return screen;
     }
     void reply(const QJsonObject &data)
@@ -115,7 +115,7 @@ protected:
         const auto before = sim.requests(path).size();
         screen->rightButtonAction();
         settle([&] { return sim.requests(path).size() > before; });
-        pause(300);
+        settleReplies();
     }
     QJsonObject lastAsked() const { return asked(path).value(asked(path).size() - 1); }
     QString today() const { return plain(AttributedText::titleLabelOf(screen->navigation->editButton)); }

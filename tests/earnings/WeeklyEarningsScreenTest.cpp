@@ -58,7 +58,7 @@ protected:
     void answered(int requests)
     {
         settle([&] { return sim.requests(path).size() >= requests; });
-        pause(200);
+        settleReplies();
     }
 
     QPointer<EarningController> screen;
@@ -248,7 +248,7 @@ TEST_F(WeeklyEarnings, FurtherPagesFollowTheCursorAndTheSelectedDay)
     for (int tries = 0; tries < 10 && screen->offset != -1; ++tries) {
         screen->loadNextPageIfNeeded({int(screen->weekTasks.size()) - 1, 0});
         advance(1);
-        pause(150);
+        settleReplies();
     }
     ASSERT_EQ(screen->offset, -1);
     screen->loadNextPageIfNeeded({int(screen->weekTasks.size()) - 1, 0});

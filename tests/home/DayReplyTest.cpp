@@ -2,6 +2,8 @@
 #include "HomeFixture.h"
 
 #include "home/DayTasksReply.h"
+#include "support/ConsoleCapture.h"
+#include "support/InPlaceReading.h"
 
 namespace drovel::test {
 namespace {
@@ -14,6 +16,21 @@ QJsonObject page(const QJsonArray &tasks, const QJsonArray &routed = {})
 QJsonObject at(qint64 jobId, int jobType, const QString &time)
 {
     return HomeFixture::taskJson(jobId, jobType, 7, time);
+}
+
+// Everything a page holds, each task by its record's form.
+QByteArrayList pageForm(const DayTasksReply &page)
+{
+    QByteArrayList form;
+    for (const auto &group : page.groups)
+        form << "group" << recordForms(group);
+    form << "routed" << recordForms(page.routed);
+    for (const auto &group : page.newTasks)
+        form << "offers" << recordForms(group);
+    form << QByteArray::number(page.totalNewTaskCount.value_or(-1)) << QByteArray::number(page.listedObjectCount)
+         << QByteArray::number(page.hasTasks) << QByteArray::number(page.hasRoutedTasks)
+         << (page.polylines ? QJsonDocument(*page.polylines).toJson(QJsonDocument::Compact) : QByteArray("none"));
+    return form;
 }
 
 } // namespace
@@ -85,6 +102,32 @@ TEST(DayReply, PassesOverWhatIsNoGroupOfTasks)
     EXPECT_FALSE(DayTasksReply::read({{"data", "x"}}, true).isLastPage()) << "no list, no end";
     EXPECT_FALSE(DayTasksReply::read({{"data", QJsonObject{{"total_new_task_count", 1e30}}}}, true).totalNewTaskCount)
         << "past a 64-bit integer";
+}
+
+TEST(DayReply, ReadInPlaceAsThroughQJsonDocument)
+{
+    QList<QPair<QString, QByteArray>> seeds = seedFiles(QStringLiteral(DROVEL_SOURCE_DIR "/fuzz/seeds/day_reply"));
+    ASSERT_FALSE(seeds.isEmpty());
+    QJsonArray listed;
+    listed.append(QJsonArray{at(12, 0, QStringLiteral("2026-03-02 09:00:00")), at(11, 1, QStringLiteral("2026-03-02 09:00:00"))});
+    QJsonArray routed;
+    routed.append(QJsonArray{QJsonObject{{"job_id", 3}, {"is_route", 1}}, QJsonObject{{"job_id", 4}, {"is_route", 1.0}}});
+    seeds.append({QStringLiteral("paired and routed"), QJsonDocument(page(listed, routed)).toJson()});
+    // The generated day of 1,000 tasks, as it is.
+    seeds.append({QStringLiteral("generated day"),
+                  QJsonDocument(sim::dayPageReply(sim::generateDay(QDate(2026, 3, 2), 7), 0, std::nullopt)).toJson()});
+    const ConsoleCapture quiet;
+    SeedVariants variants(20260302);
+    for (const auto &[name, seed] : std::as_const(seeds)) {
+        const bool large = seed.size() > 100'000;
+        for (int i = 0; i <= (large ? 0 : 300); ++i) {
+            const QByteArray bytes = i == 0 ? seed : variants.next(seed);
+            for (const bool defaultOrder : {true, false})
+                ASSERT_EQ(pageForm(DayTasksReply::read(bytes, defaultOrder)),
+                          pageForm(DayTasksReply::read(QJsonDocument::fromJson(bytes).object(), defaultOrder)))
+                    << qPrintable(name) << " variant " << i << ": " << bytes.left(400).toStdString();
+        }
+    }
 }
 
 TEST(DayReply, GeneratedDayIsRealistic)

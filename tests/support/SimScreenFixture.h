@@ -1,5 +1,6 @@
 #pragma once
 #include "PlatformSim.h"
+#include "support/TestEnvironment.h"
 
 #include "kit/ui/ViewController.h"
 

@@ -6,11 +6,14 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/Shared.h"
+#include "net/NSURLSession.h"
+#include "net/RequestRegistry.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <atomic>
 
 namespace drovel::test {
 namespace {
@@ -42,6 +45,23 @@ void FreshStateListener::OnTestEnd(const testing::TestInfo &)
     resetEverything();
     m_home.reset();
     g_home.clear();
+}
+
+bool settleReplies(int limitMs)
+{
+    // Work handed to the session's thread before now (a request about to go out) runs first.
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    NSURLSession::shared().perform([reached] { reached->store(true); });
+    if (!waitUntil(
+            [&] {
+                kit::Dispatch::drainMain();
+                return reached->load() && RequestRegistry::shared().runningCount() == 0;
+            },
+            limitMs))
+        return false;
+    // Each answer was posted to the main thread before its request left the registry.
+    kit::Dispatch::drainMain();
+    return true;
 }
 
 bool waitUntil(const std::function<bool()> &pred, int limitMs)

@@ -21,6 +21,10 @@ private:
 // Runs the main event loop until pred holds; false after limitMs of real time. The stand-in and
 // the URL session work on their own threads, so this waits for real network traffic only.
 bool waitUntil(const std::function<bool()> &pred, int limitMs = 10000);
+// Runs the main event loop until every request handed to the URL session so far has been answered
+// and the answers have run; false after limitMs of real time. A wait on the replies themselves,
+// where a pause of some milliseconds would bet on the machine's speed.
+bool settleReplies(int limitMs = 10000);
 
 // The home folder of the running test.
 QString testHome();

@@ -11,6 +11,7 @@
 
 #include "detail/ChangeStatusViewController.h"
 #include "detail/CustomSlider.h"
+#include "detail/InvoiceModel.h"
 #include "detail/TaskEditDropDownViewController.h"
 #include "detail/TaskOTPController.h"
 #include "detail/UserDetailCell.h"
@@ -276,7 +277,7 @@ TEST_F(TaxiScreen, ALostNetworkRestoresTheButtonAndClearsTheFlag)
     sim.setFailure(QStringLiteral("update_fleet_location"), sim::Failure::dropConnection);
     ride->sliderDidSwipePositive();
     ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("update_fleet_location")).size() >= 1; }));
-    pause(200);
+    settleReplies();
     kit::Reachability::shared().force(false);
     advance(1);
     advance(1);
@@ -347,21 +348,49 @@ TEST_F(TaxiScreen, ACompletedRideLeavesTaxiModeAndTheHomeHearsOfIt)
 
 TEST_F(TaxiScreen, WithInvoicingTheInvoiceIsAskedEverySecondWhilePaymentIsPending)
 {
+    // The screen's asks and the answers it took, counted where they happen: the next ask is timed
+    // from an answer, so the clock moves only once the answer is in, however slow the machine.
+    struct Counts {
+        int asks = 0;
+        int answers = 0;
+    };
+    class CountingInvoiceModel : public InvoiceModel {
+    public:
+        CountingInvoiceModel(QObject *parent, std::shared_ptr<Counts> counts) : InvoiceModel(parent), m_counts(counts) {}
+        void getInvoiceHTML(bool showLoader, Completion completion) override
+        {
+            ++m_counts->asks;
+            InvoiceModel::getInvoiceHTML(showLoader, [counts = m_counts, completion](const InvoiceResult &result) {
+                ++counts->answers;
+                completion(result);
+            });
+        }
+
+    private:
+        std::shared_ptr<Counts> m_counts;
+    };
+
     agent->has_invoicing_module = 1;
     open(1);
+    const auto counts = std::make_shared<Counts>();
+    ride->invoiceModel = new CountingInvoiceModel(ride, counts);
     Singleton::shared().selectedTaskDetails->invoiceHtml = QStringLiteral("<p>Invoice</p>");
     sim.setReply(QStringLiteral("get_extras"),
                  sim::SimReply::json({{"status", 200}, {"message", "ok"}, {"data", QJsonObject{{"is_payment_complete", 0}}}}));
     slide();
-    ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("get_extras")).size() == 1; }));
+    ASSERT_TRUE(settle([&] { return counts->answers == 1; }));
+    EXPECT_EQ(sim.requests(QStringLiteral("get_extras")).size(), 1);
     EXPECT_TRUE(onStack()) << "the screen stays for the invoice";
-    advance(1);
-    ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("get_extras")).size() == 2; }));
+    advance(0.9);
+    EXPECT_EQ(counts->asks, 1) << "not before the second is out";
+    advance(0.1);
+    EXPECT_EQ(counts->asks, 2);
+    ASSERT_TRUE(settle([&] { return counts->answers == 2; }));
+    EXPECT_EQ(sim.requests(QStringLiteral("get_extras")).size(), 2);
     nav->popViewController(false);
     settle();
     advance(1);
-    pause(300);
-    EXPECT_EQ(sim.requests(QStringLiteral("get_extras")).size(), 2) << "no asking once the screen went";
+    EXPECT_EQ(counts->asks, 2) << "no asking once the screen went";
 }
 
 TEST_F(TaxiScreen, ACompletedRidesInvoiceClosesWithBack)
@@ -420,7 +449,7 @@ TEST_F(TaxiScreen, RepliesAfterTheRideScreenHasGoneStillSettleTheirState)
         ASSERT_FALSE(ride);
         ASSERT_TRUE(settle([&] { return !sim.requests(QString::fromUtf8(c.path)).isEmpty(); }));
         EXPECT_TRUE(settle(c.settled)) << "what the ride left in flight stays unsettled";
-        pause(300);
+        settleReplies();
         advance(ActivityIndicator::showDelay * 2);
         EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
         EXPECT_TRUE(asked(QStringLiteral("fleet/change_job_status")).isEmpty() || QString::fromUtf8(c.name) != "location flush");
@@ -744,7 +773,7 @@ TEST_F(TaxiScreen, TheExportedPdfIsStoredUnderTheAskedJobAndOnlyAFreshOneIsShown
     sim.setReply(QStringLiteral("fleet/export_task_pdf"),
                  sim::SimReply::json({{"status", 200}, {"message", "ok"}, {"data", "not a link"}}));
     ride->handleEditMenuAction(EditType::exportTask);
-    pause(300);
+    settleReplies();
     EXPECT_TRUE(messages.contains("File is corrupted"));
     EXPECT_FALSE(preview());
     ride->saveAndPreviewExportedPDF(true, QStringLiteral("/nonexistent/download.pdf"), kRide);

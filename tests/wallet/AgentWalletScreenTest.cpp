@@ -61,7 +61,7 @@ protected:
     {
         auto *screen = qobject_cast<AgentWalletController *>(push(AgentWalletController::identifier));
         settle([&] { return sim.requests(path).size() == requests && !screen->walletTable->backgroundView()->inherits("drovel::LoadingTaskView"); });
-        pause(100);
+        settleReplies();
         return screen;
     }
     QStringList rows(AgentWalletController *screen) const

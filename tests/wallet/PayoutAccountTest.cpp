@@ -79,7 +79,7 @@ protected:
         screen->setProperty("delegate", QVariant::fromValue<QObject *>(&home));
         nav->pushViewController(screen, false);
         settle([&] { return !sim.requests(detailsPath).isEmpty(); });
-        pause(200);
+        settleReplies();
         return screen;
     }
     BankDetails *registered()
@@ -478,7 +478,7 @@ TEST_F(PayoutAccount, ASaveWithEveryFieldSetLeavesNothingInTheLogSinks)
         ConsoleCapture console;
         screen->saveAction();
         settle([&] { return !sim.requests(api::updateStripeDetailsFleet).isEmpty(); });
-        pause(200);
+        settleReplies();
         const QStringList secrets{"000123456789", "110000321", "12-3456789", "4321", "987654321", "5550100299", "1987", "acct_9"};
         QStringList logged = console.lines();
         for (const kit::LoggedEvent &event : kit::Analytics::events() + kit::CrashReports::events())

@@ -61,7 +61,7 @@ protected:
     {
         auto *screen = qobject_cast<PaymentTypeViewController *>(push(PaymentTypeViewController::identifier));
         settle([&] { return !sim.requests(logPath).isEmpty() && !sim.requests(detailsPath).isEmpty() && !screen->arrBankDetails.isEmpty(); });
-        pause(100);
+        settleReplies();
         return screen;
     }
     // Lets the log's guard lapse.
@@ -96,7 +96,7 @@ TEST_F(PayoutMethods, PeriodsOfSixDaysStepBothWays)
     // Each reply handled, then the guard let lapse.
     const auto answered = [&](int requests) {
         settle([&] { return sim.requests(logPath).size() == requests; });
-        pause(150);
+        settleReplies();
         afterGuard();
     };
     answered(1);
@@ -155,7 +155,7 @@ TEST_F(PayoutMethods, PeriodsKeepTheirClockTimeAcrossTheSpringChange)
     PaymentTypeViewController *screen = open();
     EXPECT_EQ(asked(logPath).last().value("starting_datetime").toString().toStdString(), "2026-03-26 10:00:00");
     EXPECT_EQ(asked(logPath).last().value("ending_datetime").toString().toStdString(), "2026-04-01 10:00:00");
-    pause(150);
+    settleReplies();
     afterGuard();
     screen->tapLeftDate();
     settle([&] { return sim.requests(logPath).size() == 2; });
@@ -231,7 +231,7 @@ TEST_F(PayoutMethods, TheLogPagesByTwentyBehindItsGuard)
     settle([&] { return screen->numberOfRows(table, 0) == 20; });
     EXPECT_EQ(screen->heightForFooter(table, 0), 30);
     delete screen->viewForFooter(table, 0);
-    pause(100);
+    settleReplies();
     EXPECT_EQ(sim.requests(logPath).size(), 1) << "within 0.6 s of the reply nothing is asked";
     afterGuard();
     delete screen->viewForFooter(table, 0);
@@ -246,7 +246,7 @@ TEST_F(PayoutMethods, TheLogPagesByTwentyBehindItsGuard)
     EXPECT_DOUBLE_EQ(screen->heightForFooter(table, 0), 0.01);
     afterGuard();
     delete screen->viewForFooter(table, 0);
-    pause(100);
+    settleReplies();
     EXPECT_EQ(sim.requests(logPath).size(), 3) << "all rows held: the footer asks nothing";
 }
 

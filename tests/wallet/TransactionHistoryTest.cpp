@@ -30,7 +30,7 @@ protected:
     {
         auto *screen = qobject_cast<TransactionHistory *>(push(TransactionHistory::identifier));
         settle([&] { return !sim.requests(path).isEmpty() && screen->numberOfRows(*screen->transactionTable, 0) > 0; });
-        pause(100);
+        settleReplies();
         return screen;
     }
     static TransactionCell *cell(TransactionHistory *screen, int row)
@@ -55,14 +55,14 @@ TEST_F(TransferHistory, PagesOfSevenUntilTheTotalAndAPullStartsOver)
     EXPECT_EQ(asked(path).first().value("limit").toInt(), 7);
     EXPECT_EQ(asked(path).first().value("fleet_id").toInt(), 77);
     screen->transactionTable->scrollToRow({0, 9}, kit::TableView::ScrollPosition::bottom);
-    pause(200);
+    settleReplies();
     EXPECT_EQ(offsets(), (QList<int>{0, 7})) << "no third page";
     EXPECT_DOUBLE_EQ(screen->heightForFooter(*screen->transactionTable, 0), 0.01);
 
     screen->refreshControl->pull();
     EXPECT_DOUBLE_EQ(screen->heightForFooter(*screen->transactionTable, 0), 0.01) << "a pull hides the footer";
     settle([&] { return sim.requests(path).size() == 4; });
-    pause(200);
+    settleReplies();
     EXPECT_EQ(offsets(), (QList<int>{0, 7, 0, 7}));
     EXPECT_EQ(screen->numberOfRows(*screen->transactionTable, 0), 10) << "the new pages replace the old rows";
 }

@@ -1,0 +1,204 @@
+#pragma once
+#include "util/JsonRead.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1String>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <simdjson.h>
+
+// Large replies read in place: the bytes are parsed once into simdjson's compact tape, and the
+// readers take each value from there, never building QJsonDocument's values. Every view answers
+// as the QJsonValue of the same bytes would (the numbers, the kinds, the last of duplicate keys),
+// so a reader written once serves both (util/JsonRead.h has the same helpers for both).
+namespace drovel::json {
+
+class ObjectView;
+class ArrayView;
+
+// One value of a document; undefined when it stands for a missing key. Valid while its document
+// lives.
+class View {
+public:
+    View() = default;
+    explicit View(simdjson::dom::element element) : m_element(element), m_defined(true) {}
+
+    bool isUndefined() const { return !m_defined; }
+    bool isNull() const { return m_defined && m_element.type() == simdjson::dom::element_type::NULL_VALUE; }
+    bool isBool() const { return m_defined && m_element.type() == simdjson::dom::element_type::BOOL; }
+    bool isString() const { return m_defined && m_element.type() == simdjson::dom::element_type::STRING; }
+    bool isObject() const { return m_defined && m_element.type() == simdjson::dom::element_type::OBJECT; }
+    bool isArray() const { return m_defined && m_element.type() == simdjson::dom::element_type::ARRAY; }
+    // Any number, as QJsonValue::isDouble.
+    bool isDouble() const
+    {
+        if (!m_defined)
+            return false;
+        const auto t = m_element.type();
+        return t == simdjson::dom::element_type::INT64 || t == simdjson::dom::element_type::UINT64
+            || t == simdjson::dom::element_type::DOUBLE;
+    }
+
+    bool toBool() const { return isBool() && m_element.get_bool().value_unsafe(); }
+    // As QJsonValue::toDouble: an integer rounds to the nearest double; a negative zero is zero.
+    double toDouble() const;
+    // The text's UTF-8 bytes; empty for any other kind.
+    std::string_view utf8() const { return isString() ? m_element.get_string().value_unsafe() : std::string_view(); }
+    // An empty text is an empty QString, not a null one, as from QJsonValue; any other kind null.
+    QString toString() const
+    {
+        const std::string_view s = utf8();
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    // An empty view for any other kind.
+    ObjectView toObject() const;
+    ArrayView toArray() const;
+
+    // The value as QJsonDocument reads the same bytes.
+    QJsonValue toJsonValue() const;
+    // The value's compact JSON text, which QJsonDocument reads back to toJsonValue().
+    QByteArray compactJson() const;
+
+    const simdjson::dom::element &element() const { return m_element; }
+
+private:
+    simdjson::dom::element m_element;
+    bool m_defined = false;
+};
+
+// An object of a document. A key given more than once reads as its last value, as in QJsonObject.
+class ObjectView {
+public:
+    ObjectView() = default;
+    explicit ObjectView(simdjson::dom::object object) : m_object(object), m_defined(true) {}
+
+    class const_iterator {
+    public:
+        const_iterator() = default;
+        explicit const_iterator(simdjson::dom::object::iterator it) : m_it(it) {}
+        std::string_view key() const { return m_it.key(); }
+        View value() const { return View(m_it.value()); }
+        const_iterator &operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        bool operator!=(const const_iterator &other) const { return m_it != other.m_it; }
+        bool operator==(const const_iterator &other) const { return !(*this != other); }
+
+    private:
+        simdjson::dom::object::iterator m_it;
+    };
+    const_iterator begin() const { return m_defined ? const_iterator(m_object.begin()) : const_iterator(); }
+    const_iterator end() const { return m_defined ? const_iterator(m_object.end()) : const_iterator(); }
+
+    bool isEmpty() const { return !m_defined || m_object.size() == 0; }
+    View value(std::string_view key) const;
+    View value(QLatin1String key) const { return value(std::string_view(key.data(), size_t(key.size()))); }
+    bool contains(std::string_view key) const { return !value(key).isUndefined(); }
+    bool contains(QLatin1String key) const { return !value(key).isUndefined(); }
+
+    QJsonObject toJsonObject() const;
+
+private:
+    simdjson::dom::object m_object;
+    bool m_defined = false;
+};
+
+class ArrayView {
+public:
+    ArrayView() = default;
+    explicit ArrayView(simdjson::dom::array array) : m_array(array), m_defined(true) {}
+
+    class const_iterator {
+    public:
+        const_iterator() = default;
+        explicit const_iterator(simdjson::dom::array::iterator it) : m_it(it) {}
+        View operator*() const { return View(*m_it); }
+        const_iterator &operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        bool operator!=(const const_iterator &other) const { return m_it != other.m_it; }
+        bool operator==(const const_iterator &other) const { return !(*this != other); }
+
+    private:
+        simdjson::dom::array::iterator m_it;
+    };
+    const_iterator begin() const { return m_defined ? const_iterator(m_array.begin()) : const_iterator(); }
+    const_iterator end() const { return m_defined ? const_iterator(m_array.end()) : const_iterator(); }
+
+    qsizetype size() const { return m_defined ? qsizetype(m_array.size()) : 0; }
+    bool isEmpty() const { return size() == 0; }
+
+    QJsonArray toJsonArray() const;
+    // The array's compact JSON text.
+    QByteArray compactJson() const;
+
+private:
+    simdjson::dom::array m_array;
+    bool m_defined = false;
+};
+
+inline ObjectView View::toObject() const
+{
+    return isObject() ? ObjectView(m_element.get_object().value_unsafe()) : ObjectView();
+}
+
+inline ArrayView View::toArray() const
+{
+    return isArray() ? ArrayView(m_element.get_array().value_unsafe()) : ArrayView();
+}
+
+// Bytes parsed in place. A document holds what QJsonDocument::fromJson would read from the same
+// bytes, or is not read: simdjson refused the bytes (QJsonDocument may still take them: it is more
+// lenient about lone surrogates, control characters, integers past 64 bits and a few number forms),
+// or a number in them underflows, which only QJsonDocument refuses. A reader then reads the bytes
+// through QJsonDocument, which answers for every odd input.
+class Document {
+public:
+    explicit Document(const QByteArray &bytes);
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    bool isRead() const { return m_read; }
+    // The top value; undefined when the document was not read.
+    View root() const { return m_root; }
+
+private:
+    struct Parser;
+    Parser *m_parser = nullptr;
+    bool m_ownsParser = false;
+    bool m_read = false;
+    View m_root;
+};
+
+// Kept values as Qt's own: unchanged for a Qt value, converted for a view.
+inline const QJsonArray &qtArray(const QJsonArray &a) { return a; }
+inline QJsonArray qtArray(const ArrayView &a) { return a.toJsonArray(); }
+inline const QJsonObject &qtObject(const QJsonObject &o) { return o; }
+inline QJsonObject qtObject(const ObjectView &o) { return o.toJsonObject(); }
+
+// The readers of util/JsonRead.h, for a view.
+std::optional<QString> text(const View &v);
+std::optional<QString> textBlankCleared(const View &v);
+std::optional<qint64> wholeNumber(const View &v);
+std::optional<qint64> numberOrText(const View &v);
+std::optional<qint64> numberOrTextKept(const View &v);
+std::optional<QString> textOrNumberAsText(const View &v);
+std::optional<double> decimal(const View &v);
+std::optional<bool> boolean(const View &v);
+std::optional<ObjectView> object(const View &v);
+std::optional<ArrayView> array(const View &v);
+QString stringFromAny(const View &v);
+QString nonBlankStringFromAny(const View &v);
+
+} // namespace drovel::json
