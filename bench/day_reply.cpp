@@ -1,6 +1,6 @@
 // The generated day of 1,000 tasks as "view_tasks_for_date" sends it: bytes read into the day's and
 // the offers' task groups, beside a bare JSON parse of the same bytes (goal: at most 2x), and today's
-// cache written in one transaction.
+// cache written in one transaction, and what of that write is left on the main thread.
 #include "RatioReporter.h"
 
 #include "SimDayGenerator.h"
@@ -62,9 +62,32 @@ void CacheWrite(benchmark::State &state)
     state.counters["tasks"] = double(page.listedObjectCount + page.routed.size());
 }
 
+// What the main thread spends on the same cache now: the page (its archives made by the home's
+// reader) handed to the store's writer; the write itself is not timed, only waited for.
+void CacheWriteOnMainThread(benchmark::State &state)
+{
+    const drovel::DayTasksReply page = drovel::DayTasksReply::read(QJsonDocument::fromJson(dayReply()).object(), true);
+    drovel::DatabaseManager::DayPage cache;
+    cache.replace = true;
+    for (const auto &group : page.groups)
+        for (const auto &task : group)
+            cache.tasks.append({task->archivedData(), *task->jobId});
+    for (const auto &task : page.routed)
+        cache.tasks.append({task->archivedData(), *task->jobId});
+    cache.polyline = QString::fromUtf8(QJsonDocument(*page.polylines).toJson(QJsonDocument::Compact));
+    auto &store = drovel::DatabaseManager::shared();
+    for (auto _ : state) {
+        store.cacheDayPage(cache, QStringLiteral("2026-03-02"), nullptr, {});
+        state.PauseTiming();
+        store.waitForQueuedWrites();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(DayAndOfferLists)->Unit(benchmark::kMillisecond);
 BENCHMARK(CacheWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(CacheWriteOnMainThread)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,6 +100,8 @@ int main(int argc, char **argv)
     RatioReporter reporter([](const RatioReporter &r) {
         r.printRatio("day and offer lists / bare parse (goal: at most 2x)", "DayAndOfferLists", "BareParse");
         r.printRatio("cache write / bare parse", "CacheWrite", "BareParse");
+        r.printRatio("cache write on the main thread / bare parse (goal: off the main thread)",
+                     "CacheWriteOnMainThread", "BareParse");
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
