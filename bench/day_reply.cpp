@@ -87,7 +87,8 @@ void CacheWriteOnMainThread(benchmark::State &state)
 BENCHMARK(BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(DayAndOfferLists)->Unit(benchmark::kMillisecond);
 BENCHMARK(CacheWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(CacheWriteOnMainThread)->Unit(benchmark::kMillisecond);
+// A fixed count: each iteration also waits, untimed, for a write of the whole page.
+BENCHMARK(CacheWriteOnMainThread)->Unit(benchmark::kMillisecond)->Iterations(20);
 } // namespace
 
 int main(int argc, char **argv)
