@@ -1,6 +1,7 @@
 // The generated day of 1,000 tasks as "view_tasks_for_date" sends it: bytes read in place into the
 // day's and the offers' task groups, beside a bare QJsonDocument parse of the same bytes (goal: at
-// most 1.2x), and today's cache written in one transaction.
+// most 1.2x), today's cache written in one transaction, and what of that write is left on the main
+// thread.
 #include "RatioReporter.h"
 
 #include "SimDayGenerator.h"
@@ -73,10 +74,34 @@ void CacheWrite(benchmark::State &state)
     state.counters["tasks"] = double(page.listedObjectCount + page.routed.size());
 }
 
+// What the main thread spends on the same cache now: the page (its archives made by the home's
+// reader) handed to the store's writer; the write itself is not timed, only waited for.
+void CacheWriteOnMainThread(benchmark::State &state)
+{
+    const drovel::DayTasksReply page = drovel::DayTasksReply::read(QJsonDocument::fromJson(dayReply()).object(), true);
+    drovel::DatabaseManager::DayPage cache;
+    cache.replace = true;
+    for (const auto &group : page.groups)
+        for (const auto &task : group)
+            cache.tasks.append({task->archivedData(), *task->jobId});
+    for (const auto &task : page.routed)
+        cache.tasks.append({task->archivedData(), *task->jobId});
+    cache.polyline = QString::fromUtf8(QJsonDocument(*page.polylines).toJson(QJsonDocument::Compact));
+    auto &store = drovel::DatabaseManager::shared();
+    for (auto _ : state) {
+        store.cacheDayPage(cache, QStringLiteral("2026-03-02"), nullptr, {});
+        state.PauseTiming();
+        store.waitForQueuedWrites();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(DayAndOfferLists)->Unit(benchmark::kMillisecond);
 BENCHMARK(DayThroughQJsonDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(CacheWrite)->Unit(benchmark::kMillisecond);
+// A fixed count: each iteration also waits, untimed, for a write of the whole page.
+BENCHMARK(CacheWriteOnMainThread)->Unit(benchmark::kMillisecond)->Iterations(20);
 } // namespace
 
 int main(int argc, char **argv)
@@ -90,6 +115,8 @@ int main(int argc, char **argv)
         r.printRatio("day and offer lists / bare parse (goal: at most 1.2x)", "DayAndOfferLists", "BareParse");
         r.printRatio("the same through QJsonDocument / bare parse", "DayThroughQJsonDocument", "BareParse");
         r.printRatio("cache write / bare parse", "CacheWrite", "BareParse");
+        r.printRatio("cache write on the main thread / bare parse (goal: off the main thread)",
+                     "CacheWriteOnMainThread", "BareParse");
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -55,6 +55,13 @@ QString dayOf(const std::optional<QString> &dateTime)
 }
 } // namespace
 
+struct HomeTasksCore::ReadPage {
+    DayTasksReply page;
+    std::optional<DatabaseManager::DayPage> cache;
+    bool firstPage = false;
+    bool newTasksListed = false;
+};
+
 HomeTasksCore::HomeTasksCore(HomeTasksView &view, bool fromHistoryView, QObject *parent)
     : QObject(parent), fromHistoryView(fromHistoryView), m_view(view)
 {
@@ -321,11 +328,14 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
 
 void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QString &day)
 {
-    pushedLoadEnded();
-    m_view.hideActivityIndicator();
     auto &net = NetworkingHelper::shared();
     const std::optional<qint64> status = json::wholeNumber(reply.value(replyKey::status));
     const QString message = reply.value(replyKey::message).toString();
+    // A page ends its load when it has been read and shown.
+    if (!success || (status != 200 && status != 210)) {
+        pushedLoadEnded();
+        m_view.hideActivityIndicator();
+    }
 
     // A 200 or a 210 carries a day (a 101 ends the session below): whatever the transport said,
     // any other status, or none, takes the failure roads and fills nothing.
@@ -358,16 +368,58 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
     }
 
     const bool firstPage = currentPage == 0;
-    if (firstPage) {
+    const auto agent = Singleton::shared().fleetDetails.load();
+    currentPage += agent && agent->pagination_default_limit ? *agent->pagination_default_limit : kDefaultPageSize;
+    qCDebug(lcHome) << "Next page from offset" << currentPage;
+
+    // A full page is a thousand tasks: reading, archiving and caching them would hold the screen,
+    // so they go to the reader and the writer; the list waits for the read (isLoadingList holds
+    // the next page meanwhile).
+    if (!m_pageReader)
+        m_pageReader = std::make_unique<kit::SerialQueue>(QStringLiteral("drovelDayReader"));
+    const bool order = defaultOrder();
+    const bool cacheToday = day == Auxillary::todayDateString();
+    m_pageReader->async([self = QPointer<HomeTasksCore>(this), reply, day, order, cacheToday, firstPage] {
+        auto read = std::make_shared<ReadPage>();
+        read->page = DayTasksReply::read(reply, order);
+        read->firstPage = firstPage;
+        read->newTasksListed = reply.value(replyKey::data).toObject().value(QStringLiteral("new_tasks")).isArray();
+        if (cacheToday) {
+            DatabaseManager::DayPage cache;
+            cache.replace = firstPage;
+            for (const auto &group : read->page.groups)
+                for (const TaskPtr &task : group)
+                    if (task->jobId)
+                        cache.tasks.append({task->archivedData(), *task->jobId});
+            for (const TaskPtr &task : read->page.routed)
+                if (task->jobId)
+                    cache.tasks.append({task->archivedData(), *task->jobId});
+            for (const auto &group : read->page.newTasks)
+                for (const TaskPtr &task : group)
+                    if (task->jobId && dayOf(task->jobPickupDatetime) == day)
+                        cache.offers.append({task->archivedData(), *task->jobId});
+            if (read->page.polylines)
+                cache.polyline = QString::fromUtf8(QJsonDocument(*read->page.polylines).toJson(QJsonDocument::Compact));
+            read->cache = std::move(cache);
+        }
+        kit::Dispatch::main([self, read, day] {
+            if (self)
+                self->applyDayTasksReply(*read, day);
+        });
+    });
+}
+
+void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
+{
+    pushedLoadEnded();
+    m_view.hideActivityIndicator();
+    isLoadingList = false;
+    auto &net = NetworkingHelper::shared();
+    const DayTasksReply &page = read.page;
+    if (read.firstPage) {
         net.dayTasksListArray.clear();
         net.newTaskListArray.clear();
     }
-    const auto agent = Singleton::shared().fleetDetails.load();
-    currentPage += agent && agent->pagination_default_limit ? *agent->pagination_default_limit : kDefaultPageSize;
-    isLoadingList = false;
-    qCDebug(lcHome) << "Next page from offset" << currentPage;
-
-    const DayTasksReply page = DayTasksReply::read(reply, defaultOrder());
     for (const auto &group : page.groups) {
         // An empty group once at most, across pages too.
         if (group.isEmpty() && net.dayTasksListArray.contains(QList<TaskPtr>()))
@@ -382,24 +434,9 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
     if (page.polylines)
         net.polylines = page.polylines;
 
-    if (day == Auxillary::todayDateString()) {
-        DatabaseManager::DayPage cache;
-        cache.replace = firstPage;
-        for (const auto &group : page.groups)
-            for (const TaskPtr &task : group)
-                if (task->jobId)
-                    cache.tasks.append({task->archivedData(), *task->jobId});
-        for (const TaskPtr &task : page.routed)
-            if (task->jobId)
-                cache.tasks.append({task->archivedData(), *task->jobId});
-        for (const auto &group : page.newTasks)
-            for (const TaskPtr &task : group)
-                if (task->jobId && dayOf(task->jobPickupDatetime) == day)
-                    cache.offers.append({task->archivedData(), *task->jobId});
-        if (page.polylines)
-            cache.polyline = QString::fromUtf8(QJsonDocument(*page.polylines).toJson(QJsonDocument::Compact));
-        DatabaseManager::shared().cacheDayPage(cache, day);
-        if (firstPage)
+    if (read.cache) {
+        DatabaseManager::shared().cacheDayPage(*read.cache, day, this, {});
+        if (read.firstPage)
             Auxillary::removeCachedImageFiles();
     }
 
@@ -410,7 +447,7 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
                     self->endPaging();
             });
     }
-    if (reply.value(replyKey::data).toObject().value(QStringLiteral("new_tasks")).isArray())
+    if (read.newTasksListed)
         refreshOpenNewTasksPopup();
     kit::Dispatch::main([self = QPointer<HomeTasksCore>(this)] {
         if (self)
@@ -474,10 +511,8 @@ void HomeTasksCore::showCachedTasks(const QString &day)
         m_view.showNoInternetBanner();
     }
     if (kit::UserDefaults::standard().integer(keys::appCaching) == 1) {
-        kit::Dispatch::main([self = QPointer<HomeTasksCore>(this), day] {
-            if (self)
-                self->loadCachedTasks(day);
-        });
+        // After the pages on their way to the cache: the fallback shows the latest the agent saw.
+        DatabaseManager::shared().afterQueuedWrites(this, [this, day] { loadCachedTasks(day); });
     } else {
         m_view.endRefreshing();
     }

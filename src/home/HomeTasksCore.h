@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace kit {
+class SerialQueue;
 class Timer;
 }
 
@@ -62,6 +63,8 @@ public:
     void retryAfterSyncFailure(const QString &day);
     void continueOffline(const QString &day);
     void fetchTasksForDate(const QString &day);
+    // Judges the reply on the main thread; a page is read, archived and cached off it, and shown
+    // when the read comes back.
     void handleDayTasksReply(bool success, const QJsonObject &reply, const QString &day);
     void finishDayTasksReply();
     void endPaging();
@@ -88,6 +91,8 @@ public:
     void updateCurrentDayTaskList(const QVariantMap &userInfo);
 
 private:
+    struct ReadPage;
+    void applyDayTasksReply(const ReadPage &read, const QString &day);
     bool inHistoryMode() const;
     void sendStatus(const TaskPtr &task, qint64 status);
     // A load a push asked for has ended, whichever way: a reload that waited for it may go.
@@ -105,6 +110,8 @@ private:
     bool m_waitingGradient = false;
     double m_pushedLoadStartedAt = 0;
     QSet<QString> m_observed;
+    // Reads the day's pages in the order they came.
+    std::unique_ptr<kit::SerialQueue> m_pageReader;
 };
 
 } // namespace drovel

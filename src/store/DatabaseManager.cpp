@@ -21,7 +21,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QPointer>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 namespace drovel {
@@ -71,25 +73,72 @@ private:
 };
 } // namespace
 
-struct DatabaseManager::Private {
-    enum class State { NotOpened, Open, Unavailable };
-    State state = State::NotOpened;
-    QString connection = QStringLiteral("drovel.store.%1").arg(connectionSerial.fetchAndAddRelaxed(1));
+// One SQLite connection and its kept statements; used on the thread that opened it only.
+struct Connection {
+    QString name;
     // The connection's statements by their text, each prepared once: the sync pass runs the same
     // few for every record.
     QHash<QString, QSqlQuery> kept;
 
-    QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
+    void close()
+    {
+        kept.clear();
+        if (QSqlDatabase::contains(name)) {
+            db().close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+};
+
+struct DatabaseManager::Private {
+    enum class State { NotOpened, Open, Unavailable };
+    State state = State::NotOpened;
+    // Reads on the main thread; every write on the writer, with its own connection (the write-ahead
+    // journal lets the reads go on meanwhile), so one write never waits for another connection.
+    Connection reader{QStringLiteral("drovel.store.%1").arg(connectionSerial.fetchAndAddRelaxed(1)), {}};
+    Connection writer{reader.name + QStringLiteral(".writer"), {}};
+    bool writerOpen = false;
+
+    // Failed saves seen on the writer, shown in the banner from the main thread.
+    std::mutex failuresMutex;
+    QStringList failures;
+
+    // Day pages waiting for the writer: a page that replaces the cache makes the ones queued before
+    // it moot, so a burst of reloads writes the one in hand and the latest.
+    struct QueuedPage {
+        DayPage page;
+        QString timestamp;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        std::function<void(bool)> done;
+    };
+    std::mutex pagesMutex;
+    QList<QueuedPage> queuedPages;
+    bool pagesDraining = false;
+
+    // Last member: its thread ends before the connections go.
+    std::unique_ptr<kit::SerialQueue> writerQueue;
+
+    Connection &here() { return writerQueue && writerQueue->isCurrent() ? writer : reader; }
+    QSqlDatabase db() { return here().db(); }
 
     bool open();
     // Empty when the file opened and is up to date, else why not.
     QString openFile();
+    bool openWriter();
     void giveUp(const QString &reason);
     void close();
     // The stores open in the process. Qt's registry of connections and the SQLite driver go with
     // the application, before a shared instance ends, so the application closes them as it goes.
     static QList<Private *> &openStores();
     static void closeOpenStores();
+
+    // Runs the writes on the writer while the caller waits; failed saves reach the banner after.
+    void onWriter(const std::function<void()> &writes);
+    void showFailures();
+    void drainPages();
+    bool writePage(const DayPage &page, const QString &timestamp);
 
     // Runs the statement with its values bound in order; empty (error set) when it failed.
     Statement exec(const QString &sql, const QVariantList &values, QSqlError &error);
@@ -124,11 +173,55 @@ void DatabaseManager::Private::closeOpenStores()
 void DatabaseManager::Private::close()
 {
     openStores().removeOne(this);
-    kept.clear();
-    if (QSqlDatabase::contains(connection)) {
-        db().close();
-        QSqlDatabase::removeDatabase(connection);
+    // Queued behind the writes in hand, so a clean stop keeps them.
+    if (writerQueue)
+        writerQueue->sync([this] {
+            writer.close();
+            writerOpen = false;
+        });
+    reader.close();
+}
+
+bool DatabaseManager::Private::openWriter()
+{
+    if (writerOpen)
+        return true;
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), writer.name);
+    database.setDatabaseName(storePath());
+    QSqlQuery query(database);
+    if (!database.open() || !query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
+        || !query.exec(QStringLiteral("PRAGMA busy_timeout=5000"))) {
+        const QString reason = reasonOf(database.isOpen() ? query.lastError() : database.lastError());
+        query = QSqlQuery();
+        database = QSqlDatabase();
+        writer.close();
+        std::lock_guard lock(failuresMutex);
+        failures << reason;
+        qCWarning(lcStore).noquote() << "Failure to save context:" << reason;
+        return false;
     }
+    writerOpen = true;
+    return true;
+}
+
+void DatabaseManager::Private::onWriter(const std::function<void()> &writes)
+{
+    writerQueue->sync([&] {
+        if (openWriter())
+            writes();
+    });
+    showFailures();
+}
+
+void DatabaseManager::Private::showFailures()
+{
+    QStringList shown;
+    {
+        std::lock_guard lock(failuresMutex);
+        shown = std::exchange(failures, {});
+    }
+    for (const QString &reason : shown)
+        Singleton::shared().showErrorMessage(QStringLiteral("Failure to save context: ") + reason, ERROR_TYPE::error);
 }
 
 void DatabaseManager::Private::giveUp(const QString &reason)
@@ -150,6 +243,8 @@ bool DatabaseManager::Private::open()
         return false;
     }
     state = State::Open;
+    if (!writerQueue)
+        writerQueue = std::make_unique<kit::SerialQueue>(QStringLiteral("drovelStore"));
     if (openStores().isEmpty()) {
         qRemovePostRoutine(closeOpenStores);
         qAddPostRoutine(closeOpenStores);
@@ -168,7 +263,7 @@ QString DatabaseManager::Private::openFile()
         || !folder.keepPrivate(storeFileName + QStringLiteral("-shm"), kit::PrivateFolder::Missing::Leave))
         return folder.error();
 
-    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), reader.name);
     database.setDatabaseName(storePath());
     if (!database.open())
         return reasonOf(database.lastError());
@@ -183,7 +278,8 @@ QString DatabaseManager::Private::openFile()
         return QStringLiteral("the write-ahead journal cannot be used");
     // With the write-ahead journal a commit survives the process being killed at any moment; only
     // a power cut may take back the last commits before a checkpoint (docs/architecture.md).
-    if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
+        || !query.exec(QStringLiteral("PRAGMA busy_timeout=5000")))
         return reasonOf(query.lastError());
     query.finish();
     return store::migrate(database);
@@ -191,6 +287,7 @@ QString DatabaseManager::Private::openFile()
 
 Statement DatabaseManager::Private::exec(const QString &sql, const QVariantList &values, QSqlError &error)
 {
+    auto &kept = here().kept;
     auto at = kept.find(sql);
     if (at == kept.end()) {
         QSqlQuery query(db());
@@ -262,6 +359,11 @@ bool DatabaseManager::Private::saveFailed(const QSqlError &error)
 {
     const QString reason = reasonOf(error);
     qCWarning(lcStore).noquote() << "Failure to save context:" << reason;
+    if (writerQueue && writerQueue->isCurrent()) {
+        std::lock_guard lock(failuresMutex);
+        failures << reason;
+        return false;
+    }
     Singleton::shared().showErrorMessage(QStringLiteral("Failure to save context: ") + reason, ERROR_TYPE::error);
     return false;
 }
@@ -343,16 +445,22 @@ bool DatabaseManager::isAvailable()
 bool DatabaseManager::saveUserInfo(const FleetInfoDetails &info, qint64 sync)
 {
     DROVEL_STORE_READY(false);
-    // One record at a time: the old one goes in the same write.
-    QSqlError error;
-    return d->together(
-               [&](QSqlError &error) {
-                   return d->exec(QStringLiteral("DELETE FROM UserInfo"), {}, error)
-                       && d->exec(QStringLiteral("INSERT INTO UserInfo (info, sync) VALUES (?, ?)"),
-                                  {info.archivedData(), sync}, error);
-               },
-               error)
-        || d->saveFailed(error);
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            // One record at a time: the old one goes in the same write.
+            QSqlError error;
+            return d->together(
+                       [&](QSqlError &error) {
+                           return d->exec(QStringLiteral("DELETE FROM UserInfo"), {}, error)
+                               && d->exec(QStringLiteral("INSERT INTO UserInfo (info, sync) VALUES (?, ?)"),
+                                          {info.archivedData(), sync}, error);
+                       },
+                       error)
+                || d->saveFailed(error);
+        }();
+    });
+    return result;
 }
 
 void DatabaseManager::deleteUserInfo() { deleteAllRecords(StoreEntity::UserInfo); }
@@ -387,65 +495,169 @@ bool DatabaseManager::saveTask(const TasksAssignedToDate &task, qint64 jobId, co
 bool DatabaseManager::saveTask(const QByteArray &taskObject, qint64 jobId, const QString &timestamp, qint64 sync)
 {
     DROVEL_STORE_READY(false);
-    return d->save(upsertTask, {taskObject, jobId, timestamp, sync});
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            return d->save(upsertTask, {taskObject, jobId, timestamp, sync});
+        }();
+    });
+    return result;
 }
 
 bool DatabaseManager::saveTasks(const QList<ArchivedTask> &tasks, const QString &timestamp, qint64 sync)
 {
     DROVEL_STORE_READY(false);
-    QSqlError error;
-    return d->together(
-               [&](QSqlError &error) {
-                   for (const ArchivedTask &task : tasks)
-                       if (!d->exec(upsertTask, {task.taskObject, task.jobId, timestamp, sync}, error))
-                           return false;
-                   return true;
-               },
-               error)
-        || d->saveFailed(error);
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            QSqlError error;
+            return d->together(
+                       [&](QSqlError &error) {
+                           for (const ArchivedTask &task : tasks)
+                               if (!d->exec(upsertTask, {task.taskObject, task.jobId, timestamp, sync}, error))
+                                   return false;
+                           return true;
+                       },
+                       error)
+                || d->saveFailed(error);
+        }();
+    });
+    return result;
 }
 
-bool DatabaseManager::cacheDayPage(const DayPage &page, const QString &timestamp)
+bool DatabaseManager::Private::writePage(const DayPage &page, const QString &timestamp)
 {
-    DROVEL_STORE_READY(false);
     // Never over a copy holding offline changes: the reload must not take back unsent work.
     static const QString keepingOfflineWork = upsertTask + QStringLiteral(" WHERE Task.sync != 0");
     static const QString offerUnlessCached = QStringLiteral(
         "INSERT INTO Task (task_object, job_id, timestamp, sync) SELECT ?, ?, ?, 1 "
         "WHERE NOT EXISTS (SELECT 1 FROM Task WHERE job_id = ?)");
     QSqlError error;
-    return d->together(
+    return together(
                [&](QSqlError &error) {
                    if (page.replace
-                       && !(d->exec(QStringLiteral("DELETE FROM Task WHERE sync != 0"), {}, error)
-                            && d->exec(QStringLiteral("DELETE FROM Polyline"), {}, error)))
+                       && !(exec(QStringLiteral("DELETE FROM Task WHERE sync != 0"), {}, error)
+                            && exec(QStringLiteral("DELETE FROM Polyline"), {}, error)))
                        return false;
                    for (const ArchivedTask &task : page.tasks)
-                       if (!d->exec(keepingOfflineWork, {task.taskObject, task.jobId, timestamp, 1}, error))
+                       if (!exec(keepingOfflineWork, {task.taskObject, task.jobId, timestamp, 1}, error))
                            return false;
                    for (const ArchivedTask &offer : page.offers)
-                       if (!d->exec(offerUnlessCached, {offer.taskObject, offer.jobId, timestamp, offer.jobId}, error))
+                       if (!exec(offerUnlessCached, {offer.taskObject, offer.jobId, timestamp, offer.jobId}, error))
                            return false;
                    return !page.polyline
-                       || d->exec(QStringLiteral("INSERT INTO Polyline (polyline, date, sync) VALUES (?, ?, 1)"),
-                                  {*page.polyline, timestamp}, error);
+                       || exec(QStringLiteral("INSERT INTO Polyline (polyline, date, sync) VALUES (?, ?, 1)"),
+                               {*page.polyline, timestamp}, error);
                },
                error)
-        || d->saveFailed(error);
+        || saveFailed(error);
+}
+
+void DatabaseManager::Private::drainPages()
+{
+    for (;;) {
+        QueuedPage next;
+        {
+            std::lock_guard lock(pagesMutex);
+            if (queuedPages.isEmpty()) {
+                pagesDraining = false;
+                return;
+            }
+            next = queuedPages.takeFirst();
+        }
+        const bool cached = openWriter() && writePage(next.page, next.timestamp);
+        QStringList failed;
+        {
+            std::lock_guard lock(failuresMutex);
+            failed = std::exchange(failures, {});
+        }
+        kit::Dispatch::main([next, cached, failed] {
+            for (const QString &reason : failed)
+                Singleton::shared().showErrorMessage(QStringLiteral("Failure to save context: ") + reason,
+                                                     ERROR_TYPE::error);
+            if (next.done && (!next.hasContext || next.context))
+                next.done(cached);
+        });
+    }
+}
+
+bool DatabaseManager::cacheDayPage(const DayPage &page, const QString &timestamp)
+{
+    DROVEL_STORE_READY(false);
+    bool cached = false;
+    d->onWriter([&] { cached = d->writePage(page, timestamp); });
+    return cached;
+}
+
+void DatabaseManager::cacheDayPage(DayPage page, const QString &timestamp, QObject *context,
+                                   std::function<void(bool cached)> completion)
+{
+    const auto answer = [context = QPointer<QObject>(context), hasContext = context != nullptr,
+                         completion](bool cached) {
+        kit::Dispatch::main([=] {
+            if (completion && (!hasContext || context))
+                completion(cached);
+        });
+    };
+    if (!kit::Dispatch::isMainThread()) {
+        qCWarning(lcStore) << "The offline store was called off the main thread; refused";
+        return answer(false);
+    }
+    if (!d->open())
+        return answer(false);
+    std::lock_guard lock(d->pagesMutex);
+    if (page.replace) {
+        // Replaced before it was written: what it would have cached goes with the new page anyway.
+        for (const Private::QueuedPage &moot : std::exchange(d->queuedPages, {}))
+            kit::Dispatch::main([moot] {
+                if (moot.done && (!moot.hasContext || moot.context))
+                    moot.done(true);
+            });
+    }
+    d->queuedPages << Private::QueuedPage{std::move(page), timestamp, context, context != nullptr, std::move(completion)};
+    if (!std::exchange(d->pagesDraining, true))
+        d->writerQueue->async([p = d.get()] { p->drainPages(); });
+}
+
+void DatabaseManager::afterQueuedWrites(QObject *context, std::function<void()> then)
+{
+    const auto run = [context = QPointer<QObject>(context), hasContext = context != nullptr, then] {
+        if (then && (!hasContext || context))
+            then();
+    };
+    // The writes the main thread waits for are in already; only queued pages may be on their way.
+    if (!kit::Dispatch::isMainThread() || !d->writerQueue)
+        return kit::Dispatch::main(run);
+    std::lock_guard lock(d->pagesMutex);
+    if (!d->pagesDraining)
+        return kit::Dispatch::main(run);
+    d->writerQueue->async([run] { kit::Dispatch::main(run); });
+}
+
+void DatabaseManager::waitForQueuedWrites()
+{
+    if (d->writerQueue && !d->writerQueue->isCurrent())
+        d->writerQueue->waitUntilIdle();
 }
 
 bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync)
 {
     DROVEL_STORE_READY(false);
-    // A reply settles only what it acknowledged: while the copy still holds an offline change, or a
-    // status change of the job waits, the sync pass must still find it.
-    if (sync != 0 && OfflineDataModel::holdsUnsentChanges(task))
-        sync = 0;
-    int changed = 0;
-    return d->save(QStringLiteral("UPDATE Task SET task_object = ?, sync = CASE WHEN EXISTS "
-                                  "(SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE ? END WHERE job_id = ?"),
-                   {task.archivedData(), jobId, sync, jobId}, &changed)
-        && changed > 0;
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            // A reply settles only what it acknowledged: while the copy still holds an offline change, or a
+            // status change of the job waits, the sync pass must still find it.
+            if (sync != 0 && OfflineDataModel::holdsUnsentChanges(task))
+                sync = 0;
+            int changed = 0;
+            return d->save(QStringLiteral("UPDATE Task SET task_object = ?, sync = CASE WHEN EXISTS "
+                                          "(SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE ? END WHERE job_id = ?"),
+                           {task.archivedData(), jobId, sync, jobId}, &changed)
+                && changed > 0;
+        }();
+    });
+    return result;
 }
 
 std::optional<TaskRecord> DatabaseManager::fetchTask(qint64 jobId)
@@ -532,7 +744,9 @@ void DatabaseManager::deleteAllTasks() { deleteAllRecords(StoreEntity::Task); }
 void DatabaseManager::deleteSyncedTasks()
 {
     DROVEL_STORE_READY();
-    d->write(QStringLiteral("DELETE FROM Task WHERE sync != 0"), {});
+    d->onWriter([&] {
+        d->write(QStringLiteral("DELETE FROM Task WHERE sync != 0"), {});
+    });
 }
 
 // ---- UnsyncedTask ----
@@ -541,9 +755,15 @@ bool DatabaseManager::saveUnsyncedTask(qint64 jobId, qint64 jobStatus, const QSt
                                        const QString &longitude, const QString &reason, const QString &status)
 {
     DROVEL_STORE_READY(false);
-    return d->save(QStringLiteral("INSERT INTO UnsyncedTask (job_id, status, job_status, timestamp, latitude, "
-                                  "longitude, reason) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                   {jobId, status, jobStatus, Auxillary::currentLocalDateString(), latitude, longitude, reason});
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            return d->save(QStringLiteral("INSERT INTO UnsyncedTask (job_id, status, job_status, timestamp, latitude, "
+                                          "longitude, reason) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                           {jobId, status, jobStatus, Auxillary::currentLocalDateString(), latitude, longitude, reason});
+        }();
+    });
+    return result;
 }
 
 bool DatabaseManager::saveOfflineStatusChange(const TasksAssignedToDate &task, qint64 jobId,
@@ -551,32 +771,38 @@ bool DatabaseManager::saveOfflineStatusChange(const TasksAssignedToDate &task, q
                                               const UnsyncedTaskRecord &change)
 {
     DROVEL_STORE_READY(false);
-    const QByteArray archive = task.archivedData();
-    QSqlError error;
-    const bool saved = d->together(
-        [&](QSqlError &error) {
-            const Statement updated =
-                d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = ? WHERE job_id = ?"), {archive, sync, jobId}, error);
-            if (!updated)
-                return false;
-            if (updated->numRowsAffected() == 0) {
-                if (!insertDate)
-                    return false;
-                if (!d->exec(upsertTask, {archive, jobId, *insertDate, sync}, error))
-                    return false;
-            }
-            return bool(d->exec(QStringLiteral("INSERT INTO UnsyncedTask (job_id, status, job_status, timestamp, "
-                                               "latitude, longitude, reason) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                                {jobId, change.status, change.job_status, Auxillary::currentLocalDateString(),
-                                 change.latitude, change.longitude, change.reason},
-                                error));
-        },
-        error);
-    if (saved)
-        return true;
-    if (error.isValid())
-        d->saveFailed(error);
-    return false;
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            const QByteArray archive = task.archivedData();
+            QSqlError error;
+            const bool saved = d->together(
+                [&](QSqlError &error) {
+                    const Statement updated =
+                        d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = ? WHERE job_id = ?"), {archive, sync, jobId}, error);
+                    if (!updated)
+                        return false;
+                    if (updated->numRowsAffected() == 0) {
+                        if (!insertDate)
+                            return false;
+                        if (!d->exec(upsertTask, {archive, jobId, *insertDate, sync}, error))
+                            return false;
+                    }
+                    return bool(d->exec(QStringLiteral("INSERT INTO UnsyncedTask (job_id, status, job_status, timestamp, "
+                                                       "latitude, longitude, reason) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                        {jobId, change.status, change.job_status, Auxillary::currentLocalDateString(),
+                                         change.latitude, change.longitude, change.reason},
+                                        error));
+                },
+                error);
+            if (saved)
+                return true;
+            if (error.isValid())
+                d->saveFailed(error);
+            return false;
+        }();
+    });
+    return result;
 }
 
 QList<UnsyncedTaskRecord> DatabaseManager::fetchUnsyncedTasks(qint64 jobId)
@@ -606,7 +832,9 @@ int DatabaseManager::countUnsyncedTasks()
 void DatabaseManager::deleteUnsyncedTask(qint64 jobId)
 {
     DROVEL_STORE_READY();
-    d->write(QStringLiteral("DELETE FROM UnsyncedTask WHERE job_id = ?"), {jobId});
+    d->onWriter([&] {
+        d->write(QStringLiteral("DELETE FROM UnsyncedTask WHERE job_id = ?"), {jobId});
+    });
 }
 
 namespace {
@@ -616,65 +844,83 @@ const QString deleteStatusChange = QStringLiteral("DELETE FROM UnsyncedTask WHER
 bool DatabaseManager::deleteUnsyncedTasksById(const QList<qint64> &ids)
 {
     DROVEL_STORE_READY(false);
-    QSqlError error;
-    const auto steps = [&](QSqlError &error) {
-        for (const qint64 id : ids)
-            if (!d->exec(deleteStatusChange, {id}, error))
-                return false;
-        return true;
-    };
-    if (d->together(steps, error))
-        return true;
-    qCWarning(lcStore).noquote() << "Status changes stayed:" << reasonOf(error);
-    return false;
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            QSqlError error;
+            const auto steps = [&](QSqlError &error) {
+                for (const qint64 id : ids)
+                    if (!d->exec(deleteStatusChange, {id}, error))
+                        return false;
+                return true;
+            };
+            if (d->together(steps, error))
+                return true;
+            qCWarning(lcStore).noquote() << "Status changes stayed:" << reasonOf(error);
+            return false;
+        }();
+    });
+    return result;
 }
 
 bool DatabaseManager::settleSentTask(qint64 jobId, const QList<qint64> &sentStatusIds,
                                      const std::optional<QByteArray> &taskObject, qint64 sync)
 {
     DROVEL_STORE_READY(false);
-    QSqlError error;
-    const auto steps = [&](QSqlError &error) {
-        for (const qint64 id : sentStatusIds)
-            if (!d->exec(deleteStatusChange, {id}, error))
-                return false;
-        // A status change saved while this one was on its way keeps the task unsynced, so the
-        // next pass sends it.
-        return !taskObject
-            || d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = CASE WHEN EXISTS "
-                                      "(SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE ? END "
-                                      "WHERE job_id = ?"),
-                       {*taskObject, jobId, sync, jobId}, error);
-    };
-    return d->together(steps, error) || d->saveFailed(error);
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            QSqlError error;
+            const auto steps = [&](QSqlError &error) {
+                for (const qint64 id : sentStatusIds)
+                    if (!d->exec(deleteStatusChange, {id}, error))
+                        return false;
+                // A status change saved while this one was on its way keeps the task unsynced, so the
+                // next pass sends it.
+                return !taskObject
+                    || d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = CASE WHEN EXISTS "
+                                              "(SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE ? END "
+                                              "WHERE job_id = ?"),
+                               {*taskObject, jobId, sync, jobId}, error);
+            };
+            return d->together(steps, error) || d->saveFailed(error);
+        }();
+    });
+    return result;
 }
 
 DatabaseManager::Settled DatabaseManager::settleSentStatusChanges(qint64 jobId, const QList<qint64> &sentStatusIds,
                                                                   const QByteArray &sentArchive)
 {
     DROVEL_STORE_READY(Settled::failed);
-    bool stale = false;
-    QSqlError error;
-    const auto steps = [&](QSqlError &error) {
-        for (const qint64 id : sentStatusIds)
-            if (!d->exec(deleteStatusChange, {id}, error))
-                return false;
-        const Statement marked = d->exec(
-            QStringLiteral("UPDATE Task SET sync = CASE WHEN EXISTS (SELECT 1 FROM UnsyncedTask WHERE job_id = ?) "
-                           "THEN 0 ELSE 1 END WHERE job_id = ? AND NOT EXISTS "
-                           "(SELECT 1 FROM Task WHERE job_id = ? AND task_object IS NOT ?)"),
-            {jobId, jobId, jobId, sentArchive}, error);
-        if (!marked)
-            return false;
-        stale = marked->numRowsAffected() == 0;
-        return !stale;
-    };
-    if (d->together(steps, error))
-        return Settled::done;
-    if (stale)
-        return Settled::taskChanged;
-    d->saveFailed(error);
-    return Settled::failed;
+    Settled result = Settled::failed;
+    d->onWriter([&] {
+        result = [&]() -> Settled {
+            bool stale = false;
+            QSqlError error;
+            const auto steps = [&](QSqlError &error) {
+                for (const qint64 id : sentStatusIds)
+                    if (!d->exec(deleteStatusChange, {id}, error))
+                        return false;
+                const Statement marked = d->exec(
+                    QStringLiteral("UPDATE Task SET sync = CASE WHEN EXISTS (SELECT 1 FROM UnsyncedTask WHERE job_id = ?) "
+                                   "THEN 0 ELSE 1 END WHERE job_id = ? AND NOT EXISTS "
+                                   "(SELECT 1 FROM Task WHERE job_id = ? AND task_object IS NOT ?)"),
+                    {jobId, jobId, jobId, sentArchive}, error);
+                if (!marked)
+                    return false;
+                stale = marked->numRowsAffected() == 0;
+                return !stale;
+            };
+            if (d->together(steps, error))
+                return Settled::done;
+            if (stale)
+                return Settled::taskChanged;
+            d->saveFailed(error);
+            return Settled::failed;
+        }();
+    });
+    return result;
 }
 
 void DatabaseManager::deleteAllUnsyncedTasks() { deleteAllRecords(StoreEntity::UnsyncedTask); }
@@ -692,44 +938,74 @@ bool DatabaseManager::savePendingImage(qint64 jobId, const QString &image, const
                                        const QString &customLabel, qint64 type, const QString &conditionalData)
 {
     DROVEL_STORE_READY(false);
-    return d->save(QStringLiteral("INSERT INTO PendingImages (job_id, image, caption, custom_label, type, "
-                                  "conditionalData) VALUES (?, ?, ?, ?, ?, ?)"),
-                   {jobId, image, caption, customLabel, type, conditionalData});
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            return d->save(QStringLiteral("INSERT INTO PendingImages (job_id, image, caption, custom_label, type, "
+                                          "conditionalData) VALUES (?, ?, ?, ?, ?, ?)"),
+                           {jobId, image, caption, customLabel, type, conditionalData});
+        }();
+    });
+    return result;
 }
 
 bool DatabaseManager::updatePendingImage(qint64 jobId, const QString &image, const QString &caption,
                                          const QString &newImage, const QString &conditionalData)
 {
     DROVEL_STORE_READY(false);
-    int changed = 0;
-    return d->write(QStringLiteral("UPDATE PendingImages SET image = ?, caption = ?, conditionalData = ? WHERE id = ")
-                        + earliestImageOfJob,
-                    {newImage, caption, conditionalData, jobId, image}, &changed)
-        && changed > 0;
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            int changed = 0;
+            return d->write(QStringLiteral("UPDATE PendingImages SET image = ?, caption = ?, conditionalData = ? WHERE id = ")
+                                + earliestImageOfJob,
+                            {newImage, caption, conditionalData, jobId, image}, &changed)
+                && changed > 0;
+        }();
+    });
+    return result;
 }
 
 bool DatabaseManager::deletePendingImage(const QString &image)
 {
     DROVEL_STORE_READY(false);
-    int changed = 0;
-    return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ") + earliestImage, {image}, &changed)
-        && changed > 0;
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            int changed = 0;
+            return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ") + earliestImage, {image}, &changed)
+                && changed > 0;
+        }();
+    });
+    return result;
 }
 
 bool DatabaseManager::deletePendingImage(qint64 jobId, const QString &image)
 {
     DROVEL_STORE_READY(false);
-    int changed = 0;
-    return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ") + earliestImageOfJob, {jobId, image},
-                    &changed)
-        && changed > 0;
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            int changed = 0;
+            return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ") + earliestImageOfJob, {jobId, image},
+                            &changed)
+                && changed > 0;
+        }();
+    });
+    return result;
 }
 
 bool DatabaseManager::deletePendingImageById(qint64 id)
 {
     DROVEL_STORE_READY(false);
-    int changed = 0;
-    return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ?"), {id}, &changed) && changed > 0;
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            int changed = 0;
+            return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ?"), {id}, &changed) && changed > 0;
+        }();
+    });
+    return result;
 }
 
 QList<PendingImageRecord> DatabaseManager::fetchPendingImages()
@@ -763,7 +1039,13 @@ void DatabaseManager::deleteAllPendingImages() { deleteAllRecords(StoreEntity::P
 bool DatabaseManager::savePolyline(const QString &polyline, const QString &date, qint64 sync)
 {
     DROVEL_STORE_READY(false);
-    return d->save(QStringLiteral("INSERT INTO Polyline (polyline, date, sync) VALUES (?, ?, ?)"), {polyline, date, sync});
+    bool result = false;
+    d->onWriter([&] {
+        result = [&]() -> bool {
+            return d->save(QStringLiteral("INSERT INTO Polyline (polyline, date, sync) VALUES (?, ?, ?)"), {polyline, date, sync});
+        }();
+    });
+    return result;
 }
 
 std::optional<QString> DatabaseManager::fetchPolyline(const QString &date)
@@ -788,7 +1070,9 @@ void DatabaseManager::deleteAllPendingDocs() { deleteAllRecords(StoreEntity::Pen
 void DatabaseManager::deleteAllRecords(StoreEntity entity)
 {
     DROVEL_STORE_READY();
-    d->empty(entity);
+    d->onWriter([&] {
+        d->empty(entity);
+    });
 }
 
 } // namespace drovel

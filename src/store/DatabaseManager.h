@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 namespace drovel {
 
@@ -13,9 +16,11 @@ class FleetInfoDetails;
 class TasksAssignedToDate;
 
 // The offline store: "Drovel.sqlite" in the documents folder, one SQLite table per entity. It is
-// opened on the first call and the same connection serves every later one. It belongs to the main
-// thread: a call from any other thread is refused (logged, answered as "nothing stored"), so a worker
-// hands its store calls to the main thread.
+// opened on the first call. It is called from the main thread: a call from any other thread is
+// refused (logged, answered as "nothing stored"), so a worker hands its store calls to the main
+// thread. Reads run there on their own connection; every write runs on the store's writer thread
+// ("drovelStore") with its own connection, in the order the calls came: a write the caller waits for
+// returns when it is in the file, a queued one (a day page) answers later on the main thread.
 //
 // Nothing here ends the process or throws. A store that cannot be opened (a damaged file, a file that
 // is not a database) stays closed for the rest of the process: the agent is told once, and every
@@ -70,6 +75,16 @@ public:
         bool replace = false;
     };
     bool cacheDayPage(const DayPage &page, const QString &timestamp);
+    // The same on the store's writer, the caller going on at once: the completion answers on the
+    // main thread after the call returns (dropped when the context went first). A page that replaces
+    // the cache makes the pages still waiting moot: they answer true unwritten.
+    void cacheDayPage(DayPage page, const QString &timestamp, QObject *context,
+                      std::function<void(bool cached)> completion);
+    // Runs then on the main thread once the writes queued so far have reached the file (a read that
+    // must see them).
+    void afterQueuedWrites(QObject *context, std::function<void()> then);
+    // Blocks until the writes queued so far have reached the file (tests, a clean stop).
+    void waitForQueuedWrites();
     // Replaces the archive and sync flag of every cached copy of the job (copies under several
     // dates stay alike); the dates stay. A copy asked to be in step stays unsynced while the task
     // holds an offline change or a status change of the job waits. False when the job has none:

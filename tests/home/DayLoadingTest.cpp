@@ -15,6 +15,9 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 namespace drovel::test {
 
 using DayLoading = HomeFixture;
@@ -322,6 +325,47 @@ TEST_F(DayLoading, ABurstOfPushesReloadsTheDayAFewTimesNotOncePerPush)
     const qsizetype settled = dayRequests().size();
     core->updateCurrentDayTaskList({});
     EXPECT_TRUE(waitForRequests(int(settled) + 1));
+}
+
+// The screen keeps drawing while pushes reload a large day (two thousand tasks on one page): a
+// heartbeat on the main thread never waits long. The bound is generous (the goal is far lower, see
+// bench/push_burst.cpp), so only the page's reading, archiving or caching put back on the main
+// thread trips it.
+TEST_F(DayLoading, APushBurstOnALargeDayNeverHoldsTheMainThread)
+{
+    auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails.load());
+    agent->pagination_default_limit = 2000;
+    Singleton::shared().fleetDetails = agent;
+    serve(sim::generateDay(QDate::currentDate(), 1, 2000));
+    loadAndWait(today);
+    ASSERT_GE(NetworkingHelper::shared().dayTasksListArray.size(), 100);
+    kit::Clock::advance(1.0);
+
+    QElapsedTimer beat;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
+    const qsizetype before = dayRequests().size();
+    // Each round: a load runs while the pushes wait as one reload, which goes when the drop window
+    // passes. Not waitForReply: its wait for the store's writer would hold the main thread itself.
+    const int shown = view.count(QStringLiteral("hideIndicator"));
+    const auto repliesShown = [&](int n) {
+        return waitUntil([&] { return view.count(QStringLiteral("hideIndicator")) >= shown + n; });
+    };
+    beat.start();
+    heartbeat.start(5);
+    for (int round = 1; round <= 4; ++round) {
+        for (int push = 0; push < 50; ++push) {
+            core->updateCurrentDayTaskList({});
+            waitUntil([] { return false; }, 5);
+        }
+        EXPECT_TRUE(repliesShown(round));
+        kit::Clock::advance(1.0);
+    }
+    EXPECT_TRUE(repliesShown(5)) << "the burst's last push is loaded";
+    heartbeat.stop();
+    DatabaseManager::shared().waitForQueuedWrites();
+    EXPECT_LT(longest, 500) << "the main thread stalled " << longest << " ms";
 }
 
 } // namespace drovel::test

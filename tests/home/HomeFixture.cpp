@@ -88,6 +88,7 @@ bool HomeFixture::waitForReply()
     const int replies = view.count(QStringLiteral("hideIndicator"));
     const bool answered = waitUntil([&] { return view.count(QStringLiteral("hideIndicator")) > replies; });
     kit::Dispatch::drainMain();
+    DatabaseManager::shared().waitForQueuedWrites();
     return answered;
 }
 
@@ -101,6 +102,8 @@ QList<sim::RecordedRequest> HomeFixture::dayRequests() const { return sim.reques
 QList<QPair<qint64, qint64>> HomeFixture::cached(const QString &day) const
 {
     QList<QPair<qint64, qint64>> out;
+    // The home caches its pages on the store's writer.
+    DatabaseManager::shared().waitForQueuedWrites();
     for (const TaskRecord &r : DatabaseManager::shared().fetchTaskByTimestamp(day))
         out << qMakePair(r.job_id, r.sync);
     return out;

@@ -79,7 +79,7 @@ protected:
     void serve(const sim::GeneratedDay &day);
     // Runs a full load of the day and waits until its reply is applied.
     void loadAndWait(const QString &day);
-    // Waits for the next reply to be applied (its queued finish included).
+    // Waits for the next reply to be applied (its queued finish and its cache write included).
     bool waitForReply();
     bool waitForRequests(int count);
     QList<sim::RecordedRequest> dayRequests() const;

@@ -1,6 +1,7 @@
 #include "store/DatabaseManager.h"
 
 #include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Shared.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/FleetInfoDetails.h"
@@ -314,6 +315,65 @@ TEST_F(StoreTest, SettlingASentTaskIsOneWrite)
         }
         EXPECT_EQ(messages.size(), c.settled ? 0 : 1) << "a failed write shows the banner";
     }
+}
+
+// Day pages go to the writer and the caller goes on: each answers on the main thread after the
+// call returns, a page replacing the cache makes the ones still waiting moot, the copies holding
+// offline work stay, and a failed page answers false with the banner.
+TEST_F(StoreTest, QueuedDayPagesReachTheFileBehindTheCallerAndAnswerOnTheMainThread)
+{
+    kit::Shared::resetAllForTests();
+    QFile::remove(DatabaseManager::storePath());
+    const QString day = QStringLiteral("2024-05-06");
+    ASSERT_TRUE(store().saveTask(*task(9, "offline"), 9, day, 0));
+    const QByteArray archive = task(1)->archivedData();
+    const auto page = [&](qint64 first, int count, bool replace) {
+        DatabaseManager::DayPage p;
+        p.replace = replace;
+        for (qint64 job = first; job < first + count; ++job)
+            p.tasks.append({archive, job});
+        p.tasks.append({task(9, "reloaded")->archivedData(), 9});
+        return p;
+    };
+    QList<bool> answers;
+    QList<bool> onMain;
+    const auto answer = [&](bool cached) {
+        answers << cached;
+        onMain << kit::Dispatch::isMainThread();
+    };
+    store().cacheDayPage(page(1, 500, true), day, nullptr, answer);
+    store().cacheDayPage(page(600, 10, false), day, nullptr, answer);
+    auto last = page(700, 3, true);
+    last.polyline = QStringLiteral("[\"latest\"]");
+    store().cacheDayPage(last, day, nullptr, answer);
+    EXPECT_TRUE(answers.isEmpty()) << "answered after the call returns";
+    bool written = false;
+    store().afterQueuedWrites(nullptr, [&] { written = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return written; }));
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(answers, QList<bool>({true, true, true}));
+    EXPECT_EQ(onMain, QList<bool>({true, true, true}));
+    QList<qint64> jobs;
+    for (const TaskRecord &r : store().fetchTaskByTimestamp(day))
+        jobs << r.job_id;
+    EXPECT_EQ(jobs, QList<qint64>({9, 700, 701, 702}));
+    EXPECT_EQ(customerOf(store().fetchTask(9)), "offline") << "offline work is never overwritten";
+    EXPECT_EQ(store().fetchPolyline(day), QStringLiteral("[\"latest\"]"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A context gone first drops its answer; a failed page answers false and shows the banner.
+    RawFile().exec("CREATE TRIGGER full BEFORE INSERT ON Task BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    answers.clear();
+    auto context = std::make_unique<QObject>();
+    store().cacheDayPage(page(800, 1, false), day, context.get(), answer);
+    context.reset();
+    store().cacheDayPage(page(900, 1, false), day, nullptr, answer);
+    ASSERT_TRUE(test::waitUntil([&] { return !answers.isEmpty(); }));
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(answers, QList<bool>({false}));
+    EXPECT_EQ(messages.size(), 2) << messages.join("; ").toStdString();
+    EXPECT_TRUE(messages.last().startsWith("Failure to save context: "));
+    EXPECT_EQ(store().fetchTaskByTimestamp(day).size(), 4) << "a failed page writes nothing";
 }
 
 TEST_F(StoreTest, DeletingSyncedTasksKeepsEveryCopyHoldingChanges)
