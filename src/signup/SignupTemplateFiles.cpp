@@ -13,6 +13,7 @@
 #include "net/NetworkingHelper.h"
 #include "net/ObjectStorageUpload.h"
 #include "signup/Logging.h"
+#include "state/AgentFiles.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "util/AuxillaryDates.h"
@@ -30,7 +31,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace drovel {
 namespace {
@@ -127,11 +127,7 @@ void SignupTemplateController::storePickedDocument(const QUrl &url, int fieldInd
     name.remove(QLatin1Char(' '));
     // The picked name is the agent's: it never leaves the agent's folder.
     const QString path = Singleton::agentFilePath(Singleton::safeFileName(name));
-    QSaveFile copy(path);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.commit())
-        qCWarning(lcSignup).noquote() << "Error in writing Path = " + copy.errorString();
-    else
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    AgentFiles::write(path, data);
     uploadPickedDocument(fieldIndex, path, data, fileName);
 }
 
@@ -182,6 +178,8 @@ void SignupTemplateController::onDocumentUploaded(bool success, const QString &a
         return;
     }
     field->fleetData = QStringLiteral("DocAdded");
+    // Uploaded: the platform keeps the document, the device no copy of it (opening it fetches it).
+    Auxillary::removeFile(path);
     if (at < 0)
         return;
     field->addedDocumentArray[at] = address;

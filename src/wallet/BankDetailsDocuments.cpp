@@ -6,6 +6,7 @@
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
 #include "net/MultipartUploads.h"
+#include "state/AgentFiles.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
 #include "util/Texts.h"
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace drovel {
@@ -178,11 +178,7 @@ void BankDetails::storePickedFile(const QString &path, int section, const QStrin
     name.remove(QLatin1Char(' '));
     // The picked name is the agent's: it never leaves the agent's folder.
     const QString local = Singleton::agentFilePath(Singleton::safeFileName(name));
-    QSaveFile copy(local);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.commit())
-        qCWarning(lcPayout).noquote() << "Error in writing Path = " + copy.errorString();
-    else
-        QFile::setPermissions(local, QFile::ReadOwner | QFile::WriteOwner);
+    AgentFiles::write(local, data);
     registerBankDetails.documentURL = local;
     if (extension == QLatin1String("jpeg") || extension == QLatin1String("jpg") || extension == QLatin1String("png")) {
         registerBankDetails.documentImage = QImage::fromData(data);

@@ -336,6 +336,9 @@ TEST_F(SignupTemplate, DocumentsAreCheckedCopiedUploadedAndRemoved)
     EXPECT_EQ(at(2).fleetData, "DocAdded");
     for (const QString &entry : at(2).addedDocumentArray)
         EXPECT_TRUE(entry.startsWith(sim.baseUrl() + "s3/")) << entry.toStdString();
+    // Once uploaded, the device keeps no copy of the agent's document.
+    EXPECT_FALSE(QFileInfo::exists(Singleton::agentFilePath("20-cv.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(Singleton::agentFilePath("21-cv.pdf")));
 
     at(2).expiryDate = QString("2027-01-01");
     screen->deleteDocument(2, 0);

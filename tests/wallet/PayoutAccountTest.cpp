@@ -231,9 +231,11 @@ TEST_F(PayoutAccount, SavingChecksTheDocumentTheBankFieldsAndTheAddressBeforeUpd
     EXPECT_EQ(entity.value("address").toObject(), (QJsonObject{{"city", "Zurich"}, {"line1", "1 Main St"}, {"state", "ZH"}}));
     EXPECT_EQ(entity.value("dob").toObject(), (QJsonObject{{"day", "17"}, {"month", "5"}, {"year", "1990"}}));
     EXPECT_EQ(entity.value("type").toString(), "company");
+    // Once uploaded, the device keeps no copy of the agent's document.
+    const QString path = screen->registerBankDetails.documentURL;
+    EXPECT_FALSE(QFileInfo::exists(path));
 
     // Removing the document keeps its path.
-    const QString path = screen->registerBankDetails.documentURL;
     screen->deleteDocument(4);
     EXPECT_FALSE(screen->registerBankDetails.documentData);
     EXPECT_EQ(screen->registerBankDetails.documentURL, path);
