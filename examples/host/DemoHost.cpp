@@ -415,8 +415,9 @@ void DemoHost::tour(std::function<void()> then)
                       auto *detail = openDetail();
                       const auto task = drovel::Singleton::shared().selectedTaskDetails;
                       const int index = task ? fieldIndex(*task, QStringLiteral("Signature")) : -1;
-                      if (detail && index >= 0)
-                          detail->showSignatureView(drovel::ImageType::SignatureImage, index);
+                      // As the sheet's header opens it: the pad, and the sheet moved aside.
+                      if (detail && index >= 0 && detail->jobDetailsView)
+                          detail->jobDetailsView->customSignatureHeaderAction(index);
                   },
                   [openDetail] {
                       if (auto *detail = openDetail())

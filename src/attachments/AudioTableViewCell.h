@@ -1,4 +1,6 @@
 #pragma once
+#include "util/WeakDelegate.h"
+
 #include "kit/ui/Gestures.h"
 
 #include <QDateTime>
@@ -56,7 +58,7 @@ public:
     // Set at the first preparation; a release hands a file over only once it is.
     bool recordingSession = false;
     std::optional<int> sectionIndex;
-    SaveAudioDelegate *saveAudioDelegate = nullptr;
+    WeakDelegate<SaveAudioDelegate> saveAudioDelegate;
     double alphaRecording = 0;
 
     // The resting look.

@@ -9,6 +9,7 @@
 #include "net/IJReachability.h"
 #include "net/ImageLoader.h"
 #include "net/NetworkingHelper.h"
+#include "state/FieldEditing.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "store/OfflineDataModel.h"
@@ -172,20 +173,9 @@ bool ImageTableCell::nothingUnsynced()
     return *m_nothingUnsynced;
 }
 
-bool ImageTableCell::isRemovable(const TasksAssignedToDate &task, bool beforeStart)
-{
-    if (!task.jobStatus || TaskDataModel::isFinishedStatus(*task.jobStatus))
-        return false;
-    const auto arrived = task.arrivedOptionalField ? task.arrivedOptionalField->value : std::nullopt;
-    const auto accept = task.acceptOptionalField ? task.acceptOptionalField->value : std::nullopt;
-    if (!arrived || !accept)
-        return false;
-    return Singleton::isCustomFieldEditableAtStatus(*task.jobStatus, *arrived, *accept, beforeStart);
-}
-
 void ImageTableCell::applyRemovalRule(QWidget *removeButton, const CustomFieldsPtr &field) const
 {
-    if (!taskData || !isRemovable(*taskData, field && field->before_start))
+    if (!taskData || !isCustomFieldEditable(*taskData, field && field->before_start))
         removeButton->hide();
 }
 
@@ -464,7 +454,7 @@ void ImageTableCell::applyDocumentItemState(ImageCollectionCell *item, const Cus
     }
     const CustomFieldsPtr shown = taskField();
     const bool uploading = shown && shown->fleetData == QLatin1String("Doc Uploading");
-    if (taskData && isRemovable(*taskData, field->before_start)) {
+    if (taskData && isCustomFieldEditable(*taskData, field->before_start)) {
         item->transLayer->hide();
         if (uploading) {
             item->removeButton->hide();
@@ -585,7 +575,7 @@ void ImageTableCell::downloadFile(ImageCollectionCell *item, const std::optional
                                       ? task->customFieldArray->at(fieldIndex)
                                       : nullptr;
     if (!IJReachability::isConnectedToNetwork()) {
-        if (!task || !task->jobStatus || TaskDataModel::isFinishedStatus(*task->jobStatus) || !field || !isRemovable(*task, field->before_start))
+        if (!task || !field || !isCustomFieldEditable(*task, field->before_start))
             item->removeButton->hide();
         else
             item->removeButton->setHidden(isFromEditTask || field->appSide != QLatin1String("1"));
@@ -630,7 +620,7 @@ void ImageTableCell::downloadFile(ImageCollectionCell *item, const std::optional
 
 void ImageTableCell::restoreItemAfterDownload(ImageCollectionCell *item, const CustomFieldsPtr &field, int fieldIndex)
 {
-    if (!taskData || !taskData->jobStatus || TaskDataModel::isFinishedStatus(*taskData->jobStatus) || !field || !isRemovable(*taskData, field->before_start))
+    if (!taskData || !field || !isCustomFieldEditable(*taskData, field->before_start))
         item->removeButton->hide();
     else if (taskData->customFieldArray && fieldIndex < taskData->customFieldArray->size())
         item->removeButton->setHidden(isFromEditTask || taskData->customFieldArray->at(fieldIndex)->appSide != QLatin1String("1"));

@@ -2,6 +2,7 @@
 #include "attachments/RecordingCollectionCell.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/Constants.h"
+#include "util/WeakDelegate.h"
 
 #include "kit/ui/CollectionView.h"
 
@@ -37,7 +38,7 @@ public:
     int topOfCollectionView = 0;
     QLineEdit *expiryDate = nullptr;
     std::optional<ImageType> imageType;
-    ImageTableDelegate *delegate = nullptr;
+    WeakDelegate<ImageTableDelegate> delegate;
     bool isFromSignUp = false;
     bool isFromProfileVC = false;
     bool isFromEditTask = false;
@@ -68,9 +69,6 @@ public:
     void downloadFile(ImageCollectionCell *item, const std::optional<QUrl> &address, int fieldIndex, int itemIndex,
                       const QString &extension);
     static QUrl getDocumentsDirectory();
-
-    // Whether the remove button of an item of this field may show at the task's status.
-    static bool isRemovable(const TasksAssignedToDate &task, bool beforeStart);
 
     int numberOfItems(kit::CollectionView &collection, int section) override;
     QWidget *cellForItem(kit::CollectionView &collection, const kit::IndexPath &path) override;

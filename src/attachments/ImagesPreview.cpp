@@ -4,6 +4,7 @@
 #include "model/TaskDataModel.h"
 #include "net/IJReachability.h"
 #include "net/ImageLoader.h"
+#include "state/FieldEditing.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/TextHelpers.h"
@@ -199,15 +200,13 @@ void ImagesPreview::decideDeleteButton()
         return apply();
     if (imageType == ImageType::image)
         return apply();
-    if (currentTask && currentTask->jobStatus && collectionViewTag && currentTask->customFieldArray) {
-        const qint64 status = *currentTask->jobStatus;
-        const auto arrived = currentTask->arrivedOptionalField ? currentTask->arrivedOptionalField->value : std::nullopt;
+    if (currentTask && collectionViewTag && currentTask->customFieldArray) {
+        const std::optional<qint64> status = currentTask->jobStatus;
         const int tag = *collectionViewTag;
-        if (arrived && (status == 4 || (status == 1 && *arrived == 0)) && tag >= 0 && tag < currentTask->customFieldArray->size()) {
-            const auto accept = currentTask->acceptOptionalField ? currentTask->acceptOptionalField->value.value_or(0) : 0;
-            if (Singleton::isCustomFieldEditableAtStatus(status, *arrived, accept, currentTask->customFieldArray->at(tag)->before_start))
-                return; // left as laid out
-        }
+        // Here deleting is the agent's only once the task is started or arrived.
+        if ((status == 4 || status == 1) && tag >= 0 && tag < currentTask->customFieldArray->size()
+            && isCustomFieldEditable(*currentTask, currentTask->customFieldArray->at(tag)->before_start))
+            return; // left as laid out
     }
     apply();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "attachments/VoiceNoteView.h"
+#include "util/WeakDelegate.h"
 
 class QLabel;
 class QProgressBar;
@@ -37,7 +38,7 @@ public:
     // Parts per thousand played.
     QProgressBar *progressView = nullptr;
     kit::ActivityIndicatorView *activityIndicator = nullptr;
-    RecordingCollectionCellDelegate *delegate = nullptr;
+    WeakDelegate<RecordingCollectionCellDelegate> delegate;
 
     void removeAction();
     void setPlayPauseImage(bool playing);

@@ -1,5 +1,6 @@
 #pragma once
 #include "attachments/VoiceNoteView.h"
+#include "util/WeakDelegate.h"
 
 #include <optional>
 
@@ -27,7 +28,7 @@ public:
 
     // Label timer, every 0.5 s while playing.
     std::shared_ptr<kit::Timer> statusUpdateTimer;
-    ImageTableDelegate *delegate = nullptr;
+    WeakDelegate<ImageTableDelegate> delegate;
     // The audio field's index in the selected task's custom fields.
     std::optional<int> sectionNo;
 

@@ -86,7 +86,12 @@ void look(CalendarCollectionViewCell *cell, bool selected)
 
 } // namespace
 
-CalendarViewController::CalendarViewController(QObject *parent) : kit::ViewController(parent) {}
+CalendarViewController::CalendarViewController(QObject *parent) : kit::ViewController(parent)
+{
+    // A panel over the screen that opened it, which stays beneath and keeps hearing the day it is
+    // handed (the wallet listens only while it shows).
+    setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
+}
 
 void CalendarViewController::setScreenTypeValue(int type)
 {

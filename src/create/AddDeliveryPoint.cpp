@@ -84,6 +84,13 @@ bool AddDeliveryPoint::hasEndTime() const
     return layout() != 0;
 }
 
+bool AddDeliveryPoint::showsEndTimeRow() const
+{
+    if (editTask)
+        return !taskData || (taskData->jobType != 0 && taskData->jobType != 1);
+    return layout() != 0;
+}
+
 // ---- Set-up ----
 
 QWidget *AddDeliveryPoint::loadView()
@@ -227,7 +234,7 @@ void AddDeliveryPoint::chooseFieldsAndTitle()
             break;
         }
     }
-    createTaskFieldArray = hasEndTime() ? full : shortList;
+    createTaskFieldArray = showsEndTimeRow() ? full : shortList;
     saveDataOutlet->setText(save);
 }
 

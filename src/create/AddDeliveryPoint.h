@@ -217,9 +217,12 @@ private:
     // The date sheet over the form with the tag, sliding in; none while one is open.
     CustomDatePicker *openDatePickerSheet(int tag);
     static qint64 layout();
-    // Whether the point has an end time: an edited appointment or field visit, or a created point
-    // outside the pickup-and-delivery layout.
+    // Whether the point's end time is checked: an edited appointment or field visit, or a created
+    // point outside the pickup-and-delivery layout.
     bool hasEndTime() const;
+    // Whether the form lists the end time: as above, but an edited task of any job type other than
+    // pickup or delivery too.
+    bool showsEndTimeRow() const;
     QString formTitle() const;
     void setFormTitle(const QString &title);
     CustomFieldsPtr customField(int fieldIndex) const;

@@ -9,9 +9,11 @@
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
 #include "location/AddressController.h"
+#include "model/ChecklistJson.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
+#include "util/CustomFieldTypes.h"
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
@@ -28,8 +30,6 @@
 namespace drovel {
 
 namespace {
-const QStringList dateOnlyTypes{QStringLiteral("Date"), QStringLiteral("Date-Past"), QStringLiteral("Date-Future")};
-const QStringList dateTimeTypes{QStringLiteral("Date-Time"), QStringLiteral("Datetime-Future"), QStringLiteral("Datetime-Past")};
 // What the time wheels hand back for a moment.
 const QString pickedMoment = QStringLiteral("yyyy-MM-dd hh:mm a");
 const QString posix = QStringLiteral("en_US_POSIX");
@@ -158,7 +158,7 @@ void AddDeliveryPoint::applyPickedDate(const QString &text, int tag)
             break;
         cell->placeholderLabel->setVisible(text.isEmpty());
         QString value, shown;
-        if (dateOnlyTypes.contains(field->dataType)) {
+        if (fieldType::dateOnlyTypes().contains(field->dataType)) {
             value = text;
             shown = changeDateFormat(text, QStringLiteral("yyyy-MM-dd"), displayDateFormat(true));
         } else {
@@ -200,8 +200,8 @@ void AddDeliveryPoint::showCustomFieldDatePicker(const CustomFields &field, int 
     if (!picker)
         return;
     kit::DatePicker &wheels = *picker->datePicker;
-    wheels.setDatePickerMode(dateOnlyTypes.contains(field.dataType) ? kit::DatePicker::Mode::date
-                                                                    : kit::DatePicker::Mode::dateAndTime);
+    wheels.setDatePickerMode(fieldType::dateOnlyTypes().contains(field.dataType) ? kit::DatePicker::Mode::date
+                                                                                 : kit::DatePicker::Mode::dateAndTime);
     const QDateTime now = kit::Clock::now();
     if (field.dataType == QLatin1String("Date-Past") || field.dataType == QLatin1String("Datetime-Past"))
         wheels.setMaximumDate(now);
@@ -219,7 +219,7 @@ bool AddDeliveryPoint::shouldBeginCustomFieldEditing(FieldTextView &textView)
     if (!field)
         return true;
     const QString &type = field->dataType;
-    if (dateOnlyTypes.contains(type) || dateTimeTypes.contains(type)) {
+    if (fieldType::isDateType(type)) {
         showCustomFieldDatePicker(*field, textView.tag);
         return false;
     }
@@ -388,13 +388,7 @@ void AddDeliveryPoint::storeChecklist(int fieldIndex)
     const CustomFieldsPtr field = customField(fieldIndex);
     if (!field)
         return;
-    QList<QJsonObject> items;
-    for (const ChecklistDataPtr &item : field->checklistArray) {
-        items.append({{QStringLiteral("check"), item->check.value_or(false)},
-                      {QStringLiteral("id"), item->check_id.value_or(0)},
-                      {QStringLiteral("value"), item->value ? QJsonValue(*item->value) : QJsonValue(0)}});
-    }
-    const QString json = jsonStringFromDictionaryArray(items);
+    const QString json = checklistJsonText(field->checklistArray);
     field->data = json;
     field->fleetData = json;
 }

@@ -12,8 +12,10 @@
 #include "fields/NotesCell.h"
 #include "fields/TaskTableController.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SectionKinds.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
+#include "util/CustomFieldTypes.h"
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
 #include "widgets/ErrorView.h"
@@ -29,37 +31,6 @@
 namespace drovel {
 
 namespace {
-const QMap<QString, DETAIL_SECTION> &kindsByDataType()
-{
-    static const QMap<QString, DETAIL_SECTION> kinds{
-        {QStringLiteral("Barcode"), DETAIL_SECTION::customBarcode},
-        {QStringLiteral("Checkbox"), DETAIL_SECTION::checkbox},
-        {QStringLiteral("Checklist"), DETAIL_SECTION::checklist},
-        {QStringLiteral("Date"), DETAIL_SECTION::date},
-        {QStringLiteral("Date-Future"), DETAIL_SECTION::dateFuture},
-        {QStringLiteral("Date-Past"), DETAIL_SECTION::datePast},
-        {QStringLiteral("Date-Time"), DETAIL_SECTION::dateTime},
-        {QStringLiteral("Datetime-Future"), DETAIL_SECTION::dateTimeFuture},
-        {QStringLiteral("Datetime-Past"), DETAIL_SECTION::dateTimePast},
-        {QStringLiteral("Dropdown"), DETAIL_SECTION::dropdown},
-        {QStringLiteral("Email"), DETAIL_SECTION::email},
-        {QStringLiteral("Number"), DETAIL_SECTION::number},
-        {QStringLiteral("Image"), DETAIL_SECTION::customImage},
-        {QStringLiteral("Table"), DETAIL_SECTION::table},
-        {QStringLiteral("Telephone"), DETAIL_SECTION::telephone},
-        {QStringLiteral("Text"), DETAIL_SECTION::text},
-        {QStringLiteral("URL"), DETAIL_SECTION::url},
-        {QStringLiteral("Audio"), DETAIL_SECTION::audio},
-        {QStringLiteral("Document"), DETAIL_SECTION::document},
-        {QStringLiteral("DocumentWithExpiry"), DETAIL_SECTION::document},
-        {QStringLiteral("BarcodeVerification"), DETAIL_SECTION::barcodeVerification},
-        {QStringLiteral("Conditional-Dropdown"), DETAIL_SECTION::conditionalDropdown},
-        {QStringLiteral("Conditional-Checkbox"), DETAIL_SECTION::conditionalCheckbox},
-        {QStringLiteral("Signature"), DETAIL_SECTION::Signature},
-    };
-    return kinds;
-}
-
 // A moment of the form in the agent's display form; empty when it does not read.
 QString displayMoment(const QString &text)
 {
@@ -77,11 +48,11 @@ void AddDeliveryPoint::classifyCustomFields()
 {
     if (!taskData || !taskData->customFieldArray)
         return;
-    for (const CustomFieldsPtr &field : *taskData->customFieldArray) {
-        const auto kind = kindsByDataType().constFind(field ? field->dataType : QString());
-        if (kind != kindsByDataType().constEnd())
-            customFieldsArray.append(*kind);
-    }
+    // A field without a section leaves the list with it, so each later section keeps its own field.
+    QList<CustomFieldsPtr> &fields = *taskData->customFieldArray;
+    fields.removeIf([](const CustomFieldsPtr &field) { return !field || !sectionKindOfDataType(field->dataType); });
+    for (const CustomFieldsPtr &field : std::as_const(fields))
+        customFieldsArray.append(*sectionKindOfDataType(field->dataType));
 }
 
 bool AddDeliveryPoint::isCustomFieldRow(int section) const
@@ -328,10 +299,7 @@ QWidget *AddDeliveryPoint::customFieldCell(kit::TableView &table, const kit::Ind
     cell->detailView->tag = tag;
     cell->detailView->setTextColor(Qt::black);
     cell->setTakesTouches(true);
-    static const QStringList dateTypes{QStringLiteral("Date"), QStringLiteral("Date-Past"), QStringLiteral("Date-Future"),
-                                       QStringLiteral("Date-Time"), QStringLiteral("Datetime-Future"),
-                                       QStringLiteral("Datetime-Past")};
-    if (dateTypes.contains(type)) {
+    if (fieldType::isDateType(type)) {
         cell->setIcon(QStringLiteral("customCalendar"));
         cell->placeholderLabel->setText(selectText() + QLatin1Char(' ') + field->displayLabelName);
         cell->actionButton->setEnabled(false);
@@ -339,7 +307,7 @@ QWidget *AddDeliveryPoint::customFieldCell(kit::TableView &table, const kit::Ind
         stored.replace(QLatin1Char('/'), QLatin1Char('-'));
         const auto agent = Singleton::shared().fleetDetails.load();
         const QString clock = agent ? agent->timeFormat : QStringLiteral("hh:mm a");
-        QString shown = dateTypes.indexOf(type) < 3
+        QString shown = fieldType::dateOnlyTypes().contains(type)
                             ? changeDateFormat(stored, QStringLiteral("yyyy-MM-dd"), displayDateFormat(true))
                             : changeDateFormatWithLocale(stored, serverDateFormat, displayDateFormat(true) + QLatin1Char(' ') + clock);
         cell->detailView->setPlainText(shown.isEmpty() ? stored : shown);

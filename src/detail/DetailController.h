@@ -53,6 +53,7 @@ class DetailModel;
 class ImageCollectionCell;
 struct FieldFileAnswer;
 struct TaskDetailAnswer;
+struct ActionAnswer;
 class InvoiceModel;
 class JobDetailView;
 class NoInternetConnectionView;
@@ -286,7 +287,9 @@ public:
     void handleScannedCode(const QString &code, const kit::IndexPath &path);
     void scannerClosed();
     void verifyBarcodeField(int fieldIndex, const QString &code);
-    void handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind);
+    void handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind, const TaskPtr &task);
+    // The accepted removal applied to the task it was asked for: the row it had, if still there.
+    static std::optional<int> removeDeletedDetail(const ActionAnswer &answer, ADDED_DETAILS_TYPE kind, const TaskPtr &task);
 
     // ---- Contact ----
     void placeCall(const QUrl &url);
@@ -364,43 +367,64 @@ public:
     QString conditionalJSONText(int fieldIndex, const QString &image = QString(), bool markDeleted = false) const;
 
     // ---- Custom-field uploads ----
+    // The task and custom field an upload or removal started for: its answer applies to them, even
+    // after the screen has closed or moved on to another task, and is drawn only while the screen
+    // still shows that task.
+    struct FieldTarget {
+        TaskPtr task;
+        CustomFieldsPtr field;
+        int index = -1;
+    };
+    FieldTarget fieldTarget(int fieldIndex) const;
+    bool shows(const FieldTarget &target) const { return shows(target.task); }
+    bool shows(const TaskPtr &task) const;
+    // An image or signature on its way to a custom field, as it was when it left.
+    struct FieldUpload {
+        FieldTarget target;
+        QString path;
+        QImage image;
+        QString caption;
+        NetworkingHelper::ConditionalData conditional;
+    };
     void handlePickedDocument(int fieldIndex, const QString &localPath, const QUrl &fileURL, const QByteArray &bytes,
                               const QString &fileName);
     void addPickedDocumentOnline(int fieldIndex, const QString &localPath, const QUrl &fileURL, const QByteArray &bytes,
                                  const QString &fileName);
     void uploadCustomFieldDocument(int fieldIndex, const QString &localPath, const QByteArray &bytes, const QString &fileName);
-    void onDocumentFileUploaded(bool success, const QString &address, int fieldIndex, const QString &localPath,
-                                const ConditionalData &conditional);
-    void onDocumentFieldResponse(bool success, const QJsonObject &reply, const QString &address);
-    void documentFieldSaved(const QJsonObject &reply, const QString &address);
-    void documentFieldFailed(const QJsonObject &reply);
+    static void onDocumentFileUploaded(QPointer<DetailController> screen, bool success, const QString &address,
+                                       const FieldUpload &upload);
+    static void onDocumentFieldResponse(QPointer<DetailController> screen, bool success, const QJsonObject &reply,
+                                        const QString &address, const FieldUpload &upload);
+    static void dropCustomDocument(QPointer<DetailController> screen, const FieldUpload &upload, bool removeFile);
     void uploadCustomImageWithCaption(int fieldIndex, const QString &path, const QImage &image, const QString &caption);
-    void onCustomImageFileUploaded(bool success, const QString &address, int fieldIndex, const QString &path,
-                                   const QImage &image, const QString &caption, const ConditionalData &conditional);
-    void onCustomImageFieldResponse(bool success, const QJsonObject &reply, const QString &address, const QImage &image,
-                                    const QString &caption, const QString &path);
-    void customImageSaved(const QJsonObject &reply, const QString &address, const QImage &image, const QString &caption,
-                          const QString &path);
-    void customImageFailed(const QJsonObject &reply, const QImage &image, const QString &caption);
+    // The answers settle the upload's own field; the screen, while it is there, draws them.
+    static void onCustomImageFileUploaded(QPointer<DetailController> screen, bool success, const QString &address,
+                                          const FieldUpload &upload);
+    static void onCustomImageFieldResponse(QPointer<DetailController> screen, bool success, const QJsonObject &reply,
+                                           const QString &address, const FieldUpload &upload);
+    static void dropCustomImage(QPointer<DetailController> screen, const FieldUpload &upload, bool removeFile);
     void uploadCustomSignature(int fieldIndex, const QString &path, const QImage &image, const QString &caption);
-    void onCustomSignatureFileUploaded(bool success, const QString &address, int fieldIndex, const QString &path,
-                                       const QImage &image, const QString &caption, const ConditionalData &conditional);
-    void onCustomSignatureFieldResponse(bool success, const QJsonObject &reply, const QString &address,
-                                        const QImage &image, const QString &caption, const QString &path);
-    void customSignatureSaved(const QJsonObject &reply, const QString &address, const QImage &image, const QString &path);
-    void customSignatureFailed(const QJsonObject &reply, const QImage &image, const QString &caption);
+    static void onCustomSignatureFileUploaded(QPointer<DetailController> screen, bool success, const QString &address,
+                                              const FieldUpload &upload);
+    static void onCustomSignatureFieldResponse(QPointer<DetailController> screen, bool success,
+                                               const QJsonObject &reply, const QString &address,
+                                               const FieldUpload &upload);
+    // A file whose address never reached the platform, kept for the sync without the screen.
+    static bool keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind);
     enum class AttachmentList { documents, signatures, images };
     void reloadCustomFieldCell(int fieldIndex, AttachmentList list);
     void reloadCustomImageCell(int fieldIndex) { reloadCustomFieldCell(fieldIndex, AttachmentList::images); }
     void uploadCustomFieldAudio(const QUrl &recordingURL, int fieldIndex);
     // Runs on a worker; the screen hears the outcome on the main thread, if it is still there.
-    static void uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex,
-                                    const ConditionalData &conditional, QPointer<DetailController> screen);
-    void saveUploadedAudioField(bool success, const QString &address, int fieldIndex, const ConditionalData &conditional,
-                                const QUrl &fileURL);
-    void onAudioFieldUploadResponse(const QJsonObject &reply, int fieldIndex, const QUrl &fileURL);
+    static void uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, const FieldUpload &upload,
+                                    QPointer<DetailController> screen);
+    static void saveUploadedAudioField(QPointer<DetailController> screen, bool success, const QString &address,
+                                       const FieldUpload &upload, const QUrl &fileURL);
     void handleAudioFieldUploadReply(const QJsonObject &reply, int fieldIndex, const QUrl &fileURL);
-    void onAudioFieldDeleteResponse(const QJsonObject &reply, int fieldIndex);
+    static void handleAudioFieldUploadReply(QPointer<DetailController> screen, const QJsonObject &reply,
+                                            const FieldTarget &target, const QUrl &fileURL);
+    void onAudioFieldDeleteResponse(const QJsonObject &reply, const FieldTarget &target);
+    static void settleAudioFieldDeleted(const QJsonObject &reply, const FieldTarget &target);
     // ---- Signatures and recordings ----
     void confirmRecordingDiscard(int fieldIndex);
     void discardRecording(int fieldIndex);
@@ -417,7 +441,8 @@ public:
     void pickerCancelled();
     void pickerDone(const QString &dateText);
     void saveDateField(const QString &dateText, int fieldIndex);
-    void audioFieldDeleted(const QJsonObject &reply, int fieldIndex);
+    void audioFieldDeleted(const QJsonObject &reply, int fieldIndex) { audioFieldDeleted(reply, fieldTarget(fieldIndex)); }
+    void audioFieldDeleted(const QJsonObject &reply, const FieldTarget &target);
     void openDropdownField(int fieldIndex);
     void applyDropdownChoice(const QString &value, int fieldIndex, int position);
     ConditionalData dropdownConditionalData(int fieldIndex) const;
@@ -450,9 +475,17 @@ public:
     // ---- Task details ----
     void addTaskDetail(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
                        const QString &imagePath, const QString &extraText);
-    void onTaskDetailFileUploaded(bool success, const QString &fileURL, const QString &timeStamp, const QString &text,
-                                  ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath,
-                                  const QString &extraText);
+    // The detail sent for the task it was made on; the screen, while it shows that task, draws it.
+    static void sendTaskDetail(QPointer<DetailController> screen, const TaskPtr &task, const QString &timeStamp,
+                               const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
+                               const QString &imagePath, const QString &extraText);
+    static void onTaskDetailFileUploaded(QPointer<DetailController> screen, const TaskPtr &task, bool success,
+                                         const QString &fileURL, const QString &timeStamp, const QString &text,
+                                         ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath,
+                                         const QString &extraText);
+    // A task detail's answer applied to the task it was sent for, once no screen shows that task.
+    static void settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
+                                 const QString &imagePath, const QString &extraText, const QImage &image);
     void onTaskDetailResponse(bool success, const QJsonObject &reply, const QString &imagePath, const QImage &image,
                               ADDED_DETAILS_TYPE kind, const QString &extraText);
     void handleTaskDetailReply(const QJsonObject &reply, const QString &imagePath, const QImage &image);
@@ -461,9 +494,11 @@ public:
 
     // ---- Deletion ----
     void deleteCustomFieldDocument(int documentIndex, int fieldIndex);
-    void onCustomFieldDocumentDeleted(bool success, const QJsonObject &reply, int fieldIndex);
+    static void onCustomFieldDocumentDeleted(QPointer<DetailController> screen, bool success, const QJsonObject &reply,
+                                             const FieldTarget &target);
     void deleteCustomFieldImage(int imageIndex, int fieldIndex);
-    void onCustomFieldImageDeleted(bool success, const QJsonObject &reply, int fieldIndex);
+    static void onCustomFieldImageDeleted(QPointer<DetailController> screen, bool success, const QJsonObject &reply,
+                                          const FieldTarget &target);
     void removeCustomFieldDocumentItem(int fieldIndex, int itemIndex);
     void removeCustomFieldImageItem(ImageType type, int fieldIndex, int itemIndex);
     void removeCustomFieldAudioItem(int fieldIndex, int itemIndex);
@@ -539,14 +574,17 @@ private:
     // Writes the selected task to the store as holding offline changes; false when it could not.
     enum class Stored { updated, inserted, failed };
     Stored storeTaskOffline(qint64 sync = 0);
+    static Stored storeTaskOffline(const TaskPtr &task, qint64 sync);
+    void leaveForFirstStoredCopy();
     CustomFieldsPtr customField(int fieldIndex) const;
     int sectionOf(int fieldIndex) const;
     void keepDocumentAfterNoAnswer(int fieldIndex, const QString &localPath);
-    void dropAfterNoCaching(const QString &message);
+    static void dropAfterNoCaching(const QString &message);
     static bool isOtherTask(const std::optional<qint64> &jobIdOfReply);
     std::optional<int> answeredRow(const TaskDetailAnswer &answer) const;
     void finishAnsweredRow(const TaskDetailAnswer &answer);
-    CustomFieldsPtr removalAnswered(bool success, const FieldFileAnswer &answer, int fieldIndex);
+    static CustomFieldsPtr removalAnswered(QPointer<DetailController> screen, bool success,
+                                           const FieldFileAnswer &answer, const FieldTarget &target);
     static void removeOwnFile(const QString &path);
     static void removeDocumentAt(CustomFields &field, int index);
     // The local list keeps the documents' positions: documents from the platform hold placeholders.

@@ -8,6 +8,7 @@
 #include "detail/JobDetailView.h"
 #include "model/CustomFields.h"
 #include "model/TaskHistory.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "net/ObjectStorageUpload.h"
@@ -28,7 +29,6 @@
 #include "kit/ui/View.h"
 
 #include <QFileInfo>
-#include <QScrollBar>
 #include <QThreadPool>
 
 namespace drovel {
@@ -62,9 +62,6 @@ void DetailController::showSignatureView(ImageType type, int index)
     pad->show();
     pad->lower();
     signatureView = pad;
-    if (jobDetailsView && jobDetailsView->detailsTable)
-        lastContentOffset = QPoint(0, jobDetailsView->detailsTable->verticalScrollBar()->value());
-    moveSheetForCaptureView();
 }
 
 void DetailController::showAudioRecorder(int fieldIndex)
@@ -86,7 +83,6 @@ void DetailController::showAudioRecorder(int fieldIndex)
     panel->show();
     panel->lower();
     audioView = panel;
-    moveSheetForCaptureView();
 }
 
 void DetailController::revealCaptureView()
@@ -185,7 +181,7 @@ void DetailController::syncBeforeSignatureUpload(const QImage &image, const QStr
     item.kind = ADDED_DETAILS_TYPE::signature_image_added;
     item.image = image;
     item.imagePath = fileName;
-    offlineModel->syncUnsyncedTasksAfterSignature(detailHandlers(item), this);
+    offlineModel->syncUnsyncedTasksAfterSignature(detailHandlers(item));
 }
 
 void DetailController::onSignatureSyncFinished(bool success, const QImage &image, const QString &fileName)
@@ -225,54 +221,47 @@ void DetailController::audioRecorded(const QUrl &fileURL, int tag) { uploadCusto
 
 // ---- A voice note's upload ----
 
-void DetailController::uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, int fieldIndex,
-                                           const ConditionalData &conditional, QPointer<DetailController> self)
+void DetailController::uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, const FieldUpload &upload,
+                                           QPointer<DetailController> self)
 {
     uploadToS3(std::nullopt, std::nullopt, bytes, QFileInfo(fileURL.path()).suffix(), QString(), false, false, 0,
-               [self, fieldIndex, conditional, fileURL](bool success, const QString &address, int) {
-                   kit::Dispatch::main([self, success, address, fieldIndex, conditional, fileURL] {
-                       if (self)
-                           self->saveUploadedAudioField(success, address, fieldIndex, conditional, fileURL);
+               [self, upload, fileURL](bool success, const QString &address, int) {
+                   kit::Dispatch::main([self, success, address, upload, fileURL] {
+                       saveUploadedAudioField(self, success, address, upload, fileURL);
                    });
                });
 }
 
-void DetailController::saveUploadedAudioField(bool success, const QString &address, int fieldIndex,
-                                              const ConditionalData &conditional, const QUrl &fileURL)
+void DetailController::saveUploadedAudioField(QPointer<DetailController> screen, bool success, const QString &address,
+                                              const FieldUpload &upload, const QUrl &fileURL)
 {
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!success) {
         // As for documents and signatures: the agent hears of it and the note is gone from the field.
-        handleAudioFieldUploadReply({{replyKey::status, 0}}, fieldIndex, fileURL);
+        handleAudioFieldUploadReply(screen, {{replyKey::status, 0}}, upload.target, fileURL);
         return;
     }
-    if (!task)
+    if (!upload.target.task || !upload.target.field)
         return;
-    QPointer<DetailController> self(this);
     NetworkingHelper::shared().updateCustomFieldAttachment(
-        fieldIndex, task->jobId.value_or(0), false, address, conditional,
-        [self, fieldIndex, fileURL](bool, const QJsonObject &reply) {
-            if (self)
-                self->onAudioFieldUploadResponse(reply, fieldIndex, fileURL);
-        },
-        this);
-}
-
-void DetailController::onAudioFieldUploadResponse(const QJsonObject &reply, int fieldIndex, const QUrl &fileURL)
-{
-    QPointer<DetailController> self(this);
-    kit::Dispatch::main([self, reply, fieldIndex, fileURL] {
-        if (self)
-            self->handleAudioFieldUploadReply(reply, fieldIndex, fileURL);
-    });
+        upload.target.field, upload.target.task->jobId.value_or(0), false, address, upload.conditional,
+        [screen, target = upload.target, fileURL](bool, const QJsonObject &reply) {
+            handleAudioFieldUploadReply(screen, reply, target, fileURL);
+        });
 }
 
 void DetailController::handleAudioFieldUploadReply(const QJsonObject &reply, int fieldIndex, const QUrl &fileURL)
 {
-    if (audioView)
-        audioView->setEnabled(true);
+    handleAudioFieldUploadReply(this, reply, fieldTarget(fieldIndex), fileURL);
+}
+
+void DetailController::handleAudioFieldUploadReply(QPointer<DetailController> screen, const QJsonObject &reply,
+                                                   const FieldTarget &target, const QUrl &fileURL)
+{
+    const bool drawn = screen && screen->shows(target);
+    if (drawn && screen->audioView)
+        screen->audioView->setEnabled(true);
     ActivityIndicator::hide();
-    const CustomFieldsPtr field = customField(fieldIndex);
+    const CustomFieldsPtr field = target.field;
     if (!field)
         return;
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
@@ -284,14 +273,17 @@ void DetailController::handleAudioFieldUploadReply(const QJsonObject &reply, int
         field->fleetData = data.toString();
         field->addedAudioArray = {data.toString()};
         field->addedLocalAudioArray = {fileURL.toString()};
-        restoreDetailScroll();
+        if (drawn)
+            screen->restoreDetailScroll();
     } else if (status == 101) {
-        showSessionExpiredAlert(message.isEmpty() ? invalidAccessTokenText() : message);
+        if (screen)
+            screen->showSessionExpiredAlert(message.isEmpty() ? invalidAccessTokenText() : message);
     } else {
         field->addedAudioArray.clear();
         field->addedLocalAudioArray.clear();
         Singleton::shared().showErrorMessage(message.isEmpty() ? somethingWrongTryAgainText() : message, ERROR_TYPE::error);
-        restoreDetailScroll();
+        if (drawn)
+            screen->restoreDetailScroll();
     }
 }
 
@@ -299,31 +291,24 @@ void DetailController::handleAudioFieldUploadReply(const QJsonObject &reply, int
 
 void DetailController::deleteAudioField(int fieldIndex)
 {
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task)
+    const FieldTarget target = fieldTarget(fieldIndex);
+    if (!target.task)
         return;
-    task->isAudioDownloading = true;
-    task->errorStringForAudio = audioDeletingText();
-    QPointer<DetailController> self(this);
+    target.task->isAudioDownloading = true;
+    target.task->errorStringForAudio = audioDeletingText();
     NetworkingHelper::shared().updateCustomFieldAttachment(
-        fieldIndex, task->jobId.value_or(0), true, QString(), conditionalFieldData(sectionOf(fieldIndex)),
-        [self, task, fieldIndex](bool, const QJsonObject &reply) {
-            if (self) {
-                self->onAudioFieldDeleteResponse(reply, fieldIndex);
-                return;
-            }
-            task->isAudioDownloading = false;
-        },
-        this);
+        fieldIndex, target.task->jobId.value_or(0), true, QString(), conditionalFieldData(sectionOf(fieldIndex)),
+        answerOrSettle(
+            this,
+            [target](DetailController &screen, bool, const QJsonObject &reply) {
+                screen.onAudioFieldDeleteResponse(reply, target);
+            },
+            [target](bool, const QJsonObject &reply) { settleAudioFieldDeleted(reply, target); }));
 }
 
-void DetailController::onAudioFieldDeleteResponse(const QJsonObject &reply, int fieldIndex)
+void DetailController::onAudioFieldDeleteResponse(const QJsonObject &reply, const FieldTarget &target)
 {
-    QPointer<DetailController> self(this);
-    kit::Dispatch::main([self, reply, fieldIndex] {
-        if (self)
-            self->audioFieldDeleted(reply, fieldIndex);
-    });
+    audioFieldDeleted(reply, target);
 }
 
 } // namespace drovel

@@ -59,27 +59,34 @@ int firstImageWithPath(const TaskPtr &task, const QString &path)
 void DetailController::addTaskDetail(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                      const QImage &image, const QString &imagePath, const QString &extraText)
 {
-    const QString raw = rawValue(kind);
+    sendTaskDetail(this, Singleton::shared().selectedTaskDetails, timeStamp, text, kind, image, imagePath, extraText);
+}
+
+void DetailController::sendTaskDetail(QPointer<DetailController> self, const TaskPtr &task, const QString &timeStamp,
+                                      const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
+                                      const QString &imagePath, const QString &extraText)
+{
     if (kind == ADDED_DETAILS_TYPE::text_added || kind == ADDED_DETAILS_TYPE::text_updated
         || kind == ADDED_DETAILS_TYPE::barcode_added || kind == ADDED_DETAILS_TYPE::barcode_updated) {
-        onTaskDetailFileUploaded(true, QString(), timeStamp, text, kind, image, imagePath, extraText);
+        onTaskDetailFileUploaded(self, task, true, QString(), timeStamp, text, kind, image, imagePath, extraText);
         return;
     }
-    QPointer<DetailController> self(this);
     uploadToS3(image, std::nullopt, std::nullopt, QString(), imagePath, true, false, 0,
                [=](bool success, const QString &address, int) {
                    kit::Dispatch::main([=] {
-                       if (self)
-                           self->onTaskDetailFileUploaded(success, address, timeStamp, text, kind, image, imagePath, extraText);
+                       onTaskDetailFileUploaded(self, task, success, address, timeStamp, text, kind, image, imagePath,
+                                                extraText);
                    });
                });
 }
 
-void DetailController::onTaskDetailFileUploaded(bool success, const QString &fileURL, const QString &timeStamp,
-                                                const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
-                                                const QString &imagePath, const QString &extraText)
+void DetailController::onTaskDetailFileUploaded(QPointer<DetailController> screen, const TaskPtr &task, bool success,
+                                                const QString &fileURL, const QString &timeStamp, const QString &text,
+                                                ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath,
+                                                const QString &extraText)
 {
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return;
     if (!success) {
         // The file never left: the image stops blocking status changes and waits for the sync, or
         // goes with a message when nothing can wait.
@@ -89,35 +96,109 @@ void DetailController::onTaskDetailFileUploaded(bool success, const QString &fil
                                    {QStringLiteral("text"), text},
                                    {QStringLiteral("timeStamp"), timeStamp}};
         ActivityIndicator::hide();
-        handleTaskDetailFailure(noAnswer, kind, imagePath, extraText, image);
+        if (screen && screen->shows(task))
+            screen->handleTaskDetailFailure(noAnswer, kind, imagePath, extraText, image);
+        else
+            settleTaskDetail(task, false, noAnswer, kind, imagePath, extraText, image);
         return;
     }
-    if (!task)
-        return;
-    QPointer<DetailController> self(this);
+    // The answer belongs to the task it was sent for: its screen draws it while it still shows it.
     NetworkingHelper::shared().addTaskDetails(
         Singleton::shared().getAccessToken(), text, rawValue(kind), task->jobId.value_or(0), extraText, timeStamp,
-        imagePath, fileURL,
-        [self, imagePath, image, kind, extraText](bool ok, const QJsonObject &reply) {
-            if (self)
-                self->onTaskDetailResponse(ok, reply, imagePath, image, kind, extraText);
-        },
-        this);
+        imagePath, fileURL, [screen, task, imagePath, image, kind, extraText](bool ok, const QJsonObject &reply) {
+            if (screen && screen->shows(task))
+                screen->onTaskDetailResponse(ok, reply, imagePath, image, kind, extraText);
+            else
+                settleTaskDetail(task, ok, reply, kind, imagePath, extraText, image);
+        });
 }
 
 void DetailController::onTaskDetailResponse(bool success, const QJsonObject &reply, const QString &imagePath,
                                             const QImage &image, ADDED_DETAILS_TYPE kind, const QString &extraText)
 {
     ActivityIndicator::hide();
-    QPointer<DetailController> self(this);
-    kit::Dispatch::main([self, success, reply, imagePath, image, kind, extraText] {
-        if (!self)
+    if (success)
+        handleTaskDetailReply(reply, imagePath, image);
+    else
+        handleTaskDetailFailure(reply, kind, imagePath, extraText, image);
+}
+
+void DetailController::settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply,
+                                        ADDED_DETAILS_TYPE kind, const QString &imagePath, const QString &extraText,
+                                        const QImage &image)
+{
+    ActivityIndicator::hide();
+    if (!task || !task->jobId)
+        return;
+    TaskDetailAnswer answer = TaskDetailAnswer::read(reply);
+    if (!reply.contains(QStringLiteral("type")))
+        answer.type = rawValue(kind);
+    if (answer.imagePath.isEmpty())
+        answer.imagePath = imagePath;
+    auto &store = DatabaseManager::shared();
+    const qint64 job = *task->jobId;
+    const bool noteRow = isNoteKind(answer.type) || isBarcodeKind(answer.type);
+    const bool taskImage = answer.type == QStringLiteral("image_added");
+    const bool signature = answer.type == QStringLiteral("signature_image_added");
+    if (success) {
+        if (answer.platformStatus == 101)
             return;
-        if (success)
-            self->handleTaskDetailReply(reply, imagePath, image);
-        else
-            self->handleTaskDetailFailure(reply, kind, imagePath, extraText, image);
-    });
+        if (noteRow) {
+            auto &list = isNoteKind(answer.type) ? task->addedNotesArray : task->addedScannerArray;
+            if (!answer.data || !list)
+                return;
+            for (const TaskHistoryPtr &entry : *list)
+                if (entry && entry->taskDescription == answer.text && entry->creationDatetime == answer.timeStamp) {
+                    entry->IDs = answer.insertedID;
+                    break;
+                }
+            store.updateTask(job, *task, 1);
+            return;
+        }
+        if (taskImage) {
+            task->imageUploadingStatus = false;
+            Singleton::deleteImageFile(answer.imagePath);
+            auto &cache = NetworkingHelper::shared().allImagesCache;
+            cache.removeObject(imagePath);
+            if (!image.isNull())
+                cache.setObject(imagePath, image);
+            const int at = firstImageWithPath(task, answer.imagePath);
+            if (at >= 0) {
+                task->addedImagesArray->at(at)->IDs = answer.insertedID;
+                if (task->addedCaptionArray && at < task->addedCaptionArray->size())
+                    (*task->addedCaptionArray)[at]->image_url = answer.imagePath;
+            }
+        }
+        store.updateTask(job, *task, 1);
+        return;
+    }
+    const bool keeps = Singleton::shared().isAppCachingEnabled(task->userId);
+    if (answer.status == 999 && keeps) {
+        if (taskImage || signature) {
+            if (taskImage) {
+                task->imageUploadingStatus = false;
+                if (!image.isNull())
+                    NetworkingHelper::shared().allImagesCache.setObject(answer.imagePath, image);
+            }
+            store.savePendingImage(job, answer.imagePath, extraText, signature ? answer.type : QString(),
+                                   signature ? 2 : 1, QString());
+        }
+        if (storeTaskOffline(task, 0) == Stored::failed)
+            Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
+        return;
+    }
+    const QString message = answer.message.isEmpty() && answer.status == 999 ? unableToProcessText() : answer.message;
+    if (!message.isEmpty())
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+    if (!taskImage)
+        return;
+    const int at = firstImageWithPath(task, answer.imagePath);
+    if (at >= 0) {
+        task->addedImagesArray->removeAt(at);
+        if (task->addedCaptionArray && at < task->addedCaptionArray->size())
+            task->addedCaptionArray->removeAt(at);
+    }
+    task->imageUploadingStatus = false;
 }
 
 // The row of a note or barcode the answer is about, when its list still holds it.
@@ -302,15 +383,29 @@ void DetailController::syncThenAddTaskDetail(const QString &creationDatetime, co
     item.timeStamp = creationDatetime;
     item.text = text;
     item.kind = kind;
-    offlineModel->syncUnsyncedTasksAfterNote(detailHandlers(item), rawValue(kind), this);
+    offlineModel->syncUnsyncedTasksAfterNote(detailHandlers(item), rawValue(kind));
 }
 
 OfflineDataModel::DetailHandlers DetailController::detailHandlers(const PendingItem &item)
 {
     QPointer<DetailController> self(this);
-    const auto report = [self, item](bool success) {
-        if (!self)
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const auto report = [self, task, item](bool success) {
+        // Without the screen that asked, the item still leaves after the pass, or waits for the next.
+        if (!self || !self->shows(task)) {
+            if (success) {
+                sendTaskDetail(nullptr, task, item.timeStamp, item.text, item.kind, item.image, item.imagePath,
+                               item.extraText);
+                return;
+            }
+            const QJsonObject noAnswer{{replyKey::status, 999},
+                                       {QStringLiteral("type"), rawValue(item.kind)},
+                                       {QStringLiteral("imagePath"), item.imagePath},
+                                       {QStringLiteral("text"), item.text},
+                                       {QStringLiteral("timeStamp"), item.timeStamp}};
+            settleTaskDetail(task, false, noAnswer, item.kind, item.imagePath, item.extraText, item.image);
             return;
+        }
         if (item.kind == ADDED_DETAILS_TYPE::image_added)
             self->onImageDetailSynced(success, item.timeStamp, item.image, item.imagePath, item.extraText);
         else if (item.kind == ADDED_DETAILS_TYPE::signature_image_added)

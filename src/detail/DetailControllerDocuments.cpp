@@ -12,6 +12,7 @@
 #include "net/FileDownloads.h"
 #include "net/IJReachability.h"
 #include "state/AgentFiles.h"
+#include "state/FieldEditing.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
@@ -104,7 +105,7 @@ bool DetailController::documentRemovable(int fieldIndex) const
     const CustomFieldsPtr field = currentTask->customFieldArray && fieldIndex >= 0 && fieldIndex < currentTask->customFieldArray->size()
                                       ? currentTask->customFieldArray->at(fieldIndex)
                                       : nullptr;
-    return ImageTableCell::isRemovable(*currentTask, field && field->before_start);
+    return isCustomFieldEditable(*currentTask, field && field->before_start);
 }
 
 void DetailController::previewDocument(const std::optional<QUrl> &address, int fieldIndex, int documentIndex,

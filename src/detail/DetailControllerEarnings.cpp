@@ -6,6 +6,7 @@
 
 #include "model/FORMULA_FIELDS.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -36,15 +37,15 @@ void DetailController::fetchJobReport(bool rating)
     QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
     if (jobId)
         parameters.insert(QStringLiteral("job_id"), *jobId);
-    QPointer<DetailController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::fetchFleetJobReport, parameters, QStringLiteral("POST"),
-        [self, rating](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            if (self)
-                self->handleJobReportReply(success, reply, rating);
-        },
-        this);
+        answerOrSettle(
+            this,
+            [rating](DetailController &screen, bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                screen.handleJobReportReply(success, reply, rating);
+            },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void DetailController::handleJobReportReply(bool success, const QJsonObject &reply, bool rating)

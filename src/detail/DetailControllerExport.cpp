@@ -6,6 +6,7 @@
 #include "detail/ExportedPDF.h"
 #include "detail/Logging.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
@@ -25,16 +26,14 @@ void DetailController::exportTaskPDF()
     if (asked)
         parameters.insert(QStringLiteral("job_id"), *asked);
     ActivityIndicator::show();
-    QPointer<DetailController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::exportTaskPdf, parameters, QStringLiteral("POST"),
-        [self, asked](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onExportPDFResponse(success, reply, asked);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+        answerOrSettle(
+            this,
+            [asked](DetailController &screen, bool success, const QJsonObject &reply) {
+                screen.onExportPDFResponse(success, reply, asked);
+            },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void DetailController::onExportPDFResponse(bool success, const QJsonObject &reply, std::optional<qint64> jobId)

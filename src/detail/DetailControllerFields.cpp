@@ -14,6 +14,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskTableScreen.h"
+#include "util/CustomFieldTypes.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -37,7 +38,6 @@ namespace {
 const QString conditionalCheckbox = QStringLiteral("Conditional-Checkbox");
 const QString conditionalDropdown = QStringLiteral("Conditional-Dropdown");
 const QString dropdownKind = QStringLiteral("Dropdown");
-const QStringList dateOnlyTypes{QStringLiteral("Date"), QStringLiteral("Date-Past"), QStringLiteral("Date-Future")};
 
 bool hasOnePart(const CustomFields &field) { return field.data.split(QLatin1Char(',')).size() == 1; }
 
@@ -74,7 +74,7 @@ const QList<CustomFieldsPtr> *groupAt(const CustomFields &field, qint64 position
 // The date as the cell shows it: the agent's date format, with the agent's clock for a date-time.
 QString shownDate(const QString &dateText, const QString &dataType)
 {
-    if (dateOnlyTypes.contains(dataType))
+    if (fieldType::dateOnlyTypes().contains(dataType))
         return changeDateFormat(dateText, QStringLiteral("yyyy-MM-dd"), displayDateFormat());
     const auto agent = Singleton::shared().fleetDetails.load();
     const QString clock = agent ? agent->timeFormat : FleetInfoDetails(QJsonObject{}).timeFormat;
@@ -97,14 +97,13 @@ void DetailController::updateCustomField(const QString &label, qint64 jobId, con
         return;
     }
     QPointer<DetailModel> target = model;
-    const DetailModel::UpdateContext context{fieldIndex, kind, rowIndex.value_or(-1), label, value};
+    const DetailModel::UpdateContext context{fieldIndex, kind, rowIndex.value_or(-1), label, value,
+                                             Singleton::shared().selectedTaskDetails};
     NetworkingHelper::shared().updateCustomField(
         label, jobId, value, QString(), QString(), 0, conditional,
         [target, context](bool success, const QJsonObject &reply) {
-            if (target)
-                target->onCustomFieldsUpdated(success, reply, context);
-        },
-        model);
+            DetailModel::answerCustomFieldUpdate(target, success, reply, context);
+        });
 }
 
 // ---- Checkboxes ----
@@ -271,7 +270,7 @@ void DetailController::showCustomDatePicker(CustomFields &field, int fieldIndex)
     wheels.setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
     const QString &type = field.dataType;
     const QDateTime now = kit::Clock::now();
-    if (dateOnlyTypes.contains(type))
+    if (fieldType::dateOnlyTypes().contains(type))
         wheels.setDatePickerMode(kit::DatePicker::Mode::date);
     if (type == QLatin1String("Date-Past") || type == QLatin1String("Datetime-Past"))
         wheels.setMaximumDate(now);
@@ -342,23 +341,27 @@ void DetailController::presentTaskTableController(int fieldIndex)
 
 // ---- Voice notes ----
 
-void DetailController::audioFieldDeleted(const QJsonObject &reply, int fieldIndex)
+void DetailController::settleAudioFieldDeleted(const QJsonObject &reply, const FieldTarget &target)
 {
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (task)
-        task->isAudioDownloading = false;
+    if (target.task)
+        target.task->isAudioDownloading = false;
     ActivityIndicator::hide();
+    if (json::wholeNumber(reply, replyKey::status) != 200 || !target.field)
+        return;
+    target.field->data.clear();
+    target.field->fleetData.clear();
+    target.field->addedAudioArray.clear();
+    target.field->addedLocalAudioArray.clear();
+}
+
+void DetailController::audioFieldDeleted(const QJsonObject &reply, const FieldTarget &target)
+{
+    settleAudioFieldDeleted(reply, target);
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
     const QString message = json::text(reply, replyKey::message).value_or(QString());
     if (status == 200) {
-        const CustomFieldsPtr field = customField(fieldIndex);
-        if (!field)
-            return;
-        field->data.clear();
-        field->fleetData.clear();
-        field->addedAudioArray.clear();
-        field->addedLocalAudioArray.clear();
-        reloadDetailTable();
+        if (target.field && shows(target))
+            reloadDetailTable();
     } else if (status == 101) {
         showSessionExpiredAlert(message.isEmpty() ? invalidAccessTokenText() : message);
     } else {

@@ -133,7 +133,7 @@ void DetailController::saveImageWithCaption(const QString &caption, const QImage
         item.image = image;
         item.imagePath = name;
         item.extraText = caption;
-        offlineModel->syncUnsyncedTasksAfterImageUpload(detailHandlers(item), this);
+        offlineModel->syncUnsyncedTasksAfterImageUpload(detailHandlers(item));
         return;
     }
     if (!Singleton::shared().isAppCachingEnabled(task->userId))
@@ -297,39 +297,40 @@ void DetailController::deleteImage(int itemIndex)
         if (!entry->IDs || !entry->taskDescription)
             return;
         task->imageDeletingStatus = true;
-        QPointer<DetailModel> target = model;
-        NetworkingHelper::shared().deleteTaskDetail(QStringLiteral("image_deleted"), *entry->IDs,
-                                                    task->jobId.value_or(0), *entry->taskDescription,
-                                                    [target, task](bool success, const QJsonObject &reply) {
-                                                        task->imageDeletingStatus = false;
-                                                        if (target)
-                                                            target->onImageDeleted(success, reply);
-                                                    },
-                                                    this);
+        // The answer is the task's: it settles whether or not the screen is still there.
+        NetworkingHelper::shared().deleteTaskDetail(
+            QStringLiteral("image_deleted"), *entry->IDs, task->jobId.value_or(0), *entry->taskDescription,
+            [task](bool success, const QJsonObject &reply) { DetailModel::onImageDeleted(task, success, reply); });
         return;
     }
     auto &store = DatabaseManager::shared();
-    const QString id = QString::number(entry->IDs.value_or(0));
-    const QString marker = deletionMarker(id);
+    const qint64 job = task->jobId.value_or(0);
     const auto dropEntry = [&] {
         task->addedImagesArray->removeAt(itemIndex);
         if (task->addedCaptionArray && itemIndex < task->addedCaptionArray->size())
             task->addedCaptionArray->removeAt(itemIndex);
         reloadImageSection();
     };
-    if (store.updatePendingImage(id, QString(), id, marker)) {
+    if (entry->IDs.value_or(0) == 0) {
+        // Never sent: its own upload goes, and there is nothing for the platform to remove.
+        if (entry->taskDescription)
+            store.deletePendingImage(job, *entry->taskDescription);
         dropEntry();
-        store.updateTask(task->jobId.value_or(0), *task, 1);
+        store.updateTask(job, *task, 1);
         return;
     }
-    if (!store.savePendingImage(task->jobId.value_or(0), id, QString(), id, 3, marker))
+    const QString id = QString::number(*entry->IDs);
+    const QString marker = deletionMarker(id);
+    if (store.updatePendingImage(job, id, QString(), id, marker)) {
+        dropEntry();
+        store.updateTask(job, *task, 1);
         return;
-    // An image never sent goes with its upload, so it never reaches the platform.
-    if (entry->IDs.value_or(0) == 0 && entry->taskDescription)
-        store.deletePendingImage(*entry->taskDescription);
+    }
+    if (!store.savePendingImage(job, id, QString(), id, 3, marker))
+        return;
     storeTaskOffline(0);
     dropEntry();
-    store.updateTask(task->jobId.value_or(0), *task, 1);
+    store.updateTask(job, *task, 1);
 }
 
 } // namespace drovel

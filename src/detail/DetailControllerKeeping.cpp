@@ -44,7 +44,11 @@ const QString kDocExist = QStringLiteral("DocExist");
 
 DetailController::Stored DetailController::storeTaskOffline(qint64 sync)
 {
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    return storeTaskOffline(Singleton::shared().selectedTaskDetails, sync);
+}
+
+DetailController::Stored DetailController::storeTaskOffline(const TaskPtr &task, qint64 sync)
+{
     if (!task || !task->jobId)
         return Stored::failed;
     auto &store = DatabaseManager::shared();
@@ -54,6 +58,18 @@ DetailController::Stored DetailController::storeTaskOffline(qint64 sync)
     if (date && store.saveTask(*task, *task->jobId, *date, sync))
         return Stored::inserted;
     return Stored::failed;
+}
+
+// A task the store held no copy of: the screen goes, however it was shown, and the capture view
+// with it.
+void DetailController::leaveForFirstStoredCopy()
+{
+    kit::NavigationController *nav = navigationController();
+    if (nav && nav->topViewController() == this && nav->viewControllers().size() > 1) {
+        nav->popViewController(true);
+        return;
+    }
+    dismissDetail();
 }
 
 // ---- Deletion ----
@@ -180,11 +196,9 @@ void DetailController::deleteCustomFieldDocument(int documentIndex, int fieldInd
     QPointer<DetailController> self(this);
     NetworkingHelper::shared().updateCustomField(
         field->label, task->jobId.value_or(0), url, kDelete, url, fieldIndex, conditionalFieldData(sectionOf(fieldIndex)),
-        [self, fieldIndex](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onCustomFieldDocumentDeleted(success, reply, fieldIndex);
-        },
-        this);
+        [self, target = fieldTarget(fieldIndex)](bool success, const QJsonObject &reply) {
+            onCustomFieldDocumentDeleted(self, success, reply, target);
+        });
 }
 
 void DetailController::deleteCustomFieldImage(int imageIndex, int fieldIndex)
@@ -198,11 +212,9 @@ void DetailController::deleteCustomFieldImage(int imageIndex, int fieldIndex)
     QPointer<DetailController> self(this);
     NetworkingHelper::shared().updateCustomField(
         field->label, task->jobId.value_or(0), url, kDelete, url, fieldIndex, conditionalFieldData(sectionOf(fieldIndex)),
-        [self, fieldIndex](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onCustomFieldImageDeleted(success, reply, fieldIndex);
-        },
-        this);
+        [self, target = fieldTarget(fieldIndex)](bool success, const QJsonObject &reply) {
+            onCustomFieldImageDeleted(self, success, reply, target);
+        });
 }
 
 namespace {
@@ -216,27 +228,31 @@ Removal judgeRemoval(bool success, const FieldFileAnswer &answer)
 }
 } // namespace
 
-// The answer's field, once the removal has been judged; none when the removal did not happen.
-CustomFieldsPtr DetailController::removalAnswered(bool success, const FieldFileAnswer &answer, int fieldIndex)
+// The field the removal was asked for, once the answer has been judged; none when the removal did
+// not happen. The agent hears why, and the screen, while it is there, ends the session.
+CustomFieldsPtr DetailController::removalAnswered(QPointer<DetailController> screen, bool success,
+                                                  const FieldFileAnswer &answer, const FieldTarget &target)
 {
     const Removal outcome = judgeRemoval(success, answer);
-    const CustomFieldsPtr field = customField(answer.fieldIndex.value_or(fieldIndex));
     if (outcome == Removal::done)
-        return isOtherTask(answer.jobId) ? nullptr : field;
+        return target.field;
     const QString message = success ? answer.platformMessage : answer.message;
-    if (outcome == Removal::sessionEnded)
-        showSessionExpiredAlert(message.isEmpty() ? sessionExpiredText() : message);
-    else
+    if (outcome == Removal::sessionEnded) {
+        if (screen)
+            screen->showSessionExpiredAlert(message.isEmpty() ? sessionExpiredText() : message);
+    } else {
         Singleton::shared().showErrorMessage(message.isEmpty() ? unableToProcessText() : message, ERROR_TYPE::error);
-    if (field && !isOtherTask(answer.jobId))
-        field->fleetData.clear();
+    }
+    if (target.field)
+        target.field->fleetData.clear();
     return nullptr;
 }
 
-void DetailController::onCustomFieldDocumentDeleted(bool success, const QJsonObject &reply, int fieldIndex)
+void DetailController::onCustomFieldDocumentDeleted(QPointer<DetailController> screen, bool success,
+                                                    const QJsonObject &reply, const FieldTarget &target)
 {
     const FieldFileAnswer answer = FieldFileAnswer::read(reply);
-    const CustomFieldsPtr field = removalAnswered(success, answer, fieldIndex);
+    const CustomFieldsPtr field = removalAnswered(screen, success, answer, target);
     if (!field)
         return;
     removeOwnFile(answer.imagePath);
@@ -246,14 +262,15 @@ void DetailController::onCustomFieldDocumentDeleted(bool success, const QJsonObj
     removeDocumentAt(*field, int(at));
     field->fleetData.clear();
     field->data = field->addedDocumentArray.isEmpty() ? QString() : kDocExist;
-    if (model)
-        model->reloadCustomFieldSections(sectionOf(answer.fieldIndex.value_or(fieldIndex)), -1);
+    if (screen && screen->shows(target) && screen->model)
+        screen->model->reloadCustomFieldSections(screen->sectionOf(target.index), -1);
 }
 
-void DetailController::onCustomFieldImageDeleted(bool success, const QJsonObject &reply, int fieldIndex)
+void DetailController::onCustomFieldImageDeleted(QPointer<DetailController> screen, bool success,
+                                                 const QJsonObject &reply, const FieldTarget &target)
 {
     const FieldFileAnswer answer = FieldFileAnswer::read(reply);
-    const CustomFieldsPtr field = removalAnswered(success, answer, fieldIndex);
+    const CustomFieldsPtr field = removalAnswered(screen, success, answer, target);
     if (!field)
         return;
     removeOwnFile(answer.imagePath);
@@ -265,8 +282,8 @@ void DetailController::onCustomFieldImageDeleted(bool success, const QJsonObject
         return;
     removeImageAt(*field, at);
     field->fleetData.clear();
-    if (model)
-        model->reloadCustomFieldSections(sectionOf(answer.fieldIndex.value_or(fieldIndex)), -1);
+    if (screen && screen->shows(target) && screen->model)
+        screen->model->reloadCustomFieldSections(screen->sectionOf(target.index), -1);
 }
 
 // ---- Task details kept ----
@@ -347,9 +364,7 @@ void DetailController::saveTaskImageOffline(const QString &typeText, const QStri
             restoreDetailScroll();
         break;
     case Stored::inserted:
-        // A presented detail has no stack of its own: nothing to pop.
-        if (kit::NavigationController *nav = navigationController())
-            nav->popViewController(true);
+        leaveForFirstStoredCopy();
         break;
     case Stored::failed:
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
@@ -512,8 +527,7 @@ void DetailController::storeCustomFieldDocumentInCache(const QString &localPath,
         }
         break;
     case Stored::inserted:
-        if (kit::NavigationController *nav = navigationController())
-            nav->popViewController(true);
+        leaveForFirstStoredCopy();
         break;
     case Stored::failed:
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
@@ -623,8 +637,7 @@ void DetailController::storeCustomFieldAttachmentInCache(const QString &path, in
             restoreDetailScroll();
         break;
     case Stored::inserted:
-        if (kit::NavigationController *nav = navigationController())
-            nav->popViewController(true);
+        leaveForFirstStoredCopy();
         break;
     case Stored::failed:
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
@@ -679,7 +692,8 @@ void DetailController::deleteCustomFieldAttachmentOffline(int itemIndex, int fie
     if (!field || !task || !task->jobId || !model)
         return;
     const QString newImage = caption.isEmpty() ? path : caption;
-    const bool rewritten = DatabaseManager::shared().updatePendingImage(path, status, newImage, rowType == 4 ? QString() : json);
+    const bool rewritten = DatabaseManager::shared().updatePendingImage(*task->jobId, path, status, newImage,
+                                                                         rowType == 4 ? QString() : json);
     if (!rewritten) {
         // Sent before: the removal itself waits for the sync.
         if (rowType == 5)
@@ -719,8 +733,7 @@ void DetailController::deleteCustomFieldAttachmentOffline(int itemIndex, int fie
         }
         break;
     case Stored::inserted:
-        if (kit::NavigationController *nav = navigationController())
-            nav->popViewController(true);
+        leaveForFirstStoredCopy();
         break;
     case Stored::failed:
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);

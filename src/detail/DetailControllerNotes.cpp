@@ -15,6 +15,7 @@
 #include "model/TaskHistory.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "util/AuxillaryDates.h"
@@ -256,14 +257,17 @@ void DetailController::deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind)
                                      {QStringLiteral("id"), QString::number(*entry->IDs)},
                                      {QStringLiteral("lat"), lat},
                                      {QStringLiteral("lng"), lng}};
-        QPointer<DetailController> self(this);
+        // The row leaves the task it was asked for, even once the screen has gone or moved on.
         NetworkingHelper::shared().sendRequest(
             api::deleteTaskDetail, parameters, QStringLiteral("POST"),
-            [self, kind](bool success, const QJsonObject &reply) {
-                if (self)
-                    self->handleDeleteTaskDetailReply(success, reply, kind);
-            },
-            this);
+            answerOrSettle(
+                this,
+                [task, kind](DetailController &screen, bool success, const QJsonObject &reply) {
+                    screen.handleDeleteTaskDetailReply(success, reply, kind, task);
+                },
+                [task, kind](bool success, const QJsonObject &reply) {
+                    removeDeletedDetail(ActionAnswer::read(success, reply), kind, task);
+                }));
         return;
     }
     if (*entry->IDs != 0) {
@@ -284,7 +288,27 @@ void DetailController::deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind)
     reloadWithoutAnimation(table);
 }
 
-void DetailController::handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind)
+std::optional<int> DetailController::removeDeletedDetail(const ActionAnswer &answer, ADDED_DETAILS_TYPE kind,
+                                                        const TaskPtr &task)
+{
+    if (answer.kind != ActionAnswer::Kind::accepted || !task)
+        return std::nullopt;
+    const std::optional<qint64> id = deletedDetailId(answer.data);
+    auto &list = kind == ADDED_DETAILS_TYPE::text_deleted ? task->addedNotesArray : task->addedScannerArray;
+    if (!id || !list)
+        return std::nullopt;
+    const auto found = std::find_if(list->cbegin(), list->cend(),
+                                     [&](const TaskHistoryPtr &entry) { return entry && entry->IDs == *id; });
+    if (found == list->cend())
+        return std::nullopt;
+    const int row = int(found - list->cbegin());
+    list->removeAt(row);
+    storeTaskOffline(task, 1);
+    return row;
+}
+
+void DetailController::handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
+                                                   const TaskPtr &task)
 {
     kit::TableView *table = jobDetailsView ? jobDetailsView->detailsTable : nullptr;
     const ActionAnswer answer = ActionAnswer::read(success, reply);
@@ -302,24 +326,14 @@ void DetailController::handleDeleteTaskDetailReply(bool success, const QJsonObje
     case ActionAnswer::Kind::accepted:
         break;
     }
-    const std::optional<qint64> id = deletedDetailId(answer.data);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!id || !task || !model)
+    const std::optional<int> row = removeDeletedDetail(answer, kind, task);
+    if (!row || !model || task != Singleton::shared().selectedTaskDetails)
         return;
     const bool note = kind == ADDED_DETAILS_TYPE::text_deleted;
-    auto &list = note ? task->addedNotesArray : task->addedScannerArray;
-    if (!list)
-        return;
-    const auto found = std::find_if(list->cbegin(), list->cend(),
-                                     [&](const TaskHistoryPtr &entry) { return entry && entry->IDs == *id; });
-    if (found == list->cend())
-        return;
-    const int row = int(found - list->cbegin());
-    list->removeAt(row);
-    storeTaskOffline(1);
+    const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
     const int section = int(model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode));
     if (!note && table && section >= 0 && table->numberOfRows(section) != list->size())
-        table->deleteRows({kit::IndexPath{section, row}});
+        table->deleteRows({kit::IndexPath{section, *row}});
     reloadWithoutAnimation(table);
 }
 

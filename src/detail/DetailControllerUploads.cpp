@@ -108,6 +108,17 @@ CustomFieldsPtr DetailController::customField(int fieldIndex) const
     return task->customFieldArray->at(fieldIndex);
 }
 
+DetailController::FieldTarget DetailController::fieldTarget(int fieldIndex) const
+{
+    return {Singleton::shared().selectedTaskDetails, customField(fieldIndex), fieldIndex};
+}
+
+bool DetailController::shows(const TaskPtr &task) const
+{
+    const TaskPtr &selected = Singleton::shared().selectedTaskDetails;
+    return task && jobId && task->jobId == jobId && selected && selected->jobId == jobId;
+}
+
 int DetailController::sectionOf(int fieldIndex) const
 {
     return fieldIndex + (model ? model->countBeforeCustomFields.value_or(0) : 0);
@@ -222,111 +233,87 @@ void DetailController::addPickedDocumentOnline(int fieldIndex, const QString &lo
 void DetailController::uploadCustomFieldDocument(int fieldIndex, const QString &localPath, const QByteArray &bytes,
                                                  const QString &fileName)
 {
-    const ConditionalData conditional = conditionalFieldData(sectionOf(fieldIndex));
+    const FieldUpload upload{fieldTarget(fieldIndex), localPath, QImage(), QString(),
+                             conditionalFieldData(sectionOf(fieldIndex))};
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? fileName : fileName.mid(dot + 1);
     QPointer<DetailController> self(this);
     uploadToS3(std::nullopt, bytes, std::nullopt, extension, Singleton::safeFileName(fileName), false, false, fieldIndex,
-               [self, localPath, conditional](bool success, const QString &address, int tag) {
+               [self, upload](bool success, const QString &address, int) {
                    // Storage answers on its own thread; the field and the cell are the main thread's.
-                   kit::Dispatch::main([self, success, address, tag, localPath, conditional] {
-                       if (self)
-                           self->onDocumentFileUploaded(success, address, tag, localPath, conditional);
-                   });
+                   kit::Dispatch::main([=] { onDocumentFileUploaded(self, success, address, upload); });
                });
 }
 
-void DetailController::onDocumentFileUploaded(bool success, const QString &address, int fieldIndex,
-                                              const QString &localPath, const ConditionalData &conditional)
+void DetailController::onDocumentFileUploaded(QPointer<DetailController> screen, bool success, const QString &address,
+                                              const FieldUpload &upload)
 {
-    const CustomFieldsPtr field = customField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const CustomFieldsPtr field = upload.target.field;
+    const TaskPtr task = upload.target.task;
     if (!field || !task)
         return;
     if (!success) {
         Singleton::shared().showErrorMessage(documentMessage(field->label), ERROR_TYPE::error);
-        if (jobId != task->jobId)
-            return;
-        field->fleetData.clear();
-        removeOwnFile(localPath);
-        removeDocumentAt(*field, int(field->addedDocumentArray.indexOf(localPath)));
-        if (!field->addedDocumentArray.isEmpty())
-            reloadCustomFieldCell(fieldIndex, AttachmentList::documents);
-        else if (jobDetailsView && jobDetailsView->detailsTable)
-            jobDetailsView->detailsTable->reloadData();
+        dropCustomDocument(screen, upload, true);
         return;
     }
-    // The agent has opened another task meanwhile: its field of that index is another field.
-    if (jobId != task->jobId)
-        return;
-    QPointer<DetailController> self(this);
     NetworkingHelper::shared().updateCustomFieldUpload(
         Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), QString(), QString(), address,
-        fieldIndex, localPath, {}, conditional,
-        [self, address](bool ok, const QJsonObject &reply) {
-            if (self)
-                self->onDocumentFieldResponse(ok, reply, address);
-        },
-        this);
+        upload.target.index, upload.path, {}, upload.conditional,
+        [screen, address, upload](bool ok, const QJsonObject &reply) {
+            onDocumentFieldResponse(screen, ok, reply, address, upload);
+        });
 }
 
-void DetailController::onDocumentFieldResponse(bool success, const QJsonObject &reply, const QString &address)
-{
-    if (success)
-        documentFieldSaved(reply, address);
-    else
-        documentFieldFailed(reply);
-}
-
-void DetailController::documentFieldSaved(const QJsonObject &reply, const QString &address)
+void DetailController::onDocumentFieldResponse(QPointer<DetailController> screen, bool success, const QJsonObject &reply,
+                                               const QString &address, const FieldUpload &upload)
 {
     const FieldFileAnswer answer = FieldFileAnswer::read(reply);
-    if (isOtherTask(answer.jobId))
-        return;
-    const int index = answer.fieldIndex.value_or(-1);
-    const CustomFieldsPtr field = customField(index);
-    if (!field)
-        return;
-    field->fleetData = kDocAdded;
-    if (address.isEmpty())
-        return;
-    const qsizetype at = field->addedDocumentArray.indexOf(answer.imagePath);
-    if (at >= 0)
-        field->addedDocumentArray[at] = address;
-    reloadCustomFieldCell(index, AttachmentList::documents);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
-}
-
-void DetailController::documentFieldFailed(const QJsonObject &reply)
-{
-    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
-    const qint64 status = answer.status.value_or(0);
-    const int index = answer.fieldIndex.value_or(-1);
-    const QString path = answer.imagePath;
-    if (status == 999) {
-        if (isOtherTask(answer.jobId))
+    const CustomFieldsPtr field = upload.target.field;
+    const TaskPtr task = upload.target.task;
+    const bool drawn = screen && screen->shows(upload.target);
+    if (success) {
+        field->fleetData = kDocAdded;
+        if (address.isEmpty())
             return;
-        if (cachingForSelectedTask()) {
-            keepDocumentAfterNoAnswer(index, path);
+        const qsizetype at = field->addedDocumentArray.indexOf(upload.path);
+        if (at >= 0)
+            field->addedDocumentArray[at] = address;
+        if (drawn)
+            screen->reloadCustomFieldCell(upload.target.index, AttachmentList::documents);
+        DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
+        return;
+    }
+    if (answer.status.value_or(0) == 999) {
+        if (Singleton::shared().isAppCachingEnabled(task->userId)) {
+            if (drawn)
+                screen->keepDocumentAfterNoAnswer(upload.target.index, upload.path);
+            else if (keepUploadWithoutScreen(upload, QString(), 5))
+                field->fleetData = kDocAdded;
+            else
+                field->fleetData.clear();
             return;
         }
         dropAfterNoCaching(answer.message);
     } else {
         Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
-        if (isOtherTask(answer.jobId))
-            return;
     }
-    const CustomFieldsPtr field = customField(index);
-    if (!field)
-        return;
+    dropCustomDocument(screen, upload, true);
+}
+
+void DetailController::dropCustomDocument(QPointer<DetailController> screen, const FieldUpload &upload, bool removeFile)
+{
+    const CustomFieldsPtr &field = upload.target.field;
     field->fleetData.clear();
-    removeOwnFile(path);
-    removeDocumentAt(*field, int(field->addedDocumentArray.indexOf(path)));
+    if (removeFile)
+        removeOwnFile(upload.path);
+    removeDocumentAt(*field, int(field->addedDocumentArray.indexOf(upload.path)));
+    if (!screen || !screen->shows(upload.target))
+        return;
     if (!field->addedDocumentArray.isEmpty())
-        reloadCustomFieldCell(index, AttachmentList::documents);
-    else if (jobDetailsView && jobDetailsView->detailsTable)
-        jobDetailsView->detailsTable->reloadData();
+        screen->reloadCustomFieldCell(upload.target.index, AttachmentList::documents);
+    else if (screen->jobDetailsView && screen->jobDetailsView->detailsTable)
+        screen->jobDetailsView->detailsTable->reloadData();
 }
 
 // A document whose address never reached the platform goes to the sync as a kept row, like an image.
@@ -367,46 +354,31 @@ void DetailController::uploadCustomImageWithCaption(int fieldIndex, const QStrin
         return;
     }
     field->fleetData = kUploading;
-    const ConditionalData conditional = conditionalFieldData(sectionOf(fieldIndex));
+    const FieldUpload upload{fieldTarget(fieldIndex), path, image, caption, conditionalFieldData(sectionOf(fieldIndex))};
     QPointer<DetailController> self(this);
     uploadToS3(image, std::nullopt, std::nullopt, QString(), path, false, false, fieldIndex,
-               [self, path, image, caption, conditional](bool success, const QString &address, int tag) {
-                   kit::Dispatch::main([=] {
-                       if (self)
-                           self->onCustomImageFileUploaded(success, address, tag, path, image, caption, conditional);
-                   });
+               [self, upload](bool success, const QString &address, int) {
+                   kit::Dispatch::main([=] { onCustomImageFileUploaded(self, success, address, upload); });
                });
 }
 
-void DetailController::onCustomImageFileUploaded(bool success, const QString &address, int fieldIndex,
-                                                 const QString &path, const QImage &image, const QString &caption,
-                                                 const ConditionalData &conditional)
+void DetailController::onCustomImageFileUploaded(QPointer<DetailController> screen, bool success,
+                                                 const QString &address, const FieldUpload &upload)
 {
-    const CustomFieldsPtr field = customField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const CustomFieldsPtr field = upload.target.field;
+    const TaskPtr task = upload.target.task;
     if (!field || !task)
         return;
     if (!success) {
         Singleton::shared().showErrorMessage(imageMessage(field->label), ERROR_TYPE::error);
-        field->fleetData.clear();
-        removeOwnFile(path);
-        const int at = indexOfText(field->imageArray, path);
-        if (at >= 0)
-            field->imageArray.removeAt(at);
-        if (!field->imageArray.isEmpty())
-            reloadCustomImageCell(fieldIndex);
-        else if (jobDetailsView && jobDetailsView->detailsTable)
-            jobDetailsView->detailsTable->reloadData();
+        dropCustomImage(screen, upload, true);
         qCDebug(lcDetail) << "Unable to upload image";
         return;
     }
-    if (jobId != task->jobId)
-        return;
-    QPointer<DetailController> self(this);
     const std::weak_ptr<CustomFields> weakField = field;
     NetworkingHelper::shared().updateCustomFieldUpload(
-        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), QString(), caption, address,
-        fieldIndex, path,
+        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), QString(), upload.caption, address,
+        upload.target.index, upload.path,
         [weakField](const QString &dropped) {
             if (const CustomFieldsPtr owner = weakField.lock()) {
                 const int at = indexOfText(owner->imageArray, dropped);
@@ -414,86 +386,88 @@ void DetailController::onCustomImageFileUploaded(bool success, const QString &ad
                     owner->imageArray.removeAt(at);
             }
         },
-        conditional,
-        [self, address, image, caption, path](bool ok, const QJsonObject &reply) {
-            if (self)
-                self->onCustomImageFieldResponse(ok, reply, address, image, caption, path);
-        },
-        this);
+        upload.conditional,
+        [screen, address, upload](bool ok, const QJsonObject &reply) {
+            onCustomImageFieldResponse(screen, ok, reply, address, upload);
+        });
 }
 
-void DetailController::onCustomImageFieldResponse(bool success, const QJsonObject &reply, const QString &address,
-                                                  const QImage &image, const QString &caption, const QString &path)
-{
-    if (success)
-        customImageSaved(reply, address, image, caption, path);
-    else
-        customImageFailed(reply, image, caption);
-}
-
-void DetailController::customImageSaved(const QJsonObject &reply, const QString &address, const QImage &image,
-                                        const QString &caption, const QString &path)
+void DetailController::onCustomImageFieldResponse(QPointer<DetailController> screen, bool success,
+                                                  const QJsonObject &reply, const QString &address,
+                                                  const FieldUpload &upload)
 {
     const FieldFileAnswer answer = FieldFileAnswer::read(reply);
-    if (isOtherTask(answer.jobId))
-        return;
-    const int index = answer.fieldIndex.value_or(-1);
-    const CustomFieldsPtr field = customField(index);
-    if (!field)
-        return;
-    field->fleetData = kImageAdded;
-    if (address.isEmpty())
-        return;
-    const int at = indexOfText(field->imageArray, answer.imagePath);
-    if (at >= 0) {
-        field->imageArray[at] = address;
-        if (field->captionArray && at < field->captionArray->size()) {
-            (*field->captionArray)[at]->caption_data = caption;
-            (*field->captionArray)[at]->image_url = address;
-        }
-        NetworkingHelper::shared().allImagesCache.setObject(address, image);
-    }
-    if (jobDetailsView && jobDetailsView->detailsTable
-        && qobject_cast<ImageTableCell *>(jobDetailsView->detailsTable->cellForRow({sectionOf(index), 0}))) {
-        removeOwnFile(path);
-        reloadCustomImageCell(index);
-    }
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
-}
-
-void DetailController::customImageFailed(const QJsonObject &reply, const QImage &image, const QString &caption)
-{
-    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
-    const qint64 status = answer.status.value_or(0);
-    const int index = answer.fieldIndex.value_or(-1);
-    const QString path = answer.imagePath;
-    if (status == 999) {
-        if (isOtherTask(answer.jobId))
+    const CustomFieldsPtr field = upload.target.field;
+    const TaskPtr task = upload.target.task;
+    const int index = upload.target.index;
+    const bool drawn = screen && screen->shows(upload.target);
+    if (success) {
+        field->fleetData = kImageAdded;
+        if (address.isEmpty())
             return;
+        const int at = indexOfText(field->imageArray, upload.path);
+        if (at >= 0) {
+            field->imageArray[at] = address;
+            if (field->captionArray && at < field->captionArray->size()) {
+                (*field->captionArray)[at]->caption_data = upload.caption;
+                (*field->captionArray)[at]->image_url = address;
+            }
+            NetworkingHelper::shared().allImagesCache.setObject(address, upload.image);
+        }
+        if (drawn && screen->jobDetailsView && screen->jobDetailsView->detailsTable
+            && qobject_cast<ImageTableCell *>(screen->jobDetailsView->detailsTable->cellForRow({screen->sectionOf(index), 0}))) {
+            removeOwnFile(upload.path);
+            screen->reloadCustomImageCell(index);
+        }
+        DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
+        return;
+    }
+    if (answer.status.value_or(0) == 999) {
         if (appCachingOn()) {
-            if (const CustomFieldsPtr field = customField(index))
-                field->fleetData = kImageAdded;
-            saveCustomFieldAttachmentOffline(path, index, image, caption, false, QString());
+            field->fleetData = kImageAdded;
+            if (drawn)
+                screen->saveCustomFieldAttachmentOffline(upload.path, index, upload.image, upload.caption, false, QString());
+            else if (!keepUploadWithoutScreen(upload, upload.caption, 3))
+                field->fleetData.clear();
             return;
         }
         dropAfterNoCaching(answer.message);
     } else {
         Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
-        if (isOtherTask(answer.jobId))
-            return;
     }
-    const CustomFieldsPtr field = customField(index);
-    if (!field)
-        return;
+    dropCustomImage(screen, upload, false);
+}
+
+void DetailController::dropCustomImage(QPointer<DetailController> screen, const FieldUpload &upload, bool removeFile)
+{
+    const CustomFieldsPtr &field = upload.target.field;
     field->fleetData.clear();
-    const int at = indexOfText(field->imageArray, path);
+    if (removeFile)
+        removeOwnFile(upload.path);
+    const int at = indexOfText(field->imageArray, upload.path);
     if (at >= 0)
         field->imageArray.removeAt(at);
+    if (!screen || !screen->shows(upload.target))
+        return;
     if (!field->imageArray.isEmpty())
-        reloadCustomImageCell(index);
-    else if (jobDetailsView && jobDetailsView->detailsTable)
-        jobDetailsView->detailsTable->reloadData();
+        screen->reloadCustomImageCell(upload.target.index);
+    else if (screen->jobDetailsView && screen->jobDetailsView->detailsTable)
+        screen->jobDetailsView->detailsTable->reloadData();
+}
+
+bool DetailController::keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind)
+{
+    const TaskPtr &task = upload.target.task;
+    if (!task->jobId
+        || !DatabaseManager::shared().savePendingImage(*task->jobId, upload.path, captionOrStatus,
+                                                       upload.target.field->label, kind, QString())
+        || storeTaskOffline(task, 0) == Stored::failed) {
+        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
+        return false;
+    }
+    if (!upload.image.isNull())
+        NetworkingHelper::shared().allImagesCache.setObject(upload.path, upload.image);
+    return true;
 }
 
 // ---- Custom signatures ----
@@ -515,116 +489,92 @@ void DetailController::uploadCustomSignature(int fieldIndex, const QString &path
         return;
     }
     field->fleetData = kUploading;
-    const ConditionalData conditional = conditionalFieldData(sectionOf(fieldIndex));
+    const FieldUpload upload{fieldTarget(fieldIndex), path, image, caption, conditionalFieldData(sectionOf(fieldIndex))};
     QPointer<DetailController> self(this);
     uploadToS3(image, std::nullopt, std::nullopt, QString(), path, false, false, fieldIndex,
-               [self, path, image, caption, conditional](bool success, const QString &address, int tag) {
-                   kit::Dispatch::main([=] {
-                       if (self)
-                           self->onCustomSignatureFileUploaded(success, address, tag, path, image, caption, conditional);
-                   });
+               [self, upload](bool success, const QString &address, int) {
+                   kit::Dispatch::main([=] { onCustomSignatureFileUploaded(self, success, address, upload); });
                });
 }
 
-void DetailController::onCustomSignatureFileUploaded(bool success, const QString &address, int fieldIndex,
-                                                     const QString &path, const QImage &image, const QString &caption,
-                                                     const ConditionalData &conditional)
+void DetailController::onCustomSignatureFileUploaded(QPointer<DetailController> screen, bool success,
+                                                     const QString &address, const FieldUpload &upload)
 {
-    const CustomFieldsPtr field = customField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const CustomFieldsPtr field = upload.target.field;
+    const TaskPtr task = upload.target.task;
     if (!field || !task)
         return;
     if (!success) {
         Singleton::shared().showErrorMessage(imageMessage(field->label), ERROR_TYPE::error);
         field->fleetData.clear();
-        removeOwnFile(path);
+        removeOwnFile(upload.path);
         field->addedSignatureArray.clear();
         ActivityIndicator::hide();
-        if (jobDetailsView && jobDetailsView->detailsTable)
-            jobDetailsView->detailsTable->reloadData();
+        if (screen && screen->shows(upload.target) && screen->jobDetailsView && screen->jobDetailsView->detailsTable)
+            screen->jobDetailsView->detailsTable->reloadData();
         qCDebug(lcDetail) << "Unable to upload image";
         return;
     }
-    if (jobId != task->jobId)
-        return;
-    QPointer<DetailController> self(this);
     NetworkingHelper::shared().updateCustomFieldUpload(
-        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), address, caption, QString(),
-        fieldIndex, path, {}, conditional,
-        [self, address, image, caption, path](bool ok, const QJsonObject &reply) {
-            if (self)
-                self->onCustomSignatureFieldResponse(ok, reply, address, image, caption, path);
-        },
-        this);
+        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), address, upload.caption, QString(),
+        upload.target.index, upload.path, {}, upload.conditional,
+        [screen, address, upload](bool ok, const QJsonObject &reply) {
+            onCustomSignatureFieldResponse(screen, ok, reply, address, upload);
+        });
 }
 
-void DetailController::onCustomSignatureFieldResponse(bool success, const QJsonObject &reply, const QString &address,
-                                                      const QImage &image, const QString &caption, const QString &path)
-{
-    if (success)
-        customSignatureSaved(reply, address, image, path);
-    else
-        customSignatureFailed(reply, image, caption);
-}
-
-void DetailController::customSignatureSaved(const QJsonObject &reply, const QString &address, const QImage &image,
-                                            const QString &path)
+void DetailController::onCustomSignatureFieldResponse(QPointer<DetailController> screen, bool success,
+                                                      const QJsonObject &reply, const QString &address,
+                                                      const FieldUpload &upload)
 {
     const FieldFileAnswer answer = FieldFileAnswer::read(reply);
-    if (isOtherTask(answer.jobId))
-        return;
-    const int index = answer.fieldIndex.value_or(-1);
-    const CustomFieldsPtr field = customField(index);
-    if (!field)
-        return;
-    field->fleetData = kImageAdded;
-    if (address.isEmpty())
-        return;
-    NetworkingHelper::shared().allImagesCache.setObject(address, image);
-    if (jobDetailsView && jobDetailsView->detailsTable
-        && qobject_cast<ImageTableCell *>(jobDetailsView->detailsTable->cellForRow({sectionOf(index), 0}))) {
-        removeOwnFile(path);
-        reloadCustomImageCell(index);
-    }
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
+    const CustomFieldsPtr field = upload.target.field;
+    const TaskPtr task = upload.target.task;
+    const int index = upload.target.index;
+    const bool drawn = screen && screen->shows(upload.target);
     ActivityIndicator::hide();
-    restoreDetailScroll();
-    runRefreshHandle();
-}
-
-void DetailController::customSignatureFailed(const QJsonObject &reply, const QImage &image, const QString &caption)
-{
-    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
-    const qint64 status = answer.status.value_or(0);
-    const int index = answer.fieldIndex.value_or(-1);
-    ActivityIndicator::hide();
-    if (status == 999) {
-        if (isOtherTask(answer.jobId))
+    if (success) {
+        field->fleetData = kImageAdded;
+        if (address.isEmpty())
             return;
+        NetworkingHelper::shared().allImagesCache.setObject(address, upload.image);
+        if (drawn && screen->jobDetailsView && screen->jobDetailsView->detailsTable
+            && qobject_cast<ImageTableCell *>(screen->jobDetailsView->detailsTable->cellForRow({screen->sectionOf(index), 0}))) {
+            removeOwnFile(upload.path);
+            screen->reloadCustomImageCell(index);
+        }
+        DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
+        if (drawn) {
+            screen->restoreDetailScroll();
+            screen->runRefreshHandle();
+        }
+        return;
+    }
+    if (answer.status.value_or(0) == 999) {
         if (appCachingOn()) {
-            saveCustomFieldAttachmentOffline(answer.imagePath, index, image, caption,
-                                             false, QString());
+            if (drawn)
+                screen->saveCustomFieldAttachmentOffline(upload.path, index, upload.image, upload.caption, false, QString());
+            else if (keepUploadWithoutScreen(upload, upload.caption, 3))
+                field->fleetData = kImageAdded;
+            else
+                field->fleetData.clear();
             return;
         }
         dropAfterNoCaching(answer.message);
     } else {
         Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
-        if (isOtherTask(answer.jobId))
-            return;
     }
-    const CustomFieldsPtr field = customField(index);
-    if (!field)
-        return;
     field->fleetData.clear();
     field->addedSignatureArray.clear();
-    auto *cell = jobDetailsView && jobDetailsView->detailsTable
-                     ? qobject_cast<ImageTableCell *>(jobDetailsView->detailsTable->cellForRow({sectionOf(index), 0}))
+    if (!drawn)
+        return;
+    auto *cell = screen->jobDetailsView && screen->jobDetailsView->detailsTable
+                     ? qobject_cast<ImageTableCell *>(screen->jobDetailsView->detailsTable->cellForRow({screen->sectionOf(index), 0}))
                      : nullptr;
     if (cell && !field->imageArray.isEmpty())
         cell->imageCollectionView->reloadData();
-    else if (jobDetailsView && jobDetailsView->detailsTable)
-        jobDetailsView->detailsTable->reloadData();
+    else if (screen->jobDetailsView && screen->jobDetailsView->detailsTable)
+        screen->jobDetailsView->detailsTable->reloadData();
 }
 
 // ---- Voice notes ----
@@ -666,10 +616,11 @@ void DetailController::uploadCustomFieldAudio(const QUrl &recordingURL, int fiel
         if (jobDetailsView && jobDetailsView->detailsTable)
             if (QWidget *row = jobDetailsView->detailsTable->cellForRow({sectionOf(fieldIndex), 1}))
                 row->setEnabled(true);
-        const ConditionalData conditional = conditionalFieldData(sectionOf(fieldIndex));
+        const FieldUpload upload{fieldTarget(fieldIndex), path, QImage(), QString(),
+                                 conditionalFieldData(sectionOf(fieldIndex))};
         // The upload starts on a worker: the screen goes on meanwhile.
-        QThreadPool::globalInstance()->start([self = QPointer<DetailController>(this), noteURL, bytes, fieldIndex, conditional] {
-            uploadRecordedAudio(noteURL, bytes, fieldIndex, conditional, self);
+        QThreadPool::globalInstance()->start([self = QPointer<DetailController>(this), noteURL, bytes, upload] {
+            uploadRecordedAudio(noteURL, bytes, upload, self);
         });
         return;
     }

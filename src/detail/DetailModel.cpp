@@ -1,7 +1,9 @@
 #include "detail/DetailModel.h"
 
 #include "detail/DetailModelSupport.h"
+#include "state/FieldEditing.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SectionKinds.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 
@@ -10,7 +12,6 @@
 #include "kit/ui/TableView.h"
 
 #include <QDebug>
-#include <QHash>
 #include <algorithm>
 #include <vector>
 
@@ -112,34 +113,7 @@ DetailModel::~DetailModel() = default;
 
 std::optional<DETAIL_SECTION> DetailModel::sectionForDataType(const QString &dataType)
 {
-    static const QHash<QString, DETAIL_SECTION> kinds = {
-        {"Text", DETAIL_SECTION::text},
-        {"Number", DETAIL_SECTION::number},
-        {"Email", DETAIL_SECTION::email},
-        {"Telephone", DETAIL_SECTION::telephone},
-        {"URL", DETAIL_SECTION::url},
-        {"Date", DETAIL_SECTION::date},
-        {"Date-Future", DETAIL_SECTION::dateFuture},
-        {"Date-Past", DETAIL_SECTION::datePast},
-        {"Date-Time", DETAIL_SECTION::dateTime},
-        {"Datetime-Future", DETAIL_SECTION::dateTimeFuture},
-        {"Datetime-Past", DETAIL_SECTION::dateTimePast},
-        {"Dropdown", DETAIL_SECTION::dropdown},
-        {"Checkbox", DETAIL_SECTION::checkbox},
-        {"Checklist", DETAIL_SECTION::checklist},
-        {"Table", DETAIL_SECTION::table},
-        {"Barcode", DETAIL_SECTION::customBarcode},
-        {"BarcodeVerification", DETAIL_SECTION::barcodeVerification},
-        {"Image", DETAIL_SECTION::customImage},
-        {"Document", DETAIL_SECTION::document},
-        {"DocumentWithExpiry", DETAIL_SECTION::document},
-        {"Signature", DETAIL_SECTION::Signature},
-        {"Audio", DETAIL_SECTION::audio},
-        {"Conditional-Dropdown", DETAIL_SECTION::conditionalDropdown},
-        {"Conditional-Checkbox", DETAIL_SECTION::conditionalCheckbox},
-    };
-    const auto it = kinds.constFind(dataType);
-    return it == kinds.cend() ? std::nullopt : std::optional<DETAIL_SECTION>(*it);
+    return sectionKindOfDataType(dataType);
 }
 
 CustomFieldsPtr DetailModel::fieldForSection(int section) const
@@ -167,8 +141,7 @@ void DetailModel::setUpSections()
     const auto agent = session.fleetDetails.load();
     const qint64 status = task->jobStatus.value_or(-1);
     if (!isFinishedStatus(status)) {
-        if (Singleton::isCustomFieldEditableAtStatus(status, optionalValue(task->arrivedOptionalField).value_or(-1),
-                                                     optionalValue(task->acceptOptionalField).value_or(-1), false)) {
+        if (isCustomFieldEditable(*task, false)) {
             if (isOne(task->noteOptionalField))
                 sections << DETAIL_SECTION::notes;
             if (isOne(task->signatureOptionalField))
@@ -202,10 +175,10 @@ void DetailModel::setUpSections()
     rewriteCustomFields(*task);
     countBeforeCustomFields = int(sections.size());
     if (task->customFieldArray) {
+        dropFieldsWithoutSection(*task->customFieldArray);
         sections.reserve(sections.size() + task->customFieldArray->size());
-        for (const CustomFieldsPtr &field : *task->customFieldArray)
-            if (const auto kind = field ? sectionForDataType(field->dataType) : std::nullopt)
-                sections << *kind;
+        for (const CustomFieldsPtr &field : std::as_const(*task->customFieldArray))
+            sections << *sectionForDataType(field->dataType);
     }
     if (lcDetailTable().isDebugEnabled()) {
         qCDebug(lcDetailTable) << "========== After adding Sections =============";
@@ -433,6 +406,7 @@ void DetailModel::reloadCustomFieldSections(std::optional<int> section, int chos
                     appendChosenDescendants(*child, shown);
                 }
                 placeAfter(*task->customFieldArray, fieldIndex, shown);
+                dropFieldsWithoutSection(*task->customFieldArray);
                 insertSectionsFor(sections, s, shown);
             }
         }
@@ -453,6 +427,7 @@ void DetailModel::insertNestedConditionalItems(const CustomFieldsPtr &field, int
         const qsizetype at = task->customFieldArray->indexOf(field);
         if (at >= 0)
             placeAfter(*task->customFieldArray, at, shown);
+        dropFieldsWithoutSection(*task->customFieldArray);
     }
     insertSectionsFor(sections, section, shown);
 }

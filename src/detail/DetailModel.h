@@ -108,7 +108,8 @@ public:
     void scanCustomBarcodeWithSender(QAbstractButton *sender);
     std::optional<int> indexOfNote(const QString &text, const QString &creationDatetime) const;
     std::optional<int> indexOfScannedBarcode(const QString &text, const QString &creationDatetime) const;
-    void onImageDeleted(bool success, const QJsonObject &reply);
+    // Applied to the task the removal was sent for, whether or not its screen is still there.
+    static void onImageDeleted(const TaskPtr &task, bool success, const QJsonObject &reply);
     // The send of an entry has ended (answered, failed or kept offline): its row stops spinning.
     void noteSendFinished(const TaskHistoryPtr &entry);
     bool isSending(const TaskHistoryPtr &entry) const { return entry && m_sending.contains(entry); }
@@ -122,10 +123,19 @@ public:
         int rowIndex = 0;
         QString label;
         QString data;
+        // The task the value was sent for; the open one when not given.
+        TaskPtr task;
     };
     void onCustomFieldsUpdated(bool success, const QJsonObject &reply, const UpdateContext &context);
+    // The answer settles the task the value was sent for, whether or not its screen (the model) is
+    // still there; the model, while it is, draws it.
+    static void answerCustomFieldUpdate(QPointer<DetailModel> model, bool success, const QJsonObject &reply,
+                                        const UpdateContext &context);
     void saveCustomFieldOffline(const QString &label, const QString &data, int fieldIndex,
                                 const NetworkingHelper::ConditionalData &conditional);
+    static void saveCustomFieldOffline(const TaskPtr &task, NotesModelDelegate *screen, const QString &label,
+                                       const QString &data, int fieldIndex,
+                                       const NetworkingHelper::ConditionalData &conditional);
     // The offline payload of a conditional change (the element's value in offlineConditinalData).
     static QJsonObject conditionalOfflinePayload(const QString &label, const QString &data,
                                                  const NetworkingHelper::ConditionalData &conditional,

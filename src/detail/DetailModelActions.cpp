@@ -5,6 +5,7 @@
 #include "detail/UserDetailCell.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "notify/OpenTokModel.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -124,13 +125,9 @@ void DetailModel::startVideoCall()
         parameters.insert(QStringLiteral("job_id"), *task->jobId);
     NetworkingHelper::shared().sendRequest(
         api::generateFleetToCustomerOpentokSession, parameters, QStringLiteral("POST"),
-        [self = QPointer<DetailModel>(this)](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onOpenTokSessionResponse(success, reply);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+        answerOrSettle(
+            this, [](DetailModel &model, bool success, const QJsonObject &reply) { model.onOpenTokSessionResponse(success, reply); },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void DetailModel::onOpenTokSessionResponse(bool success, const QJsonObject &reply)

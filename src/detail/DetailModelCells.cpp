@@ -17,6 +17,7 @@
 #include "fields/NotesCell.h"
 #include "fields/NotesDelegate.h"
 #include "detail/JobListRow.h"
+#include "state/FieldEditing.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
@@ -147,11 +148,7 @@ void DetailModel::registerCells(kit::TableView &table)
 bool DetailModel::statusRuleHolds(bool beforeStart) const
 {
     const TaskPtr task = currentTask;
-    if (!task)
-        return false;
-    return Singleton::isCustomFieldEditableAtStatus(task->jobStatus.value_or(-1),
-                                                    optionalValue(task->arrivedOptionalField).value_or(-1),
-                                                    optionalValue(task->acceptOptionalField).value_or(-1), beforeStart);
+    return task && isCustomFieldEditable(*task, beforeStart);
 }
 
 QWidget *DetailModel::cellForRow(kit::TableView &table, const kit::IndexPath &path)

@@ -53,12 +53,17 @@ QString DetailModel::validateFieldValue(int index, const QString &value, const T
 
 void DetailModel::onCustomFieldsUpdated(bool success, const QJsonObject &reply, const UpdateContext &context)
 {
-    kit::Dispatch::main([self = QPointer<DetailModel>(this), success, reply, context] {
-        if (!self)
-            return;
-        const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    answerCustomFieldUpdate(this, success, reply, context);
+}
+
+void DetailModel::answerCustomFieldUpdate(QPointer<DetailModel> self, bool success, const QJsonObject &reply,
+                                          const UpdateContext &context)
+{
+    kit::Dispatch::main([self, success, reply, context] {
+        const TaskPtr task = context.task ? context.task : Singleton::shared().selectedTaskDetails;
         if (!task)
             return;
+        const bool drawn = self && Singleton::shared().selectedTaskDetails == task;
         const std::optional<qint64> replyJob = json::wholeNumber(reply, QStringLiteral("jobId"));
         const bool otherJob = replyJob && replyJob != task->jobId;
         // An answered request carries the platform's reply under "response"; a refusal carries its
@@ -73,17 +78,18 @@ void DetailModel::onCustomFieldsUpdated(bool success, const QJsonObject &reply, 
                 || context.fieldIndex >= task->customFieldArray->size())
                 return;
             const CustomFieldsPtr field = task->customFieldArray->at(context.fieldIndex);
-            const int section = context.fieldIndex + self->countBeforeCustomFields.value_or(0);
+            const int section = context.fieldIndex + (drawn ? self->countBeforeCustomFields.value_or(0) : 0);
             if (context.dataType == QLatin1String("Checklist")) {
                 if (context.rowIndex < 0 || context.rowIndex >= field->checklistArray.size())
                     return;
                 field->checklistArray[context.rowIndex]->uploading = false;
-                if (field->showChecklistRows)
+                if (drawn && field->showChecklistRows)
                     self->reloadCustomFieldSections(section, -1);
             } else if (context.dataType == QLatin1String("BarcodeVerification")) {
                 if (context.rowIndex < 0 || context.rowIndex >= field->barcodeArray.size())
                     return;
-                self->reloadCustomFieldSections(section, -1);
+                if (drawn)
+                    self->reloadCustomFieldSections(section, -1);
             }
             DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
             return;
@@ -91,14 +97,15 @@ void DetailModel::onCustomFieldsUpdated(bool success, const QJsonObject &reply, 
         if (status == 101) {
             // The session is over: nothing was stored, and the agent must sign in again.
             const QString message = json::text(answer, QStringLiteral("message")).value_or(QString());
-            if (self->notesDelegate)
+            if (self && self->notesDelegate)
                 self->notesDelegate->showSessionExpiredAlert(message.isEmpty() ? invalidAccessTokenText() : message);
             return;
         }
         if (status == 999) {
             if (otherJob)
                 return;
-            self->saveCustomFieldOffline(context.label, context.data, context.fieldIndex, {});
+            saveCustomFieldOffline(task, self ? self->notesDelegate : nullptr, context.label, context.data,
+                                   context.fieldIndex, {});
             return;
         }
         // Not stored: the platform's words, or the generic failure text.
@@ -131,13 +138,19 @@ QJsonObject DetailModel::conditionalOfflinePayload(const QString &label, const Q
 void DetailModel::saveCustomFieldOffline(const QString &label, const QString &data, int fieldIndex,
                                          const NetworkingHelper::ConditionalData &conditional)
 {
+    saveCustomFieldOffline(Singleton::shared().selectedTaskDetails, notesDelegate, label, data, fieldIndex, conditional);
+}
+
+void DetailModel::saveCustomFieldOffline(const TaskPtr &task, NotesModelDelegate *screen, const QString &label,
+                                         const QString &data, int fieldIndex,
+                                         const NetworkingHelper::ConditionalData &conditional)
+{
     Singleton &session = Singleton::shared();
-    const TaskPtr task = session.selectedTaskDetails;
     if (!task)
         return;
     if (!session.isAppCachingEnabled(task->userId)) {
-        if (notesDelegate)
-            notesDelegate->showNoInternetView();
+        if (screen)
+            screen->showNoInternetView();
         return;
     }
     if (!task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size()) {

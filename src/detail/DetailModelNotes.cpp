@@ -356,9 +356,8 @@ std::optional<int> DetailModel::indexOfScannedBarcode(const QString &text, const
     return std::nullopt;
 }
 
-void DetailModel::onImageDeleted(bool success, const QJsonObject &reply)
+void DetailModel::onImageDeleted(const TaskPtr &task, bool success, const QJsonObject &reply)
 {
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!task)
         return;
     task->imageDeletingStatus = false;

@@ -1,6 +1,7 @@
 #include "detail/DetailModelSupport.h"
 
 #include "detail/DetailModel.h"
+#include "state/SectionKinds.h"
 
 namespace drovel::detailSupport {
 
@@ -58,8 +59,13 @@ void insertSectionsFor(QList<DETAIL_SECTION> &sections, int s, const QList<Custo
 {
     int at = s + 1;
     for (const CustomFieldsPtr &field : fields)
-        if (const auto kind = DetailModel::sectionForDataType(field->dataType))
+        if (const auto kind = sectionKindOfDataType(field->dataType))
             sections.insert(std::min<qsizetype>(at++, sections.size()), *kind);
+}
+
+void dropFieldsWithoutSection(QList<CustomFieldsPtr> &list)
+{
+    list.removeIf([](const CustomFieldsPtr &field) { return !field || !sectionKindOfDataType(field->dataType); });
 }
 
 } // namespace drovel::detailSupport

@@ -16,9 +16,14 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Fonts.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/ItemListView.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
 
+#include <QLabel>
+#include <QScrollBar>
 #include <QTextBrowser>
 
 namespace drovel {
@@ -132,7 +137,34 @@ void InvoiceController::setNavigationBar()
     navigation->show();
 }
 
-void InvoiceController::setupRefreshControl() { hasRefreshControl = true; }
+void InvoiceController::setupRefreshControl()
+{
+    if (refreshControl || !webView)
+        return;
+    const QColor tint(70, 149, 246);
+    refreshControl = new kit::RefreshControl([this] { handleRefresh(); }, this);
+    auto *title = new QLabel(updatingText(), webView);
+    QFont font = kit::Fonts::font(QStringLiteral("Montserrat-Medium"), constants::scaledToScreenWidth(14));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+    title->setFont(font);
+    kit::View::setTextColor(title, tint);
+    title->setAlignment(Qt::AlignCenter);
+    title->hide();
+    refreshTitle = title;
+    // As on the lists: a drag down past the top of the page, once it is let go.
+    auto *pull = new kit::PanGestureRecognizer(webView->viewport(), [this](kit::GestureRecognizer &gesture) {
+        auto &pan = static_cast<kit::PanGestureRecognizer &>(gesture);
+        if (gesture.state() == kit::GestureRecognizer::State::ended && refreshControl && webView
+            && webView->verticalScrollBar()->value() == 0 && pan.translation().y() >= kit::RefreshControl::threshold) {
+            if (refreshTitle) {
+                refreshTitle->setGeometry(0, 0, webView->width(), 30);
+                refreshTitle->show();
+            }
+            refreshControl->pull();
+        }
+    });
+    pull->setCancelsTouchesInView(false);
+}
 
 void InvoiceController::loadWebPage()
 {
@@ -150,22 +182,33 @@ void InvoiceController::loadWebPage()
     request.timeoutInterval = pageTimeout;
     ActivityIndicator::show();
     QPointer<InvoiceController> self(this);
-    NSURLSession::shared().dataTask(request, [self](const DataTaskResult &result) {
-        kit::Dispatch::main([self, result] {
+    NSURLSession::shared().dataTask(request, [self, address = request.url](const DataTaskResult &result) {
+        kit::Dispatch::main([self, result, address] {
             ActivityIndicator::hide();
             if (self && result.data)
-                self->showPage(*result.data);
+                self->showPage(*result.data, address);
         });
     });
 }
 
-void InvoiceController::showPage(const QByteArray &body)
+void InvoiceController::showPage(const QByteArray &body, const QUrl &address)
 {
-    if (webView)
-        webView->document()->setHtml(QString::fromUtf8(body));
+    if (!webView)
+        return;
+    webView->document()->setHtml(QString::fromUtf8(body));
+    shownAddress = address;
 }
 
-void InvoiceController::handleRefresh() { loadWebPage(); }
+void InvoiceController::handleRefresh()
+{
+    if (shownAddress && !shownAddress->toString().isEmpty())
+        webUrl = shownAddress;
+    loadWebPage();
+    if (refreshControl)
+        refreshControl->endRefreshing();
+    if (refreshTitle)
+        refreshTitle->hide();
+}
 
 void InvoiceController::backAction()
 {
@@ -186,6 +229,20 @@ void InvoiceController::backAction()
                 }
             }
         }
+    }
+    close();
+}
+
+void InvoiceController::close()
+{
+    kit::NavigationController *stack = navigationController();
+    if (stack && stack->topViewController() == this && stack->viewControllers().size() > 1) {
+        stack->popViewController(true);
+        return;
+    }
+    if (stack && !presentingViewController()) {
+        stack->dismiss(true);
+        return;
     }
     dismiss(true);
 }

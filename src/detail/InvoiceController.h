@@ -1,6 +1,7 @@
 #pragma once
 #include "detail/InvoiceControllerDelegate.h"
 #include "widgets/navigationBar.h"
+#include "util/WeakDelegate.h"
 
 #include "kit/ui/ViewController.h"
 
@@ -8,7 +9,12 @@
 #include <QUrl>
 #include <optional>
 
+class QLabel;
 class QTextBrowser;
+
+namespace kit {
+class RefreshControl;
+}
 
 namespace drovel {
 
@@ -34,11 +40,12 @@ public:
     std::optional<QString> htmlString;
     std::optional<QUrl> webUrl;
     std::optional<QString> titleName;
-    InvoiceControllerDelegate *delegate = nullptr;
+    WeakDelegate<InvoiceControllerDelegate> delegate;
     // Lets the agent's settings choose the invoice title; off for pages that keep their own.
     bool checkExternalConditions = true;
-    // A page by address can be loaded again by the agent.
-    bool hasRefreshControl = false;
+    // A page by address can be loaded again by the agent: a drag down from the top of the page.
+    QPointer<kit::RefreshControl> refreshControl;
+    QPointer<QLabel> refreshTitle;
 
     // ---- InvoiceScreen ----
     void setInvoice(std::optional<qint64> jobId, const QString &htmlString) override;
@@ -64,7 +71,12 @@ private:
     void setTitleName(const QString &name) { titleName = name; }
     QUrl webAddress() const { return webUrl.value_or(QUrl()); }
     void setWebUrl(const QUrl &url) { webUrl = url.isEmpty() ? std::nullopt : std::optional<QUrl>(url); }
-    void showPage(const QByteArray &body);
+    void showPage(const QByteArray &body, const QUrl &address);
+    // Back from the screen however it was shown: pushed, presented, or the root of a presented stack.
+    void close();
+
+    // The address of the page shown, once one has loaded.
+    std::optional<QUrl> shownAddress;
 };
 
 } // namespace drovel

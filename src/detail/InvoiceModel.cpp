@@ -1,6 +1,7 @@
 #include "detail/InvoiceModel.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
 #include "model/TasksAssignedToDate.h"
@@ -74,14 +75,17 @@ void InvoiceModel::getInvoiceHTML(bool showLoader, Completion completion)
     if (showLoader)
         ActivityIndicator::show();
     const QJsonObject parameters{{"access_token", session.getAccessToken()}, {"job_id", QString::number(*task->jobId)}};
+    // The overlay is hidden whoever asked; only the answer is the asker's.
     NetworkingHelper::shared().sendRequest(
         api::getExtras, parameters, QStringLiteral("POST"),
-        [completion](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            if (const std::optional<InvoiceResult> result = resultOf(success, reply))
-                completion(*result);
-        },
-        this);
+        answerOrSettle(
+            this,
+            [completion](InvoiceModel &, bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (const std::optional<InvoiceResult> result = resultOf(success, reply))
+                    completion(*result);
+            },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void InvoiceModel::pollInvoice(double interval, Completion completion)

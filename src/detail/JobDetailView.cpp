@@ -12,12 +12,14 @@
 #include "location/LocationTracker.h"
 #include "model/TaskHistory.h"
 #include "model/ChecklistData.h"
+#include "model/ChecklistJson.h"
 #include "model/CustomFields.h"
 #include "model/TaskDataModel.h"
 #include "net/IJReachability.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
+#include "util/JsonRead.h"
 #include "util/TextHelpers.h"
 #include "widgets/KeyboardToolbar.h"
 
@@ -373,13 +375,7 @@ void JobDetailView::sendChecklistUpdate(int fieldIndex, int row)
     if (!task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
         return;
     CustomFields &field = *task->customFieldArray->at(fieldIndex);
-    QJsonArray list;
-    for (const ChecklistDataPtr &item : field.checklistArray) {
-        QJsonObject entry{{"check", item->check.value_or(false)}, {"id", item->check_id.value_or(0)}};
-        entry.insert(QStringLiteral("value"), item->value ? QJsonValue(*item->value) : QJsonValue(0));
-        list.append(entry);
-    }
-    const QString text = jsonStringFromArray(list);
+    const QString text = checklistJsonText(field.checklistArray);
     field.fleetData = text;
     field.data = text;
     if (delegate)
@@ -397,6 +393,17 @@ void JobDetailView::slideAction()
 void JobDetailView::notesHeaderAction() { addBlankEntry(true); }
 void JobDetailView::barcodeHeaderAction() { addBlankEntry(false); }
 
+QJsonObject JobDetailView::blankEntry(bool note, qint64 fleetId, const std::optional<kit::Location> &here)
+{
+    const auto number = [](std::optional<double> value) { return value ? json::numberText(*value) : QString(); };
+    return {{"description", QString()},
+            {"creation_datetime", QString()},
+            {"fleet_id", QString::number(fleetId)},
+            {"latitude", number(here ? std::optional<double>(here->coordinate.latitude()) : std::nullopt)},
+            {"longitude", number(here ? std::optional<double>(here->coordinate.longitude()) : std::nullopt)},
+            {"type", note ? QStringLiteral("text_added") : QStringLiteral("barcode_added")}};
+}
+
 void JobDetailView::addBlankEntry(bool note)
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
@@ -407,14 +414,7 @@ void JobDetailView::addBlankEntry(bool note)
         model->setNotesAddButtonHidden(true);
     else
         model->setBarcodeAddButtonHidden(true);
-    const std::optional<kit::Location> here = LocationTracker::shared().myLocation;
-    const auto number = [](std::optional<double> value) { return value ? QString::number(*value, 'g', 17) : QString(); };
-    const QJsonObject entry{{"description", QString()},
-                            {"creation_datetime", QString()},
-                            {"fleet_id", QString::number(*agent->fleetId)},
-                            {"latitude", number(here ? std::optional<double>(here->coordinate.latitude()) : std::nullopt)},
-                            {"longitude", number(here ? std::optional<double>(here->coordinate.longitude()) : std::nullopt)},
-                            {"type", note ? QStringLiteral("text_added") : QStringLiteral("barcode_added")}};
+    const QJsonObject entry = blankEntry(note, *agent->fleetId, LocationTracker::shared().myLocation);
     auto &list = note ? task->addedNotesArray : task->addedScannerArray;
     if (!list)
         return;
@@ -443,8 +443,9 @@ void JobDetailView::openSignature(ImageType type, int index)
     if (!delegate)
         return;
     delegate->showSignatureView(type, index);
-    delegate->moveSheetForCaptureView();
+    // Taken before the sheet moves aside, which scrolls the table to its top.
     delegate->lastContentOffset = QPoint(detailsTable->horizontalScrollBar()->value(), detailsTable->verticalScrollBar()->value());
+    delegate->moveSheetForCaptureView();
 }
 
 void JobDetailView::signatureHeaderAction() { openSignature(ImageType::signatureImage, -1); }

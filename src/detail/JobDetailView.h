@@ -8,10 +8,12 @@
 #include "model/TasksAssignedToDate.h"
 #include "state/Constants.h"
 
+#include "kit/location/Location.h"
 #include "kit/ui/IndexPath.h"
 #include "kit/ui/TableView.h"
 
 #include <QFont>
+#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -133,6 +135,9 @@ public:
     QWidget *viewForFooter(kit::TableView &table, int section) override;
     double heightForFooter(kit::TableView &, int section) override { return sectionFooterHeight(section); }
     void didSelectRow(kit::TableView &table, const kit::IndexPath &path) override;
+
+    // The history entry of a blank note or barcode row: the agent and where it stands.
+    static QJsonObject blankEntry(bool note, qint64 fleetId, const std::optional<kit::Location> &here);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -10,8 +10,10 @@
 #include "model/CustomFields.h"
 #include "model/TaskDataModel.h"
 #include "net/IJReachability.h"
+#include "state/FieldEditing.h"
 #include "state/Singleton.h"
 #include "store/OfflineDataModel.h"
+#include "util/CustomFieldTypes.h"
 #include "util/DefaultsKeys.h"
 #include "widgets/CellButton.h"
 
@@ -31,10 +33,6 @@ constexpr double kSyncDelay = 1.0;
 constexpr int kNotesTag = 1000;
 constexpr int kBarcodeTag = 3000;
 
-const QStringList dateTypes{QStringLiteral("Date"),          QStringLiteral("Date-Time"),
-                            QStringLiteral("Date-Future"),   QStringLiteral("Date-Past"),
-                            QStringLiteral("Datetime-Future"), QStringLiteral("Datetime-Past")};
-
 bool isTypedKind(DETAIL_SECTION kind)
 {
     using S = DETAIL_SECTION;
@@ -43,8 +41,6 @@ bool isTypedKind(DETAIL_SECTION kind)
 }
 
 QString shownValue(const CustomFields &field) { return field.fleetData.isEmpty() ? field.data : field.fleetData; }
-
-std::optional<qint64> ruleValue(const AppOptionalFieldsPtr &rule) { return rule ? rule->value : std::nullopt; }
 
 // Offline changes are sent before anything typed online, so the platform sees them in order.
 bool waitsForSync() { return IJReachability::isConnectedToNetwork() && OfflineDataModel::unsyncedObjectCount() >= 1; }
@@ -66,12 +62,7 @@ void JobDetailView::endEditing()
 bool JobDetailView::isOpenForEditing(const CustomFields &field) const
 {
     const TaskPtr &task = currentTask ? currentTask : Singleton::shared().selectedTaskDetails;
-    if (!task || !task->jobStatus)
-        return false;
-    // A missing rule value matches nothing.
-    const qint64 arrived = ruleValue(task->arrivedOptionalField).value_or(-1);
-    const qint64 accept = ruleValue(task->acceptOptionalField).value_or(-1);
-    return Singleton::isCustomFieldEditableAtStatus(*task->jobStatus, arrived, accept, field.before_start);
+    return task && isCustomFieldEditable(*task, field.before_start);
 }
 
 // Follows the field's link; false when it has none (or it cannot be opened).
@@ -159,7 +150,7 @@ bool JobDetailView::customFieldShouldBeginEditing(FieldTextView &textView)
     const int section = tag + *model->countBeforeCustomFields;
     const bool finished = TaskDataModel::isFinishedStatus(task->jobStatus);
     const QString &type = field->dataType;
-    if (dateTypes.contains(type)) {
+    if (fieldType::isDateType(type)) {
         if (!finished) {
             endEditing();
             if (delegate)

@@ -10,6 +10,7 @@
 #include "model/TaskTableData.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
+#include "util/CustomFieldTypes.h"
 #include "util/Texts.h"
 
 #include "kit/ui/AlertController.h"
@@ -57,11 +58,10 @@ void clearEmptyList(QString &value)
 
 const QStringList &plainTypes()
 {
-    static const QStringList types{
-        QStringLiteral("Text"),      QStringLiteral("Number"),          QStringLiteral("Email"),
-        QStringLiteral("Telephone"), QStringLiteral("URL"),             QStringLiteral("Barcode"),
-        QStringLiteral("Date"),      QStringLiteral("Date-Future"),     QStringLiteral("Date-Past"),
-        QStringLiteral("Date-Time"), QStringLiteral("Datetime-Future"), QStringLiteral("Datetime-Past")};
+    static const QStringList types = QStringList{QStringLiteral("Text"),      QStringLiteral("Number"),
+                                                 QStringLiteral("Email"),     QStringLiteral("Telephone"),
+                                                 QStringLiteral("URL"),       QStringLiteral("Barcode")}
+                                     + fieldType::dateOnlyTypes() + fieldType::dateTimeTypes();
     return types;
 }
 

@@ -337,9 +337,9 @@ void TaskOTPController::dismissPopup(bool verified)
         [self, verified](bool) {
             if (!self)
                 return;
-            TaskOTPControllerDelegate *told = self->delegate;
-            // The opener hears the outcome only once the pop-up has gone.
-            self->dismiss(false, [told, verified] {
+            // The opener hears the outcome only once the pop-up has gone, and only if it is still there.
+            self->dismiss(false, [opener = self->delegate, verified] {
+                TaskOTPControllerDelegate *told = opener.get();
                 if (!told)
                     return;
                 if (verified)

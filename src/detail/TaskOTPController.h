@@ -1,5 +1,6 @@
 #pragma once
 #include "detail/TaskOTPControllerDelegate.h"
+#include "util/WeakDelegate.h"
 
 #include "kit/ui/ViewController.h"
 
@@ -39,7 +40,7 @@ public:
     double outerViewCenterConstant = 35;
     TaskPtr selectedJob;
     double defaultValue = 35;
-    TaskOTPControllerDelegate *delegate = nullptr;
+    WeakDelegate<TaskOTPControllerDelegate> delegate;
 
     // ---- TaskOTPScreen ----
     void setSelectedJob(const TaskPtr &task) override { selectedJob = task; }

@@ -3,6 +3,7 @@
 #include "fields/FieldTextView.h"
 #include "fields/NotesDelegate.h"
 #include "state/Constants.h"
+#include "state/FieldEditing.h"
 #include "state/Singleton.h"
 #include "widgets/CellButton.h"
 
@@ -121,18 +122,13 @@ bool NotesCell::agentMayEdit() const
     if (!task || !task->jobStatus)
         return false;
     const qint64 status = *task->jobStatus;
-    const auto arrived = task->arrivedOptionalField ? task->arrivedOptionalField->value : std::nullopt;
     if (*sectionTag == barcodesSection)
-        return status == qint64(JOB_STATUS::arrived) || (status == qint64(JOB_STATUS::started) && arrived == 0);
-    const auto accept = task->acceptOptionalField ? task->acceptOptionalField->value : std::nullopt;
+        return status == qint64(JOB_STATUS::arrived)
+            || (status == qint64(JOB_STATUS::started) && task->arrivedOptionalField && task->arrivedOptionalField->value == 0);
     const int index = descriptionView->tag % 1000;
     if (!task->customFieldArray || index < 0 || index >= task->customFieldArray->size())
         return false;
-    const bool beforeStart = task->customFieldArray->at(index)->before_start;
-    // The rule reads only the value its status needs; one that is absent refuses.
-    if ((status == qint64(JOB_STATUS::assigned) && !accept) || (status == qint64(JOB_STATUS::started) && !arrived))
-        return false;
-    return Singleton::isCustomFieldEditableAtStatus(status, arrived.value_or(-1), accept.value_or(-1), beforeStart);
+    return isCustomFieldEditable(*task, task->customFieldArray->at(index)->before_start);
 }
 
 void NotesCell::textViewDidEndEditing()

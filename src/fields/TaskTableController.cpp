@@ -275,17 +275,15 @@ void TaskTableController::rebuildTableData()
     TaskTableData *t = table();
     if (!t)
         return;
-    const qint64 statusColumn = t->indexOfStatusType.value_or(-1);
+    // Every line keeps its place, a missing value included, as when the table was first read.
+    const int lines = int(t->typeArray.size()) - (t->indexOfStatusType.value_or(-1) >= 0 ? 1 : 0);
     t->detailArray.clear();
     for (const QJsonValue &rowValue : std::as_const(t->body)) {
         QJsonArray values;
         const QJsonArray row = rowValue.toArray();
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            if (c == statusColumn)
-                continue;
-            const QJsonObject cell = row.at(c).toObject();
-            if (cell.contains(QStringLiteral("val")))
-                values.append(cell.value(QStringLiteral("val")));
+        for (int position = 0; position < lines; ++position) {
+            const int c = columnForLine(position);
+            values.append(TaskTableData::lineValue(c < row.size() ? row.at(c).toObject() : QJsonObject()));
         }
         t->detailArray.append(values);
     }

@@ -107,7 +107,6 @@ void TaskTableController::applyRowEdits()
     TaskTableData *t = table();
     if (!f || !t)
         return;
-    const qint64 statusColumn = t->indexOfStatusType.value_or(-1);
     QJsonArray &body = t->body;
     for (qsizetype s = 0; s < body.size() && s < t->detailArray.size(); ++s) {
         if (!body.at(s).isArray())
@@ -115,11 +114,9 @@ void TaskTableController::applyRowEdits()
         QJsonArray row = body.at(s).toArray();
         const QJsonArray &shown = t->detailArray.at(s);
         bool changed = false;
-        for (qsizetype c = 0; c < t->typeArray.size() && c < row.size(); ++c) {
-            if (c == statusColumn || !row.at(c).isObject())
-                continue;
-            const qsizetype position = statusColumn < 0 || c < statusColumn ? c : c - 1;
-            if (position >= shown.size())
+        for (int position = 0; position < shown.size(); ++position) {
+            const int c = columnForLine(position);
+            if (c >= t->typeArray.size() || c >= row.size() || !row.at(c).isObject())
                 continue;
             // Only values that changed are written, so an untouched row is not copied.
             const QJsonValue value = shown.at(position);
@@ -232,6 +229,9 @@ void TaskTableController::onStatusUpdateResponse(bool success, const QJsonObject
     // Only the platform's 200 is an accepted change.
     if (success && replyStatus(reply) == 200) {
         t->status[row] = QString::number(status);
+        // The platform now holds the row's latest status; other rows' offline changes still wait.
+        if (row < t->syncStatusArray.size())
+            t->syncStatusArray[row] = QStringLiteral("1");
         if (currentTask && unsyncedObjectContext)
             unsyncedObjectContext->updateTask(jobId.value_or(0), *currentTask, 1);
         TaskTableButton::onTableStatusResponse(true, status, bar, tag);

@@ -333,9 +333,9 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
     const std::optional<qint64> status = wholeNumber(reply.value(replyKey::status));
     const QString message = reply.value(replyKey::message).toString();
 
-    // Only a 200 carries a day (a 101 ends the session below): whatever the transport said, any
-    // other status, or none, takes the failure roads and fills nothing.
-    if (!success || (status != 200 && status != 101)) {
+    // A 200 or a 210 carries a day (a 101 ends the session below): whatever the transport said,
+    // any other status, or none, takes the failure roads and fills nothing.
+    if (!success || (status != 200 && status != 210 && status != 101)) {
         m_view.stopLoadingShimmer();
         if (status == 201) {
             clearTaskData();

@@ -1,7 +1,11 @@
 #include "model/ChecklistData.h"
 
 #include "model/ArchiveSupport.h"
+#include "model/ChecklistJson.h"
 #include "util/JsonRead.h"
+#include "util/TextHelpers.h"
+
+#include <QJsonArray>
 
 #include <cmath>
 
@@ -62,6 +66,19 @@ void ChecklistData::encode(kit::KeyedArchiver &coder) const
 ChecklistDataPtr ChecklistData::copy() const
 {
     return std::make_shared<ChecklistData>(*this);
+}
+
+QString checklistJsonText(const QList<ChecklistDataPtr> &items)
+{
+    QJsonArray list;
+    for (const ChecklistDataPtr &item : items) {
+        if (!item)
+            continue;
+        list.append(QJsonObject{{QStringLiteral("check"), item->check.value_or(false)},
+                                {QStringLiteral("id"), item->check_id.value_or(0)},
+                                {QStringLiteral("value"), item->value ? QJsonValue(*item->value) : QJsonValue(0)}});
+    }
+    return jsonStringFromArray(list);
 }
 
 } // namespace drovel

@@ -73,12 +73,8 @@ TaskTableData::TaskTableData(const QJsonObject &json)
                     status << QString::number(*n);
                 else
                     status << QStringLiteral("0");
-            } else if (val.isUndefined() || val.isNull()) {
-                values.append(QString());
-            } else if (val.isArray() && !val.toArray().isEmpty()) {
-                values.append(val.toArray().first());
             } else {
-                values.append(val);
+                values.append(lineValue(cell));
             }
         }
         detailArray << values;
@@ -86,6 +82,16 @@ TaskTableData::TaskTableData(const QJsonObject &json)
 
     if (auto s = json::array(json, QStringLiteral("subHead")))
         subHead = *s;
+}
+
+QJsonValue TaskTableData::lineValue(const QJsonObject &cell)
+{
+    const QJsonValue val = cell.value(QStringLiteral("val"));
+    if (val.isUndefined() || val.isNull())
+        return QString();
+    if (val.isArray() && !val.toArray().isEmpty())
+        return val.toArray().first();
+    return val;
 }
 
 qint64 TaskTableData::statusColumnIndex(const QJsonArray &head)

@@ -26,6 +26,9 @@ public:
     void encode(kit::KeyedArchiver &coder) const;
     static QString archiveClass() { return QStringLiteral("TaskTableData"); }
     TaskTableDataPtr copy() const;
+    // A body cell as its display line holds it: the empty text when the cell or its "val" is
+    // missing, the first element of a non-empty list, else "val" as it is.
+    static QJsonValue lineValue(const QJsonObject &cell);
 
     QJsonArray body;
     QJsonArray head;

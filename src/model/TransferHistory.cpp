@@ -13,8 +13,11 @@ bool transferred(const QJsonValue &value, bool otherwise)
         return value.toBool();
     if (value.isDouble())
         return value.toDouble() == 1;
-    if (value.isString())
-        return value.toString() != QLatin1String("0");
+    if (value.isString()) {
+        // Only a text that says yes: "false", "" or anything unknown is no transfer.
+        const QString text = value.toString().trimmed();
+        return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1");
+    }
     return otherwise;
 }
 

@@ -58,4 +58,20 @@ Completion guarded(const CompletionContext &context, Completion completion)
     };
 }
 
+// The answer to a screen's request that also settles state outliving the screen (a task and its
+// fields, the location tracker's upload, the progress overlay). Made without a context, so it always
+// runs: while the screen is there `onScreen` answers and settles as part of its road; once it is
+// gone, `settle` alone runs. Only the drawing is the screen's.
+template <typename Screen, typename OnScreen, typename Settle>
+auto answerOrSettle(Screen *screen, OnScreen onScreen, Settle settle)
+{
+    return [screen = QPointer<Screen>(screen), onScreen = std::move(onScreen),
+            settle = std::move(settle)](const auto &...args) {
+        if (screen)
+            onScreen(*screen, args...);
+        else
+            settle(args...);
+    };
+}
+
 } // namespace drovel

@@ -19,6 +19,7 @@
 
 namespace drovel {
 
+class CustomFields;
 class NotificationDataObject;
 class TasksAssignedToDate;
 
@@ -158,6 +159,10 @@ public:
     void updateCustomFieldAttachment(int fieldIndex, qint64 jobId, bool remove, const QString &address,
                                      const ConditionalData &conditional, ReplyCompletion completion,
                                      QObject *context = nullptr);
+    // The same for a field given itself: the one an upload started for, whichever task is open now.
+    void updateCustomFieldAttachment(const std::shared_ptr<CustomFields> &field, qint64 jobId, bool remove,
+                                     const QString &address, const ConditionalData &conditional,
+                                     ReplyCompletion completion, QObject *context = nullptr);
     void addTaskDetails(const QString &accessToken, const QString &text, const QString &type, qint64 jobId,
                         const QString &extraFields, const QString &timeStamp, const QString &imagePath,
                         const QString &fileAddress, ReplyCompletion completion, QObject *context = nullptr);

@@ -173,16 +173,24 @@ void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId,
                                                    const ConditionalData &conditional, ReplyCompletion completion,
                                                    QObject *context)
 {
+    const auto task = Singleton::shared().selectedTaskDetails;
+    std::shared_ptr<CustomFields> field;
+    if (task && task->customFieldArray && fieldIndex >= 0 && fieldIndex < task->customFieldArray->size())
+        field = task->customFieldArray->at(fieldIndex);
+    updateCustomFieldAttachment(field, jobId, remove, address, conditional, std::move(completion), context);
+}
+
+void NetworkingHelper::updateCustomFieldAttachment(const std::shared_ptr<CustomFields> &field, qint64 jobId,
+                                                   bool remove, const QString &address,
+                                                   const ConditionalData &conditional, ReplyCompletion completion,
+                                                   QObject *context)
+{
     const CompletionContext recipient(context);
     const auto failure = [jobId](const QString &label, const QString &message) {
         return QJsonObject{{replyKey::message, message},      {QStringLiteral("CustomField"), label},
                            {QStringLiteral("Index"), QString()}, {kImagePath, QString()},
                            {replyKey::status, 0},             {kJobId, jobId}};
     };
-    const auto task = Singleton::shared().selectedTaskDetails;
-    std::shared_ptr<CustomFields> field;
-    if (task && task->customFieldArray && fieldIndex >= 0 && fieldIndex < task->customFieldArray->size())
-        field = task->customFieldArray->at(fieldIndex);
     if (!field) {
         answerWithout(recipient, std::move(completion), failure(QString(), somethingWrongTryAgainText()));
         return;

@@ -68,9 +68,12 @@ QString objectKey(Kind kind, const QString &base, const QString &extension)
         prefix = QStringLiteral("task_images");
         break;
     }
-    const quint32 number = QRandomGenerator::global()->bounded(10000u);
+    // Objects are public: only a key nobody can guess keeps one agent's files from another.
+    quint32 secret[4];
+    QRandomGenerator::system()->fillRange(secret);
+    const QByteArray random = QByteArray(reinterpret_cast<const char *>(secret), sizeof secret).toHex();
     return prefix + QLatin1Char('"') + QStringLiteral("abcd") + localTimestamp(kit::Clock::now())
-        + QString::number(number) + QLatin1Char('-') + base + suffix;
+        + QString::fromLatin1(random) + QLatin1Char('-') + base + suffix;
 }
 
 // The staging copy of the body under its own folder; empty when nothing could be staged. Its name
@@ -206,19 +209,20 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
     configuration.endpoint = QUrl(ServerSettings::objectStorageEndpoint());
     configuration.region = kRegion;
     configuration.credentials = {settings.aws_access_key_id, settings.aws_secret_key};
-    const QString address = settings.s3_base_url.isEmpty()
-        ? withKey(withKey(configuration.endpoint.toString(), kBucket), key)
-        : withKey(settings.s3_base_url, key);
+    const QString folder = settings.s3_base_url.isEmpty() ? withKey(configuration.endpoint.toString(), kBucket)
+                                                          : settings.s3_base_url;
+    const QString address = withKey(folder, key);
 
     // The session carries the request: the storage client need not outlive this call.
     kit::ObjectStorage storage(configuration, sendThroughSession);
-    storage.putObject(put, [staged, address, tag, completion](bool ok, const QString &error) {
+    storage.putObject(put, [staged, folder, address, tag, completion](bool ok, const QString &error) {
         QFile::remove(staged);
         if (!ok) {
             fail(completion, tag, error);
             return;
         }
-        qCDebug(lcNet).noquote() << QStringLiteral("Uploaded to:") + address;
+        // The key is what keeps a public object private: it never reaches a log.
+        qCDebug(lcNet).noquote() << QStringLiteral("Uploaded to:") + loggableAddress(QUrl(folder));
         deliver(completion, true, address, tag);
     });
 }

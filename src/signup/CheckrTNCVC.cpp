@@ -29,7 +29,7 @@
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
 
-#include <QUrlQuery>
+#include <QUrl>
 
 namespace drovel {
 namespace {
@@ -208,9 +208,13 @@ std::optional<QUrl> CheckrTNCVC::documentAddress(const QString &configured, cons
                           && ServerSettings::isLoopbackAddress(QStringLiteral("http://%1/").arg(url.authority()));
     if (!secure && !loopback)
         return std::nullopt;
-    QUrlQuery query(url);
-    query.addQueryItem(QStringLiteral("company_name"), QString(companyName).replace(QLatin1Char('%'), QStringLiteral("%25")));
-    url.setQuery(query);
+    // Every character but the unreserved ones is escaped: a server reads "+" as a blank, "&" and "="
+    // as the query's own.
+    QString query = url.query(QUrl::FullyEncoded);
+    if (!query.isEmpty())
+        query += QLatin1Char('&');
+    query += QStringLiteral("company_name=") + QString::fromLatin1(QUrl::toPercentEncoding(companyName));
+    url.setQuery(query, QUrl::StrictMode);
     return url;
 }
 

@@ -3,43 +3,24 @@
 #include "model/ChecklistData.h"
 #include "model/CustomFields.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SectionKinds.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/ui/ViewController.h"
 
-#include <QHash>
 
 namespace drovel {
 
 std::optional<DETAIL_SECTION> SignupModel::sectionKind(const QString &dataType)
 {
-    static const QHash<QString, DETAIL_SECTION> kinds{
-        {QStringLiteral("Barcode"), DETAIL_SECTION::customBarcode},
-        {QStringLiteral("Checkbox"), DETAIL_SECTION::checkbox},
-        {QStringLiteral("Checklist"), DETAIL_SECTION::checklist},
-        {QStringLiteral("Date"), DETAIL_SECTION::date},
-        {QStringLiteral("Date-Future"), DETAIL_SECTION::dateFuture},
-        {QStringLiteral("Date-Past"), DETAIL_SECTION::datePast},
-        {QStringLiteral("Date-Time"), DETAIL_SECTION::dateTime},
-        {QStringLiteral("Datetime-Future"), DETAIL_SECTION::dateTimeFuture},
-        {QStringLiteral("Datetime-Past"), DETAIL_SECTION::dateTimePast},
-        {QStringLiteral("Dropdown"), DETAIL_SECTION::dropdown},
-        {QStringLiteral("Email"), DETAIL_SECTION::email},
-        {QStringLiteral("Number"), DETAIL_SECTION::number},
-        {QStringLiteral("Image"), DETAIL_SECTION::customImage},
-        {QStringLiteral("Table"), DETAIL_SECTION::table},
-        {QStringLiteral("Telephone"), DETAIL_SECTION::telephone},
-        {QStringLiteral("Text"), DETAIL_SECTION::text},
-        {QStringLiteral("URL"), DETAIL_SECTION::url},
-        {QStringLiteral("Audio"), DETAIL_SECTION::audio},
-        {QStringLiteral("Document"), DETAIL_SECTION::document},
-        {QStringLiteral("DocumentWithExpiry"), DETAIL_SECTION::document},
-        {QStringLiteral("Signature"), DETAIL_SECTION::Signature},
-    };
-    const auto kind = kinds.constFind(dataType);
-    return kind == kinds.cend() ? std::nullopt : std::optional<DETAIL_SECTION>(*kind);
+    // The form has no rows for verification or conditional fields.
+    const std::optional<DETAIL_SECTION> kind = sectionKindOfDataType(dataType);
+    if (kind == DETAIL_SECTION::barcodeVerification || kind == DETAIL_SECTION::conditionalDropdown
+        || kind == DETAIL_SECTION::conditionalCheckbox)
+        return std::nullopt;
+    return kind;
 }
 
 QList<std::shared_ptr<CustomFields>> SignupModel::templateFields()

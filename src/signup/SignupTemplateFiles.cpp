@@ -32,10 +32,32 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <functional>
+
 namespace drovel {
 namespace {
 
 QString extensionOf(const QString &path) { return path.section(QLatin1Char('.'), -1); }
+
+// The path in the agent folder of the first name from `from` on that no file and no entry of the
+// template holds. Numbers alone do not keep copies apart: a removed entry frees its number while
+// later ones keep theirs, and field 1's twelfth item reads like field 11's second.
+QString freeCopyPath(const std::function<QString(int)> &nameFor, int from)
+{
+    const QList<std::shared_ptr<CustomFields>> fields = SignupModel::templateFields();
+    const auto held = [&fields](const QString &path) {
+        const QString asUrl = QUrl::fromLocalFile(path).toString();
+        return std::any_of(fields.begin(), fields.end(), [&](const std::shared_ptr<CustomFields> &field) {
+            return field && (field->addedDocumentArray.contains(path) || field->addedLocalDocumentArray.contains(asUrl));
+        });
+    };
+    for (int n = from;; ++n) {
+        const QString path = Singleton::agentFilePath(Singleton::safeFileName(nameFor(n)));
+        if (!QFileInfo::exists(path) && !held(path))
+            return path;
+    }
+}
 
 } // namespace
 
@@ -123,10 +145,11 @@ void SignupTemplateController::storePickedDocument(const QUrl &url, int fieldInd
         Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
         return;
     }
-    QString name = QString::number(fieldIndex) + QString::number(count) + QLatin1Char('-') + fileName;
-    name.remove(QLatin1Char(' '));
     // The picked name is the agent's: it never leaves the agent's folder.
-    const QString path = Singleton::agentFilePath(Singleton::safeFileName(name));
+    const QString path = freeCopyPath([fieldIndex, fileName](int n) {
+        QString name = QString::number(fieldIndex) + QString::number(n) + QLatin1Char('-') + fileName;
+        return name.remove(QLatin1Char(' '));
+    }, count);
     AgentFiles::write(path, data);
     uploadPickedDocument(fieldIndex, path, data, fileName);
 }
@@ -246,7 +269,9 @@ void SignupTemplateController::openDocument(const QString &entry, int fieldIndex
     QString kind = Singleton::extensionFromAddress(entry);
     if (kind.isEmpty())
         kind = QStringLiteral("bin");
-    const QString path = Singleton::agentFilePath(QString::number(fieldIndex) + QString::number(item) + QLatin1Char('.') + kind);
+    const QString path = freeCopyPath([fieldIndex, kind](int n) {
+        return QString::number(fieldIndex) + QString::number(n) + QLatin1Char('.') + kind;
+    }, item);
     QPointer<SignupTemplateController> self(this);
     QPointer<ImageCollectionCell> guard(itemCell);
     Singleton::downloadFileIfNeeded(address, QUrl::fromLocalFile(path), [self, guard, fieldIndex, item, path](const Singleton::FileDownload &result) {

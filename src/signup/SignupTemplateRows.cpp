@@ -8,6 +8,7 @@
 #include "detail/Logging.h"
 #include "fields/ChecklistCell.h"
 #include "model/ChecklistData.h"
+#include "model/ChecklistJson.h"
 #include "model/CustomFields.h"
 #include "net/IJReachability.h"
 #include "state/AssignedTeamDetails.h"
@@ -357,15 +358,7 @@ void SignupTemplateController::checkAction(CellButton *button)
 
 void SignupTemplateController::storeChecklist(CustomFields &field)
 {
-    QList<QJsonObject> items;
-    for (const ChecklistDataPtr &item : field.checklistArray) {
-        if (!item)
-            continue;
-        items.append({{QStringLiteral("check"), item->check.value_or(false)},
-                      {QStringLiteral("id"), item->check_id.value_or(0)},
-                      {QStringLiteral("value"), item->value ? QJsonValue(*item->value) : QJsonValue(0)}});
-    }
-    const QString json = jsonStringFromDictionaryArray(items);
+    const QString json = checklistJsonText(field.checklistArray);
     field.data = json;
     field.fleetData = json;
 }

@@ -67,7 +67,11 @@ QList<QPair<QString, QString>> countriesByName()
 
 } // namespace
 
-SignupViewController::SignupViewController(QObject *parent) : kit::ViewController(parent) {}
+SignupViewController::SignupViewController(QObject *parent)
+    : kit::ViewController(parent),
+      m_usernameFilter(new QRegularExpressionValidator(QRegularExpression(QLatin1Char('[') + usernameAllowed + QStringLiteral("]*")), this))
+{
+}
 
 SignupViewController::~SignupViewController()
 {
@@ -234,9 +238,8 @@ QWidget *SignupViewController::cellForRow(kit::TableView &table, const kit::Inde
     case 5: cell->setUpPasswordRow(); break;
     default: cell->setUpConfirmPasswordRow(); break;
     }
-    // The user name takes letters and digits only; a paste with anything else is refused whole.
     if (row == 0)
-        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]*")), field));
+        field->setValidator(m_usernameFilter);
     if (const QString *text = modelText(row))
         field->setText(*text);
     if (row == phoneRow)
@@ -289,13 +292,6 @@ bool SignupViewController::textFieldShouldBeginEditing(QLineEdit *field)
         return false;
     }
     return true;
-}
-
-bool SignupViewController::shouldChangeCharacters(const QLineEdit *field, const QString &replacement) const
-{
-    if (field->property("tag").toInt() != 0)
-        return true;
-    return std::all_of(replacement.begin(), replacement.end(), [](QChar c) { return usernameAllowed.contains(c); });
 }
 
 void SignupViewController::textFieldDidEndEditing(QLineEdit *field)

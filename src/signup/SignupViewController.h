@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QValidator>
 #include <optional>
 
 namespace drovel {
@@ -71,7 +72,6 @@ public:
 
     // The field delegate's questions, for each row's field (tag 0 to 6) and the country field (99).
     bool textFieldShouldBeginEditing(QLineEdit *field);
-    bool shouldChangeCharacters(const QLineEdit *field, const QString &replacement) const;
     void textFieldDidEndEditing(QLineEdit *field);
     // The cell of a row while it is on screen.
     SignupCell *cellAt(int row) const;
@@ -99,6 +99,8 @@ private:
     void configurePhoneCountry(SignupCell *cell);
     QString *modelText(int tag);
     void forgetPasswords();
+    // The user-name row's filter: a typed or pasted text with any other character is refused whole.
+    QValidator *m_usernameFilter;
 };
 
 } // namespace drovel

@@ -1,13 +1,48 @@
 #include "state/Constants.h"
+#include "state/SectionKinds.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Shared.h"
 #include "kit/ui/ViewController.h"
 
+#include <QHash>
+
 #include <array>
 #include <mutex>
 
 namespace drovel {
+
+std::optional<DETAIL_SECTION> sectionKindOfDataType(const QString &dataType)
+{
+    static const QHash<QString, DETAIL_SECTION> kinds{
+        {QStringLiteral("Text"), DETAIL_SECTION::text},
+        {QStringLiteral("Number"), DETAIL_SECTION::number},
+        {QStringLiteral("Email"), DETAIL_SECTION::email},
+        {QStringLiteral("Telephone"), DETAIL_SECTION::telephone},
+        {QStringLiteral("URL"), DETAIL_SECTION::url},
+        {QStringLiteral("Date"), DETAIL_SECTION::date},
+        {QStringLiteral("Date-Future"), DETAIL_SECTION::dateFuture},
+        {QStringLiteral("Date-Past"), DETAIL_SECTION::datePast},
+        {QStringLiteral("Date-Time"), DETAIL_SECTION::dateTime},
+        {QStringLiteral("Datetime-Future"), DETAIL_SECTION::dateTimeFuture},
+        {QStringLiteral("Datetime-Past"), DETAIL_SECTION::dateTimePast},
+        {QStringLiteral("Dropdown"), DETAIL_SECTION::dropdown},
+        {QStringLiteral("Checkbox"), DETAIL_SECTION::checkbox},
+        {QStringLiteral("Checklist"), DETAIL_SECTION::checklist},
+        {QStringLiteral("Table"), DETAIL_SECTION::table},
+        {QStringLiteral("Barcode"), DETAIL_SECTION::customBarcode},
+        {QStringLiteral("BarcodeVerification"), DETAIL_SECTION::barcodeVerification},
+        {QStringLiteral("Image"), DETAIL_SECTION::customImage},
+        {QStringLiteral("Document"), DETAIL_SECTION::document},
+        {QStringLiteral("DocumentWithExpiry"), DETAIL_SECTION::document},
+        {QStringLiteral("Signature"), DETAIL_SECTION::Signature},
+        {QStringLiteral("Audio"), DETAIL_SECTION::audio},
+        {QStringLiteral("Conditional-Dropdown"), DETAIL_SECTION::conditionalDropdown},
+        {QStringLiteral("Conditional-Checkbox"), DETAIL_SECTION::conditionalCheckbox},
+    };
+    const auto kind = kinds.constFind(dataType);
+    return kind == kinds.cend() ? std::nullopt : std::optional<DETAIL_SECTION>(*kind);
+}
 
 std::optional<SortingType> sortingTypeFromRaw(int raw)
 {

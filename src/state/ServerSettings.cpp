@@ -107,6 +107,8 @@ bool isWebPageAddress(const QString &address)
 }
 ServiceAddress g_webMap{"DROVEL_WEB_MAP_ADDRESS", QStringLiteral("https://maps.google.com/maps"), isWebPageAddress,
                         [](const QString &) { return false; }, {}};
+ServiceAddress g_paymentPrivacy{"DROVEL_PAYMENT_PRIVACY_PAGE", QStringLiteral("https://stripe.com/privacy"), isWebPageAddress,
+                                [](const QString &) { return false; }, {}};
 
 const bool g_registered = (kit::Shared::registerReset([] {
                                ServerSettings::clearLoopbackOverride();
@@ -236,6 +238,11 @@ bool ServerSettings::setDatagramLoopbackOverride(const QString &host, int port)
 QString ServerSettings::webMapDirectionsAddress()
 {
     return g_webMap.value();
+}
+
+QString ServerSettings::paymentPrivacyPageAddress()
+{
+    return g_paymentPrivacy.value();
 }
 
 void ServerSettings::clearServiceOverrides()

@@ -44,6 +44,9 @@ public:
     // The public web map whose directions page opens when no navigation application is installed:
     // an https address with a path and no query ($DROVEL_WEB_MAP_ADDRESS), else the built-in one.
     static QString webMapDirectionsAddress();
+    // The payment provider's privacy page, linked from the payout account's terms: an https address
+    // without a query ($DROVEL_PAYMENT_PRIVACY_PAGE), else the built-in one.
+    static QString paymentPrivacyPageAddress();
     // Drops every service override (each test starts without them).
     static void clearServiceOverrides();
 };

@@ -2,6 +2,7 @@
 
 #include "state/Logging.h"
 #include "state/AgentPosition.h"
+#include "state/FieldEditing.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskPoint.h"
@@ -187,6 +188,19 @@ bool Singleton::isCustomFieldEditableAtStatus(qint64 status, qint64 arrivedValue
     default:
         return false;
     }
+}
+
+bool isCustomFieldEditable(const TasksAssignedToDate &task, bool beforeStart)
+{
+    if (!task.jobStatus)
+        return false;
+    const auto value = [](const AppOptionalFieldsPtr &rule) { return rule ? rule->value : std::nullopt; };
+    const std::optional<qint64> arrivedValue = value(task.arrivedOptionalField);
+    const std::optional<qint64> acceptValue = value(task.acceptOptionalField);
+    const qint64 status = *task.jobStatus;
+    if ((status == assigned && !acceptValue) || (status == started && !arrivedValue))
+        return false;
+    return Singleton::isCustomFieldEditableAtStatus(status, arrivedValue.value_or(0), acceptValue.value_or(0), beforeStart);
 }
 
 bool Singleton::needsBarcodeVerification(const TasksAssignedToDate &task) const

@@ -1,6 +1,7 @@
 #include "store/DatabaseManager.h"
 
 #include "store/Logging.h"
+#include "store/OfflineDataModel.h"
 #include "store/StoreSchema.h"
 
 #include "kit/core/Dispatch.h"
@@ -436,9 +437,14 @@ bool DatabaseManager::cacheDayPage(const DayPage &page, const QString &timestamp
 bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync)
 {
     DROVEL_STORE_READY(false);
+    // A reply settles only what it acknowledged: while the copy still holds an offline change, or a
+    // status change of the job waits, the sync pass must still find it.
+    if (sync != 0 && OfflineDataModel::holdsUnsentChanges(task))
+        sync = 0;
     int changed = 0;
-    return d->save(QStringLiteral("UPDATE Task SET task_object = ?, sync = ? WHERE job_id = ?"),
-                   {task.archivedData(), sync, jobId}, &changed)
+    return d->save(QStringLiteral("UPDATE Task SET task_object = ?, sync = CASE WHEN EXISTS "
+                                  "(SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE ? END WHERE job_id = ?"),
+                   {task.archivedData(), jobId, sync, jobId}, &changed)
         && changed > 0;
 }
 
@@ -678,6 +684,8 @@ void DatabaseManager::deleteAllUnsyncedTasks() { deleteAllRecords(StoreEntity::U
 namespace {
 // The earliest record of an image text: the one the upload pass reaches first.
 const QString earliestImage = QStringLiteral("(SELECT MIN(id) FROM PendingImages WHERE image = ?)");
+const QString earliestImageOfJob =
+    QStringLiteral("(SELECT MIN(id) FROM PendingImages WHERE job_id = ? AND image = ?)");
 } // namespace
 
 bool DatabaseManager::savePendingImage(qint64 jobId, const QString &image, const QString &caption,
@@ -689,14 +697,14 @@ bool DatabaseManager::savePendingImage(qint64 jobId, const QString &image, const
                    {jobId, image, caption, customLabel, type, conditionalData});
 }
 
-bool DatabaseManager::updatePendingImage(const QString &image, const QString &caption, const QString &newImage,
-                                         const QString &conditionalData)
+bool DatabaseManager::updatePendingImage(qint64 jobId, const QString &image, const QString &caption,
+                                         const QString &newImage, const QString &conditionalData)
 {
     DROVEL_STORE_READY(false);
     int changed = 0;
     return d->write(QStringLiteral("UPDATE PendingImages SET image = ?, caption = ?, conditionalData = ? WHERE id = ")
-                        + earliestImage,
-                    {newImage, caption, conditionalData, image}, &changed)
+                        + earliestImageOfJob,
+                    {newImage, caption, conditionalData, jobId, image}, &changed)
         && changed > 0;
 }
 
@@ -705,6 +713,15 @@ bool DatabaseManager::deletePendingImage(const QString &image)
     DROVEL_STORE_READY(false);
     int changed = 0;
     return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ") + earliestImage, {image}, &changed)
+        && changed > 0;
+}
+
+bool DatabaseManager::deletePendingImage(qint64 jobId, const QString &image)
+{
+    DROVEL_STORE_READY(false);
+    int changed = 0;
+    return d->write(QStringLiteral("DELETE FROM PendingImages WHERE id = ") + earliestImageOfJob, {jobId, image},
+                    &changed)
         && changed > 0;
 }
 

@@ -71,7 +71,9 @@ public:
     };
     bool cacheDayPage(const DayPage &page, const QString &timestamp);
     // Replaces the archive and sync flag of every cached copy of the job (copies under several
-    // dates stay alike); the dates stay. False when the job has none: nothing is inserted.
+    // dates stay alike); the dates stay. A copy asked to be in step stays unsynced while the task
+    // holds an offline change or a status change of the job waits. False when the job has none:
+    // nothing is inserted.
     bool updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync);
     // The job's copy under the latest day-list date; nothing when none reads back.
     std::optional<TaskRecord> fetchTask(qint64 jobId);
@@ -125,12 +127,14 @@ public:
     // ---- Files waiting for upload (PendingImages) ----
     bool savePendingImage(qint64 jobId, const QString &image, const QString &caption, const QString &customLabel,
                           qint64 type, const QString &conditionalData);
-    // Sets image, caption and conditional data of the earliest record of that image text; false when
-    // there is none.
-    bool updatePendingImage(const QString &image, const QString &caption, const QString &newImage,
+    // Sets image, caption and conditional data of the job's earliest record of that image text;
+    // false when there is none. Another job's record of the same text is not this one.
+    bool updatePendingImage(qint64 jobId, const QString &image, const QString &caption, const QString &newImage,
                             const QString &conditionalData);
-    // Deletes the earliest record of that image text; false when there is none or it stayed.
+    // Deletes the earliest record of that image text (of the job, when one is given); false when there
+    // is none or it stayed.
     bool deletePendingImage(const QString &image);
+    bool deletePendingImage(qint64 jobId, const QString &image);
     // Deletes the record of that row, whatever its text; false when there is none or it stayed.
     bool deletePendingImageById(qint64 id);
     // Every record, in the order they were saved.

@@ -96,6 +96,9 @@ public:
     // Takes out of the task what the change lists held, so it is not sent again; changes made
     // since stay. True when nothing is left to send.
     static bool clearSentChanges(TasksAssignedToDate &task, const QJsonObject &sent);
+    // True while the task holds a change the offline sync can still send (status changes are kept
+    // apart, in the store).
+    static bool holdsUnsentChanges(const TasksAssignedToDate &task);
     // Judges the reply to the request sent for sentJobId, writing hitFailStatus and hitFailMessage,
     // and applies it to the store, the day list and the screens; main thread. True when the record
     // counts as sent: then the sent status changes go and the cached task is cleared of

@@ -251,6 +251,13 @@ bool OfflineDataModel::clearSentChanges(TasksAssignedToDate &task, const QJsonOb
     return left && onlyStatusChanges(*left);
 }
 
+bool OfflineDataModel::holdsUnsentChanges(const TasksAssignedToDate &task)
+{
+    // A task that cannot be read as a change has nothing the sync could send.
+    const auto left = changeLists({}, task);
+    return left && !onlyStatusChanges(*left);
+}
+
 void OfflineDataModel::settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges,
                                         const QByteArray &sentArchive)
 {

@@ -158,6 +158,7 @@ public:
     void changeJobStatus(qint64 status, const QString &reason);
     void onLocationFlushResponse(bool success, const QJsonObject &reply, qint64 status, const QString &reason);
     void continueAfterLocationFlush(const QJsonObject &reply, qint64 status, const QString &reason);
+    static void removeFlushedLocations(const QJsonObject &reply);
     void sendTaxiStatus(qint64 status, const QString &reason);
     void onTaxiStatusResponse(bool success, const QJsonObject &reply, qint64 status);
     void handleTaxiStatusReply(const QJsonObject &reply, qint64 status);
@@ -245,7 +246,8 @@ public:
     void didPickAddress(const QGeoCoordinate &location, const QString &address, int tag) override;
     void didPickDestination(const QGeoCoordinate &location, const QString &address, int tag);
     void updateDestination(const QGeoCoordinate &location, const QString &address);
-    void sendDestinationField(int step, qint64 jobId, const QGeoCoordinate &location, const QString &address);
+    static void sendDestinationField(QPointer<TaxiController> screen, int step, qint64 jobId,
+                                     const QGeoCoordinate &location, const QString &address);
 
     // ---- Reasons and the status list ----
     void declineTask(qint64 previousStatus, const QString &placeholder);

@@ -10,6 +10,7 @@
 #include "detail/ExportedPDF.h"
 #include "detail/TaskEditDropDownViewController.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetActions.h"
 #include "state/FleetInfoDetails.h"
@@ -148,15 +149,15 @@ void TaxiController::exportTaskPDF()
     if (asked)
         parameters.insert(QStringLiteral("job_id"), *asked);
     ActivityIndicator::show();
-    QPointer<TaxiController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::exportTaskPdf, parameters, QStringLiteral("POST"),
-        [self, asked](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            if (self)
-                self->handleExportPDFReply(success, reply, asked);
-        },
-        this);
+        answerOrSettle(
+            this,
+            [asked](TaxiController &screen, bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                screen.handleExportPDFReply(success, reply, asked);
+            },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void TaxiController::handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId)
@@ -308,7 +309,7 @@ void TaxiController::updateDestination(const QGeoCoordinate &location, const QSt
     }
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (task && task->jobId)
-        sendDestinationField(0, *task->jobId, location, address);
+        sendDestinationField(this, 0, *task->jobId, location, address);
     if (taxiDetailsView)
         taxiDetailsView->detailsTable->reloadData();
     if (!task)
@@ -330,8 +331,10 @@ void TaxiController::updateDestination(const QGeoCoordinate &location, const QSt
     }
 }
 
-// The three fields go one after the other, each only once the one before was accepted.
-void TaxiController::sendDestinationField(int step, qint64 jobId, const QGeoCoordinate &location, const QString &address)
+// The three fields go one after the other, each only once the one before was accepted. The task's
+// destination is sent whole even when the ride screen goes meanwhile; only the no-network view is its.
+void TaxiController::sendDestinationField(QPointer<TaxiController> screen, int step, qint64 jobId,
+                                          const QGeoCoordinate &location, const QString &address)
 {
     static const QStringList labels{QStringLiteral("destinationAddress"), QStringLiteral("destinationLongitude"),
                                     QStringLiteral("destinationLatitude")};
@@ -339,24 +342,21 @@ void TaxiController::sendDestinationField(int step, qint64 jobId, const QGeoCoor
         return;
     const QString value = step == 0 ? address
                                     : NetworkingHelper::coordinateText(step == 1 ? location.longitude() : location.latitude());
-    QPointer<TaxiController> self(this);
     NetworkingHelper::shared().updateCustomField(
         labels.at(step), jobId, value, QString(), QString(), -1, {},
-        [self, step, jobId, location, address](bool success, const QJsonObject &reply) {
-            if (!self)
-                return;
+        [screen, step, jobId, location, address](bool success, const QJsonObject &reply) {
             if (success) {
-                self->sendDestinationField(step + 1, jobId, location, address);
+                sendDestinationField(screen, step + 1, jobId, location, address);
                 return;
             }
             if (json::wholeNumber(reply, replyKey::status) == 999) {
-                self->showNoInternetView();
+                if (screen)
+                    screen->showNoInternetView();
                 return;
             }
             if (const auto message = json::text(reply, replyKey::message); message && !message->isEmpty())
                 Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
-        },
-        this);
+        });
 }
 
 } // namespace drovel

@@ -6,6 +6,7 @@
 #include "detail/CustomSlider.h"
 #include "detail/JobStatus.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -226,16 +227,14 @@ void TaxiController::sendFleetStatusChange(qint64 status, const QString &reason)
     dictionary.insert(QStringLiteral("description"), historyDescription(status));
     writeHistoryTime();
     ActivityIndicator::show();
-    QPointer<TaxiController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
-        [self, status](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onChangeJobStatusResponse(success, reply, status);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+        answerOrSettle(
+            this,
+            [status](TaxiController &screen, bool success, const QJsonObject &reply) {
+                screen.onChangeJobStatusResponse(success, reply, status);
+            },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void TaxiController::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status)

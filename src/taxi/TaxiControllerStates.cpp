@@ -12,6 +12,7 @@
 #include "location/LocationTracker.h"
 #include "model/CustomFields.h"
 #include "model/TaskHistory.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
@@ -400,18 +401,27 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
     }
     defaults().setBool(keys::isHitInProgress, true);
     setNetworkActivityIndicator(true);
-    QPointer<TaxiController> self(this);
+    // The upload is the tracker's: a ride screen gone meanwhile still lets it go.
     NetworkingHelper::shared().updateFleetLocationTagged(
         tracker.locationsText(), kFlushTag,
-        [self, status, reason](bool success, const QJsonObject &reply) {
-            if (self) {
-                self->onLocationFlushResponse(success, reply, status, reason);
-            } else {
+        answerOrSettle(
+            this,
+            [status, reason](TaxiController &screen, bool success, const QJsonObject &reply) {
+                screen.onLocationFlushResponse(success, reply, status, reason);
+            },
+            [](bool, const QJsonObject &reply) {
+                removeFlushedLocations(reply);
                 setNetworkActivityIndicator(false);
                 defaults().setBool(keys::isHitInProgress, false);
-            }
-        },
-        this);
+                ActivityIndicator::hide();
+            }));
+}
+
+void TaxiController::removeFlushedLocations(const QJsonObject &reply)
+{
+    // Only the points the platform acknowledged leave the queue: points queued meanwhile stay.
+    if (json::wholeNumber(reply, replyKey::status) == 200 && reply.value(replyKey::data).isObject())
+        LocationTracker::shared().removeAcknowledgedLocations(reply.value(QStringLiteral("location")).toString());
 }
 
 void TaxiController::onLocationFlushResponse(bool success, const QJsonObject &reply, qint64 status,
@@ -443,8 +453,7 @@ void TaxiController::continueAfterLocationFlush(const QJsonObject &reply, qint64
     };
     const std::optional<qint64> replyStatus = json::wholeNumber(reply, replyKey::status);
     if (replyStatus == 200 && reply.value(replyKey::data).isObject()) {
-        // Only the points the platform acknowledged leave the queue: points queued meanwhile stay.
-        LocationTracker::shared().removeAcknowledgedLocations(reply.value(QStringLiteral("location")).toString());
+        removeFlushedLocations(reply);
         defaults().setBool(keys::isHitInProgress, false);
         ActivityIndicator::hide();
         if (!IJReachability::isConnectedToNetwork()) {

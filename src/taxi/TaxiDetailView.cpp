@@ -9,6 +9,7 @@
 #include "detail/JobListRow.h"
 #include "detail/UserDetailCell.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -364,16 +365,14 @@ void TaxiDetailView::showVideoController()
                            {QStringLiteral("user_id"), QString::number(agent ? agent->userId.value_or(0) : 0)}};
     if (task && task->jobId)
         parameters.insert(QStringLiteral("job_id"), *task->jobId);
-    QPointer<TaxiDetailView> self(this);
     NetworkingHelper::shared().sendRequest(
         api::generateFleetToCustomerOpentokSession, parameters, QStringLiteral("POST"),
-        [self](bool succeeded, const QJsonObject &reply) {
-            if (self)
-                self->onOpentokSessionResponse(succeeded, reply);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+        answerOrSettle(
+            this,
+            [](TaxiDetailView &view, bool succeeded, const QJsonObject &reply) {
+                view.onOpentokSessionResponse(succeeded, reply);
+            },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void TaxiDetailView::onOpentokSessionResponse(bool succeeded, const QJsonObject &reply)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace drovel::fieldType {
 
@@ -13,5 +14,18 @@ inline const QString table = QStringLiteral("Table");
 inline const QString barcodeVerification = QStringLiteral("BarcodeVerification");
 inline const QString checklist = QStringLiteral("Checklist");
 inline const QString dropdown = QStringLiteral("Dropdown");
+
+// The six date kinds: three hold a day alone, three a day and a time.
+inline const QStringList &dateOnlyTypes()
+{
+    static const QStringList types{QStringLiteral("Date"), QStringLiteral("Date-Past"), QStringLiteral("Date-Future")};
+    return types;
+}
+inline const QStringList &dateTimeTypes()
+{
+    static const QStringList types{QStringLiteral("Date-Time"), QStringLiteral("Datetime-Future"), QStringLiteral("Datetime-Past")};
+    return types;
+}
+inline bool isDateType(const QString &type) { return dateOnlyTypes().contains(type) || dateTimeTypes().contains(type); }
 
 } // namespace drovel::fieldType

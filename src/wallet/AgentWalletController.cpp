@@ -227,14 +227,11 @@ void AgentWalletController::filterTransactions()
     if (search.isEmpty()) {
         transactionModel = wallet->transactionModel;
     } else {
+        // Each transaction once, in reply order, also when several share a reference id.
         transactionModel.clear();
-        for (const QString &id : wallet->referenceIdArray) {
-            if (!id.contains(search, Qt::CaseInsensitive))
-                continue;
-            for (const auto &transaction : wallet->transactionModel)
-                if (transaction->referenceId == id)
-                    transactionModel << transaction;
-        }
+        for (const auto &transaction : wallet->transactionModel)
+            if (transaction->referenceId.contains(search, Qt::CaseInsensitive))
+                transactionModel << transaction;
     }
     if (!transactionModel.isEmpty()) {
         // The table owns its background: replacing the empty state removes it.

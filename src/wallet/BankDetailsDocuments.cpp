@@ -7,6 +7,7 @@
 #include "fields/NotesCell.h"
 #include "net/MultipartUploads.h"
 #include "state/AgentFiles.h"
+#include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
 #include "util/Texts.h"
@@ -22,6 +23,7 @@
 #include "kit/ui/Storyboard.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -31,12 +33,22 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPayout, "drovel.payout")
 
-// The payment provider's privacy policy, opened from the terms footer.
-const QUrl privacyPage(QStringLiteral("https://stripe.com/privacy"));
-// A picked file is read whole into memory: larger ones are refused before reading.
+// A picked file is held in memory: larger ones are refused, by their size and while reading.
 constexpr qint64 documentSizeLimit = 10 * 1024 * 1024;
 
 const QStringList everyExtension{"docx", "xlsx", "jpg", "doc", "xls", "png", "pdf", "jpeg", "csv", "gif"};
+
+// The held document's copy in the agent's folder; its name is what the upload sends.
+QString keepLocalCopy(const QByteArray &data, QString name)
+{
+    name.remove(QLatin1Char(' '));
+    // The picked name is the agent's: it never leaves the agent's folder.
+    const QString local = Singleton::agentFilePath(Singleton::safeFileName(name));
+    AgentFiles::write(local, data);
+    return local;
+}
+
+QString randomPart() { return QString::number(QRandomGenerator::global()->bounded(100)); }
 
 } // namespace
 
@@ -127,9 +139,12 @@ void BankDetails::acceptPickedImage(const QImage &image)
 {
     if (image.isNull())
         return;
-    registerBankDetails.documentData = jpegData(image, 50);
+    const QByteArray data = jpegData(image, 50);
+    registerBankDetails.documentData = data;
     registerBankDetails.documentImage = image;
     registerBankDetails.docType = ImageType::bankDocImage;
+    // A photo has no name of its own: it goes up as the JPEG it is, never under an earlier file's name.
+    registerBankDetails.documentURL = keepLocalCopy(data, randomPart() + QStringLiteral("-photo.jpeg"));
     bankDetailsTable->reloadData();
 }
 
@@ -163,6 +178,12 @@ void BankDetails::checkPickedDocument(const QString &path, int section)
 
 void BankDetails::storePickedFile(const QString &path, int section, const QString &fileName, const QString &extension)
 {
+    const QFileInfo picked(path);
+    // Only a plain file is read: a FIFO or a device would hold the screen waiting for its data.
+    if (picked.exists() && !picked.isFile()) {
+        qCWarning(lcPayout) << "The picked document is not a plain file";
+        return;
+    }
     QFile source(path);
     if (source.exists() && source.size() > documentSizeLimit) {
         Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
@@ -172,14 +193,14 @@ void BankDetails::storePickedFile(const QString &path, int section, const QStrin
         qCWarning(lcPayout).noquote() << source.errorString();
         return;
     }
-    const QByteArray data = source.readAll();
+    // The size said before reading may not hold: a file that grows is read no further than the limit.
+    const QByteArray data = source.read(documentSizeLimit + 1);
+    if (data.size() > documentSizeLimit) {
+        Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
+        return;
+    }
     registerBankDetails.documentData = data;
-    QString name = QString::number(section) + QString::number(QRandomGenerator::global()->bounded(100)) + QLatin1Char('-') + fileName;
-    name.remove(QLatin1Char(' '));
-    // The picked name is the agent's: it never leaves the agent's folder.
-    const QString local = Singleton::agentFilePath(Singleton::safeFileName(name));
-    AgentFiles::write(local, data);
-    registerBankDetails.documentURL = local;
+    registerBankDetails.documentURL = keepLocalCopy(data, QString::number(section) + randomPart() + QLatin1Char('-') + fileName);
     if (extension == QLatin1String("jpeg") || extension == QLatin1String("jpg") || extension == QLatin1String("png")) {
         registerBankDetails.documentImage = QImage::fromData(data);
         registerBankDetails.docType = ImageType::bankDocImage;
@@ -381,7 +402,7 @@ void BankDetails::openPrivacyPage()
     if (!page)
         return;
     page->setProperty("titleName", stripeConnectText());
-    page->setProperty("webUrl", privacyPage);
+    page->setProperty("webUrl", QUrl(ServerSettings::paymentPrivacyPageAddress()));
     page->setProperty("checkExternalConditions", false);
     present(page, true);
 }

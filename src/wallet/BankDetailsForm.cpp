@@ -34,6 +34,9 @@ const QColor accentBlue(70, 149, 246);
 
 QWidget *plainCell() { return new QWidget; }
 
+// A stored number of four characters is shown behind this; the row shows it, the form never holds it.
+const QString accountMask = QStringLiteral("xxxx xxxx xxxx ");
+
 QString addressTitle(AddressDetails part)
 {
     switch (part) {
@@ -229,8 +232,7 @@ QWidget *BankDetails::cellForRow(kit::TableView &table, const kit::IndexPath &pa
             return plainCell();
         switch (row) {
         case BankDetailTypes::accountNo: {
-            const QString shown = textLength(form.accountNo) == 4 ? QStringLiteral("xxxx xxxx xxxx ") + form.accountNo
-                                                                  : form.accountNo;
+            const QString shown = textLength(form.accountNo) == 4 ? accountMask + form.accountNo : form.accountNo;
             configureTextCell(path, cell, true, accountNumberText(), shown);
             cell->oldBankAccountNo = shown;
             cell->textViewCell->setInputMethodHints(Qt::ImhPreferNumbers);
@@ -257,17 +259,23 @@ QWidget *BankDetails::cellForRow(kit::TableView &table, const kit::IndexPath &pa
             configureTextCell(path, cell, true, phoneNumberText(), form.phoneNumber);
             cell->textViewCell->setInputMethodHints(Qt::ImhDigitsOnly);
             cell->isRestrictNumnber = true;
-            auto *toolbar = new QToolBar(cell);
-            toolbar->setFixedSize(int(constants::screenBounds().width()), 44);
-            auto *spacer = new QWidget(toolbar);
-            spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            toolbar->addWidget(spacer);
-            QPointer<BankDetails> self(this);
-            toolbar->addAction(QStringLiteral("Done"), toolbar, [self] {
-                if (self)
-                    self->tapDone();
-            });
-            toolbar->hide();
+            // The row's bar is made once with the row and kept as the row is reused.
+            const QString barName = QStringLiteral("phoneDoneBar");
+            auto *toolbar = cell->findChild<QToolBar *>(barName, Qt::FindDirectChildrenOnly);
+            if (!toolbar) {
+                toolbar = new QToolBar(cell);
+                toolbar->setObjectName(barName);
+                toolbar->setFixedSize(int(constants::screenBounds().width()), 44);
+                auto *spacer = new QWidget(toolbar);
+                spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+                toolbar->addWidget(spacer);
+                QPointer<BankDetails> self(this);
+                toolbar->addAction(QStringLiteral("Done"), toolbar, [self] {
+                    if (self)
+                        self->tapDone();
+                });
+                toolbar->hide();
+            }
             kit::Keyboard::setInputAccessoryView(cell->textViewCell, toolbar);
             return cell;
         }
@@ -444,8 +452,9 @@ void BankDetails::didBeginEditingAtIndex(int section, int row) { openRowPicker(s
 
 void BankDetails::restoredOldText(const QString &text, int section, int row)
 {
+    // The row shows the masked number again; the value is the number behind the mask.
     if (section == 1 && row == 0)
-        registerBankDetails.accountNo = text;
+        registerBankDetails.accountNo = text.startsWith(accountMask) ? text.mid(accountMask.size()) : text;
 }
 
 void BankDetails::tapDone() { kit::Keyboard::hide(); }

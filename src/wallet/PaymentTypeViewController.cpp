@@ -34,6 +34,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimeZone>
+#include <utility>
 
 namespace drovel {
 namespace {
@@ -44,6 +45,13 @@ const QString periodPattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString changeDeleteEntry = QStringLiteral("Chg Del");
 const QString methodHeading = QStringLiteral("Select Payment Reception Method:");
 constexpr int periodDays = 6;
+
+// The period as the platform reads it: ASCII digits and the Gregorian calendar whatever the
+// device's language, in the device's zone.
+QString periodText(const QDateTime &date)
+{
+    return kit::DateFormatter(periodPattern).string(date);
+}
 
 // The screen's texts follow the device's language, calendar and zone.
 QString deviceText(const QDateTime &date, const QString &pattern)
@@ -256,7 +264,7 @@ void PaymentTypeViewController::saveBtnAction(QPushButton *sender)
 
 void PaymentTypeViewController::setInitialDateRange()
 {
-    const kit::DateFormatter formatter(periodPattern, deviceLocaleId());
+    const kit::DateFormatter formatter(periodPattern);
     // Formatted and read back: whole seconds, as the request carries them.
     forward_Date = formatter.date(formatter.string(kit::Clock::now())).value_or(kit::Clock::now());
     ending_datetime = formatter.string(*forward_Date);
@@ -281,13 +289,15 @@ void PaymentTypeViewController::stepPeriod(int days)
     startDate = deviceText(*back_Date, QStringLiteral("dd"));
     endDate = deviceText(*forward_Date, QStringLiteral("dd"));
     updateDateRangeLabel();
-    const kit::DateFormatter formatter(periodPattern, deviceLocaleId());
-    starting_datetime = formatter.string(*back_Date);
-    ending_datetime = formatter.string(*forward_Date);
+    starting_datetime = periodText(*back_Date);
+    ending_datetime = periodText(*forward_Date);
     // The rows of the old period go at once, so the table never shows rows it no longer holds.
     transactionsModel.transactionsArray.clear();
     selectionItemTableView->reloadData();
-    fetchTransactionLogs();
+    if (isAPIInCallingState)
+        m_periodWaiting = true;
+    else
+        fetchTransactionLogs();
 }
 
 void PaymentTypeViewController::previousDateRange() { stepPeriod(-periodDays); }
@@ -346,16 +356,28 @@ void PaymentTypeViewController::fetchTransactionLogs()
     QPointer<PaymentTypeViewController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::getPaytmTransactionLogs, parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
+        [self, start = starting_datetime, end = ending_datetime](bool success, const QJsonObject &reply) {
             if (!self) {
                 ActivityIndicator::hide();
                 return;
             }
-            // The guard holds a little past the reply, so the footer a reload shows asks nothing yet.
+            // The guard holds a little past the reply, so the footer a reload shows asks nothing yet;
+            // a period chosen meanwhile is asked for then.
             kit::Timer::scheduled(pagingGuard, false, [self] {
-                if (self)
-                    self->isAPIInCallingState = false;
+                if (!self)
+                    return;
+                self->isAPIInCallingState = false;
+                if (std::exchange(self->m_periodWaiting, false))
+                    self->fetchTransactionLogs();
             });
+            // Rows belong to the period they were asked for; the period now chosen is asked for
+            // when the guard lifts, unless its rows are already coming in.
+            if (start != self->starting_datetime || end != self->ending_datetime) {
+                ActivityIndicator::hide();
+                if (self->transactionsModel.transactionsArray.isEmpty())
+                    self->m_periodWaiting = true;
+                return;
+            }
             self->onPaytmTransactionLogsResponse(success, reply);
         },
         this);
@@ -363,6 +385,9 @@ void PaymentTypeViewController::fetchTransactionLogs()
 
 void PaymentTypeViewController::showLogEmptyState()
 {
+    // The empty state is the log's: the payout-method tab is never covered by it.
+    if (!isHistory)
+        return;
     viewNoTask->show();
     viewNoTask->raise();
     selectionItemTableView->scrollToRow({0, 0}, kit::ItemListView::ScrollPosition::top);

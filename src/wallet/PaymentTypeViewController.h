@@ -111,6 +111,8 @@ private:
     void stepPeriod(int days);
     bool morePages() const;
     void showLogEmptyState();
+    // A period chosen while the guard held: asked for once it lifts.
+    bool m_periodWaiting = false;
 };
 
 } // namespace drovel

@@ -118,12 +118,15 @@ void TransactionHistory::fetchTransferHistory(bool refresh, bool nextPage)
             transactionTable->setBackgroundView(loading);
         }
     }
+    // A load from the start replaces the list: a page still on its way belongs to the old one.
+    if (!nextPage)
+        ++m_listLoad;
     m_pageInFlight = nextPage;
     QPointer<TransactionHistory> self(this);
     NetworkingHelper::shared().sendRequest(
         api::readTransferHistoryFleet, parameters, QStringLiteral("POST"),
-        [self, refresh, nextPage](bool success, const QJsonObject &reply) {
-            if (self)
+        [self, refresh, nextPage, load = m_listLoad](bool success, const QJsonObject &reply) {
+            if (self && load == self->m_listLoad)
                 self->handleTransferHistoryReply(success, reply, refresh, nextPage);
         },
         this);

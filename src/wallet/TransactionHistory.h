@@ -60,6 +60,8 @@ protected:
 private:
     bool hasMore() const { return transactionsModel.transactionsArray.size() < transactionsModel.totalCount; }
     bool m_pageInFlight = false;
+    // Counts the loads from the start (the first and each pull); a reply of an earlier one is dropped.
+    int m_listLoad = 0;
 };
 
 } // namespace drovel

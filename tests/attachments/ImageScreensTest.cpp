@@ -261,5 +261,24 @@ TEST_F(ImageScreens, PreviewPagesCaptionsAndDeletions)
     EXPECT_TRUE(preview.deleteButton->isHidden()) << "task images: never";
 }
 
+TEST_F(ImageScreens, PreviewDeletionReadsOnlyTheRuleValueItsStatusNeeds)
+{
+    auto task = selectTask(1, 4, {field("Image")});
+    task->arrivedOptionalField->value.reset();
+    task->acceptOptionalField->value.reset();
+    ImagesPreview preview;
+    preview.setImages(QStringList{"a"});
+    preview.imageType = ImageType::customFieldImage;
+    preview.collectionViewTag = 0;
+    preview.isDeleteButtonHidden = true; // applying the flag would hide it
+    preview.show();
+    preview.deleteButton->show();
+    preview.showImage(0);
+    EXPECT_FALSE(preview.deleteButton->isHidden()) << "arrived needs no arrived value";
+    task->jobStatus = 1;
+    preview.showImage(0);
+    EXPECT_TRUE(preview.deleteButton->isHidden()) << "started without an arrived value";
+}
+
 } // namespace
 } // namespace drovel::test

@@ -115,6 +115,45 @@ TEST_F(ImageStrip, RemovalFollowsTheStatusAndTheField)
     }
 }
 
+// A status reads one rule value at most: the other may be absent without hiding anything.
+TEST_F(ImageStrip, RemovalReadsOnlyTheRuleValueItsStatusNeeds)
+{
+    const std::optional<qint64> none;
+    const struct {
+        qint64 status;
+        std::optional<qint64> arrived, accept;
+        bool beforeStart, removable;
+    } cases[] = {
+        {0, none, 2, true, true},   {0, 0, none, true, false},  // assigned reads the accept value
+        {7, none, none, true, true},                            // accepted reads neither
+        {1, 0, none, false, true},  {1, none, 0, false, false}, // started reads the arrived value
+        {4, none, none, false, true},                           // arrived reads neither
+    };
+    kit::Reachability::shared().force(false); // documents then only set their remove button
+    for (const auto &c : cases) {
+        auto images = field("Image", c.beforeStart);
+        images->imageArray = QJsonArray{"http://127.0.0.1:1/a.jpg"};
+        auto audio = field("Audio", c.beforeStart);
+        audio->addedAudioArray = {"http://127.0.0.1:1/memo.m4a"};
+        auto docs = field("Document", c.beforeStart);
+        docs->addedDocumentArray = {"http://127.0.0.1:1/report.pdf"};
+        auto task = selectTask(1, c.status, {images, audio, docs});
+        task->arrivedOptionalField->value = c.arrived;
+        task->acceptOptionalField->value = c.accept;
+        Strip image(ImageType::customFieldImage, 0);
+        Strip recording(ImageType::audio, 1);
+        Strip document(ImageType::document, 2);
+        const QString where = QStringLiteral("status %1 arrived %2 accept %3")
+                                  .arg(c.status)
+                                  .arg(c.arrived ? QString::number(*c.arrived) : "none")
+                                  .arg(c.accept ? QString::number(*c.accept) : "none");
+        EXPECT_EQ(!image.item(0)->removeButton->isHidden(), c.removable) << qPrintable(where);
+        EXPECT_EQ(!recording.item<RecordingCollectionCell>(0)->removeButton->isHidden(), c.removable) << qPrintable(where);
+        EXPECT_EQ(!document.item(0)->removeButton->isHidden(), c.removable) << qPrintable(where);
+    }
+    kit::Reachability::shared().force(std::nullopt);
+}
+
 TEST_F(ImageStrip, TaskImagesShowUploadingWhileOnlineWithNothingPending)
 {
     keepLocalImage(QStringLiteral("local-2.jpg"));

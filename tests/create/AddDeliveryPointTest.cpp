@@ -161,6 +161,9 @@ TEST_F(PointForm, RowsTitlesAndPlaceholdersFollowTheUse)
                                      {true, 0, 0, 7, "Pickup Before", "Save pickup point"},
                                      {true, 3, 0, 8, "Start Time", "Save Appointment"},
                                      {true, 2, 0, 8, "Start Time", "Save Field Workforce"},
+                                     // No job type, or one past the four: an end time like a field workforce task.
+                                     {true, -1, 0, 8, "Start Time", "Save Field Workforce"},
+                                     {true, 5, 0, 8, "Start Time", "Save Field Workforce"},
                                      {false, 0, 1, 7, "Deliver Before", "Save delivery point"},
                                      {false, 0, 0, 7, "Pickup Before", "Save pickup point"},
                                      {false, 1, 0, 8, "Start Time", "Save Appointment"},
@@ -168,13 +171,17 @@ TEST_F(PointForm, RowsTitlesAndPlaceholdersFollowTheUse)
         SCOPED_TRACE(testing::Message() << c.edit << " " << c.jobTypeOrLayout << " " << c.indication);
         AddDeliveryPoint *form = nullptr;
         if (c.edit) {
-            form = openEdit(editedTask(c.jobTypeOrLayout));
+            QJsonObject task = editedTask(c.jobTypeOrLayout);
+            if (c.jobTypeOrLayout < 0)
+                task.remove("job_type");
+            form = openEdit(task);
         } else {
             kit::UserDefaults::standard().setInteger(keys::layoutType, c.jobTypeOrLayout);
             form = open([&](AddDeliveryPoint &f) { f.indicationOfType = c.indication; });
         }
         ASSERT_TRUE(form);
         EXPECT_EQ(form->createTaskFieldArray.size(), c.rows);
+        EXPECT_EQ(form->createTaskFieldArray.contains(CREATE_TASK_FIELDS::endDate), c.rows == 8);
         EXPECT_EQ(form->saveDataOutlet->text(), c.save);
         EXPECT_EQ(placeholderOf(*form, CREATE_TASK_FIELDS::date), c.startPlaceholder);
         // The address and template rows carry their kinds as tags, wherever they sit.
@@ -476,6 +483,31 @@ TEST_F(PointForm, CustomFieldSectionsByTypeWithHiddenFieldsCollapsed)
 
     // A new point never shows custom fields.
     EXPECT_EQ(open()->customFieldsArray.size(), 1);
+}
+
+// A field the form has no kind for leaves with its section: every later section keeps its own field.
+TEST_F(PointForm, AFieldOfAnUnknownTypeShiftsNoLaterSection)
+{
+    AddDeliveryPoint *form = open([&](AddDeliveryPoint &f) {
+        f.selectedTaskIndex = 1;
+        f.editTask = true;
+        f.taskData = TasksAssignedToDate::initWithJSON(
+            editedTask(3, {field("Ref", "Text"), field("Odd", "Text"), field("Box", "Checkbox", "false")}));
+        f.taskData->customFieldArray->at(1)->dataType = QStringLiteral("Hologram");
+    });
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->customFieldsArray, (QList<DETAIL_SECTION>{DETAIL_SECTION::jobDetails, DETAIL_SECTION::text,
+                                                              DETAIL_SECTION::checkbox}));
+    kit::TableView &table = *form->tableViewToCreateNewOrder;
+    auto *header = qobject_cast<DetailHeaderView *>(form->viewForHeader(table, 2));
+    ASSERT_TRUE(header);
+    header->setParent(form->view());
+    EXPECT_EQ(header->headerLabel->text(), QStringLiteral("Box"));
+    form->checkboxHeaderAction(header->addButton);
+    const auto &fields = *form->taskData->customFieldArray;
+    const auto box = std::find_if(fields.cbegin(), fields.cend(), [](const CustomFieldsPtr &f) { return f->label == "Box"; });
+    ASSERT_NE(box, fields.cend());
+    EXPECT_EQ((*box)->fleetData, QStringLiteral("true"));
 }
 
 TEST_F(PointForm, PickedDatesAreStoredForThePlatformInAnyLanguage)

@@ -18,6 +18,8 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Storyboard.h"
 
+#include <QAbstractButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace drovel::test {
@@ -60,6 +62,7 @@ protected:
         Singleton::shared().createTaskArray.clear();
         kit::Reachability::shared().force(std::nullopt);
         kit::Animation::setEnabled(true);
+        kit::UserDefaults::standard().remove(keys::layoutType);
     }
     sim::PlatformSim sim;
     QStringList messages;
@@ -68,6 +71,76 @@ protected:
     kit::NavigationController *stack = nullptr;
     QPointer<CreateNewOrder> screen;
 };
+
+// A point of the screen's view on neither the list nor a button.
+QPoint besideTheList(CreateNewOrder &screen)
+{
+    QWidget *view = screen.view();
+    for (int y = 5; y < view->height(); y += 10)
+        for (int x = 5; x < view->width(); x += 10) {
+            const QWidget *hit = view->childAt(x, y);
+            bool taken = false;
+            for (const QWidget *w = hit; w && w != view; w = w->parentWidget())
+                taken = taken || w == screen.taskListTableView || qobject_cast<const QAbstractButton *>(w);
+            if (!taken)
+                return {x, y};
+        }
+    ADD_FAILURE() << "no free point beside the list";
+    return {};
+}
+
+TEST_F(CreateScreen, ATapBesideListedPointsAsksBeforeThrowingThemAway)
+{
+    QTest::mouseClick(screen->view(), Qt::LeftButton, {}, besideTheList(*screen));
+    kit::Dispatch::drainMain();
+    auto *alert = qobject_cast<kit::AlertController *>(stack->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), QStringLiteral("Are you sure?"));
+    EXPECT_EQ(Singleton::shared().createTaskArray.size(), 1);
+    stack->dismiss(false);
+    kit::Dispatch::drainMain();
+
+    // With nothing listed the tap closes at once.
+    Singleton::shared().createTaskArray.clear();
+    QTest::mouseClick(screen->view(), Qt::LeftButton, {}, besideTheList(*screen));
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(stack->presentedViewController());
+    EXPECT_TRUE(waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return stack->topViewController() == home;
+    }));
+}
+
+TEST_F(CreateScreen, AppointmentAndFieldWorkforceLayoutsOpenTheFormAtOnce)
+{
+    for (const qint64 layout : {1, 2}) {
+        SCOPED_TRACE(layout);
+        stack->popToRootViewController(false);
+        kit::Dispatch::drainMain();
+        Singleton::shared().createTaskArray.clear();
+        kit::UserDefaults::standard().setInteger(keys::layoutType, layout);
+        QPointer<CreateNewOrder> opened =
+            qobject_cast<CreateNewOrder *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(CreateNewOrder::identifier));
+        ASSERT_TRUE(opened);
+        stack->pushViewController(opened, false);
+        kit::Dispatch::drainMain();
+        ASSERT_TRUE(opened->navigation);
+        EXPECT_TRUE(opened->navigation->isHidden());
+        auto *form = qobject_cast<AddDeliveryPoint *>(stack->topViewController());
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->indicationOfType, 0);
+        EXPECT_EQ(form->selectedTaskIndex, -1);
+        EXPECT_EQ(form->createTaskFieldArray.size(), 8) << "an end time";
+
+        // Leaving the form with nothing listed leaves the create screen too.
+        form->closeForm(QStringLiteral("Dismiss"));
+        EXPECT_TRUE(waitUntil([&] {
+            kit::Dispatch::drainMain();
+            return stack->topViewController() == home;
+        }));
+    }
+    kit::UserDefaults::standard().remove(keys::layoutType);
+}
 
 TEST_F(CreateScreen, SendingToOthersAsksForAutoAssignmentAndSuccessEmptiesTheList)
 {

@@ -80,5 +80,50 @@ TEST_F(ConditionalData, NestedFieldsNameTheirRoot)
     EXPECT_EQ(conditionalData::checkboxValueText(1), "true");
 }
 
+// The search among the conditional fields before the governing one: each covers its chosen
+// children's places, a drop-down child counting its own chosen children in its stead.
+TEST_F(ConditionalData, TheNestedSearchCoversEachFieldsChosenSpan)
+{
+    auto y1 = field("Text", "Y1");
+    auto y2 = field("Text", "Y2");
+    auto note = field("Text", "Note");
+    auto size = dropdown("Size", "Big", {"Small", "Big"}, {{field("Text", "X")}, {y1, y2}});
+    size->isNestedConditional = true;
+    auto kind = dropdown("Kind", "Parcel", {"Letter", "Parcel"}, {{}, {size, note}});
+    task->customFieldArray = QList<CustomFieldsPtr>{kind, size, y1, y2, note, field("Text", "After")};
+    const auto search = [](const QList<int> &conditional, int governing, int edited) {
+        return conditionalData::nestedConditionalData(conditional, governing, edited + 5, 5);
+    };
+    const Data kindShape{{"child_label", "Kind"}, {"custom_field_label", "Parcel"}};
+    EXPECT_EQ(search({0, 1}, 1, 1), kindShape);
+    EXPECT_EQ(search({0, 1}, 1, 3), kindShape) << "the drop-down child spans its two chosen children";
+    EXPECT_EQ(search({0, 1}, 1, 4), none) << "past the span";
+    EXPECT_EQ(search({0, 1}, 0, 1), none) << "nothing before the governing field";
+    EXPECT_EQ(at(4), none) << "the nested drop-down's own search finds nothing";
+    kind->data = "Crate";
+    EXPECT_EQ(search({0, 1}, 1, 1), none) << "no chosen option: the search goes on past it";
+
+    // A checkbox covers itself, its plain children and a checkbox child's chosen children.
+    auto z1 = field("Text", "Z1");
+    auto z2 = field("Text", "Z2");
+    auto inner = field("Text", "Inner");
+    auto sealed = checkbox("Sealed", "1", {{z1, z2}, {}});
+    sealed->isNestedConditional = true;
+    auto cold = checkbox("Cold", "1", {{inner, sealed}, {}});
+    task->customFieldArray = QList<CustomFieldsPtr>{cold, inner, sealed, z1, z2, field("Text", "After")};
+    const Data coldShape{{"child_label", "Cold"}, {"custom_field_label", "true"}};
+    EXPECT_EQ(search({0, 2}, 2, 4), coldShape);
+    EXPECT_EQ(search({0, 2}, 2, 5), none);
+
+    // A nested checkbox names its root and itself.
+    cold->isNestedConditional = true;
+    auto route = dropdown("Route", "A", {"A"}, {{cold}});
+    task->customFieldArray = QList<CustomFieldsPtr>{route, cold, inner, sealed, z1, z2};
+    EXPECT_EQ(search({0, 1, 3}, 3, 3), (Data{{"child_label", "Route"}, {"custom_field_label", "A"}}))
+        << "the root covers the checkbox and its chosen answer's places";
+    EXPECT_EQ(search({0, 1, 3}, 3, 5), (Data{{"child_label", "Route"}, {"custom_field_label", "A"}, {"isNestedCondHeader", "0"},
+                                             {"data", "true"}, {"item_label", "Cold"}}));
+}
+
 } // namespace
 } // namespace drovel::test

@@ -302,7 +302,7 @@ TEST_F(DetailActionsTest, ImageDeletionRemovesOnlyTheEchoedNameInTheImagesFolder
     task->addedImagesArray = QList<TaskHistoryPtr>{
         std::make_shared<TaskHistory>(QJsonObject{{"description", "../../precious.jpg"}})};
     task->addedCaptionArray = QList<CaptionPtr>{};
-    model.onImageDeleted(true, {{"imagePath", "../../precious.jpg"}, {"jobId", 4101}, {"response", QJsonObject{{"status", 200}}}});
+    DetailModel::onImageDeleted(task, true, {{"imagePath", "../../precious.jpg"}, {"jobId", 4101}, {"response", QJsonObject{{"status", 200}}}});
     EXPECT_TRUE(QFile::exists(kept)) << "nothing outside the images folder";
     EXPECT_FALSE(QFile::exists(inside));
     EXPECT_TRUE(task->addedImagesArray->isEmpty());

@@ -263,24 +263,58 @@ TEST_F(DetailAttachments, ATaskImageRemovalWaitsForOtherWorkAndOfflineLeavesAMar
     EXPECT_FALSE(screen->presentedViewController());
     task->imageDeletingStatus = false;
 
+    // Offline, a listed image: the marker names its id; the job's own marker of that id is the one
+    // rewritten, another job's stays as it was.
     kit::Reachability::shared().force(false);
-    // An image added offline and removed before it was sent never reaches the platform.
-    screen->saveImageWithCaption("Gate", photo(), 2000);
-    settle([&] { return pending(1).size() == 1; });
-    ASSERT_EQ(pending(1).size(), 1);
-    screen->deleteImage(1);
-    EXPECT_EQ(task->addedImagesArray->size(), 1);
-    EXPECT_TRUE(pending(1).isEmpty());
-    ASSERT_EQ(pending(3).size(), 1);
-    EXPECT_EQ(pending(3)[0].image, "0");
-    EXPECT_EQ(QJsonDocument::fromJson(pending(3)[0].conditionalData.toUtf8()).object(),
-              (QJsonObject{{"Delete", "1"}, {"id", "0"}}));
-
-    // A listed image: the marker names its id; a second marker for the same id replaces the first.
+    DatabaseManager::shared().savePendingImage(77, "41", QString(), "41", 3, QString());
     DatabaseManager::shared().savePendingImage(990001, "41", QString(), "41", 3, QString());
     screen->deleteImage(0);
     EXPECT_TRUE(task->addedImagesArray->isEmpty());
-    EXPECT_EQ(pending(3).size(), 2);
+    const auto markers = pending(3);
+    ASSERT_EQ(markers.size(), 2);
+    EXPECT_EQ(markers[0].job_id, 77);
+    EXPECT_TRUE(markers[0].conditionalData.isEmpty());
+    EXPECT_EQ(markers[1].job_id, 990001);
+    EXPECT_EQ(QJsonDocument::fromJson(markers[1].conditionalData.toUtf8()).object(),
+              (QJsonObject{{"Delete", "1"}, {"id", "41"}}));
+}
+
+// Images added offline and removed before they were sent: each removal takes exactly its own
+// upload, leaves no marker, and the platform hears of none of them.
+TEST_F(DetailAttachments, RemovingUnsentTaskImagesTakesExactlyTheirUploads)
+{
+    struct Case {
+        const char *name;
+        QList<int> removals;
+        QStringList kept; // captions of the uploads left
+    };
+    const Case cases[] = {
+        {"first, then second", {0, 0}, {}},
+        {"second, then first", {1, 0}, {}},
+        {"the first only", {0}, {"Back"}},
+        {"the second only", {1}, {"Gate"}},
+    };
+    ASSERT_TRUE(openShowcase());
+    kit::Reachability::shared().force(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager::shared().deleteAllPendingImages();
+        task->addedImagesArray->clear();
+        task->addedCaptionArray->clear();
+        screen->saveImageWithCaption("Gate", photo(), 2000);
+        screen->saveImageWithCaption("Back", photo(), 2000);
+        settle([&] { return pending(1).size() == 2; });
+        ASSERT_EQ(pending(1).size(), 2);
+        for (int index : c.removals)
+            screen->deleteImage(index);
+        EXPECT_EQ(task->addedImagesArray->size(), c.kept.size());
+        EXPECT_TRUE(pending(3).isEmpty());
+        QStringList kept;
+        for (const PendingImageRecord &r : pending(1))
+            kept << r.caption;
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(DatabaseManager::shared().countPendingImages(), c.kept.size());
+    }
 }
 
 TEST_F(DetailAttachments, PickedDocumentsByKindSizeAndName)

@@ -150,6 +150,39 @@ TEST_F(DetailModelTest, RowCountsPerKind)
     EXPECT_EQ(model.numberOfRows(c + 4), 0) << "a section past the field list";
 }
 
+TEST_F(DetailModelTest, SectionKindsOfEveryDataType)
+{
+    const QList<QPair<QString, std::optional<S>>> kinds{
+        {"Text", S::text}, {"Number", S::number}, {"Email", S::email}, {"Telephone", S::telephone}, {"URL", S::url},
+        {"Date", S::date}, {"Date-Future", S::dateFuture}, {"Date-Past", S::datePast}, {"Date-Time", S::dateTime},
+        {"Datetime-Future", S::dateTimeFuture}, {"Datetime-Past", S::dateTimePast}, {"Dropdown", S::dropdown},
+        {"Checkbox", S::checkbox}, {"Checklist", S::checklist}, {"Table", S::table}, {"Barcode", S::customBarcode},
+        {"BarcodeVerification", S::barcodeVerification}, {"Image", S::customImage}, {"Document", S::document},
+        {"DocumentWithExpiry", S::document}, {"Signature", S::Signature}, {"Audio", S::audio},
+        {"Conditional-Dropdown", S::conditionalDropdown}, {"Conditional-Checkbox", S::conditionalCheckbox},
+        {"text", std::nullopt}, {"Hologram", std::nullopt}, {"", std::nullopt}};
+    for (const auto &[type, kind] : kinds)
+        EXPECT_EQ(DetailModel::sectionForDataType(type), kind) << qPrintable(type);
+}
+
+// A field the detail has no kind for goes with its section, so every later section keeps its field.
+TEST_F(DetailModelTest, AFieldOfAnUnknownTypeShiftsNoLaterSection)
+{
+    TaskPtr task = openTask(4);
+    auto odd = field(QStringLiteral("Text"), QStringLiteral("Odd"));
+    odd->dataType = QStringLiteral("Hologram");
+    auto count = field(QStringLiteral("Number"), QStringLiteral("Count"));
+    task->customFieldArray = QList<CustomFieldsPtr>{field(QStringLiteral("Text"), QStringLiteral("Name")), odd, count};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        model.setUpSections();
+        const int c = model.countBeforeCustomFields.value();
+        EXPECT_EQ(model.sections.mid(c), (QList<S>{S::text, S::number}));
+        ASSERT_TRUE(model.fieldForSection(c + 1));
+        EXPECT_EQ(model.fieldForSection(c + 1)->label, QStringLiteral("Count"));
+    }
+}
+
 class SectionMaintenanceTest : public DetailModelTest {
 protected:
     void SetUp() override
@@ -215,6 +248,32 @@ TEST_F(SectionMaintenanceTest, NewChoiceInsertsChildrenDepthFirstAndStaysInLineW
     const QList<S> afterChoice = model.sections;
     model.setUpSections();
     EXPECT_EQ(model.sections, afterChoice) << "the full rebuild agrees";
+}
+
+TEST_F(SectionMaintenanceTest, AChildOfAnUnknownTypeShiftsNoLaterSection)
+{
+    auto odd = field(QStringLiteral("Text"), QStringLiteral("Odd"));
+    odd->dataType = QStringLiteral("Hologram");
+    auto drop = conditional(QStringLiteral("Conditional-Dropdown"), QStringLiteral("Drop"), {"A", "B"},
+                            {{}, {field(QStringLiteral("Text"), QStringLiteral("T")), odd,
+                                  field(QStringLiteral("Date"), QStringLiteral("D"))}},
+                            QStringLiteral("A"));
+    task->customFieldArray = QList<CustomFieldsPtr>{drop, field(QStringLiteral("Email"), QStringLiteral("Mail"))};
+    model.setUpSections();
+    showTable();
+    const int s = model.countBeforeCustomFields.value();
+    drop->data = QStringLiteral("B");
+    const QList<CustomFieldsPtr> children = drop->itemsData->at(1);
+    for (qsizetype i = 0; i < children.size(); ++i)
+        task->customFieldArray->insert(1 + i, children[i]);
+    model.reloadCustomFieldSections(s, 1);
+
+    EXPECT_EQ(model.sections.mid(s), (QList<S>{S::conditionalDropdown, S::text, S::date, S::email}));
+    for (int section = s; section < model.sections.size(); ++section) {
+        ASSERT_TRUE(model.fieldForSection(section)) << "section " << section;
+        EXPECT_EQ(DetailModel::sectionForDataType(model.fieldForSection(section)->dataType), model.sections[section])
+            << "section " << section << " and its field";
+    }
 }
 
 TEST_F(SectionMaintenanceTest, NestedCheckboxReadsOneAsTrue)

@@ -2,6 +2,7 @@
 // platform, voice notes, task details, removals, and what is kept on the device when an answer
 // never comes.
 #include "DetailScreenFixture.h"
+#include "SimServices.h"
 
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"
@@ -19,11 +20,16 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/AlertController.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace drovel::test {
@@ -54,11 +60,11 @@ protected:
     }
     CustomFields &fieldNamed(const QString &label) { return *task->customFieldArray->at(fieldIndex(*task, label)); }
 
-    static void breakStorage()
+    static void breakStorage(const QString &key = QStringLiteral("not-the-key"))
     {
         auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails.load());
         agent->aws = std::make_shared<AWS>(*agent->aws);
-        agent->aws->aws_secret_key = QStringLiteral("not-the-key");
+        agent->aws->aws_secret_key = key;
         Singleton::shared().fleetDetails = agent;
     }
     // A picked document written where the picker puts it.
@@ -273,21 +279,185 @@ TEST_F(DetailRoads, ASignatureWhoseStorageFailsHidesTheIndicatorAndClearsTheFiel
     EXPECT_FALSE(ActivityIndicator::shared().isShowing());
 }
 
-TEST_F(DetailRoads, AnAnswerForTheTaskOpenedMeanwhileChangesNothing)
+TEST_F(DetailRoads, AnUploadAnswerAppliesToTheTaskAndFieldItStartedFor)
 {
-    DetailController *screen = openShowcase();
-    ASSERT_TRUE(screen);
-    const int index = fieldIndex(*task, QStringLiteral("Delivery_Note"));
-    const QString path = writeDocument(QStringLiteral("990001_race.pdf"));
-    screen->addPickedDocumentOnline(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'), QStringLiteral("race.pdf"));
-    // The agent opens another task before the file is stored.
-    TaskPtr other = showcase(4);
-    other->jobId = 990002;
-    Singleton::shared().selectedTaskDetails = other;
-    pause();
-    EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
-    EXPECT_EQ(other->customFieldArray->at(index)->addedDocumentArray,
-              showcase(4)->customFieldArray->at(index)->addedDocumentArray);
+    struct Kind {
+        const char *label;
+        std::function<void(DetailController &, int)> start;
+        std::function<bool(const CustomFields &)> stored;
+        std::function<bool(const CustomFields &)> dropped;
+    };
+    const QString bucket = sim.baseUrl() + QStringLiteral("s3/");
+    QTemporaryDir dir;
+    const Kind kinds[] = {
+        {"Delivery_Note",
+         [&](DetailController &screen, int index) {
+             const QString path = writeDocument(QStringLiteral("990001_race.pdf"));
+             screen.addPickedDocumentOnline(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'),
+                                            QStringLiteral("race.pdf"));
+         },
+         [&](const CustomFields &f) { return f.fleetData == "DocAdded" && f.addedDocumentArray.last().startsWith(bucket); },
+         [](const CustomFields &f) { return f.fleetData.isEmpty() && !f.addedDocumentArray.contains(Singleton::agentFilePath("990001_race.pdf")); }},
+        {"Shelf_Photos",
+         [](DetailController &screen, int index) {
+             screen.uploadCustomImageWithCaption(index, Auxillary::saveImageFile(QStringLiteral("990001_race.jpg"), photo()),
+                                                 photo(), QStringLiteral("Top"));
+         },
+         [&](const CustomFields &f) { return f.fleetData == "ImageAdded" && f.imageArray.last().toString().startsWith(bucket); },
+         [](const CustomFields &f) { return f.fleetData.isEmpty() && !f.imageArray.contains(QStringLiteral("990001_race.jpg")); }},
+        {"Manager_Sign",
+         [](DetailController &screen, int index) {
+             screen.uploadCustomSignature(index, Auxillary::saveImageFile(QStringLiteral("990001_race_sign.jpg"), photo()),
+                                          photo(), QString());
+         },
+         [](const CustomFields &f) { return f.fleetData == "ImageAdded" && !f.addedSignatureArray.isEmpty(); },
+         [](const CustomFields &f) { return f.fleetData.isEmpty() && f.addedSignatureArray.isEmpty(); }},
+        {"Voice_Memo",
+         [&](DetailController &screen, int index) {
+             const QString path = dir.filePath(QStringLiteral("take.m4a"));
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray(512, 'a'));
+             file.close();
+             screen.uploadCustomFieldAudio(QUrl::fromLocalFile(path), index);
+         },
+         [&](const CustomFields &f) { return f.addedAudioArray.size() == 1 && f.addedAudioArray.first().startsWith(bucket); },
+         [](const CustomFields &f) { return f.addedAudioArray.isEmpty(); }},
+    };
+    enum class Screen { movedOn, closed };
+    for (const Kind &kind : kinds) {
+        for (const Screen gone : {Screen::movedOn, Screen::closed}) {
+            for (const bool storageWorks : {true, false}) {
+                SCOPED_TRACE(testing::Message() << kind.label << (gone == Screen::movedOn ? " moved on" : " closed")
+                                                << (storageWorks ? " stored" : " refused"));
+                DetailController *screen = openShowcase();
+                ASSERT_TRUE(screen);
+                if (!storageWorks)
+                    breakStorage();
+                sim.clearRequests();
+                const int index = fieldIndex(*task, QString::fromUtf8(kind.label));
+                CustomFieldsPtr started = task->customFieldArray->at(index);
+                kind.start(*screen, index);
+                // Before storage answers, the screen moves on to another task or closes.
+                TaskPtr other = showcase(4);
+                other->jobId = 990002;
+                if (gone == Screen::movedOn) {
+                    Singleton::shared().selectedTaskDetails = other;
+                    screen->jobId = other->jobId;
+                } else {
+                    home->dismiss(false);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    ASSERT_FALSE(detail);
+                }
+                const auto &settled = storageWorks ? kind.stored : kind.dropped;
+                EXPECT_TRUE(settle([&] { return settled(*started); })) << "the started field is left as it was sent";
+                pause(200);
+                // No field of the task shown meanwhile heard the answer.
+                const TaskPtr fresh = showcase(4);
+                ASSERT_EQ(other->customFieldArray->size(), fresh->customFieldArray->size());
+                for (qsizetype i = 0; i < fresh->customFieldArray->size(); ++i) {
+                    const CustomFields &shown = *other->customFieldArray->at(i);
+                    const CustomFields &untouched = *fresh->customFieldArray->at(i);
+                    EXPECT_EQ(shown.fleetData, untouched.fleetData) << shown.label.toStdString();
+                    EXPECT_EQ(shown.addedDocumentArray, untouched.addedDocumentArray) << shown.label.toStdString();
+                    EXPECT_EQ(shown.imageArray, untouched.imageArray) << shown.label.toStdString();
+                    EXPECT_EQ(shown.addedSignatureArray, untouched.addedSignatureArray) << shown.label.toStdString();
+                    EXPECT_EQ(shown.addedAudioArray, untouched.addedAudioArray) << shown.label.toStdString();
+                }
+                for (const sim::RecordedRequest &sent : sim.requests(QStringLiteral("update_custom_fields"))) {
+                    EXPECT_EQ(sent.parameters.value("job_id").toVariant().toLongLong(), 990001);
+                    EXPECT_EQ(sent.parameters.value("custom_field_label").toString(), QString::fromUtf8(kind.label));
+                }
+                if (detail)
+                    home->dismiss(false);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                breakStorage(sim::SimServices::storageSecretKey);
+                ActivityIndicator::hide();
+            }
+        }
+    }
+}
+
+// Answers that come after the detail has closed still settle what the task and the app hold.
+TEST_F(DetailRoads, AnswersAfterTheDetailHasClosedStillSettleTheTaskAndTheOverlay)
+{
+    struct Case {
+        const char *name;
+        const char *path;
+        std::function<void(DetailController &)> start;
+        std::function<bool()> settled;
+    };
+    const int memo = fieldIndex(*showcase(4), QStringLiteral("Voice_Memo"));
+    const Case cases[] = {
+        {"voice-note removal", "update_custom_fields",
+         [&](DetailController &screen) {
+             task->customFieldArray->at(memo)->addedAudioArray = {sim.baseUrl() + QStringLiteral("s3/bucket/memo.m4a")};
+             screen.deleteAudioField(memo);
+         },
+         [&] { return !task->isAudioDownloading && task->customFieldArray->at(memo)->addedAudioArray.isEmpty(); }},
+        {"task image removal", "delete_task_detail",
+         [&](DetailController &screen) {
+             task->addedImagesArray = QList<TaskHistoryPtr>{
+                 std::make_shared<TaskHistory>(QJsonObject{{"id", 77}, {"description", "990001_porch.png"}})};
+             task->addedCaptionArray = QList<CaptionPtr>{};
+             screen.deleteImage(0);
+         },
+         [&] { return !task->imageDeletingStatus.value_or(false) && task->addedImagesArray->isEmpty(); }},
+        {"task image upload", "add_task_details",
+         [&](DetailController &screen) {
+             task->addedImagesArray = QList<TaskHistoryPtr>();
+             task->addedCaptionArray = QList<CaptionPtr>();
+             screen.saveImageWithCaption(QStringLiteral("Porch"), photo(), 2000);
+         },
+         [&] { return !task->imageUploadingStatus.value_or(true) && task->addedImagesArray->last()->IDs == 5001; }},
+        {"note removal", "delete_task_detail",
+         [&](DetailController &screen) {
+             task->addedNotesArray = QList<TaskHistoryPtr>{std::make_shared<TaskHistory>(
+                 QJsonObject{{"id", 5002}, {"description", "Gate code 4411"}, {"type", "text_added"}})};
+             screen.deleteNoteOrBarcode(0, ADDED_DETAILS_TYPE::text_deleted);
+         },
+         [&] { return task->addedNotesArray->isEmpty(); }},
+        {"document removal", "update_custom_fields",
+         [&](DetailController &screen) {
+             const int index = fieldIndex(*task, QStringLiteral("Delivery_Note"));
+             task->customFieldArray->at(index)->addedDocumentArray = {sim.baseUrl() + QStringLiteral("s3/bucket/note.pdf")};
+             screen.deleteCustomFieldDocument(0, index);
+         },
+         [&] { return fieldNamed(QStringLiteral("Delivery_Note")).addedDocumentArray.isEmpty(); }},
+        {"value without an answer", "update_custom_fields",
+         [&](DetailController &screen) {
+             sim.setFailure(QStringLiteral("update_custom_fields"), sim::Failure::dropConnection);
+             screen.updateCustomField(QStringLiteral("Notes_Text"), 990001, QStringLiteral("Ring twice"),
+                                      fieldIndex(*task, QStringLiteral("Notes_Text")), std::nullopt, QStringLiteral("Text"),
+                                      {}, {});
+         },
+         [&] { return !fieldNamed(QStringLiteral("Notes_Text")).timestamp.value_or(QString()).isEmpty(); }},
+        {"task export", "fleet/export_task_pdf", [](DetailController &screen) { screen.exportTaskPDF(); }, [] { return true; }},
+        {"earnings report", "fetch_fleet_job_report", [](DetailController &screen) { screen.fetchJobReport(false); },
+         [] { return true; }},
+        {"video call", "generate_fleet_to_customer_opentok_session",
+         [](DetailController &screen) { screen.model->startVideoCall(); }, [] { return true; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DetailController *screen = openShowcase();
+        ASSERT_TRUE(screen);
+        sim.clearRequests();
+        c.start(*screen);
+        home->dismiss(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(detail);
+        ASSERT_TRUE(settle([&] { return !sim.requests(QString::fromUtf8(c.path)).isEmpty(); }));
+        EXPECT_TRUE(settle(c.settled)) << "the task is left as it was while the request ran";
+        pause(300);
+        kit::Clock::advance(ActivityIndicator::showDelay * 2);
+        kit::Dispatch::drainMain();
+        EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
+        sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
+        ActivityIndicator::hide();
+        kit::Clock::advance(ActivityIndicator::showDelay * 2);
+        kit::Dispatch::drainMain();
+    }
 }
 
 TEST_F(DetailRoads, AVoiceNoteIsNamedByTaskAndFieldAndLimitedInSize)
@@ -570,6 +740,83 @@ TEST_F(DetailRoads, TheSyncAlertsChoicesActByKind)
     screen->retryUpload(noImage);
     pause();
     EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
+}
+
+TEST_F(DetailRoads, TheTableComesBackWhereItWasAfterTheSignaturePad)
+{
+    DetailController *screen = openShowcase();
+    ASSERT_TRUE(screen && screen->jobDetailsView && screen->jobDetailsView->detailsTable);
+    QScrollBar *scroll = screen->jobDetailsView->detailsTable->verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    const int before = scroll->value();
+    ASSERT_GT(before, 0);
+    screen->jobDetailsView->signatureHeaderAction();
+    settle();
+    ASSERT_TRUE(screen->signatureView);
+    EXPECT_EQ(screen->lastContentOffset.y(), before);
+    screen->signatureCancelled();
+    settle([&] { return !screen->signatureView; });
+    EXPECT_EQ(scroll->value(), before);
+}
+
+TEST_F(DetailRoads, AnOfflineCaptureOfATaskTheStoreDidNotHoldClosesTheScreen)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        std::function<void(DetailController &)> capture;
+    };
+    const Case cases[] = {
+        {"voice note",
+         [&](DetailController &screen) {
+             const QString path = dir.filePath(QStringLiteral("take.m4a"));
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray(256, 'a'));
+             file.close();
+             screen.uploadCustomFieldAudio(QUrl::fromLocalFile(path), fieldIndex(*task, QStringLiteral("Voice_Memo")));
+         }},
+        {"task signature",
+         [](DetailController &screen) {
+             screen.showSignatureView(ImageType::signatureImage, -1);
+             screen.signatureSaved(QStringLiteral("990001_sign.png"), photo(), ImageType::signatureImage, -1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager::shared().deleteAllTasks();
+        task = showcase(4);
+        task->addedSignatureArray = QList<TaskHistoryPtr>();
+        DetailController *screen = open(task);
+        ASSERT_TRUE(screen);
+        kit::Reachability::shared().force(false);
+        c.capture(*screen);
+        // The screen slides away on the kit clock.
+        EXPECT_TRUE(settle([&] {
+            kit::Clock::advance(0.1);
+            return !home->presentedViewController();
+        })) << "the screen stays open";
+        EXPECT_EQ(DatabaseManager::shared().countPendingImages(), 1);
+        kit::Reachability::shared().force(true);
+        DatabaseManager::shared().deleteAllPendingImages();
+        if (home->presentedViewController())
+            home->dismiss(false);
+        settle();
+    }
+}
+
+TEST(BlankDetailEntry, CoordinatesAreWrittenInTheirShortestForm)
+{
+    kit::Location here;
+    here.coordinate = QGeoCoordinate(-37.8136, 144.9631);
+    const QJsonObject note = JobDetailView::blankEntry(true, 77, here);
+    EXPECT_EQ(note.value("latitude").toString(), QStringLiteral("-37.8136"));
+    EXPECT_EQ(note.value("longitude").toString(), QStringLiteral("144.9631"));
+    EXPECT_EQ(note.value("fleet_id").toString(), QStringLiteral("77"));
+    EXPECT_EQ(note.value("type").toString(), QStringLiteral("text_added"));
+    const QJsonObject barcode = JobDetailView::blankEntry(false, 77, std::nullopt);
+    EXPECT_EQ(barcode.value("latitude").toString(), QString());
+    EXPECT_EQ(barcode.value("type").toString(), QStringLiteral("barcode_added"));
 }
 
 } // namespace drovel::test

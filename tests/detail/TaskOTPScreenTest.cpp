@@ -4,6 +4,7 @@
 
 #include "SimTaskBoard.h"
 
+#include "detail/InvoiceController.h"
 #include "detail/TaskOTPController.h"
 #include "state/Singleton.h"
 
@@ -142,6 +143,44 @@ TEST_F(TaskOTPScreen, AnAnswerAfterThePopUpHasGoneIsDropped)
     pause(300);
     EXPECT_TRUE(opener.told.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The opener and the invoice's owner can go first (on a ride the pop-up belongs to the navigation
+// controller): a closing screen then tells no one.
+TEST_F(TaskOTPScreen, AnOpenerThatHasGoneIsNotTold)
+{
+    struct GoneOpener : QObject, TaskOTPControllerDelegate, InvoiceControllerDelegate {
+        int *calls = nullptr;
+        void otpVerified() override { ++*calls; }
+        void otpCancelled() override { ++*calls; }
+        void invoiceControllerDidClose() override { ++*calls; }
+    };
+    int calls = 0;
+    TaskOTPController *code = show(showcase(4));
+    ASSERT_TRUE(code);
+    auto *opener = new GoneOpener;
+    opener->calls = &calls;
+    code->setOTPDelegate(opener);
+    delete opener;
+    ASSERT_FALSE(code->delegate);
+    code->cancelAction();
+    settle([&] { return !home->presentedViewController(); });
+    EXPECT_EQ(calls, 0);
+
+    auto *invoice = qobject_cast<InvoiceController *>(
+        kit::Storyboard(QStringLiteral("Home")).instantiateViewController(InvoiceController::identifier));
+    ASSERT_TRUE(invoice);
+    invoice->setInvoice(990001, QStringLiteral("<p>Invoice</p>"));
+    opener = new GoneOpener;
+    opener->calls = &calls;
+    invoice->setInvoiceDelegate(opener);
+    home->present(invoice, false);
+    settle();
+    delete opener;
+    ASSERT_FALSE(invoice->delegate);
+    invoice->backAction();
+    settle([&] { return !home->presentedViewController(); });
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace

@@ -189,6 +189,7 @@ TEST(NotesCellTest, ActionButtonFollowsTheText)
 // Whether the agent may type into a row of the task detail, by the task's status and rules.
 TEST(NotesCellTest, TaskDetailEditabilityTable)
 {
+    constexpr int absent = -1;
     struct Case {
         const char *name;
         int status, arrived, accept;
@@ -210,10 +211,23 @@ TEST(NotesCellTest, TaskDetailEditabilityTable)
         {"successful note", 2, 0, 1, false, 1000, true},
         {"arrived barcode", 4, 1, 1, false, 3000, true},
         {"started barcode with arrived step", 1, 1, 1, false, 3000, false},
+        // Only the rule value the status reads counts; an absent one it reads refuses.
+        {"arrived, no rule values", 4, absent, absent, false, 4, true},
+        {"accepted, no rule values, before-start", 7, absent, absent, true, 4, true},
+        {"assigned, no accept value, before-start", 0, 1, absent, true, 4, false},
+        {"assigned, accept 2, no arrived value, before-start", 0, absent, 2, true, 4, true},
+        {"started, no arrived value", 1, absent, 1, false, 4, false},
+        {"started, no arrived step, no accept value", 1, 0, absent, false, 4, true},
+        {"started barcode, no arrived value", 1, absent, 1, false, 3000, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Singleton::shared().selectedTaskDetails = taskAt(c.status, c.arrived, c.accept, c.beforeStart);
+        TaskPtr task = taskAt(c.status, c.arrived, c.accept, c.beforeStart);
+        if (c.arrived == absent)
+            task->arrivedOptionalField->value.reset();
+        if (c.accept == absent)
+            task->acceptOptionalField->value.reset();
+        Singleton::shared().selectedTaskDetails = task;
         NotesCell cell;
         NotesOwner owner;
         cell.delegate = &owner;

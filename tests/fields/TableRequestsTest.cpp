@@ -173,6 +173,58 @@ TEST_F(TableRequests, OfflineWithCachingKeepsTheChangeAndTheSyncSendsItOnce)
     EXPECT_EQ(body.at(2).toArray().at(1).toObject().value("val").toString(), "0");
 }
 
+// A row completed offline, then a row changed online once the network is back: the accepted reply
+// settles its own row only, and the offline change still reaches the platform with the sync.
+TEST_F(TableRequests, AnOnlineChangeLeavesEarlierOfflineRowsForTheSync)
+{
+    struct Case {
+        const char *name;
+        int onlineRow;
+        QString platformRow0;
+        int rowsSynced;
+    };
+    const Case cases[] = {
+        {"another row", 2, "1", 1},
+        {"the same row", 0, "0", 0}, // the reply carried the row's latest status: nothing left
+    };
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    qint64 job = 5200;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TableTask spec;
+        spec.jobId = ++job;
+        open(spec);
+        kit::Reachability::shared().force(false);
+        complete(*this, bar(0));
+        ASSERT_EQ(table().syncStatusArray[0], "0");
+
+        kit::Reachability::shared().force(true);
+        bar(c.onlineRow)->buttonAction(bar(c.onlineRow)->secondButton); // reopen
+        settle();
+        ASSERT_EQ(table().status[c.onlineRow], "0");
+        EXPECT_EQ(table().syncStatusArray[c.onlineRow], "1");
+        root->dismiss(false);
+        settle();
+
+        for (int pass = 0; pass < 2; ++pass) {
+            OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+            ASSERT_TRUE(waitUntil([] {
+                kit::Dispatch::drainMain();
+                return !OfflineDataModel::isSyncRunning();
+            }, 20000));
+            settle();
+        }
+        int rows = 0;
+        for (const auto &change : sim.offlineLedger().changes())
+            rows += change.list == "tb_custom_field" && change.jobId == spec.jobId;
+        EXPECT_EQ(rows, c.rowsSynced);
+        const QJsonArray body = *sim.tables().body(spec.jobId, "Stock");
+        EXPECT_EQ(body.at(0).toArray().at(1).toObject().value("val").toString(), c.platformRow0);
+        EXPECT_EQ(body.at(c.onlineRow).toArray().at(1).toObject().value("val").toString(), "0");
+        EXPECT_EQ(DatabaseManager::shared().fetchTask(spec.jobId)->sync, 1);
+    }
+}
+
 TEST_F(TableRequests, OfflineWithoutCachingShowsTheBannerAndPutsTheBarBack)
 {
     TableTask spec;

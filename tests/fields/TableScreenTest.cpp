@@ -114,6 +114,70 @@ TEST_F(TableScreen, BackInEditModeDiscardsEditsAndStays)
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// A row whose cells do not all hold a plain value: after Back the lines show what they showed when
+// the screen opened, each under its own column, and the next edit sends every value in its column.
+TEST_F(TableScreen, BackRebuildsEveryLineUnderItsColumn)
+{
+    struct Case {
+        const char *name;
+        QJsonArray cells;     // row 0: Item, Status, Qty, Phone
+        QStringList lines;    // Item, Qty, Phone
+        int editLine;
+        QString typed;
+        QJsonArray sentVals;  // row 0 as the edit sends it
+    };
+    const QJsonObject status{{"head", "Status"}, {"val", "0"}};
+    const QJsonObject qty{{"head", "Qty"}, {"val", 12}};
+    const QJsonObject phone{{"head", "Phone"}, {"val", "+61 3 9555 0101"}};
+    const Case cases[] = {
+        {"item without a value", {QJsonObject{{"head", "Item"}}, status, qty, phone}, {"", "12", "+61 3 9555 0101"},
+         0, "Rye", {"Rye", "0", 12, "+61 3 9555 0101"}},
+        {"phone without a value", {QJsonObject{{"head", "Item"}, {"val", "Bread"}}, status, qty, QJsonObject{{"head", "Phone"}}},
+         {"Bread", "12", ""}, 0, "Rye", {"Rye", "0", 12, ""}},
+        {"item holding a list", {QJsonObject{{"head", "Item"}, {"val", QJsonArray{"Rye", "Wheat"}}}, status, qty, phone},
+         {"Rye", "12", "+61 3 9555 0101"}, 2, "+61 3 9555 0199", {"Rye", "0", 12, "+61 3 9555 0199"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TableTask spec;
+        spec.body[0] = c.cells;
+        open(spec);
+        const QList<QJsonArray> opened = table().detailArray;
+        const auto typeInto = [&](int position, const QString &text) {
+            FieldTextView *view = line(0, position)->subTitleTextView;
+            ASSERT_TRUE(view->becomeFirstResponder());
+            view->setPlainText(QString());
+            view->typeText(text);
+            view->resignFirstResponder();
+        };
+
+        screen->editAction();
+        settle();
+        typeInto(1, "99");
+        screen->backAction(); // cancel: the lines show the body again
+        settle();
+        EXPECT_EQ(table().detailArray, opened);
+        for (int position = 0; position < c.lines.size(); ++position)
+            EXPECT_EQ(line(0, position)->subTitleTextView->toPlainText(), c.lines[position]) << position;
+
+        screen->editAction();
+        settle();
+        typeInto(c.editLine, c.typed);
+        screen->editAction();
+        settle();
+        ASSERT_EQ(sent().size(), 1);
+        const QJsonArray body = QJsonDocument::fromJson(sent().first().value("data").toString().toUtf8()).array();
+        QJsonArray vals;
+        for (const QJsonValue &cell : body.at(0).toArray())
+            vals.append(cell.toObject().value("val"));
+        EXPECT_EQ(QJsonDocument(vals).toJson(QJsonDocument::Compact).toStdString(),
+                  QJsonDocument(c.sentVals).toJson(QJsonDocument::Compact).toStdString());
+        root->dismiss(false);
+        settle();
+        sim.clearRequests();
+    }
+}
+
 TEST_F(TableScreen, LeavingEditModeWithoutChangesSendsAndChecksNothing)
 {
     TableTask spec;

@@ -251,7 +251,20 @@ TEST_F(DayLoading, StandInPagesTheDemoDayAndChecksItsKeys)
     EXPECT_FALSE(ask(missing).success) << "a page size as text";
 }
 
-TEST_F(DayLoading, OnlyA200ReplyFillsTheDayWhateverTheTransportSaid)
+TEST_F(DayLoading, A210ReplyFillsTheDayLikeA200)
+{
+    const QJsonObject data{{"tasks", singles(900, 2)}, {"new_tasks", singles(950, 1)}};
+    sim.setReply(QStringLiteral("view_tasks_for_date"), sim::SimReply::json({{"status", 210}, {"data", data}}));
+    NetworkingHelper::shared().dayTasksListArray = {{task(1)}};
+    loadAndWait(today);
+    auto &net = NetworkingHelper::shared();
+    EXPECT_EQ(jobIds(net.dayTasksListArray), (QList<qint64>{900, 901}));
+    EXPECT_EQ(jobIds(net.newTaskListArray), (QList<qint64>{950}));
+    EXPECT_EQ(core->currentPage, 10);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(DayLoading, OnlyA200Or210ReplyFillsTheDayWhateverTheTransportSaid)
 {
     const QJsonObject data{{"tasks", singles(900, 2)},
                            {"new_tasks", singles(950, 1)},

@@ -1,3 +1,4 @@
+#include "support/ConsoleCapture.h"
 #include "support/ServiceTest.h"
 
 #include "SimServices.h"
@@ -10,6 +11,7 @@
 #include "kit/core/Paths.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <mutex>
 
@@ -133,7 +135,7 @@ TEST_F(StorageUpload, ATaskImageIsStoredSignedAndPublicAndItsAddressComesBackOff
     EXPECT_EQ(stored.tag, 5);
 
     const QString key = storedKey();
-    EXPECT_TRUE(QRegularExpression("^task_images\"abcd" + QRegularExpression::escape(stamp) + "\\d{1,4}-myphoto1\\.jpg$")
+    EXPECT_TRUE(QRegularExpression("^task_images\"abcd" + QRegularExpression::escape(stamp) + "[0-9a-f]{32}-myphoto1\\.jpg$")
                     .match(key)
                     .hasMatch())
         << key.toStdString();
@@ -158,7 +160,7 @@ TEST_F(StorageUpload, KeysAndContentTypesFollowTheKindOfFile)
         QByteArray contentType;
         QByteArray disposition;
     };
-    const QString at = QRegularExpression::escape(stamp) + "\\d{1,4}";
+    const QString at = QRegularExpression::escape(stamp) + "[0-9a-f]{32}";
     const QList<Case> cases{
         {{{}, QByteArray("%PDF"), {}, "pdf", "report.final.pdf", true, true}, "^task_docs\"abcd" + at + "-report\\.pdf$",
          "application/pdf", "inline"},
@@ -196,6 +198,44 @@ TEST_F(StorageUpload, ABaseAddressReplacesEndpointAndBucket)
     const Stored longName = upload({{}, QByteArray("%PDF"), {}, "pdf", QString(300, 'r') + ".pdf"});
     EXPECT_TRUE(longName.success);
     EXPECT_TRUE(longName.address.endsWith(QString(300, 'r') + ".pdf"));
+}
+
+// Stored objects are public: their keys cannot be guessed, and the console never shows one.
+TEST_F(StorageUpload, KeysCannotBeGuessedAndNeverReachTheConsole)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("drovel.*.debug=true"));
+    QStringList addresses;
+    {
+        test::ConsoleCapture console;
+        for (const QString &base : {QString(), QStringLiteral("https://cdn.example/objects/")}) {
+            agent->aws->s3_base_url = base;
+            for (int i = 0; i < 2; ++i) {
+                const Stored stored = upload({{}, QByteArray("%PDF"), {}, "pdf", "licence.pdf"});
+                ASSERT_TRUE(stored.success);
+                addresses << stored.address;
+            }
+        }
+        QLoggingCategory::setFilterRules(QString());
+        const QStringList lines = console.lines().filter("Uploaded to:");
+        ASSERT_EQ(lines.size(), 4);
+        for (const QString &line : lines) {
+            EXPECT_FALSE(line.contains("licence")) << line.toStdString();
+            EXPECT_FALSE(line.contains("task_docs")) << line.toStdString();
+        }
+        EXPECT_TRUE(lines.contains("Uploaded to:" + sim.baseUrl() + "s3/drovel")) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.contains("Uploaded to:https://cdn.example/objects/")) << lines.join('\n').toStdString();
+    }
+    // Same name, same second: 128 random bits tell them apart.
+    const QRegularExpression secret("abcd" + QRegularExpression::escape(QString(stamp).replace(' ', "%20"))
+                                    + "([0-9a-f]{32})-licence\\.pdf$");
+    QStringList secrets;
+    for (const QString &address : addresses) {
+        const auto match = secret.match(address);
+        ASSERT_TRUE(match.hasMatch()) << address.toStdString();
+        secrets << match.captured(1);
+    }
+    secrets.removeDuplicates();
+    EXPECT_EQ(secrets.size(), 4);
 }
 
 TEST_F(StorageUpload, RefusedOrImpossibleUploadsFailOnceWithoutAnAddress)

@@ -129,6 +129,29 @@ TEST_F(Consent, TheDocumentCarriesTheCompanyAndLoadsNothingItNames)
         EXPECT_EQ(CheckrTNCVC::documentAddress(address, "A").has_value(), fetched) << address.toStdString();
 }
 
+// The company name reaches the document's server as it is, read as a form is: "+" is a blank there.
+TEST(ConsentAddress, TheCompanyNameArrivesWhole)
+{
+    const auto formValues = [](const QString &query) {
+        QMap<QString, QString> values;
+        for (const QString &pair : query.split('&', Qt::SkipEmptyParts)) {
+            const auto decoded = [](QString part) { return QUrl::fromPercentEncoding(part.replace('+', ' ').toLatin1()); };
+            values.insert(decoded(pair.section('=', 0, 0)), decoded(pair.section('=', 1)));
+        }
+        return values;
+    };
+    for (const QString &company : {QString("A+B Freight"), QString("Acme & Sons"), QString("50% = half"),
+                                   QString("#1 Couriers?"), QString::fromUtf8("Züri Kurier"), QString("%2B")}) {
+        const std::optional<QUrl> address = CheckrTNCVC::documentAddress("https://docs.example.com/fcra?lang=en", company);
+        ASSERT_TRUE(address);
+        const QByteArray encoded = address->toEncoded(QUrl::RemoveFragment);
+        const QMap<QString, QString> values = formValues(QString::fromLatin1(encoded.mid(encoded.indexOf('?') + 1)));
+        EXPECT_EQ(values.value("company_name"), company) << address->toEncoded().toStdString();
+        EXPECT_EQ(values.value("lang"), "en");
+        EXPECT_EQ(values.size(), 2) << address->toEncoded().toStdString();
+    }
+}
+
 TEST_F(Consent, AFailedFetchLeavesNoFooterAndThePageCannotBePassed)
 {
     sim.setFailure("checkr/summary", sim::Failure::serverError);

@@ -125,13 +125,25 @@ TEST_F(SignupForm, ChecksInOrder)
 
 TEST_F(SignupForm, FieldsFilterTrimAndTheDiallingCode)
 {
-    SignupCell *name = form->cellAt(0);
-    ASSERT_TRUE(name);
-    for (const QString &typed : {QString(" "), QString("_"), QString::fromUtf8("é"), QString("ab c")})
-        EXPECT_FALSE(form->shouldChangeCharacters(name->signupField, typed)) << typed.toStdString();
-    EXPECT_TRUE(form->shouldChangeCharacters(name->signupField, "ab12"));
-    EXPECT_TRUE(form->shouldChangeCharacters(name->signupField, ""));
-    EXPECT_TRUE(form->shouldChangeCharacters(form->cellAt(1)->signupField, "_ é"));
+    // The user name's own field filters what is typed or pasted, with one filter kept across reloads.
+    ASSERT_TRUE(form->cellAt(0));
+    const QValidator *filter = form->cellAt(0)->signupField->validator();
+    ASSERT_TRUE(filter);
+    for (int i = 0; i < 3; ++i)
+        form->signupTable->reloadData();
+    QLineEdit *name = form->cellAt(0)->signupField;
+    EXPECT_EQ(name->validator(), filter);
+    const QList<QPair<QString, QString>> typed{{"C12", "abC12"}, {" ", "ab"}, {"_", "ab"},
+                                               {QString::fromUtf8("é"), "ab"}, {"c d", "ab"}, {"", "ab"}};
+    for (const auto &[text, kept] : typed) {
+        name->setText("ab");
+        name->end(false);
+        name->insert(text);
+        EXPECT_EQ(name->text(), kept) << text.toStdString();
+    }
+    QLineEdit *first = form->cellAt(1)->signupField;
+    first->insert(QString::fromUtf8("_ é"));
+    EXPECT_EQ(first->text(), QString::fromUtf8("_ é"));
 
     SignupCell *password = form->cellAt(5);
     password->signupField->setText("  secret1 \n");

@@ -62,6 +62,24 @@ TEST_F(SignupModelTest, SectionsFollowTheDataTypesAndKeepTheirFields)
     EXPECT_TRUE(none.mandatoryFieldsMissing().isEmpty());
 }
 
+// The sign-up form shares the task's data-type table but has no rows for verification or
+// conditional fields.
+TEST_F(SignupModelTest, SectionKindsOfEveryDataType)
+{
+    using S = DETAIL_SECTION;
+    const QList<QPair<QString, std::optional<S>>> kinds{
+        {"Text", S::text}, {"Number", S::number}, {"Email", S::email}, {"Telephone", S::telephone}, {"URL", S::url},
+        {"Date", S::date}, {"Date-Future", S::dateFuture}, {"Date-Past", S::datePast}, {"Date-Time", S::dateTime},
+        {"Datetime-Future", S::dateTimeFuture}, {"Datetime-Past", S::dateTimePast}, {"Dropdown", S::dropdown},
+        {"Checkbox", S::checkbox}, {"Checklist", S::checklist}, {"Table", S::table}, {"Barcode", S::customBarcode},
+        {"BarcodeVerification", std::nullopt}, {"Image", S::customImage}, {"Document", S::document},
+        {"DocumentWithExpiry", S::document}, {"Signature", S::Signature}, {"Audio", S::audio},
+        {"Conditional-Dropdown", std::nullopt}, {"Conditional-Checkbox", std::nullopt}, {"text", std::nullopt},
+        {"Hologram", std::nullopt}};
+    for (const auto &[type, kind] : kinds)
+        EXPECT_EQ(SignupModel::sectionKind(type), kind) << qPrintable(type);
+}
+
 TEST_F(SignupModelTest, MissingFieldsAreListedInTemplateOrder)
 {
     setTemplate({

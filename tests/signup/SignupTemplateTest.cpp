@@ -17,6 +17,7 @@
 #include "support/SceneStandIns.h"
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/MessageBanner.h"
 
 #include "kit/core/Clock.h"
@@ -26,6 +27,7 @@
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/DocumentPreview.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Storyboard.h"
 
@@ -123,6 +125,28 @@ protected:
         file.open(QIODevice::WriteOnly);
         file.resize(size);
         return path;
+    }
+
+    // A file of its own bytes under a name that others may share.
+    static QString writeFileWith(const QString &name, const QByteArray &bytes)
+    {
+        const QString folder = QDir::tempPath() + QLatin1Char('/') + QString::fromLatin1(bytes.toHex());
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    }
+    void pick(SignupTemplateController *screen, int fieldIndex, const QString &name, const QByteArray &bytes)
+    {
+        screen->docIndex = fieldIndex;
+        screen->acceptPickedDocument(QUrl::fromLocalFile(writeFileWith(name, bytes)));
+        ASSERT_TRUE(settle([&] { return !Singleton::shared().isUploading; }));
+    }
+    static QByteArray localCopy(int fieldIndex, int item)
+    {
+        QFile file(QUrl(at(fieldIndex).addedLocalDocumentArray.value(item)).toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no copy)");
     }
 
     sim::PlatformSim sim;
@@ -366,6 +390,84 @@ TEST_F(SignupTemplate, DocumentsAreCheckedCopiedUploadedAndRemoved)
     EXPECT_FALSE(QFileInfo::exists(Singleton::agentFilePath("20-cv.pdf")));
 }
 
+// Each document's local copy is its own: no road makes two entries share a file.
+TEST_F(SignupTemplate, DocumentCopiesNeverShareAFile)
+{
+    struct Copy {
+        int field;
+        int item;
+        QByteArray bytes;
+    };
+    struct Case {
+        const char *name;
+        QJsonArray fields;
+        std::function<void(SignupTemplateController *)> run;
+        QList<Copy> copies;
+    };
+    const QJsonArray licence{field("Text", "a"), field("Text", "b"), field("DocumentWithExpiry", "Licence")};
+    QJsonArray twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.append(i == 1 || i == 11 ? field("Document", QString("Doc%1").arg(i)) : field("Text", QString("T%1").arg(i)));
+    const QList<Case> cases{
+        {"picked again after the first was removed", licence,
+         [&](SignupTemplateController *screen) {
+             pick(screen, 2, "cv.pdf", "first cv");
+             pick(screen, 2, "cv.pdf", "second cv");
+             screen->deleteDocument(2, 0);
+             pick(screen, 2, "cv.pdf", "third cv");
+         },
+         {{2, 0, "second cv"}, {2, 1, "third cv"}}},
+        {"field 1's twelfth and field 11's second", twelve,
+         [&](SignupTemplateController *screen) {
+             for (int i = 0; i < 11; ++i) {
+                 at(1).addedDocumentArray << QString("https://s.example/old%1.pdf").arg(i);
+                 at(1).addedLocalDocumentArray << QString();
+             }
+             at(11).addedDocumentArray = {"https://s.example/old.pdf"};
+             at(11).addedLocalDocumentArray = {QString()};
+             pick(screen, 1, "a.pdf", "field one");
+             pick(screen, 11, "a.pdf", "field eleven");
+         },
+         {{1, 11, "field one"}, {11, 1, "field eleven"}}},
+        {"downloaded where an earlier document's copy lies", licence,
+         [&](SignupTemplateController *screen) {
+             QFile earlier(Singleton::agentFilePath("20.txt"));
+             ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+             earlier.write("last year's licence");
+             earlier.close();
+             sim.services().storeObject("drovel/licence.txt", {"this year's licence", "text/plain", {}, {}});
+             at(2).addedDocumentArray = {sim.baseUrl() + "s3/drovel/licence.txt"};
+             at(2).addedLocalDocumentArray = {QString()};
+             screen->signupTable->reloadData();
+             screen->openAttachment(ImageType::document, 0, 2);
+             ASSERT_TRUE(settle([&] { return nav->presentedViewController(); }));
+             auto *preview = qobject_cast<kit::DocumentPreview *>(nav->presentedViewController());
+             ASSERT_TRUE(preview);
+             EXPECT_EQ(preview->text(), "this year's licence");
+             nav->dismiss(false);
+             settle([&] { return !nav->presentedViewController(); });
+             pick(screen, 2, "notes.txt", "notes");
+         },
+         {{2, 0, "this year's licence"}, {2, 1, "notes"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(Singleton::agentFilePath("x")).path()).removeRecursively();
+        setAgent(c.fields);
+        auto *screen = open();
+        c.run(screen);
+        for (const Copy &copy : c.copies)
+            EXPECT_EQ(localCopy(copy.field, copy.item), copy.bytes) << copy.field << "/" << copy.item;
+        // Removing one entry takes only its own copy.
+        const Copy last = c.copies.last();
+        screen->deleteDocument(last.field, last.item);
+        for (const Copy &copy : c.copies.mid(0, c.copies.size() - 1))
+            EXPECT_EQ(localCopy(copy.field, copy.item), copy.bytes) << copy.field << "/" << copy.item;
+        nav->popViewController(false);
+        settle();
+    }
+}
+
 TEST_F(SignupTemplate, PhotosGetTheirOwnNamesAndLeaveNoFiles)
 {
     setAgent({field("Image", "Photo")});
@@ -389,6 +491,54 @@ TEST_F(SignupTemplate, PhotosGetTheirOwnNamesAndLeaveNoFiles)
     ASSERT_TRUE(settle([&] { return !Singleton::shared().isUploading; }));
     EXPECT_EQ(at(0).imageArray.size(), 2);
     EXPECT_TRUE(at(0).fleetData.isEmpty());
+}
+
+TEST_F(SignupTemplate, ASignatureIsStoredOrTheAgentIsToldAndMayTryAgain)
+{
+    setAgent({field("Text", "a"), field("Signature", "Sign")});
+    auto *screen = open();
+    QImage drawing(40, 20, QImage::Format_RGB32);
+    drawing.fill(Qt::white);
+    const QString name = "Sign_Signature.png";
+    const auto sign = [&] {
+        if (!screen->signatureView)
+            screen->showSignaturePad(1);
+        ASSERT_TRUE(screen->signatureView);
+        screen->signatureSaved(name, drawing, ImageType::signupSignatureImage, 1);
+        EXPECT_EQ(at(1).fleetData, "Uploading");
+        EXPECT_EQ(at(1).addedSignatureArray, QStringList{name});
+        EXPECT_TRUE(Singleton::shared().isUploading);
+        ASSERT_TRUE(settle([&] { return !Singleton::shared().isUploading; }));
+        kit::Clock::advance(ActivityIndicator::showDelay);
+        kit::Dispatch::drainMain();
+    };
+
+    sign();
+    const QString address = at(1).fleetData;
+    EXPECT_TRUE(address.startsWith(sim.baseUrl() + "s3/")) << address.toStdString();
+    EXPECT_EQ(at(1).addedSignatureArray, QStringList{address});
+    EXPECT_FALSE(screen->signatureView);
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    EXPECT_FALSE(QFileInfo::exists(Singleton::imageFilePath(name)));
+    EXPECT_EQ(screen->submissionBody().value("fields").toArray().at(1).toObject().value("data"), address);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A second signature replaces the first; when it cannot be stored the agent is told, the field
+    // holds none and the pad stays for another try.
+    breakStorage();
+    sign();
+    EXPECT_EQ(messages, QStringList{"Unable to upload image in Sign. Please try again"});
+    EXPECT_TRUE(at(1).fleetData.isEmpty());
+    EXPECT_TRUE(at(1).addedSignatureArray.isEmpty());
+    EXPECT_TRUE(screen->signatureView);
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    EXPECT_FALSE(QFileInfo::exists(Singleton::imageFilePath(name)));
+    EXPECT_EQ(screen->submissionBody().value("fields").toArray().at(1).toObject().value("data"), "");
+
+    // Types other than the template's signature are not this screen's.
+    screen->signatureSaved(name, drawing, ImageType::signatureImage, 1);
+    EXPECT_TRUE(at(1).addedSignatureArray.isEmpty());
+    EXPECT_FALSE(Singleton::shared().isUploading);
 }
 
 TEST_F(SignupTemplate, ChecklistsAndBarcodes)

@@ -233,3 +233,57 @@ TEST_F(ChangeRequest, NoLongerAvailableTakesTheTaskOutOfTheDayList)
     EXPECT_EQ(messages, QStringList{"This task is no longer available."});
     EXPECT_EQ(model->hitFailMessage, QString());
 }
+
+// An online change the platform accepted stores the task marked in step only when nothing else on
+// it still waits: whatever road stored it, earlier offline work stays for the next pass.
+TEST_F(ChangeRequest, AnAcceptedChangeLeavesEarlierOfflineWorkForThePass)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TasksAssignedToDate &)> change;
+        bool statusChangeWaits;
+        qint64 sync;
+    };
+    const auto withTable = [](std::function<void(TaskTableData &)> edit) {
+        return [edit](TasksAssignedToDate &t) {
+            auto f = table("Items");
+            f->taskTableData->syncStatusArray = QStringList{"1", "1"};
+            f->taskTableData->bodySyncStatus = 1;
+            edit(*f->taskTableData);
+            t.customFieldArray = QList<CustomFieldsPtr>{f};
+        };
+    };
+    const QList<Case> cases = {
+        {"nothing waits", {}, false, 1},
+        {"table in step", withTable([](TaskTableData &) {}), false, 1},
+        {"a row's status changed offline", withTable([](TaskTableData &t) { t.syncStatusArray[0] = "0"; }), false, 0},
+        {"the table edited offline", withTable([](TaskTableData &t) { t.bodySyncStatus = 0; }), false, 0},
+        {"a field changed offline",
+         [](TasksAssignedToDate &t) {
+             auto f = field("Colour", "Text", "red");
+             f->sync = 0;
+             f->isConditionalDropDown = 0;
+             t.customFieldArray = QList<CustomFieldsPtr>{f};
+         },
+         false, 0},
+        {"a note added offline", [](TasksAssignedToDate &t) { t.addedNotesArray = QList<TaskHistoryPtr>{note("new")}; },
+         false, 0},
+        {"a task status change waits", {}, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto &store = DatabaseManager::shared();
+        store.deleteAllTasks();
+        store.deleteAllUnsyncedTasks();
+        if (c.statusChangeWaits)
+            saveStatusChange(5, 1);
+        else
+            saveChangedTask(5);
+        TaskPtr t = task(5);
+        if (c.change)
+            c.change(*t);
+        ASSERT_TRUE(store.updateTask(5, *t, 1));
+        EXPECT_EQ(store.fetchTask(5)->sync, c.sync);
+        EXPECT_EQ(store.fetchJobIdsToSync(), c.sync ? QList<qint64>() : QList<qint64>{5});
+    }
+}

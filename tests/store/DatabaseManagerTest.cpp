@@ -94,7 +94,7 @@ TEST_F(StoreTest, EmptyStoreAndAbsentJobAnswerNothingStored)
     EXPECT_TRUE(store().fetchPendingImages().isEmpty());
     EXPECT_FALSE(store().fetchUserInfo());
     EXPECT_FALSE(store().fetchPolyline("2024-05-01"));
-    EXPECT_FALSE(store().updatePendingImage("a.jpg", "", "b.jpg", ""));
+    EXPECT_FALSE(store().updatePendingImage(1, "a.jpg", "", "b.jpg", ""));
     EXPECT_FALSE(store().deletePendingImage("a.jpg"));
     EXPECT_EQ(store().countTasksToSync() + store().countUnsyncedTasks() + store().countPendingImages(), 0);
     for (auto e : {StoreEntity::Task, StoreEntity::UnsyncedTask, StoreEntity::PendingImages, StoreEntity::UserInfo,
@@ -190,19 +190,30 @@ TEST_F(StoreTest, OneCopyPerJobAndDateAndNoAnswerHangsOnRowOrder)
     EXPECT_TRUE(store().fetchTasksToSync().isEmpty()) << "sent copies are no longer to sync";
 }
 
-TEST_F(StoreTest, PendingImagesOfOneTextGoEarliestFirst)
+TEST_F(StoreTest, PendingImagesOfOneTextGoEarliestFirstWithinTheirJob)
 {
-    ASSERT_TRUE(store().savePendingImage(1, "a.jpg", "one", "", 1, ""));
     ASSERT_TRUE(store().savePendingImage(2, "a.jpg", "two", "", 1, ""));
+    ASSERT_TRUE(store().savePendingImage(1, "a.jpg", "one", "", 1, ""));
+    ASSERT_TRUE(store().savePendingImage(1, "a.jpg", "one again", "", 1, ""));
 
-    ASSERT_TRUE(store().updatePendingImage("a.jpg", "one, edited", "b.jpg", "{}"));
+    ASSERT_TRUE(store().updatePendingImage(1, "a.jpg", "one, edited", "b.jpg", "{}"));
     auto images = store().fetchPendingImages();
-    ASSERT_EQ(images.size(), 2);
-    EXPECT_EQ(std::tie(images[0].image, images[0].caption), std::make_tuple(QString("b.jpg"), QString("one, edited")));
-    EXPECT_EQ(images[1].image, "a.jpg");
+    ASSERT_EQ(images.size(), 3);
+    EXPECT_EQ(std::tie(images[0].image, images[0].caption), std::make_tuple(QString("a.jpg"), QString("two")))
+        << "another job's record of the text is not the job's";
+    EXPECT_EQ(std::tie(images[1].image, images[1].caption), std::make_tuple(QString("b.jpg"), QString("one, edited")));
+    EXPECT_EQ(images[2].caption, "one again");
+    EXPECT_FALSE(store().updatePendingImage(3, "a.jpg", "", "c.jpg", ""));
 
-    EXPECT_TRUE(store().savePendingImage(3, "a.jpg", "three", "", 1, ""));
-    EXPECT_TRUE(store().deletePendingImage("a.jpg"));
+    EXPECT_TRUE(store().deletePendingImage(1, "a.jpg"));
+    EXPECT_FALSE(store().deletePendingImage(1, "a.jpg"));
+    images = store().fetchPendingImages();
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[0].caption, "two");
+
+    // Without a job: the earliest record of the text, whichever job it has.
+    EXPECT_TRUE(store().savePendingImage(3, "b.jpg", "three", "", 1, ""));
+    EXPECT_TRUE(store().deletePendingImage("b.jpg"));
     images = store().fetchPendingImages();
     ASSERT_EQ(images.size(), 2);
     EXPECT_EQ(images[1].caption, "three") << "the earlier record of the text went";

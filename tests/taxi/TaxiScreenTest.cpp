@@ -12,6 +12,7 @@
 #include "detail/ChangeStatusViewController.h"
 #include "detail/CustomSlider.h"
 #include "detail/TaskEditDropDownViewController.h"
+#include "detail/TaskOTPController.h"
 #include "detail/UserDetailCell.h"
 #include "location/LocationPoint.h"
 #include "location/LocationTracker.h"
@@ -26,7 +27,9 @@
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
+#include "widgets/navigationBar.h"
 #include "widgets/CopyableLabel.h"
 
 #include "kit/core/Clock.h"
@@ -44,6 +47,8 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/View.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -357,6 +362,91 @@ TEST_F(TaxiScreen, WithInvoicingTheInvoiceIsAskedEverySecondWhilePaymentIsPendin
     advance(1);
     pause(300);
     EXPECT_EQ(sim.requests(QStringLiteral("get_extras")).size(), 2) << "no asking once the screen went";
+}
+
+TEST_F(TaxiScreen, ACompletedRidesInvoiceClosesWithBack)
+{
+    agent->has_invoicing_module = 1;
+    open(1);
+    Singleton::shared().selectedTaskDetails->invoiceHtml = QStringLiteral("<p>Invoice</p>");
+    slide();
+    ASSERT_TRUE(settle([&] { return nav->topViewController() && nav->topViewController()->storyboardIdentifier() == "InvoiceController"; }));
+    auto *invoice = dynamic_cast<NavigationDelegate *>(nav->topViewController());
+    ASSERT_TRUE(invoice);
+    const qsizetype depth = nav->viewControllers().size();
+    invoice->backAction();
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), depth - 1);
+    EXPECT_NE(nav->topViewController()->storyboardIdentifier(), QStringLiteral("InvoiceController"));
+}
+
+// A reply that comes after the ride screen has gone still settles what outlives the screen: the
+// tracker's upload and its points, the progress overlay.
+TEST_F(TaxiScreen, RepliesAfterTheRideScreenHasGoneStillSettleTheirState)
+{
+    struct Case {
+        const char *name;
+        const char *path;
+        std::function<void(TaxiController &)> start;
+        std::function<bool()> settled;
+    };
+    const auto always = [] { return true; };
+    const Case cases[] = {
+        {"location flush", "update_fleet_location", [](TaxiController &screen) { screen.sliderDidSwipePositive(); },
+         [] { return !defaults().boolValue(keys::isHitInProgress) && LocationTracker::shared().queue().isEmpty(); }},
+        {"status with a reason", "fleet/change_job_status",
+         [](TaxiController &screen) { screen.sendFleetStatusChange(3, QStringLiteral("Closed")); }, always},
+        {"task export", "fleet/export_task_pdf", [](TaxiController &screen) { screen.exportTaskPDF(); }, always},
+        {"video call", "generate_fleet_to_customer_opentok_session",
+         [](TaxiController &screen) { screen.taxiDetailsView->showVideoController(); }, always},
+        {"destination", "update_custom_fields",
+         [](TaxiController &screen) {
+             screen.didPickAddress(QGeoCoordinate(-37.8497, 144.9687), QStringLiteral("Albert Park Lake"), 0);
+         },
+         [this] { return sim.requests(QStringLiteral("update_custom_fields")).size() == 3; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(4);
+        ASSERT_TRUE(ride->taxiDetailsView);
+        defaults().setArray(keys::locationArray,
+                            {QVariantMap{{"lat", -37.81}, {"lng", 144.96}, {"tm_stmp", "1765879100000"}},
+                             QVariantMap{{"lat", -37.82}, {"lng", 144.97}, {"tm_stmp", "1765879101000"}}});
+        sim.clearRequests();
+        c.start(*ride);
+        // Gone before the answer: the overlay it put up is still to come down.
+        nav->popViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(ride);
+        ASSERT_TRUE(settle([&] { return !sim.requests(QString::fromUtf8(c.path)).isEmpty(); }));
+        EXPECT_TRUE(settle(c.settled)) << "what the ride left in flight stays unsettled";
+        pause(300);
+        advance(ActivityIndicator::showDelay * 2);
+        EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
+        EXPECT_TRUE(asked(QStringLiteral("fleet/change_job_status")).isEmpty() || QString::fromUtf8(c.name) != "location flush");
+        ActivityIndicator::hide();
+        advance(ActivityIndicator::showDelay * 2);
+        defaults().setArray(keys::locationArray, {});
+        defaults().setBool(keys::isHitInProgress, false);
+    }
+}
+
+// On a ride the pop-up belongs to the navigation controller: a ride screen gone meanwhile hears nothing.
+TEST_F(TaxiScreen, TheCodePopUpOutlivingTheRideCallsNoOne)
+{
+    open(4);
+    ride->presentTaskOTP(Singleton::shared().selectedTaskDetails);
+    auto *popup = qobject_cast<TaskOTPController *>(nav->presentedViewController());
+    ASSERT_TRUE(popup);
+    QPointer<TaskOTPController> alive(popup);
+    nav->popViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(ride);
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(popup->delegate);
+    popup->cancelAction();
+    settle([&] { return !nav->presentedViewController(); });
+    EXPECT_FALSE(nav->presentedViewController());
 }
 
 TEST_F(TaxiScreen, APushThatFinishesTheRideClosesItAndTellsTheHomeLater)

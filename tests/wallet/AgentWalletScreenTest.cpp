@@ -2,6 +2,7 @@
 // the empty state, and the wallet state it clears.
 #include "support/SimScreenFixture.h"
 
+#include "availability/CalendarViewController.h"
 #include "lists/JobListTable.h"
 #include "model/AgentWalletModel.h"
 #include "net/APIPaths.h"
@@ -18,6 +19,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/Animation.h"
 
 #include <QJsonArray>
 
@@ -198,10 +200,9 @@ TEST_F(AgentWallet, TheSearchMatchesReferenceIdsAndTheEmptyStateComesAndGoes)
         kit::Dispatch::drainMain();
         return rows(screen);
     };
-    EXPECT_EQ(search("  ab \n"), (QStringList{"ORDER ID - AB12 | DEBIT - 1.0", "ORDER ID - AB12 | CREDIT - 4.0",
-                                              "ORDER ID - xaBx | DEBIT - 2.0", "ORDER ID - AB12 | DEBIT - 1.0",
+    EXPECT_EQ(search("  ab \n"), (QStringList{"ORDER ID - AB12 | DEBIT - 1.0", "ORDER ID - xaBx | DEBIT - 2.0",
                                               "ORDER ID - AB12 | CREDIT - 4.0"}))
-        << "a shared id that matches lists its transactions once per occurrence";
+        << "each matching transaction once, in reply order, also when its id is shared";
     EXPECT_EQ(sim.requests(path).size(), 1) << "a search asks nothing";
     EXPECT_EQ(search("zz"), QStringList());
     EXPECT_TRUE(emptyStateShown(screen));
@@ -215,6 +216,42 @@ TEST_F(AgentWallet, TheSearchMatchesReferenceIdsAndTheEmptyStateComesAndGoes)
     kit::NotificationCenter::defaultCenter().post(notificationName::filterForAgentWallet);
     settle([&] { return sim.requests(path).size() == 2 && emptyStateShown(screen); });
     EXPECT_TRUE(emptyStateShown(screen));
+}
+
+// The day goes through the calendar screen itself, opened from the title, as the agent chooses it.
+TEST_F(AgentWallet, TheCalendarsDayReachesTheWallet)
+{
+    NetworkingHelper::shared().currentDateForWallet = QStringLiteral("2026-12-10");
+    AgentWalletController *screen = open();
+    // The calendar's 0.3 s exit runs on the clock, as on a device.
+    kit::Animation::setEnabled(true);
+    struct Case {
+        const char *road;
+        std::function<void(CalendarViewController *)> choose;
+        QString day;
+        QString title;
+    };
+    // 1 December 2026 is a Tuesday: the 3rd is grid entry 4, item 11.
+    const Case cases[] = {
+        {"a chosen day", [](CalendarViewController *c) { c->didSelectItem(*c->collectionView2, {0, 11}); c->viewTaskAction(); },
+         "2026-12-03", "December&nbsp;3"},
+        {"today", [](CalendarViewController *c) { c->todayButtonTapped(); }, "2026-12-16", "December&nbsp;16"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        const auto before = sim.requests(path).size();
+        screen->gotoCalendar();
+        auto calendar = [&] { return qobject_cast<CalendarViewController *>(nav->presentedViewController()); };
+        ASSERT_TRUE(settle([&] { return calendar() && calendar()->collectionView2; }));
+        c.choose(calendar());
+        advance(0.5);
+        ASSERT_TRUE(settle([&] { return !nav->presentedViewController() && sim.requests(path).size() == before + 1; }));
+        EXPECT_EQ(asked(path).last().value("starting_date").toString(), c.day);
+        EXPECT_TRUE(screen->navigation->titleLabel->text().contains(c.title)) << screen->navigation->titleLabel->text().toStdString();
+        advance(1);
+        pause(100);
+        EXPECT_EQ(sim.requests(path).size(), before + 1) << "asked once";
+    }
 }
 
 TEST_F(AgentWallet, FailuresKeepTheListAndAnEndedSessionClearsTheWalletState)

@@ -8,6 +8,7 @@
 #include "net/APIPaths.h"
 #include "state/BankDetailsDelegate.h"
 #include "state/FleetInfoDetails.h"
+#include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "state/StripeDetails.h"
 #include "util/DefaultsKeys.h"
@@ -15,16 +16,25 @@
 #include "widgets/CopyableLabel.h"
 
 #include "kit/core/Analytics.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
+#include "kit/media/ImagePicker.h"
+#include "kit/media/ImagePickerProvider.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/DocumentPicker.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/Storyboard.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <sys/stat.h>
 
 namespace drovel::test {
 namespace {
@@ -239,6 +249,149 @@ TEST_F(PayoutAccount, SavingChecksTheDocumentTheBankFieldsAndTheAddressBeforeUpd
     screen->deleteDocument(4);
     EXPECT_FALSE(screen->registerBankDetails.documentData);
     EXPECT_EQ(screen->registerBankDetails.documentURL, path);
+}
+
+// The stored number is shown masked; the mask is never the value, whatever the agent does in the row.
+TEST_F(PayoutAccount, TheMaskedAccountNumberIsNeverStoredOrSent)
+{
+    BankDetails *screen = registered();
+    struct Case {
+        const char *road;
+        QString typed;
+        int erased;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"tapped and left empty", "", 0, "6789"},
+        {"typed and erased again", "12", 2, "6789"},
+        {"a new number", "000123456789", 0, "000123456789"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        screen->registerBankDetails.accountNo = "6789";
+        screen->bankDetailsTable->reloadData();
+        screen->bankDetailsTable->scrollToRow({1, 0}, kit::TableView::ScrollPosition::top);
+        auto *cell = qobject_cast<CreateTaskCell *>(screen->bankDetailsTable->cellForRow({1, 0}));
+        ASSERT_TRUE(cell);
+        kit::Dispatch::drainMain();
+        FieldTextView *text = cell->textViewCell;
+        ASSERT_EQ(text->toPlainText(), "xxxx xxxx xxxx 6789");
+        ASSERT_TRUE(text->becomeFirstResponder());
+        EXPECT_EQ(text->toPlainText(), "");
+        text->typeText(c.typed);
+        for (int i = 0; i < c.erased; ++i)
+            QTest::keyClick(text, Qt::Key_Backspace);
+        text->resignFirstResponder();
+        EXPECT_EQ(screen->registerBankDetails.accountNo, c.stored);
+        EXPECT_TRUE(screen->validateBankFields());
+        const QJsonObject sent = screen->updateParameters();
+        EXPECT_FALSE(QJsonDocument(sent).toJson().contains("xxxx"));
+        if (c.stored == "6789") {
+            EXPECT_EQ(text->toPlainText(), "xxxx xxxx xxxx 6789") << "the row shows the stored number again";
+            EXPECT_FALSE(sent.contains("bank_details"));
+        } else {
+            EXPECT_EQ(sent.value("bank_details").toObject().value("account_number").toString(), c.stored);
+        }
+    }
+}
+
+// A taken or picked photo is uploaded as what it is: a JPEG under a name of its own, never under an
+// empty name or that of a file picked before it.
+TEST_F(PayoutAccount, APhotoGoesUpUnderItsOwnNameAndType)
+{
+    auto device = std::make_shared<kit::ImagePickerProvider>();
+    device->image = QImage(8, 8, QImage::Format_RGB32);
+    device->image.fill(Qt::darkGreen);
+    kit::ImagePicker::setProvider(device);
+    QTemporaryDir files;
+    const QString pdf = files.filePath("statement.pdf");
+    QFile out(pdf);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("%PDF-1.4 statement");
+    out.close();
+    struct Case {
+        const char *road;
+        bool fileFirst;
+        bool camera;
+    };
+    const Case cases[] = {{"a camera photo", false, true}, {"a library photo after a pdf", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        BankDetails *screen = registered();
+        screen->registerBankDetails.taxId = "12-3456789";
+        screen->bankDataModel->address->city = "Zurich";
+        screen->bankDataModel->address->state = "ZH";
+        if (c.fileFirst) {
+            screen->registerBankDetails.selectedPurpose = "Dispute Evidence";
+            screen->checkPickedDocument(pdf, 4);
+            ASSERT_EQ(screen->registerBankDetails.docType, ImageType::bankDocuments);
+        }
+        c.camera ? screen->openCamera() : screen->openPhotoLibrary();
+        ASSERT_TRUE(settle([&] { return screen->registerBankDetails.docType == ImageType::bankDocImage; }));
+        const auto before = sim.requests(api::updateStripeDocsFleet).size();
+        screen->saveAction();
+        ASSERT_TRUE(settle([&] { return sim.requests(api::updateStripeDocsFleet).size() == before + 1; }));
+        const QByteArray body = sim.requests(api::updateStripeDocsFleet).last().body;
+        const QRegularExpressionMatch part = QRegularExpression(
+            R"re(name="stripe_doc"; filename="([^"]*)"\r\nContent-Type: ([^\r]*)\r\n\r\n)re").match(QString::fromLatin1(body));
+        ASSERT_TRUE(part.hasMatch());
+        EXPECT_TRUE(part.captured(1).endsWith("-photo.jpeg")) << part.captured(1).toStdString();
+        EXPECT_EQ(part.captured(2), "application/jpeg");
+        EXPECT_TRUE(body.mid(part.capturedEnd(), 2) == QByteArray("\xFF\xD8")) << "JPEG bytes";
+        EXPECT_TRUE(QFile::exists(screen->registerBankDetails.documentURL)) << "the local copy";
+        nav->popViewController(false);
+    }
+}
+
+// A picked path that is no plain file (a FIFO here) is not read: nothing waits for a writer.
+TEST_F(PayoutAccount, APickedFifoIsRefusedWithoutWaiting)
+{
+    BankDetails *screen = registered();
+    screen->registerBankDetails.selectedPurpose = "Dispute Evidence";
+    QTemporaryDir files;
+    const QString fifo = files.filePath("statement.pdf");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    screen->checkPickedDocument(fifo, 4);
+    EXPECT_FALSE(screen->registerBankDetails.documentData);
+    EXPECT_EQ(screen->numberOfRows(*screen->bankDetailsTable, 4), 0);
+}
+
+TEST_F(PayoutAccount, ThePhoneRowKeepsOneKeyboardBar)
+{
+    BankDetails *screen = registered();
+    ASSERT_EQ(screen->bankDetailsArray.value(4), BankDetailTypes::phoneNumber);
+    kit::TableView &table = *screen->bankDetailsTable;
+    table.scrollToRow({1, 4}, kit::TableView::ScrollPosition::top);
+    // Rows are handed out again from the pool of the cells made so far.
+    for (int i = 0; i < 12; ++i) {
+        table.reloadData();
+        table.scrollToRow({1, i % 2 ? 0 : 4}, kit::TableView::ScrollPosition::top);
+    }
+    for (CreateTaskCell *row : table.findChildren<CreateTaskCell *>())
+        EXPECT_LE(row->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly).size(), 1) << "a reused row keeps one bar";
+    auto *cell = qobject_cast<CreateTaskCell *>(table.cellForRow({1, 4}));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(qobject_cast<QToolBar *>(kit::Keyboard::inputAccessoryView(cell->textViewCell))) << "Done stays on the phone row";
+}
+
+TEST_F(PayoutAccount, ThePrivacyPageIsTheConfiguredOne)
+{
+    const char *variable = "DROVEL_PAYMENT_PRIVACY_PAGE";
+    const QString builtIn = ServerSettings::paymentPrivacyPageAddress();
+    EXPECT_TRUE(builtIn.startsWith("https://"));
+    qputenv(variable, "http://pay.example.com/privacy");
+    EXPECT_EQ(ServerSettings::paymentPrivacyPageAddress(), builtIn) << "https only";
+    qputenv(variable, "https://127.0.0.1:1/privacy");
+    EXPECT_EQ(ServerSettings::paymentPrivacyPageAddress(), "https://127.0.0.1:1/privacy");
+
+    BankDetails *screen = pushFromMenu();
+    kit::Reachability::shared().force(false); // the page itself is not fetched here
+    screen->termsLinkTapped();
+    const auto page = [&] { return nav->presentedViewController() ? nav->presentedViewController() : screen->presentedViewController(); };
+    ASSERT_TRUE(settle([&] { return page(); }));
+    EXPECT_EQ(page()->property("webUrl").toUrl(), QUrl("https://127.0.0.1:1/privacy"));
+    kit::Reachability::shared().force(true);
+    qunsetenv(variable);
 }
 
 TEST_F(PayoutAccount, CancellingTheDatePickerEmptiesTheBirthDate)

@@ -12,6 +12,7 @@
 
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
+#include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/ui/AlertController.h"
@@ -83,6 +84,8 @@ protected:
 
 TEST_F(PayoutMethods, PeriodsOfSixDaysStepBothWays)
 {
+    // Whole periods in one page, longer than the table: every request here is a period's first.
+    sim.setReply(logPath, sim::SimReply::json(logReply(20, 20)));
     PaymentTypeViewController *screen = open();
     QJsonObject asked = this->asked(logPath).last();
     EXPECT_EQ(asked.value("starting_datetime").toString(), "2026-12-06 10:00:00");
@@ -100,15 +103,40 @@ TEST_F(PayoutMethods, PeriodsOfSixDaysStepBothWays)
     screen->tapLeftDate();
     EXPECT_EQ(screen->lblCenterDate->text(), "30-06 December 2026");
     answered(2);
-    EXPECT_EQ(this->asked(logPath).last().value("starting_datetime").toString(), "2026-11-30 10:00:00");
+    EXPECT_EQ(this->asked(logPath).last().value("starting_datetime").toString().toStdString(), "2026-11-30 10:00:00");
     screen->tapLeftDate();
     EXPECT_EQ(screen->lblCenterDate->text(), "24-30 November 2026");
     answered(3);
+    // A second step while the first period's request is out: that reply fills nothing, and the
+    // chosen period is asked for once the guard lifts.
+    answered(int(sim.requests(logPath).size()));
+    pause(150);
+    afterGuard();
+    const auto chosenAsked = [&] {
+        int n = 0;
+        for (const QJsonObject &a : this->asked(logPath))
+            n += a.value("starting_datetime").toString() == "2026-12-06 10:00:00" && a.value("offset").toInt() == 0;
+        return n;
+    };
+    const int before = chosenAsked();
+    const auto sent = sim.requests(logPath).size();
     screen->tapRightDate();
     screen->tapRightDate();
     EXPECT_EQ(screen->lblCenterDate->text(), "06-12 December 2026");
-    answered(4);
-    EXPECT_EQ(sim.requests(logPath).size(), 4) << "a step within the guard sends nothing";
+    settle([&] { return sim.requests(logPath).size() > sent; });
+    pause(150);
+    EXPECT_EQ(this->asked(logPath).value(int(sent)).value("starting_datetime").toString().toStdString(), "2026-11-30 10:00:00");
+    EXPECT_EQ(screen->numberOfRows(*screen->selectionItemTableView, 0), 0) << "another period's reply";
+    EXPECT_EQ(chosenAsked(), before) << "nothing is sent within the guard";
+    afterGuard();
+    settle([&] { return chosenAsked() == before + 1; });
+    EXPECT_EQ(chosenAsked(), before + 1);
+    EXPECT_EQ(this->asked(logPath).last().value("ending_datetime").toString().toStdString(), "2026-12-12 10:00:00");
+    settle([&] { return screen->numberOfRows(*screen->selectionItemTableView, 0) == 20; });
+    EXPECT_EQ(screen->numberOfRows(*screen->selectionItemTableView, 0), 20);
+    pause(150);
+    afterGuard();
+    EXPECT_EQ(chosenAsked(), before + 1) << "asked once";
 
     kit::Reachability::shared().force(false);
     screen->tapRightDate();
@@ -125,14 +153,74 @@ TEST_F(PayoutMethods, PeriodsKeepTheirClockTimeAcrossTheSpringChange)
     kit::TimeZones::setCurrentForTests("Europe/London");
     kit::Clock::setNow(QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC));
     PaymentTypeViewController *screen = open();
-    EXPECT_EQ(asked(logPath).last().value("starting_datetime").toString(), "2026-03-26 10:00:00");
-    EXPECT_EQ(asked(logPath).last().value("ending_datetime").toString(), "2026-04-01 10:00:00");
+    EXPECT_EQ(asked(logPath).last().value("starting_datetime").toString().toStdString(), "2026-03-26 10:00:00");
+    EXPECT_EQ(asked(logPath).last().value("ending_datetime").toString().toStdString(), "2026-04-01 10:00:00");
     pause(150);
     afterGuard();
     screen->tapLeftDate();
     settle([&] { return sim.requests(logPath).size() == 2; });
-    EXPECT_EQ(asked(logPath).last().value("starting_datetime").toString(), "2026-03-20 10:00:00");
+    EXPECT_EQ(asked(logPath).last().value("starting_datetime").toString().toStdString(), "2026-03-20 10:00:00");
     EXPECT_EQ(screen->lblCenterDate->text(), "20-26 March 2026");
+}
+
+// The request's period is written for the platform, whatever the device's digits and calendar; the
+// label stays in the device's language.
+TEST_F(PayoutMethods, PeriodsAreSentInAsciiDigitsAndTheGregorianCalendar)
+{
+    const kit::Device::Language languages[] = {{"mr", "", "IN"}, {"th", "", "TH"}, {"ar", "", "EG"}, {"fa", "", "IR"}};
+    for (const kit::Device::Language &language : languages) {
+        SCOPED_TRACE(language.language.toStdString());
+        kit::Clock::setNow(QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC));
+        kit::Device::setPreferredLanguage(language);
+        const auto before = sim.requests(logPath).size();
+        auto *screen = qobject_cast<PaymentTypeViewController *>(push(PaymentTypeViewController::identifier));
+        settle([&] { return sim.requests(logPath).size() > before; });
+        EXPECT_NE(screen->lblCenterDate->text(), "06-12 December 2026") << "the label is the device's";
+        pause(150);
+        afterGuard();
+        screen->tapLeftDate();
+        pause(150);
+        afterGuard();
+        pause(150);
+        afterGuard();
+        QSet<QString> periods;
+        for (const QJsonObject &a : asked(logPath).mid(before))
+            periods << a.value("starting_datetime").toString() + " to " + a.value("ending_datetime").toString();
+        EXPECT_EQ(periods, (QSet<QString>{"2026-12-06 10:00:00 to 2026-12-12 10:00:00", "2026-11-30 10:00:00 to 2026-12-06 10:00:00"}));
+        nav->popViewController(false);
+        settle();
+    }
+    kit::Device::setPreferredLanguage(std::nullopt);
+}
+
+TEST_F(PayoutMethods, AFailedLogLeavesThePayoutMethodTabUncovered)
+{
+    PaymentTypeViewController *screen = open();
+    pause(150);
+    afterGuard();
+    struct Case {
+        const char *road;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"a failed request", [&] { sim.setFailure(logPath, sim::Failure::dropConnection); }},
+        {"a refusal", [&] { sim.setReply(logPath, sim::SimReply::json({{"status", 210}, {"message", "Try later"}})); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        c.fail();
+        const auto before = sim.requests(logPath).size();
+        screen->tapLeftDate();
+        screen->saveBtnAction(screen->saveBtn);
+        settle([&] { return sim.requests(logPath).size() > before; });
+        pause(200);
+        EXPECT_TRUE(screen->viewNoTask->isHidden()) << "\"All clear\" is the log's, not the methods'";
+        screen->historyBtnAction(screen->historyBtn);
+        EXPECT_FALSE(screen->viewNoTask->isHidden());
+        sim.setFailure(logPath, std::nullopt);
+        sim.clearReply(logPath);
+        afterGuard();
+    }
 }
 
 TEST_F(PayoutMethods, TheLogPagesByTwentyBehindItsGuard)

@@ -67,6 +67,43 @@ TEST_F(TransferHistory, PagesOfSevenUntilTheTotalAndAPullStartsOver)
     EXPECT_EQ(screen->numberOfRows(*screen->transactionTable, 0), 10) << "the new pages replace the old rows";
 }
 
+// A pull while a page is on its way: that page belongs to the list the pull replaces, so it is
+// dropped, and the new list's second page is asked for once and added once.
+TEST_F(TransferHistory, APullDuringAPageLoadAddsEveryRowOnce)
+{
+    const auto page = [](const QString &list, int offset, int rows) {
+        QJsonArray history;
+        for (int i = 0; i < rows; ++i)
+            history.append(QJsonObject{{"job_id", list + QString::number(offset + i + 1)}, {"is_transfered", 1},
+                                       {"amount", 1}, {"currency", "usd"}});
+        return QJsonObject{{"status", 200}, {"data", QJsonObject{{"total_count", 10}, {"transfer_history", history}}}};
+    };
+    sim.setReply(path, sim::SimReply::json(page("A", 0, 7)));
+    sim.setFailure(path, sim::Failure::timeout);
+    auto *screen = qobject_cast<TransactionHistory *>(push(TransactionHistory::identifier));
+    settle([&] { return sim.heldCount() == 1; });
+    sim.answerHeld(sim::SimReply::json(page("A", 0, 7)));
+    // The end of the seven rows is in view: the second page goes out and is held.
+    settle([&] { return sim.heldCount() == 1 && sim.requests(path).size() == 2; });
+    ASSERT_EQ(offsets(), (QList<int>{0, 7}));
+
+    sim.setFailure(path, std::nullopt);
+    sim.clearReply(path);
+    sim.addRoute({path, "POST", {}, true, [&page](const sim::RecordedRequest &request, sim::PlatformSim &) {
+                      const int offset = request.parameters.value("offset").toInt();
+                      return sim::SimReply::json(page("B", offset, offset == 0 ? 7 : 3));
+                  }});
+    screen->refreshControl->pull();
+    settle([&] { return screen->numberOfRows(*screen->transactionTable, 0) == 10; });
+    sim.answerHeld(sim::SimReply::json(page("A", 7, 3)));
+    pause(300);
+    EXPECT_EQ(offsets(), (QList<int>{0, 7, 0, 7}));
+    QStringList jobs;
+    for (const auto &row : screen->transactionsModel.transactionsArray)
+        jobs << row->jobId;
+    EXPECT_EQ(jobs, (QStringList{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10"}));
+}
+
 TEST_F(TransferHistory, RowsShowTheJobTimeAmountAndStatus)
 {
     kit::TimeZones::setCurrentForTests("UTC");
@@ -129,6 +166,12 @@ TEST(TransferRecords, ValuesInEveryFormTheyCome)
         {R"({"is_transfered":true,"amount":"x"})", true, "", "0.0"},
         {R"({"is_transfered":2})", false, "", "0.0"},
         {R"({"is_transfered":1,"job_id":null})", true, "", "0.0"},
+        {R"({"is_transfered":"false"})", false, "", "0.0"},
+        {R"({"is_transfered":""})", false, "", "0.0"},
+        {R"({"is_transfered":"FALSE"})", false, "", "0.0"},
+        {R"({"is_transfered":"true"})", true, "", "0.0"},
+        {R"({"is_transfered":"2"})", false, "", "0.0"},
+        {R"({"is_transfered":"pending"})", false, "", "0.0"},
     };
     for (const Case &c : cases) {
         const TransactionsHistory record(QJsonDocument::fromJson(c.json).object());

@@ -436,6 +436,22 @@ int PlatformSim::heldCount() const
     return d->heldCount;
 }
 
+void PlatformSim::answerHeld(const SimReply &reply)
+{
+    if (!d->context)
+        return;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this, reply] {
+            for (QHttpServerResponder &responder : d->held)
+                responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
+            d->held.clear();
+        },
+        Qt::BlockingQueuedConnection);
+    std::lock_guard lock(d->mutex);
+    d->heldCount = 0;
+}
+
 void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
     const RecordedRequest r = record(request);

@@ -131,6 +131,8 @@ public:
     void clearRequests();
     // Requests held without an answer (Failure::timeout).
     int heldCount() const;
+    // Answers the requests held so far with this reply, oldest first: a late answer.
+    void answerHeld(const SimReply &reply);
 
 private:
     std::unique_ptr<State> d;
