@@ -338,7 +338,9 @@ TEST_F(PayoutAccount, APhotoGoesUpUnderItsOwnNameAndType)
         EXPECT_TRUE(part.captured(1).endsWith("-photo.jpeg")) << part.captured(1).toStdString();
         EXPECT_EQ(part.captured(2), "application/jpeg");
         EXPECT_TRUE(body.mid(part.capturedEnd(), 2) == QByteArray("\xFF\xD8")) << "JPEG bytes";
-        EXPECT_TRUE(QFile::exists(screen->registerBankDetails.documentURL)) << "the local copy";
+        // The photo's own copy was sent, and none stays once uploaded.
+        EXPECT_TRUE(screen->registerBankDetails.documentURL.endsWith("-photo.jpeg"));
+        EXPECT_FALSE(QFile::exists(screen->registerBankDetails.documentURL));
         nav->popViewController(false);
     }
 }
