@@ -11,6 +11,7 @@
 #include "model/TaskDataModel.h"
 #include "net/FileDownloads.h"
 #include "net/IJReachability.h"
+#include "state/AgentFiles.h"
 #include "state/FieldEditing.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
@@ -25,7 +26,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace drovel {
 
@@ -93,9 +93,7 @@ void DetailController::copyPickedDocument(const QUrl &fileURL, int fieldIndex, i
     name.remove(QLatin1Char(' '));
     // The picked name is the agent's: it never leaves the agent's folder.
     const QString path = Singleton::agentFilePath(Singleton::safeFileName(name));
-    QSaveFile copy(path);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
-        qCWarning(lcDetail).noquote() << "Error in writing Path = " + copy.errorString();
+    AgentFiles::write(path, bytes);
     handlePickedDocument(fieldIndex, path, QUrl::fromLocalFile(path), bytes, fileName);
 }
 

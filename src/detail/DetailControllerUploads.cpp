@@ -18,6 +18,7 @@
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "net/ObjectStorageUpload.h"
+#include "state/AgentFiles.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "util/AuxillaryImages.h"
@@ -36,7 +37,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QScrollBar>
 
@@ -606,9 +606,7 @@ void DetailController::uploadCustomFieldAudio(const QUrl &recordingURL, int fiel
     }
     const QString path =
         Singleton::agentFilePath(Singleton::attachmentFileName(task->jobId.value_or(0), fieldIndex, std::nullopt, QStringLiteral("m4a")));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        qCDebug(lcDetail) << "Error in writing Path = " << file.errorString();
+    AgentFiles::write(path, bytes);
     const QUrl noteURL = QUrl::fromLocalFile(path).isValid() ? QUrl::fromLocalFile(path) : recordingURL;
     field->addedAudioArray = {path};
     model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);

@@ -1,7 +1,9 @@
 #include "net/FileDownloads.h"
 
 #include "net/IJReachability.h"
+#include "net/Logging.h"
 #include "net/NSURLSession.h"
+#include "state/AgentFiles.h"
 #include "util/Texts.h"
 
 #include <QFile>
@@ -73,10 +75,19 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
 
 bool FileDownloads::moveInto(const QString &downloaded, const QString &destination)
 {
-    if (downloaded != destination && !QFileInfo::exists(destination)
-        && !QFile::rename(downloaded, destination) && QFile::copy(downloaded, destination))
-        QFile::remove(downloaded);
-    return QFileInfo::exists(destination);
+    if (downloaded == destination)
+        return QFileInfo(destination).isFile();
+    QFile source(downloaded);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qCWarning(lcNet).noquote() << "The download is gone: " + source.errorString();
+        return false;
+    }
+    // Copied, not renamed: the copy is the agent folder's own owner-only file, and a link planted
+    // at the name is refused rather than followed.
+    const bool kept = AgentFiles::write(destination, source, AgentFiles::Existing::keep);
+    source.close();
+    source.remove();
+    return kept;
 }
 
 // The operation keeps its name on the session state; the transfer belongs to this layer.

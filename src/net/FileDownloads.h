@@ -19,8 +19,8 @@ public:
     static constexpr qint64 defaultMaxBytes = 100ll * 1024 * 1024;
     static qint64 maxBytes();
 
-    // Puts a finished download at its destination (a file already there stays); false when it is
-    // not there afterwards.
+    // Puts a finished download at its destination in the agent's folders (a file already there
+    // stays) and removes the download; false when it is not there afterwards or was refused.
     static bool moveInto(const QString &downloaded, const QString &destination);
 
     // What Singleton::downloadFileIfNeeded promises.

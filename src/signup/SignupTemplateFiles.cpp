@@ -13,6 +13,7 @@
 #include "net/NetworkingHelper.h"
 #include "net/ObjectStorageUpload.h"
 #include "signup/Logging.h"
+#include "state/AgentFiles.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "util/AuxillaryDates.h"
@@ -30,7 +31,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <functional>
@@ -150,11 +150,7 @@ void SignupTemplateController::storePickedDocument(const QUrl &url, int fieldInd
         QString name = QString::number(fieldIndex) + QString::number(n) + QLatin1Char('-') + fileName;
         return name.remove(QLatin1Char(' '));
     }, count);
-    QSaveFile copy(path);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.commit())
-        qCWarning(lcSignup).noquote() << "Error in writing Path = " + copy.errorString();
-    else
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    AgentFiles::write(path, data);
     uploadPickedDocument(fieldIndex, path, data, fileName);
 }
 
@@ -205,6 +201,8 @@ void SignupTemplateController::onDocumentUploaded(bool success, const QString &a
         return;
     }
     field->fleetData = QStringLiteral("DocAdded");
+    // Uploaded: the platform keeps the document, the device no copy of it (opening it fetches it).
+    Auxillary::removeFile(path);
     if (at < 0)
         return;
     field->addedDocumentArray[at] = address;

@@ -238,8 +238,8 @@ public:
     // ---- end of workflow queries ----
 
     // ---- Files, navigation links and the tutorial (SingletonFiles.cpp) ----
-    // A file name from the platform or a field label as one harmless path component: no "/", no
-    // "..", no control characters; a name that cleans to nothing gets one made from it.
+    // A file name from the platform or a field label as one harmless path component: no "/", "..",
+    // control characters or direction marks; a name that cleans to nothing gets one made from it.
     static QString safeFileName(const QString &name);
     // Paths in the Documents folder: "Image" for task images, "DrovelAgent" for audio and downloads.
     static QString imageFilePath(const QString &fileName);
@@ -275,11 +275,11 @@ public:
     static QString navigationURLString(const QString &mode, double latitude, double longitude);
     static QString webDirectionsURLString(double fromLatitude, double fromLongitude, double toLatitude,
                                           double toLongitude, const QString &mode);
-    // "tel://" with only the characters a phone number has (digits, "+", "*", "#", "," and the
-    // separators "-", ".", "(", ")"); absent when none is left.
+    // "tel:" with only the characters a phone number has (digits, "+", "*", "#", "," and the
+    // separators "-", ".", "(", ")"); absent when none is left. The number is the link's path,
+    // never its host, whichever way the link is read.
     static std::optional<QString> telURLString(const QString &phone);
-    // The same number as a link to open: "tel://" when it has only digits, else "tel:" (a "+", "*"
-    // or "#" cannot stand in a link's host).
+    // The same number as a link to open.
     static std::optional<QUrl> telURL(const QString &phone);
     // The home screen's tutorial step to show, marking it shown; absent when none is due (net).
     std::optional<TUTORIAL_START_POINT> shouldShowHomeTutorial();

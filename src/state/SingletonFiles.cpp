@@ -1,3 +1,4 @@
+#include "state/AgentFiles.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Logging.h"
 #include "state/ServerSettings.h"
@@ -6,6 +7,7 @@
 #include "util/Texts.h"
 
 #include "kit/core/Paths.h"
+#include "kit/core/PrivateFolder.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QBuffer>
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace drovel {
 namespace {
@@ -62,6 +63,13 @@ QString fitted(QString name)
         stem.chop(stem.size() > 1 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
     return stem + extension;
 }
+
+// The marks and embeddings that change the order a name is shown in ("exe.doc" for "cod.exe").
+bool isDirectionControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
 } // namespace
 
 QString Singleton::safeFileName(const QString &name)
@@ -71,7 +79,7 @@ QString Singleton::safeFileName(const QString &name)
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             cleaned += QLatin1Char('_');
-        else if (c.category() != QChar::Other_Control)
+        else if (c.category() != QChar::Other_Control && !isDirectionControl(c))
             cleaned += c;
     }
     cleaned = fitted(cleaned.trimmed());
@@ -132,23 +140,17 @@ QString Singleton::saveImageAsJPEG(const QString &fileName, const QImage &image)
         if (!writer.write(image))
             data.clear();
     }
-    QFile existing(path);
-    if (existing.exists()) {
-        if (existing.remove()) {
+    AgentFiles::writeIn(path, [&](kit::PrivateFolder &folder, const QString &file) {
+        // A link planted at the name goes with the old file, never what it names.
+        if (folder.entry(file) != kit::PrivateFolder::Entry::missing) {
+            if (!folder.remove(file))
+                return false;
             auto &cache = ImageCache::shared();
             cache.removeObject(fileName);
             cache.removeObject(name);
-        } else {
-            qCDebug(lcState).noquote() << "Error in removing Path = " + existing.errorString();
         }
-    }
-    if (!data.isEmpty()) {
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(data);
-            out.commit();
-        }
-    }
+        return data.isEmpty() || folder.write(file, data);
+    });
     return name;
 }
 
@@ -210,7 +212,9 @@ std::optional<QString> Singleton::telURLString(const QString &phone)
     }
     if (number.isEmpty())
         return std::nullopt;
-    return QStringLiteral("tel://") + number;
+    // "tel:" and the number, never "tel://": after "//" the number is read as a host, and one of
+    // digits is rewritten as an IP address ("5550101" would dial "0.84.176.21").
+    return QStringLiteral("tel:") + number;
 }
 
 std::optional<QUrl> Singleton::telURL(const QString &phone)
@@ -218,12 +222,9 @@ std::optional<QUrl> Singleton::telURL(const QString &phone)
     const std::optional<QString> link = telURLString(phone);
     if (!link)
         return std::nullopt;
-    QUrl url(*link);
-    if (!url.isValid()) {
-        url = QUrl();
-        url.setScheme(QStringLiteral("tel"));
-        url.setPath(link->mid(6)); // "#" stays part of the number
-    }
+    QUrl url;
+    url.setScheme(QStringLiteral("tel"));
+    url.setPath(link->mid(4), QUrl::DecodedMode); // "#" stays part of the number
     return url;
 }
 

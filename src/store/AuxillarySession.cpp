@@ -5,6 +5,7 @@
 #include "store/SyncPass.h"
 
 #include "net/NetworkingHelper.h"
+#include "state/AgentFiles.h"
 #include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
@@ -62,6 +63,38 @@ void emptyStoreKeepingUnsentWork()
     store.deleteSyncedTasks();
 }
 
+// Every record the session holds of its agent, in one list: whatever stays here is what the next
+// agent's screens show before their own requests answer (the payout form prefilled with this
+// agent's bank account, say), or send on.
+void forgetSessionModels()
+{
+    auto &state = Singleton::shared();
+    state.fleetDetails.reset();
+    state.selectedTaskDetails.reset();
+    state.selectedPickupJobDetails.reset();
+    state.selectedDeliveryJobDetails.reset();
+    if (state.selectedTaskRelatedArray)
+        state.selectedTaskRelatedArray->clear();
+    state.allUnsuccessfulJob.clear();
+    state.arrayForArrived.clear();
+    state.createTaskArray.clear();
+    state.searchedText.clear();
+    state.pushDataOfMurmo.clear();
+    state.availabilityData.clear();
+    state.capacityDataModel.reset();
+    // The wallet, its filter and the payout account, as at start.
+    state.agentWalletModel.reset();
+    state.paytmDataModel.reset();
+    state.walletDict = {{QStringLiteral("credit"), false}, {QStringLiteral("wallet"), false}, {QStringLiteral("hourly"), false}};
+    state.transactionDict = {{QStringLiteral("credit"), false}, {QStringLiteral("debit"), false}};
+    state.walletType = WalletType::none;
+    state.transactionType = TransactionType::none;
+    state.onlySearchFromWalletId = false;
+    state.isFilterOfAgentWalletApplied = false;
+    state.searchedTextForWallet.clear();
+    NetworkingHelper::shared().polylines.reset();
+}
+
 } // namespace
 
 void clearUserSession(SessionEnd end)
@@ -81,21 +114,17 @@ void clearUserSession(SessionEnd end)
         store.deleteUserInfo();
         store.deleteAllPolylines();
         discardOfflineWork();
+        // The agent's documents, recordings, exported PDFs and signatures go with the agent.
+        AgentFiles::removeAll();
     } else {
         if (const auto fleetId = sessionFleetId(); fleetId && hasUnsentWork())
             defaults.setInteger(keys::offlineWorkFleetId, *fleetId);
         emptyStoreKeepingUnsentWork();
     }
 
-    // 4: the session's selections.
-    state.selectedTaskDetails.reset();
-    state.selectedPickupJobDetails.reset();
-    state.selectedDeliveryJobDetails.reset();
-    state.fleetDetails.reset();
+    // 4: the session's selections and records.
+    forgetSessionModels();
     state.isShowPoolTaskSortOption = false;
-    // The next agent on the device must not see this one's week or capacity.
-    state.availabilityData.clear();
-    state.capacityDataModel.reset();
 
     // 5: the session's keys and secrets.
     for (const QString &key : {keys::accessToken, keys::batteryLog, keys::silentType, keys::fleetID})
@@ -104,8 +133,6 @@ void clearUserSession(SessionEnd end)
 
     // 6: the shared lists.
     net.dayTasksListArray.clear();
-    if (state.selectedTaskRelatedArray)
-        state.selectedTaskRelatedArray->clear();
     net.newTaskListArray.clear();
     net.notificationCount = 0;
     net.allNotificationDataArray.clear();

@@ -17,9 +17,9 @@ enum class SessionEnd {
 };
 
 // Main thread; idempotent. Cancels the requests in flight (a location upload is left to finish),
-// stops a running sync pass, empties the store, forgets the session's selections, keys, lists and
-// filters, and runs the hooks of location tracking and the chat kit. Shows nothing, navigates
-// nowhere.
+// stops a running sync pass, empties the store (and, at a log-out, the agent's folders), forgets the
+// session's records, keys, lists and filters, and runs the hooks of location tracking and the chat
+// kit. Shows nothing, navigates nowhere.
 void clearUserSession(SessionEnd end = SessionEnd::expired);
 // Empties the session's four filter-option lists.
 void resetFilterOptions();

@@ -163,7 +163,7 @@ void TaxiController::messageCustomer()
         return;
     // The composer's link keeps only what a phone number holds.
     const std::optional<QString> tel = Singleton::telURLString(*task->customerPhone);
-    const QUrl composer(tel ? QStringLiteral("sms:") + tel->mid(QStringLiteral("tel://").size()) : QString());
+    const QUrl composer(tel ? QStringLiteral("sms:") + tel->mid(QStringLiteral("tel:").size()) : QString());
     if (!tel || !composer.isValid() || !kit::Application::canOpenURL(composer)) {
         Singleton::shared().showErrorMessage(noSMSText(), ERROR_TYPE::error);
         return;

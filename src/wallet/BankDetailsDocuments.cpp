@@ -6,6 +6,7 @@
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
 #include "net/MultipartUploads.h"
+#include "state/AgentFiles.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace drovel {
@@ -44,11 +44,7 @@ QString keepLocalCopy(const QByteArray &data, QString name)
     name.remove(QLatin1Char(' '));
     // The picked name is the agent's: it never leaves the agent's folder.
     const QString local = Singleton::agentFilePath(Singleton::safeFileName(name));
-    QSaveFile copy(local);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.commit())
-        qCWarning(lcPayout).noquote() << "Error in writing Path = " + copy.errorString();
-    else
-        QFile::setPermissions(local, QFile::ReadOwner | QFile::WriteOwner);
+    AgentFiles::write(local, data);
     return local;
 }
 

@@ -10,6 +10,7 @@
 #include "state/Singleton.h"
 #include "wallet/WalletViews.h"
 #include "state/StripeDetails.h"
+#include "util/AuxillaryImages.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/TextHelpers.h"
@@ -18,6 +19,8 @@
 
 #include "kit/core/IntegerConversion.h"
 #include "kit/ui/AlertController.h"
+
+#include <QFileInfo>
 
 namespace drovel {
 namespace {
@@ -184,6 +187,9 @@ void BankDetails::onDocumentUploadResponse(bool success, const QJsonObject &repl
 {
     ActivityIndicator::hide();
     if (success) {
+        // Uploaded: the device keeps no copy of the agent's document (the form keeps its bytes).
+        if (QFileInfo(registerBankDetails.documentURL).isFile())
+            Auxillary::removeFile(registerBankDetails.documentURL);
         updateStripeDetails();
         return;
     }

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(Contact, CallsNeedACarrierAndALinkTheSystemOpens)
 {
-    const QUrl tel(QStringLiteral("tel://5550100"));
+    const QUrl tel(QStringLiteral("tel:5550100"));
     const QUrl unknown(QStringLiteral("skype:5550100"));
     struct Case {
         std::optional<QString> network;
@@ -69,6 +69,21 @@ TEST_F(Contact, CallsNeedACarrierAndALinkTheSystemOpens)
     kit::Device::setCarrierNetworkCode(QStringLiteral("410"));
     detail->placeCall(tel);
     EXPECT_TRUE(settle([&] { return opened(tel.toString()); }));
+}
+
+TEST_F(Contact, TheCallButtonDialsAnAllDigitNumberAsANumber)
+{
+    kit::Device::setCarrierNetworkCode(QStringLiteral("410"));
+    TaskPtr task = showcase(4);
+    task->customerPhone = QStringLiteral("5550101");
+    ASSERT_TRUE(open(task));
+    detail->model->openPhone(nullptr);
+    ASSERT_TRUE(settle([&] { return alert(); }));
+    ASSERT_TRUE(alert()->triggerAction(QStringLiteral("Call")));
+    ASSERT_TRUE(settle([&] { return !kit::Application::openedURLs().isEmpty(); }));
+    const QUrl dialled = kit::Application::openedURLs().last();
+    EXPECT_EQ(dialled.toString().toStdString(), "tel:5550101") << "not the address 0.84.176.21";
+    EXPECT_TRUE(dialled.host().isEmpty());
 }
 
 TEST_F(Contact, TelephoneFieldsKeepTheNumbersSeparatorsAndRefuseNoNumber)

@@ -73,7 +73,7 @@ TEST_F(DetailActionsTest, DialledCallKeepsOnlyDialableCharacters)
 {
     task->customerPhone = QStringLiteral("+44 (0)7700 900123;open=evil");
     model.openPhone(nullptr);
-    EXPECT_EQ(screen.lastLink, QStringLiteral("tel://+44(0)7700900123"));
+    EXPECT_EQ(screen.lastLink, QStringLiteral("tel:+44(0)7700900123"));
 
     task->customerPhone = QString();
     model.openPhone(nullptr);

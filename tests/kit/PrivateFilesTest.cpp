@@ -2,10 +2,12 @@
 
 #include "kit/core/IntegerConversion.h"
 #include "kit/core/Paths.h"
+#include "kit/core/PrivateFolder.h"
 #include "kit/core/SecureStore.h"
 #include "kit/core/Shared.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,6 +173,60 @@ TEST(SecureStore, TheSecretsSwitchNotTheHomeChoosesTheKeyring)
     else
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
     kit::Shared::resetAllForTests();
+}
+
+TEST(PrivateFolder, StreamedWritesAndEmptyingNeverReachThroughALink)
+{
+    const QString path = kit::Paths::home() + QStringLiteral("/private-folder");
+    const QString outside = kit::Paths::home() + QStringLiteral("/outside-folder");
+    QDir(path).removeRecursively();
+    QDir(outside).removeRecursively();
+    makeFolder(path, 0755);
+    makeFolder(outside, 0755);
+    writeFile(outside + "/target", "theirs", 0644);
+    ASSERT_TRUE(QFile::link(outside + "/target", path + "/link"));
+    ASSERT_TRUE(QFile::link(outside + "/missing", path + "/dangling"));
+    makeFolder(path + "/inner", 0700);
+
+    kit::PrivateFolder folder(path, kit::PrivateFolder::Access::OwnerOnly);
+    ASSERT_TRUE(folder.isOpen()) << folder.error().toStdString();
+    EXPECT_EQ(modeOf(path), 0700u);
+
+    // Larger than one read: the whole stream arrives, owner-only.
+    QByteArray big(200 * 1024, 'x');
+    big[big.size() - 1] = 'y';
+    QBuffer source(&big);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(folder.write(QStringLiteral("big"), source)) << folder.error().toStdString();
+    EXPECT_EQ(folder.read(QStringLiteral("big")), big);
+    EXPECT_EQ(modeOf(path + "/big"), 0600u);
+
+    EXPECT_EQ(folder.entry(QStringLiteral("big")), kit::PrivateFolder::Entry::file);
+    EXPECT_EQ(folder.entry(QStringLiteral("nothing")), kit::PrivateFolder::Entry::missing);
+    for (const char *name : {"link", "dangling", "inner"})
+        EXPECT_EQ(folder.entry(QString::fromLatin1(name)), kit::PrivateFolder::Entry::refused) << name;
+
+    // A source that fails leaves the name as it was and no temporary behind.
+    QBuffer closed;
+    EXPECT_FALSE(folder.write(QStringLiteral("big"), closed));
+    EXPECT_EQ(folder.read(QStringLiteral("big")), big);
+
+    EXPECT_TRUE(folder.removeAll()) << folder.error().toStdString();
+    EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"inner"});
+    QFile target(outside + "/target");
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "theirs");
+    EXPECT_FALSE(QFileInfo::exists(outside + "/missing"));
+
+    // A link at the folder's own place is refused whole.
+    QDir(path).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside, path));
+    kit::PrivateFolder planted(path, kit::PrivateFolder::Access::OwnerOnly);
+    EXPECT_FALSE(planted.isOpen());
+    EXPECT_FALSE(planted.removeAll());
+    EXPECT_TRUE(QFileInfo::exists(outside + "/target"));
+    QFile::remove(path);
 }
 
 TEST(UserDefaults, IntegerReadsOfHugeOrNaNNumbersAreHeldInRange)

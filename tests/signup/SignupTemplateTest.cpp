@@ -148,6 +148,19 @@ protected:
         QFile file(QUrl(at(fieldIndex).addedLocalDocumentArray.value(item)).toLocalFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no copy)");
     }
+    // What the entry opens as: its local copy while one is held (an uploaded document keeps none),
+    // else the object stored at its address.
+    QByteArray documentOf(int fieldIndex, int item) const
+    {
+        const QByteArray local = localCopy(fieldIndex, item);
+        if (local != "(no copy)")
+            return local;
+        const QString address = at(fieldIndex).addedDocumentArray.value(item);
+        if (!address.startsWith(sim.baseUrl() + "s3/"))
+            return "(nothing)";
+        const auto stored = sim.services().object(QUrl(address).path().mid(4));
+        return stored ? stored->body : QByteArray("(not stored)");
+    }
 
     sim::PlatformSim sim;
     SceneStandIns standIns{"Main", {"CheckrTNCVC"}};
@@ -360,6 +373,9 @@ TEST_F(SignupTemplate, DocumentsAreCheckedCopiedUploadedAndRemoved)
     EXPECT_EQ(at(2).fleetData, "DocAdded");
     for (const QString &entry : at(2).addedDocumentArray)
         EXPECT_TRUE(entry.startsWith(sim.baseUrl() + "s3/")) << entry.toStdString();
+    // Once uploaded, the device keeps no copy of the agent's document.
+    EXPECT_FALSE(QFileInfo::exists(Singleton::agentFilePath("20-cv.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(Singleton::agentFilePath("21-cv.pdf")));
 
     at(2).expiryDate = QString("2027-01-01");
     screen->deleteDocument(2, 0);
@@ -387,7 +403,7 @@ TEST_F(SignupTemplate, DocumentsAreCheckedCopiedUploadedAndRemoved)
     EXPECT_FALSE(QFileInfo::exists(Singleton::agentFilePath("20-cv.pdf")));
 }
 
-// Each document's local copy is its own: no road makes two entries share a file.
+// Each entry's document is its own: no road makes two entries share a file.
 TEST_F(SignupTemplate, DocumentCopiesNeverShareAFile)
 {
     struct Copy {
@@ -454,12 +470,12 @@ TEST_F(SignupTemplate, DocumentCopiesNeverShareAFile)
         auto *screen = open();
         c.run(screen);
         for (const Copy &copy : c.copies)
-            EXPECT_EQ(localCopy(copy.field, copy.item), copy.bytes) << copy.field << "/" << copy.item;
+            EXPECT_EQ(documentOf(copy.field, copy.item), copy.bytes) << copy.field << "/" << copy.item;
         // Removing one entry takes only its own copy.
         const Copy last = c.copies.last();
         screen->deleteDocument(last.field, last.item);
         for (const Copy &copy : c.copies.mid(0, c.copies.size() - 1))
-            EXPECT_EQ(localCopy(copy.field, copy.item), copy.bytes) << copy.field << "/" << copy.item;
+            EXPECT_EQ(documentOf(copy.field, copy.item), copy.bytes) << copy.field << "/" << copy.item;
         nav->popViewController(false);
         settle();
     }

@@ -55,11 +55,18 @@ TEST(Files, NamesFromOutsideBecomeOneSafePathComponent)
         {"a\tb\nc\u0001.pdf", "abc.pdf"},
         {"  spaced.jpg  ", "spaced.jpg"},
         {"résumé.pdf", "résumé.pdf"},
+        // Direction controls would show the name reversed ("cod.exe" as "exe.doc").
+        {"invoice\u202Ecod.exe", "invoicecod.exe"},
+        {"\u202Areport\u202C.pdf", "report.pdf"},
+        {"a\u202Bb\u202Dc\u2066d\u2067e\u2068f\u2069.txt", "abcdef.txt"},
+        {"mark\u200E\u200F\u061C.png", "mark.png"},
+        {"\u05E9\u05DC\u05D5\u05DD.pdf", "\u05E9\u05DC\u05D5\u05DD.pdf"},
+        {"family\U0001F468\u200D\U0001F469.jpg", "family\U0001F468\u200D\U0001F469.jpg"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Singleton::safeFileName(c.raw), c.expected) << c.raw.toStdString();
 
-    for (const QString empty : {"", "..", ".", "\n\t", "   "}) {
+    for (const QString empty : {"", "..", ".", "\n\t", "   ", "\u202E\u202C"}) {
         const QString made = Singleton::safeFileName(empty);
         EXPECT_TRUE(made.startsWith("file-")) << empty.toStdString();
         EXPECT_EQ(Singleton::safeFileName(empty), made) << "the same name each time";
@@ -146,18 +153,45 @@ TEST(Links, TravelModeFollowsTheVehicle)
 
 TEST(Links, PhoneLinksKeepOnlyWhatAPhoneNumberHas)
 {
-    EXPECT_EQ(Singleton::telURLString("5 5"), QString("tel://55"));
-    EXPECT_EQ(Singleton::telURLString("+1 (555) 010-0*2#,3"), QString("tel://+1(555)010-0*2#,3"));
-    EXPECT_EQ(Singleton::telURLString("555.010.0199"), QString("tel://555.010.0199"));
-    EXPECT_EQ(Singleton::telURLString("555\n//evil.example?x=1"), QString("tel://555.1"));
-    EXPECT_EQ(Singleton::telURLString("٠١٢"), QString("tel://012"));
+    EXPECT_EQ(Singleton::telURLString("5 5"), QString("tel:55"));
+    EXPECT_EQ(Singleton::telURLString("+1 (555) 010-0*2#,3"), QString("tel:+1(555)010-0*2#,3"));
+    EXPECT_EQ(Singleton::telURLString("555.010.0199"), QString("tel:555.010.0199"));
+    EXPECT_EQ(Singleton::telURLString("555\n//evil.example?x=1"), QString("tel:555.1"));
+    EXPECT_EQ(Singleton::telURLString("٠١٢"), QString("tel:012"));
     EXPECT_FALSE(Singleton::telURLString("call me"));
     EXPECT_FALSE(Singleton::telURLString(""));
-    // As links to open: a host of digits, else the dialer's own form.
-    EXPECT_EQ(Singleton::telURL("5 5"), QUrl("tel://55"));
     EXPECT_EQ(Singleton::telURL("+1 (555) 010-0*2#,3")->toString(QUrl::FullyEncoded), "tel:+1(555)010-0*2%23,3");
     EXPECT_TRUE(Singleton::telURL("+1 555")->isValid());
     EXPECT_FALSE(Singleton::telURL("call me"));
+}
+
+TEST(Links, AllDigitNumbersStayNumbersInTheLink)
+{
+    // A number read as a link's host is an IPv4 address below 2^32 ("5550101" is 0.84.176.21).
+    const std::pair<const char *, const char *> cases[] = {
+        {"5550101", "5550101"},
+        {"+1 555 0100", "+15550100"},
+        {"2125550100", "2125550100"},
+        {"4294967295", "4294967295"},
+        {"4294967296", "4294967296"},
+        {"+442079460000", "+442079460000"},
+        {"00442079460000", "00442079460000"},
+        {"0", "0"},
+    };
+    for (const auto &[phone, number] : cases) {
+        const QString expected = QStringLiteral("tel:") + number;
+        // Roads that take the link as it is, and roads that read its text.
+        const std::optional<QUrl> link = Singleton::telURL(phone);
+        const std::optional<QString> text = Singleton::telURLString(phone);
+        ASSERT_TRUE(link && text) << phone;
+        for (const QUrl &url : {*link, QUrl(*text)}) {
+            EXPECT_TRUE(url.isValid()) << phone;
+            EXPECT_EQ(url.scheme(), "tel") << phone;
+            EXPECT_TRUE(url.host().isEmpty()) << phone << " dials " << url.toString().toStdString();
+            EXPECT_EQ(url.path().toStdString(), number) << phone;
+            EXPECT_EQ(url.toString().toStdString(), expected.toStdString()) << phone;
+        }
+    }
 }
 
 TEST(Links, AttachmentNamesKeepTasksApart)

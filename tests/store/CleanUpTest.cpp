@@ -12,8 +12,11 @@
 #include "util/AuxillaryImages.h"
 #include "util/DefaultsKeys.h"
 
+#include "kit/core/Paths.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -134,4 +137,45 @@ TEST_F(CleanUp, AConfirmedLogOutDiscardsEverything)
     Auxillary::clearUserSession(SessionEnd::loggedOut);
     EXPECT_TRUE(unsentWorkGone());
     EXPECT_FALSE(kit::UserDefaults::standard().contains(keys::offlineWorkFleetId));
+}
+
+TEST_F(CleanUp, AConfirmedLogOutLeavesNoFileOfTheAgent)
+{
+    // Signatures and photos; downloaded documents, voice notes and exported PDFs.
+    const QString agentFolder = kit::Paths::documents() + "/DrovelAgent";
+    const QString imageFolder = kit::Paths::documents() + "/Image";
+    QStringList files{Auxillary::imageFilePath("4711_Signature.png"), Auxillary::imageFilePath("4711_photo.jpg")};
+    for (const char *name : {"4711_2_0.pdf", "4711_3.m4a", "4711.pdf", "02-licence.pdf"})
+        files << Singleton::agentFilePath(name);
+    for (const QString &path : files) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write("of agent A");
+    }
+
+    // A link planted among them goes, never what it names.
+    const QString outside = kit::Paths::home() + "/outside";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile victim(outside + "/keep.txt");
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.close();
+    ASSERT_TRUE(QFile::link(victim.fileName(), agentFolder + "/4711_link.pdf"));
+
+    Auxillary::clearUserSession(SessionEnd::expired);
+    EXPECT_TRUE(unsentWorkKept()) << "an expired session keeps the work for the same agent";
+
+    Auxillary::clearUserSession(SessionEnd::loggedOut);
+    const auto entries = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(' ').toStdString();
+    };
+    EXPECT_EQ(entries(imageFolder), "");
+    EXPECT_EQ(entries(agentFolder), "");
+
+    EXPECT_TRUE(victim.exists());
+
+    // A folder planted as a link is not emptied through it.
+    ASSERT_TRUE(QDir(agentFolder).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, agentFolder));
+    Auxillary::clearUserSession(SessionEnd::loggedOut);
+    EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
 }

@@ -532,8 +532,21 @@ TEST_F(TaxiScreen, CallsMaskingAndTheCarrierCheck)
     ASSERT_TRUE(sheet);
     sheet->triggerAction(QStringLiteral("Call"));
     settle([&] { return kit::Application::openedURLs().size() > opened; });
-    EXPECT_EQ(kit::Application::openedURLs().last().scheme(), QStringLiteral("tel"));
-    EXPECT_TRUE(kit::Application::openedURLs().last().toString().endsWith(QStringLiteral("+34612345678")));
+    EXPECT_EQ(kit::Application::openedURLs().last().toString().toStdString(), "tel:+34612345678");
+
+    // An all-digit number is dialled and texted as the number, never as an address.
+    Singleton::shared().selectedTaskDetails->customerPhone = QStringLiteral("5550101");
+    settle([&] { return !nav->presentedViewController(); });
+    ride->callCustomer(11);
+    sheet = qobject_cast<kit::AlertController *>(nav->presentedViewController());
+    ASSERT_TRUE(sheet);
+    sheet->triggerAction(QStringLiteral("Call"));
+    settle([&] { return kit::Application::openedURLs().last().toString().contains(QStringLiteral("5550101")); });
+    EXPECT_EQ(kit::Application::openedURLs().last().toString().toStdString(), "tel:5550101");
+    kit::Application::setSchemeInstalled(QStringLiteral("sms"), true);
+    ride->messageCustomer();
+    settle([&] { return kit::Application::openedURLs().last().scheme() == QStringLiteral("sms"); });
+    EXPECT_EQ(kit::Application::openedURLs().last().toString().toStdString(), "sms:5550101");
     kit::Device::setCarrierNetworkCode(std::nullopt);
 }
 

@@ -264,9 +264,11 @@ TEST_F(PayoutAccount, SavingChecksTheDocumentTheBankFieldsAndTheAddressBeforeUpd
     EXPECT_EQ(entity.value("address").toObject(), (QJsonObject{{"city", "Zurich"}, {"line1", "1 Main St"}, {"state", "ZH"}}));
     EXPECT_EQ(entity.value("dob").toObject(), (QJsonObject{{"day", "17"}, {"month", "5"}, {"year", "1990"}}));
     EXPECT_EQ(entity.value("type").toString(), "company");
+    // Once uploaded, the device keeps no copy of the agent's document.
+    const QString path = screen->registerBankDetails.documentURL;
+    EXPECT_FALSE(QFileInfo::exists(path));
 
     // Removing the document keeps its path.
-    const QString path = screen->registerBankDetails.documentURL;
     screen->deleteDocument(4);
     EXPECT_FALSE(screen->registerBankDetails.documentData);
     EXPECT_EQ(screen->registerBankDetails.documentURL, path);
@@ -359,7 +361,9 @@ TEST_F(PayoutAccount, APhotoGoesUpUnderItsOwnNameAndType)
         EXPECT_TRUE(part.captured(1).endsWith("-photo.jpeg")) << part.captured(1).toStdString();
         EXPECT_EQ(part.captured(2), "application/jpeg");
         EXPECT_TRUE(body.mid(part.capturedEnd(), 2) == QByteArray("\xFF\xD8")) << "JPEG bytes";
-        EXPECT_TRUE(QFile::exists(screen->registerBankDetails.documentURL)) << "the local copy";
+        // The photo's own copy was sent, and none stays once uploaded.
+        EXPECT_TRUE(screen->registerBankDetails.documentURL.endsWith("-photo.jpeg"));
+        EXPECT_FALSE(QFile::exists(screen->registerBankDetails.documentURL));
         nav->popViewController(false);
     }
 }

@@ -1,10 +1,13 @@
 #include "kit/core/PrivateFolder.h"
 
 #include <QFile>
+#include <QIODevice>
+#include <QList>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +38,20 @@ struct Descriptor {
             ::close(fd);
     }
 };
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    for (qint64 written = 0; written < size;) {
+        const ssize_t n = ::write(fd, data + written, size_t(size - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
 
 // Why an opened file may not be used as the owner's own regular file; empty when it may. A file of
 // the owner's found open to others is made owner-only on the way.
@@ -166,6 +183,29 @@ std::optional<QByteArray> PrivateFolder::read(const QString &name)
 
 bool PrivateFolder::write(const QString &name, const QByteArray &bytes)
 {
+    return replaceWith(name, [&bytes](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); });
+}
+
+bool PrivateFolder::write(const QString &name, QIODevice &source)
+{
+    return replaceWith(name, [&source](int fd) {
+        char buffer[65536];
+        for (;;) {
+            const qint64 n = source.read(buffer, sizeof buffer);
+            if (n == 0)
+                return true;
+            if (n < 0) {
+                errno = EIO;
+                return false;
+            }
+            if (!writeAll(fd, buffer, n))
+                return false;
+        }
+    });
+}
+
+bool PrivateFolder::replaceWith(const QString &name, const std::function<bool(int fd)> &fill)
+{
     if (!startOn(name))
         return false;
     const QByteArray native = QFile::encodeName(name);
@@ -202,15 +242,8 @@ bool PrivateFolder::write(const QString &name, const QByteArray &bytes)
     // The creation mode passed through the umask; set it exactly.
     if (::fchmod(file.fd, kOwnerOnlyFile) != 0)
         return discard(QStringLiteral("cannot make \"%1\" private").arg(name), errno);
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(file.fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return discard(QStringLiteral("cannot write \"%1\"").arg(name), errno);
-        }
-        written += n;
-    }
+    if (!fill(file.fd))
+        return discard(QStringLiteral("cannot write \"%1\"").arg(name), errno);
     if (::fsync(file.fd) != 0)
         return discard(QStringLiteral("cannot write \"%1\"").arg(name), errno);
     const int closed = ::close(std::exchange(file.fd, -1));
@@ -309,6 +342,60 @@ bool PrivateFolder::remove(const QString &name)
     if (::unlinkat(m_fd, QFile::encodeName(name).constData(), 0) != 0 && errno != ENOENT)
         return fail(QStringLiteral("cannot remove \"%1\"").arg(name), errno);
     return true;
+}
+
+PrivateFolder::Entry PrivateFolder::entry(const QString &name)
+{
+    if (!startOn(name))
+        return Entry::refused;
+    struct stat st {};
+    if (::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Entry::missing;
+        fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
+        return Entry::refused;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        m_error = QStringLiteral("%1/%2 is a symbolic link; refusing to use it").arg(m_path, name);
+        return Entry::refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_error = QStringLiteral("%1/%2 is not a regular file").arg(m_path, name);
+        return Entry::refused;
+    }
+    return Entry::file;
+}
+
+bool PrivateFolder::removeAll()
+{
+    if (!isOpen())
+        return false;
+    m_error.clear();
+    // The listing reads its own descriptor of the same folder; closing it leaves m_fd open.
+    const int listing = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        const int errorNumber = errno;
+        if (listing >= 0)
+            ::close(listing);
+        return fail(QStringLiteral("cannot list the folder"), errorNumber);
+    }
+    QList<QByteArray> names;
+    while (const dirent *e = ::readdir(entries)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(entries);
+    bool removed = true;
+    for (const QByteArray &name : names) {
+        struct stat st {};
+        if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        if (::unlinkat(m_fd, name.constData(), 0) != 0 && errno != ENOENT)
+            removed = fail(QStringLiteral("cannot remove \"%1\"").arg(QFile::decodeName(name)), errno);
+    }
+    return removed;
 }
 
 } // namespace kit

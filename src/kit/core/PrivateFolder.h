@@ -1,7 +1,10 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QIODevice;
 
 namespace kit {
 
@@ -31,6 +34,9 @@ public:
     // The file's bytes; absent when it is missing (error() empty) or refused (error() says why).
     std::optional<QByteArray> read(const QString &name);
     bool write(const QString &name, const QByteArray &bytes);
+    // The same with the device's bytes to its end, read a piece at a time (a large file is never
+    // held whole); nothing changes at the name when reading fails.
+    bool write(const QString &name, QIODevice &source);
     // For a file that another program writes in place (a database and its journals): makes the file
     // at the name owner-only, creating it empty first when asked. A missing file that was not to be
     // created is no failure; a link, another kind of file or another user's file is refused.
@@ -46,11 +52,20 @@ public:
     // Renames within the folder, replacing what holds the new name (a link there goes, never its
     // target).
     bool rename(const QString &from, const QString &to);
+    // What the name holds, never following a link: refused (error() says why) for a link, another
+    // kind of file or a failure.
+    enum class Entry { missing, file, refused };
+    Entry entry(const QString &name);
+    // Removes every file and link in the folder (a link goes, never its target); folders in it stay.
+    bool removeAll();
 
 private:
     bool fail(const QString &what, int errorNumber);
     // False (with error() saying why) unless the folder is open and the name is one file name.
     bool startOn(const QString &name);
+    // Replaces the name with a fresh owner-only file that fill writes into (false, with errno, when
+    // it fails).
+    bool replaceWith(const QString &name, const std::function<bool(int fd)> &fill);
 
     QString m_path;
     int m_fd = -1;
