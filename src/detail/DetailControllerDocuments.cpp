@@ -15,6 +15,8 @@
 #include "state/FieldEditing.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
+#include "net/Completion.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
@@ -26,6 +28,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace drovel {
 
@@ -74,17 +78,9 @@ void DetailController::copyPickedDocument(const QUrl &fileURL, int fieldIndex, i
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!task || !task->jobId)
         return;
-    QFile source(fileURL.toLocalFile());
-    if (!source.open(QIODevice::ReadOnly)) {
-        qCDebug(lcDetail).noquote() << source.errorString();
-        return;
-    }
-    if (source.size() > maxDocumentBytes) {
-        Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
-        return;
-    }
-    const QByteArray bytes = source.readAll();
-    if (bytes.size() > maxDocumentBytes) {
+    const QString source = fileURL.toLocalFile();
+    // The size is known without reading: a file too large is refused at once.
+    if (QFileInfo(source).size() > maxDocumentBytes) {
         Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
         return;
     }
@@ -93,8 +89,35 @@ void DetailController::copyPickedDocument(const QUrl &fileURL, int fieldIndex, i
     name.remove(QLatin1Char(' '));
     // The picked name is the agent's: it never leaves the agent's folder.
     const QString path = Singleton::agentFilePath(Singleton::safeFileName(name));
-    AgentFiles::write(path, bytes);
-    handlePickedDocument(fieldIndex, path, QUrl::fromLocalFile(path), bytes, fileName);
+    // Up to 10 MB read and written: on a worker, under the overlay, which comes down whatever
+    // becomes of the screen; the document reaches the screen only while it is there.
+    ActivityIndicator::show();
+    QThreadPool::globalInstance()->start([self = QPointer<DetailController>(this), source, path, fieldIndex, fileName] {
+        std::optional<QByteArray> bytes;
+        bool tooLarge = false;
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCDebug(lcDetail).noquote() << file.errorString();
+        } else if (file.size() > maxDocumentBytes) {
+            tooLarge = true;
+        } else {
+            bytes = file.readAll();
+            tooLarge = bytes->size() > maxDocumentBytes;
+        }
+        if (bytes && !tooLarge)
+            AgentFiles::write(path, *bytes);
+        answerOnMain(CompletionContext(), [self, bytes, tooLarge, path, fieldIndex, fileName] {
+            ActivityIndicator::hide();
+            if (!self)
+                return;
+            if (tooLarge) {
+                Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
+                return;
+            }
+            if (bytes)
+                self->handlePickedDocument(fieldIndex, path, QUrl::fromLocalFile(path), *bytes, fileName);
+        });
+    });
 }
 
 bool DetailController::documentRemovable(int fieldIndex) const

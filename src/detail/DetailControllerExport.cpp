@@ -15,6 +15,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace drovel {
 
@@ -85,14 +87,24 @@ void DetailController::onExportedPDFDownloaded(const Singleton::FileDownload &re
     const QString downloaded = result.fileURL->toLocalFile();
     const QString path = Singleton::agentFilePath(
         (jobId ? QString::number(*jobId) : QString()) + QStringLiteral(".pdf"));
-    const bool written = storeExportedPDF(downloaded, path);
-    QFile::remove(downloaded);
-    // An earlier export of the task is not this one: without a fresh file nothing is shown as it.
-    if (!written) {
-        Singleton::shared().showErrorMessage(fileNotFoundText(), ERROR_TYPE::error);
-        return;
-    }
-    previewExportedPDF(path, jobId);
+    // A large file's copy would hold the screen: it runs on a worker under the overlay. The overlay
+    // comes down whatever becomes of the screen; only the preview is the screen's.
+    ActivityIndicator::show();
+    QThreadPool::globalInstance()->start([self = QPointer<DetailController>(this), downloaded, path, jobId] {
+        const bool written = storeExportedPDF(downloaded, path);
+        QFile::remove(downloaded);
+        answerOnMain(CompletionContext(), [self, written, path, jobId] {
+            ActivityIndicator::hide();
+            if (!self)
+                return;
+            // An earlier export of the task is not this one: without a fresh file nothing is shown as it.
+            if (!written) {
+                Singleton::shared().showErrorMessage(fileNotFoundText(), ERROR_TYPE::error);
+                return;
+            }
+            self->previewExportedPDF(path, jobId);
+        });
+    });
 }
 
 

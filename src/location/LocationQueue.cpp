@@ -3,24 +3,68 @@
 #include "location/Logging.h"
 #include "util/DefaultsKeys.h"
 
+#include "kit/core/BackgroundFileWriter.h"
 #include "kit/core/Clock.h"
+#include "kit/core/Paths.h"
+#include "kit/core/PrivateFolder.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <cmath>
 
 namespace drovel {
+namespace {
+
+void appendStored(QList<LocationPoint> &points, const QVariantList &stored)
+{
+    for (const QVariant &entry : stored) {
+        if (const auto point = LocationPoint::fromVariant(entry.toMap()))
+            points.append(*point);
+    }
+}
+
+QByteArray fileBytes(const QList<LocationPoint> &points)
+{
+    QJsonArray array;
+    for (const LocationPoint &p : points)
+        array.append(p.toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QString LocationQueue::filePath()
+{
+    return kit::Paths::preferences() + QLatin1Char('/') + QLatin1String(fileName);
+}
+
+QList<LocationPoint> LocationQueue::readStored()
+{
+    QList<LocationPoint> points;
+    kit::PrivateFolder folder(kit::Paths::preferences(), kit::PrivateFolder::Access::AsItIs);
+    const auto bytes = folder.read(QLatin1String(fileName));
+    if (!folder.error().isEmpty())
+        qCWarning(lcLocation).noquote() << "Location queue not read:" << folder.error();
+    if (bytes)
+        appendStored(points, QJsonDocument::fromJson(*bytes).array().toVariantList());
+    return points;
+}
 
 LocationQueue::LocationQueue()
+    : m_writer(std::make_unique<kit::BackgroundFileWriter>(filePath(), QStringLiteral("Location queue")))
 {
-    const auto stored = kit::UserDefaults::standard().array(keys::locationArray);
-    if (!stored)
-        return;
-    for (const QVariant &entry : *stored) {
-        if (const auto point = LocationPoint::fromVariant(entry.toMap()))
-            m_points.append(*point);
+    auto &defaults = kit::UserDefaults::standard();
+    if (QFileInfo::exists(filePath())) {
+        m_points = readStored();
+    } else if (const auto stored = defaults.array(keys::locationArray)) {
+        appendStored(m_points, *stored);
+        // The file first, so a kill in between loses nothing.
+        m_writer->writeNow(fileBytes(m_points));
     }
+    if (defaults.contains(keys::locationArray))
+        defaults.remove(keys::locationArray);
     while (m_points.size() > capacity)
         m_points.removeFirst();
 }
@@ -110,14 +154,13 @@ void LocationQueue::save()
         m_pendingSave->invalidate();
         m_pendingSave.reset();
     }
-    QVariantList stored;
-    stored.reserve(m_points.size());
-    for (const LocationPoint &p : m_points)
-        stored.append(p.toVariant());
-    auto &defaults = kit::UserDefaults::standard();
-    defaults.setArray(keys::locationArray, stored);
-    // Already once a second at most: written now, so a killed process loses no more than that.
-    defaults.synchronize();
+    // Already once a second at most: handed over now, so a killed process loses no more than that.
+    m_writer->write([points = m_points] { return fileBytes(points); });
+}
+
+void LocationQueue::waitUntilWritten() const
+{
+    m_writer->waitUntilWritten();
 }
 
 bool LocationQueue::hasPendingSave() const

@@ -6,21 +6,29 @@
 #include <memory>
 
 namespace kit {
+class BackgroundFileWriter;
 class Timer;
 }
 
 namespace drovel {
 
 // The location points waiting for the upload, oldest first, at most 1000. The queue lives in
-// memory and is written to the user defaults ("locationArray") at most once a second, and at once
-// when emptied, so a fix costs no file write and a cleared queue never comes back from a late save.
-// Main thread only.
+// memory and is written to a file of its own (fileName in the preferences folder, owner-only,
+// replaced whole) at most once a second, and at once when emptied, so a fix costs no file write and
+// a cleared queue never comes back from a late save. The file is written on a writer thread, so the
+// main thread never waits for the disk; a killed process loses at most its last second of points.
+// A queue that an earlier version left in the user defaults ("locationArray") moves to the file the
+// first time. Main thread only.
 class LocationQueue {
 public:
     static constexpr qsizetype capacity = 1000;
     static constexpr double saveDelay = 1.0; // seconds
+    static constexpr char fileName[] = "locationQueue.json";
+    static QString filePath();
+    // What the file holds now (an empty list when it is missing or unreadable).
+    static QList<LocationPoint> readStored();
 
-    // Reads what the last run left in the user defaults.
+    // Reads what the last run left.
     LocationQueue();
     ~LocationQueue();
     LocationQueue(const LocationQueue &) = delete;
@@ -45,9 +53,11 @@ public:
     // The queue as the upload sends it: pretty-printed JSON.
     QString toJsonText() const;
 
-    // Writes the stored copy now (stop, exit).
+    // Hands the stored copy to the writer now (stop, exit).
     void save();
     bool hasPendingSave() const;
+    // Blocks until what was handed to the writer is on the disk (exit).
+    void waitUntilWritten() const;
 
 private:
     void scheduleSave();
@@ -55,6 +65,7 @@ private:
     QList<LocationPoint> m_points;
     qint64 m_dropped = 0;
     std::shared_ptr<kit::Timer> m_pendingSave;
+    std::unique_ptr<kit::BackgroundFileWriter> m_writer;
 };
 
 } // namespace drovel

@@ -101,7 +101,10 @@ LocationTracker::LocationTracker() : m_shareModel(LocationShareModel::shared())
     });
     // A queue changed in the last second reaches the disk at exit too.
     if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { saveQueue(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            saveQueue();
+            m_queue.waitUntilWritten();
+        });
 }
 
 LocationTracker::~LocationTracker()

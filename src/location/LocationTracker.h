@@ -71,7 +71,7 @@ public:
     // each point of the sent text, the first queued point with its "tm_stmp" goes. Points queued
     // meanwhile stay. A text that is not a JSON array removes nothing.
     qsizetype removeAcknowledgedLocations(const QString &sentLocations);
-    // Writes the queue and the last position to the user defaults now (they wait up to a second).
+    // Saves the queue (its file) and the last position (the user defaults) now; they wait up to a second.
     void saveQueue();
 
     // ---- Location manager delegate ----

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace drovel {
 namespace {
@@ -96,7 +97,9 @@ URLResponse responseOf(QNetworkReply *reply)
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type")};
 }
 
-DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint64 maxBytes)
+// The body read as it arrives into one buffer sized by the declared length, so the reply's own
+// buffer never holds more than a chunk and no second copy of the whole body is ever made.
+DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint64 maxBytes, QByteArray &body)
 {
     DataTaskResult result;
     if (tooLarge) {
@@ -114,7 +117,8 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint
         return result;
     }
     result.response = response;
-    result.data = reply->readAll();
+    body.append(reply->readAll());
+    result.data = std::exchange(body, QByteArray());
     return result;
 }
 
@@ -260,8 +264,13 @@ void NSURLSession::dataTask(URLRequest request, Completion completion)
     const qint64 maxBytes = maxReplyBytes();
     perform([p = d.get(), request = std::move(request), completion = std::move(completion), maxBytes] {
         auto tooLarge = std::make_shared<bool>(false);
-        QNetworkReply *reply = p->send(request, [completion, tooLarge, maxBytes](QNetworkReply *reply, bool timedOut) {
-            completion(resultOf(reply, timedOut, *tooLarge, maxBytes));
+        auto body = std::make_shared<QByteArray>();
+        QNetworkReply *reply = p->send(request, [completion, tooLarge, maxBytes, body](QNetworkReply *reply, bool timedOut) {
+            completion(resultOf(reply, timedOut, *tooLarge, maxBytes, *body));
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, body] {
+            if (!*tooLarge)
+                body->append(reply->readAll());
         });
         // Past the limit, declared or arrived, the transfer stops: the body is never whole in memory.
         const auto stopPast = [reply, tooLarge, maxBytes](qint64 bytes) {
@@ -270,8 +279,11 @@ void NSURLSession::dataTask(URLRequest request, Completion completion)
                 reply->abort();
             }
         };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopPast] {
-            stopPast(declaredLength(reply));
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopPast, body, maxBytes] {
+            const qint64 declared = declaredLength(reply);
+            stopPast(declared);
+            if (declared > 0 && declared <= maxBytes && body->isEmpty())
+                body->reserve(declared);
         });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stopPast](qint64 received, qint64) {
             stopPast(received);

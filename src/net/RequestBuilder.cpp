@@ -6,11 +6,16 @@
 #include "util/Localization.h"
 
 #include "kit/core/Analytics.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace drovel {
 namespace {
@@ -22,6 +27,18 @@ QString withoutQuery(const QString &path)
 }
 
 constexpr qsizetype kLoggedPrefixLength = 64;
+
+// A reply this large leaves its parsed tree in many small blocks: once freed, the allocator keeps
+// the pages for later unless asked to hand them back.
+constexpr qsizetype kLargeReplyBytes = 4 * 1024 * 1024;
+
+// After the answers queued so far (the reply's among them) have run and let go of the reply.
+void giveBackMemoryLater()
+{
+#ifdef __GLIBC__
+    kit::Dispatch::main([] { ::malloc_trim(0); });
+#endif
+}
 
 // The body's first characters, fit for one console line.
 QString loggedPrefix(const QByteArray &body, const QString &invalidText)
@@ -132,6 +149,8 @@ void sendEncodedJSONRequest(const QString &encodedPath, const QJsonObject &param
     NSURLSession::shared().dataTask(std::move(request),
                                     [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
                                         parseAPIReply(r.data, r.response, r.error, encodedPath, completion);
+                                        if (r.data && r.data->size() >= kLargeReplyBytes)
+                                            giveBackMemoryLater();
                                     });
 }
 

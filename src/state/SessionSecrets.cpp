@@ -9,6 +9,11 @@ const QString kAccessToken = QStringLiteral("accessToken");
 const QString kChatToken = QStringLiteral("chatToken");
 } // namespace
 
+void SessionSecrets::prefetch()
+{
+    kit::SecureStore::shared().prefetch({kAccessToken, kChatToken});
+}
+
 QString SessionSecrets::accessToken()
 {
     auto &store = kit::SecureStore::shared();

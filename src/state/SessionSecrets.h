@@ -7,6 +7,8 @@ namespace drovel {
 // never in the user defaults or in an archive, and never logged.
 class SessionSecrets {
 public:
+    // Starts reading both off the main thread, so the first use finds them ready (start-up).
+    static void prefetch();
     static QString accessToken();
     // Whether a token is stored at all; an empty one counts (a log-in record may carry none).
     static bool hasAccessToken();

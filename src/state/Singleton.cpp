@@ -87,6 +87,7 @@ void Singleton::setStatusModelFactory(std::function<std::shared_ptr<StatusModel>
 
 void Singleton::setUpOnLaunch()
 {
+    SessionSecrets::prefetch();
     auto &d = defaults();
     fromSDK = true;
     d.setString(keys::applicationMode, QStringLiteral("DidFinishLaunch"));

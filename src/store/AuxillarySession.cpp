@@ -138,11 +138,12 @@ void clearUserSession(SessionEnd end)
     net.allNotificationDataArray.clear();
     net.notificationArray.clear();
 
-    // 7: location queues and filter settings.
-    for (const QString &key :
-         {keys::locationArray, keys::savedLocations, keys::socketLocations, keys::updatingPathLocationArray})
+    // 7: location queues and filter settings. The tracker's queue has its own file, emptied through
+    // its hook; a queue an earlier version left in the settings goes with the session.
+    for (const QString &key : {keys::savedLocations, keys::socketLocations, keys::updatingPathLocationArray})
         defaults.setArray(key, {});
-    for (const QString &key : {keys::lastUserLocation, keys::filterDictionary, keys::filterDictionaryOfSuccessfulTasks,
+    for (const QString &key : {keys::locationArray, keys::lastUserLocation, keys::filterDictionary,
+                               keys::filterDictionaryOfSuccessfulTasks,
                                keys::sortingDictionary, keys::templateDictionary})
         defaults.remove(key);
     defaults.setString(keys::searchTextForFilter, QString());

@@ -5,6 +5,7 @@
 #include "create/CreateTaskCell.h"
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
+#include "net/Completion.h"
 #include "net/MultipartUploads.h"
 #include "state/AgentFiles.h"
 #include "state/ServerSettings.h"
@@ -12,6 +13,7 @@
 #include "util/AuxillaryDates.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/TemplateController.h"
 
 #include "kit/core/Dispatch.h"
@@ -25,7 +27,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace drovel {
@@ -184,30 +188,52 @@ void BankDetails::storePickedFile(const QString &path, int section, const QStrin
         qCWarning(lcPayout) << "The picked document is not a plain file";
         return;
     }
-    QFile source(path);
-    if (source.exists() && source.size() > documentSizeLimit) {
+    if (picked.exists() && picked.size() > documentSizeLimit) {
         Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
         return;
     }
-    if (!source.open(QIODevice::ReadOnly)) {
-        qCWarning(lcPayout).noquote() << source.errorString();
-        return;
-    }
-    // The size said before reading may not hold: a file that grows is read no further than the limit.
-    const QByteArray data = source.read(documentSizeLimit + 1);
-    if (data.size() > documentSizeLimit) {
-        Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
-        return;
-    }
-    registerBankDetails.documentData = data;
-    registerBankDetails.documentURL = keepLocalCopy(data, QString::number(section) + randomPart() + QLatin1Char('-') + fileName);
-    if (extension == QLatin1String("jpeg") || extension == QLatin1String("jpg") || extension == QLatin1String("png")) {
-        registerBankDetails.documentImage = QImage::fromData(data);
-        registerBankDetails.docType = ImageType::bankDocImage;
-    } else {
-        registerBankDetails.docType = ImageType::bankDocuments;
-    }
-    bankDetailsTable->reloadSections({section});
+    QString name = QString::number(section) + randomPart() + QLatin1Char('-') + fileName;
+    name.remove(QLatin1Char(' '));
+    // The picked name is the agent's: it never leaves the agent's folder.
+    const QString local = Singleton::agentFilePath(Singleton::safeFileName(name));
+    const bool image = extension == QLatin1String("jpeg") || extension == QLatin1String("jpg") || extension == QLatin1String("png");
+    // Up to 10 MB read, copied and decoded: on a worker, under the overlay, which comes down
+    // whatever becomes of the screen; the document reaches the screen only while it is there.
+    ActivityIndicator::show();
+    QThreadPool::globalInstance()->start([self = QPointer<BankDetails>(this), path, local, section, image] {
+        QFile source(path);
+        std::optional<QByteArray> data;
+        if (!source.open(QIODevice::ReadOnly))
+            qCWarning(lcPayout).noquote() << source.errorString();
+        else
+            // The size said before reading may not hold: a file that grows is read no further than the limit.
+            data = source.read(documentSizeLimit + 1);
+        const bool tooLarge = data && data->size() > documentSizeLimit;
+        QImage decoded;
+        if (data && !tooLarge) {
+            AgentFiles::write(local, *data);
+            if (image)
+                decoded = QImage::fromData(*data);
+        }
+        answerOnMain(CompletionContext(), [self, data, tooLarge, decoded, local, section, image] {
+            ActivityIndicator::hide();
+            if (!self || !data)
+                return;
+            if (tooLarge) {
+                Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
+                return;
+            }
+            self->registerBankDetails.documentData = *data;
+            self->registerBankDetails.documentURL = local;
+            if (image) {
+                self->registerBankDetails.documentImage = decoded;
+                self->registerBankDetails.docType = ImageType::bankDocImage;
+            } else {
+                self->registerBankDetails.docType = ImageType::bankDocuments;
+            }
+            self->bankDetailsTable->reloadSections({section});
+        });
+    });
 }
 
 void BankDetails::showItem(ImageType type, int, int fieldIndex) { showDocumentPreview(type, fieldIndex); }

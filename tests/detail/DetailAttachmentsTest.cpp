@@ -18,6 +18,8 @@
 #include "util/NotificationNames.h"
 #include "widgets/ActivityIndicator.h"
 
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
@@ -349,6 +351,10 @@ TEST_F(DetailAttachments, PickedDocumentsByKindSizeAndName)
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     settle([&] { return task->customFieldArray->at(index)->addedDocumentArray.size() == before + 1; });
     EXPECT_EQ(task->customFieldArray->at(index)->addedDocumentArray.size(), before + 1);
+    // Read and copied on a worker under the overlay, which comes down with the answer.
+    kit::Clock::advance(ActivityIndicator::showDelay * 2);
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
 
     // The copy's name: job, field and document count, then the picked name without blanks.
     kit::DocumentPicker::setProvider([&](const QStringList &extensions) -> std::optional<QString> {

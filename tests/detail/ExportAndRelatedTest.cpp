@@ -8,6 +8,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/JobListCell.h"
 #include "widgets/navigationBar.h"
 
@@ -62,6 +63,10 @@ TEST_F(TaskExport, ThePlatformsPdfIsStoredUnderTheJobIdAndShown)
     EXPECT_EQ(preview()->pageCount(), 1);
     EXPECT_TRUE(messages.contains(QStringLiteral("File is downloading. Please wait.")));
     EXPECT_EQ(task->exportTaskLocalURL, QUrl::fromLocalFile(pdfOf(990001)).toString());
+    // The copy ran on a worker under the overlay, which is down once the preview shows.
+    kit::Clock::advance(ActivityIndicator::showDelay * 2);
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
     const QJsonObject asked = sim.requests(QStringLiteral("fleet/export_task_pdf")).last().parameters;
     EXPECT_EQ(asked.value("job_id").toInteger(), 990001);
     // A second export replaces the first.

@@ -1,5 +1,6 @@
 #include "support/ConsoleCapture.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/core/IntegerConversion.h"
 #include "kit/core/Paths.h"
 #include "kit/core/PrivateFolder.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <sys/stat.h>
@@ -248,3 +250,38 @@ TEST(UserDefaults, IntegerReadsOfHugeOrNaNNumbersAreHeldInRange)
     EXPECT_FALSE(kit::exactInteger(std::nan("")));
     EXPECT_FALSE(kit::exactInteger(2.5));
 }
+
+#ifdef DROVEL_HAVE_KEYCHAIN
+// A keyring that cannot be reached (no session bus here): every call still answers, falling back to
+// the files, and none of them runs the main thread's queued work in the middle of the caller's.
+TEST(SecureStore, AKeyringCallRunsNoOtherMainThreadWorkMeanwhile)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DROVEL_SECRETS", "keyring");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    auto &store = freshStore();
+    ASSERT_EQ(store.backend(), SecureStore::Backend::Keyring);
+    int ranMeanwhile = 0;
+    const std::function<void()> steps[] = {
+        [&] { EXPECT_FALSE(store.value("accessToken")); },
+        [&] { store.setValue("accessToken", "token-abc"); },
+        [&] { EXPECT_EQ(store.value("accessToken"), QStringLiteral("token-abc")); },
+        [&] { store.remove("chatToken"); },
+    };
+    for (const auto &step : steps) {
+        kit::Dispatch::main([&] { ++ranMeanwhile; });
+        step();
+        EXPECT_EQ(ranMeanwhile, 0);
+        kit::Dispatch::drainMain();
+        ranMeanwhile = 0;
+    }
+    EXPECT_EQ(freshStore().value("accessToken"), QStringLiteral("token-abc")) << "kept in the files";
+
+    qputenv("DROVEL_SECRETS", "file");
+    if (bus.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    kit::Shared::resetAllForTests();
+}
+#endif

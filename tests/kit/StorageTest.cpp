@@ -81,6 +81,7 @@ TEST(UserDefaults, ABurstOfChangesIsOneWriteAMomentLater)
     EXPECT_EQ(d.integer("n"), 999) << "read back at once";
     EXPECT_EQ(stored(), -1) << "not yet written";
     kit::Clock::advance(UserDefaults::saveDelay);
+    d.waitUntilWritten(); // written on the writer thread
     EXPECT_EQ(stored(), 999);
     d.setInteger("n", 5);
     EXPECT_EQ(UserDefaults(d.filePath()).integer("n"), 5) << "another reader of the file sees what waits";

@@ -285,12 +285,14 @@ TEST_F(TrackerTest, SessionEndStopsEmptiesAndNoLateSaveBringsTheQueueBack)
     feed(fixAt(0, 0));
     feed(fixAt(30, 1));
     kit::Clock::advance(1);
-    EXPECT_EQ(kit::UserDefaults::standard().array(keys::locationArray)->size(), 2);
+    tracker().queue().waitUntilWritten();
+    EXPECT_EQ(LocationQueue::readStored().size(), 2);
     feed(fixAt(60, 2)); // a save is now pending
     Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut); // reaches the tracker through its hook
     EXPECT_FALSE(kit::LocationManager::shared().isUpdatingLocation());
     kit::Clock::advance(5);
-    EXPECT_EQ(kit::UserDefaults::standard().array(keys::locationArray), QVariantList());
+    tracker().queue().waitUntilWritten();
+    EXPECT_TRUE(LocationQueue::readStored().isEmpty());
     EXPECT_FALSE(kit::UserDefaults::standard().contains(keys::lastUserLocation));
     EXPECT_TRUE(tracker().queue().isEmpty());
     EXPECT_TRUE(tracker().sendFirstTimeLocation);

@@ -11,6 +11,7 @@
 #include "kit/core/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QEventLoop>
 #include <QProcess>
 #include <QSet>
@@ -94,6 +95,8 @@ TEST_F(TrackerTest, KilledChild)
         if (i < kChildFixes - 1)
             kit::Clock::advance(1);
     }
+    // The last save's write takes real time too: the second it stands for has passed.
+    tracker().queue().waitUntilWritten();
     std::printf("queued-all\n");
     std::fflush(stdout);
     QEventLoop().exec(); // until killed
@@ -126,4 +129,26 @@ TEST_F(UploadTest, KilledProcessLosesAtMostTheLastSecond)
     ASSERT_TRUE(settle());
     EXPECT_EQ(sim.acceptedLocationPoints().size(), kChildFixes - 1);
     EXPECT_TRUE(tracker().queue().isEmpty());
+}
+
+// An earlier version kept the queue in the settings: it moves to the queue's file once, and a later
+// settings value of that name (the session's clean-up writes an empty one) brings nothing back.
+TEST_F(TrackerTest, AQueueLeftInTheSettingsMovesToItsOwnFileOnce)
+{
+    auto &defaults = kit::UserDefaults::standard();
+    defaults.setArray(keys::locationArray, {QVariantMap{{"lat", 51.45}, {"lng", -2.58}, {"tm_stmp", "1714550401000.0"}},
+                                            QVariantMap{{"lat", 51.46}, {"lng", -2.59}, {"tm_stmp", "1714550402000.0"}},
+                                            QVariantMap{{"lat", 51.47}}});
+    EXPECT_EQ(queuedStamps(), (QStringList{"1714550401000.0", "1714550402000.0"}));
+    EXPECT_FALSE(defaults.contains(keys::locationArray));
+    EXPECT_EQ(LocationQueue::readStored().size(), 2) << "on the disk before the settings forget it";
+    const auto mode = QFile::permissions(LocationQueue::filePath());
+    EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+
+    defaults.setArray(keys::locationArray, {QVariantMap{{"lat", 1.0}, {"lng", 2.0}, {"tm_stmp", "1.0"}}});
+    kit::Shared::resetAllForTests(); // a new run, same home
+    kit::Clock::useManual();
+    TrackerTest::SetUp();
+    EXPECT_EQ(queuedStamps(), (QStringList{"1714550401000.0", "1714550402000.0"}));
+    EXPECT_FALSE(kit::UserDefaults::standard().contains(keys::locationArray));
 }

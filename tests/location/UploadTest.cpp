@@ -65,7 +65,8 @@ TEST_F(UploadTest, RepliesThatAcknowledgeAndRepliesThatRemoveNothing)
         EXPECT_FALSE(inFlight()) << c.name;
         EXPECT_EQ(tracker().queue().size(), c.left) << c.name;
         kit::Clock::advance(1);
-        EXPECT_EQ(kit::UserDefaults::standard().array(keys::locationArray)->size(), c.left) << c.name;
+        tracker().queue().waitUntilWritten();
+        EXPECT_EQ(LocationQueue::readStored().size(), c.left) << c.name;
     }
     EXPECT_EQ(sim.requests(kPath).size(), int(cases.size()));
 }

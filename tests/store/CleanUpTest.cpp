@@ -86,7 +86,7 @@ TEST_F(CleanUp, ExpiryWipesTheSessionAndKeepsTheUnsentWork)
         EXPECT_FALSE(d.contains(keys::accessToken));
         EXPECT_FALSE(d.contains(keys::fleetID));
         EXPECT_FALSE(d.contains(keys::lastUserLocation));
-        EXPECT_EQ(d.array(keys::locationArray), QVariantList());
+        EXPECT_FALSE(d.contains(keys::locationArray));
         EXPECT_EQ(d.string(keys::searchTextForFilter), QString(""));
         EXPECT_TRUE(d.boolValue(keys::skipOfBankDetails));
         EXPECT_EQ(d.string(keys::deviceToken), QString("device"));

@@ -243,7 +243,8 @@ TEST_F(PayoutAccount, SavingChecksTheDocumentTheBankFieldsAndTheAddressBeforeUpd
     screen->checkPickedDocument(files.filePath("scan.PNG"), 4);
     EXPECT_EQ(messages, QStringList{"Unsupported Format"});
     screen->checkPickedDocument(png, 4);
-    ASSERT_TRUE(screen->registerBankDetails.documentData);
+    // Read, copied and decoded on a worker, under the overlay.
+    ASSERT_TRUE(settle([&] { return screen->registerBankDetails.documentData.has_value(); }));
     EXPECT_EQ(screen->registerBankDetails.docType, ImageType::bankDocImage);
     EXPECT_TRUE(QFileInfo(screen->registerBankDetails.documentURL).fileName().startsWith("4"));
     EXPECT_TRUE(screen->registerBankDetails.documentURL.endsWith("-myid.png"));
@@ -347,6 +348,7 @@ TEST_F(PayoutAccount, APhotoGoesUpUnderItsOwnNameAndType)
         if (c.fileFirst) {
             screen->registerBankDetails.selectedPurpose = "Dispute Evidence";
             screen->checkPickedDocument(pdf, 4);
+            ASSERT_TRUE(settle([&] { return screen->registerBankDetails.documentData.has_value(); }));
             ASSERT_EQ(screen->registerBankDetails.docType, ImageType::bankDocuments);
         }
         c.camera ? screen->openCamera() : screen->openPhotoLibrary();

@@ -2,6 +2,7 @@
 #include "kit/core/Logging.h"
 
 #include "kit/core/Bundle.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Paths.h"
 #include "kit/core/PrivateFolder.h"
 #include "kit/core/Shared.h"
@@ -77,13 +78,14 @@ struct KeyringResult {
     QString text;
 };
 
-// Runs a keyring job and waits for it, within a bound. The job deletes itself when done, even
-// after the wait has given up on it.
+// Runs a keyring job and waits for it, within a bound, on the keyring's worker (whose own event
+// loop this is: the main thread's never runs nested). The job deletes itself when done, even after
+// the wait has given up on it.
 template <typename Job, typename Setup>
-KeyringResult runKeyringJob(const QString &name, Setup setup)
+KeyringResult runKeyringJob(const QString &service, const QString &name, Setup setup)
 {
     auto result = std::make_shared<KeyringResult>();
-    auto *job = new Job(keyringService());
+    auto *job = new Job(service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(name);
@@ -125,9 +127,41 @@ SecureStore &SecureStore::shared()
     return instance.get();
 }
 
-SecureStore::SecureStore() : m_backend(chooseBackend()) {}
+SecureStore::SecureStore() : m_backend(chooseBackend())
+{
+    if (m_backend == Backend::Keyring)
+        m_keyring = std::make_unique<SerialQueue>(QStringLiteral("drovelKeyring"));
+}
 
+// Waits for the keyring's writes still under way, each within its bound.
 SecureStore::~SecureStore() = default;
+
+void SecureStore::prefetch(const QStringList &names)
+{
+    if (!m_keyring)
+        return;
+    for (const QString &name : names) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_cache.contains(name) || m_loading.contains(name))
+                continue;
+            m_loading.insert(name);
+        }
+        m_keyring->async([this, name] { finishLoading(name, load(name)); });
+    }
+}
+
+void SecureStore::finishLoading(const QString &name, const std::optional<QString> &loaded)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_loading.remove(name);
+        // A value set or removed meanwhile is newer than what was read.
+        if (!m_cache.contains(name))
+            m_cache.insert(name, loaded);
+    }
+    m_loaded.notify_all();
+}
 
 QString SecureStore::folder()
 {
@@ -139,27 +173,32 @@ QString SecureStore::folder()
 
 std::optional<QString> SecureStore::value(const QString &name)
 {
+    if (m_keyring) {
+        // Read on the keyring's worker; the caller only waits for it, never running other work.
+        prefetch({name});
+        std::unique_lock lock(m_mutex);
+        m_loaded.wait(lock, [&] { return m_cache.contains(name); });
+        return m_cache.value(name);
+    }
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_cache.constFind(name);
         if (it != m_cache.constEnd())
             return *it;
     }
-    // Loaded outside the lock: a keyring wait runs an event loop, which may call back in.
-    const auto loaded = load(name);
+    const auto loaded = readFile(name);
     std::lock_guard lock(m_mutex);
     m_cache.insert(name, loaded);
     return loaded;
 }
 
+// On the keyring's worker.
 std::optional<QString> SecureStore::load(const QString &name)
 {
 #ifdef DROVEL_HAVE_KEYCHAIN
-    if (m_backend == Backend::Keyring) {
-        const auto r = runKeyringJob<QKeychain::ReadPasswordJob>(name, [](auto &) {});
-        if (r.finished && r.error == QKeychain::NoError)
-            return r.text;
-    }
+    const auto r = runKeyringJob<QKeychain::ReadPasswordJob>(keyringService(), name, [](auto &) {});
+    if (r.finished && r.error == QKeychain::NoError)
+        return r.text;
 #endif
     return readFile(name);
 }
@@ -171,13 +210,18 @@ bool SecureStore::setValue(const QString &name, const QString &value)
         m_cache.insert(name, value);
     }
 #ifdef DROVEL_HAVE_KEYCHAIN
-    if (m_backend == Backend::Keyring) {
-        const auto r = runKeyringJob<QKeychain::WritePasswordJob>(
-            name, [&value](QKeychain::WritePasswordJob &job) { job.setTextData(value); });
-        if (r.finished && r.error == QKeychain::NoError) {
-            removeFile(name);
-            return true;
-        }
+    if (m_keyring) {
+        // Answered from memory at once; the keyring keeps it in the background, the files when it
+        // cannot. Later calls queue behind, so the last word reaches the keyring last.
+        m_keyring->async([service = keyringService(), name, value] {
+            const auto r = runKeyringJob<QKeychain::WritePasswordJob>(
+                service, name, [&value](QKeychain::WritePasswordJob &job) { job.setTextData(value); });
+            if (r.finished && r.error == QKeychain::NoError)
+                removeFile(name);
+            else
+                writeFile(name, value);
+        });
+        return true;
     }
 #endif
     return writeFile(name, value);
@@ -190,8 +234,10 @@ bool SecureStore::remove(const QString &name)
         m_cache.insert(name, std::nullopt);
     }
 #ifdef DROVEL_HAVE_KEYCHAIN
-    if (m_backend == Backend::Keyring)
-        runKeyringJob<QKeychain::DeletePasswordJob>(name, [](auto &) {});
+    if (m_keyring)
+        m_keyring->async([service = keyringService(), name] {
+            runKeyringJob<QKeychain::DeletePasswordJob>(service, name, [](auto &) {});
+        });
 #endif
     return removeFile(name);
 }

@@ -1,13 +1,23 @@
 #pragma once
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace kit {
 
+class SerialQueue;
+
 // Small secrets (session tokens) kept out of the settings and archives. Reads are synchronous:
-// each value is fetched once and then answered from memory.
+// each value is fetched once and then answered from memory. The keyring is only ever asked on a
+// worker thread of the store's own: prefetch() at start-up reads the values there before they are
+// needed, a read of a value not yet fetched waits for the worker (within the keyring's bound) and
+// never runs a nested event loop on the caller's thread, and writes and removals are answered from
+// memory at once and reach the keyring in the background, in order; the store's end waits for them.
 //
 // Where they live is chosen by $DROVEL_SECRETS, not by the home folder: "file" keeps them in
 // owner-only files under the home's Library/Secrets (tests and the fuzz targets set it, so they
@@ -25,8 +35,11 @@ public:
 
     static SecureStore &shared();
 
+    // Starts reading the values on the keyring's worker (nothing to do for the files).
+    void prefetch(const QStringList &names);
     std::optional<QString> value(const QString &name);
     // False when the value could not be kept beyond this process (it is still answered from memory).
+    // With the keyring it is kept in the background: the files take it when the keyring fails.
     bool setValue(const QString &name, const QString &value);
     bool remove(const QString &name);
 
@@ -41,10 +54,15 @@ public:
 private:
     SecureStore();
     std::optional<QString> load(const QString &name);
+    void finishLoading(const QString &name, const std::optional<QString> &loaded);
 
     std::mutex m_mutex;
+    std::condition_variable m_loaded;
     Backend m_backend = Backend::OwnerOnlyFile;
     QHash<QString, std::optional<QString>> m_cache;
+    QSet<QString> m_loading;
+    // Last: it goes first, finishing its work while the rest is still there.
+    std::unique_ptr<SerialQueue> m_keyring;
 };
 
 } // namespace kit

@@ -1,4 +1,5 @@
 #include "kit/core/UserDefaults.h"
+#include "kit/core/BackgroundFileWriter.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/Logging.h"
 #include "kit/core/IntegerConversion.h"
@@ -183,7 +184,9 @@ struct UserDefaults::Pending {
     UserDefaults *owner = nullptr;
 };
 
-UserDefaults::UserDefaults(QString filePath) : m_path(std::move(filePath)), m_pending(std::make_shared<Pending>())
+UserDefaults::UserDefaults(QString filePath)
+    : m_path(std::move(filePath)), m_pending(std::make_shared<Pending>()),
+      m_writer(std::make_unique<BackgroundFileWriter>(m_path, QStringLiteral("Settings")))
 {
     m_pending->owner = this;
     {
@@ -219,17 +222,36 @@ void UserDefaults::scheduleSaveLocked()
     Dispatch::mainAfter(saveDelay, [pending = m_pending] {
         std::lock_guard lock(pending->mutex);
         if (pending->owner)
-            pending->owner->flush();
+            pending->owner->saveInBackground();
     });
 }
 
-void UserDefaults::flush()
+void UserDefaults::saveInBackground()
 {
     std::lock_guard lock(m_mutex);
     if (!m_saveScheduled)
         return;
     m_saveScheduled = false;
-    saveLocked();
+    // The map is shared, not copied: later changes detach from it.
+    m_writer->write([values = m_values] { return toCbor(values).toCbor(); });
+}
+
+void UserDefaults::flush()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_saveScheduled) {
+            m_saveScheduled = false;
+            saveLocked();
+            return;
+        }
+    }
+    m_writer->waitUntilWritten();
+}
+
+void UserDefaults::waitUntilWritten()
+{
+    m_writer->waitUntilWritten();
 }
 
 void UserDefaults::load()
@@ -254,12 +276,7 @@ void UserDefaults::load()
 
 bool UserDefaults::saveLocked()
 {
-    const QFileInfo file(m_path);
-    PrivateFolder folder(file.absolutePath(), PrivateFolder::Access::AsItIs);
-    if (folder.write(file.fileName(), toCbor(m_values).toCbor()))
-        return true;
-    qCWarning(lcKit).noquote() << QStringLiteral("Settings not saved: %1").arg(folder.error());
-    return false;
+    return m_writer->writeNow(toCbor(m_values).toCbor());
 }
 
 bool UserDefaults::synchronize()

@@ -12,11 +12,14 @@
 
 namespace kit {
 
+class BackgroundFileWriter;
+
 // Typed key-value settings kept across launches. Each value keeps its kind (text, integer, real
 // number, Boolean, list, dictionary, data, date), so "is it an integer" can be asked. Changes are
-// read back at once and saved together a moment later (saveDelay on the kit clock, on the main
-// thread; at once without an application): a burst of changes costs one write. synchronize(), a
-// new instance of the same file and the instance's end save what waits. The file is handled as
+// read back at once and saved together a moment later (saveDelay on the kit clock, then written on
+// a writer thread; at once without an application): a burst of changes costs one write, and the
+// main thread never waits for the disk. synchronize(), a new instance of the same file and the
+// instance's end save what waits and wait for it. The file is handled as
 // PrivateFolder does: replaced atomically, owner-only, a link at its name or its folder's refused
 // (with a console warning), never followed, and made owner-only before it is read.
 class UserDefaults {
@@ -66,6 +69,8 @@ public:
 
     // Saves now; returns false when the file could not be written.
     bool synchronize();
+    // Blocks until the changes whose moment has passed are written.
+    void waitUntilWritten();
     QString filePath() const { return m_path; }
 
 private:
@@ -73,7 +78,9 @@ private:
     void load();
     bool saveLocked();
     void scheduleSaveLocked();
-    // Writes what waits, if anything does.
+    // Hands what waits to the writer.
+    void saveInBackground();
+    // Writes what waits, if anything does, and waits for the writer.
     void flush();
 
     mutable std::mutex m_mutex;
@@ -81,6 +88,7 @@ private:
     QVariantMap m_values;
     bool m_saveScheduled = false;
     std::shared_ptr<Pending> m_pending;
+    std::unique_ptr<BackgroundFileWriter> m_writer;
 };
 
 } // namespace kit

@@ -1,0 +1,194 @@
+// One 30 MB reply (under the 32 MB cap) through NetworkingHelper::sendRequest, from a server in a
+// child process so that only the client's memory is counted. The goal: the process's peak resident
+// memory while the reply is read stays under 4x the body above where it started, and what it holds
+// once the completion has run goes back near where it started.
+#include "net/NetworkingHelper.h"
+#include "state/ServerSettings.h"
+#include "state/Singleton.h"
+
+#include "kit/core/Analytics.h"
+#include "kit/core/Reachability.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kBodyBytes = 30 * 1024 * 1024;
+const QString kPath = QStringLiteral("ostrel/large_reply");
+
+qint64 g_bodyBytes = 0;
+
+// A day of tasks as the platform sends it, padded with tasks to the size.
+std::string makeBody()
+{
+    std::string body = R"({"status":200,"message":"Success","data":[)";
+    for (int i = 0; body.size() < size_t(kBodyBytes) - 2048; ++i) {
+        if (i)
+            body += ',';
+        body += R"({"job_id":)" + std::to_string(1'000'000 + i)
+            + R"(,"job_status":1,"job_type":0,"customer_username":"Customer )" + std::to_string(i)
+            + R"(","job_address":")" + std::to_string(i % 400)
+            + R"( Long Street, Some Suburb, Some City","job_latitude":"30.7333","job_longitude":"76.7794",)"
+              R"("job_pickup_datetime":"2026-12-16 09:30:00","job_delivery_datetime":"2026-12-16 10:30:00",)"
+              R"("customer_phone":"+911234567890","customer_email":"customer@example.com",)"
+              R"("job_description":"Leave the parcel with the neighbour if nobody answers.","has_pickup":1,)"
+              R"("fields":{"custom_field":[{"label":"Weight","data_type":"Number","data":"12"}]}})";
+    }
+    body += "]}";
+    return body;
+}
+
+// Answers every connection with the body, then closes it. Runs in the child until it is killed.
+[[noreturn]] void serve(int listener)
+{
+    const std::string body = makeBody();
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    for (;;) {
+        const int client = ::accept(listener, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            request.append(buffer, size_t(n));
+        }
+        for (const std::string *part : {&head, &body}) {
+            size_t sent = 0;
+            while (sent < part->size()) {
+                const ssize_t n = ::write(client, part->data() + sent, part->size() - sent);
+                if (n <= 0)
+                    break;
+                sent += size_t(n);
+            }
+        }
+        ::shutdown(client, SHUT_WR);
+        while (::read(client, buffer, sizeof buffer) > 0) {
+        }
+        ::close(client);
+    }
+}
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+void LargeReply(benchmark::State &state)
+{
+    auto &helper = drovel::NetworkingHelper::shared();
+    double peakOverBody = 0;
+    double retainedMiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        ::malloc_trim(0);
+        const qint64 before = statusKiB("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+
+        QEventLoop loop;
+        qsizetype tasks = -1;
+        helper.sendRequest(kPath, {{"access_token", "token"}}, QStringLiteral("GET"),
+                           [&](bool success, const QJsonObject &reply) {
+                               tasks = success ? reply.value(QStringLiteral("data")).toArray().size() : -1;
+                               loop.quit();
+                           });
+        loop.exec();
+
+        state.PauseTiming();
+        // What the request leaves for the loop to finish (the reply's deletion, a trim), posted
+        // from the session's thread just after the answer.
+        QEventLoop settle;
+        QTimer::singleShot(100, &settle, &QEventLoop::quit);
+        settle.exec();
+        if (tasks <= 0) {
+            state.SkipWithError("the reply did not arrive");
+            return;
+        }
+        const qint64 peak = statusKiB("VmHWM:");
+        const qint64 after = statusKiB("VmRSS:");
+        peakOverBody = std::max(peakOverBody, double(peak - before) * 1024 / double(g_bodyBytes));
+        retainedMiB = std::max(retainedMiB, double(after - before) / 1024);
+        state.ResumeTiming();
+    }
+    state.counters["bodyMiB"] = double(g_bodyBytes) / (1024 * 1024);
+    state.counters["peakOverBody"] = peakOverBody;
+    state.counters["retainedMiB"] = retainedMiB;
+}
+
+BENCHMARK(LargeReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The server first, before any thread exists, so the child is a plain copy.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listener, 8) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::perror("listen");
+        return 1;
+    }
+    g_bodyBytes = qint64(makeBody().size());
+    ::malloc_trim(0);
+    const pid_t server = ::fork();
+    if (server == 0)
+        serve(listener);
+    ::close(listener);
+
+    QTemporaryDir home;
+    qputenv("DROVEL_HOME", home.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    kit::Analytics::setMemoryOnly(true);
+    kit::Reachability::shared().force(true);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
+    if (!drovel::ServerSettings::setLoopbackOverride(base)) {
+        std::fprintf(stderr, "the server address was refused\n");
+        ::kill(server, SIGKILL);
+        return 1;
+    }
+    drovel::Singleton::shared().setUpOnLaunch();
+    std::printf("goal: peak under 4x the body; memory given back after the completion\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    return 0;
+}
