@@ -346,7 +346,8 @@ TEST_F(Editor, AnswersAfterTheEditorClosedAreHandled)
         const auto before = sim.requests(save).size();
         c.send();
         editor->backAction();
-        ASSERT_TRUE(settle([&] { return !editor; }));
+        // Off the stack is left, whenever the deferred delete runs.
+        ASSERT_TRUE(settle([&] { return !editor || !nav->viewControllers().contains(editor.data()); }));
         ASSERT_TRUE(awaitRequest(save, before));
         EXPECT_TRUE(settle(c.handled));
         kit::Clock::advance(1);

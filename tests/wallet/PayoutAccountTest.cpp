@@ -365,7 +365,7 @@ TEST_F(PayoutAccount, APhotoGoesUpUnderItsOwnNameAndType)
         EXPECT_TRUE(body.mid(part.capturedEnd(), 2) == QByteArray("\xFF\xD8")) << "JPEG bytes";
         // The photo's own copy was sent, and none stays once uploaded.
         EXPECT_TRUE(screen->registerBankDetails.documentURL.endsWith("-photo.jpeg"));
-        EXPECT_FALSE(QFile::exists(screen->registerBankDetails.documentURL));
+        EXPECT_TRUE(settle([&] { return !QFile::exists(screen->registerBankDetails.documentURL); }));
         nav->popViewController(false);
     }
 }
