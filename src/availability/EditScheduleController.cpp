@@ -823,7 +823,8 @@ void EditScheduleController::sendDayRequest(int blocked, const QJsonArray &copyD
         QStringLiteral("set_day_availablilty"), parameters, QStringLiteral("POST"),
         [self, handler, sent](bool success, const QJsonObject &reply) {
             kit::Dispatch::main([self, handler, sent, success, reply] {
-                if (self)
+                // A popped editor may wait for its deferred delete: off the stack is closed.
+                if (self && self->navigationController())
                     (self.data()->*handler)(success, reply);
                 else
                     handleAnswerAfterClose(sent, reply);
