@@ -9,6 +9,7 @@
 #include "detail/StatusModelDelegate.h"
 #include "detail/StatusType.h"
 #include "detail/StatusViewClear.h"
+#include "detail/TaskActions.h"
 #include "detail/InvoiceControllerDelegate.h"
 #include "detail/PhoneCalls.h"
 #include "detail/TaskOTPControllerDelegate.h"
@@ -138,6 +139,7 @@ public:
     QPointer<QLabel> secondMenuImage;
     QPointer<QLabel> thirdMenuImage;
     QPointer<ChangeStatusViewController> changeStatusVC;
+    TaskActions taskActions{*this, *this, changeStatusVC};
     ImageType currentImageType = ImageType::image;
     int currentSection = -1;
     QList<int> innderConditionalIndex;
@@ -198,13 +200,7 @@ public:
     QPointer<TaskEditDropDownViewController> editDropdown;
 
     // ---- The task's PDF ----
-    // The job id is the one asked for, whichever task is open when the answer comes.
-    void exportTaskPDF();
-    void onExportPDFResponse(bool success, const QJsonObject &reply, std::optional<qint64> jobId);
-    void handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId);
-    void downloadExportedPDF(const QString &address, std::optional<qint64> jobId);
-    void onExportedPDFDownloaded(const Singleton::FileDownload &result, std::optional<qint64> jobId);
-    void previewExportedPDF(const QString &path, std::optional<qint64> jobId);
+    void exportTaskPDF() { taskActions.exportTaskPDF(); }
 
     // ---- Related tasks ----
     void openRelatedTasks();
@@ -229,7 +225,7 @@ public:
     void checkPickupBeforeStatusChange();
     void showWaitingView() override;
     void hideWaitingView() override;
-    void showLocationPermissionAlert();
+    void showLocationPermissionAlert() { taskActions.showLocationAlert(); }
     void sliderDidSwipePositive() override { positiveAction(); }
     void sliderDidSwipeNegative() override { sliderNegative(); }
     void sliderNeedsLocationPermission() override { showLocationPermissionAlert(); }
@@ -247,7 +243,10 @@ public:
     QWidget *openScanner(const kit::IndexPath &path);
     // The scan of the delivery barcode belongs to no table row.
     static constexpr kit::IndexPath deliveryScanPath{-1, -1};
-    void showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider);
+    void showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider)
+    {
+        taskActions.showChangeStatus(kind, reasons, status, fromSlider);
+    }
     void requestStatusChange(qint64 status, const QString &prompt);
     void changeJobStatus(qint64 status, const QString &reason);
     void onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status);
@@ -275,7 +274,7 @@ public:
     void runRefreshHandle() override;
 
     // ---- StatusViewClear ----
-    void clearStatusView() override;
+    void clearStatusView() override { taskActions.closeChangeStatus(); }
     void didSelectJobStatus(qint64 status, const QString &prompt) override { requestStatusChange(status, prompt); }
     void didSubmitReason(qint64 status, const QString &reason) override { changeJobStatus(status, reason); }
     void didSubmitSliderReason(qint64 status, const QString &reason) override { submitNegativeReason(status, reason); }
@@ -565,9 +564,6 @@ private:
     bool isFinishedTask() const;
     static bool isFinished(const TaskPtr &task);
     kit::Storyboard homeStoryboard() const;
-    // The reason alert of both roads: a text field with the placeholder, submit and discard.
-    void askReasonByAlert(const QString &placeholder, std::function<void(const QString &text)> submitted,
-                          std::function<void()> discarded);
     // A screen of a later feature by its storyboard identifier; none while it is not registered.
     kit::ViewController *sceneOrNone(const QString &identifier) const;
 

@@ -4,11 +4,9 @@
 
 #include "detail/DetailModel.h"
 #include "detail/Logging.h"
-#include "notify/MurmoManager.h"
 #include "notify/OpenTokModel.h"
 #include "notify/OpenTokViewController.h"
 #include "util/Texts.h"
-#include "widgets/WebDirectionsAlert.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
@@ -84,19 +82,7 @@ void DetailController::messageCustomer()
     if (!task || !task->jobStatus || isFinished(task))
         return;
     logDetailEvent(QStringLiteral("task_detail_view_message"));
-    if (Singleton::shared().isCustomerChatEnabled()) {
-        if (task->jobId)
-            MurmoManager::shared().openPeerChatWithCustomer(QString::number(*task->jobId));
-        return;
-    }
-    if (!task->customerPhone)
-        return;
-    const QUrl composer(QStringLiteral("sms:") + QString::fromLatin1(QUrl::toPercentEncoding(*task->customerPhone, "+")));
-    if (!kit::Application::canOpenURL(composer)) {
-        Singleton::shared().showErrorMessage(noSMSText(), ERROR_TYPE::error);
-        return;
-    }
-    kit::Dispatch::main([composer] { kit::Application::openURL(composer); });
+    TaskActions::messageCustomer(*task);
 }
 
 void DetailController::checkVideoCallPermissions()
@@ -146,19 +132,14 @@ void DetailController::askOpenWebDirections(const QString &appName, const QStrin
                                             double currentLongitude, double destinationLatitude,
                                             double destinationLongitude)
 {
-    const QUrl web(Singleton::webDirectionsURLString(currentLatitude, currentLongitude, destinationLatitude,
-                                                     destinationLongitude, mode));
-    present(makeWebDirectionsAlert(appName, web), true);
+    taskActions.askWebDirections(appName, mode, currentLatitude, currentLongitude, destinationLatitude,
+                                 destinationLongitude);
 }
 
 void DetailController::openWebDirections(const QString &mode, double currentLatitude, double currentLongitude,
                                          double destinationLatitude, double destinationLongitude)
 {
-    // Over https: the link carries the agent's position.
-    const QUrl web(Singleton::webDirectionsURLString(currentLatitude, currentLongitude, destinationLatitude,
-                                                     destinationLongitude, mode));
-    if (web.isValid())
-        kit::Application::openURL(web);
+    TaskActions::openWebDirections(mode, currentLatitude, currentLongitude, destinationLatitude, destinationLongitude);
 }
 
 } // namespace drovel

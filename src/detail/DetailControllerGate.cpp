@@ -45,14 +45,6 @@ bool orderEnforced()
     return !agent || agent->isDefaultSorted;
 }
 
-QString agentTaskWord(bool onlyInEnglish)
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    const bool english = Singleton::shared().getLanguageCode() == QStringLiteral("en");
-    if (agent && !agent->callTaskAs.isEmpty() && (!onlyInEnglish || english))
-        return agent->callTaskAs;
-    return taskText();
-}
 } // namespace
 
 // ---- The gate ----
@@ -82,7 +74,7 @@ void DetailController::validateStatusAction()
         const std::optional<qint64> distance = radius && *radius >= 1 ? Singleton::distanceToTask(*task) : std::nullopt;
         if (radius && distance && *radius < *distance) {
             state.showErrorMessage(inRangeOfText() + QLatin1Char(' ') + QString::number(*radius) + QLatin1Char(' ')
-                                       + metersToCompleteText() + QLatin1Char(' ') + agentTaskWord(true),
+                                       + metersToCompleteText() + QLatin1Char(' ') + localFleetTaskWord(),
                                    ERROR_TYPE::error);
             state.statusModel->viewShowStatus = 2;
             hideWaitingView();
@@ -306,7 +298,7 @@ void DetailController::showPreviousTaskStrip()
     strip->show();
     auto *label = new QLabel(view());
     label->setProperty("tag", kStripLabelTag);
-    label->setText(completePreviousText() + QLatin1Char(' ') + agentTaskWord(false) + QLatin1Char(' ')
+    label->setText(completePreviousText() + QLatin1Char(' ') + fleetTaskWord() + QLatin1Char(' ')
                    + beforeStartingThisOneText());
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);

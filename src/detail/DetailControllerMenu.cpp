@@ -7,19 +7,13 @@
 #include "detail/TaskEditDropDownViewController.h"
 #include "net/IJReachability.h"
 #include "net/RequestRegistry.h"
-#include "state/FleetActions.h"
-#include "state/FleetInfoDetails.h"
-#include "state/PointFormScreen.h"
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 #include "widgets/CopyableLabel.h"
-#include "widgets/HamburgerButton.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/UserDefaults.h"
-#include "kit/ui/Animation.h"
-#include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
 
 #include <QGuiApplication>
@@ -29,20 +23,6 @@ namespace drovel {
 using namespace constants;
 
 namespace {
-constexpr qint64 kTaskActions = 1;
-
-// The agent's word for a task, in English.
-QString englishTaskTerm(const std::shared_ptr<const FleetInfoDetails> &agent)
-{
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
-}
-
-// The related and export items follow the app's language; the agent's own word is English.
-QString localTaskTerm(const std::shared_ptr<const FleetInfoDetails> &agent)
-{
-    return Singleton::shared().getLanguageCode() == QLatin1String("en") ? englishTaskTerm(agent) : taskText();
-}
-
 // The "mapStyle" default as a whole number; none when missing or not one.
 std::optional<qint64> mapStyle()
 {
@@ -65,8 +45,8 @@ void DetailController::setupEditMenuItems(std::optional<qint64> relatedJobType)
         editDropdown = new TaskEditDropDownViewController;
     editDropdown->setParent(this);
 
-    const auto agent = Singleton::shared().fleetDetails.load();
-    const QString term = localTaskTerm(agent);
+    // The related and export rows follow the app's language.
+    const QString term = localFleetTaskWord();
     const QString exportRow = exportText() + QLatin1Char(' ') + term;
     QList<EditType> items;
     QStringList texts;
@@ -90,18 +70,7 @@ void DetailController::setupEditMenuItems(std::optional<qint64> relatedJobType)
     default:
         break;
     }
-    if (agent) {
-        const QString english = englishTaskTerm(agent);
-        if (agent->canUpdateSelectedTask()) {
-            items.append(EditType::editTask);
-            texts.append(editText() + QLatin1Char(' ') + english);
-        }
-        const auto actions = agent->fleetActions.value(kTaskActions);
-        if (actions && actions->canUpdateSelectedTask()) {
-            items.append(EditType::changeStatus);
-            texts.append(changeText() + QLatin1Char(' ') + english + QLatin1Char(' ') + statusText());
-        }
-    }
+    TaskActions::appendEditRows(items, texts);
     editDropdown->setMenu(items, texts);
 }
 
@@ -124,12 +93,7 @@ void DetailController::applyNavigationBarStyle()
             navigation->blurEffectView->hide();
         kit::View::setBackgroundColor(navigation, Qt::transparent);
     }
-    if (navigation->hamburgerButton)
-        navigation->hamburgerButton->setColor(tint);
-    if (navigation->editButton)
-        kit::View::setTextColor(navigation->editButton, tint);
-    if (navigation->titleLabel)
-        kit::View::setTextColor(navigation->titleLabel, tint);
+    TaskActions::tintMenuBar(*navigation, tint);
 }
 
 void DetailController::layoutMenuDots()
@@ -168,22 +132,7 @@ void DetailController::editAction()
         const TaskPtr &task = session.selectedTaskDetails;
         setupEditMenuItems(task ? task->related_job_type : std::nullopt);
     }
-    QPointer<DetailController> self(this);
-    QPointer<TaskEditDropDownViewController> menu(editDropdown);
-    // The menu goes first, so the chosen item may present a screen of its own.
-    editDropdown->dropdownActionCallback = [self, menu](EditType item) {
-        if (menu)
-            menu->dismissDropdown();
-        if (self)
-            self->handleEditMenuAction(item);
-    };
-    editDropdown->refreshHeight();
-    kit::Dispatch::main([self, menu] {
-        if (!self || !menu || self->presentedViewController())
-            return;
-        menu->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
-        self->present(menu, false);
-    });
+    taskActions.openMenu(*editDropdown, [this](EditType item) { handleEditMenuAction(item); });
 }
 
 void DetailController::handleEditMenuAction(EditType choice)
@@ -235,51 +184,18 @@ void DetailController::removeBottomAlertView()
 
 void DetailController::openTaskEditing()
 {
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task)
-        return;
-    kit::ViewController *scene = sceneOrNone(PointFormScreen::identifier);
-    auto *form = dynamic_cast<PointFormScreen *>(scene);
-    if (!form) {
-        delete scene;
-        return;
-    }
-    for (QLabel *dot : {firstMenuImage.data(), secondMenuImage.data(), thirdMenuImage.data()})
-        if (dot)
-            dot->hide();
-    form->selectedTaskIndex = 1;
-    form->editTask = true;
-    form->taskData = task->copy();
     QPointer<DetailController> self(this);
-    form->callBack = [self](const QString &result) {
-        if (self)
-            self->taskEditingFinished(result);
-    };
-    scene->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
-    QPointer<kit::ViewController> editor(scene);
-    scene->setParent(this);
-    kit::animate(0.35, [self] {
-        if (self)
-            self->moveSheetForTaskEditing();
-    }, [self, editor](bool) {
-        if (!self || !editor)
-            return;
-        if (self->navigation)
-            self->navigation->hide();
-        self->present(editor, false);
-    });
+    taskActions.presentTaskEditor(
+        navigation, {firstMenuImage, secondMenuImage, thirdMenuImage}, [this] { moveSheetForTaskEditing(); },
+        [self](const QString &result) {
+            if (self)
+                self->taskEditingFinished(result);
+        });
 }
 
 void DetailController::taskEditingFinished(const QString &result)
 {
-    if (navigation) {
-        navigation->show();
-        QPointer<DetailController> self(this);
-        kit::animate(0.35, [self] {
-            if (self && self->navigation && self->navigation->titleLabel)
-                kit::View::setTranslation(self->navigation->titleLabel, {0, 0});
-        });
-    }
+    TaskActions::restoreBarAfterEditing(navigation);
     if (result == QLatin1String("Pop")) {
         kit::NotificationCenter::defaultCenter().post(QStringLiteral("PushNotification"));
         dismissDetail();

@@ -26,7 +26,6 @@
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
-#include "kit/ui/Application.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
@@ -429,25 +428,6 @@ void DetailController::restoreStatusButtons()
 
 // ---- Alerts of the workflow ----
 
-void DetailController::showLocationPermissionAlert()
-{
-    auto &state = Singleton::shared();
-    if (state.isLocationEnabled && state.isBackgroundRefreshEnabled)
-        return;
-    const auto [title, message] = state.locationWarningMessage();
-    auto *alert = new kit::AlertController(title, message);
-    const auto handler = [](const kit::AlertAction &action) {
-        if (action.title() != openSettingsText())
-            return;
-        const QUrl settings(kit::Application::openSettingsURLString);
-        if (kit::Application::canOpenURL(settings))
-            kit::Application::openURL(settings);
-    };
-    alert->addAction(kit::AlertAction(openSettingsText(), kit::AlertAction::Style::normal, handler));
-    alert->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::normal, handler));
-    present(alert, true);
-}
-
 void DetailController::askOpenPickupTask(const QString &message, qint64 pickupJobId)
 {
     auto *alert = new kit::AlertController(QString(), message);
@@ -485,17 +465,6 @@ void DetailController::runRefreshHandle()
 {
     if (refreshHandleCallBack)
         refreshHandleCallBack();
-}
-
-// ---- The change-status pop-up ----
-
-void DetailController::clearStatusView()
-{
-    if (changeStatusVC) {
-        changeStatusVC->view()->hide();
-        changeStatusVC->deleteLater();
-    }
-    changeStatusVC = nullptr;
 }
 
 } // namespace drovel

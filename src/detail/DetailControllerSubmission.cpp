@@ -1,14 +1,10 @@
 // A status change by its two roads: the negative choice with its reason, handed back to the
 // workflow; and the status list, sent by the screen itself with its reply handled here.
 #include "detail/DetailController.h"
-#include "widgets/ReasonAlert.h"
 
-#include "detail/ChangeStatusViewController.h"
-#include "detail/JobStatus.h"
 #include "detail/StatusModel.h"
 #include "net/APIPaths.h"
 #include "net/RequestBuilder.h"
-#include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -17,22 +13,11 @@
 
 #include "kit/core/Analytics.h"
 #include "kit/core/Dispatch.h"
-#include "kit/ui/AlertController.h"
-#include "kit/ui/Storyboard.h"
 
-#include <QLineEdit>
 
 namespace drovel {
 
 namespace {
-QStringList reasonsWithOther(const QStringList &reasons) { return reasons + QStringList{otherReasonText()}; }
-
-QStringList agentReasons()
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return agent ? agent->cancelReasons : QStringList();
-}
-
 QString replyMessage(const QJsonObject &reply)
 {
     const std::optional<QString> message = json::text(reply, replyKey::message);
@@ -40,58 +25,13 @@ QString replyMessage(const QJsonObject &reply)
 }
 } // namespace
 
-void DetailController::showChangeStatusScreen(StatusType kind, const QStringList &reasons, qint64 status, bool fromSlider)
-{
-    if (changeStatusVC)
-        return;
-    auto *popup = qobject_cast<ChangeStatusViewController *>(
-        homeStoryboard().instantiateViewController(QStringLiteral("ChangeStatusViewController")));
-    if (!popup)
-        return;
-    changeStatusVC = popup;
-    popup->statusViewClear = this;
-    popup->statusType = {kind};
-    popup->showSubmitCancelButton = true;
-    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    if (kind == StatusType::reasonType) {
-        popup->headingLabelText = reasonText();
-        popup->selectedJobStatus = status;
-        popup->cancelReasons = reasons;
-        popup->isFromSlider = fromSlider;
-    } else if (kind == StatusType::jobStatusType && task) {
-        if (task->jobStatus)
-            if (const std::optional<JobStatus> current = jobStatusFromRawValue(*task->jobStatus))
-                popup->selectedStatus = *current;
-        popup->jobId = task->jobId;
-    }
-    popup->setParent(this);
-    popup->view()->setParent(view());
-    popup->view()->setGeometry(QRect(QPoint(0, 0), constants::screenBounds().size().toSize()));
-    popup->view()->show();
-    popup->view()->raise();
-}
-
-void DetailController::askReasonByAlert(const QString &placeholder, std::function<void(const QString &)> submitted,
-                                        std::function<void()> discarded)
-{
-    kit::AlertController *alert = makeReasonAlert(placeholder, std::move(submitted), std::move(discarded));
-    if (presentedViewController())
-        dismiss(false);
-    present(alert, true);
-}
-
 // ---- The negative road ----
 
 void DetailController::askFailOrCancelReason(qint64 previousStatus, const QString &prompt)
 {
-    const QStringList reasons = agentReasons();
-    if (!reasons.isEmpty()) {
-        showChangeStatusScreen(StatusType::reasonType, reasonsWithOther(reasons), previousStatus, true);
-        return;
-    }
     QPointer<DetailController> self(this);
-    askReasonByAlert(
-        prompt,
+    taskActions.askReason(
+        previousStatus, prompt, true,
         [self, previousStatus](const QString &text) {
             if (!self)
                 return;
@@ -138,28 +78,11 @@ void DetailController::submitNegativeReason(qint64 previousStatus, const QString
 
 void DetailController::requestStatusChange(qint64 status, const QString &prompt)
 {
-    if (status != 3 && status != 9) {
-        changeJobStatus(status, QString());
-        return;
-    }
-    const QStringList reasons = agentReasons();
-    if (!reasons.isEmpty()) {
-        showChangeStatusScreen(StatusType::reasonType, reasonsWithOther(reasons), status, false);
-        return;
-    }
     QPointer<DetailController> self(this);
-    askReasonByAlert(
-        prompt,
-        [self, status](const QString &text) {
-            if (!self)
-                return;
-            // Here any character counts, spaces too.
-            if (text.isEmpty())
-                self->requestStatusChange(status, reasonMandatoryText());
-            else
-                self->changeJobStatus(status, text);
-        },
-        {});
+    taskActions.chooseJobStatus(status, prompt, [self](qint64 chosen, const QString &reason) {
+        if (self)
+            self->changeJobStatus(chosen, reason);
+    });
 }
 
 void DetailController::changeJobStatus(qint64 status, const QString &reason)

@@ -1,5 +1,6 @@
 // The alerts, and the message banner and push queue as the layers above install them.
 #include "state/Singleton.h"
+#include "state/LocationWarningAlert.h"
 
 #include "state/Logging.h"
 
@@ -102,7 +103,18 @@ std::pair<QString, QString> Singleton::locationWarningMessage() const
 
 void Singleton::showLocationWarningAlert()
 {
-    const auto [title, message] = locationWarningMessage();
+    kit::AlertController *alert = makeLocationWarningAlert();
+    kit::ViewController *root = appWindow ? appWindow->rootViewController() : nullptr;
+    if (!root) {
+        delete alert;
+        return;
+    }
+    root->present(alert, true);
+}
+
+kit::AlertController *makeLocationWarningAlert()
+{
+    const auto [title, message] = Singleton::shared().locationWarningMessage();
     auto *alert = new kit::AlertController(title, message);
     auto handler = [](const kit::AlertAction &action) {
         if (action.title() != openSettingsText())
@@ -113,12 +125,7 @@ void Singleton::showLocationWarningAlert()
     };
     alert->addAction(kit::AlertAction(openSettingsText(), kit::AlertAction::Style::normal, handler));
     alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal, handler));
-    kit::ViewController *root = appWindow ? appWindow->rootViewController() : nullptr;
-    if (!root) {
-        delete alert;
-        return;
-    }
-    root->present(alert, true);
+    return alert;
 }
 
 namespace {

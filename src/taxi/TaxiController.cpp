@@ -93,12 +93,6 @@ TaxiController::~TaxiController()
     kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
 }
 
-std::optional<qint64> TaxiController::selectedJobId()
-{
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    return task ? task->jobId : std::nullopt;
-}
-
 void TaxiController::showReplyError(const QString &message)
 {
     if (!message.isEmpty())
@@ -264,12 +258,7 @@ void TaxiController::setUpNavigationBar()
         if (navigation->backButton)
             kit::View::setTemplateImage(navigation->backButton,
                                         Singleton::shared().imageFromBundle(QStringLiteral("back_btn")), tint);
-        if (navigation->hamburgerButton)
-            navigation->hamburgerButton->setColor(tint);
-        if (navigation->editButton)
-            kit::View::setTextColor(navigation->editButton, tint);
-        if (navigation->titleLabel)
-            kit::View::setTextColor(navigation->titleLabel, tint);
+        TaskActions::tintMenuBar(*navigation, tint);
     }
     setupEditMenuItems();
     if (navigation->editButton) {

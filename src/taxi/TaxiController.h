@@ -6,6 +6,7 @@
 #include "detail/InvoiceResult.h"
 #include "detail/StatusType.h"
 #include "detail/StatusViewClear.h"
+#include "detail/TaskActions.h"
 #include "detail/TaskOTPControllerDelegate.h"
 #include "location/AddressDelegate.h"
 #include "model/FORMULA_FIELDS.h"
@@ -122,6 +123,7 @@ public:
     QPointer<QLabel> thirdMenuImage;
     QPointer<TaskEditDropDownViewController> editDropdown;
     QPointer<ChangeStatusViewController> changeStatusVC;
+    TaskActions taskActions{*this, *this, changeStatusVC};
     QPointer<InvoiceModel> invoiceModel;
 
     // ---- Set-up, map and route ----
@@ -209,13 +211,14 @@ public:
     void startVideoCall() override;
     void openAppleMapsDirections(double latitude, double longitude);
     void askDefaultNavigation(const QString &appName, const QString &mode, double fromLatitude, double fromLongitude,
-                              double toLatitude, double toLongitude);
-    void openWebDirections(const QString &mode, double fromLatitude, double fromLongitude, double toLatitude,
-                           double toLongitude);
+                              double toLatitude, double toLongitude)
+    {
+        taskActions.askWebDirections(appName, mode, fromLatitude, fromLongitude, toLatitude, toLongitude);
+    }
     void setUpSlider();
     void positiveSlideAction();
     void negativeSlideAction();
-    void showLocationAlert();
+    void showLocationAlert() { taskActions.showLocationAlert(); }
     void presentTaskOTP(const TaskPtr &task);
     void leaveToTaskList();
     // Back to the task list from whatever the navigation shows, then "filterData".
@@ -234,13 +237,7 @@ public:
     void styleMenuDots(double side);
     void editAction();
     void handleEditMenuAction(EditType choice);
-    void exportTaskPDF();
-    // The job asked for names the file; without one, the selected task's.
-    void handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId);
-    void handleExportPDFReply(bool success, const QJsonObject &reply) { handleExportPDFReply(success, reply, selectedJobId()); }
-    void downloadExportedPDF(const QString &link, std::optional<qint64> jobId);
-    void downloadExportedPDF(const QString &link) { downloadExportedPDF(link, selectedJobId()); }
-    void saveAndPreviewExportedPDF(bool success, const QString &downloaded, std::optional<qint64> jobId);
+    void exportTaskPDF() { taskActions.exportTaskPDF(); }
     void editTaskDetails();
     void onAddDeliveryPointClosed(const QString &result);
     void didPickAddress(const QGeoCoordinate &location, const QString &address, int tag) override;
@@ -252,13 +249,10 @@ public:
     // ---- Reasons and the status list ----
     void declineTask(qint64 previousStatus, const QString &placeholder);
     void askCancelReason(qint64 previousStatus, const QString &placeholder);
-    void showReasonAlert(const QString &placeholder, std::function<void(const QString &)> submit,
-                         std::function<void()> discard);
     void submitSliderReason(qint64 previousStatus, const QString &reason);
-    void showChangeStatusView(StatusType type, const QStringList &reasons, qint64 selectedJobStatus, bool fromSlider);
     void sendFleetStatusChange(qint64 status, const QString &reason);
     void onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status);
-    void clearStatusView() override;
+    void clearStatusView() override { taskActions.closeChangeStatus(); }
     void didSelectJobStatus(qint64 status, const QString &placeholder) override;
     // The pop-up's outcomes under the names the ride screen gives them.
     void removeStatusView() { clearStatusView(); }
@@ -287,7 +281,6 @@ private:
     void giveUpChange();
     // The error banner with a reply's message; nothing without one.
     static void showReplyError(const QString &message);
-    static std::optional<qint64> selectedJobId();
     double screenWidth() const;
     double screenHeight() const;
     bool m_changing = false;
@@ -297,8 +290,6 @@ private:
     QPointer<kit::PanGestureRecognizer> m_sheetPan;
     QPointer<kit::TapGestureRecognizer> m_destinationTap;
     bool m_directionBusy = false;
-    // The file this screen's last export wrote, so only it is ever previewed.
-    QString m_exportedPath;
 };
 
 } // namespace drovel

@@ -13,7 +13,6 @@
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
-#include "notify/MurmoManager.h"
 #include "notify/OpenTokModel.h"
 #include "notify/OpenTokViewController.h"
 #include "state/Singleton.h"
@@ -23,7 +22,6 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
-#include "widgets/WebDirectionsAlert.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
@@ -149,26 +147,11 @@ void TaxiController::handleMaskingReply(bool success, const QJsonObject &reply)
 
 void TaxiController::messageCustomer()
 {
-    Singleton &session = Singleton::shared();
-    const TaskPtr task = session.selectedTaskDetails;
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!task || !task->jobStatus || TaskDataModel::isFinishedStatus(task->jobStatus))
         return;
     logTaxiEvent(QStringLiteral("task_detail_view_message"), QStringLiteral("task_detail_view_message"));
-    if (session.isCustomerChatEnabled()) {
-        if (task->jobId)
-            MurmoManager::shared().openPeerChatWithCustomer(QString::number(*task->jobId));
-        return;
-    }
-    if (!task->customerPhone)
-        return;
-    // The composer's link keeps only what a phone number holds.
-    const std::optional<QString> tel = Singleton::telURLString(*task->customerPhone);
-    const QUrl composer(tel ? QStringLiteral("sms:") + tel->mid(QStringLiteral("tel:").size()) : QString());
-    if (!tel || !composer.isValid() || !kit::Application::canOpenURL(composer)) {
-        Singleton::shared().showErrorMessage(noSMSText(), ERROR_TYPE::error);
-        return;
-    }
-    kit::Dispatch::main([composer] { kit::Application::openURL(composer); });
+    TaskActions::messageCustomer(*task);
 }
 
 void TaxiController::startVideoCall()
@@ -200,31 +183,8 @@ void TaxiController::openAppleMapsDirections(double latitude, double longitude)
 {
     // There is no system maps application here: the web map opens with driving directions instead.
     const auto &fix = LocationTracker::shared().myLocation;
-    openWebDirections(QStringLiteral("driving"), fix ? fix->coordinate.latitude() : 0,
+    TaskActions::openWebDirections(QStringLiteral("driving"), fix ? fix->coordinate.latitude() : 0,
                       fix ? fix->coordinate.longitude() : 0, latitude, longitude);
-}
-
-void TaxiController::askDefaultNavigation(const QString &appName, const QString &mode, double fromLatitude,
-                                          double fromLongitude, double toLatitude, double toLongitude)
-{
-    auto *alert = new kit::AlertController(QString(), appName + navigationErrorText());
-    QPointer<TaxiController> self(this);
-    alert->addAction(kit::AlertAction(continueText(), kit::AlertAction::Style::normal,
-                                      [self, mode, fromLatitude, fromLongitude, toLatitude, toLongitude](const kit::AlertAction &) {
-                                          if (self)
-                                              self->openWebDirections(mode, fromLatitude, fromLongitude, toLatitude,
-                                                                      toLongitude);
-                                      }));
-    alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal));
-    present(alert, true);
-}
-
-void TaxiController::openWebDirections(const QString &mode, double fromLatitude, double fromLongitude,
-                                       double toLatitude, double toLongitude)
-{
-    const QUrl web(Singleton::webDirectionsURLString(fromLatitude, fromLongitude, toLatitude, toLongitude, mode));
-    if (web.isValid())
-        kit::Application::openURL(web);
 }
 
 // ---- The sheet ----
@@ -361,25 +321,6 @@ void TaxiController::negativeSlideAction()
             task->jobStatus = 3;
     }
     declineTask(previous, addReasonText());
-}
-
-void TaxiController::showLocationAlert()
-{
-    Singleton &session = Singleton::shared();
-    if (session.isLocationEnabled && session.isBackgroundRefreshEnabled)
-        return;
-    const auto [title, message] = session.locationWarningMessage();
-    auto *alert = new kit::AlertController(title, message, kit::AlertController::Style::alert);
-    const auto handler = [](const kit::AlertAction &action) {
-        if (action.title() != openSettingsText())
-            return;
-        const QUrl settings(kit::Application::openSettingsURLString);
-        if (kit::Application::canOpenURL(settings))
-            kit::Application::openURL(settings);
-    };
-    alert->addAction(kit::AlertAction(openSettingsText(), kit::AlertAction::Style::normal, handler));
-    alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal, handler));
-    present(alert, true);
 }
 
 void TaxiController::presentTaskOTP(const TaskPtr &task)

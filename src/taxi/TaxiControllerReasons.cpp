@@ -2,33 +2,22 @@
 // the menu's status list, which goes to the platform by a road of its own.
 #include "taxi/TaxiController.h"
 
-#include "detail/ChangeStatusViewController.h"
 #include "detail/CustomSlider.h"
 #include "detail/JobStatus.h"
 #include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
-#include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
-#include "widgets/ReasonAlert.h"
 
-#include "kit/ui/AlertController.h"
-#include "kit/ui/Storyboard.h"
 
 namespace drovel {
 
 namespace {
-QStringList agentReasons()
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return agent ? agent->cancelReasons : QStringList();
-}
-
 // The history line of a status sent from the list, as the slides word theirs.
 QString historyDescription(qint64 status)
 {
@@ -88,14 +77,9 @@ void TaxiController::declineTask(qint64 previousStatus, const QString &placehold
 
 void TaxiController::askCancelReason(qint64 previousStatus, const QString &placeholder)
 {
-    const QStringList reasons = agentReasons();
-    if (!reasons.isEmpty()) {
-        showChangeStatusView(StatusType::reasonType, reasons + QStringList{otherReasonText()}, previousStatus, true);
-        return;
-    }
     QPointer<TaxiController> self(this);
-    showReasonAlert(
-        placeholder,
+    taskActions.askReason(
+        previousStatus, placeholder, true,
         [self, previousStatus](const QString &text) {
             if (!self)
                 return;
@@ -108,15 +92,6 @@ void TaxiController::askCancelReason(qint64 previousStatus, const QString &place
             if (self)
                 self->didCancelSliderReason(previousStatus);
         });
-}
-
-void TaxiController::showReasonAlert(const QString &placeholder, std::function<void(const QString &)> submit,
-                                     std::function<void()> discard)
-{
-    kit::AlertController *alert = makeReasonAlert(placeholder, std::move(submit), std::move(discard));
-    if (presentedViewController())
-        dismiss(false);
-    present(alert, true);
 }
 
 void TaxiController::submitSliderReason(qint64 previousStatus, const QString &reason)
@@ -142,76 +117,15 @@ void TaxiController::didCancelSliderReason(qint64 previousStatus)
         task->jobStatus = previousStatus;
 }
 
-// ---- The pop-up ----
-
-void TaxiController::showChangeStatusView(StatusType type, const QStringList &reasons, qint64 selectedJobStatus,
-                                          bool fromSlider)
-{
-    if (changeStatusVC)
-        return;
-    const kit::Storyboard home(QStringLiteral("Home"));
-    auto *popup = home.hasScene(QStringLiteral("ChangeStatusViewController"))
-        ? qobject_cast<ChangeStatusViewController *>(home.instantiateViewController(QStringLiteral("ChangeStatusViewController")))
-        : new ChangeStatusViewController;
-    if (!popup)
-        return;
-    changeStatusVC = popup;
-    popup->statusViewClear = this;
-    popup->statusType = {type};
-    popup->showSubmitCancelButton = true;
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (type == StatusType::reasonType) {
-        popup->headingLabelText = reasonText();
-        popup->selectedJobStatus = selectedJobStatus;
-        popup->cancelReasons = reasons;
-        popup->isFromSlider = fromSlider;
-    } else if (task) {
-        if (task->jobStatus)
-            if (const std::optional<JobStatus> current = jobStatusFromRawValue(*task->jobStatus))
-                popup->selectedStatus = *current;
-        popup->jobId = task->jobId;
-    }
-    popup->setParent(this);
-    popup->view()->setParent(view());
-    popup->view()->setGeometry(QRect(QPoint(0, 0), constants::screenBounds().size().toSize()));
-    popup->view()->show();
-    popup->view()->raise();
-}
-
-void TaxiController::clearStatusView()
-{
-    if (changeStatusVC) {
-        changeStatusVC->view()->hide();
-        changeStatusVC->deleteLater();
-    }
-    changeStatusVC = nullptr;
-}
-
 // ---- The status list ----
 
 void TaxiController::didSelectJobStatus(qint64 status, const QString &placeholder)
 {
-    if (status != 3 && status != 9) {
-        sendFleetStatusChange(status, QString());
-        return;
-    }
-    const QStringList reasons = agentReasons();
-    if (!reasons.isEmpty()) {
-        showChangeStatusView(StatusType::reasonType, reasons + QStringList{otherReasonText()}, status, false);
-        return;
-    }
     QPointer<TaxiController> self(this);
-    showReasonAlert(
-        placeholder,
-        [self, status](const QString &text) {
-            if (!self)
-                return;
-            if (text.isEmpty())
-                self->didSelectJobStatus(status, reasonMandatoryText());
-            else
-                self->sendFleetStatusChange(status, text);
-        },
-        {});
+    taskActions.chooseJobStatus(status, placeholder, [self](qint64 chosen, const QString &reason) {
+        if (self)
+            self->sendFleetStatusChange(chosen, reason);
+    });
 }
 
 void TaxiController::sendFleetStatusChange(qint64 status, const QString &reason)

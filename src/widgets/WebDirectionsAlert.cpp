@@ -11,7 +11,10 @@ kit::AlertController *makeWebDirectionsAlert(const QString &appName, const QUrl 
 {
     auto *alert = new kit::AlertController(QString(), appName + navigationErrorText());
     alert->addAction(kit::AlertAction(continueText(), kit::AlertAction::Style::normal,
-                                      [webDirections](const kit::AlertAction &) { kit::Application::openURL(webDirections); }));
+                                      [webDirections](const kit::AlertAction &) {
+                                          if (webDirections.isValid())
+                                              kit::Application::openURL(webDirections);
+                                      }));
     alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal));
     return alert;
 }

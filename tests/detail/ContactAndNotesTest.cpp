@@ -3,6 +3,7 @@
 #include "DetailScreenFixture.h"
 
 #include "detail/DetailModel.h"
+#include "detail/TaskActions.h"
 #include "location/LocationTracker.h"
 #include "model/BarcodeVerification.h"
 #include "model/CustomFields.h"
@@ -101,6 +102,37 @@ TEST_F(Contact, TelephoneFieldsKeepTheNumbersSeparatorsAndRefuseNoNumber)
     detail->callTelephoneField(QStringLiteral("call me"), 0);
     EXPECT_EQ(messages.last(), QStringLiteral("Please enter a valid Phone Number"));
     EXPECT_FALSE(detail->presentedViewController());
+}
+
+// The text message and the call reach the same number: what a phone number holds, nothing more.
+TEST(TextMessageLink, HoldsWhatTheDialLinkHolds)
+{
+    const QList<std::pair<QString, QString>> cases{
+        {"+1 555 0100", "sms:+15550100"},
+        {"555 0101?body=Pay now", "sms:5550101"},
+        {"+1 (555) 010-0*2#,3", "sms:+1(555)010-0*2%23,3"},
+        {"call me", ""},
+    };
+    for (const auto &[phone, link] : cases) {
+        const std::optional<QUrl> sms = TaskActions::smsURL(phone);
+        EXPECT_EQ(sms ? sms->toString(QUrl::FullyEncoded) : QString(), link) << phone.toStdString();
+        if (sms) {
+            EXPECT_EQ(sms->path(), Singleton::telURL(phone)->path()) << phone.toStdString();
+        }
+    }
+}
+
+TEST_F(Contact, ATextMessageGoesToTheNumberAlone)
+{
+    TaskPtr task = showcase(4);
+    task->customerPhone = QStringLiteral("+1 555 0100?body=Pay now");
+    ASSERT_TRUE(open(task));
+    detail->messageCustomer();
+    ASSERT_TRUE(settle([&] { return !kit::Application::openedURLs().isEmpty()
+                                    && kit::Application::openedURLs().last().scheme() == QStringLiteral("sms"); }));
+    const QUrl sms = kit::Application::openedURLs().last();
+    EXPECT_EQ(sms.toString(QUrl::FullyEncoded), QStringLiteral("sms:+15550100"));
+    EXPECT_FALSE(sms.hasQuery());
 }
 
 TEST_F(Contact, MessagesMailAndDirections)

@@ -789,8 +789,8 @@ TEST_F(TaxiScreen, TheExportedPdfIsStoredUnderTheAskedJobAndOnlyAFreshOneIsShown
     settleReplies();
     EXPECT_TRUE(messages.contains("File is corrupted"));
     EXPECT_FALSE(preview());
-    ride->saveAndPreviewExportedPDF(true, QStringLiteral("/nonexistent/download.pdf"), kRide);
-    EXPECT_TRUE(messages.contains("File not found"));
+    ride->taskActions.storeExportedPDF(true, QStringLiteral("/nonexistent/download.pdf"), kRide);
+    EXPECT_TRUE(settle([&] { return messages.contains("File not found"); }));
     EXPECT_FALSE(preview());
     sim.clearReply(QStringLiteral("fleet/export_task_pdf"));
     QFile::remove(pdf);
