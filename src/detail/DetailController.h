@@ -201,6 +201,17 @@ public:
 
     // ---- The task's PDF ----
     void exportTaskPDF() { taskActions.exportTaskPDF(); }
+    // The job id is the one asked for, whichever task is open when the answer comes.
+    void onExportPDFResponse(bool success, const QJsonObject &reply, std::optional<qint64> jobId);
+    void handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId)
+    {
+        taskActions.handleExportPDFReply(success, reply, jobId);
+    }
+    void downloadExportedPDF(const QString &address, std::optional<qint64> jobId)
+    {
+        taskActions.downloadExportedPDF(address, jobId);
+    }
+    void onExportedPDFDownloaded(const Singleton::FileDownload &result, std::optional<qint64> jobId);
 
     // ---- Related tasks ----
     void openRelatedTasks();

@@ -6,6 +6,7 @@
 #include "detail/JobDetailView.h"
 #include "detail/TaskEditDropDownViewController.h"
 #include "net/IJReachability.h"
+#include "widgets/ActivityIndicator.h"
 #include "net/RequestRegistry.h"
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
@@ -168,6 +169,17 @@ void DetailController::handleEditMenuAction(EditType choice)
             showNoInternetView();
         break;
     }
+}
+
+void DetailController::onExportPDFResponse(bool success, const QJsonObject &reply, std::optional<qint64> jobId)
+{
+    ActivityIndicator::hide();
+    handleExportPDFReply(success, reply, jobId);
+}
+
+void DetailController::onExportedPDFDownloaded(const Singleton::FileDownload &result, std::optional<qint64> jobId)
+{
+    taskActions.storeExportedPDF(result.done, result.fileURL ? result.fileURL->toLocalFile() : QString(), jobId);
 }
 
 void DetailController::removeBottomAlertView()

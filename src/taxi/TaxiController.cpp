@@ -347,6 +347,12 @@ void TaxiController::layoutBottomViews()
 
 // ---- Map, camera and route ----
 
+std::optional<qint64> TaxiController::selectedJobId()
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    return task ? task->jobId : std::nullopt;
+}
+
 std::optional<kit::Location> TaxiController::currentLocation()
 {
     // A fix south of the equator is as good as one north of it.

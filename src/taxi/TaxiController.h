@@ -238,6 +238,25 @@ public:
     void editAction();
     void handleEditMenuAction(EditType choice);
     void exportTaskPDF() { taskActions.exportTaskPDF(); }
+    // The job asked for names the file; without one, the selected task's.
+    void handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId)
+    {
+        taskActions.handleExportPDFReply(success, reply, jobId);
+    }
+    void handleExportPDFReply(bool success, const QJsonObject &reply)
+    {
+        handleExportPDFReply(success, reply, selectedJobId());
+    }
+    void downloadExportedPDF(const QString &link, std::optional<qint64> jobId)
+    {
+        taskActions.downloadExportedPDF(link, jobId);
+    }
+    void downloadExportedPDF(const QString &link) { downloadExportedPDF(link, selectedJobId()); }
+    void saveAndPreviewExportedPDF(bool success, const QString &downloaded, std::optional<qint64> jobId)
+    {
+        taskActions.storeExportedPDF(success, downloaded, jobId);
+    }
+    static std::optional<qint64> selectedJobId();
     void editTaskDetails();
     void onAddDeliveryPointClosed(const QString &result);
     void didPickAddress(const QGeoCoordinate &location, const QString &address, int tag) override;
@@ -252,6 +271,10 @@ public:
     void submitSliderReason(qint64 previousStatus, const QString &reason);
     void sendFleetStatusChange(qint64 status, const QString &reason);
     void onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status);
+    void showChangeStatusView(StatusType type, const QStringList &reasons, qint64 selectedJobStatus, bool fromSlider)
+    {
+        taskActions.showChangeStatus(type, reasons, selectedJobStatus, fromSlider);
+    }
     void clearStatusView() override { taskActions.closeChangeStatus(); }
     void didSelectJobStatus(qint64 status, const QString &placeholder) override;
     // The pop-up's outcomes under the names the ride screen gives them.
