@@ -123,6 +123,51 @@ void showValueOrDash(CustomFieldsCell &cell, const QString &value)
         cell.detailView->setPlainText(QStringLiteral("-"));
 }
 
+// The status rule keeps the field shut for now: locked, showing what the agent may fill later or the
+// platform's value.
+void ruleLockedLook(CustomFieldsCell &cell, const CustomFields &field, const QString &value)
+{
+    cell.actionButton->show();
+    cell.actionButton->setEnabled(false);
+    cell.actionButton->setSelected(false);
+    cell.actionButton->setNormalImage(QStringLiteral("customLock"));
+    cell.setValueColor(lockedGrey);
+    cell.setTakesTouches(false);
+    if (field.appSide == QLatin1String("1")) {
+        cell.placeholderLabel->setVisible(value.isEmpty());
+    } else {
+        cell.placeholderLabel->hide();
+        showValueOrDash(cell, value);
+    }
+}
+
+// Several parts mean no choice yet: shown empty, the field itself left as it is.
+void noChoiceYet(CustomFieldsCell &cell)
+{
+    cell.detailView->clear();
+    cell.placeholderLabel->setText(selectText());
+    cell.placeholderLabel->show();
+}
+
+// A conditional dropdown opens from its row, never from its button.
+void conditionalDropdownLook(CustomFieldsCell &cell, bool multiple)
+{
+    cell.actionButton->setSelected(false);
+    cell.actionButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    cell.actionButton->setNormalImage(QStringLiteral("down_arrow"));
+    if (multiple)
+        noChoiceYet(cell);
+    else
+        cell.placeholderLabel->hide();
+}
+
+const CustomFields *fieldAt(const TaskPtr &task, int fieldIndex)
+{
+    if (!task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+        return nullptr;
+    return task->customFieldArray->at(fieldIndex).get();
+}
+
 template <typename Interface>
 Interface *hostAs(QWidget *host)
 {
@@ -425,10 +470,10 @@ QWidget *DetailModel::locationRowCell(kit::TableView &table, const kit::IndexPat
 QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<CustomFieldsCell>(table, QStringLiteral("CustomFieldsCell"), path);
-    const TaskPtr task = currentTask;
-    if (!cell || !task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+    const CustomFields *shownField = fieldAt(currentTask, fieldIndex);
+    if (!cell || !shownField)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *task->customFieldArray->at(fieldIndex);
+    const CustomFields &field = *shownField;
     currentSection = path.section;
     cell->delegate = hostAs<CustomFieldDelegate>(hostView);
     cell->placeholderLabel->setText(addText() + QLatin1Char(' ') + field.displayLabelName + QLatin1Char(' ') + hereText());
@@ -459,23 +504,10 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
             if (field.dataType == QLatin1String("Dropdown")) {
                 cell->actionButton->setSelected(false);
                 cell->actionButton->setNormalImage(QStringLiteral("down_arrow"));
-                if (multiple) {
-                    cell->detailView->clear();
-                    cell->placeholderLabel->setText(selectText());
-                    cell->placeholderLabel->show();
-                }
+                if (multiple)
+                    noChoiceYet(*cell);
             } else if (field.dataType == QLatin1String("Conditional-Dropdown")) {
-                cell->actionButton->setSelected(false);
-                cell->actionButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-                cell->actionButton->setNormalImage(QStringLiteral("down_arrow"));
-                // Several parts mean no choice yet: shown empty, the field itself left as it is.
-                if (multiple) {
-                    cell->detailView->clear();
-                    cell->placeholderLabel->setText(selectText());
-                    cell->placeholderLabel->show();
-                } else {
-                    cell->placeholderLabel->hide();
-                }
+                conditionalDropdownLook(*cell, multiple);
             } else {
                 cell->actionButton->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             }
@@ -485,18 +517,7 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
             showValueOrDash(*cell, value);
         }
     } else {
-        cell->actionButton->show();
-        cell->actionButton->setEnabled(false);
-        cell->actionButton->setSelected(false);
-        cell->actionButton->setNormalImage(QStringLiteral("customLock"));
-        cell->setValueColor(lockedGrey);
-        cell->setTakesTouches(false);
-        if (field.appSide == QLatin1String("1")) {
-            cell->placeholderLabel->setVisible(value.isEmpty());
-        } else {
-            cell->placeholderLabel->hide();
-            showValueOrDash(*cell, value);
-        }
+        ruleLockedLook(*cell, field, value);
     }
 
     const QString &type = field.dataType;
@@ -531,23 +552,11 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
             cell->setValueColor(linkBlue);
     } else if (type == QLatin1String("Dropdown")) {
         cell->setIcon(QStringLiteral("dropdownIcon"), cell->iconTint());
-        if (multiple) {
-            cell->placeholderLabel->show();
-            cell->detailView->clear();
-            cell->placeholderLabel->setText(selectText());
-        }
+        if (multiple)
+            noChoiceYet(*cell);
     } else if (type == QLatin1String("Conditional-Dropdown")) {
         cell->setIcon(QStringLiteral("dropdownIcon"), cell->iconTint());
-        cell->actionButton->setSelected(false);
-        cell->actionButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        cell->actionButton->setNormalImage(QStringLiteral("down_arrow"));
-        if (multiple) {
-            cell->detailView->clear();
-            cell->placeholderLabel->setText(selectText());
-            cell->placeholderLabel->show();
-        } else {
-            cell->placeholderLabel->hide();
-        }
+        conditionalDropdownLook(*cell, multiple);
         if (!ruleHolds) {
             cell->actionButton->setNormalImage(QStringLiteral("customLock"));
             cell->setValueColor(lockedGrey);
@@ -560,10 +569,10 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
 QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<CustomFieldsCell>(table, QStringLiteral("CustomFieldsCell"), path);
-    const TaskPtr task = currentTask;
-    if (!cell || !task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+    const CustomFields *shownField = fieldAt(currentTask, fieldIndex);
+    if (!cell || !shownField)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *task->customFieldArray->at(fieldIndex);
+    const CustomFields &field = *shownField;
     currentSection = path.section;
     cell->delegate = nullptr;
     cell->delegate = hostAs<CustomFieldDelegate>(hostView);
@@ -604,19 +613,8 @@ QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path
             showValueOrDash(*cell, value);
         }
     } else {
-        cell->actionButton->show();
-        cell->actionButton->setEnabled(false);
-        cell->actionButton->setSelected(false);
-        cell->actionButton->setNormalImage(QStringLiteral("customLock"));
-        cell->setValueColor(lockedGrey);
+        ruleLockedLook(*cell, field, value);
         cell->setIcon(cell->iconName(), lockedGrey);
-        cell->setTakesTouches(false);
-        if (field.appSide == QLatin1String("1")) {
-            cell->placeholderLabel->setVisible(value.isEmpty());
-        } else {
-            cell->placeholderLabel->hide();
-            showValueOrDash(*cell, value);
-        }
     }
     return cell;
 }
@@ -624,10 +622,10 @@ QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path
 QWidget *DetailModel::checklistCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<ChecklistCell>(table, QStringLiteral("ChecklistCell"), path);
-    const TaskPtr task = currentTask;
-    if (!cell || !task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+    const CustomFields *shownField = fieldAt(currentTask, fieldIndex);
+    if (!cell || !shownField)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *task->customFieldArray->at(fieldIndex);
+    const CustomFields &field = *shownField;
     currentSection = path.section;
     if (path.row < 0 || path.row >= field.checklistArray.size())
         return cell;
@@ -753,10 +751,10 @@ void DetailModel::finishBarcodeRow(NotesCell *cell, const kit::IndexPath &path, 
 QWidget *DetailModel::customBarcodeCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<NotesCell>(table, QStringLiteral("NotesCell"), path);
-    const TaskPtr task = currentTask;
-    if (!cell || !task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+    const CustomFields *shownField = fieldAt(currentTask, fieldIndex);
+    if (!cell || !shownField)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *task->customFieldArray->at(fieldIndex);
+    const CustomFields &field = *shownField;
     cell->actionButton->show();
     currentSection = path.section;
     cell->sectionTag = path.section;
