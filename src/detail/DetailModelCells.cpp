@@ -161,10 +161,13 @@ void conditionalDropdownLook(CustomFieldsCell &cell, bool multiple)
         cell.placeholderLabel->hide();
 }
 
-const CustomFields *fieldAt(const TaskPtr &task, int fieldIndex)
+// The field a custom-field cell draws, noting its section; none once the task no longer has it.
+const CustomFields *drawnField(DetailModel &model, const kit::IndexPath &path, int fieldIndex)
 {
+    const TaskPtr &task = model.currentTask;
     if (!task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
         return nullptr;
+    model.currentSection = path.section;
     return task->customFieldArray->at(fieldIndex).get();
 }
 
@@ -470,11 +473,10 @@ QWidget *DetailModel::locationRowCell(kit::TableView &table, const kit::IndexPat
 QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<CustomFieldsCell>(table, QStringLiteral("CustomFieldsCell"), path);
-    const CustomFields *shownField = fieldAt(currentTask, fieldIndex);
-    if (!cell || !shownField)
+    const CustomFields *drawn = cell ? drawnField(*this, path, fieldIndex) : nullptr;
+    if (!drawn)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *shownField;
-    currentSection = path.section;
+    const CustomFields &field = *drawn;
     cell->delegate = hostAs<CustomFieldDelegate>(hostView);
     cell->placeholderLabel->setText(addText() + QLatin1Char(' ') + field.displayLabelName + QLatin1Char(' ') + hereText());
     cell->actionButton->hide();
@@ -569,11 +571,10 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
 QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<CustomFieldsCell>(table, QStringLiteral("CustomFieldsCell"), path);
-    const CustomFields *shownField = fieldAt(currentTask, fieldIndex);
-    if (!cell || !shownField)
+    const CustomFields *drawn = cell ? drawnField(*this, path, fieldIndex) : nullptr;
+    if (!drawn)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *shownField;
-    currentSection = path.section;
+    const CustomFields &field = *drawn;
     cell->delegate = nullptr;
     cell->delegate = hostAs<CustomFieldDelegate>(hostView);
     cell->setIcon(QStringLiteral("customCalendar"), Qt::black);
@@ -622,11 +623,10 @@ QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path
 QWidget *DetailModel::checklistCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<ChecklistCell>(table, QStringLiteral("ChecklistCell"), path);
-    const CustomFields *shownField = fieldAt(currentTask, fieldIndex);
-    if (!cell || !shownField)
+    const CustomFields *drawn = cell ? drawnField(*this, path, fieldIndex) : nullptr;
+    if (!drawn)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *shownField;
-    currentSection = path.section;
+    const CustomFields &field = *drawn;
     if (path.row < 0 || path.row >= field.checklistArray.size())
         return cell;
     const ChecklistData &item = *field.checklistArray.at(path.row);
@@ -751,12 +751,11 @@ void DetailModel::finishBarcodeRow(NotesCell *cell, const kit::IndexPath &path, 
 QWidget *DetailModel::customBarcodeCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<NotesCell>(table, QStringLiteral("NotesCell"), path);
-    const CustomFields *shownField = fieldAt(currentTask, fieldIndex);
-    if (!cell || !shownField)
+    const CustomFields *drawn = cell ? drawnField(*this, path, fieldIndex) : nullptr;
+    if (!drawn)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *shownField;
+    const CustomFields &field = *drawn;
     cell->actionButton->show();
-    currentSection = path.section;
     cell->sectionTag = path.section;
     const QString value = Singleton::customFieldValue(field);
     cell->descriptionView->setPlainText(value);

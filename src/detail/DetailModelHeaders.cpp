@@ -79,32 +79,24 @@ struct CustomFieldHeader {
 
 CustomFieldHeader customFieldHeader(DETAIL_SECTION kind)
 {
-    switch (kind) {
-    case DETAIL_SECTION::dropdown:
-    case DETAIL_SECTION::conditionalDropdown:
-        return {&DetailHeaderView::setCustomFieldHeader, DETAIL_SECTION::dropdown};
-    case DETAIL_SECTION::checkbox:
-    case DETAIL_SECTION::conditionalCheckbox:
-        return {&DetailHeaderView::setCheckboxHeader, kind};
-    case DETAIL_SECTION::customImage:
-        return {&DetailHeaderView::setCustomImageHeader, kind};
-    case DETAIL_SECTION::checklist:
-        return {&DetailHeaderView::setChecklistHeader, kind};
-    case DETAIL_SECTION::table:
-        return {&DetailHeaderView::setTableHeader, kind};
-    case DETAIL_SECTION::customBarcode:
-        return {&DetailHeaderView::setCustomBarcodeHeader, kind};
-    case DETAIL_SECTION::audio:
-        return {&DetailHeaderView::setAudioHeader, kind};
-    case DETAIL_SECTION::document:
-        return {&DetailHeaderView::setDocumentHeader, kind};
-    case DETAIL_SECTION::barcodeVerification:
-        return {&DetailHeaderView::setBarcodeVerificationHeader, kind};
-    case DETAIL_SECTION::Signature:
-        return {&DetailHeaderView::setCustomSignatureHeader, kind};
-    default:
-        return {&DetailHeaderView::setCustomFieldHeader, DETAIL_SECTION::date};
-    }
+    using Look = void (DetailHeaderView::*)(int);
+    static const std::pair<DETAIL_SECTION, Look> looks[] = {
+        {DETAIL_SECTION::checkbox, &DetailHeaderView::setCheckboxHeader},
+        {DETAIL_SECTION::conditionalCheckbox, &DetailHeaderView::setCheckboxHeader},
+        {DETAIL_SECTION::customImage, &DetailHeaderView::setCustomImageHeader},
+        {DETAIL_SECTION::checklist, &DetailHeaderView::setChecklistHeader},
+        {DETAIL_SECTION::table, &DetailHeaderView::setTableHeader},
+        {DETAIL_SECTION::customBarcode, &DetailHeaderView::setCustomBarcodeHeader},
+        {DETAIL_SECTION::audio, &DetailHeaderView::setAudioHeader},
+        {DETAIL_SECTION::document, &DetailHeaderView::setDocumentHeader},
+        {DETAIL_SECTION::barcodeVerification, &DetailHeaderView::setBarcodeVerificationHeader},
+        {DETAIL_SECTION::Signature, &DetailHeaderView::setCustomSignatureHeader},
+    };
+    for (const auto &[section, look] : looks)
+        if (section == kind)
+            return {look, kind};
+    const bool dropdown = kind == DETAIL_SECTION::dropdown || kind == DETAIL_SECTION::conditionalDropdown;
+    return {&DetailHeaderView::setCustomFieldHeader, dropdown ? DETAIL_SECTION::dropdown : DETAIL_SECTION::date};
 }
 } // namespace
 
