@@ -409,7 +409,8 @@ public:
     static void dropFieldImage(QPointer<DetailController> screen, FieldImageKind kind, const FieldUpload &upload,
                                bool removeFile);
     // A file whose address never reached the platform, kept for the sync without the screen.
-    static bool keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind);
+    static void keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind,
+                                        const QString &added);
     enum class AttachmentList { documents, signatures, images };
     void reloadCustomFieldCell(int fieldIndex, AttachmentList list);
     void reloadCustomImageCell(int fieldIndex) { reloadCustomFieldCell(fieldIndex, AttachmentList::images); }

@@ -288,10 +288,8 @@ void DetailController::onDocumentFieldResponse(QPointer<DetailController> screen
         if (Singleton::shared().isAppCachingEnabled(task->userId)) {
             if (drawn)
                 screen->keepDocumentAfterNoAnswer(upload.target.index, upload.path);
-            else if (keepUploadWithoutScreen(upload, QString(), 5))
-                field->fleetData = kDocAdded;
             else
-                field->fleetData.clear();
+                keepUploadWithoutScreen(upload, QString(), 5, kDocAdded);
             return;
         }
         dropAfterNoCaching(answer.message);
@@ -464,10 +462,8 @@ void DetailController::onFieldImageResponse(QPointer<DetailController> screen, F
                 field->fleetData = kImageAdded;
             if (drawn)
                 screen->saveCustomFieldAttachmentOffline(upload.path, index, upload.image, upload.caption, false, QString());
-            else if (keepUploadWithoutScreen(upload, upload.caption, 3))
-                field->fleetData = kImageAdded;
             else
-                field->fleetData.clear();
+                keepUploadWithoutScreen(upload, upload.caption, 3, kImageAdded);
             return;
         }
         dropAfterNoCaching(answer.message);
@@ -500,7 +496,8 @@ void DetailController::dropFieldImage(QPointer<DetailController> screen, FieldIm
         screen->jobDetailsView->detailsTable->reloadData();
 }
 
-bool DetailController::keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind)
+void DetailController::keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind,
+                                               const QString &added)
 {
     const TaskPtr &task = upload.target.task;
     if (!task->jobId
@@ -508,11 +505,12 @@ bool DetailController::keepUploadWithoutScreen(const FieldUpload &upload, const 
                                                        upload.target.field->label, kind, QString())
         || storeTaskOffline(task, 0) == Stored::failed) {
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
-        return false;
+        upload.target.field->fleetData.clear();
+        return;
     }
     if (!upload.image.isNull())
         NetworkingHelper::shared().allImagesCache.setObject(upload.path, upload.image);
-    return true;
+    upload.target.field->fleetData = added;
 }
 
 // ---- Voice notes ----
