@@ -261,14 +261,18 @@ Removal judgeRemoval(bool success, const FieldFileAnswer &answer)
 }
 } // namespace
 
-// The field the removal was asked for, once the answer has been judged; none when the removal did
-// not happen. The agent hears why, and the screen, while it is there, ends the session.
+// The field the removal was asked for, once the answer has been judged, with the removed file's
+// local copy gone; none when the removal did not happen. The agent hears why, and the screen, while
+// it is there, ends the session.
 CustomFieldsPtr DetailController::removalAnswered(QPointer<DetailController> screen, bool success,
                                                   const FieldFileAnswer &answer, const FieldTarget &target)
 {
     const Removal outcome = judgeRemoval(success, answer);
-    if (outcome == Removal::done)
+    if (outcome == Removal::done) {
+        if (target.field)
+            removeOwnFile(answer.imagePath);
         return target.field;
+    }
     const QString message = success ? answer.platformMessage : answer.message;
     if (outcome == Removal::sessionEnded) {
         if (screen)
@@ -288,7 +292,6 @@ void DetailController::onCustomFieldDocumentDeleted(QPointer<DetailController> s
     const CustomFieldsPtr field = removalAnswered(screen, success, answer, target);
     if (!field)
         return;
-    removeOwnFile(answer.imagePath);
     const qsizetype at = field->addedDocumentArray.indexOf(answer.imagePath);
     if (at < 0)
         return;
@@ -306,7 +309,6 @@ void DetailController::onCustomFieldImageDeleted(QPointer<DetailController> scre
     const CustomFieldsPtr field = removalAnswered(screen, success, answer, target);
     if (!field)
         return;
-    removeOwnFile(answer.imagePath);
     int at = -1;
     for (qsizetype i = 0; i < field->imageArray.size() && at < 0; ++i)
         if (field->imageArray.at(i).isString() && field->imageArray.at(i).toString() == answer.imagePath)
