@@ -581,6 +581,8 @@ private:
     bool keptInPlace(Stored stored);
     void keepLater(int fieldIndex, std::function<void(DetailController &)> keep);
     QWidget *editedFieldCell(int fieldIndex) const;
+    TaskPtr taskForChange();
+    bool actionAccepted(const ActionAnswer &answer);
     bool saveEditedField(int fieldIndex, const QString &value, std::optional<int> rowIndex, const QString &kind);
     CustomFieldsPtr customField(int fieldIndex) const;
     int sectionOf(int fieldIndex) const;
