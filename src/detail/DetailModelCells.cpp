@@ -124,14 +124,16 @@ void showValueOrDash(CustomFieldsCell &cell, const QString &value)
 }
 
 // The status rule keeps the field shut for now: locked, showing what the agent may fill later or the
-// platform's value.
-void ruleLockedLook(CustomFieldsCell &cell, const CustomFields &field, const QString &value)
+// platform's value. A value cell tints its icon by its type afterwards; a date cell greys it here.
+void ruleLockedLook(CustomFieldsCell &cell, const CustomFields &field, const QString &value, bool greyIcon)
 {
     cell.actionButton->show();
     cell.actionButton->setEnabled(false);
     cell.actionButton->setSelected(false);
     cell.actionButton->setNormalImage(QStringLiteral("customLock"));
     cell.setValueColor(lockedGrey);
+    if (greyIcon)
+        cell.setIcon(cell.iconName(), lockedGrey);
     cell.setTakesTouches(false);
     if (field.appSide == QLatin1String("1")) {
         cell.placeholderLabel->setVisible(value.isEmpty());
@@ -519,7 +521,7 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
             showValueOrDash(*cell, value);
         }
     } else {
-        ruleLockedLook(*cell, field, value);
+        ruleLockedLook(*cell, field, value, false);
     }
 
     const QString &type = field.dataType;
@@ -614,8 +616,7 @@ QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path
             showValueOrDash(*cell, value);
         }
     } else {
-        ruleLockedLook(*cell, field, value);
-        cell->setIcon(cell->iconName(), lockedGrey);
+        ruleLockedLook(*cell, field, value, true);
     }
     return cell;
 }
