@@ -407,20 +407,20 @@ public:
                                         const QString &address, const FieldUpload &upload);
     static void dropCustomDocument(QPointer<DetailController> screen, const FieldUpload &upload, bool removeFile);
     void uploadCustomImageWithCaption(int fieldIndex, const QString &path, const QImage &image, const QString &caption);
-    // The answers settle the upload's own field; the screen, while it is there, draws them.
-    static void onCustomImageFileUploaded(QPointer<DetailController> screen, bool success, const QString &address,
-                                          const FieldUpload &upload);
-    static void onCustomImageFieldResponse(QPointer<DetailController> screen, bool success, const QJsonObject &reply,
-                                           const QString &address, const FieldUpload &upload);
-    static void dropCustomImage(QPointer<DetailController> screen, const FieldUpload &upload, bool removeFile);
     void uploadCustomSignature(int fieldIndex, const QString &path, const QImage &image, const QString &caption);
-    static void onCustomSignatureFileUploaded(QPointer<DetailController> screen, bool success, const QString &address,
-                                              const FieldUpload &upload);
-    static void onCustomSignatureFieldResponse(QPointer<DetailController> screen, bool success,
-                                               const QJsonObject &reply, const QString &address,
-                                               const FieldUpload &upload);
+    enum class FieldImageKind { photo, signature };
+    void uploadCustomFieldImage(FieldImageKind kind, int fieldIndex, const QString &path, const QImage &image,
+                                const QString &caption);
+    // The answers settle the upload's own field; the screen, while it is there, draws them.
+    static void onFieldImageFileUploaded(QPointer<DetailController> screen, FieldImageKind kind, bool success,
+                                         const QString &address, const FieldUpload &upload);
+    static void onFieldImageResponse(QPointer<DetailController> screen, FieldImageKind kind, bool success,
+                                     const QJsonObject &reply, const QString &address, const FieldUpload &upload);
+    static void dropFieldImage(QPointer<DetailController> screen, FieldImageKind kind, const FieldUpload &upload,
+                               bool removeFile);
     // A file whose address never reached the platform, kept for the sync without the screen.
-    static bool keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind);
+    static void keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind,
+                                        const QString &added);
     enum class AttachmentList { documents, signatures, images };
     void reloadCustomFieldCell(int fieldIndex, AttachmentList list);
     void reloadCustomImageCell(int fieldIndex) { reloadCustomFieldCell(fieldIndex, AttachmentList::images); }
@@ -583,6 +583,14 @@ private:
     Stored storeTaskOffline(qint64 sync = 0);
     static Stored storeTaskOffline(const TaskPtr &task, qint64 sync);
     void leaveForFirstStoredCopy();
+    // Shared by the screen's own roads: keeping a field offline, and a typed or notes value leaving its
+    // cell (checked, the edit ended, sent when it changed).
+    bool keptInPlace(Stored stored);
+    void keepLater(int fieldIndex, std::function<void(DetailController &)> keep);
+    QWidget *editedFieldCell(int fieldIndex) const;
+    TaskPtr taskForChange();
+    bool actionAccepted(const ActionAnswer &answer);
+    bool saveEditedField(int fieldIndex, const QString &value, std::optional<int> rowIndex, const QString &kind);
     CustomFieldsPtr customField(int fieldIndex) const;
     int sectionOf(int fieldIndex) const;
     void keepDocumentAfterNoAnswer(int fieldIndex, const QString &localPath);

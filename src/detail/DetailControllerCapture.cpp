@@ -126,13 +126,9 @@ void DetailController::signatureCancelled() { restoreDetailScroll(); }
 
 void DetailController::signatureSaved(const QString &fileName, const QImage &image, ImageType type, int index)
 {
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const TaskPtr task = taskForChange();
     if (!task)
         return;
-    if (!IJReachability::isConnectedToNetwork() && !Singleton::shared().isAppCachingEnabled(task->userId)) {
-        showNoInternetView();
-        return;
-    }
     auto &store = DatabaseManager::shared();
     if (type == ImageType::SignatureImage) {
         const CustomFieldsPtr field = customField(index);

@@ -52,6 +52,26 @@ int firstImageWithPath(const TaskPtr &task, const QString &path)
             return int(i);
     return -1;
 }
+
+// The platform took a task image: the local file goes, the cache keeps the picture under the
+// name the task knows, and the image row takes its id. Returns the row, or -1 when it is gone.
+int settleAcceptedTaskImage(const TaskPtr &task, const TaskDetailAnswer &answer, const QString &imagePath,
+                            const QImage &image)
+{
+    task->imageUploadingStatus = false;
+    Singleton::deleteImageFile(answer.imagePath);
+    auto &cache = NetworkingHelper::shared().allImagesCache;
+    cache.removeObject(imagePath);
+    if (!image.isNull())
+        cache.setObject(imagePath, image);
+    const int at = firstImageWithPath(task, answer.imagePath);
+    if (at < 0)
+        return -1;
+    task->addedImagesArray->at(at)->IDs = answer.insertedID;
+    if (task->addedCaptionArray && at < task->addedCaptionArray->size())
+        (*task->addedCaptionArray)[at]->image_url = answer.imagePath;
+    return at;
+}
 } // namespace
 
 // ---- Task details ----
@@ -155,20 +175,8 @@ void DetailController::settleTaskDetail(const TaskPtr &task, bool success, const
             store.updateTask(job, *task, 1);
             return;
         }
-        if (taskImage) {
-            task->imageUploadingStatus = false;
-            Singleton::deleteImageFile(answer.imagePath);
-            auto &cache = NetworkingHelper::shared().allImagesCache;
-            cache.removeObject(imagePath);
-            if (!image.isNull())
-                cache.setObject(imagePath, image);
-            const int at = firstImageWithPath(task, answer.imagePath);
-            if (at >= 0) {
-                task->addedImagesArray->at(at)->IDs = answer.insertedID;
-                if (task->addedCaptionArray && at < task->addedCaptionArray->size())
-                    (*task->addedCaptionArray)[at]->image_url = answer.imagePath;
-            }
-        }
+        if (taskImage)
+            settleAcceptedTaskImage(task, answer, imagePath, image);
         store.updateTask(job, *task, 1);
         return;
     }
@@ -274,19 +282,8 @@ void DetailController::handleTaskDetailReply(const QJsonObject &reply, const QSt
         return;
     }
     if (answer.type == QStringLiteral("image_added")) {
-        task->imageUploadingStatus = false;
-        Singleton::deleteImageFile(answer.imagePath);
-        auto &cache = NetworkingHelper::shared().allImagesCache;
-        cache.removeObject(imagePath);
-        if (!image.isNull())
-            cache.setObject(imagePath, image);
-        const int at = firstImageWithPath(task, answer.imagePath);
-        if (at >= 0) {
-            task->addedImagesArray->at(at)->IDs = answer.insertedID;
+        if (settleAcceptedTaskImage(task, answer, imagePath, image) >= 0)
             reloadImageSection();
-            if (task->addedCaptionArray && at < task->addedCaptionArray->size())
-                (*task->addedCaptionArray)[at]->image_url = answer.imagePath;
-        }
         store.updateTask(jobIdValue, *task, 1);
     }
 }

@@ -174,20 +174,44 @@ int DetailController::exchangeCheckboxRows(int fieldIndex, const QString &state)
 void DetailController::saveTextCustomField(int fieldIndex, const QString &value, std::optional<int> rowIndex,
                                            const QString &kind)
 {
-    if (m_endingFieldEdit)
-        return;
-    const CustomFieldsPtr field = customField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!field || !task || !model || !jobDetailsView || !jobDetailsView->detailsTable)
-        return;
-    auto *cell = qobject_cast<CustomFieldsCell *>(jobDetailsView->detailsTable->cellForRow({sectionOf(fieldIndex), 0}));
+    auto *cell = qobject_cast<CustomFieldsCell *>(editedFieldCell(fieldIndex));
     if (!cell)
         return;
+    if (!saveEditedField(fieldIndex, value, rowIndex, kind)) {
+        cell->actionButton->setSelected(false);
+        return;
+    }
+    cell->detailView->setReadOnly(false);
+    cell->actionButton->setSelected(true);
+}
+
+void DetailController::saveNotesCustomField(int fieldIndex, const QString &value)
+{
+    auto *cell = qobject_cast<NotesCell *>(editedFieldCell(fieldIndex));
+    if (!cell)
+        return;
+    if (saveEditedField(fieldIndex, value, std::nullopt, QStringLiteral("Barcode")))
+        cell->descriptionView->setReadOnly(false);
+}
+
+// Ending the edit calls back into the savers; that second call finds the edit already ending.
+QWidget *DetailController::editedFieldCell(int fieldIndex) const
+{
+    if (m_endingFieldEdit || !customField(fieldIndex) || !Singleton::shared().selectedTaskDetails || !model
+        || !jobDetailsView || !jobDetailsView->detailsTable)
+        return nullptr;
+    return jobDetailsView->detailsTable->cellForRow({sectionOf(fieldIndex), 0});
+}
+
+bool DetailController::saveEditedField(int fieldIndex, const QString &value, std::optional<int> rowIndex,
+                                       const QString &kind)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
     const QString message = model->validateFieldValue(fieldIndex, value, *task);
     if (!message.isEmpty()) {
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-        cell->actionButton->setSelected(false);
-        return;
+        return false;
     }
     m_endingFieldEdit = true;
     endEditing();
@@ -200,38 +224,7 @@ void DetailController::saveTextCustomField(int fieldIndex, const QString &value,
         updateCustomField(field->label, task->jobId.value_or(0), value, fieldIndex, rowIndex, kind,
                           conditionalFieldData(sectionOf(fieldIndex)), {});
     }
-    cell->detailView->setReadOnly(false);
-    cell->actionButton->setSelected(true);
-}
-
-void DetailController::saveNotesCustomField(int fieldIndex, const QString &value)
-{
-    if (m_endingFieldEdit)
-        return;
-    const CustomFieldsPtr field = customField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!field || !task || !model || !jobDetailsView || !jobDetailsView->detailsTable)
-        return;
-    auto *cell = qobject_cast<NotesCell *>(jobDetailsView->detailsTable->cellForRow({sectionOf(fieldIndex), 0}));
-    if (!cell)
-        return;
-    const QString message = model->validateFieldValue(fieldIndex, value, *task);
-    if (!message.isEmpty()) {
-        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-        return;
-    }
-    m_endingFieldEdit = true;
-    endEditing();
-    m_endingFieldEdit = false;
-    if (!IJReachability::isConnectedToNetwork() && !Singleton::shared().isAppCachingEnabled(task->userId)) {
-        showNoInternetView();
-    } else if (field->fleetData.trimmed() != value) {
-        field->data = value;
-        field->fleetData = value;
-        updateCustomField(field->label, task->jobId.value_or(0), value, fieldIndex, std::nullopt,
-                          QStringLiteral("Barcode"), conditionalFieldData(sectionOf(fieldIndex)), {});
-    }
-    cell->descriptionView->setReadOnly(false);
+    return true;
 }
 
 void DetailController::updateChecklistField(int fieldIndex, int row)

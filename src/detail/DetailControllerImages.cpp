@@ -42,15 +42,25 @@ QString deletionMarker(const QString &id)
 
 // ---- Picking ----
 
-void DetailController::imageHeaderAction(ImageType type, int tag)
+// The selected task, when a change to it can go now or wait on the device; otherwise the agent sees
+// that there is no connection.
+TaskPtr DetailController::taskForChange()
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!task)
-        return;
+        return nullptr;
     if (!IJReachability::isConnectedToNetwork() && !Singleton::shared().isAppCachingEnabled(task->userId)) {
         showNoInternetView();
-        return;
+        return nullptr;
     }
+    return task;
+}
+
+void DetailController::imageHeaderAction(ImageType type, int tag)
+{
+    const TaskPtr task = taskForChange();
+    if (!task)
+        return;
     getImagePicker->visibleController = this;
     getImagePicker->showPicker(GetImageFromPicker::pickerTypeForTaskField(tag), tag);
     QPointer<DetailController> self(this);

@@ -60,6 +60,39 @@ DetailController::Stored DetailController::storeTaskOffline(const TaskPtr &task,
     return Stored::failed;
 }
 
+// Only an updated copy lets the screen carry on; the first copy of a task takes the screen away.
+bool DetailController::keptInPlace(Stored stored)
+{
+    switch (stored) {
+    case Stored::updated:
+        return true;
+    case Stored::inserted:
+        leaveForFirstStoredCopy();
+        return false;
+    case Stored::failed:
+        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
+        return false;
+    }
+    return false;
+}
+
+// The field shows nothing on its way while the store takes it, on the next turn of the main loop
+// and only with caching on.
+void DetailController::keepLater(int fieldIndex, std::function<void(DetailController &)> keep)
+{
+    const CustomFieldsPtr field = customField(fieldIndex);
+    if (!field)
+        return;
+    field->fleetData.clear();
+    if (!appCachingOn())
+        return;
+    QPointer<DetailController> self(this);
+    kit::Dispatch::main([self, keep = std::move(keep)] {
+        if (self)
+            keep(*self);
+    });
+}
+
 // A task the store held no copy of: the screen goes, however it was shown, and the capture view
 // with it.
 void DetailController::leaveForFirstStoredCopy()
@@ -228,14 +261,18 @@ Removal judgeRemoval(bool success, const FieldFileAnswer &answer)
 }
 } // namespace
 
-// The field the removal was asked for, once the answer has been judged; none when the removal did
-// not happen. The agent hears why, and the screen, while it is there, ends the session.
+// The field the removal was asked for, once the answer has been judged, with the removed file's
+// local copy gone; none when the removal did not happen. The agent hears why, and the screen, while
+// it is there, ends the session.
 CustomFieldsPtr DetailController::removalAnswered(QPointer<DetailController> screen, bool success,
                                                   const FieldFileAnswer &answer, const FieldTarget &target)
 {
     const Removal outcome = judgeRemoval(success, answer);
-    if (outcome == Removal::done)
+    if (outcome == Removal::done) {
+        if (target.field)
+            removeOwnFile(answer.imagePath);
         return target.field;
+    }
     const QString message = success ? answer.platformMessage : answer.message;
     if (outcome == Removal::sessionEnded) {
         if (screen)
@@ -255,7 +292,6 @@ void DetailController::onCustomFieldDocumentDeleted(QPointer<DetailController> s
     const CustomFieldsPtr field = removalAnswered(screen, success, answer, target);
     if (!field)
         return;
-    removeOwnFile(answer.imagePath);
     const qsizetype at = field->addedDocumentArray.indexOf(answer.imagePath);
     if (at < 0)
         return;
@@ -273,7 +309,6 @@ void DetailController::onCustomFieldImageDeleted(QPointer<DetailController> scre
     const CustomFieldsPtr field = removalAnswered(screen, success, answer, target);
     if (!field)
         return;
-    removeOwnFile(answer.imagePath);
     int at = -1;
     for (qsizetype i = 0; i < field->imageArray.size() && at < 0; ++i)
         if (field->imageArray.at(i).isString() && field->imageArray.at(i).toString() == answer.imagePath)
@@ -358,18 +393,8 @@ void DetailController::saveTaskImageOffline(const QString &typeText, const QStri
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
         return;
     }
-    switch (storeTaskOffline()) {
-    case Stored::updated:
-        if (signature)
-            restoreDetailScroll();
-        break;
-    case Stored::inserted:
-        leaveForFirstStoredCopy();
-        break;
-    case Stored::failed:
-        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
-        break;
-    }
+    if (keptInPlace(storeTaskOffline()) && signature)
+        restoreDetailScroll();
 }
 
 // ---- The sync-interrupted alert ----
@@ -473,16 +498,8 @@ void DetailController::saveCustomFieldDocumentOffline(const QString &localPath, 
                                                       const std::optional<QByteArray> &data, const QString &status,
                                                       int itemIndex, bool alreadyApplied, const QString &json)
 {
-    const CustomFieldsPtr field = customField(fieldIndex);
-    if (!field)
-        return;
-    field->fleetData.clear();
-    if (!appCachingOn())
-        return;
-    QPointer<DetailController> self(this);
-    kit::Dispatch::main([=] {
-        if (self)
-            self->storeCustomFieldDocumentInCache(localPath, fieldIndex, data, status, itemIndex, alreadyApplied, json);
+    keepLater(fieldIndex, [=](DetailController &screen) {
+        screen.storeCustomFieldDocumentInCache(localPath, fieldIndex, data, status, itemIndex, alreadyApplied, json);
     });
 }
 
@@ -512,42 +529,26 @@ void DetailController::storeCustomFieldDocumentInCache(const QString &localPath,
         reloadCustomFieldCell(fieldIndex, AttachmentList::documents);
         return;
     }
-    switch (storeTaskOffline()) {
-    case Stored::updated:
-        if (status == kDelete) {
-            if (!alreadyApplied)
-                removeDocumentAt(*field, itemIndex);
-            field->fleetData.clear();
-            field->data = field->addedDocumentArray.isEmpty() ? QString() : kDocExist;
-            if (jobDetailsView && jobDetailsView->detailsTable)
-                jobDetailsView->detailsTable->reloadData();
-        } else {
-            field->fleetData = QStringLiteral("DocAdded");
-            field->data = QStringLiteral("DocAdded");
-        }
-        break;
-    case Stored::inserted:
-        leaveForFirstStoredCopy();
-        break;
-    case Stored::failed:
-        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
-        break;
+    if (!keptInPlace(storeTaskOffline()))
+        return;
+    if (status == kDelete) {
+        if (!alreadyApplied)
+            removeDocumentAt(*field, itemIndex);
+        field->fleetData.clear();
+        field->data = field->addedDocumentArray.isEmpty() ? QString() : kDocExist;
+        if (jobDetailsView && jobDetailsView->detailsTable)
+            jobDetailsView->detailsTable->reloadData();
+    } else {
+        field->fleetData = QStringLiteral("DocAdded");
+        field->data = QStringLiteral("DocAdded");
     }
 }
 
 void DetailController::saveCustomFieldImageOffline(const QString &path, const QString &caption, int fieldIndex,
                                                    const QString &json, const QImage &image)
 {
-    const CustomFieldsPtr field = customField(fieldIndex);
-    if (!field)
-        return;
-    field->fleetData.clear();
-    if (!appCachingOn())
-        return;
-    QPointer<DetailController> self(this);
-    kit::Dispatch::main([=] {
-        if (self)
-            self->storeCustomFieldImageInCache(path, caption, fieldIndex, json, image);
+    keepLater(fieldIndex, [=](DetailController &screen) {
+        screen.storeCustomFieldImageInCache(path, caption, fieldIndex, json, image);
     });
 }
 
@@ -578,16 +579,8 @@ void DetailController::saveCustomFieldAttachmentOffline(const QString &path, int
                                                         const QString &captionOrStatus, bool restoreSheet,
                                                         const QString &json)
 {
-    const CustomFieldsPtr field = customField(fieldIndex);
-    if (!field)
-        return;
-    field->fleetData.clear();
-    if (!appCachingOn())
-        return;
-    QPointer<DetailController> self(this);
-    kit::Dispatch::main([=] {
-        if (self)
-            self->storeCustomFieldAttachmentInCache(path, fieldIndex, image, captionOrStatus, restoreSheet, json);
+    keepLater(fieldIndex, [=](DetailController &screen) {
+        screen.storeCustomFieldAttachmentInCache(path, fieldIndex, image, captionOrStatus, restoreSheet, json);
     });
 }
 
@@ -623,41 +616,25 @@ void DetailController::storeCustomFieldAttachmentInCache(const QString &path, in
         field->addedLocalAudioArray.clear();
         field->data.clear();
     }
-    switch (storeTaskOffline()) {
-    case Stored::updated:
-        if (removal) {
-            field->fleetData.clear();
-            if (jobDetailsView && jobDetailsView->detailsTable)
-                jobDetailsView->detailsTable->reloadData();
-        } else {
-            field->fleetData = QStringLiteral("AudioAdded");
-            field->data = QStringLiteral("AudioAdded");
-        }
-        if (restoreSheet)
-            restoreDetailScroll();
-        break;
-    case Stored::inserted:
-        leaveForFirstStoredCopy();
-        break;
-    case Stored::failed:
-        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
-        break;
+    if (!keptInPlace(storeTaskOffline()))
+        return;
+    if (removal) {
+        field->fleetData.clear();
+        if (jobDetailsView && jobDetailsView->detailsTable)
+            jobDetailsView->detailsTable->reloadData();
+    } else {
+        field->fleetData = QStringLiteral("AudioAdded");
+        field->data = QStringLiteral("AudioAdded");
     }
+    if (restoreSheet)
+        restoreDetailScroll();
 }
 
 void DetailController::removeCustomFieldImageOffline(const QString &imageURL, int fieldIndex, const QString &status,
                                                      int itemIndex, const QString &json)
 {
-    const CustomFieldsPtr field = customField(fieldIndex);
-    if (!field)
-        return;
-    field->fleetData.clear();
-    if (!appCachingOn())
-        return;
-    QPointer<DetailController> self(this);
-    kit::Dispatch::main([=] {
-        if (self)
-            self->removeCustomFieldImageFromCache(imageURL, fieldIndex, status, itemIndex, json);
+    keepLater(fieldIndex, [=](DetailController &screen) {
+        screen.removeCustomFieldImageFromCache(imageURL, fieldIndex, status, itemIndex, json);
     });
 }
 
@@ -721,24 +698,14 @@ void DetailController::deleteCustomFieldAttachmentOffline(int itemIndex, int fie
         field->fleetData = status;
         field->data = status;
     }
-    switch (storeTaskOffline(sync)) {
-    case Stored::updated:
-        if (removal) {
-            if (rowType == 5) {
-                field->fleetData.clear();
-                field->data = field->addedDocumentArray.isEmpty() ? QString() : kDocExist;
-            }
-            if (jobDetailsView && jobDetailsView->detailsTable)
-                jobDetailsView->detailsTable->reloadData();
-        }
-        break;
-    case Stored::inserted:
-        leaveForFirstStoredCopy();
-        break;
-    case Stored::failed:
-        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
-        break;
+    if (!keptInPlace(storeTaskOffline(sync)) || !removal)
+        return;
+    if (rowType == 5) {
+        field->fleetData.clear();
+        field->data = field->addedDocumentArray.isEmpty() ? QString() : kDocExist;
     }
+    if (jobDetailsView && jobDetailsView->detailsTable)
+        jobDetailsView->detailsTable->reloadData();
 }
 
 } // namespace drovel

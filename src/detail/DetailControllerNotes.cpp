@@ -307,24 +307,34 @@ std::optional<int> DetailController::removeDeletedDetail(const ActionAnswer &ans
     return row;
 }
 
+// The agent hears why an action was not taken, or the session ends; true when it was taken.
+bool DetailController::actionAccepted(const ActionAnswer &answer)
+{
+    switch (answer.kind) {
+    case ActionAnswer::Kind::unanswered:
+    case ActionAnswer::Kind::refused:
+        if (!answer.message.isEmpty())
+            Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+        return false;
+    case ActionAnswer::Kind::sessionExpired:
+        showSessionExpiredAlert(answer.message);
+        return false;
+    case ActionAnswer::Kind::accepted:
+        return true;
+    }
+    return false;
+}
+
 void DetailController::handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
                                                    const TaskPtr &task)
 {
     kit::TableView *table = jobDetailsView ? jobDetailsView->detailsTable : nullptr;
     const ActionAnswer answer = ActionAnswer::read(success, reply);
-    switch (answer.kind) {
-    case ActionAnswer::Kind::unanswered:
-    case ActionAnswer::Kind::refused:
-        // The row stops spinning and the agent hears why.
-        reloadWithoutAnimation(table);
-        if (!answer.message.isEmpty())
-            Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+    if (!actionAccepted(answer)) {
+        // The row stops spinning.
+        if (answer.kind != ActionAnswer::Kind::sessionExpired)
+            reloadWithoutAnimation(table);
         return;
-    case ActionAnswer::Kind::sessionExpired:
-        showSessionExpiredAlert(answer.message);
-        return;
-    case ActionAnswer::Kind::accepted:
-        break;
     }
     const std::optional<int> row = removeDeletedDetail(answer, kind, task);
     if (!row || !model || task != Singleton::shared().selectedTaskDetails)

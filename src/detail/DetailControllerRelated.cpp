@@ -110,19 +110,9 @@ void DetailController::handleRelatedTasksReply(bool success, const QJsonObject &
 {
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     auto &session = Singleton::shared();
-    switch (answer.kind) {
-    case ActionAnswer::Kind::unanswered:
-    case ActionAnswer::Kind::refused:
-        // Only the platform's group replaces what the session knows of it.
-        if (!answer.message.isEmpty())
-            session.showErrorMessage(answer.message, ERROR_TYPE::error);
+    // Only the platform's group replaces what the session knows of it.
+    if (!actionAccepted(answer))
         return;
-    case ActionAnswer::Kind::sessionExpired:
-        showSessionExpiredAlert(answer.message);
-        return;
-    case ActionAnswer::Kind::accepted:
-        break;
-    }
     const QList<TaskPtr> group = relatedTasks(answer.data);
     session.selectedTaskRelatedArray = QList<TaskPtr>();
     if (groupSize(session.selectedTaskDetails) >= 3) {

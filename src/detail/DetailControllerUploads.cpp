@@ -288,10 +288,8 @@ void DetailController::onDocumentFieldResponse(QPointer<DetailController> screen
         if (Singleton::shared().isAppCachingEnabled(task->userId)) {
             if (drawn)
                 screen->keepDocumentAfterNoAnswer(upload.target.index, upload.path);
-            else if (keepUploadWithoutScreen(upload, QString(), 5))
-                field->fleetData = kDocAdded;
             else
-                field->fleetData.clear();
+                keepUploadWithoutScreen(upload, QString(), 5, kDocAdded);
             return;
         }
         dropAfterNoCaching(answer.message);
@@ -334,36 +332,55 @@ void DetailController::dropAfterNoCaching(const QString &message)
     Singleton::shared().showErrorMessage(message.isEmpty() ? unableToProcessText() : message, ERROR_TYPE::error);
 }
 
-// ---- Images ----
+// ---- Images and custom signatures ----
 
+// A photo joins the field's images with its caption; a signature stands alone in its list. Both go
+// the same way to storage and the platform.
 void DetailController::uploadCustomImageWithCaption(int fieldIndex, const QString &path, const QImage &image,
                                                     const QString &caption)
+{
+    uploadCustomFieldImage(FieldImageKind::photo, fieldIndex, path, image, caption);
+}
+
+void DetailController::uploadCustomSignature(int fieldIndex, const QString &path, const QImage &image, const QString &caption)
+{
+    uploadCustomFieldImage(FieldImageKind::signature, fieldIndex, path, image, caption);
+}
+
+void DetailController::uploadCustomFieldImage(FieldImageKind kind, int fieldIndex, const QString &path,
+                                              const QImage &image, const QString &caption)
 {
     const CustomFieldsPtr field = customField(fieldIndex);
     const bool online = IJReachability::isConnectedToNetwork();
     if (!field || !model || (!online && !cachingForSelectedTask()))
         return;
-    field->imageArray.append(path);
+    if (kind == FieldImageKind::photo)
+        field->imageArray.append(path);
+    else
+        field->addedSignatureArray.append(path);
     model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
     if (field->captionArray)
         field->captionArray->append(std::make_shared<Caption>(
             QJsonObject{{QStringLiteral("image_url"), path}, {QStringLiteral("caption_data"), caption}}));
     if (!online) {
         field->fleetData = kImageAdded;
-        saveCustomFieldAttachmentOffline(path, fieldIndex, image, caption, false, conditionalJSONText(fieldIndex, path));
+        if (kind == FieldImageKind::photo)
+            saveCustomFieldAttachmentOffline(path, fieldIndex, image, caption, false, conditionalJSONText(fieldIndex, path));
+        else
+            saveCustomFieldImageOffline(path, caption, fieldIndex, QString(), image);
         return;
     }
     field->fleetData = kUploading;
     const FieldUpload upload{fieldTarget(fieldIndex), path, image, caption, conditionalFieldData(sectionOf(fieldIndex))};
     QPointer<DetailController> self(this);
     uploadToS3(image, std::nullopt, std::nullopt, QString(), path, false, false, fieldIndex,
-               [self, upload](bool success, const QString &address, int) {
-                   kit::Dispatch::main([=] { onCustomImageFileUploaded(self, success, address, upload); });
+               [self, kind, upload](bool success, const QString &address, int) {
+                   kit::Dispatch::main([=] { onFieldImageFileUploaded(self, kind, success, address, upload); });
                });
 }
 
-void DetailController::onCustomImageFileUploaded(QPointer<DetailController> screen, bool success,
-                                                 const QString &address, const FieldUpload &upload)
+void DetailController::onFieldImageFileUploaded(QPointer<DetailController> screen, FieldImageKind kind, bool success,
+                                                const QString &address, const FieldUpload &upload)
 {
     const CustomFieldsPtr field = upload.target.field;
     const TaskPtr task = upload.target.task;
@@ -371,47 +388,59 @@ void DetailController::onCustomImageFileUploaded(QPointer<DetailController> scre
         return;
     if (!success) {
         Singleton::shared().showErrorMessage(imageMessage(field->label), ERROR_TYPE::error);
-        dropCustomImage(screen, upload, true);
+        if (kind == FieldImageKind::signature)
+            ActivityIndicator::hide();
+        dropFieldImage(screen, kind, upload, true);
         qCDebug(lcDetail) << "Unable to upload image";
         return;
     }
-    const std::weak_ptr<CustomFields> weakField = field;
-    NetworkingHelper::shared().updateCustomFieldUpload(
-        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), QString(), upload.caption, address,
-        upload.target.index, upload.path,
-        [weakField](const QString &dropped) {
+    const bool photo = kind == FieldImageKind::photo;
+    // The platform takes a signature's address as the field's value and a photo's as its custom URL.
+    std::function<void(const QString &)> dropPhoto;
+    if (photo) {
+        const std::weak_ptr<CustomFields> weakField = field;
+        dropPhoto = [weakField](const QString &dropped) {
             if (const CustomFieldsPtr owner = weakField.lock()) {
                 const int at = indexOfText(owner->imageArray, dropped);
                 if (at >= 0)
                     owner->imageArray.removeAt(at);
             }
-        },
-        upload.conditional,
-        [screen, address, upload](bool ok, const QJsonObject &reply) {
-            onCustomImageFieldResponse(screen, ok, reply, address, upload);
+        };
+    }
+    NetworkingHelper::shared().updateCustomFieldUpload(
+        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), photo ? QString() : address,
+        upload.caption, photo ? address : QString(), upload.target.index, upload.path, dropPhoto, upload.conditional,
+        [screen, kind, address, upload](bool ok, const QJsonObject &reply) {
+            onFieldImageResponse(screen, kind, ok, reply, address, upload);
         });
 }
 
-void DetailController::onCustomImageFieldResponse(QPointer<DetailController> screen, bool success,
-                                                  const QJsonObject &reply, const QString &address,
-                                                  const FieldUpload &upload)
+void DetailController::onFieldImageResponse(QPointer<DetailController> screen, FieldImageKind kind, bool success,
+                                            const QJsonObject &reply, const QString &address, const FieldUpload &upload)
 {
     const FieldFileAnswer answer = FieldFileAnswer::read(reply);
     const CustomFieldsPtr field = upload.target.field;
     const TaskPtr task = upload.target.task;
     const int index = upload.target.index;
     const bool drawn = screen && screen->shows(upload.target);
+    const bool photo = kind == FieldImageKind::photo;
+    if (!photo)
+        ActivityIndicator::hide();
     if (success) {
         field->fleetData = kImageAdded;
         if (address.isEmpty())
             return;
-        const int at = indexOfText(field->imageArray, upload.path);
-        if (at >= 0) {
-            field->imageArray[at] = address;
-            if (field->captionArray && at < field->captionArray->size()) {
-                (*field->captionArray)[at]->caption_data = upload.caption;
-                (*field->captionArray)[at]->image_url = address;
+        if (photo) {
+            const int at = indexOfText(field->imageArray, upload.path);
+            if (at >= 0) {
+                field->imageArray[at] = address;
+                if (field->captionArray && at < field->captionArray->size()) {
+                    (*field->captionArray)[at]->caption_data = upload.caption;
+                    (*field->captionArray)[at]->image_url = address;
+                }
+                NetworkingHelper::shared().allImagesCache.setObject(address, upload.image);
             }
+        } else {
             NetworkingHelper::shared().allImagesCache.setObject(address, upload.image);
         }
         if (drawn && screen->jobDetailsView && screen->jobDetailsView->detailsTable
@@ -420,131 +449,7 @@ void DetailController::onCustomImageFieldResponse(QPointer<DetailController> scr
             screen->reloadCustomImageCell(index);
         }
         DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
-        return;
-    }
-    if (answer.status.value_or(0) == 999) {
-        if (appCachingOn()) {
-            field->fleetData = kImageAdded;
-            if (drawn)
-                screen->saveCustomFieldAttachmentOffline(upload.path, index, upload.image, upload.caption, false, QString());
-            else if (!keepUploadWithoutScreen(upload, upload.caption, 3))
-                field->fleetData.clear();
-            return;
-        }
-        dropAfterNoCaching(answer.message);
-    } else {
-        Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
-    }
-    dropCustomImage(screen, upload, false);
-}
-
-void DetailController::dropCustomImage(QPointer<DetailController> screen, const FieldUpload &upload, bool removeFile)
-{
-    const CustomFieldsPtr &field = upload.target.field;
-    field->fleetData.clear();
-    if (removeFile)
-        removeOwnFile(upload.path);
-    const int at = indexOfText(field->imageArray, upload.path);
-    if (at >= 0)
-        field->imageArray.removeAt(at);
-    if (!screen || !screen->shows(upload.target))
-        return;
-    if (!field->imageArray.isEmpty())
-        screen->reloadCustomImageCell(upload.target.index);
-    else if (screen->jobDetailsView && screen->jobDetailsView->detailsTable)
-        screen->jobDetailsView->detailsTable->reloadData();
-}
-
-bool DetailController::keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind)
-{
-    const TaskPtr &task = upload.target.task;
-    if (!task->jobId
-        || !DatabaseManager::shared().savePendingImage(*task->jobId, upload.path, captionOrStatus,
-                                                       upload.target.field->label, kind, QString())
-        || storeTaskOffline(task, 0) == Stored::failed) {
-        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
-        return false;
-    }
-    if (!upload.image.isNull())
-        NetworkingHelper::shared().allImagesCache.setObject(upload.path, upload.image);
-    return true;
-}
-
-// ---- Custom signatures ----
-
-void DetailController::uploadCustomSignature(int fieldIndex, const QString &path, const QImage &image, const QString &caption)
-{
-    const CustomFieldsPtr field = customField(fieldIndex);
-    const bool online = IJReachability::isConnectedToNetwork();
-    if (!field || !model || (!online && !cachingForSelectedTask()))
-        return;
-    field->addedSignatureArray.append(path);
-    model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
-    if (field->captionArray)
-        field->captionArray->append(std::make_shared<Caption>(
-            QJsonObject{{QStringLiteral("image_url"), path}, {QStringLiteral("caption_data"), caption}}));
-    if (!online) {
-        field->fleetData = kImageAdded;
-        saveCustomFieldImageOffline(path, caption, fieldIndex, QString(), image);
-        return;
-    }
-    field->fleetData = kUploading;
-    const FieldUpload upload{fieldTarget(fieldIndex), path, image, caption, conditionalFieldData(sectionOf(fieldIndex))};
-    QPointer<DetailController> self(this);
-    uploadToS3(image, std::nullopt, std::nullopt, QString(), path, false, false, fieldIndex,
-               [self, upload](bool success, const QString &address, int) {
-                   kit::Dispatch::main([=] { onCustomSignatureFileUploaded(self, success, address, upload); });
-               });
-}
-
-void DetailController::onCustomSignatureFileUploaded(QPointer<DetailController> screen, bool success,
-                                                     const QString &address, const FieldUpload &upload)
-{
-    const CustomFieldsPtr field = upload.target.field;
-    const TaskPtr task = upload.target.task;
-    if (!field || !task)
-        return;
-    if (!success) {
-        Singleton::shared().showErrorMessage(imageMessage(field->label), ERROR_TYPE::error);
-        field->fleetData.clear();
-        removeOwnFile(upload.path);
-        field->addedSignatureArray.clear();
-        ActivityIndicator::hide();
-        if (screen && screen->shows(upload.target) && screen->jobDetailsView && screen->jobDetailsView->detailsTable)
-            screen->jobDetailsView->detailsTable->reloadData();
-        qCDebug(lcDetail) << "Unable to upload image";
-        return;
-    }
-    NetworkingHelper::shared().updateCustomFieldUpload(
-        Singleton::shared().getAccessToken(), field->label, task->jobId.value_or(0), address, upload.caption, QString(),
-        upload.target.index, upload.path, {}, upload.conditional,
-        [screen, address, upload](bool ok, const QJsonObject &reply) {
-            onCustomSignatureFieldResponse(screen, ok, reply, address, upload);
-        });
-}
-
-void DetailController::onCustomSignatureFieldResponse(QPointer<DetailController> screen, bool success,
-                                                      const QJsonObject &reply, const QString &address,
-                                                      const FieldUpload &upload)
-{
-    const FieldFileAnswer answer = FieldFileAnswer::read(reply);
-    const CustomFieldsPtr field = upload.target.field;
-    const TaskPtr task = upload.target.task;
-    const int index = upload.target.index;
-    const bool drawn = screen && screen->shows(upload.target);
-    ActivityIndicator::hide();
-    if (success) {
-        field->fleetData = kImageAdded;
-        if (address.isEmpty())
-            return;
-        NetworkingHelper::shared().allImagesCache.setObject(address, upload.image);
-        if (drawn && screen->jobDetailsView && screen->jobDetailsView->detailsTable
-            && qobject_cast<ImageTableCell *>(screen->jobDetailsView->detailsTable->cellForRow({screen->sectionOf(index), 0}))) {
-            removeOwnFile(upload.path);
-            screen->reloadCustomImageCell(index);
-        }
-        DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
-        if (drawn) {
+        if (drawn && !photo) {
             screen->restoreDetailScroll();
             screen->runRefreshHandle();
         }
@@ -552,29 +457,60 @@ void DetailController::onCustomSignatureFieldResponse(QPointer<DetailController>
     }
     if (answer.status.value_or(0) == 999) {
         if (appCachingOn()) {
+            // A kept photo goes to the stored task as added; a signature as it was when it left.
+            if (photo)
+                field->fleetData = kImageAdded;
             if (drawn)
                 screen->saveCustomFieldAttachmentOffline(upload.path, index, upload.image, upload.caption, false, QString());
-            else if (keepUploadWithoutScreen(upload, upload.caption, 3))
-                field->fleetData = kImageAdded;
             else
-                field->fleetData.clear();
+                keepUploadWithoutScreen(upload, upload.caption, 3, kImageAdded);
             return;
         }
         dropAfterNoCaching(answer.message);
     } else {
         Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
     }
+    dropFieldImage(screen, kind, upload, false);
+}
+
+void DetailController::dropFieldImage(QPointer<DetailController> screen, FieldImageKind kind, const FieldUpload &upload,
+                                      bool removeFile)
+{
+    const CustomFieldsPtr &field = upload.target.field;
     field->fleetData.clear();
-    field->addedSignatureArray.clear();
-    if (!drawn)
+    if (removeFile)
+        removeOwnFile(upload.path);
+    if (kind == FieldImageKind::photo) {
+        const int at = indexOfText(field->imageArray, upload.path);
+        if (at >= 0)
+            field->imageArray.removeAt(at);
+    } else {
+        field->addedSignatureArray.clear();
+    }
+    if (!screen || !screen->shows(upload.target))
         return;
-    auto *cell = screen->jobDetailsView && screen->jobDetailsView->detailsTable
-                     ? qobject_cast<ImageTableCell *>(screen->jobDetailsView->detailsTable->cellForRow({screen->sectionOf(index), 0}))
-                     : nullptr;
-    if (cell && !field->imageArray.isEmpty())
-        cell->imageCollectionView->reloadData();
+    // Only a photo field lists images; a signature field always redraws whole.
+    if (!field->imageArray.isEmpty())
+        screen->reloadCustomImageCell(upload.target.index);
     else if (screen->jobDetailsView && screen->jobDetailsView->detailsTable)
         screen->jobDetailsView->detailsTable->reloadData();
+}
+
+void DetailController::keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind,
+                                               const QString &added)
+{
+    const TaskPtr &task = upload.target.task;
+    if (!task->jobId
+        || !DatabaseManager::shared().savePendingImage(*task->jobId, upload.path, captionOrStatus,
+                                                       upload.target.field->label, kind, QString())
+        || storeTaskOffline(task, 0) == Stored::failed) {
+        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
+        upload.target.field->fleetData.clear();
+        return;
+    }
+    if (!upload.image.isNull())
+        NetworkingHelper::shared().allImagesCache.setObject(upload.path, upload.image);
+    upload.target.field->fleetData = added;
 }
 
 // ---- Voice notes ----

@@ -190,37 +190,31 @@ void DetailHeaderView::setCustomFieldHeader(int index)
 
 void DetailHeaderView::setCustomImageHeader(int index)
 {
-    if (const CustomFieldsPtr f = field(index)) {
-        setTitle(f->displayLabelName);
-        setButtonImage(QStringLiteral("add"), colors::themeColor());
-        addButton->setProperty("tag", index);
-    }
+    setFieldHeader(index, QStringLiteral("add"));
 }
 
 void DetailHeaderView::setTableHeader(int index)
 {
-    if (const CustomFieldsPtr f = field(index)) {
-        setTitle(f->displayLabelName);
-        setButtonImage(QStringLiteral("largeRigthArrow"), colors::themeColor());
-        addButton->setProperty("tag", index);
-    }
+    setFieldHeader(index, QStringLiteral("largeRigthArrow"));
 }
 
 void DetailHeaderView::setChecklistHeader(int index)
 {
-    if (const CustomFieldsPtr f = field(index)) {
-        setTitle(f->displayLabelName);
-        setButtonImage(QStringLiteral("dropdownDown"), colors::themeColor());
-        addButton->setProperty("tag", index);
-    }
+    setFieldHeader(index, QStringLiteral("dropdownDown"));
 }
 
 void DetailHeaderView::setDocumentHeader(int index)
 {
+    setFieldHeader(index, QStringLiteral("add"));
+}
+
+// A custom field's header: its name, and the button that opens it, tagged with the field.
+void DetailHeaderView::setFieldHeader(int index, const QString &buttonImage)
+{
     if (const CustomFieldsPtr f = field(index)) {
         setTitle(f->displayLabelName);
+        setButtonImage(buttonImage, colors::themeColor());
         addButton->setProperty("tag", index);
-        setButtonImage(QStringLiteral("add"), colors::themeColor());
     }
 }
 

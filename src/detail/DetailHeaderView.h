@@ -76,6 +76,7 @@ protected:
 
 private:
     CustomFieldsPtr field(int index) const;
+    void setFieldHeader(int index, const QString &buttonImage);
     void layoutParts();
     void showButton();
     void collapseButton();

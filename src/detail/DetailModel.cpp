@@ -249,6 +249,22 @@ void DetailModel::rewriteCustomFields(TasksAssignedToDate &task)
     QList<const CustomFields *> expanded;
     QList<CustomFieldsPtr> shown;
     shown.reserve(list.size() * 2);
+    // A chosen option's fields follow their parent, each conditional one with its own choice; the
+    // checkboxes opened so are noted when asked.
+    auto appendChosen = [&shown](const QList<CustomFieldsPtr> &children, QList<const CustomFields *> *opened) {
+        for (const CustomFieldsPtr &child : children) {
+            shown << child;
+            if (!hasOptionLists(*child))
+                continue;
+            if (child->dataType == conditionalDropdownType) {
+                appendDropdownChoice(shown, child);
+            } else if (child->dataType == conditionalCheckboxType) {
+                appendCheckboxChoice(shown, child);
+                if (opened)
+                    *opened << child.get();
+            }
+        }
+    };
     for (CustomFieldsPtr &slot : list) {
         CustomFields *field = slot.get();
         if (removals.take(field))
@@ -259,19 +275,8 @@ void DetailModel::rewriteCustomFields(TasksAssignedToDate &task)
         const qsizetype j = std::max<qsizetype>(0, field->dropdown.indexOf(field->data));
         field->previosSelecDRPDUnderCondDropDIndex = j;
         const QList<CustomFieldsPtr> *children = optionList(*field, j);
-        if (!children)
-            continue;
-        for (const CustomFieldsPtr &child : *children) {
-            shown << child;
-            if (!hasOptionLists(*child))
-                continue;
-            if (child->dataType == conditionalDropdownType) {
-                appendDropdownChoice(shown, child);
-            } else if (child->dataType == conditionalCheckboxType) {
-                appendCheckboxChoice(shown, child);
-                expanded << child.get();
-            }
-        }
+        if (children)
+            appendChosen(*children, &expanded);
     }
     list = std::move(shown);
     removals.clear();
@@ -297,17 +302,8 @@ void DetailModel::rewriteCustomFields(TasksAssignedToDate &task)
             continue;
         const qsizetype i = std::max<qsizetype>(0, field->chliditems.indexOf(normalisedCheckboxValue(field->data)));
         const QList<CustomFieldsPtr> *children = optionList(*field, i);
-        if (!children)
-            continue;
-        for (const CustomFieldsPtr &child : *children) {
-            shown << child;
-            if (!hasOptionLists(*child))
-                continue;
-            if (child->dataType == conditionalCheckboxType)
-                appendCheckboxChoice(shown, child);
-            else if (child->dataType == conditionalDropdownType)
-                appendDropdownChoice(shown, child);
-        }
+        if (children)
+            appendChosen(*children, nullptr);
     }
     list = std::move(shown);
 }

@@ -123,6 +123,56 @@ void showValueOrDash(CustomFieldsCell &cell, const QString &value)
         cell.detailView->setPlainText(QStringLiteral("-"));
 }
 
+// The status rule keeps the field shut for now: locked, showing what the agent may fill later or the
+// platform's value. A value cell tints its icon by its type afterwards; a date cell greys it here.
+void ruleLockedLook(CustomFieldsCell &cell, const CustomFields &field, const QString &value, bool greyIcon)
+{
+    cell.actionButton->show();
+    cell.actionButton->setEnabled(false);
+    cell.actionButton->setSelected(false);
+    cell.actionButton->setNormalImage(QStringLiteral("customLock"));
+    cell.setValueColor(lockedGrey);
+    if (greyIcon)
+        cell.setIcon(cell.iconName(), lockedGrey);
+    cell.setTakesTouches(false);
+    if (field.appSide == QLatin1String("1")) {
+        cell.placeholderLabel->setVisible(value.isEmpty());
+    } else {
+        cell.placeholderLabel->hide();
+        showValueOrDash(cell, value);
+    }
+}
+
+// Several parts mean no choice yet: shown empty, the field itself left as it is.
+void noChoiceYet(CustomFieldsCell &cell)
+{
+    cell.detailView->clear();
+    cell.placeholderLabel->setText(selectText());
+    cell.placeholderLabel->show();
+}
+
+// A conditional dropdown opens from its row, never from its button.
+void conditionalDropdownLook(CustomFieldsCell &cell, bool multiple)
+{
+    cell.actionButton->setSelected(false);
+    cell.actionButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    cell.actionButton->setNormalImage(QStringLiteral("down_arrow"));
+    if (multiple)
+        noChoiceYet(cell);
+    else
+        cell.placeholderLabel->hide();
+}
+
+// The field a custom-field cell draws, noting its section; none once the task no longer has it.
+const CustomFields *drawnField(DetailModel &model, const kit::IndexPath &path, int fieldIndex)
+{
+    const TaskPtr &task = model.currentTask;
+    if (!task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+        return nullptr;
+    model.currentSection = path.section;
+    return task->customFieldArray->at(fieldIndex).get();
+}
+
 template <typename Interface>
 Interface *hostAs(QWidget *host)
 {
@@ -425,11 +475,10 @@ QWidget *DetailModel::locationRowCell(kit::TableView &table, const kit::IndexPat
 QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<CustomFieldsCell>(table, QStringLiteral("CustomFieldsCell"), path);
-    const TaskPtr task = currentTask;
-    if (!cell || !task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+    const CustomFields *drawn = cell ? drawnField(*this, path, fieldIndex) : nullptr;
+    if (!drawn)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *task->customFieldArray->at(fieldIndex);
-    currentSection = path.section;
+    const CustomFields &field = *drawn;
     cell->delegate = hostAs<CustomFieldDelegate>(hostView);
     cell->placeholderLabel->setText(addText() + QLatin1Char(' ') + field.displayLabelName + QLatin1Char(' ') + hereText());
     cell->actionButton->hide();
@@ -459,23 +508,10 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
             if (field.dataType == QLatin1String("Dropdown")) {
                 cell->actionButton->setSelected(false);
                 cell->actionButton->setNormalImage(QStringLiteral("down_arrow"));
-                if (multiple) {
-                    cell->detailView->clear();
-                    cell->placeholderLabel->setText(selectText());
-                    cell->placeholderLabel->show();
-                }
+                if (multiple)
+                    noChoiceYet(*cell);
             } else if (field.dataType == QLatin1String("Conditional-Dropdown")) {
-                cell->actionButton->setSelected(false);
-                cell->actionButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-                cell->actionButton->setNormalImage(QStringLiteral("down_arrow"));
-                // Several parts mean no choice yet: shown empty, the field itself left as it is.
-                if (multiple) {
-                    cell->detailView->clear();
-                    cell->placeholderLabel->setText(selectText());
-                    cell->placeholderLabel->show();
-                } else {
-                    cell->placeholderLabel->hide();
-                }
+                conditionalDropdownLook(*cell, multiple);
             } else {
                 cell->actionButton->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             }
@@ -485,18 +521,7 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
             showValueOrDash(*cell, value);
         }
     } else {
-        cell->actionButton->show();
-        cell->actionButton->setEnabled(false);
-        cell->actionButton->setSelected(false);
-        cell->actionButton->setNormalImage(QStringLiteral("customLock"));
-        cell->setValueColor(lockedGrey);
-        cell->setTakesTouches(false);
-        if (field.appSide == QLatin1String("1")) {
-            cell->placeholderLabel->setVisible(value.isEmpty());
-        } else {
-            cell->placeholderLabel->hide();
-            showValueOrDash(*cell, value);
-        }
+        ruleLockedLook(*cell, field, value, false);
     }
 
     const QString &type = field.dataType;
@@ -531,23 +556,11 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
             cell->setValueColor(linkBlue);
     } else if (type == QLatin1String("Dropdown")) {
         cell->setIcon(QStringLiteral("dropdownIcon"), cell->iconTint());
-        if (multiple) {
-            cell->placeholderLabel->show();
-            cell->detailView->clear();
-            cell->placeholderLabel->setText(selectText());
-        }
+        if (multiple)
+            noChoiceYet(*cell);
     } else if (type == QLatin1String("Conditional-Dropdown")) {
         cell->setIcon(QStringLiteral("dropdownIcon"), cell->iconTint());
-        cell->actionButton->setSelected(false);
-        cell->actionButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        cell->actionButton->setNormalImage(QStringLiteral("down_arrow"));
-        if (multiple) {
-            cell->detailView->clear();
-            cell->placeholderLabel->setText(selectText());
-            cell->placeholderLabel->show();
-        } else {
-            cell->placeholderLabel->hide();
-        }
+        conditionalDropdownLook(*cell, multiple);
         if (!ruleHolds) {
             cell->actionButton->setNormalImage(QStringLiteral("customLock"));
             cell->setValueColor(lockedGrey);
@@ -560,11 +573,10 @@ QWidget *DetailModel::valueCell(kit::TableView &table, const kit::IndexPath &pat
 QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<CustomFieldsCell>(table, QStringLiteral("CustomFieldsCell"), path);
-    const TaskPtr task = currentTask;
-    if (!cell || !task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+    const CustomFields *drawn = cell ? drawnField(*this, path, fieldIndex) : nullptr;
+    if (!drawn)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *task->customFieldArray->at(fieldIndex);
-    currentSection = path.section;
+    const CustomFields &field = *drawn;
     cell->delegate = nullptr;
     cell->delegate = hostAs<CustomFieldDelegate>(hostView);
     cell->setIcon(QStringLiteral("customCalendar"), Qt::black);
@@ -604,19 +616,7 @@ QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path
             showValueOrDash(*cell, value);
         }
     } else {
-        cell->actionButton->show();
-        cell->actionButton->setEnabled(false);
-        cell->actionButton->setSelected(false);
-        cell->actionButton->setNormalImage(QStringLiteral("customLock"));
-        cell->setValueColor(lockedGrey);
-        cell->setIcon(cell->iconName(), lockedGrey);
-        cell->setTakesTouches(false);
-        if (field.appSide == QLatin1String("1")) {
-            cell->placeholderLabel->setVisible(value.isEmpty());
-        } else {
-            cell->placeholderLabel->hide();
-            showValueOrDash(*cell, value);
-        }
+        ruleLockedLook(*cell, field, value, true);
     }
     return cell;
 }
@@ -624,11 +624,10 @@ QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path
 QWidget *DetailModel::checklistCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<ChecklistCell>(table, QStringLiteral("ChecklistCell"), path);
-    const TaskPtr task = currentTask;
-    if (!cell || !task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+    const CustomFields *drawn = cell ? drawnField(*this, path, fieldIndex) : nullptr;
+    if (!drawn)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *task->customFieldArray->at(fieldIndex);
-    currentSection = path.section;
+    const CustomFields &field = *drawn;
     if (path.row < 0 || path.row >= field.checklistArray.size())
         return cell;
     const ChecklistData &item = *field.checklistArray.at(path.row);
@@ -753,12 +752,11 @@ void DetailModel::finishBarcodeRow(NotesCell *cell, const kit::IndexPath &path, 
 QWidget *DetailModel::customBarcodeCell(kit::TableView &table, const kit::IndexPath &path, int fieldIndex)
 {
     auto *cell = dequeue<NotesCell>(table, QStringLiteral("NotesCell"), path);
-    const TaskPtr task = currentTask;
-    if (!cell || !task || !task->customFieldArray || fieldIndex < 0 || fieldIndex >= task->customFieldArray->size())
+    const CustomFields *drawn = cell ? drawnField(*this, path, fieldIndex) : nullptr;
+    if (!drawn)
         return cell ? cell : emptyCell();
-    const CustomFields &field = *task->customFieldArray->at(fieldIndex);
+    const CustomFields &field = *drawn;
     cell->actionButton->show();
-    currentSection = path.section;
     cell->sectionTag = path.section;
     const QString value = Singleton::customFieldValue(field);
     cell->descriptionView->setPlainText(value);

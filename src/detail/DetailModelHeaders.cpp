@@ -49,6 +49,55 @@ void barcodeVerificationHeader(DetailHeaderView &header, const TasksAssignedToDa
         showVerified(header);
     }
 }
+
+// The task's own sections: each has its look and its required check.
+struct TaskHeader {
+    void (DetailHeaderView::*set)();
+    bool (DetailHeaderUtilities::*missing)() const;
+};
+
+TaskHeader taskHeader(DETAIL_SECTION kind)
+{
+    switch (kind) {
+    case DETAIL_SECTION::notes:
+        return {&DetailHeaderView::setNotesHeader, &DetailHeaderUtilities::notesMissing};
+    case DETAIL_SECTION::signature:
+        return {&DetailHeaderView::setSignatureHeader, &DetailHeaderUtilities::signatureMissing};
+    case DETAIL_SECTION::image:
+        return {&DetailHeaderView::setImagesHeader, &DetailHeaderUtilities::imagesMissing};
+    default:
+        return {&DetailHeaderView::setBarcodeHeader, &DetailHeaderUtilities::barcodesMissing};
+    }
+}
+
+// A custom field's header: its look, and the kind its required check reads it as (a conditional
+// dropdown is checked as a dropdown, the plain value fields as a date).
+struct CustomFieldHeader {
+    void (DetailHeaderView::*set)(int);
+    DETAIL_SECTION checkedAs;
+};
+
+CustomFieldHeader customFieldHeader(DETAIL_SECTION kind)
+{
+    using Look = void (DetailHeaderView::*)(int);
+    static const std::pair<DETAIL_SECTION, Look> looks[] = {
+        {DETAIL_SECTION::checkbox, &DetailHeaderView::setCheckboxHeader},
+        {DETAIL_SECTION::conditionalCheckbox, &DetailHeaderView::setCheckboxHeader},
+        {DETAIL_SECTION::customImage, &DetailHeaderView::setCustomImageHeader},
+        {DETAIL_SECTION::checklist, &DetailHeaderView::setChecklistHeader},
+        {DETAIL_SECTION::table, &DetailHeaderView::setTableHeader},
+        {DETAIL_SECTION::customBarcode, &DetailHeaderView::setCustomBarcodeHeader},
+        {DETAIL_SECTION::audio, &DetailHeaderView::setAudioHeader},
+        {DETAIL_SECTION::document, &DetailHeaderView::setDocumentHeader},
+        {DETAIL_SECTION::barcodeVerification, &DetailHeaderView::setBarcodeVerificationHeader},
+        {DETAIL_SECTION::Signature, &DetailHeaderView::setCustomSignatureHeader},
+    };
+    for (const auto &[section, look] : looks)
+        if (section == kind)
+            return {look, kind};
+    const bool dropdown = kind == DETAIL_SECTION::dropdown || kind == DETAIL_SECTION::conditionalDropdown;
+    return {&DetailHeaderView::setCustomFieldHeader, dropdown ? DETAIL_SECTION::dropdown : DETAIL_SECTION::date};
+}
 } // namespace
 
 void DetailModel::headerView(int section, DetailHeaderView *header)
@@ -75,84 +124,27 @@ void DetailModel::headerView(int section, DetailHeaderView *header)
         barcodeVerificationHeader(*header, *task);
         return;
     case DETAIL_SECTION::notes:
-        header->setNotesHeader();
-        missing = required.notesMissing();
-        break;
     case DETAIL_SECTION::signature:
-        header->setSignatureHeader();
-        missing = required.signatureMissing();
-        break;
     case DETAIL_SECTION::image:
-        header->setImagesHeader();
-        missing = required.imagesMissing();
+    case DETAIL_SECTION::barcode: {
+        const TaskHeader look = taskHeader(kind);
+        (header->*look.set)();
+        missing = (required.*look.missing)();
         break;
-    case DETAIL_SECTION::barcode:
-        header->setBarcodeHeader();
-        missing = required.barcodesMissing();
-        break;
+    }
     case DETAIL_SECTION::invoice:
         header->setInvoiceHeader(index);
         break;
     case DETAIL_SECTION::earnings:
         header->setEarningsHeader(index);
         break;
-    case DETAIL_SECTION::dropdown:
-    case DETAIL_SECTION::conditionalDropdown:
-        header->setCustomFieldHeader(index);
-        missing = required.customFieldMissing(DETAIL_SECTION::dropdown, index);
+    default: {
+        const CustomFieldHeader look = customFieldHeader(kind);
+        (header->*look.set)(index);
+        missing = required.customFieldMissing(look.checkedAs, index);
         flag = beforeStart;
         break;
-    case DETAIL_SECTION::checkbox:
-    case DETAIL_SECTION::conditionalCheckbox:
-        header->setCheckboxHeader(index);
-        missing = required.customFieldMissing(kind, index);
-        flag = beforeStart;
-        break;
-    case DETAIL_SECTION::customImage:
-        header->setCustomImageHeader(index);
-        missing = required.customFieldMissing(kind, index);
-        flag = beforeStart;
-        break;
-    case DETAIL_SECTION::checklist:
-        header->setChecklistHeader(index);
-        missing = required.customFieldMissing(kind, index);
-        flag = beforeStart;
-        break;
-    case DETAIL_SECTION::table:
-        header->setTableHeader(index);
-        missing = required.customFieldMissing(kind, index);
-        flag = beforeStart;
-        break;
-    case DETAIL_SECTION::customBarcode:
-        header->setCustomBarcodeHeader(index);
-        missing = required.customFieldMissing(kind, index);
-        flag = beforeStart;
-        break;
-    case DETAIL_SECTION::audio:
-        header->setAudioHeader(index);
-        missing = required.customFieldMissing(kind, index);
-        flag = beforeStart;
-        break;
-    case DETAIL_SECTION::document:
-        header->setDocumentHeader(index);
-        missing = required.customFieldMissing(kind, index);
-        flag = beforeStart;
-        break;
-    case DETAIL_SECTION::barcodeVerification:
-        header->setBarcodeVerificationHeader(index);
-        missing = required.customFieldMissing(kind, index);
-        flag = beforeStart;
-        break;
-    case DETAIL_SECTION::Signature:
-        header->setCustomSignatureHeader(index);
-        missing = required.customFieldMissing(kind, index);
-        flag = beforeStart;
-        break;
-    default:
-        header->setCustomFieldHeader(index);
-        missing = required.customFieldMissing(DETAIL_SECTION::date, index);
-        flag = beforeStart;
-        break;
+    }
     }
     header->addButton->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     header->updateAddButtonState(sections, section, countBeforeCustomFields.value_or(0), flag);

@@ -51,6 +51,27 @@ QString lastComponent(const QString &path)
         return {};
     return name;
 }
+
+// An entry's button: selected, it deletes its row; otherwise it saves it.
+void onEntryButton(QAbstractButton *sender, const std::function<void(int)> &remove, const std::function<void(int)> &save)
+{
+    auto *button = qobject_cast<CellButton *>(sender);
+    if (!button)
+        return;
+    if (button->isSelected())
+        remove(button->tag);
+    else
+        save(button->tag);
+}
+
+std::optional<int> indexOfEntry(const QList<TaskHistoryPtr> &entries, const QString &text, const QString &creationDatetime)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries[i]->taskDescription && entries[i]->creationDatetime && *entries[i]->taskDescription == text
+            && *entries[i]->creationDatetime == creationDatetime)
+            return int(i);
+    return std::nullopt;
+}
 } // namespace
 
 std::optional<int> DetailModel::sectionIndexOf(DETAIL_SECTION kind) const
@@ -69,24 +90,12 @@ QWidget *DetailModel::rowCell(DETAIL_SECTION kind, int row) const
 
 void DetailModel::addNewNotesWithSender(QAbstractButton *sender)
 {
-    auto *button = qobject_cast<CellButton *>(sender);
-    if (!button)
-        return;
-    if (button->isSelected())
-        deleteNote(button->tag);
-    else
-        saveNote(button->tag);
+    onEntryButton(sender, [this](int row) { deleteNote(row); }, [this](int row) { saveNote(row); });
 }
 
 void DetailModel::addNewBarcodeWithSender(QAbstractButton *sender)
 {
-    auto *button = qobject_cast<CellButton *>(sender);
-    if (!button)
-        return;
-    if (button->isSelected())
-        deleteBarcode(button->tag);
-    else
-        submitBarcodeText(button->tag);
+    onEntryButton(sender, [this](int row) { deleteBarcode(row); }, [this](int row) { submitBarcodeText(row); });
 }
 
 void DetailModel::saveNote(int row)
@@ -337,23 +346,13 @@ void DetailModel::scanCustomBarcodeWithSender(QAbstractButton *sender)
 std::optional<int> DetailModel::indexOfNote(const QString &text, const QString &creationDatetime) const
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    const QList<TaskHistoryPtr> notes = task ? listOrEmpty(task->addedNotesArray) : QList<TaskHistoryPtr>();
-    for (qsizetype i = 0; i < notes.size(); ++i)
-        if (notes[i]->taskDescription && notes[i]->creationDatetime && *notes[i]->taskDescription == text
-            && *notes[i]->creationDatetime == creationDatetime)
-            return int(i);
-    return std::nullopt;
+    return task ? indexOfEntry(listOrEmpty(task->addedNotesArray), text, creationDatetime) : std::nullopt;
 }
 
 std::optional<int> DetailModel::indexOfScannedBarcode(const QString &text, const QString &creationDatetime) const
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    const QList<TaskHistoryPtr> codes = task ? listOrEmpty(task->addedScannerArray) : QList<TaskHistoryPtr>();
-    for (qsizetype i = 0; i < codes.size(); ++i)
-        if (codes[i]->taskDescription && codes[i]->creationDatetime && *codes[i]->taskDescription == text
-            && *codes[i]->creationDatetime == creationDatetime)
-            return int(i);
-    return std::nullopt;
+    return task ? indexOfEntry(listOrEmpty(task->addedScannerArray), text, creationDatetime) : std::nullopt;
 }
 
 void DetailModel::onImageDeleted(const TaskPtr &task, bool success, const QJsonObject &reply)

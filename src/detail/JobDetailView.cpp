@@ -39,6 +39,21 @@ namespace drovel {
 
 namespace {
 bool ruleIsOn(const AppOptionalFieldsPtr &rule) { return rule && rule->value == 1; }
+
+// Notes, the signature and images show while the task's rule for them is on; none for the others.
+std::optional<bool> taskSectionRuleOn(DETAIL_SECTION kind, const TasksAssignedToDate &task)
+{
+    switch (kind) {
+    case DETAIL_SECTION::notes:
+        return ruleIsOn(task.noteOptionalField);
+    case DETAIL_SECTION::signature:
+        return ruleIsOn(task.signatureOptionalField);
+    case DETAIL_SECTION::image:
+        return ruleIsOn(task.imageOptionalField);
+    default:
+        return std::nullopt;
+    }
+}
 } // namespace
 
 JobDetailView::JobDetailView(QWidget *parent)
@@ -162,15 +177,12 @@ double JobDetailView::sectionHeaderHeight(int section) const
         return hiddenHeight;
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     const auto shownIf = [this](bool shown) { return shown ? headerHeight : hiddenHeight; };
-    switch (model->sections[section]) {
+    const DETAIL_SECTION kind = model->sections[section];
+    if (const std::optional<bool> on = task ? taskSectionRuleOn(kind, *task) : std::nullopt)
+        return shownIf(*on);
+    switch (kind) {
     case DETAIL_SECTION::jobDetails:
         return hiddenHeight;
-    case DETAIL_SECTION::notes:
-        return shownIf(ruleIsOn(task->noteOptionalField));
-    case DETAIL_SECTION::signature:
-        return shownIf(ruleIsOn(task->signatureOptionalField));
-    case DETAIL_SECTION::image:
-        return shownIf(ruleIsOn(task->imageOptionalField));
     case DETAIL_SECTION::barcode:
         return shownIf(ruleIsOn(task->scannerOptionalField));
     case DETAIL_SECTION::barcodeVerificationBeforeSuccess: {
@@ -197,13 +209,10 @@ double JobDetailView::sectionFooterHeight(int section) const
     if (!task)
         return hiddenHeight;
     const auto shownIf = [](bool shown) { return shown ? footerHeight : hiddenHeight; };
-    switch (model->sections[section]) {
-    case DETAIL_SECTION::notes:
-        return shownIf(ruleIsOn(task->noteOptionalField));
-    case DETAIL_SECTION::signature:
-        return shownIf(ruleIsOn(task->signatureOptionalField));
-    case DETAIL_SECTION::image:
-        return shownIf(ruleIsOn(task->imageOptionalField));
+    const DETAIL_SECTION kind = model->sections[section];
+    if (const std::optional<bool> on = taskSectionRuleOn(kind, *task))
+        return shownIf(*on);
+    switch (kind) {
     case DETAIL_SECTION::barcode: {
         const auto agent = Singleton::shared().fleetDetails.load();
         return shownIf(ruleIsOn(task->scannerOptionalField) || task->verifyBarecodeAtDelivery == 1
@@ -239,6 +248,11 @@ QWidget *JobDetailView::viewForHeader(kit::TableView &, int section)
             if (g.state() == kit::GestureRecognizer::State::ended)
                 action();
         });
+    };
+    // The button carries the number its action is for.
+    const auto wireTagged = [this, button](int tag, void (JobDetailView::*action)(int)) {
+        button->setProperty("tag", tag);
+        wire(button, [this, action, tag] { (this->*action)(tag); });
     };
     switch (model->sections[section]) {
     case DETAIL_SECTION::notes:
@@ -297,16 +311,13 @@ QWidget *JobDetailView::viewForHeader(kit::TableView &, int section)
         wire(button, [this, button] { checkboxHeaderAction(button); });
         break;
     case DETAIL_SECTION::Signature:
-        button->setProperty("tag", index);
-        wire(button, [this, index] { customSignatureHeaderAction(index); });
+        wireTagged(index, &JobDetailView::customSignatureHeaderAction);
         break;
     case DETAIL_SECTION::barcodeVerification:
-        button->setProperty("tag", section);
-        wire(button, [this, section] { multipleBarcodeHeaderAction(section); });
+        wireTagged(section, &JobDetailView::multipleBarcodeHeaderAction);
         break;
     case DETAIL_SECTION::barcodeVerificationBeforeSuccess:
-        button->setProperty("tag", section);
-        wire(button, [this, section] { barcodeVerificationHeaderAction(section); });
+        wireTagged(section, &JobDetailView::barcodeVerificationHeaderAction);
         break;
     default:
         break;

@@ -22,6 +22,22 @@
 
 namespace drovel {
 namespace {
+// A view-task reply: a failure shows its message and 101 ends the session. The platform's status,
+// or none when the request failed.
+std::optional<qint64> viewTaskStatus(const StatusModel &model, bool success, const QJsonObject &reply)
+{
+    if (!success) {
+        Singleton::shared().showErrorMessage(json::text(reply, replyKey::message).value_or(QString()),
+                                             ERROR_TYPE::error);
+        return std::nullopt;
+    }
+    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
+    if (status == 101)
+        if (StatusModelDelegate *screen = model.delegate())
+            screen->showSessionExpiredAlert(json::text(reply, replyKey::message).value_or(QString()));
+    return status;
+}
+
 
 // The task of the group to open: with two, the other one; with three or more, the one asked for.
 // Absent when the group has no such task, or the task has no group to look in.
@@ -108,18 +124,7 @@ void StatusModel::openPairedTask(const TaskPtr &selected, qint64 jobId)
 
 void StatusModel::onHandOverResponse(bool success, const QJsonObject &reply, qint64 requestedJobId)
 {
-    if (!success) {
-        Singleton::shared().showErrorMessage(json::text(reply, replyKey::message).value_or(QString()),
-                                             ERROR_TYPE::error);
-        return;
-    }
-    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
-    if (status == 101) {
-        if (StatusModelDelegate *screen = delegate())
-            screen->showSessionExpiredAlert(json::text(reply, replyKey::message).value_or(QString()));
-        return;
-    }
-    if (status != 200)
+    if (viewTaskStatus(*this, success, reply) != 200)
         return;
     // Only the job asked for is opened, whatever else the list holds.
     const QList<TaskPtr> tasks = tasksOf(reply);
@@ -148,16 +153,7 @@ void StatusModel::reloadTask(const QJsonObject &data)
         auto self = weak.lock();
         if (!self)
             return;
-        if (!success) {
-            Singleton::shared().showErrorMessage(json::text(reply, replyKey::message).value_or(QString()),
-                                                 ERROR_TYPE::error);
-            return;
-        }
-        const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
-        if (status == 101) {
-            if (StatusModelDelegate *screen = self->delegate())
-                screen->showSessionExpiredAlert(json::text(reply, replyKey::message).value_or(QString()));
-        } else if (status == 200 && !tasksOf(reply).isEmpty()) {
+        if (viewTaskStatus(*self, success, reply) == 200 && !tasksOf(reply).isEmpty()) {
             Singleton::shared().selectedDeliveryJobDetails = Singleton::shared().selectedTaskDetails;
             self->confirmPickupIncomplete(pickupJobId);
         }

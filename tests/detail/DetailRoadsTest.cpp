@@ -149,6 +149,58 @@ TEST_F(DetailRoads, ADocumentThatGetsNoAnswerIsKeptOnlyWhenItCanWait)
     }
 }
 
+// A file that storage took but whose address got no answer after the screen went waits for the sync,
+// and its field says it was added.
+TEST_F(DetailRoads, AFileWithoutAnAnswerAfterTheScreenWentWaitsForTheSync)
+{
+    struct Kind {
+        const char *label;
+        qint64 pendingType;
+        const char *added;
+        std::function<QString(DetailController &, int)> start;
+    };
+    const Kind kinds[] = {
+        {"Delivery_Note", 5, "DocAdded",
+         [](DetailController &screen, int index) {
+             const QString path = writeDocument(QStringLiteral("990001_late.pdf"));
+             screen.addPickedDocumentOnline(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'),
+                                            QStringLiteral("late.pdf"));
+             return path;
+         }},
+        {"Shelf_Photos", 3, "ImageAdded",
+         [](DetailController &screen, int index) {
+             const QString name = Auxillary::saveImageFile(QStringLiteral("990001_late.jpg"), photo());
+             screen.uploadCustomImageWithCaption(index, name, photo(), QStringLiteral("Late"));
+             return name;
+         }},
+        {"Manager_Sign", 3, "ImageAdded",
+         [](DetailController &screen, int index) {
+             const QString name = Auxillary::saveImageFile(QStringLiteral("990001_late_sign.jpg"), photo());
+             screen.uploadCustomSignature(index, name, photo(), QString());
+             return name;
+         }},
+    };
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.label);
+        DatabaseManager::shared().deleteAllPendingImages();
+        DetailController *screen = openShowcase();
+        ASSERT_TRUE(screen);
+        sim.setFailure(QStringLiteral("update_custom_fields"), sim::Failure::dropConnection);
+        const int index = fieldIndex(*task, QString::fromUtf8(kind.label));
+        CustomFieldsPtr started = task->customFieldArray->at(index);
+        const QString path = kind.start(*screen, index);
+        home->dismiss(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(detail);
+        ASSERT_TRUE(settle([&] { return !pendingOfType(kind.pendingType).isEmpty(); }));
+        EXPECT_EQ(pendingOfType(kind.pendingType).first().image, path);
+        EXPECT_TRUE(settle([&] { return started->fleetData == QString::fromUtf8(kind.added); })) << started->fleetData.toStdString();
+        sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
+        ActivityIndicator::hide();
+    }
+}
+
 TEST_F(DetailRoads, AKeptDocumentIsSentOnceByTheNextPasses)
 {
     DetailController *screen = openShowcase();
