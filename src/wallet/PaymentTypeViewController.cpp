@@ -1,5 +1,6 @@
 #include "wallet/PaymentTypeViewController.h"
 
+#include "detail/DetailReplies.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -14,6 +15,7 @@
 #include "util/ViewExtensions.h"
 #include "wallet/PayoutForms.h"
 #include "wallet/TransactionCell.h"
+#include "wallet/WalletReplies.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
@@ -403,8 +405,8 @@ void PaymentTypeViewController::onPaytmTransactionLogsResponse(bool success, con
         updateDateRangeLabel();
         return;
     }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200) {
+    switch (ActionAnswer::read(success, reply).kind) {
+    case ActionAnswer::Kind::accepted:
         if (const auto data = json::object(reply, replyKey::data)) {
             if (transactionsModel.transactionsArray.isEmpty()) {
                 transactionsModel = PaytmTransactions(*data);
@@ -418,12 +420,16 @@ void PaymentTypeViewController::onPaytmTransactionLogsResponse(bool success, con
             viewNoTask->raise();
         selectionItemTableView->reloadData();
         updateDateRangeLabel();
-    } else if (status == 101) {
+        break;
+    case ActionAnswer::Kind::sessionExpired:
         showLogEmptyState();
         session.showLogoutAlert(message);
-    } else {
+        break;
+    case ActionAnswer::Kind::unanswered:
+    case ActionAnswer::Kind::refused:
         showLogEmptyState();
         session.showErrorMessage(message, ERROR_TYPE::error);
+        break;
     }
 }
 
@@ -458,15 +464,8 @@ void PaymentTypeViewController::onPaytmDetailsResponse(bool success, const QJson
         return;
     Singleton &session = Singleton::shared();
     const QString message = json::text(reply, replyKey::message).value_or(QString());
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101) {
-        session.showLogoutAlert(message);
+    if (!walletReplyAccepted(success, reply, message))
         return;
-    }
-    if (status != 200) {
-        session.showErrorMessage(message, ERROR_TYPE::error);
-        return;
-    }
     const auto data = json::object(reply, replyKey::data);
     if (!data)
         return;
@@ -656,15 +655,8 @@ void PaymentTypeViewController::onDeletePaytmAccountResponse(bool success, const
         return;
     Singleton &session = Singleton::shared();
     const QString message = json::text(reply, replyKey::message).value_or(QString());
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101) {
-        session.showLogoutAlert(message);
+    if (!walletReplyAccepted(success, reply, message))
         return;
-    }
-    if (status != 200) {
-        session.showErrorMessage(message, ERROR_TYPE::error);
-        return;
-    }
     if (!json::object(reply, replyKey::data))
         return;
     session.showErrorMessage(QStringLiteral("Sucessfull"), ERROR_TYPE::success);
