@@ -90,6 +90,7 @@ public:
     // Profile view mode, or a field the agent may not change.
     bool isLocked(const CustomFields &field) const;
     std::shared_ptr<CustomFields> fieldAt(int fieldIndex) const;
+    std::shared_ptr<CustomFields> onlineFieldAt(int fieldIndex) const;
     // An uploaded file's address, as opposed to a name or path on the device.
     static bool isStorageAddress(const QString &entry);
 

@@ -65,6 +65,16 @@ QString freeCopyPath(const std::function<QString(int)> &nameFor, int from, const
 
 } // namespace
 
+// The field, when there is one and the network is there to send its files; offline the agent is told.
+std::shared_ptr<CustomFields> SignupTemplateController::onlineFieldAt(int fieldIndex) const
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
+        return nullptr;
+    }
+    return fieldAt(fieldIndex);
+}
+
 void SignupTemplateController::setUploading(int fieldIndex, int delta)
 {
     const int running = m_uploads.value(fieldIndex) + delta;
@@ -155,11 +165,7 @@ void SignupTemplateController::storePickedDocument(const QUrl &url, int fieldInd
 void SignupTemplateController::uploadPickedDocument(int fieldIndex, const QString &path, const QByteArray &data,
                                                     const QString &fileName)
 {
-    if (!IJReachability::isConnectedToNetwork()) {
-        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
-        return;
-    }
-    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
+    const std::shared_ptr<CustomFields> field = onlineFieldAt(fieldIndex);
     if (!field)
         return;
     field->addedDocumentArray.append(path);
@@ -351,11 +357,7 @@ void SignupTemplateController::showExpiryDatePicker(int fieldIndex)
 void SignupTemplateController::addImageAction(int fieldIndex, bool forDocument)
 {
     endEditing();
-    if (!IJReachability::isConnectedToNetwork()) {
-        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
-        return;
-    }
-    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
+    const std::shared_ptr<CustomFields> field = onlineFieldAt(fieldIndex);
     if (!field)
         return;
     QPointer<SignupTemplateController> self(this);
@@ -379,11 +381,7 @@ void SignupTemplateController::addImageAction(int fieldIndex, bool forDocument)
 
 void SignupTemplateController::storePickedImage(const QImage &image, int fieldIndex, bool forDocument)
 {
-    if (!IJReachability::isConnectedToNetwork()) {
-        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
-        return;
-    }
-    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
+    const std::shared_ptr<CustomFields> field = onlineFieldAt(fieldIndex);
     if (!field)
         return;
     const QString stem = Singleton::safeFileName(field->label + QLatin1Char('_') + currentUTCFileTimestamp());

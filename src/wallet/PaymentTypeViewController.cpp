@@ -457,15 +457,22 @@ void PaymentTypeViewController::resetSectionLists()
     arrPaytmDetails = {titleArr.at(2)};
 }
 
-void PaymentTypeViewController::onPaytmDetailsResponse(bool success, const QJsonObject &reply)
+namespace {
+
+// The registered method's replies: nothing at all without an answer, else as every wallet reply.
+bool paytmReplyAccepted(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (!success)
+    return success && walletReplyAccepted(success, reply, json::text(reply, replyKey::message).value_or(QString()));
+}
+
+} // namespace
+
+void PaymentTypeViewController::onPaytmDetailsResponse(bool success, const QJsonObject &reply)
+{
+    if (!paytmReplyAccepted(success, reply))
         return;
     Singleton &session = Singleton::shared();
-    const QString message = json::text(reply, replyKey::message).value_or(QString());
-    if (!walletReplyAccepted(success, reply, message))
-        return;
     const auto data = json::object(reply, replyKey::data);
     if (!data)
         return;
@@ -650,13 +657,9 @@ void PaymentTypeViewController::clearAction()
 
 void PaymentTypeViewController::onDeletePaytmAccountResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
-    if (!success)
+    if (!paytmReplyAccepted(success, reply))
         return;
     Singleton &session = Singleton::shared();
-    const QString message = json::text(reply, replyKey::message).value_or(QString());
-    if (!walletReplyAccepted(success, reply, message))
-        return;
     if (!json::object(reply, replyKey::data))
         return;
     session.showErrorMessage(QStringLiteral("Sucessfull"), ERROR_TYPE::success);
