@@ -149,21 +149,17 @@ void ImageCaptionViewController::layoutContent()
 
 void ImageCaptionViewController::viewWillAppear(bool)
 {
-    auto &center = kit::NotificationCenter::defaultCenter();
-    center.addObserver(this, kit::Keyboard::willShowNotification, [this](const kit::Notification &n) {
-        keyboardWillShow(n.userInfo.value(kit::Keyboard::frameEndKey).toRectF().height(),
-                         n.userInfo.value(kit::Keyboard::durationKey).toDouble());
-    });
-    center.addObserver(this, kit::Keyboard::willHideNotification, [this](const kit::Notification &n) {
-        keyboardWillHide(n.userInfo.value(kit::Keyboard::durationKey).toDouble());
-    });
+    kit::Keyboard::observe(
+        this,
+        [this](const kit::Notification &n) {
+            keyboardWillShow(kit::Keyboard::endFrame(n).height(), n.userInfo.value(kit::Keyboard::durationKey).toDouble());
+        },
+        [this](const kit::Notification &n) { keyboardWillHide(n.userInfo.value(kit::Keyboard::durationKey).toDouble()); });
 }
 
 void ImageCaptionViewController::viewWillDisappear(bool)
 {
-    auto &center = kit::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kit::Keyboard::willShowNotification);
-    center.removeObserver(this, kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
 }
 
 void ImageCaptionViewController::keyboardWillShow(double height, double duration)

@@ -129,9 +129,8 @@ double ScanView::scanningLineOffset() const
 
 void ScanView::setManualScanField()
 {
-    auto &center = kit::NotificationCenter::defaultCenter();
-    center.addObserver(this, kit::Keyboard::willShowNotification, [this](const kit::Notification &n) { keyboardWillShow(n); });
-    center.addObserver(this, kit::Keyboard::willHideNotification, [this](const kit::Notification &n) { keyboardWillHide(n); });
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(n); },
+                           [this](const kit::Notification &n) { keyboardWillHide(n); });
 
     const QFont font = kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16));
     const int screenWidth = int(constants::screenWidth());

@@ -353,26 +353,15 @@ void AddDeliveryPoint::observeKeyboard()
     if (m_observingKeyboard)
         return;
     m_observingKeyboard = true;
-    QPointer<AddDeliveryPoint> self(this);
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.addObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification,
-                       [self](const kit::Notification &) {
-                           if (self)
-                               self->keyboardWillShow(QSizeF(constants::screenWidth(), kit::Keyboard::height()));
-                       });
-    centre.addObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification,
-                       [self](const kit::Notification &) {
-                           if (self)
-                               self->keyboardWillHide();
-                       });
+    kit::Keyboard::observe(
+        this, [this](const kit::Notification &) { keyboardWillShow(QSizeF(constants::screenWidth(), kit::Keyboard::height())); },
+        [this](const kit::Notification &) { keyboardWillHide(); });
 }
 
 void AddDeliveryPoint::stopObservingKeyboard()
 {
     m_observingKeyboard = false;
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
 }
 
 void AddDeliveryPoint::viewDidAppear(bool animated)
@@ -788,22 +777,8 @@ CustomDatePicker *AddDeliveryPoint::openDatePickerSheet(int tag)
     // One sheet at a time.
     if (customPicker)
         return nullptr;
-    auto *picker = kit::Nib::loadFirst<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
-    if (!picker)
-        return nullptr;
-    customPicker = picker;
-    picker->setParent(view());
-    picker->setGeometry(0, 0, view()->width(), view()->height());
-    picker->delegate = this;
-    picker->setProperty("tag", tag);
-    picker->show();
-    picker->raise();
-    QPointer<CustomDatePicker> shown(picker);
-    kit::animate(1.0, 0, [shown] {
-        if (shown)
-            shown->moveIntoView();
-    });
-    return picker;
+    customPicker = CustomDatePicker::present(view(), this, tag);
+    return customPicker;
 }
 
 void AddDeliveryPoint::endEditing()

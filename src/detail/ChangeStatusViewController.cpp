@@ -121,12 +121,8 @@ void ChangeStatusViewController::viewDidLoad()
 
 void ChangeStatusViewController::viewWillAppear(bool)
 {
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [this](const kit::Notification &n) {
-        keyboardWillShow(n.userInfo.value(kit::Keyboard::frameEndKey).toRectF().height());
-    });
-    centre.addObserver(this, kit::Keyboard::willHideNotification,
-                       [this](const kit::Notification &) { keyboardWillHide(); });
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(kit::Keyboard::endFrame(n).height()); },
+                           [this](const kit::Notification &) { keyboardWillHide(); });
 }
 
 void ChangeStatusViewController::viewWillDisappear(bool)

@@ -231,26 +231,16 @@ void DetailController::addObservers()
 void DetailController::observeKeyboard()
 {
     stopObservingKeyboard();
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    QPointer<DetailController> self(this);
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [self](const kit::Notification &n) {
-        if (self)
-            self->keyboardWillShow(n.userInfo);
-    });
-    centre.addObserver(this, kit::Keyboard::willHideNotification, [self](const kit::Notification &n) {
-        if (self)
-            self->keyboardWillHide(n.userInfo);
-    });
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(n.userInfo); },
+                           [this](const kit::Notification &n) { keyboardWillHide(n.userInfo); });
     m_observed << kit::Keyboard::willShowNotification << kit::Keyboard::willHideNotification;
 }
 
 void DetailController::stopObservingKeyboard()
 {
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    for (const QString &name : {kit::Keyboard::willShowNotification, kit::Keyboard::willHideNotification}) {
-        centre.removeObserver(this, name);
+    kit::Keyboard::stopObserving(this);
+    for (const QString &name : {kit::Keyboard::willShowNotification, kit::Keyboard::willHideNotification})
         m_observed.removeAll(name);
-    }
 }
 
 void DetailController::removeObservers()

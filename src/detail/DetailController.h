@@ -471,9 +471,8 @@ public:
     void handleJobReportReply(bool success, const QJsonObject &reply, bool rating);
 
     // ---- Documents ----
-    // What a picked document may be, compared exactly, and how large.
+    // What a picked document may be, compared exactly.
     static const QStringList acceptedDocumentExtensions;
-    static constexpr qint64 maxDocumentBytes = 9'999'999;
     void acceptPickedDocument(const QUrl &fileURL);
     void copyPickedDocument(const QUrl &fileURL, int fieldIndex, int documentCount, const QString &fileName);
     void previewDocument(const std::optional<QUrl> &address, int fieldIndex, int documentIndex, const QString &extension);

@@ -11,13 +11,11 @@
 #include "model/TaskDataModel.h"
 #include "net/FileDownloads.h"
 #include "net/IJReachability.h"
-#include "state/AgentFiles.h"
 #include "state/FieldEditing.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
-#include "net/Completion.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
+#include "widgets/PickedDocument.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/CollectionView.h"
@@ -29,7 +27,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace drovel {
 
@@ -78,45 +75,15 @@ void DetailController::copyPickedDocument(const QUrl &fileURL, int fieldIndex, i
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!task || !task->jobId)
         return;
-    const QString source = fileURL.toLocalFile();
-    // The size is known without reading: a file too large is refused at once.
-    if (QFileInfo(source).size() > maxDocumentBytes) {
-        Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
-        return;
-    }
     QString name = QString::number(*task->jobId) + QString::number(fieldIndex) + QString::number(documentCount)
                    + QLatin1Char('-') + fileName;
     name.remove(QLatin1Char(' '));
     // The picked name is the agent's: it never leaves the agent's folder.
     const QString path = Singleton::agentFilePath(Singleton::safeFileName(name));
-    // Up to 10 MB read and written: on a worker, under the overlay, which comes down whatever
-    // becomes of the screen; the document reaches the screen only while it is there.
-    ActivityIndicator::show();
-    QThreadPool::globalInstance()->start([self = QPointer<DetailController>(this), source, path, fieldIndex, fileName] {
-        std::optional<QByteArray> bytes;
-        bool tooLarge = false;
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCDebug(lcDetail).noquote() << file.errorString();
-        } else if (file.size() > maxDocumentBytes) {
-            tooLarge = true;
-        } else {
-            bytes = file.readAll();
-            tooLarge = bytes->size() > maxDocumentBytes;
-        }
-        if (bytes && !tooLarge)
-            AgentFiles::write(path, *bytes);
-        answerOnMain(CompletionContext(), [self, bytes, tooLarge, path, fieldIndex, fileName] {
-            ActivityIndicator::hide();
-            if (!self)
-                return;
-            if (tooLarge) {
-                Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
-                return;
-            }
-            if (bytes)
-                self->handlePickedDocument(fieldIndex, path, QUrl::fromLocalFile(path), *bytes, fileName);
-        });
+    QPointer<DetailController> self(this);
+    PickedDocument::copy(this, fileURL.toLocalFile(), path, [self, path, fieldIndex, fileName](const PickedDocument::Copied &copied) {
+        if (copied.ok)
+            self->handlePickedDocument(fieldIndex, path, QUrl::fromLocalFile(path), copied.bytes, fileName);
     });
 }
 

@@ -244,21 +244,8 @@ void DetailController::showCustomDatePicker(CustomFields &field, int fieldIndex)
 {
     if (customPicker)
         return;
-    auto *picker = kit::Nib::loadFirst<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
-    if (!picker)
-        return;
+    auto *picker = CustomDatePicker::present(view(), this, fieldIndex);
     customPicker = picker;
-    picker->setParent(view());
-    picker->setGeometry(0, 0, view()->width(), view()->height());
-    picker->delegate = this;
-    picker->setProperty("tag", fieldIndex);
-    picker->show();
-    picker->raise();
-    QPointer<CustomDatePicker> shown(picker);
-    kit::animate(1.0, 0, [shown] {
-        if (shown)
-            shown->moveIntoView();
-    });
     kit::DatePicker &wheels = *picker->datePicker;
     wheels.setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
     const QString &type = field.dataType;

@@ -117,16 +117,9 @@ void TaskOTPController::viewWillAppear(bool animated)
     kit::ViewController::viewWillAppear(animated);
     firstTextField->setFocus();
     textFieldDidBeginEditing(firstTextField);
-    auto &centre = kit::NotificationCenter::defaultCenter();
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(n.userInfo); },
+                           [this](const kit::Notification &n) { keyboardWillHide(n.userInfo); });
     QPointer<TaskOTPController> self(this);
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [self](const kit::Notification &n) {
-        if (self)
-            self->keyboardWillShow(n.userInfo);
-    });
-    centre.addObserver(this, kit::Keyboard::willHideNotification, [self](const kit::Notification &n) {
-        if (self)
-            self->keyboardWillHide(n.userInfo);
-    });
     kit::animate(0.5, [self] {
         if (self)
             self->setScale(1);

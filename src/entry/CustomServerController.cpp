@@ -133,10 +133,7 @@ void CustomServerController::viewDidLoad()
 
     auto *tap = new kit::TapGestureRecognizer(view(), [this](kit::GestureRecognizer &) { backgroundTouch(); });
     tap->setCancelsTouchesInView(false);
-    keyboardToolbar = new KeyboardToolbar(view());
-    keyboardToolbar->hide();
-    keyboardToolbar->keyboardDelegate = this;
-    keyboardToolbar->setupButtons();
+    KeyboardToolbar::replace(keyboardToolbar, view(), this);
     layoutContent();
 }
 

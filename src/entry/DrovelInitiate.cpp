@@ -396,11 +396,8 @@ void DrovelInitiate::applicationDidBecomeActive()
     // Once per entry object: a second registration would run every keyboard change twice.
     if (!m_observingKeyboard) {
         m_observingKeyboard = true;
-        auto &center = kit::NotificationCenter::defaultCenter();
-        center.addObserver(this, kit::Keyboard::willShowNotification,
-                           [this](const kit::Notification &n) { keyboardWillShow(n); });
-        center.addObserver(this, kit::Keyboard::willHideNotification,
-                           [this](const kit::Notification &) { keyboardWillHide(); });
+        kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(n); },
+                               [this](const kit::Notification &) { keyboardWillHide(); });
     }
     if (!locationTracker) {
         locationTracker = &LocationTracker::shared();

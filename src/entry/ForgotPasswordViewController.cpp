@@ -87,15 +87,8 @@ void ForgotPasswordViewController::viewDidLoad()
     tap->setCancelsTouchesInView(false);
 
     // Once for the screen's life; only a visible screen moves with the keyboard.
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [this](const kit::Notification &n) {
-        if (isVisible())
-            keyboardWillShow(n.userInfo);
-    });
-    centre.addObserver(this, kit::Keyboard::willHideNotification, [this](const kit::Notification &n) {
-        if (isVisible())
-            keyboardWillHide(n.userInfo);
-    });
+    kit::Keyboard::observeWhileVisible(this, [this](const kit::Notification &n) { keyboardWillShow(n.userInfo); },
+                                       [this](const kit::Notification &n) { keyboardWillHide(n.userInfo); });
 }
 
 void ForgotPasswordViewController::layoutContent()

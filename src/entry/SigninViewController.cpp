@@ -142,16 +142,9 @@ void SigninViewController::viewDidLoad()
 
     // Once for the screen's life: the keyboard moves a visible screen only, and the first fix
     // matters only while a location wait runs.
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [this](const kit::Notification &n) {
-        if (isVisible())
-            keyboardWillShow(n.userInfo);
-    });
-    centre.addObserver(this, kit::Keyboard::willHideNotification, [this](const kit::Notification &n) {
-        if (isVisible())
-            keyboardWillHide(n.userInfo);
-    });
-    centre.addObserver(this, notificationName::getCurentLocationCoordinates,
+    kit::Keyboard::observeWhileVisible(this, [this](const kit::Notification &n) { keyboardWillShow(n.userInfo); },
+                                       [this](const kit::Notification &n) { keyboardWillHide(n.userInfo); });
+    kit::NotificationCenter::defaultCenter().addObserver(this, notificationName::getCurentLocationCoordinates,
                        [this](const kit::Notification &) { onFirstFix(); });
 }
 

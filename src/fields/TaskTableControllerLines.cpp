@@ -375,17 +375,13 @@ void TaskTableController::navigationButtonAction(CellButton *sender)
 
 void TaskTableController::observeKeyboard()
 {
-    stopObservingKeyboard();
-    auto &center = kit::NotificationCenter::defaultCenter();
-    center.addObserver(this, kit::Keyboard::willShowNotification, [this](const kit::Notification &n) { keyboardWillShow(n); });
-    center.addObserver(this, kit::Keyboard::willHideNotification, [this](const kit::Notification &n) { keyboardWillHide(n); });
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(n); },
+                           [this](const kit::Notification &n) { keyboardWillHide(n); });
 }
 
 void TaskTableController::stopObservingKeyboard()
 {
-    auto &center = kit::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kit::Keyboard::willShowNotification);
-    center.removeObserver(this, kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
 }
 
 void TaskTableController::keyboardWillShow(const kit::Notification &notification)

@@ -330,11 +330,8 @@ void FilterViewController::viewWillAppear(bool animated)
     kit::ViewController::viewWillAppear(animated);
     if (mode() == Mode::taskList)
         requestTemplates();
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.addObserver(this, kit::Keyboard::willShowNotification,
-                       [this](const kit::Notification &n) { keyboardWillShow(n); });
-    centre.addObserver(this, kit::Keyboard::willHideNotification,
-                       [this](const kit::Notification &n) { keyboardWillHide(n); });
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(n); },
+                           [this](const kit::Notification &n) { keyboardWillHide(n); });
     QPointer<QWidget> table = filterTable.data();
     QPointer<QWidget> top = topView.data();
     kit::animate(1.0, [table, top] {
@@ -348,9 +345,7 @@ void FilterViewController::viewWillAppear(bool animated)
 void FilterViewController::viewWillDisappear(bool animated)
 {
     kit::ViewController::viewWillDisappear(animated);
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(this, kit::Keyboard::willShowNotification);
-    centre.removeObserver(this, kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
 }
 
 void FilterViewController::layoutContent()

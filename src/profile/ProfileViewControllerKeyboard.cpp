@@ -13,19 +13,13 @@ namespace drovel {
 
 void ProfileViewController::observeKeyboard()
 {
-    stopObservingKeyboard();
-    auto &center = kit::NotificationCenter::defaultCenter();
-    center.addObserver(this, kit::Keyboard::willShowNotification,
-                       [this](const kit::Notification &n) { keyboardWillShowWithNotification(n); });
-    center.addObserver(this, kit::Keyboard::willHideNotification,
-                       [this](const kit::Notification &n) { keyboardWillHideWithNotification(n); });
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShowWithNotification(n); },
+                           [this](const kit::Notification &n) { keyboardWillHideWithNotification(n); });
 }
 
 void ProfileViewController::stopObservingKeyboard()
 {
-    auto &center = kit::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kit::Keyboard::willShowNotification);
-    center.removeObserver(this, kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
 }
 
 void ProfileViewController::keyboardWillShowWithNotification(const kit::Notification &notification)

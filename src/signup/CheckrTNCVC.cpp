@@ -160,16 +160,8 @@ void CheckrTNCVC::viewWillAppear(bool animated)
 {
     kit::ViewController::viewWillAppear(animated);
     kit::Dispatch::main([] { ActivityIndicator::show(); });
-    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
-    QPointer<CheckrTNCVC> self(this);
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [self](const kit::Notification &n) {
-        if (self)
-            self->keyboardWillShow(n.userInfo.value(kit::Keyboard::frameEndKey).toRectF().height());
-    });
-    centre.addObserver(this, kit::Keyboard::willHideNotification, [self](const kit::Notification &) {
-        if (self)
-            self->keyboardWillHide();
-    });
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(kit::Keyboard::endFrame(n).height()); },
+                           [this](const kit::Notification &) { keyboardWillHide(); });
 }
 
 void CheckrTNCVC::viewDidAppear(bool animated)
@@ -184,9 +176,7 @@ void CheckrTNCVC::viewDidAppear(bool animated)
 void CheckrTNCVC::viewDidDisappear(bool animated)
 {
     kit::ViewController::viewDidDisappear(animated);
-    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
     // Off the stack for good: what was typed goes with the page.
     kit::NavigationController *stack = navigationController();
     if (!stack || !stack->viewControllers().contains(this)) {

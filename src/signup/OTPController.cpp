@@ -100,22 +100,15 @@ void OTPController::viewDidLoad()
 void OTPController::viewWillAppear(bool animated)
 {
     kit::ViewController::viewWillAppear(animated);
-    if (keyboardToolbar)
-        keyboardToolbar->deleteLater();
-    keyboardToolbar = new KeyboardToolbar(view());
-    keyboardToolbar->keyboardDelegate = this;
-    keyboardToolbar->setupButtons();
-    keyboardToolbar->hide();
-    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [](const kit::Notification &n) {
-        Singleton::shared().keyboardSize = n.userInfo.value(kit::Keyboard::frameEndKey).toRectF().size();
-    });
+    KeyboardToolbar::replace(keyboardToolbar, view(), this);
+    kit::Keyboard::observe(this, [](const kit::Notification &n) { Singleton::shared().keyboardSize = kit::Keyboard::endFrame(n).size(); },
+                           {});
 }
 
 void OTPController::viewWillDisappear(bool animated)
 {
     kit::ViewController::viewWillDisappear(animated);
-    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
+    kit::Keyboard::stopObserving(this);
 }
 
 void OTPController::layoutContent()

@@ -212,38 +212,25 @@ void SignupTemplateController::backAction()
 
 void SignupTemplateController::observeKeyboard(bool show, bool hide)
 {
-    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
-    QPointer<SignupTemplateController> self(this);
+    kit::Keyboard::Handler willShow, willHide;
     if (show)
-        centre.addObserver(this, kit::Keyboard::willShowNotification, [self](const kit::Notification &n) {
-            if (self)
-                self->keyboardWillShow(n.userInfo.value(kit::Keyboard::frameEndKey).toRectF().height());
-        });
+        willShow = [this](const kit::Notification &n) { keyboardWillShow(kit::Keyboard::endFrame(n).height()); };
     if (hide)
-        centre.addObserver(this, kit::Keyboard::willHideNotification, [self](const kit::Notification &) {
-            if (self)
-                self->keyboardWillHide();
-        });
+        willHide = [this](const kit::Notification &) { keyboardWillHide(); };
+    kit::Keyboard::observe(this, willShow, willHide);
 }
 
 void SignupTemplateController::viewWillAppear(bool animated)
 {
     kit::ViewController::viewWillAppear(animated);
-    if (keyboardToolbar)
-        keyboardToolbar->deleteLater();
-    keyboardToolbar = new KeyboardToolbar(view());
-    keyboardToolbar->keyboardDelegate = this;
-    keyboardToolbar->setupButtons();
-    keyboardToolbar->hide();
+    KeyboardToolbar::replace(keyboardToolbar, view(), this);
     observeKeyboard(true, true);
 }
 
 void SignupTemplateController::viewWillDisappear(bool animated)
 {
     kit::ViewController::viewWillDisappear(animated);
-    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
 }
 
 void SignupTemplateController::keyboardWillShow(double height)
@@ -442,19 +429,8 @@ void SignupTemplateController::showDatePicker(const CustomFields &field, int fie
     endEditing();
     if (customPicker)
         return;
-    auto *picker = kit::Nib::loadOrMake<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
+    auto *picker = CustomDatePicker::present(view(), this, fieldIndex);
     customPicker = picker;
-    picker->setParent(view());
-    picker->setGeometry(0, 0, view()->width(), view()->height());
-    picker->delegate = this;
-    picker->setProperty("tag", fieldIndex);
-    picker->show();
-    picker->raise();
-    QPointer<CustomDatePicker> shown(picker);
-    kit::animate(1.0, 0, [shown] {
-        if (shown)
-            shown->moveIntoView();
-    });
     kit::DatePicker *wheels = picker->datePicker;
     wheels->setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
     const QString &type = field.dataType;

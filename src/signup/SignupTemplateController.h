@@ -14,6 +14,7 @@
 #include "kit/ui/ViewController.h"
 
 #include <QHash>
+#include <QSet>
 #include <QJsonObject>
 #include <QPointer>
 #include <QPushButton>
@@ -83,13 +84,13 @@ public:
     std::optional<int> currentBarCodeIndex;
     QStringList allowedUTIs;
     static const QStringList acceptedDocumentExtensions;
-    static constexpr qint64 documentSizeLimit = 10'000'000;
 
     bool isReadOnly() const { return fromProfileVC && !isEditable; }
     bool canEditFields() const { return !fromProfileVC || isEditingEnabled; }
     // Profile view mode, or a field the agent may not change.
     bool isLocked(const CustomFields &field) const;
     std::shared_ptr<CustomFields> fieldAt(int fieldIndex) const;
+    std::shared_ptr<CustomFields> onlineFieldAt(int fieldIndex) const;
     // An uploaded file's address, as opposed to a name or path on the device.
     static bool isStorageAddress(const QString &entry);
 
@@ -139,6 +140,7 @@ public:
     // ---- photos and signatures ----
     void addImageAction(int fieldIndex, bool forDocument);
     void storePickedImage(const QImage &image, int fieldIndex, bool forDocument);
+    void uploadPickedImage(const QImage &image, int fieldIndex, bool forDocument, const QString &name);
     void onImageUploaded(bool success, const QString &address, int fieldIndex, bool forDocument, const QString &name,
                          const QImage &image);
     void showImagePreview(int item, int fieldIndex, bool forDocument, const QString &documentEntry = {});
@@ -220,6 +222,8 @@ private:
     void focusField(int fieldIndex, bool forward);
     // The uploads running, per field: the template waits for all of them.
     QHash<int, int> m_uploads;
+    // Paths of the agent folder that picked documents are being copied to.
+    QSet<QString> m_copying;
 };
 
 } // namespace drovel

@@ -8,6 +8,7 @@
 #include "attachments/ImageTableCell.h"
 #include "model/Caption.h"
 #include "model/CustomFields.h"
+#include "net/Completion.h"
 #include "net/FileDownloads.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -20,6 +21,7 @@
 #include "util/AuxillaryImages.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/PickedDocument.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/ui/AlertController.h"
@@ -31,6 +33,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
@@ -40,10 +43,11 @@ namespace {
 
 QString extensionOf(const QString &path) { return path.section(QLatin1Char('.'), -1); }
 
-// The path in the agent folder of the first name from `from` on that no file and no entry of the
-// template holds. Numbers alone do not keep copies apart: a removed entry frees its number while
-// later ones keep theirs, and field 1's twelfth item reads like field 11's second.
-QString freeCopyPath(const std::function<QString(int)> &nameFor, int from)
+// The path in the agent folder of the first name from `from` on that no file, no entry of the
+// template and no copy still being made holds. Numbers alone do not keep copies apart: a removed
+// entry frees its number while later ones keep theirs, and field 1's twelfth item reads like field
+// 11's second.
+QString freeCopyPath(const std::function<QString(int)> &nameFor, int from, const QSet<QString> &copying)
 {
     const QList<std::shared_ptr<CustomFields>> fields = SignupModel::templateFields();
     const auto held = [&fields](const QString &path) {
@@ -54,12 +58,22 @@ QString freeCopyPath(const std::function<QString(int)> &nameFor, int from)
     };
     for (int n = from;; ++n) {
         const QString path = Singleton::agentFilePath(Singleton::safeFileName(nameFor(n)));
-        if (!QFileInfo::exists(path) && !held(path))
+        if (!QFileInfo::exists(path) && !held(path) && !copying.contains(path))
             return path;
     }
 }
 
 } // namespace
+
+// The field, when there is one and the network is there to send its files; offline the agent is told.
+std::shared_ptr<CustomFields> SignupTemplateController::onlineFieldAt(int fieldIndex) const
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
+        return nullptr;
+    }
+    return fieldAt(fieldIndex);
+}
 
 void SignupTemplateController::setUploading(int fieldIndex, int delta)
 {
@@ -130,38 +144,28 @@ void SignupTemplateController::acceptPickedDocument(const QUrl &url)
 
 void SignupTemplateController::storePickedDocument(const QUrl &url, int fieldIndex, int count, const QString &fileName)
 {
-    QFile source(url.toLocalFile());
-    // The size is known before anything is read: a huge file is never loaded.
-    if (source.exists() && source.size() >= documentSizeLimit) {
-        Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
-        return;
-    }
-    if (!source.open(QIODevice::ReadOnly)) {
-        qCWarning(lcSignup).noquote() << source.errorString();
-        return;
-    }
-    const QByteArray data = source.read(documentSizeLimit);
-    if (data.size() >= documentSizeLimit) {
-        Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
-        return;
-    }
     // The picked name is the agent's: it never leaves the agent's folder.
     const QString path = freeCopyPath([fieldIndex, fileName](int n) {
         QString name = QString::number(fieldIndex) + QString::number(n) + QLatin1Char('-') + fileName;
         return name.remove(QLatin1Char(' '));
-    }, count);
-    AgentFiles::write(path, data);
-    uploadPickedDocument(fieldIndex, path, data, fileName);
+    }, count, m_copying);
+    QPointer<SignupTemplateController> self(this);
+    if (!PickedDocument::copy(this, url.toLocalFile(), path, [self, fieldIndex, path, fileName](const PickedDocument::Copied &copied) {
+            self->m_copying.remove(path);
+            if (copied.ok)
+                self->uploadPickedDocument(fieldIndex, path, copied.bytes, fileName);
+            self->setUploading(fieldIndex, -1);
+        }))
+        return;
+    // The copy counts as the field's upload, and holds its name, until it is handed on.
+    m_copying.insert(path);
+    setUploading(fieldIndex, 1);
 }
 
 void SignupTemplateController::uploadPickedDocument(int fieldIndex, const QString &path, const QByteArray &data,
                                                     const QString &fileName)
 {
-    if (!IJReachability::isConnectedToNetwork()) {
-        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
-        return;
-    }
-    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
+    const std::shared_ptr<CustomFields> field = onlineFieldAt(fieldIndex);
     if (!field)
         return;
     field->addedDocumentArray.append(path);
@@ -271,7 +275,7 @@ void SignupTemplateController::openDocument(const QString &entry, int fieldIndex
         kind = QStringLiteral("bin");
     const QString path = freeCopyPath([fieldIndex, kind](int n) {
         return QString::number(fieldIndex) + QString::number(n) + QLatin1Char('.') + kind;
-    }, item);
+    }, item, m_copying);
     QPointer<SignupTemplateController> self(this);
     QPointer<ImageCollectionCell> guard(itemCell);
     Singleton::downloadFileIfNeeded(address, QUrl::fromLocalFile(path), [self, guard, fieldIndex, item, path](const Singleton::FileDownload &result) {
@@ -353,11 +357,7 @@ void SignupTemplateController::showExpiryDatePicker(int fieldIndex)
 void SignupTemplateController::addImageAction(int fieldIndex, bool forDocument)
 {
     endEditing();
-    if (!IJReachability::isConnectedToNetwork()) {
-        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
-        return;
-    }
-    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
+    const std::shared_ptr<CustomFields> field = onlineFieldAt(fieldIndex);
     if (!field)
         return;
     QPointer<SignupTemplateController> self(this);
@@ -368,8 +368,8 @@ void SignupTemplateController::addImageAction(int fieldIndex, bool forDocument)
             Singleton::shared().showErrorMessage(error->message, ERROR_TYPE::error);
             return;
         }
-        self->storePickedImage(std::get<GetImageFromPicker::Success>(result).image, fieldIndex, forDocument);
         ActivityIndicator::hide();
+        self->storePickedImage(std::get<GetImageFromPicker::Success>(result).image, fieldIndex, forDocument);
     };
     const int attribute = int(field->attribute.value_or(-1));
     // Outside the three sources the platform names, the agent chooses.
@@ -381,11 +381,7 @@ void SignupTemplateController::addImageAction(int fieldIndex, bool forDocument)
 
 void SignupTemplateController::storePickedImage(const QImage &image, int fieldIndex, bool forDocument)
 {
-    if (!IJReachability::isConnectedToNetwork()) {
-        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
-        return;
-    }
-    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
+    const std::shared_ptr<CustomFields> field = onlineFieldAt(fieldIndex);
     if (!field)
         return;
     const QString stem = Singleton::safeFileName(field->label + QLatin1Char('_') + currentUTCFileTimestamp());
@@ -395,7 +391,6 @@ void SignupTemplateController::storePickedImage(const QImage &image, int fieldIn
                     || field->addedDocumentArray.contains(name);
          ++n)
         name = stem + QStringLiteral("-%1.png").arg(n);
-    Auxillary::saveImageFile(name, image);
     if (field->captionArray)
         field->captionArray->append(std::make_shared<Caption>(QJsonObject()));
     if (forDocument) {
@@ -409,6 +404,23 @@ void SignupTemplateController::storePickedImage(const QImage &image, int fieldIn
         field->fleetData = QStringLiteral("Doc Uploading");
     }
     setUploading(fieldIndex, 1);
+    // Encoding a camera photo takes longer than a frame: on a worker, under the overlay; the upload
+    // starts once the photo's file is written.
+    ActivityIndicator::show();
+    QThreadPool::globalInstance()->start([self = QPointer<SignupTemplateController>(this), fieldIndex, forDocument, name, image] {
+        Auxillary::saveImageFile(name, image);
+        answerOnMain(CompletionContext(), [self, fieldIndex, forDocument, name, image] {
+            ActivityIndicator::hide();
+            if (self)
+                self->uploadPickedImage(image, fieldIndex, forDocument, name);
+            else
+                Auxillary::removeImageFile(name);
+        });
+    });
+}
+
+void SignupTemplateController::uploadPickedImage(const QImage &image, int fieldIndex, bool forDocument, const QString &name)
+{
     QPointer<SignupTemplateController> self(this);
     uploadToS3(image, std::nullopt, std::nullopt, QString(), name, false, false, fieldIndex,
                [self, forDocument, name, image](bool success, const QString &address, int tag) {

@@ -446,9 +446,7 @@ void SignupTemplateController::showDropdownList(int fieldIndex)
     picker->setDelegate(this);
     picker->tag = fieldIndex;
     picker->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
-    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
     present(picker, false);
 }
 
@@ -465,9 +463,7 @@ void SignupTemplateController::showTeamPicker()
     picker->setDelegate(this);
     picker->tag = -1;
     picker->setModalPresentationStyle(kit::ModalPresentationStyle::overCurrentContext);
-    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
     present(picker, false);
 }
 

@@ -107,12 +107,7 @@ void SignupViewController::viewDidLoad()
 void SignupViewController::viewWillAppear(bool animated)
 {
     kit::ViewController::viewWillAppear(animated);
-    if (keyboardToolbar)
-        keyboardToolbar->deleteLater();
-    keyboardToolbar = new KeyboardToolbar(view());
-    keyboardToolbar->keyboardDelegate = this;
-    keyboardToolbar->setupButtons();
-    keyboardToolbar->hide();
+    KeyboardToolbar::replace(keyboardToolbar, view(), this);
     observeKeyboard(true);
 }
 
@@ -124,15 +119,12 @@ void SignupViewController::viewWillDisappear(bool animated)
 
 void SignupViewController::observeKeyboard(bool observe)
 {
-    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification);
-    if (!observe)
+    if (!observe) {
+        kit::Keyboard::stopObserving(this);
         return;
-    centre.addObserver(this, kit::Keyboard::willShowNotification,
-                       [this](const kit::Notification &n) { keyboardWillShow(n.userInfo); });
-    centre.addObserver(this, kit::Keyboard::willHideNotification,
-                       [this](const kit::Notification &n) { keyboardWillHide(n.userInfo); });
+    }
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(n.userInfo); },
+                           [this](const kit::Notification &n) { keyboardWillHide(n.userInfo); });
 }
 
 void SignupViewController::layoutContent()

@@ -189,16 +189,8 @@ void VehicleViewController::layoutContent()
 void VehicleViewController::viewWillAppear(bool animated)
 {
     kit::ViewController::viewWillAppear(animated);
-    kit::NotificationCenter &centre = kit::NotificationCenter::defaultCenter();
-    QPointer<VehicleViewController> self(this);
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [self](const kit::Notification &n) {
-        if (self)
-            self->keyboardWillShow(n.userInfo.value(kit::Keyboard::frameEndKey).toRectF().height());
-    });
-    centre.addObserver(this, kit::Keyboard::willHideNotification, [self](const kit::Notification &) {
-        if (self)
-            self->keyboardWillHide();
-    });
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(kit::Keyboard::endFrame(n).height()); },
+                           [this](const kit::Notification &) { keyboardWillHide(); });
 }
 
 void VehicleViewController::viewDidAppear(bool animated)

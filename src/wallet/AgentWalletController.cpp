@@ -1,5 +1,6 @@
 #include "wallet/AgentWalletController.h"
 
+#include "detail/DetailReplies.h"
 #include "lists/FilterViewController.h"
 #include "lists/JobListTable.h"
 #include "model/AgentWalletModel.h"
@@ -199,22 +200,22 @@ void AgentWalletController::handleAgentWalletReply(bool success, const QJsonObje
     refreshControl->endRefreshing();
     Singleton &session = Singleton::shared();
     const std::optional<QString> message = json::text(reply, replyKey::message);
-    if (!success) {
-        if (message)
-            session.showErrorMessage(*message, ERROR_TYPE::error);
-        return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101) {
+    switch (ActionAnswer::read(success, reply).kind) {
+    case ActionAnswer::Kind::sessionExpired:
         resetWalletState();
         session.showLogoutAlert(message.value_or(sessionExpiredText()));
-    } else if (status == 200) {
+        break;
+    case ActionAnswer::Kind::accepted:
         if (const auto data = json::object(reply, replyKey::data)) {
             session.agentWalletModel = AgentWalletModel::initWithJSON(*data);
             filterTransactions();
         }
-    } else if (message) {
-        session.showErrorMessage(*message, ERROR_TYPE::error);
+        break;
+    case ActionAnswer::Kind::unanswered:
+    case ActionAnswer::Kind::refused:
+        if (message)
+            session.showErrorMessage(*message, ERROR_TYPE::error);
+        break;
     }
 }
 

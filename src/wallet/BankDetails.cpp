@@ -4,6 +4,7 @@
 
 #include "attachments/ImageTableCell.h"
 #include "create/CreateTaskCell.h"
+#include "detail/DetailReplies.h"
 #include "fields/NotesCell.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -160,15 +161,12 @@ void BankDetails::viewDidDisappear(bool animated)
 
 void BankDetails::observeKeyboard(bool observe)
 {
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification);
-    if (!observe)
+    if (!observe) {
+        kit::Keyboard::stopObserving(this);
         return;
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [this](const kit::Notification &n) {
-        keyboardWillShow(n.userInfo.value(kit::Keyboard::frameEndKey).toRectF().height());
-    });
-    centre.addObserver(this, kit::Keyboard::willHideNotification, [this](const kit::Notification &) { keyboardWillHide(); });
+    }
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(kit::Keyboard::endFrame(n).height()); },
+                           [this](const kit::Notification &) { keyboardWillHide(); });
 }
 
 void BankDetails::keyboardWillShow(double keyboardHeight)
@@ -289,18 +287,18 @@ void BankDetails::getStripeDetails()
 void BankDetails::onStripeDetailsResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
     const QString message = json::text(reply, replyKey::message).value_or(QString());
-    if (success && status == 101) {
+    if (answer.kind == ActionAnswer::Kind::sessionExpired) {
         Singleton::shared().showLogoutAlert(message);
-    } else if (status == 202) {
+    } else if (answer.status == 202) {
         isRegistered = false;
         buildSections();
         applyStripeCountry();
         setBankInfoRequired(1);
         addTermsFooter();
         bankDetailsTable->reloadData();
-    } else if (success && status == 200) {
+    } else if (answer.kind == ActionAnswer::Kind::accepted) {
         isRegistered = true;
         if (const auto data = json::object(reply, replyKey::data)) {
             bankDataModel = BankDataModel::initWithJSON(*data);

@@ -14,6 +14,7 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/PickedDocument.h"
 #include "widgets/TemplateController.h"
 
 #include "kit/core/Dispatch.h"
@@ -25,7 +26,6 @@
 #include "kit/ui/Storyboard.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -37,20 +37,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPayout, "drovel.payout")
 
-// A picked file is held in memory: larger ones are refused, by their size and while reading.
-constexpr qint64 documentSizeLimit = 10 * 1024 * 1024;
-
 const QStringList everyExtension{"docx", "xlsx", "jpg", "doc", "xls", "png", "pdf", "jpeg", "csv", "gif"};
-
-// The held document's copy in the agent's folder; its name is what the upload sends.
-QString keepLocalCopy(const QByteArray &data, QString name)
-{
-    name.remove(QLatin1Char(' '));
-    // The picked name is the agent's: it never leaves the agent's folder.
-    const QString local = Singleton::agentFilePath(Singleton::safeFileName(name));
-    AgentFiles::write(local, data);
-    return local;
-}
 
 QString randomPart() { return QString::number(QRandomGenerator::global()->bounded(100)); }
 
@@ -143,13 +130,22 @@ void BankDetails::acceptPickedImage(const QImage &image)
 {
     if (image.isNull())
         return;
-    const QByteArray data = jpegData(image, 50);
-    registerBankDetails.documentData = data;
-    registerBankDetails.documentImage = image;
-    registerBankDetails.docType = ImageType::bankDocImage;
     // A photo has no name of its own: it goes up as the JPEG it is, never under an earlier file's name.
-    registerBankDetails.documentURL = keepLocalCopy(data, randomPart() + QStringLiteral("-photo.jpeg"));
-    bankDetailsTable->reloadData();
+    const QString local = Singleton::agentFilePath(Singleton::safeFileName(randomPart() + QStringLiteral("-photo.jpeg")));
+    // Encoding a camera photo takes longer than a frame: on a worker, under the overlay.
+    ActivityIndicator::show();
+    QThreadPool::globalInstance()->start([context = CompletionContext(this), self = QPointer<BankDetails>(this), image, local] {
+        const QByteArray data = jpegData(image, 50);
+        AgentFiles::write(local, data);
+        answerOnMain(CompletionContext(), [] { ActivityIndicator::hide(); });
+        answerOnMain(context, [self, image, data, local] {
+            self->registerBankDetails.documentData = data;
+            self->registerBankDetails.documentImage = image;
+            self->registerBankDetails.docType = ImageType::bankDocImage;
+            self->registerBankDetails.documentURL = local;
+            self->bankDetailsTable->reloadData();
+        });
+    });
 }
 
 void BankDetails::openDocumentMenu(int section)
@@ -182,58 +178,28 @@ void BankDetails::checkPickedDocument(const QString &path, int section)
 
 void BankDetails::storePickedFile(const QString &path, int section, const QString &fileName, const QString &extension)
 {
-    const QFileInfo picked(path);
-    // Only a plain file is read: a FIFO or a device would hold the screen waiting for its data.
-    if (picked.exists() && !picked.isFile()) {
-        qCWarning(lcPayout) << "The picked document is not a plain file";
-        return;
-    }
-    if (picked.exists() && picked.size() > documentSizeLimit) {
-        Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
-        return;
-    }
     QString name = QString::number(section) + randomPart() + QLatin1Char('-') + fileName;
     name.remove(QLatin1Char(' '));
     // The picked name is the agent's: it never leaves the agent's folder.
     const QString local = Singleton::agentFilePath(Singleton::safeFileName(name));
     const bool image = extension == QLatin1String("jpeg") || extension == QLatin1String("jpg") || extension == QLatin1String("png");
-    // Up to 10 MB read, copied and decoded: on a worker, under the overlay, which comes down
-    // whatever becomes of the screen; the document reaches the screen only while it is there.
-    ActivityIndicator::show();
-    QThreadPool::globalInstance()->start([self = QPointer<BankDetails>(this), path, local, section, image] {
-        QFile source(path);
-        std::optional<QByteArray> data;
-        if (!source.open(QIODevice::ReadOnly))
-            qCWarning(lcPayout).noquote() << source.errorString();
-        else
-            // The size said before reading may not hold: a file that grows is read no further than the limit.
-            data = source.read(documentSizeLimit + 1);
-        const bool tooLarge = data && data->size() > documentSizeLimit;
-        QImage decoded;
-        if (data && !tooLarge) {
-            AgentFiles::write(local, *data);
-            if (image)
-                decoded = QImage::fromData(*data);
-        }
-        answerOnMain(CompletionContext(), [self, data, tooLarge, decoded, local, section, image] {
-            ActivityIndicator::hide();
-            if (!self || !data)
+    QPointer<BankDetails> self(this);
+    PickedDocument::copy(
+        this, path, local,
+        [self, local, section, image](const PickedDocument::Copied &copied) {
+            if (!copied.ok)
                 return;
-            if (tooLarge) {
-                Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error);
-                return;
-            }
-            self->registerBankDetails.documentData = *data;
+            self->registerBankDetails.documentData = copied.bytes;
             self->registerBankDetails.documentURL = local;
             if (image) {
-                self->registerBankDetails.documentImage = decoded;
+                self->registerBankDetails.documentImage = copied.made.value<QImage>();
                 self->registerBankDetails.docType = ImageType::bankDocImage;
             } else {
                 self->registerBankDetails.docType = ImageType::bankDocuments;
             }
             self->bankDetailsTable->reloadSections({section});
-        });
-    });
+        },
+        [image](const QByteArray &bytes) { return image ? QVariant(QImage::fromData(bytes)) : QVariant(); });
 }
 
 void BankDetails::showItem(ImageType type, int, int fieldIndex) { showDocumentPreview(type, fieldIndex); }
@@ -305,17 +271,8 @@ void BankDetails::showDatePicker(int tag)
     dismissKeyboard(this);
     if (customPicker)
         return;
-    auto *picker = kit::Nib::loadFirst<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
-    if (!picker)
-        return;
-    customPicker = picker;
+    customPicker = CustomDatePicker::present(view(), this, tag, false);
     m_dateTag = tag;
-    picker->setParent(view());
-    picker->setGeometry(0, 0, view()->width(), view()->height());
-    picker->delegate = this;
-    picker->show();
-    picker->raise();
-    picker->moveIntoView();
 }
 
 void BankDetails::pickerDidSelectDate(const QString &date)

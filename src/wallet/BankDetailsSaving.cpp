@@ -9,6 +9,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "wallet/WalletViews.h"
+#include "wallet/WalletReplies.h"
 #include "state/StripeDetails.h"
 #include "util/AuxillaryImages.h"
 #include "util/JsonRead.h"
@@ -118,15 +119,8 @@ void BankDetails::registerStripeAccount()
 void BankDetails::onRegisterStripeAccountResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (!success || (status != 101 && status != 200)) {
-        Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+    if (!walletReplyAccepted(success, reply, messageOf(reply)))
         return;
-    }
-    if (status == 101) {
-        Singleton::shared().showLogoutAlert(messageOf(reply));
-        return;
-    }
     // The screen starts closing first; the alert carrying the reply's message then goes over the
     // screen it reveals, so the agent sees it.
     kit::ViewController *revealed = fromSideMenu ? nullptr : presentingViewController();
@@ -293,16 +287,11 @@ void BankDetails::updateStripeDetails()
 void BankDetails::onUpdateStripeDetailsResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (success && status == 101) {
-        Singleton::shared().showLogoutAlert(messageOf(reply));
-    } else if (success && status == 200) {
-        storeStripeStatus(reply);
-        Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::success);
-        backAction();
-    } else {
-        Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
-    }
+    if (!walletReplyAccepted(success, reply, messageOf(reply)))
+        return;
+    storeStripeStatus(reply);
+    Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::success);
+    backAction();
 }
 
 // ---- Deleting ----
@@ -340,17 +329,12 @@ void BankDetails::deleteStripeAccount()
 void BankDetails::onDeleteStripeAccountResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (success && status == 101) {
-        Singleton::shared().showLogoutAlert(messageOf(reply));
-    } else if (success && status == 200) {
-        Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::success);
-        setBankInfoRequired(1);
-        if (kit::NavigationController *nav = navigationController())
-            nav->popToRootViewController(true);
-    } else {
-        Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
-    }
+    if (!walletReplyAccepted(success, reply, messageOf(reply)))
+        return;
+    Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::success);
+    setBankInfoRequired(1);
+    if (kit::NavigationController *nav = navigationController())
+        nav->popToRootViewController(true);
 }
 
 } // namespace drovel

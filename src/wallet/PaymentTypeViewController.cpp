@@ -1,5 +1,6 @@
 #include "wallet/PaymentTypeViewController.h"
 
+#include "detail/DetailReplies.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -14,6 +15,7 @@
 #include "util/ViewExtensions.h"
 #include "wallet/PayoutForms.h"
 #include "wallet/TransactionCell.h"
+#include "wallet/WalletReplies.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
@@ -403,8 +405,8 @@ void PaymentTypeViewController::onPaytmTransactionLogsResponse(bool success, con
         updateDateRangeLabel();
         return;
     }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200) {
+    switch (ActionAnswer::read(success, reply).kind) {
+    case ActionAnswer::Kind::accepted:
         if (const auto data = json::object(reply, replyKey::data)) {
             if (transactionsModel.transactionsArray.isEmpty()) {
                 transactionsModel = PaytmTransactions(*data);
@@ -418,12 +420,16 @@ void PaymentTypeViewController::onPaytmTransactionLogsResponse(bool success, con
             viewNoTask->raise();
         selectionItemTableView->reloadData();
         updateDateRangeLabel();
-    } else if (status == 101) {
+        break;
+    case ActionAnswer::Kind::sessionExpired:
         showLogEmptyState();
         session.showLogoutAlert(message);
-    } else {
+        break;
+    case ActionAnswer::Kind::unanswered:
+    case ActionAnswer::Kind::refused:
         showLogEmptyState();
         session.showErrorMessage(message, ERROR_TYPE::error);
+        break;
     }
 }
 
@@ -451,22 +457,22 @@ void PaymentTypeViewController::resetSectionLists()
     arrPaytmDetails = {titleArr.at(2)};
 }
 
-void PaymentTypeViewController::onPaytmDetailsResponse(bool success, const QJsonObject &reply)
+namespace {
+
+// The registered method's replies: nothing at all without an answer, else as every wallet reply.
+bool paytmReplyAccepted(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (!success)
+    return success && walletReplyAccepted(success, reply, json::text(reply, replyKey::message).value_or(QString()));
+}
+
+} // namespace
+
+void PaymentTypeViewController::onPaytmDetailsResponse(bool success, const QJsonObject &reply)
+{
+    if (!paytmReplyAccepted(success, reply))
         return;
     Singleton &session = Singleton::shared();
-    const QString message = json::text(reply, replyKey::message).value_or(QString());
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101) {
-        session.showLogoutAlert(message);
-        return;
-    }
-    if (status != 200) {
-        session.showErrorMessage(message, ERROR_TYPE::error);
-        return;
-    }
     const auto data = json::object(reply, replyKey::data);
     if (!data)
         return;
@@ -651,20 +657,9 @@ void PaymentTypeViewController::clearAction()
 
 void PaymentTypeViewController::onDeletePaytmAccountResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
-    if (!success)
+    if (!paytmReplyAccepted(success, reply))
         return;
     Singleton &session = Singleton::shared();
-    const QString message = json::text(reply, replyKey::message).value_or(QString());
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101) {
-        session.showLogoutAlert(message);
-        return;
-    }
-    if (status != 200) {
-        session.showErrorMessage(message, ERROR_TYPE::error);
-        return;
-    }
     if (!json::object(reply, replyKey::data))
         return;
     session.showErrorMessage(QStringLiteral("Sucessfull"), ERROR_TYPE::success);

@@ -160,28 +160,18 @@ void PayoutFormController::setUpTable()
 void PayoutFormController::viewWillAppear(bool animated)
 {
     kit::ViewController::viewWillAppear(animated);
-    if (keyboardToolbar)
-        keyboardToolbar->deleteLater();
-    keyboardToolbar = new KeyboardToolbar(view());
-    keyboardToolbar->keyboardDelegate = this;
-    keyboardToolbar->setupButtons();
-    keyboardToolbar->hide();
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.addObserver(this, kit::Keyboard::willShowNotification, [this](const kit::Notification &n) {
-        adjustForKeyboard(n.userInfo.value(kit::Keyboard::frameEndKey).toRectF());
-    });
-    centre.addObserver(this, kit::Keyboard::willHideNotification, [this](const kit::Notification &) {
-        bottomConstraint = 0;
-        layoutContent();
-    });
+    KeyboardToolbar::replace(keyboardToolbar, view(), this);
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { adjustForKeyboard(kit::Keyboard::endFrame(n)); },
+                           [this](const kit::Notification &) {
+                               bottomConstraint = 0;
+                               layoutContent();
+                           });
 }
 
 void PayoutFormController::viewWillDisappear(bool animated)
 {
     kit::ViewController::viewWillDisappear(animated);
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willShowNotification);
-    centre.removeObserver(static_cast<const QObject *>(this), kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
 }
 
 void PayoutFormController::adjustForKeyboard(const QRectF &keyboardFrame)

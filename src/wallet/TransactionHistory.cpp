@@ -1,5 +1,6 @@
 #include "wallet/TransactionHistory.h"
 
+#include "detail/DetailReplies.h"
 #include "lists/JobListTable.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -139,16 +140,13 @@ void TransactionHistory::handleTransferHistoryReply(bool success, const QJsonObj
     refreshControl->endRefreshing();
     Singleton &session = Singleton::shared();
     const QString message = json::text(reply, replyKey::message).value_or(somethingWrongTryAgainText());
-    if (!success) {
-        session.showErrorMessage(message, ERROR_TYPE::error);
-        return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101) {
+    switch (ActionAnswer::read(success, reply).kind) {
+    case ActionAnswer::Kind::sessionExpired:
         transactionsModel.transactionsArray.clear();
         transactionTable->reloadData();
         session.showLogoutAlert(message);
-    } else if (status == 200) {
+        break;
+    case ActionAnswer::Kind::accepted: {
         if (refresh && !nextPage)
             transactionsModel.transactionsArray.clear();
         const auto data = json::object(reply, replyKey::data);
@@ -162,8 +160,12 @@ void TransactionHistory::handleTransferHistoryReply(bool success, const QJsonObj
                 transactionsModel.transactionsArray << entry;
         }
         transactionTable->reloadData();
-    } else {
+        break;
+    }
+    case ActionAnswer::Kind::unanswered:
+    case ActionAnswer::Kind::refused:
         session.showErrorMessage(message, ERROR_TYPE::error);
+        break;
     }
 }
 

@@ -6,7 +6,9 @@
 #include "widgets/BottomPickerClosing.h"
 
 #include "kit/core/DateFormatter.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/DatePicker.h"
+#include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
 
 #include <QAction>
@@ -61,6 +63,27 @@ void CustomDatePicker::resizeEvent(QResizeEvent *)
     kit::View::setFrame(bgView, QRect(0, h - toolbarHeight - pickerHeight, w, toolbarHeight + pickerHeight));
     kit::View::setFrame(toolbar, QRect(0, h - toolbarHeight - pickerHeight, w, toolbarHeight));
     kit::View::setFrame(datePicker, QRect(0, h - pickerHeight, w, pickerHeight));
+}
+
+CustomDatePicker *CustomDatePicker::present(QWidget *over, CustomPickerDelegate *delegate, int tag, bool slideIn)
+{
+    auto *picker = kit::Nib::loadOrMake<CustomDatePicker>(QStringLiteral("CustomDatePicker"));
+    picker->setParent(over);
+    picker->setGeometry(0, 0, over->width(), over->height());
+    picker->delegate = delegate;
+    picker->setProperty("tag", tag);
+    picker->show();
+    picker->raise();
+    if (!slideIn) {
+        picker->moveIntoView();
+        return picker;
+    }
+    QPointer<CustomDatePicker> shown(picker);
+    kit::animate(1.0, 0, [shown] {
+        if (shown)
+            shown->moveIntoView();
+    });
+    return picker;
 }
 
 void CustomDatePicker::moveIntoView()

@@ -35,6 +35,10 @@ public:
     QPointer<QAction> doneButton;
     CustomPickerDelegate *delegate = nullptr;
 
+    // Opens a sheet over the whole of `over` for the delegate, carrying `tag` for it; the picker slides
+    // up over a second, or is in place at once without `slideIn`.
+    static CustomDatePicker *present(QWidget *over, CustomPickerDelegate *delegate, int tag, bool slideIn = true);
+
     void moveIntoView();
     void moveOutOfView();
     void cancelAction();

@@ -8,6 +8,16 @@
 
 namespace drovel {
 
+void KeyboardToolbar::replace(QPointer<KeyboardToolbar> &bar, QWidget *view, KeyboardDelegate *owner)
+{
+    if (bar)
+        bar->deleteLater();
+    bar = new KeyboardToolbar(view);
+    bar->keyboardDelegate = owner;
+    bar->setupButtons();
+    bar->hide();
+}
+
 void KeyboardToolbar::setupButtons()
 {
     clear();

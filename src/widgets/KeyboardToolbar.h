@@ -23,6 +23,9 @@ public:
     // The input being edited; set by the owner when an input begins editing.
     QPointer<QWidget> currentTextField;
 
+    // A new hidden bar over a form's view for its owner, in place of the one `bar` held.
+    static void replace(QPointer<KeyboardToolbar> &bar, QWidget *view, KeyboardDelegate *owner);
+
     void setupButtons();
     void goToNextField();
     void goToPreviousField();

@@ -159,11 +159,8 @@ void TemplateController::layoutContent()
 void TemplateController::viewWillAppear(bool animated)
 {
     kit::ViewController::viewWillAppear(animated);
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.addObserver(this, kit::Keyboard::willShowNotification,
-                       [this](const kit::Notification &n) { keyboardWillShow(n); });
-    centre.addObserver(this, kit::Keyboard::willHideNotification,
-                       [this](const kit::Notification &n) { keyboardWillHide(n); });
+    kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(n); },
+                           [this](const kit::Notification &n) { keyboardWillHide(n); });
 }
 
 void TemplateController::viewDidAppear(bool animated)
@@ -179,9 +176,7 @@ void TemplateController::viewDidAppear(bool animated)
 void TemplateController::viewWillDisappear(bool animated)
 {
     kit::ViewController::viewWillDisappear(animated);
-    auto &centre = kit::NotificationCenter::defaultCenter();
-    centre.removeObserver(this, kit::Keyboard::willShowNotification);
-    centre.removeObserver(this, kit::Keyboard::willHideNotification);
+    kit::Keyboard::stopObserving(this);
 }
 
 // ---- keyboard ----

@@ -361,12 +361,15 @@ TEST_F(SignupTemplate, DocumentsAreCheckedCopiedUploadedAndRemoved)
     EXPECT_TRUE(at(2).addedDocumentArray.isEmpty());
 
     screen->acceptPickedDocument(QUrl::fromLocalFile(writeFile("cv.pdf", 9'999'999)));
+    // Copied on a worker first.
+    ASSERT_TRUE(settle([&] { return at(2).addedDocumentArray.size() == 1; }));
     EXPECT_EQ(at(2).fleetData, "Doc Uploading");
     EXPECT_TRUE(Singleton::shared().isUploading);
     // While it uploads nothing is removed.
     screen->confirmDeleteDocument(0, 2);
     EXPECT_EQ(messages.last(), "Please wait document is uploading...");
     screen->acceptPickedDocument(QUrl::fromLocalFile(writeFile("cv.pdf", 10)));
+    ASSERT_TRUE(settle([&] { return at(2).addedDocumentArray.size() == 2; }));
     EXPECT_TRUE(at(2).addedDocumentArray.at(0).endsWith("/20-cv.pdf"));
     EXPECT_TRUE(at(2).addedDocumentArray.at(1).endsWith("/21-cv.pdf"));
     ASSERT_TRUE(settle([&] { return !Singleton::shared().isUploading; }));

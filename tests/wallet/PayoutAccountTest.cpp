@@ -383,6 +383,27 @@ TEST_F(PayoutAccount, APickedFifoIsRefusedWithoutWaiting)
     EXPECT_EQ(screen->numberOfRows(*screen->bankDetailsTable, 4), 0);
 }
 
+// The payout form takes picked documents by the same size rule as the task and the sign-up template.
+TEST_F(PayoutAccount, APickedDocumentOverTheLimitIsRefused)
+{
+    BankDetails *screen = registered();
+    screen->registerBankDetails.selectedPurpose = "Dispute Evidence";
+    QTemporaryDir files;
+    const QString pdf = files.filePath("statement.pdf");
+    QFile out(pdf);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.resize(10'000'000);
+    out.close();
+    messages.clear();
+    screen->checkPickedDocument(pdf, 4);
+    EXPECT_EQ(messages, QStringList{"File size should not greater than 10 MB"});
+    EXPECT_FALSE(screen->registerBankDetails.documentData);
+    out.resize(9'999'999);
+    screen->checkPickedDocument(pdf, 4);
+    ASSERT_TRUE(settle([&] { return screen->registerBankDetails.documentData.has_value(); }));
+    EXPECT_EQ(screen->registerBankDetails.documentData->size(), 9'999'999);
+}
+
 TEST_F(PayoutAccount, ThePhoneRowKeepsOneKeyboardBar)
 {
     BankDetails *screen = registered();

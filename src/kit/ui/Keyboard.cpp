@@ -2,6 +2,7 @@
 #include "kit/core/Device.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/Shared.h"
+#include "kit/ui/ViewController.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -32,6 +33,41 @@ void post(const QString &name, double height)
         name, {{Keyboard::frameEndKey, frame}, {Keyboard::durationKey, 0.25}});
 }
 } // namespace
+
+void Keyboard::observe(const QObject *owner, Handler willShow, Handler willHide)
+{
+    stopObserving(owner);
+    auto &centre = NotificationCenter::defaultCenter();
+    if (willShow)
+        centre.addObserver(owner, willShowNotification, std::move(willShow));
+    if (willHide)
+        centre.addObserver(owner, willHideNotification, std::move(willHide));
+}
+
+void Keyboard::observeWhileVisible(const ViewController *owner, Handler willShow, Handler willHide)
+{
+    const auto whileVisible = [owner](Handler handler) -> Handler {
+        if (!handler)
+            return {};
+        return [owner, handler = std::move(handler)](const Notification &n) {
+            if (owner->isVisible())
+                handler(n);
+        };
+    };
+    observe(owner, whileVisible(std::move(willShow)), whileVisible(std::move(willHide)));
+}
+
+void Keyboard::stopObserving(const QObject *owner)
+{
+    auto &centre = NotificationCenter::defaultCenter();
+    centre.removeObserver(static_cast<const void *>(owner), willShowNotification);
+    centre.removeObserver(static_cast<const void *>(owner), willHideNotification);
+}
+
+QRectF Keyboard::endFrame(const Notification &notification)
+{
+    return notification.userInfo.value(frameEndKey).toRectF();
+}
 
 void Keyboard::show(double height)
 {

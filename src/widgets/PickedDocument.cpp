@@ -1,0 +1,66 @@
+#include "widgets/PickedDocument.h"
+
+#include "net/Completion.h"
+#include "state/AgentFiles.h"
+#include "state/Singleton.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/Logging.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+namespace drovel::PickedDocument {
+namespace {
+
+void refuseAsTooLarge() { Singleton::shared().showErrorMessage(lagerFileText(), ERROR_TYPE::error); }
+
+} // namespace
+
+bool copy(QObject *screen, const QString &source, const QString &destination,
+          std::function<void(const Copied &)> done, std::function<QVariant(const QByteArray &)> onWorker)
+{
+    const QFileInfo picked(source);
+    if (picked.exists() && !picked.isFile()) {
+        qCWarning(lcWidgets) << "The picked document is not a plain file";
+        return false;
+    }
+    // The size is known before anything is read: a huge file is never loaded.
+    if (picked.exists() && picked.size() > largestBytes) {
+        refuseAsTooLarge();
+        return false;
+    }
+    // The overlay comes down whatever becomes of the screen; the copy reaches it only while it is there.
+    ActivityIndicator::show();
+    QThreadPool::globalInstance()->start([context = CompletionContext(screen), source, destination,
+                                          done = std::move(done), onWorker = std::move(onWorker)] {
+        Copied copied;
+        bool tooLarge = false;
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(lcWidgets).noquote() << file.errorString();
+        } else {
+            // The size said before reading may not hold: a file that grows is read no further than the limit.
+            copied.bytes = file.read(largestBytes + 1);
+            tooLarge = copied.bytes.size() > largestBytes;
+            copied.ok = !tooLarge;
+        }
+        if (copied.ok) {
+            AgentFiles::write(destination, copied.bytes);
+            if (onWorker)
+                copied.made = onWorker(copied.bytes);
+        } else {
+            copied.bytes.clear();
+        }
+        answerOnMain(CompletionContext(), [] { ActivityIndicator::hide(); });
+        answerOnMain(context, [done, copied, tooLarge] {
+            if (tooLarge)
+                refuseAsTooLarge();
+            done(copied);
+        });
+    });
+    return true;
+}
+
+} // namespace drovel::PickedDocument
