@@ -98,7 +98,8 @@ void sendBodyRequest(const QString &path, const QJsonObject &parameters, const Q
         [recipient, completion = std::move(completion)](bool success, const QJsonObject &head, const QByteArray &body) {
             if (recipient.isGone())
                 return;
-            NetworkingHelper::handleResponse(success, head, [&](bool judged, const QJsonObject &reply) {
+            NetworkingHelper::handleResponse(success, head, [&](bool judged, QJsonObject reply) {
+                reply.remove(replyKey::data); // the records are in the bytes
                 completion(judged, reply, judged ? body : QByteArray());
             });
         });
