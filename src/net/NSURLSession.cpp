@@ -195,6 +195,9 @@ struct Download {
     }
 };
 
+constexpr qint64 kReadPadding = 64;
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
 using Finished = std::function<void(QNetworkReply *reply, bool timedOut)>;
 // Sends the request on the manager's thread, registered for cancellation and with its idle time-out
 // armed. finished runs once, on that thread, before the reply is let go.
@@ -408,6 +411,9 @@ void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NS
                                                          QNetworkReply *reply, bool timedOut) {
         completion(resultOf(reply, timedOut, *tooLarge, maxBytes, *body));
     });
+    // The transport holds at most this much that the body has not taken yet: otherwise a large
+    // body arriving faster than its thread takes it would be in memory twice.
+    reply->setReadBufferSize(kReadBufferBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, body] {
         if (!*tooLarge)
             body->append(reply->readAll());
@@ -422,8 +428,9 @@ void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NS
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopPast, body, maxBytes] {
         const qint64 declared = declaredLength(reply);
         stopPast(declared);
+        // Room for a parser's padding after the body, so it is read where it is (util/JsonView.h).
         if (declared > 0 && declared <= maxBytes && body->isEmpty())
-            body->reserve(declared);
+            body->reserve(declared + kReadPadding);
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stopPast](qint64 received, qint64) {
         stopPast(received);

@@ -250,6 +250,12 @@ void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject 
         }
         readOffMain([r, encodedPath, completion] {
             auto head = std::make_shared<std::optional<QJsonObject>>(replyHeadFromBody(*r.data, r.response->contentType));
+#ifdef __GLIBC__
+            // The check's buffers, freed in this thread's arena, go back before the caller reads
+            // the bytes again: otherwise both reads would count towards the peak.
+            if (r.data->size() >= kLargeReplyBytes)
+                ::malloc_trim(0);
+#endif
             logAPIEvent(head->has_value(), encodedPath);
             kit::Dispatch::main([head, body = *r.data, completion] {
                 if (*head)
