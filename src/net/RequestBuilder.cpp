@@ -2,6 +2,7 @@
 #include "net/MainThreadRequests.h"
 #include "util/HttpMethods.h"
 #include "net/Logging.h"
+#include "net/RequestRegistry.h"
 
 #include "util/DefaultsKeys.h"
 #include "util/JsonView.h"
@@ -86,10 +87,15 @@ void logUnreadableBody(const QString &why, const QByteArray &body, const QString
 // A body this large is read on a worker: the main thread only sends and answers.
 constexpr qsizetype kReadOffMainBytes = 256 * 1024;
 
-// Runs fn on Qt's global pool; its answer comes back to the main thread by itself.
+// Runs fn on Qt's global pool, where it passes its answer on to the main thread; the request
+// counts as running until then.
 void readOffMain(std::function<void()> fn)
 {
-    QThreadPool::globalInstance()->start(std::move(fn));
+    RequestRegistry::shared().holdAnswer();
+    QThreadPool::globalInstance()->start([fn = std::move(fn)] {
+        fn();
+        RequestRegistry::shared().releaseAnswer();
+    });
 }
 
 // The platform's request for the path, or absent when no base address is stored.

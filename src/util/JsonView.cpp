@@ -254,7 +254,7 @@ Document::Document(const QByteArray &bytes)
     simdjson::dom::parser &parser = m_parser->parser;
     simdjson::dom::element root;
     // Bytes with room for simdjson's padding after them are read where they are, not copied first.
-    const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    const bool padded = const_cast<QByteArray &>(bytes).data_ptr().freeSpaceAtEnd() >= qsizetype(simdjson::SIMDJSON_PADDING);
     if (parser.parse(bytes.constData(), size_t(bytes.size()), !padded).get(root))
         return;
     if (holdsZeroDouble(parser.doc)) {
