@@ -1,8 +1,12 @@
 // One 30 MB reply (under the 32 MB cap) through NetworkingHelper::sendRequest, from a server in a
 // child process so that only the client's memory is counted. The goal: the process's peak resident
 // memory while the reply is read stays under 4x the body above where it started, and what it holds
-// once the completion has run goes back near where it started.
+// once the completion has run goes back near where it started. LargeReply takes the whole reply as
+// one QJsonObject; LargeReplyBytes, as a caller that only needs the records, takes its bytes
+// (sendBodyRequest) and reads them in place.
+#include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
+#include "util/JsonView.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 
@@ -16,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -105,9 +110,11 @@ void resetPeak()
         refs.write("5");
 }
 
-void LargeReply(benchmark::State &state)
+// Sends the request; the completion sets the count of records, or -1.
+using Send = std::function<void(qsizetype &tasks, QEventLoop &loop)>;
+
+void measure(benchmark::State &state, const Send &send)
 {
-    auto &helper = drovel::NetworkingHelper::shared();
     double peakOverBody = 0;
     double retainedMiB = 0;
     for (auto _ : state) {
@@ -120,11 +127,7 @@ void LargeReply(benchmark::State &state)
 
         QEventLoop loop;
         qsizetype tasks = -1;
-        helper.sendRequest(kPath, {{"access_token", "token"}}, QStringLiteral("GET"),
-                           [&](bool success, const QJsonObject &reply) {
-                               tasks = success ? reply.value(QStringLiteral("data")).toArray().size() : -1;
-                               loop.quit();
-                           });
+        send(tasks, loop);
         loop.exec();
 
         state.PauseTiming();
@@ -148,7 +151,31 @@ void LargeReply(benchmark::State &state)
     state.counters["retainedMiB"] = retainedMiB;
 }
 
+void LargeReply(benchmark::State &state)
+{
+    measure(state, [](qsizetype &tasks, QEventLoop &loop) {
+        drovel::NetworkingHelper::shared().sendRequest(kPath, {{"access_token", "token"}}, QStringLiteral("GET"),
+                                                       [&](bool success, const QJsonObject &reply) {
+                                                           tasks = success ? reply.value(QStringLiteral("data")).toArray().size() : -1;
+                                                           loop.quit();
+                                                       });
+    });
+}
+
+void LargeReplyBytes(benchmark::State &state)
+{
+    measure(state, [](qsizetype &tasks, QEventLoop &loop) {
+        drovel::sendBodyRequest(kPath, {{"access_token", "token"}}, QStringLiteral("GET"),
+                                [&](bool success, const QJsonObject &, const QByteArray &body) {
+                                    const drovel::json::Document document(body);
+                                    tasks = success ? document.root().toObject().value(QLatin1String("data")).toArray().size() : -1;
+                                    loop.quit();
+                                });
+    });
+}
+
 BENCHMARK(LargeReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LargeReplyBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -146,6 +146,7 @@ DayTasksReply readData(const Object &reply, bool defaultOrder)
 
     const auto newTasks = data.value(QLatin1String("new_tasks"));
     if (newTasks.isArray()) {
+        out.hasNewTasks = true;
         const auto groups = newTasks.toArray();
         for (const auto &groupValue : groups) {
             if (!groupValue.isArray())

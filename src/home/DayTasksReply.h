@@ -30,6 +30,7 @@ struct DayTasksReply {
     int listedObjectCount = 0;
     bool hasTasks = false;       // "tasks" was a list
     bool hasRoutedTasks = false; // "routed_tasks" was a list
+    bool hasNewTasks = false;    // "new_tasks" was a list
 
     // A page shorter than this many tasks is the last one.
     static constexpr int fullPage = 7;

@@ -8,6 +8,7 @@
 
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
+#include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -321,12 +322,23 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
     // The parameters carry the access token: the line names the page only.
     qCDebug(lcHome) << "Asking for the day's tasks from offset" << currentPage;
     m_view.endRefreshing();
-    NetworkingHelper::shared().sendRequest(
+    sendBodyRequest(
         api::viewTasksForDate, parameters, http::post,
-        [this, day](bool success, const QJsonObject &reply) { handleDayTasksReply(success, reply, day); }, this);
+        [this, day](bool success, const QJsonObject &head, const QByteArray &body) {
+            handleDayTasksReply(success, head, body, day);
+        },
+        this);
 }
 
 void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QString &day)
+{
+    QJsonObject head = reply;
+    head.remove(replyKey::data);
+    handleDayTasksReply(success, head, QJsonDocument(reply).toJson(QJsonDocument::Compact), day);
+}
+
+void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QByteArray &body,
+                                        const QString &day)
 {
     auto &net = NetworkingHelper::shared();
     const std::optional<qint64> status = json::wholeNumber(reply.value(replyKey::status));
@@ -379,11 +391,11 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
         m_pageReader = std::make_unique<kit::SerialQueue>(QStringLiteral("drovelDayReader"));
     const bool order = defaultOrder();
     const bool cacheToday = day == Auxillary::todayDateString();
-    m_pageReader->async([self = QPointer<HomeTasksCore>(this), reply, day, order, cacheToday, firstPage] {
+    m_pageReader->async([self = QPointer<HomeTasksCore>(this), body, day, order, cacheToday, firstPage] {
         auto read = std::make_shared<ReadPage>();
-        read->page = DayTasksReply::read(reply, order);
+        read->page = DayTasksReply::read(body, order);
         read->firstPage = firstPage;
-        read->newTasksListed = reply.value(replyKey::data).toObject().value(QStringLiteral("new_tasks")).isArray();
+        read->newTasksListed = read->page.hasNewTasks;
         if (cacheToday) {
             DatabaseManager::DayPage cache;
             cache.replace = firstPage;

@@ -65,6 +65,10 @@ public:
     void fetchTasksForDate(const QString &day);
     // Judges the reply on the main thread; a page is read, archived and cached off it, and shown
     // when the read comes back.
+    // The reply comes as its head (the top level without "data") and its bytes, which the reader
+    // reads in place.
+    void handleDayTasksReply(bool success, const QJsonObject &head, const QByteArray &body, const QString &day);
+    // The same for a reply at hand as one object.
     void handleDayTasksReply(bool success, const QJsonObject &reply, const QString &day);
     void finishDayTasksReply();
     void endPaging();

@@ -1,4 +1,5 @@
 #include "net/NSURLSession.h"
+#include "net/MainThreadRequests.h"
 #include "net/Logging.h"
 
 #include "net/RequestRegistry.h"
@@ -9,7 +10,9 @@
 #include "kit/core/Shared.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSemaphore>
@@ -192,6 +195,16 @@ struct Download {
     }
 };
 
+constexpr qint64 kReadPadding = 64;
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+using Finished = std::function<void(QNetworkReply *reply, bool timedOut)>;
+// Sends the request on the manager's thread, registered for cancellation and with its idle time-out
+// armed. finished runs once, on that thread, before the reply is let go.
+QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request, Finished finished);
+void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NSURLSession::Completion completion,
+                   qint64 maxBytes);
+
 } // namespace
 
 struct NSURLSession::Private {
@@ -199,9 +212,6 @@ struct NSURLSession::Private {
     QObject *context = nullptr;
     QNetworkAccessManager *manager = nullptr; // made and used on the thread only
 
-    using Finished = std::function<void(QNetworkReply *reply, bool timedOut)>;
-    // Sends the request, registered for cancellation and with its idle time-out armed. finished
-    // runs once, on this thread, before the reply is let go.
     QNetworkReply *send(const URLRequest &request, Finished finished);
     void download(const URLRequest &request, qint64 maxBytes, DownloadCompletion completion);
 };
@@ -263,31 +273,9 @@ void NSURLSession::dataTask(URLRequest request, Completion completion)
 {
     const qint64 maxBytes = maxReplyBytes();
     perform([p = d.get(), request = std::move(request), completion = std::move(completion), maxBytes] {
-        auto tooLarge = std::make_shared<bool>(false);
-        auto body = std::make_shared<QByteArray>();
-        QNetworkReply *reply = p->send(request, [completion, tooLarge, maxBytes, body](QNetworkReply *reply, bool timedOut) {
-            completion(resultOf(reply, timedOut, *tooLarge, maxBytes, *body));
-        });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, body] {
-            if (!*tooLarge)
-                body->append(reply->readAll());
-        });
-        // Past the limit, declared or arrived, the transfer stops: the body is never whole in memory.
-        const auto stopPast = [reply, tooLarge, maxBytes](qint64 bytes) {
-            if (bytes > maxBytes && !*tooLarge) {
-                *tooLarge = true;
-                reply->abort();
-            }
-        };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopPast, body, maxBytes] {
-            const qint64 declared = declaredLength(reply);
-            stopPast(declared);
-            if (declared > 0 && declared <= maxBytes && body->isEmpty())
-                body->reserve(declared);
-        });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stopPast](qint64 received, qint64) {
-            stopPast(received);
-        });
+        if (!p->manager)
+            p->manager = new QNetworkAccessManager(p->context);
+        startDataTask(p->manager, request, completion, maxBytes);
     });
 }
 
@@ -343,6 +331,13 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
 {
     if (!manager)
         manager = new QNetworkAccessManager(context);
+    return sendOn(manager, request, std::move(finished));
+}
+
+namespace {
+
+QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request, Finished finished)
+{
     QNetworkRequest qrequest(request.url);
     for (const auto &[field, value] : request.headers)
         qrequest.setRawHeader(field, value);
@@ -351,7 +346,7 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
     flight->lastActivity = kit::Clock::nowMSecs();
     flight->timeoutMSecs = std::max<qint64>(1, std::llround(request.timeoutInterval * 1000.0));
     flight->deadlineAtMSecs = flight->lastActivity + std::max<qint64>(1, std::llround(request.deadlineInterval * 1000.0));
-    // The time-out is armed here, on the session's thread, before the request leaves, so a peer
+    // The time-out is armed here, on the manager's thread, before the request leaves, so a peer
     // that answers (or holds) at once can never get ahead of it, and no hop to another thread
     // costs each request.
     {
@@ -405,6 +400,63 @@ QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished f
     // has been passed on: no request running means no answer still to come.
     RequestRegistry::shared().add(reply);
     return reply;
+}
+
+void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NSURLSession::Completion completion,
+                   qint64 maxBytes)
+{
+    auto tooLarge = std::make_shared<bool>(false);
+    auto body = std::make_shared<QByteArray>();
+    QNetworkReply *reply = sendOn(manager, request, [completion = std::move(completion), tooLarge, maxBytes, body](
+                                                         QNetworkReply *reply, bool timedOut) {
+        completion(resultOf(reply, timedOut, *tooLarge, maxBytes, *body));
+    });
+    // The transport holds at most this much that the body has not taken yet: otherwise a large
+    // body arriving faster than its thread takes it would be in memory twice.
+    reply->setReadBufferSize(kReadBufferBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, body] {
+        if (!*tooLarge)
+            body->append(reply->readAll());
+    });
+    // Past the limit, declared or arrived, the transfer stops: the body is never whole in memory.
+    const auto stopPast = [reply, tooLarge, maxBytes](qint64 bytes) {
+        if (bytes > maxBytes && !*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopPast, body, maxBytes] {
+        const qint64 declared = declaredLength(reply);
+        stopPast(declared);
+        // Room for a parser's padding after the body, so it is read where it is (util/JsonView.h).
+        if (declared > 0 && declared <= maxBytes && body->isEmpty())
+            body->reserve(declared + kReadPadding);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stopPast](qint64 received, qint64) {
+        stopPast(received);
+    });
+}
+
+// The main thread's own manager, made on first use and dropped with the shared instances.
+QNetworkAccessManager *mainThreadManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    static const bool resetRegistered = [] {
+        kit::Shared::registerReset([] { delete manager.data(); });
+        return true;
+    }();
+    Q_UNUSED(resetRegistered);
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+} // namespace
+
+void mainThreadDataTask(URLRequest request, NSURLSession::Completion completion)
+{
+    Q_ASSERT(kit::Dispatch::isMainThread());
+    startDataTask(mainThreadManager(), request, std::move(completion), NSURLSession::maxReplyBytes());
 }
 
 std::optional<QByteArray> NSURLSession::requestSynchronousData(const URLRequest &request)

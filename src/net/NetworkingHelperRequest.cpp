@@ -4,6 +4,7 @@
 
 #include "net/Completion.h"
 #include "net/IJReachability.h"
+#include "net/MainThreadRequests.h"
 #include "util/Texts.h"
 #include "util/JsonRead.h"
 
@@ -41,6 +42,18 @@ QString NetworkingHelper::queryString(const QJsonObject &parameters)
     return pairs.join(QLatin1Char('&'));
 }
 
+namespace {
+
+QString requestTarget(const QString &path, const QJsonObject &parameters, const QString &method)
+{
+    QString target = percentEncodedPath(path);
+    if (method == http::get && !parameters.isEmpty())
+        target += QLatin1Char('?') + NetworkingHelper::queryString(parameters);
+    return target;
+}
+
+} // namespace
+
 void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &parameters, const QString &method,
                                    ReplyCompletion completion, QObject *context)
 {
@@ -51,15 +64,45 @@ void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &param
         });
         return;
     }
-    QString target = percentEncodedPath(path);
-    if (method == http::get && !parameters.isEmpty())
-        target += QLatin1Char('?') + queryString(parameters);
+    const QString target = requestTarget(path, parameters, method);
+    if (kit::Dispatch::isMainThread()) {
+        // Sent and answered here, after this call has returned: no hop to the session's thread.
+        sendEncodedJSONRequestOnMain(target, parameters, method,
+                                     [recipient, completion = std::move(completion)](bool success, const QJsonObject &reply) {
+                                         if (!recipient.isGone())
+                                             handleResponse(success, reply, completion);
+                                     });
+        return;
+    }
     sendEncodedJSONRequest(target, parameters, method,
                            [recipient, completion = std::move(completion)](bool success, const QJsonObject &reply) {
                                answerOnMain(recipient, [completion, success, reply] {
                                    handleResponse(success, reply, completion);
                                });
                            });
+}
+
+void sendBodyRequest(const QString &path, const QJsonObject &parameters, const QString &method,
+                     BodyCompletion completion, QObject *context)
+{
+    Q_ASSERT(kit::Dispatch::isMainThread());
+    const CompletionContext recipient(context);
+    if (!IJReachability::isConnectedToNetwork()) {
+        answerOnMain(recipient, [completion = std::move(completion)] {
+            completion(false, failureReply(0, serverUnreachableText()), {});
+        });
+        return;
+    }
+    sendEncodedBodyRequestOnMain(
+        requestTarget(path, parameters, method), parameters, method,
+        [recipient, completion = std::move(completion)](bool success, const QJsonObject &head, const QByteArray &body) {
+            if (recipient.isGone())
+                return;
+            NetworkingHelper::handleResponse(success, head, [&](bool judged, QJsonObject reply) {
+                reply.remove(replyKey::data); // the records are in the bytes
+                completion(judged, reply, judged ? body : QByteArray());
+            });
+        });
 }
 
 bool NetworkingHelper::failedBeforePlatform(const QJsonObject &judged)

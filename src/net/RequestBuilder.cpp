@@ -1,8 +1,11 @@
 #include "net/RequestBuilder.h"
+#include "net/MainThreadRequests.h"
 #include "util/HttpMethods.h"
 #include "net/Logging.h"
+#include "net/RequestRegistry.h"
 
 #include "util/DefaultsKeys.h"
+#include "util/JsonView.h"
 #include "util/Localization.h"
 
 #include "kit/core/Analytics.h"
@@ -12,6 +15,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -80,6 +84,37 @@ void logUnreadableBody(const QString &why, const QByteArray &body, const QString
                                 .arg(type, loggedPrefix(body, invalidText));
 }
 
+// A body this large is read on a worker: the main thread only sends and answers.
+constexpr qsizetype kReadOffMainBytes = 256 * 1024;
+
+// Runs fn on Qt's global pool, where it passes its answer on to the main thread; the request
+// counts as running until then.
+void readOffMain(std::function<void()> fn)
+{
+    RequestRegistry::shared().holdAnswer();
+    QThreadPool::globalInstance()->start([fn = std::move(fn)] {
+        fn();
+        RequestRegistry::shared().releaseAnswer();
+    });
+}
+
+// The platform's request for the path, or absent when no base address is stored.
+std::optional<URLRequest> platformRequest(const QString &encodedPath, const QJsonObject &parameters,
+                                          const QString &method)
+{
+    const auto url = platformURL(encodedPath);
+    if (!url)
+        return std::nullopt;
+    URLRequest request;
+    request.url = *url;
+    request.method = method.toUtf8();
+    request.timeoutInterval = 20;
+    request.deadlineInterval = 60;
+    if (method == http::post)
+        setJSONBody(request, parameters);
+    return request;
+}
+
 } // namespace
 
 QString percentEncodedPath(const QString &path)
@@ -131,27 +166,113 @@ void sendJSONRequest(const QString &path, const QJsonObject &parameters, const Q
 void sendEncodedJSONRequest(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
                             ReplyCompletion completion)
 {
-    const auto url = platformURL(encodedPath);
-    if (!url) {
+    auto request = platformRequest(encodedPath, parameters, method);
+    if (!request) {
         NSURLSession::shared().perform([encodedPath, completion = std::move(completion)] {
             logAPIEvent(false, encodedPath);
             completion(false, {});
         });
         return;
     }
-    URLRequest request;
-    request.url = *url;
-    request.method = method.toUtf8();
-    request.timeoutInterval = 20;
-    request.deadlineInterval = 60;
-    if (method == http::post)
-        setJSONBody(request, parameters);
-    NSURLSession::shared().dataTask(std::move(request),
+    NSURLSession::shared().dataTask(std::move(*request),
                                     [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
                                         parseAPIReply(r.data, r.response, r.error, encodedPath, completion);
                                         if (r.data && r.data->size() >= kLargeReplyBytes)
                                             giveBackMemoryLater();
                                     });
+}
+
+void sendEncodedJSONRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
+                                  ReplyCompletion completion)
+{
+    auto request = platformRequest(encodedPath, parameters, method);
+    if (!request) {
+        kit::Dispatch::main([encodedPath, completion = std::move(completion)] {
+            logAPIEvent(false, encodedPath);
+            completion(false, {});
+        });
+        return;
+    }
+    mainThreadDataTask(std::move(*request), [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
+        if (!r.data || r.data->size() < kReadOffMainBytes) {
+            parseAPIReply(r.data, r.response, r.error, encodedPath, completion);
+            return;
+        }
+        readOffMain([r, encodedPath, completion] {
+            const bool large = r.data->size() >= kLargeReplyBytes;
+            auto answer = std::make_shared<std::pair<bool, QJsonObject>>();
+            parseAPIReply(r.data, r.response, r.error, encodedPath, [answer](bool success, const QJsonObject &reply) {
+                *answer = {success, reply};
+            });
+            kit::Dispatch::main([answer, completion, large] {
+                completion(answer->first, answer->second);
+                answer->second = QJsonObject();
+                if (large)
+                    giveBackMemoryLater();
+            });
+        });
+    });
+}
+
+std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QByteArray &contentType)
+{
+    const json::Document document(body);
+    if (!document.isRead()) {
+        // simdjson refused bytes QJsonDocument may still take: it decides.
+        auto object = replyObjectFromBody(body, QString(), contentType);
+        if (object)
+            object->remove(QStringLiteral("data"));
+        return object;
+    }
+    const json::ObjectView root = document.root().toObject();
+    if (!document.root().isObject()) {
+        logUnreadableBody(QStringLiteral("not an object"), body, QString(), contentType);
+        return std::nullopt;
+    }
+    QJsonObject head;
+    // In order, so a key given twice keeps its last value.
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.key() != "data")
+            head.insert(QString::fromUtf8(it.key().data(), qsizetype(it.key().size())), it.value().toJsonValue());
+    return head;
+}
+
+void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
+                                  BodyCompletion completion)
+{
+    auto request = platformRequest(encodedPath, parameters, method);
+    if (!request) {
+        kit::Dispatch::main([encodedPath, completion = std::move(completion)] {
+            logAPIEvent(false, encodedPath);
+            completion(false, {}, {});
+        });
+        return;
+    }
+    mainThreadDataTask(std::move(*request), [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
+        if (!r.data || !r.response) {
+            logAPIEvent(false, encodedPath);
+            completion(false, {}, {});
+            return;
+        }
+        readOffMain([r, encodedPath, completion] {
+            auto head = std::make_shared<std::optional<QJsonObject>>(replyHeadFromBody(*r.data, r.response->contentType));
+#ifdef __GLIBC__
+            // The check's buffers, freed in this thread's arena, go back before the caller reads
+            // the bytes again: otherwise both reads would count towards the peak.
+            if (r.data->size() >= kLargeReplyBytes)
+                ::malloc_trim(0);
+#endif
+            logAPIEvent(head->has_value(), encodedPath);
+            kit::Dispatch::main([head, body = *r.data, completion] {
+                if (*head)
+                    completion(true, **head, body);
+                else
+                    completion(false, {}, {});
+                if (body.size() >= kLargeReplyBytes)
+                    giveBackMemoryLater();
+            });
+        });
+    });
 }
 
 void setJSONBody(URLRequest &request, const QJsonObject &parameters)

@@ -4,6 +4,8 @@
 
 #include <QNetworkReply>
 
+#include <algorithm>
+
 namespace drovel {
 
 RequestRegistry &RequestRegistry::shared()
@@ -13,6 +15,7 @@ RequestRegistry &RequestRegistry::shared()
         kit::Shared::registerReset([r] {
             std::lock_guard lock(r->m_mutex);
             r->m_entries.clear();
+            r->m_heldAnswers = 0;
         });
         return r;
     }();
@@ -54,7 +57,19 @@ void RequestRegistry::cancelAllExcept(const QString &keep)
 int RequestRegistry::runningCount() const
 {
     std::lock_guard lock(m_mutex);
-    return int(m_entries.size());
+    return int(m_entries.size()) + m_heldAnswers;
+}
+
+void RequestRegistry::holdAnswer()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_heldAnswers;
+}
+
+void RequestRegistry::releaseAnswer()
+{
+    std::lock_guard lock(m_mutex);
+    m_heldAnswers = std::max(0, m_heldAnswers - 1);
 }
 
 } // namespace drovel

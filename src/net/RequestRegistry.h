@@ -19,7 +19,12 @@ public:
     // Aborts every running request except those whose address's last path component is `keep`.
     // Each abort runs on the thread that owns the reply, soon after this returns.
     void cancelAllExcept(const QString &keep);
+    // Requests running, and answers still being read after their transfer ended.
     int runningCount() const;
+    // An answer read on a worker after its transfer has left the registry counts as running until
+    // it has been passed on, so no request running still means no answer still to come.
+    void holdAnswer();
+    void releaseAnswer();
 
 private:
     struct Entry {
@@ -30,6 +35,7 @@ private:
 
     mutable std::mutex m_mutex;
     QList<Entry> m_entries;
+    int m_heldAnswers = 0;
 };
 
 } // namespace drovel

@@ -253,7 +253,9 @@ Document::Document(const QByteArray &bytes)
     }
     simdjson::dom::parser &parser = m_parser->parser;
     simdjson::dom::element root;
-    if (parser.parse(bytes.constData(), size_t(bytes.size())).get(root))
+    // Bytes with room for simdjson's padding after them are read where they are, not copied first.
+    const bool padded = const_cast<QByteArray &>(bytes).data_ptr().freeSpaceAtEnd() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    if (parser.parse(bytes.constData(), size_t(bytes.size()), !padded).get(root))
         return;
     if (holdsZeroDouble(parser.doc)) {
         // Rare: a zero written as a decimal, or digits that underflow. QJsonDocument decides.

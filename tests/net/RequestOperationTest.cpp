@@ -1,6 +1,8 @@
 #include "support/NetTest.h"
 
+#include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
+#include "net/RequestRegistry.h"
 
 #include "kit/core/Analytics.h"
 #include "kit/core/Clock.h"
@@ -163,4 +165,112 @@ TEST_F(RequestOperation, AnalyticsNameThePathWithoutTheQuery)
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.last().parameters.value("API").toString(), "ostrel/get_languages")
         << "the access token in the query stays out of the analytics";
+}
+
+namespace {
+
+// What sendBodyRequest answered.
+struct BodyOutcome {
+    int calls = 0;
+    bool onMain = false;
+    bool success = false;
+    QJsonObject head;
+    QByteArray body;
+
+    BodyCompletion completion()
+    {
+        return [this](bool ok, const QJsonObject &h, const QByteArray &b) {
+            ++calls;
+            onMain = kit::Dispatch::isMainThread();
+            success = ok;
+            head = h;
+            body = b;
+        };
+    }
+};
+
+QJsonObject withoutData(QJsonObject reply)
+{
+    reply.remove(QStringLiteral("data"));
+    return reply;
+}
+
+// A reply of about the size given, its records in "data".
+QByteArray paddedReply(int records)
+{
+    QByteArray body = R"({"status":200,"message":"ok","data":[)";
+    for (int i = 0; i < records; ++i)
+        body += (i ? "," : "") + QByteArray(R"({"job_id":)") + QByteArray::number(i) + R"(,"note":")"
+            + QByteArray(200, 'x') + "\"}";
+    return body + R"(],"message":"last wins"})";
+}
+
+} // namespace
+
+TEST_F(RequestOperation, ABodyRequestIsJudgedAsSendRequestAndHandsTheBytesOnSuccess)
+{
+    const QByteArray cases[] = {
+        R"({"status":200,"message":"ok","data":{"tasks":[1]},"extra":"kept"})",
+        R"({"status":101,"message":"Session over","data":{"a":1},"more":2})",
+        R"({"status":201,"message":"Task taken"})",
+        R"({"status":"200","message":"x"})",
+        R"({"status":200,"data":[1,)", // cut short: no object at all
+        R"([{"status":200}])",
+        R"({"status":200,"status":404})", // the last of a key given twice
+        paddedReply(2000), // read off the main thread
+    };
+    for (const QByteArray &c : cases) {
+        sim.setReply(kPath, {200, c});
+        const Outcome expected = send(kPath, withToken());
+        BodyOutcome out;
+        sendBodyRequest(kPath, withToken(), QStringLiteral("POST"), out.completion());
+        EXPECT_EQ(out.calls, 0) << "never before the call returns";
+        ASSERT_TRUE(waitUntil([&] { return out.calls > 0; })) << c.left(60).constData();
+        kit::Dispatch::drainMain();
+        EXPECT_EQ(out.calls, 1) << c.left(60).constData();
+        EXPECT_TRUE(out.onMain);
+        EXPECT_EQ(out.success, expected.success) << c.left(60).constData();
+        EXPECT_EQ(out.head, withoutData(expected.reply)) << c.left(60).constData();
+        EXPECT_EQ(out.body, expected.success ? c : QByteArray()) << c.left(60).constData();
+    }
+}
+
+TEST_F(RequestOperation, AnAnswerOnTheMainThreadSkipsAClosedScreenAndEndsOnceWhenCancelled)
+{
+    sim.setReply(kPath, {200, paddedReply(2000)});
+    for (const bool large : {false, true}) {
+        if (!large)
+            sim.setReply(kPath, {200, R"({"status":200})"});
+        auto *screen = new QObject;
+        Outcome closed;
+        BodyOutcome closedBody;
+        NetworkingHelper::shared().sendRequest(kPath, withToken(), QStringLiteral("POST"), closed.completion(), screen);
+        sendBodyRequest(kPath, withToken(), QStringLiteral("POST"), closedBody.completion(), screen);
+        delete screen;
+        // Sent after, answered after: once this one is in, so would the others be.
+        Outcome last;
+        NetworkingHelper::shared().sendRequest(kPath, withToken(), QStringLiteral("POST"), last.completion());
+        ASSERT_TRUE(last.wait());
+        ASSERT_TRUE(waitUntil([] { return RequestRegistry::shared().runningCount() == 0; }));
+        kit::Dispatch::drainMain();
+        EXPECT_EQ(closed.calls, 0) << large;
+        EXPECT_EQ(closedBody.calls, 0) << large;
+    }
+
+    sim.setFailure(kPath, Failure::timeout);
+    Outcome cancelled;
+    BodyOutcome cancelledBody;
+    NetworkingHelper::shared().sendRequest(kPath, withToken(), QStringLiteral("POST"), cancelled.completion());
+    sendBodyRequest(kPath, withToken(), QStringLiteral("POST"), cancelledBody.completion());
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 2; }));
+    RequestRegistry::shared().cancelAllExcept({});
+    ASSERT_TRUE(cancelled.wait());
+    ASSERT_TRUE(waitUntil([&] { return cancelledBody.calls > 0; }));
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(cancelled.calls, 1);
+    EXPECT_FALSE(cancelled.success);
+    EXPECT_EQ(cancelled.reply, (QJsonObject{{"status", 0}, {"message", kGeneric}}));
+    EXPECT_EQ(cancelledBody.calls, 1);
+    EXPECT_FALSE(cancelledBody.success);
+    EXPECT_TRUE(cancelledBody.body.isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "util/JsonRead.h"
+#include "util/JsonView.h"
 
 #include <gtest/gtest.h>
 
@@ -109,5 +110,32 @@ TEST(JsonRead, LooselyTypedValuesAsText)
         EXPECT_EQ(json::stringFromAny(c.value), c.any);
         EXPECT_EQ(json::nonBlankStringFromAny(c.value), c.nonBlank);
         EXPECT_EQ(json::valueAsText(c.value), c.nonBlank);
+    }
+}
+
+TEST(JsonView, BytesWithRoomAfterThemReadAsTheSameBytesCopied)
+{
+    const QByteArray inputs[] = {
+        R"({"a":1,"b":[true,null,"x"],"a":2})",
+        R"({"big":123456789012345678901,"n":-0.0})",
+        QByteArray(R"({"a":"b"})") + '\0',
+        R"({"a":"unterminated)",
+        R"({"a":[1,2)",
+        R"([1,2,3])",
+        "",
+    };
+    for (const QByteArray &input : inputs) {
+        const QByteArray copied = QByteArray(input.constData(), input.size());
+        // The room after the bytes holds what would close the text, which must not be read.
+        QByteArray roomy;
+        roomy.reserve(input.size() + 128);
+        roomy.append(input);
+        roomy.append(QByteArray(R"("]}]}]}"])").repeated(10));
+        roomy.truncate(input.size());
+        ASSERT_GE(roomy.data_ptr().freeSpaceAtEnd(), 64);
+        const json::Document plain(copied);
+        const json::Document inPlace(roomy);
+        EXPECT_EQ(inPlace.isRead(), plain.isRead()) << input.constData();
+        EXPECT_EQ(inPlace.root().toJsonValue(), plain.root().toJsonValue()) << input.constData();
     }
 }

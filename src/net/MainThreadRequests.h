@@ -1,0 +1,47 @@
+#pragma once
+#include "net/NSURLSession.h"
+#include "net/RequestBuilder.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// Platform requests that stay on the main thread: the transfer runs on the main thread's own
+// network manager, so neither the request nor its answer crosses to the URL session's thread and
+// back. Only the bytes of a large answer are read elsewhere, so the screen never waits for them.
+namespace drovel {
+
+// Main thread only. As NSURLSession::dataTask (registered for cancellation, idle time-out and
+// deadline on the kit clock, body cap, redirect rules), but the completion runs on the main thread,
+// once, after the call has returned.
+void mainThreadDataTask(URLRequest request, NSURLSession::Completion completion);
+
+// Main thread only. As sendEncodedJSONRequest, but the completion runs on the main thread, after
+// the call has returned. A large body is read on a worker meanwhile.
+void sendEncodedJSONRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
+                                  ReplyCompletion completion);
+
+// A success flag, the reply's top-level members but "data", and the reply's bytes, for a caller
+// that reads the records in the bytes itself (in place, off the main thread) instead of from one
+// tree of the whole reply.
+using BodyCompletion = std::function<void(bool success, const QJsonObject &head, const QByteArray &body)>;
+
+// Main thread only. As sendEncodedJSONRequestOnMain, but what the completion gets is the reply's
+// head and its bytes; the bytes are checked to be one JSON object on a worker, without a tree of
+// "data". Failures hand an empty head and no bytes.
+void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
+                                  BodyCompletion completion);
+
+// As NetworkingHelper::sendRequest (reachability, a GET's query, the platform's statuses judged, the
+// context), for a caller that reads the records in the bytes: the completion gets the judged head
+// (sendRequest's reply without "data") and, on success, the bytes.
+void sendBodyRequest(const QString &path, const QJsonObject &parameters, const QString &method,
+                     BodyCompletion completion, QObject *context = nullptr);
+
+// The body's top-level members but "data", or absent after logging why not (as
+// replyObjectFromBody). The bytes are read whole, so a body QJsonDocument refuses is refused here.
+std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QByteArray &contentType = QByteArray());
+
+} // namespace drovel
