@@ -312,7 +312,7 @@ TEST_F(WeeklyEarnings, FailuresEndTheSpinnerAndGiveTheBarsBack)
     settle([&] { return sim.heldCount() == 1; });
     sim.setFailure(path, std::nullopt);
     screen->showNextWeek();
-    answered(int(sim.requests(path).size()));
+    settleRepliesBeside(1); // the dropped week's request stays held until the stand-in stops
     ASSERT_TRUE(settle([&] { return screen->headerView; }));
     const int before = int(messages.size());
     sim.stop();
