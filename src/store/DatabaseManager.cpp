@@ -99,6 +99,9 @@ struct DatabaseManager::Private {
     Connection reader{QStringLiteral("drovel.store.%1").arg(connectionSerial.fetchAndAddRelaxed(1)), {}};
     Connection writer{reader.name + QStringLiteral(".writer"), {}};
     bool writerOpen = false;
+    // The last task version the writer gave; it starts past every version in the file.
+    qint64 lastVersion = 0;
+    qint64 nextVersion() { return ++lastVersion; }
 
     // Failed saves seen on the writer, shown in the banner from the main thread.
     std::mutex failuresMutex;
@@ -189,8 +192,10 @@ bool DatabaseManager::Private::openWriter()
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), writer.name);
     database.setDatabaseName(storePath());
     QSqlQuery query(database);
-    if (!database.open() || !query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
-        || !query.exec(QStringLiteral("PRAGMA busy_timeout=5000"))) {
+    const bool opened = database.open() && query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
+        && query.exec(QStringLiteral("PRAGMA busy_timeout=5000"))
+        && query.exec(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM Task")) && query.next();
+    if (!opened) {
         const QString reason = reasonOf(database.isOpen() ? query.lastError() : database.lastError());
         query = QSqlQuery();
         database = QSqlDatabase();
@@ -200,6 +205,7 @@ bool DatabaseManager::Private::openWriter()
         qCWarning(lcStore).noquote() << "Failure to save context:" << reason;
         return false;
     }
+    lastVersion = std::max(lastVersion, query.value(0).toLongLong());
     writerOpen = true;
     return true;
 }
@@ -401,6 +407,7 @@ QList<TaskRecord> DatabaseManager::Private::tasks(const QString &sql, const QVar
         r.job_id = *jobId;
         r.timestamp = query->value(3).toString();
         r.sync = query->value(4).toLongLong();
+        r.version = query->value(5).toLongLong();
         out << r;
     }
     return out;
@@ -482,9 +489,10 @@ std::shared_ptr<FleetInfoDetails> DatabaseManager::fetchUserInfo()
 namespace {
 // One copy per job and date: a second save replaces the first's archive and flag.
 const QString upsertTask = QStringLiteral(
-    "INSERT INTO Task (task_object, job_id, timestamp, sync) VALUES (?, ?, ?, ?) "
-    "ON CONFLICT (job_id, timestamp) DO UPDATE SET task_object = excluded.task_object, sync = excluded.sync");
-const QString taskColumns = QStringLiteral("SELECT id, task_object, job_id, timestamp, sync FROM Task ");
+    "INSERT INTO Task (task_object, job_id, timestamp, sync, version) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT (job_id, timestamp) DO UPDATE SET task_object = excluded.task_object, sync = excluded.sync, "
+    "version = excluded.version");
+const QString taskColumns = QStringLiteral("SELECT id, task_object, job_id, timestamp, sync, version FROM Task ");
 } // namespace
 
 bool DatabaseManager::saveTask(const TasksAssignedToDate &task, qint64 jobId, const QString &timestamp, qint64 sync)
@@ -498,7 +506,7 @@ bool DatabaseManager::saveTask(const QByteArray &taskObject, qint64 jobId, const
     bool result = false;
     d->onWriter([&] {
         result = [&]() -> bool {
-            return d->save(upsertTask, {taskObject, jobId, timestamp, sync});
+            return d->save(upsertTask, {taskObject, jobId, timestamp, sync, d->nextVersion()});
         }();
     });
     return result;
@@ -514,7 +522,8 @@ bool DatabaseManager::saveTasks(const QList<ArchivedTask> &tasks, const QString 
             return d->together(
                        [&](QSqlError &error) {
                            for (const ArchivedTask &task : tasks)
-                               if (!d->exec(upsertTask, {task.taskObject, task.jobId, timestamp, sync}, error))
+                               if (!d->exec(upsertTask, {task.taskObject, task.jobId, timestamp, sync, d->nextVersion()},
+                                            error))
                                    return false;
                            return true;
                        },
@@ -530,7 +539,7 @@ bool DatabaseManager::Private::writePage(const DayPage &page, const QString &tim
     // Never over a copy holding offline changes: the reload must not take back unsent work.
     static const QString keepingOfflineWork = upsertTask + QStringLiteral(" WHERE Task.sync != 0");
     static const QString offerUnlessCached = QStringLiteral(
-        "INSERT INTO Task (task_object, job_id, timestamp, sync) SELECT ?, ?, ?, 1 "
+        "INSERT INTO Task (task_object, job_id, timestamp, sync, version) SELECT ?, ?, ?, 1, ? "
         "WHERE NOT EXISTS (SELECT 1 FROM Task WHERE job_id = ?)");
     QSqlError error;
     return together(
@@ -540,10 +549,11 @@ bool DatabaseManager::Private::writePage(const DayPage &page, const QString &tim
                             && exec(QStringLiteral("DELETE FROM Polyline"), {}, error)))
                        return false;
                    for (const ArchivedTask &task : page.tasks)
-                       if (!exec(keepingOfflineWork, {task.taskObject, task.jobId, timestamp, 1}, error))
+                       if (!exec(keepingOfflineWork, {task.taskObject, task.jobId, timestamp, 1, nextVersion()}, error))
                            return false;
                    for (const ArchivedTask &offer : page.offers)
-                       if (!exec(offerUnlessCached, {offer.taskObject, offer.jobId, timestamp, offer.jobId}, error))
+                       if (!exec(offerUnlessCached, {offer.taskObject, offer.jobId, timestamp, nextVersion(), offer.jobId},
+                                 error))
                            return false;
                    return !page.polyline
                        || exec(QStringLiteral("INSERT INTO Polyline (polyline, date, sync) VALUES (?, ?, 1)"),
@@ -651,9 +661,9 @@ bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, 
             if (sync != 0 && OfflineDataModel::holdsUnsentChanges(task))
                 sync = 0;
             int changed = 0;
-            return d->save(QStringLiteral("UPDATE Task SET task_object = ?, sync = CASE WHEN EXISTS "
+            return d->save(QStringLiteral("UPDATE Task SET task_object = ?, version = ?, sync = CASE WHEN EXISTS "
                                           "(SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE ? END WHERE job_id = ?"),
-                           {task.archivedData(), jobId, sync, jobId}, &changed)
+                           {task.archivedData(), d->nextVersion(), jobId, sync, jobId}, &changed)
                 && changed > 0;
         }();
     });
@@ -779,13 +789,14 @@ bool DatabaseManager::saveOfflineStatusChange(const TasksAssignedToDate &task, q
             const bool saved = d->together(
                 [&](QSqlError &error) {
                     const Statement updated =
-                        d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = ? WHERE job_id = ?"), {archive, sync, jobId}, error);
+                        d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = ?, version = ? WHERE job_id = ?"),
+                                {archive, sync, d->nextVersion(), jobId}, error);
                     if (!updated)
                         return false;
                     if (updated->numRowsAffected() == 0) {
                         if (!insertDate)
                             return false;
-                        if (!d->exec(upsertTask, {archive, jobId, *insertDate, sync}, error))
+                        if (!d->exec(upsertTask, {archive, jobId, *insertDate, sync, d->nextVersion()}, error))
                             return false;
                     }
                     return bool(d->exec(QStringLiteral("INSERT INTO UnsyncedTask (job_id, status, job_status, timestamp, "
@@ -839,6 +850,11 @@ void DatabaseManager::deleteUnsyncedTask(qint64 jobId)
 
 namespace {
 const QString deleteStatusChange = QStringLiteral("DELETE FROM UnsyncedTask WHERE id = ?");
+// A status change saved while the sent one was on its way keeps the task unsynced, so the next
+// pass sends it.
+const QString settledTask = QStringLiteral(
+    "UPDATE Task SET task_object = ?, version = ?, sync = CASE WHEN EXISTS (SELECT 1 FROM UnsyncedTask WHERE job_id = ?) "
+    "THEN 0 ELSE ? END WHERE job_id = ?");
 } // namespace
 
 bool DatabaseManager::deleteUnsyncedTasksById(const QList<qint64> &ids)
@@ -875,13 +891,7 @@ bool DatabaseManager::settleSentTask(qint64 jobId, const QList<qint64> &sentStat
                 for (const qint64 id : sentStatusIds)
                     if (!d->exec(deleteStatusChange, {id}, error))
                         return false;
-                // A status change saved while this one was on its way keeps the task unsynced, so the
-                // next pass sends it.
-                return !taskObject
-                    || d->exec(QStringLiteral("UPDATE Task SET task_object = ?, sync = CASE WHEN EXISTS "
-                                              "(SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE ? END "
-                                              "WHERE job_id = ?"),
-                               {*taskObject, jobId, sync, jobId}, error);
+                return !taskObject || d->exec(settledTask, {*taskObject, d->nextVersion(), jobId, sync, jobId}, error);
             };
             return d->together(steps, error) || d->saveFailed(error);
         }();
@@ -889,36 +899,50 @@ bool DatabaseManager::settleSentTask(qint64 jobId, const QList<qint64> &sentStat
     return result;
 }
 
-DatabaseManager::Settled DatabaseManager::settleSentStatusChanges(qint64 jobId, const QList<qint64> &sentStatusIds,
-                                                                  const QByteArray &sentArchive)
+bool DatabaseManager::settleSentTasks(const QList<SentTask> &sent)
 {
-    DROVEL_STORE_READY(Settled::failed);
-    Settled result = Settled::failed;
+    DROVEL_STORE_READY(false);
+    // Every copy of the job as it was read for the request: nothing to clear from it, only the flag.
+    static const QString markedIfUnchanged = QStringLiteral(
+        "UPDATE Task SET sync = CASE WHEN EXISTS (SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE 1 END "
+        "WHERE job_id = ? AND NOT EXISTS (SELECT 1 FROM Task WHERE job_id = ? AND version != ?)");
+    static const QString copiesNewestFirst =
+        QStringLiteral("SELECT task_object FROM Task WHERE job_id = ? ORDER BY timestamp DESC, id DESC");
+    bool result = false;
     d->onWriter([&] {
-        result = [&]() -> Settled {
-            bool stale = false;
-            QSqlError error;
-            const auto steps = [&](QSqlError &error) {
-                for (const qint64 id : sentStatusIds)
+        QSqlError error;
+        const auto steps = [&](QSqlError &error) {
+            for (const SentTask &task : sent) {
+                for (const qint64 id : task.statusIds)
                     if (!d->exec(deleteStatusChange, {id}, error))
                         return false;
-                const Statement marked = d->exec(
-                    QStringLiteral("UPDATE Task SET sync = CASE WHEN EXISTS (SELECT 1 FROM UnsyncedTask WHERE job_id = ?) "
-                                   "THEN 0 ELSE 1 END WHERE job_id = ? AND NOT EXISTS "
-                                   "(SELECT 1 FROM Task WHERE job_id = ? AND task_object IS NOT ?)"),
-                    {jobId, jobId, jobId, sentArchive}, error);
-                if (!marked)
+                if (task.statusOnly && task.version) {
+                    const Statement marked =
+                        d->exec(markedIfUnchanged, {task.jobId, task.jobId, task.jobId, *task.version}, error);
+                    if (!marked)
+                        return false;
+                    if (marked->numRowsAffected() > 0)
+                        continue;
+                }
+                // Changed since it was read (or more than status changes went): what was sent is
+                // cleared from the copy as it is now, in this same transaction.
+                TaskPtr stored;
+                {
+                    const Statement copies = d->exec(copiesNewestFirst, {task.jobId}, error);
+                    if (!copies)
+                        return false;
+                    while (!stored && copies->next())
+                        stored = TasksAssignedToDate::unarchive(copies->value(0).toByteArray());
+                }
+                if (!stored)
+                    continue;
+                const qint64 sync = task.clearSent ? task.clearSent(*stored) : 0;
+                if (!d->exec(settledTask, {stored->archivedData(), d->nextVersion(), task.jobId, sync, task.jobId}, error))
                     return false;
-                stale = marked->numRowsAffected() == 0;
-                return !stale;
-            };
-            if (d->together(steps, error))
-                return Settled::done;
-            if (stale)
-                return Settled::taskChanged;
-            d->saveFailed(error);
-            return Settled::failed;
-        }();
+            }
+            return true;
+        };
+        result = d->together(steps, error) || d->saveFailed(error);
     });
     return result;
 }

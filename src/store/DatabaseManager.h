@@ -132,12 +132,19 @@ public:
     // the sync flag. False, with nothing written, when any of it fails.
     bool settleSentTask(qint64 jobId, const QList<qint64> &sentStatusIds, const std::optional<QByteArray> &taskObject,
                         qint64 sync);
-    // The same for a request that carried status changes only, with no read-back of the task: when
-    // every cached copy of the job still holds sentArchive, the sent status changes go and the task
-    // is in step unless a status change came since. taskChanged, with nothing written, when a copy
-    // differs or none is left.
-    enum class Settled { done, taskChanged, failed };
-    Settled settleSentStatusChanges(qint64 jobId, const QList<qint64> &sentStatusIds, const QByteArray &sentArchive);
+    // Replies the platform took, settled together in one write: for each, its sent status changes go
+    // (by row id); when only status changes went and every copy of the job is still at `version`
+    // (the one the request was read from), the task is in step unless a status change came since;
+    // otherwise the job's latest copy is read, `clearSent` takes out of it what went and answers its
+    // sync flag, and every copy takes it. False, with nothing written, when any of it fails.
+    struct SentTask {
+        qint64 jobId = 0;
+        QList<qint64> statusIds;
+        bool statusOnly = false;
+        std::optional<qint64> version;
+        std::function<qint64(TasksAssignedToDate &)> clearSent;
+    };
+    bool settleSentTasks(const QList<SentTask> &sent);
 
     // ---- Files waiting for upload (PendingImages) ----
     bool savePendingImage(qint64 jobId, const QString &image, const QString &caption, const QString &customLabel,

@@ -103,10 +103,31 @@ public:
     // and applies it to the store, the day list and the screens; main thread. True when the record
     // counts as sent: then the sent status changes go and the cached task is cleared of
     // sentChanges (the change lists sent) and marked in step when nothing is left, in one write.
-    // sentArchive, when given, is the stored task the changes were read from.
+    // sentVersion, when given, is the version of the stored task the changes were read from.
     bool handleOfflineReply(const std::optional<QJsonObject> &reply, qint64 sentJobId,
                             const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges,
-                            const QByteArray &sentArchive = {});
+                            std::optional<qint64> sentVersion = std::nullopt);
+    // The same in three steps, so that a sync pass settles several replies in one write: the
+    // judgement (nothing changed yet), the settling of the records the platform took, then the
+    // verdict's failure values and its effect on the day list and the screens, reply by reply.
+    struct OfflineVerdict {
+        bool sent = false;     // the platform took the changes
+        bool taskGone = false; // and took the task from the agent
+        std::optional<qint64> failStatus;
+        std::optional<QString> failMessage;
+        std::optional<QString> message;
+    };
+    struct SentRecord {
+        qint64 jobId = 0;
+        QList<qint64> statusIds;
+        QJsonObject changes;
+        std::optional<qint64> version;
+    };
+    static OfflineVerdict judgeOfflineReply(const std::optional<QJsonObject> &reply, qint64 sentJobId);
+    // Only what was sent is settled: a change saved while a request was on its way stays for the
+    // next pass.
+    static void settleSentRecords(const QList<SentRecord> &records);
+    void applyVerdict(const OfflineVerdict &verdict, qint64 sentJobId);
     // Takes the job's first task out of each group of the day list, dropping groups left empty.
     static void removeFromDayList(qint64 jobId);
 
@@ -123,10 +144,6 @@ public:
 
 private:
     OfflineDataModel() = default;
-    // Only what was sent is settled: a change saved while the request was on its way stays for the
-    // next pass.
-    static void settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges,
-                                 const QByteArray &sentArchive);
 };
 
 } // namespace drovel

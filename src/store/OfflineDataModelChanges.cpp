@@ -258,31 +258,25 @@ bool OfflineDataModel::holdsUnsentChanges(const TasksAssignedToDate &task)
     return left && !onlyStatusChanges(*left);
 }
 
-void OfflineDataModel::settleSentRecord(qint64 jobId, const QList<qint64> &sentIds, const QJsonObject &sentChanges,
-                                        const QByteArray &sentArchive)
+void OfflineDataModel::settleSentRecords(const QList<SentRecord> &records)
 {
-    auto &store = DatabaseManager::shared();
-    // Status changes alone leave the task as it was: unless it changed while the request was out,
-    // there is nothing to clear from it and no need to read it back and write it again.
-    if (!sentArchive.isEmpty() && onlyStatusChanges(sentChanges)
-        && store.settleSentStatusChanges(jobId, sentIds, sentArchive) != DatabaseManager::Settled::taskChanged)
-        return;
-    std::optional<QByteArray> taskObject;
-    qint64 sync = 0;
-    if (auto fresh = store.fetchTask(jobId)) {
-        sync = clearSentChanges(*fresh->task, sentChanges) ? 1 : 0;
-        taskObject = fresh->task->archivedData();
-    }
-    store.settleSentTask(jobId, sentIds, taskObject, sync);
+    QList<DatabaseManager::SentTask> sent;
+    sent.reserve(records.size());
+    for (const SentRecord &record : records)
+        sent << DatabaseManager::SentTask{record.jobId, record.statusIds, onlyStatusChanges(record.changes),
+                                          record.version, [changes = record.changes](TasksAssignedToDate &task) {
+                                              return clearSentChanges(task, changes) ? qint64(1) : qint64(0);
+                                          }};
+    DatabaseManager::shared().settleSentTasks(sent);
 }
 
-bool OfflineDataModel::handleOfflineReply(const std::optional<QJsonObject> &reply, qint64 sentJobId,
-                                          const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges,
-                                          const QByteArray &sentArchive)
+OfflineDataModel::OfflineVerdict OfflineDataModel::judgeOfflineReply(const std::optional<QJsonObject> &reply,
+                                                                     qint64 sentJobId)
 {
+    OfflineVerdict verdict;
     if (!reply) {
-        hitFailStatus = 0;
-        return false;
+        verdict.failStatus = 0;
+        return verdict;
     }
     const auto status = json::wholeNumber(*reply, replyKey::status);
     const auto message = messageOf(*reply);
@@ -293,31 +287,54 @@ bool OfflineDataModel::handleOfflineReply(const std::optional<QJsonObject> &repl
         qCWarning(lcStore).noquote() << QStringLiteral("The answer to the offline changes of job %1 names job %2.")
                                             .arg(sentJobId)
                                             .arg(data->value(QStringLiteral("job_id")).toVariant().toString());
-        hitFailStatus = 0;
-        hitFailMessage = message.value_or(QString());
-        return false;
+        verdict.failStatus = 0;
+        verdict.failMessage = message.value_or(QString());
+        return verdict;
     }
 
     switch (status.value_or(0)) {
     case 101:
-        hitFailStatus = 101;
-        hitFailMessage = message.value_or(sessionExpiredReloginText());
-        return false;
+        verdict.failStatus = 101;
+        verdict.failMessage = message.value_or(sessionExpiredReloginText());
+        return verdict;
     case 501:
-        hitFailMessage = message.value_or(QString());
-        settleSentRecord(sentJobId, sentStatusIds, sentChanges, sentArchive);
-        removeFromDayList(sentJobId);
-        kit::NotificationCenter::defaultCenter().post(notificationName::filterData);
-        Singleton::shared().showErrorMessage(message.value_or(taskNoLongerAvailableText()), ERROR_TYPE::error);
-        return true;
+        verdict.sent = true;
+        verdict.taskGone = true;
+        verdict.failMessage = message.value_or(QString());
+        verdict.message = message;
+        return verdict;
     case 200:
-        settleSentRecord(sentJobId, sentStatusIds, sentChanges, sentArchive);
-        return true;
+        verdict.sent = true;
+        return verdict;
     default:
-        hitFailMessage = message.value_or(QString());
-        hitFailStatus = 0;
-        return false;
+        verdict.failMessage = message.value_or(QString());
+        verdict.failStatus = 0;
+        return verdict;
     }
+}
+
+void OfflineDataModel::applyVerdict(const OfflineVerdict &verdict, qint64 sentJobId)
+{
+    if (verdict.failStatus)
+        hitFailStatus = *verdict.failStatus;
+    if (verdict.failMessage)
+        hitFailMessage = *verdict.failMessage;
+    if (!verdict.taskGone)
+        return;
+    removeFromDayList(sentJobId);
+    kit::NotificationCenter::defaultCenter().post(notificationName::filterData);
+    Singleton::shared().showErrorMessage(verdict.message.value_or(taskNoLongerAvailableText()), ERROR_TYPE::error);
+}
+
+bool OfflineDataModel::handleOfflineReply(const std::optional<QJsonObject> &reply, qint64 sentJobId,
+                                          const QList<qint64> &sentStatusIds, const QJsonObject &sentChanges,
+                                          std::optional<qint64> sentVersion)
+{
+    const OfflineVerdict verdict = judgeOfflineReply(reply, sentJobId);
+    if (verdict.sent)
+        settleSentRecords({SentRecord{sentJobId, sentStatusIds, sentChanges, sentVersion}});
+    applyVerdict(verdict, sentJobId);
+    return verdict.sent;
 }
 
 void OfflineDataModel::removeFromDayList(qint64 jobId)

@@ -21,7 +21,10 @@ struct TaskRecord {
     qint64 job_id = 0;
     QString timestamp; // the day-list date, "yyyy-MM-dd"
     qint64 sync = 0;   // 0: holds offline changes still to send; 1: in step with the platform
-    QByteArray archive; // task_object as stored, so a later write can tell whether it changed since
+    QByteArray archive; // task_object as stored
+    // Moved on by every write of the archive, never back within a process: a reply can tell whether
+    // the task it answers changed since it was read without comparing archives.
+    qint64 version = 0;
 };
 
 // One status change made without a network.

@@ -27,7 +27,7 @@ struct Table {
 
 // The entities with their attributes, under the names the rest of the system uses.
 const Table tables[] = {
-    {StoreEntity::Task, "Task", {{"task_object", data}, {"job_id", integer}, {"timestamp", text}, {"sync", integer}}},
+    {StoreEntity::Task, "Task", {{"task_object", data}, {"job_id", integer}, {"timestamp", text}, {"sync", integer}, {"version", integer}}},
     {StoreEntity::UnsyncedTask,
      "UnsyncedTask",
      {{"job_id", integer},

@@ -11,7 +11,8 @@ namespace drovel::store {
 // The version written to the file (PRAGMA user_version). History:
 //   1: PendingImages had no conditionalData; a job could have several copies under one date.
 //   2: conditionalData; one copy per job and date.
-inline constexpr int schemaVersion = 2;
+//   3: Task.version, moved on by every write of a task's archive.
+inline constexpr int schemaVersion = 3;
 
 QString tableName(StoreEntity entity);
 

@@ -64,12 +64,19 @@ struct SyncPass::Private {
 
     OfflineDataModel &model() { return *callers.first().model; }
 
+    // Several requests leave at once: the bar moves only when the share done does.
+    std::optional<double> shown;
     void progress()
     {
         if (!bannerShown || total <= 0)
             return;
-        if (SyncView *view = banner())
-            view->applyProgress(std::min(1.0, done / total));
+        const double share = std::min(1.0, done / total);
+        if (shown == share)
+            return;
+        if (SyncView *view = banner()) {
+            view->applyProgress(share);
+            shown = share;
+        }
     }
 
     // Each caller's model carries the pass's failure values for its reactions.
@@ -100,10 +107,37 @@ struct SyncPass::Private {
     }
 
     // ---- Record phase ----
-    void nextRecord()
+    // A few tasks' requests are on their way at once, one per task (a task's changes go in one
+    // request, in the order they were made). A reply is settled before its slot takes the next
+    // task, so a process killed mid-pass sends again at most the records of one window.
+    struct Sent {
+        qint64 jobId = 0;
+        std::optional<QJsonObject> data;
+        QList<qint64> statusIds;
+        qint64 version = 0;
+    };
+    struct Answered {
+        Sent sent;
+        std::optional<QJsonObject> reply;
+    };
+    int inFlight = 0;
+    QList<Answered> answered;
+    bool settlePosted = false;
+
+    void fillWindow()
     {
+        while (!stopped && inFlight < SyncPass::recordsInFlight && sendNextRecord())
+            ++inFlight;
+        if (inFlight > 0 || !answered.isEmpty())
+            return;
         if (stopped)
             return finish();
+        nextUpload();
+    }
+
+    // False when no task is left to send.
+    bool sendNextRecord()
+    {
         std::optional<TaskRecord> next;
         while (!next) {
             if (nextRecordAt >= jobs.size()) {
@@ -114,7 +148,7 @@ struct SyncPass::Private {
                     if (!attemptedJobs.contains(jobId))
                         jobs << jobId;
                 if (jobs.isEmpty())
-                    return nextUpload();
+                    return false;
             }
             const qint64 jobId = jobs.at(nextRecordAt++);
             attemptedJobs.insert(jobId);
@@ -123,41 +157,70 @@ struct SyncPass::Private {
         }
         const TaskRecord record = *std::move(next);
         const QList<UnsyncedTaskRecord> statusChanges = DatabaseManager::shared().fetchUnsyncedTasks(record.job_id);
-        QList<qint64> statusIds;
+        Sent sent{record.job_id, OfflineDataModel::changeLists(statusChanges, *record.task), {}, record.version};
         for (const UnsyncedTaskRecord &change : statusChanges)
-            statusIds << change.id;
+            sent.statusIds << change.id;
         progress();
 
         // No thread waits for this request: its reply comes back to the main thread.
         const std::weak_ptr<SyncPass> pass = self;
-        const qint64 jobId = record.job_id;
-        const auto data = OfflineDataModel::changeLists(statusChanges, *record.task);
-        const auto answered = [pass, jobId, data, statusIds,
-                               archive = record.archive](const std::optional<QJsonObject> &reply) {
+        const auto answer = [pass, sent](const std::optional<QJsonObject> &reply) {
             if (const auto p = pass.lock())
-                p->d->recordAnswered(jobId, data, reply, statusIds, archive);
+                p->d->recordAnswered(sent, reply);
         };
-        if (data) {
-            NetworkingHelper::shared().updateOfflineData(jobId, *data, answered);
-            return;
+        if (sent.data) {
+            NetworkingHelper::shared().updateOfflineData(sent.jobId, *sent.data, answer);
+            return true;
         }
-        qCWarning(lcStore).noquote() << QStringLiteral("The offline changes of job %1 cannot be read; they stay.").arg(jobId);
-        kit::Dispatch::main([answered] { answered(std::nullopt); });
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("The offline changes of job %1 cannot be read; they stay.").arg(sent.jobId);
+        kit::Dispatch::main([answer] { answer(std::nullopt); });
+        return true;
     }
 
-    void recordAnswered(qint64 jobId, const std::optional<QJsonObject> &data, const std::optional<QJsonObject> &reply,
-                        const QList<qint64> &statusIds, const QByteArray &archive)
+    // The replies that came back meanwhile are settled together, behind the one that posted it.
+    void recordAnswered(const Sent &sent, const std::optional<QJsonObject> &reply)
     {
-        const bool sent = data && model().handleOfflineReply(reply, jobId, statusIds, *data, archive);
-        if (!data)
-            model().hitFailStatus = 0;
-        if (sent) {
-            ++done;
-            progress();
-        } else {
-            recordFailed(jobId);
+        --inFlight;
+        answered << Answered{sent, reply};
+        if (std::exchange(settlePosted, true))
+            return;
+        const std::weak_ptr<SyncPass> pass = self;
+        kit::Dispatch::main([pass] {
+            if (const auto p = pass.lock())
+                p->d->settleAnswered();
+        });
+    }
+
+    void settleAnswered()
+    {
+        settlePosted = false;
+        const QList<Answered> batch = std::exchange(answered, {});
+        QList<OfflineDataModel::OfflineVerdict> verdicts;
+        QList<OfflineDataModel::SentRecord> taken;
+        for (const Answered &a : batch) {
+            OfflineDataModel::OfflineVerdict verdict;
+            if (a.sent.data)
+                verdict = OfflineDataModel::judgeOfflineReply(a.reply, a.sent.jobId);
+            else
+                verdict.failStatus = 0;
+            if (verdict.sent)
+                taken << OfflineDataModel::SentRecord{a.sent.jobId, a.sent.statusIds, *a.sent.data, a.sent.version};
+            verdicts << verdict;
         }
-        nextRecord();
+        if (!taken.isEmpty())
+            OfflineDataModel::settleSentRecords(taken);
+        // Then each reply's effect, in the order they came.
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            model().applyVerdict(verdicts.at(i), batch.at(i).sent.jobId);
+            if (verdicts.at(i).sent) {
+                ++done;
+                progress();
+            } else {
+                recordFailed(batch.at(i).sent.jobId);
+            }
+        }
+        fillWindow();
     }
 
     // ---- Upload phase ----
@@ -328,7 +391,7 @@ void SyncPass::start(Caller caller)
     // The entry point returns first; the pass goes on from the main loop.
     kit::Dispatch::main([weak] {
         if (const auto pass = weak.lock())
-            pass->d->nextRecord();
+            pass->d->fillWindow();
     });
 }
 

@@ -31,6 +31,10 @@ public:
         std::function<void(OfflineDataModel &, const Outcome &)> afterUpload;
     };
 
+    // The tasks whose requests may be on their way at once, one request per task; a pass killed
+    // mid-way sends again at most these.
+    static constexpr int recordsInFlight = 4;
+
     // Main thread. Starts a pass, or joins the running one.
     static void start(Caller caller);
     static bool isRunning();

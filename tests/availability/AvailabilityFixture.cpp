@@ -65,16 +65,6 @@ bool AvailabilityFixture::settle(const std::function<bool()> &done)
     });
 }
 
-void AvailabilityFixture::pause(int ms)
-{
-    waitUntil(
-        [] {
-            kit::Dispatch::drainMain();
-            return false;
-        },
-        ms);
-}
-
 bool AvailabilityFixture::awaitRequest(const QString &path, qsizetype before)
 {
     const bool sent = settle([&] { return sim.requests(path).size() > before; });

@@ -1,5 +1,6 @@
 #pragma once
 #include "PlatformSim.h"
+#include "support/TestEnvironment.h"
 
 #include "kit/ui/ViewController.h"
 
@@ -31,7 +32,6 @@ protected:
     kit::ViewController *pushScene(const QString &identifier);
     // Runs the main queue until the condition holds (or 10 s pass).
     static bool settle(const std::function<bool()> &done = [] { return true; });
-    static void pause(int ms = 250);
     // Waits for one more request to the path than there were when `before` was taken.
     bool awaitRequest(const QString &path, qsizetype before);
     QList<QJsonObject> asked(const QString &path) const;

@@ -165,7 +165,7 @@ protected:
     }
     bool highlightedAt(int item) { return kit::View::backgroundColor(cell(item)->background) == QColor(0, 0, 0, 26); }
     void tapDay(int item) { calendar->didSelectItem(*calendar->collectionView2, {0, item}); }
-    bool closed() { pause(); return !nav->presentedViewController(); }
+    bool closed() { settleReplies(); return !nav->presentedViewController(); }
     QStringList logged() const
     {
         QStringList names;
@@ -358,7 +358,7 @@ TEST_F(Calendar, FailuresAndAMissingSelection)
     ASSERT_TRUE(kit::AlertController::presentedAlert());
     EXPECT_EQ(kit::AlertController::presentedAlert()->message(), "Session expired");
     kit::AlertController::presentedAlert()->triggerAction("OK");
-    pause();
+    settleReplies();
     EXPECT_TRUE(Singleton::shared().getAccessToken().isEmpty());
 }
 

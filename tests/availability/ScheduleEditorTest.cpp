@@ -176,19 +176,19 @@ TEST_F(Editor, SwitchingOffABusyDayAsksFirst)
 {
     open({{30, 2}});
     editor->switchAction();
-    pause();
+    settleReplies();
     EXPECT_FALSE(editor->switchButton->isSelected());
     kit::AlertController *alert = kit::AlertController::presentedAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), "Hey! You will be made unavailable, but you do have few accepted Task(s) pending!");
     alert->triggerAction("Cancel");
-    pause();
+    settleReplies();
     EXPECT_TRUE(editor->switchButton->isSelected());
     EXPECT_TRUE(editor->availabilityStatus);
     EXPECT_TRUE(sim.requests(save).isEmpty());
 
     editor->switchAction();
-    pause();
+    settleReplies();
     const QJsonObject block =
         sendAndWait([&] { kit::AlertController::presentedAlert()->triggerAction("Confirm"); }, released_());
     EXPECT_EQ(block.value("is_day_blocked"), 1);
@@ -214,7 +214,7 @@ TEST_F(Editor, ADaySwitchedOffHereWaitsForSaveOrUndo)
     for (const std::function<void()> &undo : QList<std::function<void()>>{
              [&] { editor->unavailableMarkTapped(); }, [&] { editor->cancelTapped(); }, [&] { editor->switchAction(); }}) {
         undo();
-        pause();
+        settleReplies();
         EXPECT_TRUE(editor->availabilityStatus);
         EXPECT_EQ(theDay().isDayBlocked, 0);
         EXPECT_FALSE(editor->unavailableView);
@@ -267,7 +267,7 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
     reply(save, {{"status", 210}, {"message", "Changed"}, {"data", QJsonObject{{"fleet_calendar__edit_status", 0}}}});
     sendAndWait([&] { editor->saveTapped(); }, alerted());
     kit::AlertController::presentedAlert()->triggerAction("OK");
-    pause();
+    settleReplies();
     EXPECT_EQ(released, QStringList{"Release"});
     EXPECT_EQ(Singleton::shared().availabilityEditStatus, 0);
     EXPECT_EQ(nav->viewControllers().size(), 2);
@@ -279,7 +279,7 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
     reply(save, {{"status", 210}, {"message", "Changed"}, {"data", QJsonObject{{"fleet_calendar__view_status", 0}}}});
     sendAndWait([&] { editor->saveTapped(); }, alerted());
     kit::AlertController::presentedAlert()->triggerAction("OK");
-    pause();
+    settleReplies();
     // The stack was root, week, week, editor: it ends under the second week.
     EXPECT_EQ(nav->viewControllers().size(), 2);
     EXPECT_TRUE(released.isEmpty());
@@ -291,7 +291,7 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
     open();
     nav->setViewControllers({editor.data()}, false);
     editor->applyChangedRights({{"fleet_calendar__view_status", 0}});
-    pause();
+    settleReplies();
     EXPECT_EQ(nav->viewControllers(), QList<kit::ViewController *>{editor.data()});
 
     // 101 ends the session.
@@ -300,7 +300,7 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
     tap(3);
     sendAndWait([&] { editor->saveTapped(); }, alerted());
     kit::AlertController::presentedAlert()->triggerAction("OK");
-    pause();
+    settleReplies();
     EXPECT_TRUE(Singleton::shared().availabilityData.isEmpty());
 }
 
@@ -356,7 +356,7 @@ TEST_F(Editor, AnswersAfterTheEditorClosedAreHandled)
     }
     ASSERT_TRUE(kit::AlertController::presentedAlert());
     kit::AlertController::presentedAlert()->triggerAction("OK");
-    pause();
+    settleReplies();
     EXPECT_TRUE(Singleton::shared().availabilityData.isEmpty());
 }
 
@@ -371,7 +371,7 @@ TEST_F(Editor, ResetAndBackRestoreTheConfirmedDay)
     EXPECT_FALSE(saveBarShown());
     tap(6);
     editor->backAction();
-    pause();
+    settleReplies();
     EXPECT_EQ(status(6), 0);
     EXPECT_EQ(released, QStringList{"Release"});
     EXPECT_TRUE(sim.requests(save).isEmpty());

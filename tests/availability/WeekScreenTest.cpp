@@ -138,7 +138,7 @@ TEST_F(WeekScreen, WithdrawnRights)
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->actionTitles(), QStringList{"OK"});
         alert->triggerAction("OK");
-        pause();
+        settleReplies();
         EXPECT_EQ(nav->topViewController() == screen, view == 1);
         EXPECT_EQ(Singleton::shared().availabilityViewStatus, view);
     }
@@ -153,7 +153,7 @@ TEST_F(WeekScreen, AnEndedSessionDropsTheWeek)
     ASSERT_TRUE(kit::AlertController::presentedAlert());
     EXPECT_EQ(kit::AlertController::presentedAlert()->message(), "Session expired");
     kit::AlertController::presentedAlert()->triggerAction("OK");
-    pause();
+    settleReplies();
     EXPECT_TRUE(Singleton::shared().availabilityData.isEmpty());
     EXPECT_TRUE(Singleton::shared().getAccessToken().isEmpty());
 }
@@ -163,7 +163,7 @@ TEST_F(WeekScreen, TheEditorOpensOnceAndTheWeekReloadsWhenItCloses)
     AvailabilityController *screen = open();
     screen->openEditSchedule("Fri, 18 Dec 2026", true, 2);
     screen->openEditSchedule("Sat, 19 Dec 2026", true, 3);
-    pause();
+    settleReplies();
     auto *editor = qobject_cast<EditScheduleController *>(nav->topViewController());
     ASSERT_TRUE(editor);
     EXPECT_EQ(nav->viewControllers().size(), 3);

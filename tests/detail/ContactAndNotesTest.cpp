@@ -144,7 +144,7 @@ TEST_F(Contact, MessagesMailAndDirections)
     const qsizetype before = kit::Application::openedURLs().size();
     // A finished task: nothing at all.
     detail->messageCustomer();
-    pause(100);
+    settleReplies();
     EXPECT_EQ(kit::Application::openedURLs().size(), before);
     EXPECT_TRUE(kit::Analytics::events().isEmpty());
 
@@ -161,7 +161,7 @@ TEST_F(Contact, MessagesMailAndDirections)
     task->customerPhone.reset();
     const qsizetype afterSms = kit::Application::openedURLs().size();
     detail->messageCustomer();
-    pause(100);
+    settleReplies();
     EXPECT_EQ(kit::Application::openedURLs().size(), afterSms);
 
     // A mail goes to the one address, whatever it holds.
@@ -188,7 +188,7 @@ TEST_F(Contact, AVideoSessionWithoutItsCallLogShowsNoCallScreen)
     session->token = QStringLiteral("t");
     detail->model->openTokModel = session;
     detail->presentVideoCall();
-    pause(100);
+    settleReplies();
     EXPECT_FALSE(detail->presentedViewController());
     EXPECT_FALSE(Singleton::shared().isOutGoingVideoCall);
     EXPECT_TRUE(messages.isEmpty());
@@ -248,7 +248,7 @@ TEST_F(NotesAndBarcodes, AVerificationFieldVerifiesTheFirstUnverifiedMatch)
     sim.clearRequests();
     detail->verifyBarcodeField(index, QStringLiteral("TRAY-1"));
     detail->verifyBarcodeField(index, QStringLiteral("tray-1"));
-    pause(200);
+    settleReplies();
     EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
     EXPECT_EQ(messages.mid(messages.size() - 2),
               (QStringList{"This barcode is already verified!", "Could not read this barcode. Please retry!"}));
@@ -288,7 +288,7 @@ TEST_F(NotesAndBarcodes, DeletingOnlineFollowsThePlatformsAnswer)
     detail->deleteNoteOrBarcode(0, ADDED_DETAILS_TYPE::text_deleted);
     ASSERT_EQ(task->addedNotesArray->size(), 2);
     EXPECT_EQ(task->addedNotesArray->first()->taskDescription, "draft two");
-    pause(100);
+    settleReplies();
     EXPECT_TRUE(sim.requests(QStringLiteral("delete_task_detail")).isEmpty());
 
     // Refused with a message: the agent reads it and the note stays.
@@ -300,7 +300,7 @@ TEST_F(NotesAndBarcodes, DeletingOnlineFollowsThePlatformsAnswer)
     // Accepted without the entry's id: nothing changes.
     sim.setReply(QStringLiteral("delete_task_detail"), sim::SimReply::json({{"status", 200}, {"message", "ok"}}));
     detail->deleteNoteOrBarcode(1, ADDED_DETAILS_TYPE::text_deleted);
-    pause(300);
+    settleReplies();
     EXPECT_EQ(task->addedNotesArray->size(), 2);
 
     sim.clearReply(QStringLiteral("delete_task_detail"));
@@ -381,7 +381,7 @@ TEST_F(NotesAndBarcodes, ScannedCodesGoWhereTheScanWasAskedFor)
     task->jobStatus = 2;
     messages.clear();
     detail->handleScannedCode(QStringLiteral("PKG-77"), DetailController::deliveryScanPath);
-    pause(100);
+    settleReplies();
     EXPECT_TRUE(messages.isEmpty());
 
     // One scanner at a time, each asking logged.

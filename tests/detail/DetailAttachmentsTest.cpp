@@ -452,7 +452,7 @@ TEST_F(DetailAttachments, ANewTaskSignatureReplacesTheUnsentOne)
     ASSERT_EQ(pending(2).size(), 1);
     screen->signatureSaved("990001_sign.png", photo(), ImageType::signatureImage, -1);
     settle([&] { return pending(2).size() == 1 && task->addedSignatureArray->size() == 1; });
-    pause(200);
+    settleBackgroundWork();
     EXPECT_EQ(task->addedSignatureArray->size(), 1);
     EXPECT_EQ(pending(2).size(), 1);
 

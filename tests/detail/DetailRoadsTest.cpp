@@ -403,7 +403,7 @@ TEST_F(DetailRoads, AnUploadAnswerAppliesToTheTaskAndFieldItStartedFor)
                 }
                 const auto &settled = storageWorks ? kind.stored : kind.dropped;
                 EXPECT_TRUE(settle([&] { return settled(*started); })) << "the started field is left as it was sent";
-                pause(200);
+                settleReplies();
                 // No field of the task shown meanwhile heard the answer.
                 const TaskPtr fresh = showcase(4);
                 ASSERT_EQ(other->customFieldArray->size(), fresh->customFieldArray->size());
@@ -501,7 +501,7 @@ TEST_F(DetailRoads, AnswersAfterTheDetailHasClosedStillSettleTheTaskAndTheOverla
         ASSERT_FALSE(detail);
         ASSERT_TRUE(settle([&] { return !sim.requests(QString::fromUtf8(c.path)).isEmpty(); }));
         EXPECT_TRUE(settle(c.settled)) << "the task is left as it was while the request ran";
-        pause(300);
+        settleReplies();
         kit::Clock::advance(ActivityIndicator::showDelay * 2);
         kit::Dispatch::drainMain();
         EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
@@ -790,7 +790,7 @@ TEST_F(DetailRoads, TheSyncAlertsChoicesActByKind)
     DetailController::PendingItem noImage = item(K::custom_image_added, QStringLiteral("none.jpg"));
     noImage.fieldIndex = fieldIndex(*task, QStringLiteral("Shelf_Photos"));
     screen->retryUpload(noImage);
-    pause();
+    settleBackgroundWork();
     EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
 }
 

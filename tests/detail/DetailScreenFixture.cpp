@@ -98,16 +98,6 @@ DetailController *DetailScreenFixture::open(const TaskPtr &task)
     return made;
 }
 
-void DetailScreenFixture::pause(int ms)
-{
-    waitUntil(
-        [] {
-            kit::Dispatch::drainMain();
-            return false;
-        },
-        ms);
-}
-
 bool DetailScreenFixture::settle(const std::function<bool()> &done)
 {
     return waitUntil([&] {

@@ -28,8 +28,6 @@ protected:
     DetailController *open(const TaskPtr &task);
     // Runs the main queue until the condition holds (or 10 s pass).
     static bool settle(const std::function<bool()> &done = [] { return true; });
-    // Lets the main queue and the stand-in run for a while, for what must not happen.
-    static void pause(int ms = 400);
 
     sim::PlatformSim sim;
     QStringList messages;

@@ -528,7 +528,7 @@ TEST_F(DetailScreen, ReasonsAreAskedFromTheAgentsListOrByAlert)
     ASSERT_TRUE(alert && !alert->textFields().isEmpty());
     alert->textFields().first()->setText(QStringLiteral("   "));
     alert->triggerAction(submitText().toUpper());
-    pause();
+    settleReplies();
     EXPECT_TRUE(sim.requests(QStringLiteral("change_job_status")).isEmpty());
     EXPECT_TRUE(sim.requests(QStringLiteral("fleet/change_job_status")).isEmpty());
 }

@@ -69,7 +69,7 @@ TEST_F(EarningsSummary, AnotherAgentsTaskShowsOnlyWithEarningsAndHidesRates)
     task->userId = 999;
     ASSERT_TRUE(open(task));
     detail->presentCompletedTaskEarnings({}, {}, "-", "-", true, 0);
-    pause(200);
+    settleReplies();
     EXPECT_FALSE(summary());
     detail->presentCompletedTaskEarnings({FORMULA_FIELDS::initFromJson({{"display_name", "Base"}})}, {}, "1", "2", false, 1);
     ASSERT_TRUE(settle([&] { return summary(); }));
@@ -87,7 +87,7 @@ TEST_F(EarningsSummary, AReportAnsweredAfterTheScreenHasGoneShowsNothing)
     home->dismiss(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(detail);
-    pause(400);
+    settleReplies();
     EXPECT_EQ(sim.requests(QStringLiteral("fetch_fleet_job_report")).size(), 1);
     EXPECT_FALSE(home->presentedViewController());
 }

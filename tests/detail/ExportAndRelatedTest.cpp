@@ -110,7 +110,7 @@ TEST_F(TaskExport, RepliesThatGiveNoFile)
     EXPECT_TRUE(sim.requests(QStringLiteral("files/task-990001.pdf")).isEmpty());
     sim.setFailure(QStringLiteral("fleet/export_task_pdf"), sim::Failure::htmlBody);
     detail->exportTaskPDF();
-    pause(300);
+    settleBackgroundWork();
     EXPECT_FALSE(preview());
     sim.setFailure(QStringLiteral("fleet/export_task_pdf"), std::nullopt);
 }
@@ -146,7 +146,7 @@ TEST_F(TaskExport, LeavingTheScreenStoresAndShowsNothing)
     QFile::remove(pdfOf(990001));
     detail->exportTaskPDF();
     closeDetail();
-    pause(600);
+    settleBackgroundWork();
     EXPECT_FALSE(QFile::exists(pdfOf(990001)));
 }
 

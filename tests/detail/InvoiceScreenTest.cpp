@@ -122,7 +122,7 @@ TEST_F(InvoiceScreen, APageByAddressIsFetchedWithItsEscapesKept)
         kit::Touch::release(surface, QPoint(40, 10 + distance));
     };
     drag(20);
-    pause(200);
+    settleReplies();
     EXPECT_EQ(sim.requests(QStringLiteral("pages/terms and conditions")).size(), 1);
     drag(int(kit::RefreshControl::threshold) + 20);
     ASSERT_TRUE(settle([&] { return page->webView->toPlainText().contains(QStringLiteral("Terms, revised")); }));

@@ -150,7 +150,7 @@ TEST_F(TaskMenu, TheMenuOpensClosesAndRunsTheChosenItem)
     // Location off: the warning instead of the menu.
     Singleton::shared().isLocationEnabled = false;
     detail->editAction();
-    pause(100);
+    settleReplies();
     EXPECT_FALSE(qobject_cast<TaskEditDropDownViewController *>(detail->presentedViewController()));
     Singleton::shared().isLocationEnabled = true;
 }
@@ -163,12 +163,12 @@ TEST_F(TaskMenu, RelatedTasksWaitForRunningUploads)
     detail->showPreviousTaskStrip();
     sim.setFailure(QStringLiteral("fetch_fleet_job_report"), sim::Failure::timeout);
     detail->fetchJobReport(false);
-    pause(100);
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
     sim.clearRequests();
     detail->handleEditMenuAction(EditType::relatedTask);
     ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages.last(), QStringLiteral("Please wait Data is uploading..."));
-    pause(800);
+    ASSERT_TRUE(settleRepliesBeside(1));
     EXPECT_TRUE(sim.requests(QStringLiteral("get_related_tasks_fleet")).isEmpty());
     // The previous-task strip went at once.
     for (QWidget *child : detail->view()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

@@ -140,7 +140,7 @@ TEST_F(TaskOTPScreen, AnAnswerAfterThePopUpHasGoneIsDropped)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(alive);
     EXPECT_EQ(sent().size(), 1);
-    pause(300);
+    settleReplies();
     EXPECT_TRUE(opener.told.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
 }

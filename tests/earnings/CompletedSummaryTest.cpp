@@ -43,7 +43,7 @@ TEST_F(CompletedSummary, AFreshCompletionAsksForARatingAndSendsIt)
 {
     present();
     summary->finishSummary();
-    pause(200);
+    settleReplies();
     EXPECT_EQ(messages.last(), "Please rate to continue");
     EXPECT_TRUE(sim.requests(path).isEmpty());
     EXPECT_FALSE(closed());

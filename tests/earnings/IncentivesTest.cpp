@@ -235,7 +235,7 @@ TEST_F(IncentivesScreen, ALateReplyLeavesTheNewerPeriodWaiting)
     ASSERT_TRUE(settle([&] { return sim.heldCount() == 2; }));
     const int shown = int(messages.size());
     advance(11); // the first request times out
-    pause();
+    settleRepliesBeside(1);
     EXPECT_TRUE(ActivityIndicator::shared().isShowing());
     EXPECT_EQ(messages.size(), shown);
     advance(10); // and then the second

@@ -51,7 +51,7 @@ protected:
         advance(0.5);
         settle([&] { return !sim.requests(path).isEmpty(); });
         settle([&] { return screen->headerView || !messages.isEmpty(); });
-        pause(100);
+        settleReplies();
         return screen;
     }
     QJsonObject lastAsked() const { return asked(path).value(asked(path).size() - 1); }
@@ -312,11 +312,11 @@ TEST_F(WeeklyEarnings, FailuresEndTheSpinnerAndGiveTheBarsBack)
     settle([&] { return sim.heldCount() == 1; });
     sim.setFailure(path, std::nullopt);
     screen->showNextWeek();
-    answered(int(sim.requests(path).size()));
+    settleRepliesBeside(1); // the dropped week's request stays held until the stand-in stops
     ASSERT_TRUE(settle([&] { return screen->headerView; }));
     const int before = int(messages.size());
     sim.stop();
-    pause(500);
+    settleReplies();
     EXPECT_EQ(messages.size(), before);
     EXPECT_EQ(screen->weekStartDateStr, "2026-12-14");
     EXPECT_FALSE(screen->weekReport.isEmpty());
@@ -337,7 +337,7 @@ TEST_F(WeeklyEarnings, ALateReplyLeavesTheNewerRequestWaiting)
     ASSERT_TRUE(settle([&] { return sim.heldCount() == 2; }));
     const int shown = int(messages.size());
     advance(11); // the day's request times out
-    pause();
+    settleRepliesBeside(1);
     EXPECT_FALSE(screen->headerView->barGraphCollectionView->isEnabled());
     EXPECT_TRUE(qobject_cast<LoadingTaskView *>(screen->earningTable->backgroundView()));
     EXPECT_EQ(messages.size(), shown);

@@ -1,5 +1,5 @@
 // A sync pass killed at a random moment and completed by a fresh process: no change lost, none
-// repeated but the one whose answer was on its way. The long run is tools/sync-crash.
+// repeated but the ones whose answers were on their way. The long run is tools/sync-crash.
 #include "SyncCrashTrial.h"
 
 #include <QTemporaryDir>

@@ -508,6 +508,66 @@ TEST_F(StoreTest, OlderFileOpensInPlaceAndKeepsItsRows)
     EXPECT_EQ(store().fetchPendingImages().last().conditionalData, "{\"Delete\":\"1\"}");
 }
 
+// The second version had no task versions: its rows take 0, and replies settle by version from then on.
+TEST_F(StoreTest, SecondVersionFileGainsTaskVersionsAndRepliesSettleByThem)
+{
+    {
+        RawFile raw;
+        raw.exec("CREATE TABLE Task (id INTEGER PRIMARY KEY, task_object BLOB, job_id INTEGER NOT NULL DEFAULT 0, "
+                 "timestamp TEXT NOT NULL DEFAULT '', sync INTEGER NOT NULL DEFAULT 0)");
+        raw.exec("CREATE UNIQUE INDEX Task_job_date ON Task (job_id, timestamp)");
+        raw.exec("CREATE TABLE UnsyncedTask (id INTEGER PRIMARY KEY, job_id INTEGER NOT NULL DEFAULT 0, status TEXT "
+                 "NOT NULL DEFAULT '', job_status INTEGER NOT NULL DEFAULT 0, timestamp TEXT NOT NULL DEFAULT '', "
+                 "latitude TEXT NOT NULL DEFAULT '', longitude TEXT NOT NULL DEFAULT '', reason TEXT NOT NULL DEFAULT '')");
+        for (const char *date : {"2024-05-06", "2024-05-07"})
+            raw.exec("INSERT INTO Task (task_object, job_id, timestamp, sync) VALUES (?, 1, ?, 0)",
+                     {task(1, "offline")->archivedData(), date});
+        raw.exec("INSERT INTO UnsyncedTask (job_id, status, job_status) VALUES (1, 'Started', 1)");
+        raw.exec("PRAGMA user_version = 2");
+    }
+    const auto read = store().fetchTask(1);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->version, 0);
+    const auto copies = [] {
+        QList<std::tuple<qint64, QString, qint64>> out;
+        for (const auto &date : {"2024-05-06", "2024-05-07"})
+            for (const auto &r : store().fetchTaskByTimestamp(date))
+                out << std::make_tuple(r.sync, r.task->customerUsername.value_or(QString()), r.version);
+        return out;
+    };
+    int cleared = 0;
+    const auto clearSent = [&](TasksAssignedToDate &t) {
+        ++cleared;
+        EXPECT_EQ(t.customerUsername, "edited") << "cleared from the copy as it is now";
+        return qint64(1);
+    };
+
+    // Unchanged since it was read: in step without reading the task back.
+    ASSERT_TRUE(store().settleSentTasks({{1, {store().fetchUnsyncedTasks(1).first().id}, true, read->version, clearSent}}));
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(copies(), (QList<std::tuple<qint64, QString, qint64>>{{1, "offline", 0}, {1, "offline", 0}}));
+
+    // Written since: the version moved on, so the reply to what was read settles by reading it back.
+    ASSERT_TRUE(store().updateTask(1, *task(1, "edited"), 0));
+    ASSERT_TRUE(store().saveUnsyncedTask(1, 4, "", "", "", "Arrived"));
+    const qint64 edited = store().fetchTask(1)->version;
+    EXPECT_GT(edited, 0);
+    ASSERT_TRUE(store().settleSentTasks({{1, {store().fetchUnsyncedTasks(1).first().id}, true, read->version, clearSent}}));
+    EXPECT_EQ(cleared, 1);
+    const auto settled = copies();
+    ASSERT_EQ(settled.size(), 2);
+    for (const auto &[sync, customer, version] : settled)
+        EXPECT_EQ(std::tie(sync, customer), std::make_tuple(qint64(1), QString("edited")));
+    EXPECT_GT(std::get<2>(settled[0]), edited);
+    EXPECT_TRUE(store().fetchUnsyncedTasks(1).isEmpty());
+
+    // A reopened store goes on past the versions in the file.
+    const qint64 last = store().fetchTask(1)->version;
+    kit::Shared::resetAllForTests();
+    ASSERT_TRUE(store().saveTask(*task(2), 2, "2024-05-07", 0));
+    EXPECT_GT(store().fetchTask(2)->version, last);
+}
+
 TEST_F(StoreTest, UnreadableFileLeavesTheSystemRunningWithNothingStored)
 {
     struct Case {

@@ -3,6 +3,7 @@
 
 #include "model/TaskHistory.h"
 #include "net/NetworkingHelper.h"
+#include "net/RequestRegistry.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "store/SyncView.h"
@@ -82,7 +83,7 @@ TEST_F(SyncPass, ThreeTasksSentInStepWithTheBanner)
         saveStatusChange(job, 1);
     runPass();
 
-    EXPECT_EQ(progress, (QList<double>{0, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3, 1}));
+    EXPECT_EQ(progress, (QList<double>{0, 1.0 / 3, 2.0 / 3, 1}));
     for (qint64 job : {11, 12, 13}) {
         EXPECT_EQ(syncOf(job), 1);
         EXPECT_TRUE(DatabaseManager::shared().fetchUnsyncedTasks(job).isEmpty());
@@ -98,6 +99,31 @@ TEST_F(SyncPass, ThreeTasksSentInStepWithTheBanner)
     // Sent changes are not sent again by a later pass.
     runPass();
     EXPECT_EQ(sim.requests("update_offline_data").size(), 3);
+}
+
+TEST_F(SyncPass, FourTasksGoAtOnceAndASlotTakesTheNextOnlyOnceItsReplyIsSettled)
+{
+    for (qint64 job = 81; job <= 86; ++job)
+        saveStatusChange(job, 1);
+    sim.setFailure("update_offline_data", sim::Failure::timeout);
+    OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return RequestRegistry::shared().runningCount() == 4; }));
+    EXPECT_EQ(sim.requests("update_offline_data").size(), 4) << "no fifth while four replies are out";
+
+    sim.answerHeld(sim::SimReply::json({{"status", 200}}));
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 2; }));
+    for (qint64 job = 81; job <= 84; ++job)
+        EXPECT_EQ(syncOf(job), 1) << job;
+    sim.setFailure("update_offline_data", std::nullopt);
+    sim.answerHeld(sim::SimReply::json({{"status", 200}}));
+    ASSERT_TRUE(waitForPassEnd());
+
+    QMap<qint64, int> sent;
+    for (const auto &r : sim.requests("update_offline_data"))
+        ++sent[r.parameters.value("job_id").toInteger()];
+    EXPECT_EQ(sent, (QMap<qint64, int>{{81, 1}, {82, 1}, {83, 1}, {84, 1}, {85, 1}, {86, 1}}));
+    EXPECT_EQ(OfflineDataModel::unsyncedObjectCount(), 0);
 }
 
 TEST_F(SyncPass, AFailedRecordFailsThePassAndTheOthersStillGo)

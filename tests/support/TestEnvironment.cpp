@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 
@@ -49,13 +50,29 @@ void FreshStateListener::OnTestEnd(const testing::TestInfo &)
 
 bool settleReplies(int limitMs)
 {
+    return settleRepliesBeside(0, limitMs);
+}
+
+bool settleBackgroundWork(int limitMs)
+{
+    return waitUntil(
+               [] {
+                   kit::Dispatch::drainMain();
+                   return QThreadPool::globalInstance()->activeThreadCount() == 0;
+               },
+               limitMs)
+        && settleReplies(limitMs);
+}
+
+bool settleRepliesBeside(int held, int limitMs)
+{
     // Work handed to the session's thread before now (a request about to go out) runs first.
     auto reached = std::make_shared<std::atomic<bool>>(false);
     NSURLSession::shared().perform([reached] { reached->store(true); });
     if (!waitUntil(
             [&] {
                 kit::Dispatch::drainMain();
-                return reached->load() && RequestRegistry::shared().runningCount() == 0;
+                return reached->load() && RequestRegistry::shared().runningCount() <= held;
             },
             limitMs))
         return false;

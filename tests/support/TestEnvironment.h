@@ -25,6 +25,11 @@ bool waitUntil(const std::function<bool()> &pred, int limitMs = 10000);
 // and the answers have run; false after limitMs of real time. A wait on the replies themselves,
 // where a pause of some milliseconds would bet on the machine's speed.
 bool settleReplies(int limitMs = 10000);
+// The same while `held` requests stay out on purpose (the stand-in holds them unanswered).
+bool settleRepliesBeside(int held, int limitMs = 10000);
+// The same, then until Qt's global thread pool has finished the work handed to it (file copies and
+// decoding) and its answers to the main thread have run.
+bool settleBackgroundWork(int limitMs = 10000);
 
 // The home folder of the running test.
 QString testHome();

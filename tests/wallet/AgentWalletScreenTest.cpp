@@ -117,7 +117,7 @@ TEST_F(AgentWallet, AsksForTheDayWithTheChosenTypesAndTheZoneAsMinutesWest)
     nav->pushViewController(new kit::ViewController, false);
     kit::NotificationCenter::defaultCenter().post(notificationName::dateSelectedForAgentWallet);
     kit::NotificationCenter::defaultCenter().post(notificationName::filterForAgentWallet);
-    pause(300);
+    settleReplies();
     EXPECT_EQ(sim.requests(path).size(), 2);
 }
 
@@ -249,7 +249,7 @@ TEST_F(AgentWallet, TheCalendarsDayReachesTheWallet)
         EXPECT_EQ(asked(path).last().value("starting_date").toString(), c.day);
         EXPECT_TRUE(screen->navigation->titleLabel->text().contains(c.title)) << screen->navigation->titleLabel->text().toStdString();
         advance(1);
-        pause(100);
+        settleReplies();
         EXPECT_EQ(sim.requests(path).size(), before + 1) << "asked once";
     }
 }

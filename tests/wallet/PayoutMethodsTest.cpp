@@ -110,7 +110,7 @@ TEST_F(PayoutMethods, PeriodsOfSixDaysStepBothWays)
     // A second step while the first period's request is out: that reply fills nothing, and the
     // chosen period is asked for once the guard lifts.
     answered(int(sim.requests(logPath).size()));
-    pause(150);
+    settleReplies();
     afterGuard();
     const auto chosenAsked = [&] {
         int n = 0;
@@ -124,7 +124,7 @@ TEST_F(PayoutMethods, PeriodsOfSixDaysStepBothWays)
     screen->tapRightDate();
     EXPECT_EQ(screen->lblCenterDate->text(), "06-12 December 2026");
     settle([&] { return sim.requests(logPath).size() > sent; });
-    pause(150);
+    settleReplies();
     EXPECT_EQ(this->asked(logPath).value(int(sent)).value("starting_datetime").toString().toStdString(), "2026-11-30 10:00:00");
     EXPECT_EQ(screen->numberOfRows(*screen->selectionItemTableView, 0), 0) << "another period's reply";
     EXPECT_EQ(chosenAsked(), before) << "nothing is sent within the guard";
@@ -134,7 +134,7 @@ TEST_F(PayoutMethods, PeriodsOfSixDaysStepBothWays)
     EXPECT_EQ(this->asked(logPath).last().value("ending_datetime").toString().toStdString(), "2026-12-12 10:00:00");
     settle([&] { return screen->numberOfRows(*screen->selectionItemTableView, 0) == 20; });
     EXPECT_EQ(screen->numberOfRows(*screen->selectionItemTableView, 0), 20);
-    pause(150);
+    settleReplies();
     afterGuard();
     EXPECT_EQ(chosenAsked(), before + 1) << "asked once";
 
@@ -176,12 +176,12 @@ TEST_F(PayoutMethods, PeriodsAreSentInAsciiDigitsAndTheGregorianCalendar)
         auto *screen = qobject_cast<PaymentTypeViewController *>(push(PaymentTypeViewController::identifier));
         settle([&] { return sim.requests(logPath).size() > before; });
         EXPECT_NE(screen->lblCenterDate->text(), "06-12 December 2026") << "the label is the device's";
-        pause(150);
+        settleReplies();
         afterGuard();
         screen->tapLeftDate();
-        pause(150);
+        settleReplies();
         afterGuard();
-        pause(150);
+        settleReplies();
         afterGuard();
         QSet<QString> periods;
         for (const QJsonObject &a : asked(logPath).mid(before))
@@ -196,7 +196,7 @@ TEST_F(PayoutMethods, PeriodsAreSentInAsciiDigitsAndTheGregorianCalendar)
 TEST_F(PayoutMethods, AFailedLogLeavesThePayoutMethodTabUncovered)
 {
     PaymentTypeViewController *screen = open();
-    pause(150);
+    settleReplies();
     afterGuard();
     struct Case {
         const char *road;
@@ -213,7 +213,7 @@ TEST_F(PayoutMethods, AFailedLogLeavesThePayoutMethodTabUncovered)
         screen->tapLeftDate();
         screen->saveBtnAction(screen->saveBtn);
         settle([&] { return sim.requests(logPath).size() > before; });
-        pause(200);
+        settleReplies();
         EXPECT_TRUE(screen->viewNoTask->isHidden()) << "\"All clear\" is the log's, not the methods'";
         screen->historyBtnAction(screen->historyBtn);
         EXPECT_FALSE(screen->viewNoTask->isHidden());
@@ -300,7 +300,7 @@ TEST_F(PayoutMethods, TheRegisteredMethodShowsItsDetailsWithChangeAndDelete)
     EXPECT_EQ(alert()->message(), "Are you sure you want to delete this?");
     alert()->triggerAction("Cancel");
     settle([&] { return !alert(); });
-    pause(100);
+    settleReplies();
     EXPECT_TRUE(sim.requests(api::deletePaytmAccount).isEmpty());
     screen->didTapDelete({1, 3});
     settle([&] { return alert(); });

@@ -96,7 +96,7 @@ TEST_F(TransferHistory, APullDuringAPageLoadAddsEveryRowOnce)
     screen->refreshControl->pull();
     settle([&] { return screen->numberOfRows(*screen->transactionTable, 0) == 10; });
     sim.answerHeld(sim::SimReply::json(page("A", 7, 3)));
-    pause(300);
+    settleReplies();
     EXPECT_EQ(offsets(), (QList<int>{0, 7, 0, 7}));
     QStringList jobs;
     for (const auto &row : screen->transactionsModel.transactionsArray)

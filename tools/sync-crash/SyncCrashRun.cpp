@@ -30,7 +30,7 @@ int main(int argc, char **argv)
                     r.sound() ? "" : qPrintable(QStringLiteral("  FAILED: ") + r.problems.join(QStringLiteral("; "))));
         std::fflush(stdout);
     }
-    std::printf("%d of %d trials sound; %d changes arrived twice (the one in flight at a kill)\n", sound, trials,
+    std::printf("%d of %d trials sound; %d changes arrived twice (those in flight at a kill)\n", sound, trials,
                 repeated);
     return sound == trials ? 0 : 1;
 }

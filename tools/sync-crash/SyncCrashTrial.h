@@ -1,5 +1,6 @@
 #pragma once
 #include "PlatformSim.h"
+#include "store/SyncPass.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,8 +16,8 @@ struct TrialResult {
     int killedAfter = 0;    // requests the stand-in had received at the kill
     QStringList problems;
 
-    // Nothing lost, and nothing twice but the one change whose answer was on its way at the kill.
-    bool sound() const { return completed && lost == 0 && twice <= 1 && more == 0; }
+    // Nothing lost, and nothing twice but the changes whose answers were on their way at the kill.
+    bool sound() const { return completed && lost == 0 && twice <= SyncPass::recordsInFlight && more == 0; }
 };
 
 // One trial in a fresh home under `folder`: the child stores `changes` offline changes, starts a
