@@ -18,6 +18,7 @@
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 #include "util/Texts.h"
+#include "widgets/PickedDocument.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/CopyableLabel.h"
 #include "util/DefaultsKeys.h"
@@ -74,15 +75,7 @@ DetailController::DetailController(QObject *parent)
       maxTranslatingPointToMinimize(sheetGeometry(screenBounds().size(), false, false).maxTranslatingPointToMinimize),
       minimizeOrigin(sheetGeometry(screenBounds().size(), false, false).initialMinimizeOrigin),
       signatureDetailViewOrigin(screenHeight()),
-      allowedUTIs{QStringLiteral("public.plain-text"),
-                  QStringLiteral("com.adobe.pdf"),
-                  QStringLiteral("com.microsoft.word.doc"),
-                  QStringLiteral("com.microsoft.excel.xls"),
-                  QStringLiteral("com.microsoft.powerpoint.ppt"),
-                  QStringLiteral("org.openxmlformats.wordprocessingml.document"),
-                  QStringLiteral("org.openxmlformats.spreadsheetml.sheet"),
-                  QStringLiteral("public.comma-separated-values-text"),
-                  QStringLiteral("org.openxmlformats.presentationml.presentation")}
+      allowedUTIs(PickedDocument::documentTypes())
 {
     // The home's map stays visible behind the sheet.
     setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);

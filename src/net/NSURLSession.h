@@ -48,7 +48,8 @@ struct DownloadTaskResult {
 };
 
 // The process-wide URL session: one network manager on its own thread, where every transfer's
-// completion runs. Every transfer is registered for cancellation at log-out; its idle time-out and
+// completion runs (the main thread's platform requests keep a manager of their own instead, see
+// MainThreadRequests.h). Every transfer is registered for cancellation at log-out; its idle time-out and
 // its deadline run on the kit clock. Certificate checks are never relaxed. A request that is not
 // safe to repeat follows no redirect (a POST must not turn into a GET somewhere else); a safe one
 // that carries the access token follows none to another origin.

@@ -1,5 +1,6 @@
 #include "signup/SignupTemplateController.h"
 
+#include "widgets/PickedDocument.h"
 #include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
 #include "attachments/GetImageFromPicker.h"
@@ -50,15 +51,7 @@ const QStringList SignupTemplateController::acceptedDocumentExtensions{
 SignupTemplateController::SignupTemplateController(QObject *parent)
     : kit::ViewController(parent), headerHeight(constants::screenBounds().width() * 0.26666666666666666),
       signatureDetailViewOrigin(constants::screenBounds().height()), getImagePicker(new GetImageFromPicker(this)),
-      allowedUTIs{QStringLiteral("public.plain-text"),
-                  QStringLiteral("com.adobe.pdf"),
-                  QStringLiteral("com.microsoft.word.doc"),
-                  QStringLiteral("com.microsoft.excel.xls"),
-                  QStringLiteral("com.microsoft.powerpoint.ppt"),
-                  QStringLiteral("org.openxmlformats.wordprocessingml.document"),
-                  QStringLiteral("org.openxmlformats.spreadsheetml.sheet"),
-                  QStringLiteral("public.comma-separated-values-text"),
-                  QStringLiteral("org.openxmlformats.presentationml.presentation")}
+      allowedUTIs(PickedDocument::documentTypes())
 {
 }
 

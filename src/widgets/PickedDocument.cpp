@@ -18,6 +18,19 @@ void refuseAsTooLarge() { Singleton::shared().showErrorMessage(lagerFileText(), 
 
 } // namespace
 
+QStringList documentTypes()
+{
+    return {QStringLiteral("public.plain-text"),
+            QStringLiteral("com.adobe.pdf"),
+            QStringLiteral("com.microsoft.word.doc"),
+            QStringLiteral("com.microsoft.excel.xls"),
+            QStringLiteral("com.microsoft.powerpoint.ppt"),
+            QStringLiteral("org.openxmlformats.wordprocessingml.document"),
+            QStringLiteral("org.openxmlformats.spreadsheetml.sheet"),
+            QStringLiteral("public.comma-separated-values-text"),
+            QStringLiteral("org.openxmlformats.presentationml.presentation")};
+}
+
 bool copy(QObject *screen, const QString &source, const QString &destination,
           std::function<void(const Copied &)> done, std::function<QVariant(const QByteArray &)> onWorker)
 {

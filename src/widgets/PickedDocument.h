@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -12,6 +13,9 @@ namespace drovel::PickedDocument {
 
 // The largest document taken: 9,999,999 bytes; 10,000,000 or more are refused with the size banner.
 inline constexpr qint64 largestBytes = 9'999'999;
+
+// The document types the task's and the sign-up's document fields offer to pick.
+QStringList documentTypes();
 
 struct Copied {
     bool ok = false;
