@@ -178,6 +178,18 @@ TEST_F(DetailAttachments, APictureIsEncodedOffTheMainThreadAndWrittenWhereItWas)
     ASSERT_TRUE(settleBackgroundWork());
     ASSERT_EQ(RefusedWriteThreads::threads().size(), 1);
     EXPECT_NE(RefusedWriteThreads::threads().first(), QThread::currentThread());
+
+    // The screen closes before the file is there: the task keeps the picture, and the store keeps it
+    // for the sync as the screen would have.
+    screen->saveImageWithCaption("Late", photo(), 2000);
+    const QString late = *task->addedImagesArray->last()->taskDescription;
+    delete screen;
+    screen = nullptr;
+    ASSERT_TRUE(settleBackgroundWork());
+    EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(late)));
+    settle([&] { return pending(1).size() == 2; });
+    ASSERT_EQ(pending(1).size(), 2);
+    EXPECT_EQ(pending(1).last().caption, "Late");
 }
 
 TEST_F(DetailAttachments, AFieldImageIsNamedAfterItsLabelWithoutLeavingTheImageFolder)
