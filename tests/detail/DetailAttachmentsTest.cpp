@@ -135,7 +135,12 @@ TEST_F(DetailAttachments, ATaskImageIsListedAtOnceAndEitherSentOrKept)
 // Which threads reported a picture the file system refused, while it is alive.
 class RefusedWriteThreads {
 public:
-    RefusedWriteThreads() { previous = qInstallMessageHandler(&RefusedWriteThreads::handle); }
+    RefusedWriteThreads()
+    {
+        std::lock_guard lock(mutex);
+        seen.clear();
+        previous = qInstallMessageHandler(&RefusedWriteThreads::handle);
+    }
     ~RefusedWriteThreads() { qInstallMessageHandler(previous); }
     static QList<QThread *> threads()
     {
