@@ -206,8 +206,12 @@ void ImageCaptionViewController::doneButtonAction()
     if (imagePreview->image().isNull())
         return;
     ActivityIndicator::show();
-    if (delegate)
+    if (delegate) {
+        // The delegate takes the overlay down once the picture is saved.
         delegate->saveImageWithCaption(caption, imagePreview->image(), pickerTag.value_or(-1));
+        dismiss(true);
+        return;
+    }
     dismiss(true, [] { ActivityIndicator::hide(); });
 }
 

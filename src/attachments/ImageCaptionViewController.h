@@ -20,6 +20,7 @@ namespace drovel {
 class ImageCaptionViewControllerDelegate {
 public:
     virtual ~ImageCaptionViewControllerDelegate() = default;
+    // Takes the activity overlay down once the picture is saved.
     virtual void saveImageWithCaption(const QString &caption, const QImage &image, int tag) = 0;
 };
 

@@ -411,6 +411,14 @@ public:
     enum class FieldImageKind { photo, signature };
     void uploadCustomFieldImage(FieldImageKind kind, int fieldIndex, const QString &path, const QImage &image,
                                 const QString &caption);
+    // The field's lists take the picture at once; the sending (and the drawing) wait for its file.
+    std::optional<FieldUpload> addFieldImage(FieldImageKind kind, int fieldIndex, const QString &path,
+                                             const QImage &image, const QString &caption);
+    void sendFieldImage(FieldImageKind kind, const FieldUpload &upload, bool online);
+    static void sendFieldImageWithoutScreen(FieldImageKind kind, const FieldUpload &upload, bool online);
+    static void uploadFieldImageFile(QPointer<DetailController> screen, FieldImageKind kind, const FieldUpload &upload);
+    // Encodes and writes the picture on a worker; `written` runs on the main thread afterwards.
+    static void writePicture(const QString &name, const QImage &image, std::function<void()> written);
     // The answers settle the upload's own field; the screen, while it is there, draws them.
     static void onFieldImageFileUploaded(QPointer<DetailController> screen, FieldImageKind kind, bool success,
                                          const QString &address, const FieldUpload &upload);
@@ -554,6 +562,11 @@ public:
                                             const QString &status, const QString &caption, const QString &json);
     // The handlers a sync pass started from this screen answers to.
     OfflineDataModel::DetailHandlers detailHandlers(const PendingItem &item);
+    static OfflineDataModel::DetailHandlers detailHandlers(QPointer<DetailController> screen, const TaskPtr &task,
+                                                           const PendingItem &item);
+    void sendTaskPicture(const PendingItem &item, bool online);
+    static void sendTaskPictureWithoutScreen(const std::shared_ptr<OfflineDataModel> &offline, const TaskPtr &task,
+                                             const PendingItem &item, bool online);
 
 protected:
     QWidget *loadView() override;

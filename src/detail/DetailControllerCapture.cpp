@@ -140,8 +140,20 @@ void DetailController::signatureSaved(const QString &fileName, const QImage &ima
             store.deletePendingImage(fileName);
             field->addedSignatureArray.clear();
         }
-        Auxillary::saveImageFile(fileName, image);
-        uploadCustomSignature(index, fileName, image, QString());
+        const bool online = IJReachability::isConnectedToNetwork();
+        const std::optional<FieldUpload> upload = addFieldImage(FieldImageKind::signature, index, fileName, image, QString());
+        // The overlay stays until the signature has been sent or kept.
+        writePicture(fileName, image,
+                     answerOrSettle(
+                         this,
+                         [upload, online](DetailController &screen) {
+                             if (upload)
+                                 screen.sendFieldImage(FieldImageKind::signature, *upload, online);
+                         },
+                         [upload, online] {
+                             if (upload)
+                                 sendFieldImageWithoutScreen(FieldImageKind::signature, *upload, online);
+                         }));
         return;
     }
     if (type != ImageType::signatureImage)

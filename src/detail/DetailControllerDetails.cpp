@@ -385,8 +385,12 @@ void DetailController::syncThenAddTaskDetail(const QString &creationDatetime, co
 
 OfflineDataModel::DetailHandlers DetailController::detailHandlers(const PendingItem &item)
 {
-    QPointer<DetailController> self(this);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    return detailHandlers(this, Singleton::shared().selectedTaskDetails, item);
+}
+
+OfflineDataModel::DetailHandlers DetailController::detailHandlers(QPointer<DetailController> self, const TaskPtr &task,
+                                                                  const PendingItem &item)
+{
     const auto report = [self, task, item](bool success) {
         // Without the screen that asked, the item still leaves after the pass, or waits for the next.
         if (!self || !self->shows(task)) {

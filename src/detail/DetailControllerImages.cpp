@@ -9,6 +9,7 @@
 #include "model/CustomFields.h"
 #include "model/TaskDataModel.h"
 #include "model/TaskHistory.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
@@ -27,6 +28,7 @@
 #include "kit/ui/View.h"
 
 #include <QJsonDocument>
+#include <QThreadPool>
 
 namespace drovel {
 
@@ -82,7 +84,7 @@ void DetailController::onImagePicked(const GetImageFromPicker::PickerResult &res
     ActivityIndicator::show();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (task && task->captionOptionalField && task->captionOptionalField->value == 1) {
-        // The caption screen saves on send and hides the indicator when it closes.
+        // The caption screen saves on send; the save takes the indicator down, or closing unsent does.
         QPointer<DetailController> self(this);
         kit::Dispatch::main([self, picked] {
             if (!self)
@@ -98,60 +100,114 @@ void DetailController::onImagePicked(const GetImageFromPicker::PickerResult &res
     }
     currentImageType = type;
     saveImageWithCaption(QString(), picked.image, picked.index);
-    ActivityIndicator::hide();
 }
 
+void DetailController::writePicture(const QString &name, const QImage &image, std::function<void()> written)
+{
+    QThreadPool::globalInstance()->start([name, image, written = std::move(written)] {
+        Auxillary::saveImageFile(name, image);
+        answerOnMain(CompletionContext(), written);
+    });
+}
+
+// The picture joins the task's or the field's lists at once; its encoding runs on a worker under the
+// overlay, and what reads its file (the drawing, the sending, the offline keeping) follows the write.
 void DetailController::saveImageWithCaption(const QString &caption, const QImage &image, int tag)
 {
     const QString stamp = currentUTCFileTimestamp();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task || !task->jobId)
-        return;
-    const QString job = QString::number(*task->jobId);
-    if (tag != taskImages) {
-        const CustomFieldsPtr field = customField(tag);
-        if (!field)
-            return;
-        // A field's label is the platform's text: it never names a folder.
-        const QString name = Auxillary::saveImageFile(
-            Auxillary::availableImageName(job + QLatin1Char('_') + Singleton::safeFileName(field->label) + QLatin1Char('_') + stamp,
-                                          QStringLiteral(".png")),
-            image);
-        uploadCustomImageWithCaption(tag, name, image, caption);
+    if (!task || !task->jobId) {
+        ActivityIndicator::hide();
         return;
     }
-    const QString name =
-        Auxillary::saveImageFile(Auxillary::availableImageName(job + QLatin1Char('_') + stamp, QStringLiteral(".png")), image);
-    const auto entry = std::make_shared<TaskHistory>(QJsonObject{{QStringLiteral("description"), name}});
-    const auto captionEntry = std::make_shared<Caption>(
-        QJsonObject{{QStringLiteral("image_url"), name}, {QStringLiteral("caption_data"), caption}});
-    const auto list = [&] {
-        if (!task->addedImagesArray)
-            task->addedImagesArray = QList<TaskHistoryPtr>();
-        if (!task->addedCaptionArray)
-            task->addedCaptionArray = QList<CaptionPtr>();
-        task->addedImagesArray->append(entry);
-        task->addedCaptionArray->append(captionEntry);
-        reloadImageSection();
-    };
-    if (IJReachability::isConnectedToNetwork()) {
-        list();
-        task->imageUploadingStatus = true;
-        PendingItem item;
-        item.timeStamp = stamp;
-        item.kind = ADDED_DETAILS_TYPE::image_added;
-        item.image = image;
-        item.imagePath = name;
-        item.extraText = caption;
+    const QString job = QString::number(*task->jobId);
+    const bool online = IJReachability::isConnectedToNetwork();
+    if (tag != taskImages) {
+        const CustomFieldsPtr field = customField(tag);
+        if (!field) {
+            ActivityIndicator::hide();
+            return;
+        }
+        // A field's label is the platform's text: it never names a folder.
+        const QString name = Auxillary::reserveImageName(
+            job + QLatin1Char('_') + Singleton::safeFileName(field->label) + QLatin1Char('_') + stamp, QStringLiteral(".png"));
+        const std::optional<FieldUpload> upload = addFieldImage(FieldImageKind::photo, tag, name, image, caption);
+        ActivityIndicator::show();
+        writePicture(name, image, [written = answerOrSettle(
+                                       this,
+                                       [upload, online](DetailController &screen) {
+                                           if (upload)
+                                               screen.sendFieldImage(FieldImageKind::photo, *upload, online);
+                                       },
+                                       [upload, online] {
+                                           if (upload)
+                                               sendFieldImageWithoutScreen(FieldImageKind::photo, *upload, online);
+                                       })] {
+            ActivityIndicator::hide();
+            written();
+        });
+        return;
+    }
+    if (!online && !Singleton::shared().isAppCachingEnabled(task->userId)) {
+        ActivityIndicator::hide();
+        return;
+    }
+    const QString name = Auxillary::reserveImageName(job + QLatin1Char('_') + stamp, QStringLiteral(".png"));
+    if (!task->addedImagesArray)
+        task->addedImagesArray = QList<TaskHistoryPtr>();
+    if (!task->addedCaptionArray)
+        task->addedCaptionArray = QList<CaptionPtr>();
+    task->addedImagesArray->append(std::make_shared<TaskHistory>(QJsonObject{{QStringLiteral("description"), name}}));
+    task->addedCaptionArray->append(std::make_shared<Caption>(
+        QJsonObject{{QStringLiteral("image_url"), name}, {QStringLiteral("caption_data"), caption}}));
+    task->imageUploadingStatus = online;
+    PendingItem item;
+    item.timeStamp = stamp;
+    item.kind = ADDED_DETAILS_TYPE::image_added;
+    item.image = image;
+    item.imagePath = name;
+    item.extraText = caption;
+    ActivityIndicator::show();
+    writePicture(name, image, [written = answerOrSettle(
+                                   this,
+                                   [task, item, online](DetailController &screen) {
+                                       if (screen.shows(task))
+                                           screen.sendTaskPicture(item, online);
+                                       else
+                                           sendTaskPictureWithoutScreen(screen.offlineModel, task, item, online);
+                                   },
+                                   [offline = offlineModel, task, item, online] {
+                                       sendTaskPictureWithoutScreen(offline, task, item, online);
+                                   })] {
+        ActivityIndicator::hide();
+        written();
+    });
+}
+
+void DetailController::sendTaskPicture(const PendingItem &item, bool online)
+{
+    reloadImageSection();
+    if (online) {
         offlineModel->syncUnsyncedTasksAfterImageUpload(detailHandlers(item));
         return;
     }
-    if (!Singleton::shared().isAppCachingEnabled(task->userId))
+    NetworkingHelper::shared().allImagesCache.setObject(item.imagePath, item.image);
+    keepUploadOffline(item.imagePath, QString(), item.extraText);
+}
+
+// As the screen would have done, for the task the picture was taken for: sent after the sync pass,
+// or waiting in the store for the next one.
+void DetailController::sendTaskPictureWithoutScreen(const std::shared_ptr<OfflineDataModel> &offline,
+                                                    const TaskPtr &task, const PendingItem &item, bool online)
+{
+    if (online) {
+        offline->syncUnsyncedTasksAfterImageUpload(detailHandlers(nullptr, task, item));
         return;
-    list();
-    task->imageUploadingStatus = false;
-    NetworkingHelper::shared().allImagesCache.setObject(name, image);
-    keepUploadOffline(name, QString(), caption);
+    }
+    NetworkingHelper::shared().allImagesCache.setObject(item.imagePath, item.image);
+    if (!DatabaseManager::shared().savePendingImage(*task->jobId, item.imagePath, item.extraText, QString(), 1, QString())
+        || storeTaskOffline(task, 0) == Stored::failed)
+        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
 }
 
 // ---- After the sync pass ----

@@ -350,32 +350,65 @@ void DetailController::uploadCustomSignature(int fieldIndex, const QString &path
 void DetailController::uploadCustomFieldImage(FieldImageKind kind, int fieldIndex, const QString &path,
                                               const QImage &image, const QString &caption)
 {
+    if (const std::optional<FieldUpload> upload = addFieldImage(kind, fieldIndex, path, image, caption))
+        sendFieldImage(kind, *upload, IJReachability::isConnectedToNetwork());
+}
+
+std::optional<DetailController::FieldUpload> DetailController::addFieldImage(FieldImageKind kind, int fieldIndex,
+                                                                             const QString &path, const QImage &image,
+                                                                             const QString &caption)
+{
     const CustomFieldsPtr field = customField(fieldIndex);
     const bool online = IJReachability::isConnectedToNetwork();
     if (!field || !model || (!online && !cachingForSelectedTask()))
-        return;
+        return std::nullopt;
     if (kind == FieldImageKind::photo)
         field->imageArray.append(path);
     else
         field->addedSignatureArray.append(path);
-    model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
     if (field->captionArray)
         field->captionArray->append(std::make_shared<Caption>(
             QJsonObject{{QStringLiteral("image_url"), path}, {QStringLiteral("caption_data"), caption}}));
-    if (!online) {
-        field->fleetData = kImageAdded;
-        if (kind == FieldImageKind::photo)
-            saveCustomFieldAttachmentOffline(path, fieldIndex, image, caption, false, conditionalJSONText(fieldIndex, path));
-        else
-            saveCustomFieldImageOffline(path, caption, fieldIndex, QString(), image);
+    field->fleetData = online ? kUploading : kImageAdded;
+    return FieldUpload{fieldTarget(fieldIndex), path, image, caption, conditionalFieldData(sectionOf(fieldIndex))};
+}
+
+void DetailController::sendFieldImage(FieldImageKind kind, const FieldUpload &upload, bool online)
+{
+    if (!shows(upload.target)) {
+        sendFieldImageWithoutScreen(kind, upload, online);
         return;
     }
-    field->fleetData = kUploading;
-    const FieldUpload upload{fieldTarget(fieldIndex), path, image, caption, conditionalFieldData(sectionOf(fieldIndex))};
-    QPointer<DetailController> self(this);
-    uploadToS3(image, std::nullopt, std::nullopt, QString(), path, false, false, fieldIndex,
-               [self, kind, upload](bool success, const QString &address, int) {
-                   kit::Dispatch::main([=] { onFieldImageFileUploaded(self, kind, success, address, upload); });
+    const int fieldIndex = upload.target.index;
+    if (model)
+        model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);
+    if (!online) {
+        if (kind == FieldImageKind::photo)
+            saveCustomFieldAttachmentOffline(upload.path, fieldIndex, upload.image, upload.caption, false,
+                                             conditionalJSONText(fieldIndex, upload.path));
+        else
+            saveCustomFieldImageOffline(upload.path, upload.caption, fieldIndex, QString(), upload.image);
+        return;
+    }
+    uploadFieldImageFile(this, kind, upload);
+}
+
+void DetailController::sendFieldImageWithoutScreen(FieldImageKind kind, const FieldUpload &upload, bool online)
+{
+    if (online)
+        uploadFieldImageFile(nullptr, kind, upload);
+    else
+        keepUploadWithoutScreen(upload, upload.caption, kind == FieldImageKind::photo ? 3 : 6, kImageAdded);
+    if (kind == FieldImageKind::signature && !online)
+        ActivityIndicator::hide();
+}
+
+void DetailController::uploadFieldImageFile(QPointer<DetailController> screen, FieldImageKind kind,
+                                            const FieldUpload &upload)
+{
+    uploadToS3(upload.image, std::nullopt, std::nullopt, QString(), upload.path, false, false, upload.target.index,
+               [screen, kind, upload](bool success, const QString &address, int) {
+                   kit::Dispatch::main([=] { onFieldImageFileUploaded(screen, kind, success, address, upload); });
                });
 }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTransform>
 #include <mutex>
 
@@ -19,6 +20,22 @@ namespace drovel::Auxillary {
 namespace {
 std::mutex g_mutex;
 std::function<QSet<QString>()> g_pendingNames;
+// Names handed out whose file is not written yet.
+QSet<QString> g_reserved;
+// One reservation at a time: two callers must not both find the same name free.
+std::mutex g_reserving;
+
+bool isReserved(const QString &name)
+{
+    std::lock_guard lock(g_mutex);
+    return g_reserved.contains(name);
+}
+
+void release(const QString &name)
+{
+    std::lock_guard lock(g_mutex);
+    g_reserved.remove(name);
+}
 
 bool isOneComponent(const QString &name)
 {
@@ -68,6 +85,8 @@ QString imageFilePath(const QString &name)
 QString saveImageFile(const QString &name, const QImage &image)
 {
     const QString path = imageFilePath(name);
+    // Written or not, the name's file is settled here: a reservation ends.
+    const auto released = qScopeGuard([&name] { release(name); });
     if (path.isEmpty())
         return name;
     // Never through a link planted at the folder or the file: the agent's photos stay here.
@@ -100,8 +119,17 @@ void removeImageFile(const QString &name)
 QString availableImageName(const QString &stem, const QString &extension)
 {
     QString name = stem + extension;
-    for (int n = 1; QFileInfo::exists(imageFilePath(name)); ++n)
+    for (int n = 1; QFileInfo::exists(imageFilePath(name)) || isReserved(name); ++n)
         name = stem + QLatin1Char('-') + QString::number(n) + extension;
+    return name;
+}
+
+QString reserveImageName(const QString &stem, const QString &extension)
+{
+    std::lock_guard reserving(g_reserving);
+    const QString name = availableImageName(stem, extension);
+    std::lock_guard lock(g_mutex);
+    g_reserved.insert(name);
     return name;
 }
 

@@ -16,8 +16,11 @@ QString imageFilePath(const QString &name);
 QString saveImageFile(const QString &name, const QImage &image);
 void removeImageFile(const QString &name);
 // The stem and extension as a name no file of the image folder has yet: "-1", "-2", ... after the
-// stem when it is taken.
+// stem when it is taken or reserved.
 QString availableImageName(const QString &stem, const QString &extension);
+// The same, and the name stays taken until saveImageFile has written it: for a picture written on a
+// worker, so that a second one taken meanwhile gets a name of its own.
+QString reserveImageName(const QString &stem, const QString &extension);
 // Removes the file at a full path, wherever it is.
 void removeFile(const QString &path);
 

@@ -29,6 +29,8 @@
 #include "kit/ui/TableView.h"
 
 #include <QDir>
+#include <QThread>
+#include <mutex>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -118,6 +120,7 @@ TEST_F(DetailAttachments, ATaskImageIsListedAtOnceAndEitherSentOrKept)
     const QString first = *task->addedImagesArray->at(1)->taskDescription;
     const QString second = *task->addedImagesArray->at(2)->taskDescription;
     EXPECT_NE(first, second);
+    ASSERT_TRUE(settleBackgroundWork());
     EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(first)));
     EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(second)));
     settle([&] { return pending(1).size() == 2; });
@@ -127,6 +130,71 @@ TEST_F(DetailAttachments, ATaskImageIsListedAtOnceAndEitherSentOrKept)
     kit::UserDefaults::standard().setInteger(keys::appCaching, 0);
     screen->saveImageWithCaption("Gate", photo(), 2000);
     EXPECT_EQ(task->addedImagesArray->size(), 3);
+}
+
+// Which threads reported a picture the file system refused, while it is alive.
+class RefusedWriteThreads {
+public:
+    RefusedWriteThreads()
+    {
+        std::lock_guard lock(mutex);
+        seen.clear();
+        previous = qInstallMessageHandler(&RefusedWriteThreads::handle);
+    }
+    ~RefusedWriteThreads() { qInstallMessageHandler(previous); }
+    static QList<QThread *> threads()
+    {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        if (!message.startsWith(QStringLiteral("The image was not saved")))
+            return;
+        std::lock_guard lock(mutex);
+        seen << QThread::currentThread();
+    }
+    QtMessageHandler previous = nullptr;
+    static inline std::mutex mutex;
+    static inline QList<QThread *> seen;
+};
+
+TEST_F(DetailAttachments, APictureIsEncodedOffTheMainThreadAndWrittenWhereItWas)
+{
+    ASSERT_TRUE(openShowcase());
+    kit::Reachability::shared().force(false);
+    // A task picture lands in the image folder under the task's name, once its worker is done.
+    screen->saveImageWithCaption("Porch", photo(), 2000);
+    ASSERT_EQ(task->addedImagesArray->size(), 1);
+    const QString name = *task->addedImagesArray->at(0)->taskDescription;
+    ASSERT_TRUE(settleBackgroundWork());
+    EXPECT_FALSE(QImage(Auxillary::imageFilePath(name)).isNull()) << name.toStdString();
+    settle([&] { return pending(1).size() == 1; });
+    EXPECT_EQ(pending(1).size(), 1);
+
+    // A label too long for a file name makes the write fail: the failure is reported by the thread
+    // that wrote, which is not the main one.
+    RefusedWriteThreads refused;
+    const int index = fieldIndex(*task, "Shelf_Photos");
+    task->customFieldArray->at(index)->label = QString(300, QLatin1Char('L'));
+    screen->saveImageWithCaption(QString(), photo(), index);
+    ASSERT_TRUE(settleBackgroundWork());
+    ASSERT_EQ(RefusedWriteThreads::threads().size(), 1);
+    EXPECT_NE(RefusedWriteThreads::threads().first(), QThread::currentThread());
+
+    // The screen closes before the file is there: the task keeps the picture, and the store keeps it
+    // for the sync as the screen would have.
+    screen->saveImageWithCaption("Late", photo(), 2000);
+    const QString late = *task->addedImagesArray->last()->taskDescription;
+    delete screen;
+    screen = nullptr;
+    ASSERT_TRUE(settleBackgroundWork());
+    EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(late)));
+    settle([&] { return pending(1).size() == 2; });
+    ASSERT_EQ(pending(1).size(), 2);
+    EXPECT_EQ(pending(1).last().caption, "Late");
 }
 
 TEST_F(DetailAttachments, AFieldImageIsNamedAfterItsLabelWithoutLeavingTheImageFolder)

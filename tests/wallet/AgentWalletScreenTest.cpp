@@ -129,12 +129,14 @@ TEST_F(AgentWallet, TheZoneIsTakenAtEachRequestAcrossSummerTime)
     EXPECT_EQ(asked(path).last().value("timezone").toInt(), -60) << "British summer time";
     kit::Clock::setNow(QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC));
     screen->refreshControl->pull();
-    settle([&] { return sim.requests(path).size() == 2; });
+    // A pull while the last one is still refreshing asks nothing: the next waits for its reply.
+    ASSERT_TRUE(settle([&] { return sim.requests(path).size() == 2 && !screen->refreshControl->isRefreshing(); }));
     EXPECT_EQ(asked(path).last().value("timezone").toInt(), 0) << "winter";
     kit::TimeZones::setCurrentForTests("UTC");
+    kit::Clock::setNow(QDateTime(QDate(2026, 7, 1), QTime(9, 0), Qt::UTC));
     screen->refreshControl->pull();
-    settle([&] { return sim.requests(path).size() == 3; });
-    EXPECT_EQ(asked(path).last().value("timezone").toInt(), 0);
+    ASSERT_TRUE(settle([&] { return sim.requests(path).size() == 3; }));
+    EXPECT_EQ(asked(path).last().value("timezone").toInt(), 0) << "a summer day in UTC";
 }
 
 TEST_F(AgentWallet, ShowsTheBalancesAndRowsWithExactAmounts)

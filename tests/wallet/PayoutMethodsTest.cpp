@@ -208,11 +208,15 @@ TEST_F(PayoutMethods, AFailedLogLeavesThePayoutMethodTabUncovered)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.road);
+        // The history tab asks again on any scroll of a log that fits the table; away from it, once
+        // that request is answered and its guard has lapsed, the next period is asked at once.
+        screen->saveBtnAction(screen->saveBtn);
+        settleReplies();
+        afterGuard();
         c.fail();
         const auto before = sim.requests(logPath).size();
         screen->tapLeftDate();
-        screen->saveBtnAction(screen->saveBtn);
-        settle([&] { return sim.requests(logPath).size() > before; });
+        ASSERT_TRUE(settle([&] { return sim.requests(logPath).size() == before + 1; }));
         settleReplies();
         EXPECT_TRUE(screen->viewNoTask->isHidden()) << "\"All clear\" is the log's, not the methods'";
         screen->historyBtnAction(screen->historyBtn);
