@@ -3,6 +3,8 @@
 // task (their archives), whatever the bytes.
 #include "FuzzEnvironment.h"
 
+#include "kit/core/Clock.h"
+
 #include "home/DayTasksReply.h"
 #include "model/TasksAssignedToDate.h"
 
@@ -43,6 +45,8 @@ bool samePage(const DayTasksReply &a, const DayTasksReply &b)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setUpFuzzEnvironment();
+    // Both readers stamp a task with the time it was read: they must read at the same instant.
+    kit::Clock::useManual();
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // QJsonDocument (their archives, the custom fields' records made from what was kept).
 #include "FuzzEnvironment.h"
 
+#include "kit/core/Clock.h"
+
 #include "model/TasksAssignedToDate.h"
 
 #include <QByteArray>
@@ -36,6 +38,8 @@ QList<QByteArray> throughQJsonDocument(const QByteArray &reply)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setUpFuzzEnvironment();
+    // Both readers stamp a task with the time it was read: they must read at the same instant.
+    kit::Clock::useManual();
     return 0;
 }
 

@@ -1,10 +1,12 @@
 #include "util/JsonView.h"
 
+#include <QHash>
 #include <QJsonDocument>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
 
 namespace drovel::json {
 namespace {
@@ -153,6 +155,28 @@ bool holdsZeroDouble(const simdjson::dom::document &doc)
 }
 } // namespace
 
+// The texts of the open document; the keys point into its parsed strings, which live as long.
+struct OpenTexts {
+    std::unordered_map<std::string_view, QString> texts;
+    QHash<QByteArray, QByteArray> compactJson;
+    OpenTexts *enclosing = nullptr;
+};
+
+namespace {
+thread_local OpenTexts *openTexts = nullptr;
+} // namespace
+
+QString View::toString() const
+{
+    const std::string_view s = utf8();
+    if (!openTexts || s.empty())
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    auto [it, added] = openTexts->texts.try_emplace(s);
+    if (added)
+        it->second = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    return it->second;
+}
+
 double View::toDouble() const
 {
     if (!m_defined)
@@ -231,6 +255,12 @@ QByteArray ArrayView::compactJson() const
     out.append(']');
     // Kept for as long as the task: no room to grow.
     out.squeeze();
+    if (!openTexts)
+        return out;
+    const auto kept = openTexts->compactJson.constFind(out);
+    if (kept != openTexts->compactJson.cend())
+        return *kept;
+    openTexts->compactJson.insert(out, out);
     return out;
 }
 
@@ -239,8 +269,10 @@ struct Document::Parser {
     bool busy = false;
 };
 
-Document::Document(const QByteArray &bytes)
+Document::Document(const QByteArray &bytes) : m_texts(std::make_unique<OpenTexts>())
 {
+    m_texts->enclosing = openTexts;
+    openTexts = m_texts.get();
     // One parser per thread, unless a document of this thread is still open.
     thread_local Parser kept;
     const bool large = size_t(bytes.size()) > kKeptCapacity;
@@ -268,6 +300,7 @@ Document::Document(const QByteArray &bytes)
 
 Document::~Document()
 {
+    openTexts = m_texts->enclosing;
     if (m_ownsParser)
         delete m_parser;
     else if (m_parser)

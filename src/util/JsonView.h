@@ -21,6 +21,7 @@ namespace drovel::json {
 
 class ObjectView;
 class ArrayView;
+struct OpenTexts;
 
 // One value of a document; undefined when it stands for a missing key. Valid while its document
 // lives.
@@ -51,11 +52,8 @@ public:
     // The text's UTF-8 bytes; empty for any other kind.
     std::string_view utf8() const { return isString() ? m_element.get_string().value_unsafe() : std::string_view(); }
     // An empty text is an empty QString, not a null one, as from QJsonValue; any other kind null.
-    QString toString() const
-    {
-        const std::string_view s = utf8();
-        return QString::fromUtf8(s.data(), qsizetype(s.size()));
-    }
+    // While its document is open, the same text read again is the same shared QString.
+    QString toString() const;
     // An empty view for any other kind.
     ObjectView toObject() const;
     ArrayView toArray() const;
@@ -162,6 +160,11 @@ inline ArrayView View::toArray() const
 // lenient about lone surrogates, control characters, integers past 64 bits and a few number forms),
 // or a number in them underflows, which only QJsonDocument refuses. A reader then reads the bytes
 // through QJsonDocument, which answers for every odd input.
+//
+// While a document is open, the texts read from it on its thread are kept in a table of its own:
+// a page of tasks repeats its status names, labels, addresses and field lists from task to task,
+// and its records then share one copy of each. The table goes with the document, so nothing of it
+// outlives the read or passes to another thread. Documents are opened and closed in nested order.
 class Document {
 public:
     explicit Document(const QByteArray &bytes);
@@ -176,6 +179,7 @@ public:
 private:
     struct Parser;
     Parser *m_parser = nullptr;
+    std::unique_ptr<OpenTexts> m_texts;
     bool m_ownsParser = false;
     bool m_read = false;
     View m_root;

@@ -2,6 +2,7 @@
 #include "util/JsonView.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace drovel;
 
@@ -138,4 +139,46 @@ TEST(JsonView, BytesWithRoomAfterThemReadAsTheSameBytesCopied)
         EXPECT_EQ(inPlace.isRead(), plain.isRead()) << input.constData();
         EXPECT_EQ(inPlace.root().toJsonValue(), plain.root().toJsonValue()) << input.constData();
     }
+}
+
+TEST(JsonView, TextsReadAgainShareOneCopyOnlyWhileTheirDocumentIsOpen)
+{
+    const QByteArray page = R"({"a":"Started","b":"Started","c":"","l":[[{"k":1}],[{"k":1}]]})";
+    const auto sameData = [](const QString &x, const QString &y) { return x.constData() == y.constData(); };
+    QString kept;
+    {
+        const json::Document document(page);
+        const json::ObjectView o = document.root().toObject();
+        kept = o.value("a").toString();
+        EXPECT_EQ(kept, "Started");
+        EXPECT_TRUE(sameData(kept, o.value("b").toString()));
+        EXPECT_EQ(o.value("c").toString(), QString(""));
+        EXPECT_FALSE(o.value("c").toString().isNull());
+        const json::ArrayView lists = o.value("l").toArray();
+        const QByteArray first = (*lists.begin()).toArray().compactJson();
+        const QByteArray second = (*++lists.begin()).toArray().compactJson();
+        EXPECT_EQ(first, R"([{"k":1}])");
+        EXPECT_EQ(first.constData(), second.constData());
+
+        // A document opened inside this one, and one on another thread, keep texts of their own.
+        {
+            const json::Document inner(page);
+            const QString innerText = inner.root().toObject().value("a").toString();
+            EXPECT_FALSE(sameData(innerText, kept));
+            EXPECT_EQ(o.value("a").toString(), inner.root().toObject().value("b").toString());
+        }
+        EXPECT_TRUE(sameData(o.value("b").toString(), kept));
+        QString elsewhere;
+        std::thread([&] {
+            const json::Document other(page);
+            elsewhere = other.root().toObject().value("a").toString();
+        }).join();
+        EXPECT_EQ(elsewhere, kept);
+        EXPECT_FALSE(sameData(elsewhere, kept));
+    }
+    // Closed: nothing of the table is left for the next read.
+    const json::Document next(page);
+    const QString again = next.root().toObject().value("a").toString();
+    EXPECT_EQ(again, kept);
+    EXPECT_FALSE(sameData(again, kept));
 }
