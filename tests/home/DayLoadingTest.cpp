@@ -333,6 +333,9 @@ TEST_F(DayLoading, ABurstOfPushesReloadsTheDayAFewTimesNotOncePerPush)
 // thread trips it.
 TEST_F(DayLoading, APushBurstOnALargeDayNeverHoldsTheMainThread)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build's timings say nothing about the shipped build's";
+#endif
     auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails.load());
     agent->pagination_default_limit = 2000;
     Singleton::shared().fleetDetails = agent;
@@ -345,7 +348,6 @@ TEST_F(DayLoading, APushBurstOnALargeDayNeverHoldsTheMainThread)
     qint64 longest = 0;
     QTimer heartbeat;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
-    const qsizetype before = dayRequests().size();
     // Each round: a load runs while the pushes wait as one reload, which goes when the drop window
     // passes. Not waitForReply: its wait for the store's writer would hold the main thread itself.
     const int shown = view.count(QStringLiteral("hideIndicator"));

@@ -370,8 +370,12 @@ TEST_F(SignupTemplate, DocumentsAreCheckedCopiedUploadedAndRemoved)
     EXPECT_EQ(messages.last(), "Please wait document is uploading...");
     screen->acceptPickedDocument(QUrl::fromLocalFile(writeFile("cv.pdf", 10)));
     ASSERT_TRUE(settle([&] { return at(2).addedDocumentArray.size() == 2; }));
-    EXPECT_TRUE(at(2).addedDocumentArray.at(0).endsWith("/20-cv.pdf"));
-    EXPECT_TRUE(at(2).addedDocumentArray.at(1).endsWith("/21-cv.pdf"));
+    // Each entry is its own copy until its upload, which may already have answered, replaces it.
+    const auto namesCopy = [&](const QString &entry, const QString &number) {
+        return entry.endsWith("/" + number + "-cv.pdf") || entry.startsWith(sim.baseUrl() + "s3/");
+    };
+    EXPECT_TRUE(namesCopy(at(2).addedDocumentArray.at(0), "20")) << at(2).addedDocumentArray.at(0).toStdString();
+    EXPECT_TRUE(namesCopy(at(2).addedDocumentArray.at(1), "21")) << at(2).addedDocumentArray.at(1).toStdString();
     ASSERT_TRUE(settle([&] { return !Singleton::shared().isUploading; }));
     EXPECT_EQ(at(2).fleetData, "DocAdded");
     for (const QString &entry : at(2).addedDocumentArray)
