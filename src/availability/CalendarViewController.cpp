@@ -711,7 +711,7 @@ void CalendarViewController::todayButtonTapped()
 void CalendarViewController::animatePresentation()
 {
     QPointer<CalendarViewController> self(this);
-    // A spring in the original motion; an eased move here.
+    // No spring motion: the calendar shows in its end place at once, the animation completing after a second.
     kit::animate(1.0, 0, [self] {
         if (!self)
             return;

@@ -606,7 +606,7 @@ void EditScheduleController::raiseBottomBars()
         if (self)
             self->layoutContent();
     });
-    // A spring in the original motion; an eased move here.
+    // The bars take their raised place as the animation starts; it only completes a second later.
     kit::animate(1.0, [self] {
         if (!self)
             return;

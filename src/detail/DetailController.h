@@ -303,12 +303,11 @@ public:
 
     // ---- Contact ----
     void placeCall(const QUrl &url);
-    void showCallSheet(const QUrl &url);
     void openWebDirections(const QString &mode, double currentLatitude, double currentLongitude,
                            double destinationLatitude, double destinationLongitude);
 
     // ---- NotesModelDelegate ----
-    void showCallSheet(const QString &phoneLink, int senderTag) override;
+    void showCallSheet(const QUrl &url, int senderTag) override;
     void messageCustomer() override;
     void checkVideoCallPermissions() override;
     void presentVideoCall() override;

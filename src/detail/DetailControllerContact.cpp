@@ -37,12 +37,7 @@ void DetailController::placeCall(const QUrl &url)
     present(alert, true);
 }
 
-void DetailController::showCallSheet(const QString &phoneLink, int)
-{
-    showCallSheet(QUrl(phoneLink));
-}
-
-void DetailController::showCallSheet(const QUrl &url)
+void DetailController::showCallSheet(const QUrl &url, int)
 {
     auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
     QPointer<DetailController> self(this);
@@ -62,7 +57,7 @@ void DetailController::callTelephoneField(const QString &number, int)
         Singleton::shared().showErrorMessage(enterAValidText() + QLatin1Char(' ') + phoneNumberText(), ERROR_TYPE::error);
         return;
     }
-    showCallSheet(*link);
+    showCallSheet(*link, 0);
 }
 
 void DetailController::composeMail(const QString &address)

@@ -4,7 +4,8 @@
 
 #include "detail/StatusModel.h"
 #include "net/APIPaths.h"
-#include "net/RequestBuilder.h"
+#include "net/Completion.h"
+#include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -12,7 +13,6 @@
 #include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Analytics.h"
-#include "kit/core/Dispatch.h"
 
 
 namespace drovel {
@@ -94,14 +94,15 @@ void DetailController::changeJobStatus(qint64 status, const QString &reason)
     if (!reason.isEmpty())
         parameters.insert(QStringLiteral("reason"), reason);
     ActivityIndicator::show();
-    QPointer<DetailController> self(this);
-    sendJSONRequest(api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
-                    [self, status](bool success, const QJsonObject &reply) {
-                        kit::Dispatch::main([self, success, reply, status] {
-                            if (self)
-                                self->onChangeJobStatusResponse(success, reply, status);
-                        });
-                    });
+    // The request operation: without network it answers at once with the no-connection text.
+    NetworkingHelper::shared().sendRequest(
+        api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
+        answerOrSettle(
+            this,
+            [status](DetailController &screen, bool success, const QJsonObject &reply) {
+                screen.onChangeJobStatusResponse(success, reply, status);
+            },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void DetailController::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status)

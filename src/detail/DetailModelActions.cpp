@@ -64,7 +64,7 @@ void DetailModel::openPhone(QAbstractButton *sender)
         return;
     }
     logDetailEvent(QStringLiteral("task_detail_view_call"));
-    const std::optional<QString> link = Singleton::telURLString(phone);
+    const std::optional<QUrl> link = Singleton::telURL(phone);
     // Only dialable characters reach the link; one without any is no link at all.
     if (!link) {
         Singleton::shared().showErrorMessage(connectionErrorText(), ERROR_TYPE::error);

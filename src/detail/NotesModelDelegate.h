@@ -4,6 +4,7 @@
 #include "kit/ui/IndexPath.h"
 
 #include <QString>
+#include <QUrl>
 
 namespace drovel {
 
@@ -14,7 +15,8 @@ public:
     virtual ~NotesModelDelegate() = default;
 
     virtual void showNoInternetView() = 0;
-    virtual void showCallSheet(const QString &phoneLink, int senderTag) = 0;
+    // The link as built, never read again from text: a "#" in the number stays part of it.
+    virtual void showCallSheet(const QUrl &phoneLink, int senderTag) = 0;
     virtual void messageCustomer() = 0;
     // Asks for camera and microphone, then calls DetailModel::startVideoCall.
     virtual void checkVideoCallPermissions() = 0;

@@ -31,7 +31,9 @@
 
 #include <QTimeZone>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace drovel {
 namespace {
@@ -610,6 +612,12 @@ QSize EarningController::graphItemSize(kit::CollectionView &collection, const ki
     return QSize(40, oneMonth ? 30 : 35);
 }
 
+float EarningController::tabMaximum() const
+{
+    const float maximum = isTaskEarning ? maxPriceValue : maxPriceValueHourly;
+    return std::min(maximum, float(std::numeric_limits<qint64>::max()));
+}
+
 float EarningController::dayValue(const WEEK_REPORT &day) const
 {
     if (isTaskEarning)
@@ -650,10 +658,12 @@ QWidget *EarningController::barCell(kit::CollectionView &collection, const kit::
     const WEEK_REPORT &day = weekReport[path.row];
     const float value = dayValue(day);
     cell->setDayTitle(day.day, day.date, title);
-    // A maximum of nothing draws no bar, rather than dividing by it.
+    // A maximum of nothing draws no bar, rather than dividing by it; a day past the top mark fills
+    // the graph and goes no further.
     const float maximum = tabMaximum();
     if (value > 0 && maximum > 0)
-        cell->drawBar(fill, shadow, selected, double(value / maximum), fullBarHeight, barBottomOffset);
+        cell->drawBar(fill, shadow, selected, std::min(double(value) / double(maximum), 1.0), fullBarHeight,
+                      barBottomOffset);
     cell->showValue(value, barBottomOffset);
     cell->drawGridLines(path.row, fullBarHeight);
     return cell;

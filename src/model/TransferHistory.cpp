@@ -14,9 +14,10 @@ bool transferred(const QJsonValue &value, bool otherwise)
     if (value.isDouble())
         return value.toDouble() == 1;
     if (value.isString()) {
-        // Only a text that says yes: "false", "" or anything unknown is no transfer.
+        // Any text but "0" is a transfer, except the two that plainly say none: "false" in any case,
+        // and nothing at all.
         const QString text = value.toString().trimmed();
-        return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1");
+        return !text.isEmpty() && text != QLatin1String("0") && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
     }
     return otherwise;
 }

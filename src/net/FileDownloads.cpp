@@ -1,5 +1,6 @@
 #include "net/FileDownloads.h"
 
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/Logging.h"
 #include "net/NSURLSession.h"
@@ -46,13 +47,11 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
         return;
     }
 
-    // The session answers on its own thread; the caller hears back on its own event loop. The
-    // receiver lives on the calling thread and goes once it has delivered.
-    auto *receiver = new QObject;
+    // The session answers on its own thread; the caller hears back on the main thread.
     URLRequest request;
     request.url = *source;
     request.deadlineInterval = 600; // up to the size limit on a slow network
-    NSURLSession::shared().downloadTask(request, maxBytes(), [receiver, finish](const DownloadTaskResult &outcome) {
+    NSURLSession::shared().downloadTask(request, maxBytes(), [finish](const DownloadTaskResult &outcome) {
         FileDownload result;
         if (outcome.response)
             result.httpStatus = outcome.response->statusCode;
@@ -66,10 +65,7 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
                 QFile::remove(*outcome.filePath);
             result.error = outcome.error.value_or(QStringLiteral("The server answered %1.").arg(status));
         }
-        QMetaObject::invokeMethod(receiver, [receiver, finish, result] {
-            delete receiver;
-            finish(result);
-        }, Qt::QueuedConnection);
+        answerOnMain(CompletionContext(), [finish, result] { finish(result); });
     });
 }
 

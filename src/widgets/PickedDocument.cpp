@@ -3,6 +3,7 @@
 #include "net/Completion.h"
 #include "state/AgentFiles.h"
 #include "state/Singleton.h"
+#include "util/AuxillaryImages.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/Logging.h"
@@ -66,8 +67,14 @@ bool copy(QObject *screen, const QString &source, const QString &destination,
         } else {
             copied.bytes.clear();
         }
-        answerOnMain(CompletionContext(), [] { ActivityIndicator::hide(); });
-        answerOnMain(context, [done, copied, tooLarge] {
+        answerOnMain(CompletionContext(), [context, destination, done, copied, tooLarge] {
+            ActivityIndicator::hide();
+            // Nothing will ever name a copy made for a screen that has closed: it goes.
+            if (context.isGone()) {
+                if (copied.ok)
+                    Auxillary::removeFile(destination);
+                return;
+            }
             if (tooLarge)
                 refuseAsTooLarge();
             done(copied);

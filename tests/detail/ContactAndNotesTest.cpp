@@ -87,6 +87,42 @@ TEST_F(Contact, TheCallButtonDialsAnAllDigitNumberAsANumber)
     EXPECT_TRUE(dialled.host().isEmpty());
 }
 
+// Every road to a call on the detail screen dials the link as it was built: what follows "#" is
+// part of the number, encoded, as on the ride's and the table's roads.
+TEST_F(Contact, EveryCallRoadDialsTheWholeNumber)
+{
+    kit::Device::setCarrierNetworkCode(QStringLiteral("410"));
+    TaskPtr task = showcase(4);
+    ASSERT_TRUE(open(task));
+    struct Road {
+        const char *name;
+        std::function<void(const QString &phone)> start;
+    };
+    const Road roads[] = {
+        {"call button",
+         [&](const QString &phone) {
+             Singleton::shared().selectedTaskDetails->customerPhone = phone;
+             detail->model->openPhone(nullptr);
+         }},
+        {"telephone field", [&](const QString &phone) { detail->callTelephoneField(phone, 0); }},
+    };
+    const std::pair<QString, QString> numbers[] = {{"5550100#12", "tel:5550100%2312"},
+                                                   {"+1 (555) 010-0*2#,3", "tel:+1(555)010-0*2%23,3"},
+                                                   {"5550101", "tel:5550101"}};
+    for (const Road &road : roads) {
+        for (const auto &[phone, dialled] : numbers) {
+            SCOPED_TRACE(std::string(road.name) + " " + phone.toStdString());
+            const auto before = kit::Application::openedURLs().size();
+            road.start(phone);
+            ASSERT_TRUE(settle([&] { return alert(); }));
+            ASSERT_TRUE(alert()->triggerAction(QStringLiteral("Call")));
+            ASSERT_TRUE(settle([&] { return kit::Application::openedURLs().size() > before; }));
+            EXPECT_EQ(kit::Application::openedURLs().last().toString(QUrl::FullyEncoded), dialled);
+            settle([&] { return !detail->presentedViewController(); });
+        }
+    }
+}
+
 TEST_F(Contact, TelephoneFieldsKeepTheNumbersSeparatorsAndRefuseNoNumber)
 {
     kit::Device::setCarrierNetworkCode(QStringLiteral("410"));

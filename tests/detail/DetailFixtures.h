@@ -93,10 +93,10 @@ public:
     QList<ADDED_DETAILS_TYPE> keptOffline;
 
     void showNoInternetView() override { calls << QStringLiteral("noInternet"); }
-    void showCallSheet(const QString &link, int) override
+    void showCallSheet(const QUrl &link, int) override
     {
         calls << QStringLiteral("callSheet");
-        lastLink = link;
+        lastLink = link.toString(QUrl::FullyEncoded);
     }
     void messageCustomer() override { calls << QStringLiteral("message"); }
     void checkVideoCallPermissions() override { calls << QStringLiteral("videoPermissions"); }

@@ -17,6 +17,7 @@
 #include "widgets/ActivityIndicator.h"
 
 #include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 #include "util/DefaultsKeys.h"
 #include "kit/ui/AlertController.h"
@@ -493,6 +494,24 @@ TEST_F(DetailScreen, TheStatusListSendsItsChoiceAndClosesOnlyForAnEndingOne)
             settle();
         }
     }
+}
+
+// Without network the status list hears the no-connection text at once, as the ride's does, and
+// nothing is sent.
+TEST_F(DetailScreen, WithoutNetworkTheStatusListSaysSo)
+{
+    sim.taskBoard().setStatus(990001, 4);
+    DetailController *screen = open(showcase(4));
+    ASSERT_TRUE(screen);
+    sim.clearRequests();
+    messages.clear();
+    kit::Reachability::shared().force(false);
+    screen->requestStatusChange(2, QString());
+    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{serverUnreachableText()});
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    EXPECT_TRUE(sim.requests(QStringLiteral("fleet/change_job_status")).isEmpty());
+    EXPECT_EQ(Singleton::shared().selectedTaskDetails->jobStatus, 4);
 }
 
 TEST_F(DetailScreen, ReasonsAreAskedFromTheAgentsListOrByAlert)

@@ -155,6 +155,28 @@ TEST_F(WeeklyEarnings, TotalsPastWhatTheGraphHolds)
     EXPECT_EQ(top->rupeeLabel->text(), "9223372036854775807");
 }
 
+// A day past the largest whole number the marks can write: the top mark and a full bar say the same
+// value, and a day at half of it reaches half way up beside the half-way mark.
+TEST_F(WeeklyEarnings, MarksAndBarsScaleByOneValue)
+{
+    sim.setReply(path, week({{"week_total", 1e30}, {"offset", -1},
+                             {"week_report", QJsonArray{day("14", 1e30), day("15", 4611686018427387904.0), day("16", 120)}}}));
+    ASSERT_TRUE(open());
+    auto bar = [&](int item) {
+        return qobject_cast<BarGraphCell *>(screen->headerView->barGraphCollectionView->cellForItem({0, item}));
+    };
+    auto mark = [&](int item) {
+        auto *cell = qobject_cast<rupeesScaleCollectionCell *>(screen->headerView->rupeesScaleCollectionView->cellForItem({0, item}));
+        return cell ? cell->rupeeLabel->text() : QString();
+    };
+    ASSERT_TRUE(bar(0) && bar(1) && bar(2));
+    const double full = 155.33333333333334;
+    EXPECT_NEAR(bar(0)->heightOfBar.value_or(0), full, 1e-3);
+    EXPECT_NEAR(bar(1)->heightOfBar.value_or(0), full / 2, 1e-3);
+    EXPECT_EQ(mark(0), "9223372036854775807");
+    EXPECT_EQ(mark(2), "4611686018427387905");
+}
+
 TEST_F(WeeklyEarnings, ScaleMarksAndTheMonthsOfTheWeek)
 {
     struct Case {

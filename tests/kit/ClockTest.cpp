@@ -1,8 +1,15 @@
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 
+#include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 using kit::Clock;
 using kit::Timer;
@@ -71,4 +78,46 @@ TEST(Dispatch, SerialQueueRunsInOrderOnOneWorkerThread)
     bool ranOnQueue = false;
     queue.sync([&] { ranOnQueue = queue.isCurrent(); });
     EXPECT_TRUE(ranOnQueue);
+}
+
+namespace {
+// Holds pool work until the application has begun to go.
+std::mutex g_gateMutex;
+std::condition_variable g_gate;
+bool g_going = false;
+
+void applicationGoing()
+{
+    {
+        std::lock_guard lock(g_gateMutex);
+        g_going = true;
+    }
+    g_gate.notify_all();
+}
+} // namespace
+
+// Work queued for the main thread once the application has gone is dropped, never run on the
+// thread that queued it (a completion would build widgets there); pool work still under way when
+// the application starts to go finishes while it is whole.
+TEST(DispatchDeathTest, NoMainThreadWorkRunsOnceTheApplicationHasGone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ran{0};
+            std::atomic<bool> poolSawTheApplication{false};
+            kit::Dispatch::main([] {}); // the door is watched from here on
+            QThreadPool::globalInstance()->start([&] {
+                std::unique_lock lock(g_gateMutex);
+                g_gate.wait(lock, [] { return g_going; });
+                poolSawTheApplication = QCoreApplication::instance() != nullptr;
+                kit::Dispatch::main([&] { ++ran; });
+            });
+            qAddPostRoutine(applicationGoing); // runs before the door's own
+            QCoreApplication::instance()->~QCoreApplication(); // the test main's application, as at exit
+            kit::Dispatch::main([&] { ++ran; });
+            std::thread([&] { kit::Dispatch::main([&] { ++ran; }); }).join();
+            std::_Exit((ran == 0 ? 0 : 1) | (poolSawTheApplication ? 0 : 2));
+        },
+        testing::ExitedWithCode(0), "");
 }

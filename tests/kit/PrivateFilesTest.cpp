@@ -12,10 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -249,6 +252,112 @@ TEST(UserDefaults, IntegerReadsOfHugeOrNaNNumbersAreHeldInRange)
     EXPECT_EQ(kit::exactInteger(-9223372036854775808.0), min);
     EXPECT_FALSE(kit::exactInteger(std::nan("")));
     EXPECT_FALSE(kit::exactInteger(2.5));
+}
+
+namespace {
+// A keyring that keeps what it is given, or refuses every call. Its first write holds until
+// released, so whatever the test asks meanwhile is asked while that write is under way.
+class StandInKeyring : public SecureStore::Keyring {
+public:
+    explicit StandInKeyring(bool accepts) : m_accepts(accepts) {}
+    std::optional<QString> read(const QString &name) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_accepts && m_kept.contains(name) ? std::optional<QString>(m_kept.value(name)) : std::nullopt;
+    }
+    bool write(const QString &name, const QString &value) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_open; });
+        if (m_accepts)
+            m_kept.insert(name, value);
+        return m_accepts;
+    }
+    bool remove(const QString &name) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_accepts)
+            m_kept.remove(name);
+        return m_accepts;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+    bool holdsAnything()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_kept.isEmpty();
+    }
+
+private:
+    const bool m_accepts;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+    QHash<QString, QString> m_kept;
+};
+
+// The keyring switch and the session bus, put back as they were when it goes.
+struct SecretsEnvironment {
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    ~SecretsEnvironment()
+    {
+        qputenv("DROVEL_SECRETS", "file");
+        if (bus.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        kit::Shared::resetAllForTests();
+    }
+};
+} // namespace
+
+// A secret removed stays removed, whatever the keyring did with the write just before: the next
+// start finds it neither in the keyring nor in the files, and a value set after the removal is kept.
+TEST(SecureStore, ARemovedSecretStaysRemovedWhateverTheKeyringAnswers)
+{
+    SecretsEnvironment restore;
+    struct Case {
+        const char *keyring;
+        std::shared_ptr<StandInKeyring> standIn; // none: the system's keyring, with no session bus
+    };
+    QList<Case> cases{{"refusing stand-in", std::make_shared<StandInKeyring>(false)},
+                      {"accepting stand-in", std::make_shared<StandInKeyring>(true)}};
+#ifdef DROVEL_HAVE_KEYCHAIN
+    cases.append({"system keyring without a session bus", nullptr});
+#endif
+    for (const Case &c : cases) {
+        qputenv("DROVEL_SECRETS", "keyring");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        const auto restart = [&]() -> SecureStore & {
+            kit::Shared::resetAllForTests(); // the store's end waits for its queued work
+            SecureStore::setKeyring(c.standIn);
+            return SecureStore::shared();
+        };
+        SecureStore &store = restart();
+        ASSERT_EQ(store.backend(), SecureStore::Backend::Keyring) << c.keyring;
+        store.setValue("accessToken", "token-abc");
+        store.remove("accessToken");
+        if (c.standIn)
+            c.standIn->release();
+        EXPECT_FALSE(restart().value("accessToken")) << c.keyring;
+        EXPECT_FALSE(QFileInfo::exists(secretFile("accessToken"))) << c.keyring;
+        if (c.standIn) {
+            EXPECT_FALSE(c.standIn->holdsAnything()) << c.keyring;
+        }
+
+        SecureStore &again = restart();
+        again.setValue("accessToken", "token-abc");
+        again.remove("accessToken");
+        again.setValue("accessToken", "token-def");
+        EXPECT_EQ(restart().value("accessToken"), QStringLiteral("token-def")) << c.keyring;
+        restart().remove("accessToken");
+    }
 }
 
 #ifdef DROVEL_HAVE_KEYCHAIN

@@ -170,8 +170,11 @@ TEST(TransferRecords, ValuesInEveryFormTheyCome)
         {R"({"is_transfered":""})", false, "", "0.0"},
         {R"({"is_transfered":"FALSE"})", false, "", "0.0"},
         {R"({"is_transfered":"true"})", true, "", "0.0"},
-        {R"({"is_transfered":"2"})", false, "", "0.0"},
-        {R"({"is_transfered":"pending"})", false, "", "0.0"},
+        {R"({"is_transfered":"False"})", false, "", "0.0"},
+        {R"({"is_transfered":" "})", false, "", "0.0"},
+        {R"({"is_transfered":"2"})", true, "", "0.0"},
+        {R"({"is_transfered":"yes"})", true, "", "0.0"},
+        {R"({"is_transfered":"pending"})", true, "", "0.0"},
     };
     for (const Case &c : cases) {
         const TransactionsHistory record(QJsonDocument::fromJson(c.json).object());

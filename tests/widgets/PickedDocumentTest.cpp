@@ -69,7 +69,7 @@ TEST_F(PickedDocumentCopy, TheSizeLimitIsTheSameForEveryPick)
 }
 
 // The bytes are read, copied and handed to the worker step away from the main thread; a closed
-// screen hears nothing, and a path that is no plain file is never read.
+// screen hears nothing and keeps no copy, and a path that is no plain file is never read.
 TEST_F(PickedDocumentCopy, CopiesOnAWorkerForALivingScreenOnly)
 {
     QImage(4, 4, QImage::Format_RGB32).save(picked.filePath("id.png"));
@@ -93,7 +93,7 @@ TEST_F(PickedDocumentCopy, CopiesOnAWorkerForALivingScreenOnly)
     screen.reset();
     QThreadPool::globalInstance()->waitForDone();
     kit::Dispatch::drainMain();
-    EXPECT_TRUE(QFile::exists(Singleton::agentFilePath("id2.png")));
+    EXPECT_FALSE(QFile::exists(Singleton::agentFilePath("id2.png"))) << "a copy nobody will name is removed";
     EXPECT_FALSE(heard);
 
     const QString fifo = picked.filePath("pipe.pdf");

@@ -1,9 +1,11 @@
 #include "kit/chat/ChatKitConnection.h"
 
 #include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Logging.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QWebSocket>
 
 namespace kit {
@@ -57,10 +59,10 @@ void ChatKitConnection::open()
     // A refused or failed handshake never says "disconnected"; the state always settles unconnected.
     connect(socket, &QWebSocket::stateChanged, this, [this, socket](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::UnconnectedState && socket == m_socket)
-            QMetaObject::invokeMethod(this, [this, socket] {
-                if (socket == m_socket)
-                    lost();
-            }, Qt::QueuedConnection);
+            Dispatch::main([self = QPointer<ChatKitConnection>(this), socket] {
+                if (self && socket == self->m_socket)
+                    self->lost();
+            });
     });
     socket->open(m_address);
 }

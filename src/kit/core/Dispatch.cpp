@@ -3,8 +3,40 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 
 namespace kit {
+namespace {
+
+// The one door to the main thread, which every road there takes: open while an application is
+// there, shut as it goes. Work queued for the main thread without an application, or once the door
+// is shut, is dropped: it never runs on the thread that queued it instead. The application's end
+// first waits for the global thread pool's work, whose late answers are dropped the same way.
+std::mutex g_doorMutex;
+bool g_doorOpen = false;
+
+void shutDoor()
+{
+    {
+        std::lock_guard lock(g_doorMutex);
+        g_doorOpen = false;
+    }
+    // Work still running on the pool finishes while the application's objects are whole; what it
+    // queues for the main thread is dropped.
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// Each application opens it as it starts, and shuts it first thing as it ends.
+void openDoor()
+{
+    {
+        std::lock_guard lock(g_doorMutex);
+        g_doorOpen = true;
+    }
+    qAddPostRoutine(shutDoor);
+}
+
+} // namespace
 
 bool Dispatch::isMainThread()
 {
@@ -14,11 +46,13 @@ bool Dispatch::isMainThread()
 
 void Dispatch::main(std::function<void()> fn)
 {
+    static std::once_flag watching;
+    // Runs at once for an application already there, and again for each one made later.
+    std::call_once(watching, [] { qAddPreRoutine(openDoor); });
+    std::lock_guard lock(g_doorMutex);
     auto *app = QCoreApplication::instance();
-    if (!app) {
-        fn();
+    if (!g_doorOpen || !app)
         return;
-    }
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 

@@ -106,10 +106,62 @@ KeyringResult runKeyringJob(const QString &service, const QString &name, Setup s
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return *result;
 }
+
+class SystemKeyring : public SecureStore::Keyring {
+public:
+    std::optional<QString> read(const QString &name) override
+    {
+        const auto r = runKeyringJob<QKeychain::ReadPasswordJob>(m_service, name, [](auto &) {});
+        if (r.finished && r.error == QKeychain::NoError)
+            return r.text;
+        return std::nullopt;
+    }
+    bool write(const QString &name, const QString &value) override
+    {
+        const auto r = runKeyringJob<QKeychain::WritePasswordJob>(
+            m_service, name, [&value](QKeychain::WritePasswordJob &job) { job.setTextData(value); });
+        return r.finished && r.error == QKeychain::NoError;
+    }
+    bool remove(const QString &name) override
+    {
+        const auto r = runKeyringJob<QKeychain::DeletePasswordJob>(m_service, name, [](auto &) {});
+        return r.finished && (r.error == QKeychain::NoError || r.error == QKeychain::EntryNotFound);
+    }
+
+private:
+    const QString m_service = keyringService();
+};
 #endif
+
+struct StandIn {
+    std::mutex mutex;
+    std::shared_ptr<SecureStore::Keyring> keyring;
+};
+
+StandIn &standIn()
+{
+    static StandIn *s = [] {
+        auto *made = new StandIn;
+        Shared::registerReset([made] {
+            std::lock_guard lock(made->mutex);
+            made->keyring.reset();
+        });
+        return made;
+    }();
+    return *s;
+}
+
+std::shared_ptr<SecureStore::Keyring> keyringStandIn()
+{
+    StandIn &s = standIn();
+    std::lock_guard lock(s.mutex);
+    return s.keyring;
+}
 
 SecureStore::Backend chooseBackend()
 {
+    if (keyringStandIn())
+        return SecureStore::Backend::Keyring;
 #ifdef DROVEL_HAVE_KEYCHAIN
     const QString choice = qEnvironmentVariable("DROVEL_SECRETS");
     if (choice == QLatin1String("keyring"))
@@ -127,10 +179,23 @@ SecureStore &SecureStore::shared()
     return instance.get();
 }
 
+void SecureStore::setKeyring(std::shared_ptr<Keyring> keyring)
+{
+    StandIn &s = standIn();
+    std::lock_guard lock(s.mutex);
+    s.keyring = std::move(keyring);
+}
+
 SecureStore::SecureStore() : m_backend(chooseBackend())
 {
-    if (m_backend == Backend::Keyring)
-        m_keyring = std::make_unique<SerialQueue>(QStringLiteral("drovelKeyring"));
+    if (m_backend != Backend::Keyring)
+        return;
+    m_keyringCalls = keyringStandIn();
+#ifdef DROVEL_HAVE_KEYCHAIN
+    if (!m_keyringCalls)
+        m_keyringCalls = std::make_shared<SystemKeyring>();
+#endif
+    m_keyring = std::make_unique<SerialQueue>(QStringLiteral("drovelKeyring"));
 }
 
 // Waits for the keyring's writes still under way, each within its bound.
@@ -147,7 +212,10 @@ void SecureStore::prefetch(const QStringList &names)
                 continue;
             m_loading.insert(name);
         }
-        m_keyring->async([this, name] { finishLoading(name, load(name)); });
+        m_keyring->async([this, name] {
+            const std::optional<QString> kept = m_keyringCalls->read(name);
+            finishLoading(name, kept ? kept : readFile(name));
+        });
     }
 }
 
@@ -192,38 +260,23 @@ std::optional<QString> SecureStore::value(const QString &name)
     return loaded;
 }
 
-// On the keyring's worker.
-std::optional<QString> SecureStore::load(const QString &name)
-{
-#ifdef DROVEL_HAVE_KEYCHAIN
-    const auto r = runKeyringJob<QKeychain::ReadPasswordJob>(keyringService(), name, [](auto &) {});
-    if (r.finished && r.error == QKeychain::NoError)
-        return r.text;
-#endif
-    return readFile(name);
-}
-
 bool SecureStore::setValue(const QString &name, const QString &value)
 {
     {
         std::lock_guard lock(m_mutex);
         m_cache.insert(name, value);
     }
-#ifdef DROVEL_HAVE_KEYCHAIN
     if (m_keyring) {
         // Answered from memory at once; the keyring keeps it in the background, the files when it
         // cannot. Later calls queue behind, so the last word reaches the keyring last.
-        m_keyring->async([service = keyringService(), name, value] {
-            const auto r = runKeyringJob<QKeychain::WritePasswordJob>(
-                service, name, [&value](QKeychain::WritePasswordJob &job) { job.setTextData(value); });
-            if (r.finished && r.error == QKeychain::NoError)
+        m_keyring->async([calls = m_keyringCalls, name, value] {
+            if (calls->write(name, value))
                 removeFile(name);
             else
                 writeFile(name, value);
         });
         return true;
     }
-#endif
     return writeFile(name, value);
 }
 
@@ -233,12 +286,14 @@ bool SecureStore::remove(const QString &name)
         std::lock_guard lock(m_mutex);
         m_cache.insert(name, std::nullopt);
     }
-#ifdef DROVEL_HAVE_KEYCHAIN
-    if (m_keyring)
-        m_keyring->async([service = keyringService(), name] {
-            runKeyringJob<QKeychain::DeletePasswordJob>(service, name, [](auto &) {});
+    if (m_keyring) {
+        // The file too, behind any write queued before: a refused write's file would outlive it.
+        m_keyring->async([calls = m_keyringCalls, name] {
+            calls->remove(name);
+            removeFile(name);
         });
-#endif
+        return true;
+    }
     return removeFile(name);
 }
 

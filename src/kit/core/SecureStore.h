@@ -18,6 +18,8 @@ class SerialQueue;
 // needed, a read of a value not yet fetched waits for the worker (within the keyring's bound) and
 // never runs a nested event loop on the caller's thread, and writes and removals are answered from
 // memory at once and reach the keyring in the background, in order; the store's end waits for them.
+// With a keyring, the files are only ever touched on that worker too, in the same order: a removal
+// can never be overtaken by the file a refused write falls back to.
 //
 // Where they live is chosen by $DROVEL_SECRETS, not by the home folder: "file" keeps them in
 // owner-only files under the home's Library/Secrets (tests and the fuzz targets set it, so they
@@ -32,6 +34,20 @@ class SerialQueue;
 class SecureStore {
 public:
     enum class Backend { Keyring, OwnerOnlyFile };
+
+    // A keyring's three calls, made only on the store's worker, one at a time, in the order asked.
+    class Keyring {
+    public:
+        virtual ~Keyring() = default;
+        // The kept value; absent when there is none or the keyring refuses (the files are read then).
+        virtual std::optional<QString> read(const QString &name) = 0;
+        // False when refused: the files keep the value instead.
+        virtual bool write(const QString &name, const QString &value) = 0;
+        virtual bool remove(const QString &name) = 0;
+    };
+    // A stand-in for the system's keyring, used by the stores made while it is set whatever
+    // $DROVEL_SECRETS says; nullptr restores the system's. The kit's shared reset drops it.
+    static void setKeyring(std::shared_ptr<Keyring> keyring);
 
     static SecureStore &shared();
 
@@ -53,7 +69,6 @@ public:
 
 private:
     SecureStore();
-    std::optional<QString> load(const QString &name);
     void finishLoading(const QString &name, const std::optional<QString> &loaded);
 
     std::mutex m_mutex;
@@ -61,6 +76,7 @@ private:
     Backend m_backend = Backend::OwnerOnlyFile;
     QHash<QString, std::optional<QString>> m_cache;
     QSet<QString> m_loading;
+    std::shared_ptr<Keyring> m_keyringCalls;
     // Last: it goes first, finishing its work while the rest is still there.
     std::unique_ptr<SerialQueue> m_keyring;
 };

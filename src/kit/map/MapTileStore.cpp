@@ -1,5 +1,6 @@
 #include "kit/map/MapTileStore.h"
 #include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Logging.h"
 #include "kit/map/MapStyle.h"
 #include "kit/core/Paths.h"
@@ -7,7 +8,6 @@
 #include "kit/core/Shared.h"
 
 #include <QCache>
-#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -213,16 +213,7 @@ void MapTileStore::fetch(const std::shared_ptr<Pending> &pending)
 
 void MapTileStore::decode(const std::shared_ptr<Pending> &pending, QByteArray bytes)
 {
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, pending] {
-        watcher->deleteLater();
-        const QImage image = watcher->result();
-        if (image.isNull())
-            fail(pending, true);
-        else
-            finish(pending, image);
-    });
-    watcher->setFuture(QtConcurrent::run([bytes = std::move(bytes), style = pending->style]() -> QImage {
+    const auto decode = [bytes = std::move(bytes), style = pending->style]() -> QImage {
         QImage image;
         if (!image.loadFromData(bytes))
             return {};
@@ -232,7 +223,18 @@ void MapTileStore::decode(const std::shared_ptr<Pending> &pending, QByteArray by
             return style->apply(image);
         return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                        : image.convertToFormat(QImage::Format_RGB32);
-    }));
+    };
+    (void)QtConcurrent::run([self = QPointer<MapTileStore>(this), pending, decode] {
+        const QImage image = decode();
+        Dispatch::main([self, pending, image] {
+            if (!self)
+                return;
+            if (image.isNull())
+                self->fail(pending, true);
+            else
+                self->finish(pending, image);
+        });
+    });
 }
 
 void MapTileStore::finish(const std::shared_ptr<Pending> &pending, const QImage &image)

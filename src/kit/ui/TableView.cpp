@@ -1,4 +1,7 @@
 #include "kit/ui/TableView.h"
+#include "kit/core/Dispatch.h"
+
+#include <QPointer>
 
 #include <cmath>
 
@@ -47,13 +50,12 @@ void TableView::cellPlaced(const IndexPath &path, QWidget *cell)
     if (m_relayoutQueued)
         return;
     m_relayoutQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_relayoutQueued = false;
-            reloadItems({});
-        },
-        Qt::QueuedConnection);
+    Dispatch::main([self = QPointer<TableView>(this)] {
+        if (!self)
+            return;
+        self->m_relayoutQueued = false;
+        self->reloadItems({});
+    });
 }
 
 bool TableView::measure(const IndexPath &path, QWidget *cell)
