@@ -265,7 +265,7 @@ public:
         std::optional<QString> error;
     };
     // Downloads the source (http or https) unless a file is already at the destination. Offline or
-    // on failure the error banner shows too. The completion runs on the calling thread's event loop.
+    // on failure the error banner shows too. The completion runs on the main thread.
     // Defined by the net layer (net/FileDownloads.cpp), which owns the transfer.
     static void downloadFileIfNeeded(const std::optional<QUrl> &source, const std::optional<QUrl> &destination,
                                      std::function<void(const FileDownload &)> completion);
