@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Platform requests that stay on the main thread: the transfer runs on the main thread's own
@@ -43,5 +44,19 @@ void sendBodyRequest(const QString &path, const QJsonObject &parameters, const Q
 // The body's top-level members but "data", or absent after logging why not (as
 // replyObjectFromBody). The bytes are read whole, so a body QJsonDocument refuses is refused here.
 std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QByteArray &contentType = QByteArray());
+
+// The same head for a caller that judges a reply by it (any thread), with of "data" only the named
+// members when it is an object, and nothing of it when it is an array: a large body is never read
+// into one tree. Absent as replyObjectFromBody, invalidText standing in the log line for a body
+// that is not UTF-8. After a large body the allocator is asked to give the memory of the read back.
+std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStringList &dataKeys,
+                                             const QString &invalidText = QString(),
+                                             const QByteArray &contentType = QByteArray());
+
+// Main thread only. As mainThreadDataTask, for a request whose answer is judged by its head: the
+// completion gets replyHeadFromBody of the body (absent without one), on the main thread, after
+// the call has returned; a large body is read on a worker meanwhile.
+void headTaskOnMain(URLRequest request, const QStringList &dataKeys, const QString &invalidText,
+                    std::function<void(const std::optional<QJsonObject> &)> completion);
 
 } // namespace drovel

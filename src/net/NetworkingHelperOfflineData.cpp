@@ -8,6 +8,7 @@
 #include "state/Singleton.h"
 
 #include "net/Completion.h"
+#include "net/MainThreadRequests.h"
 #include "net/NSURLSession.h"
 #include "kit/core/Dispatch.h"
 
@@ -53,11 +54,16 @@ std::optional<URLRequest> offlineDataRequest(qint64 jobId, const QJsonObject &da
     return request;
 }
 
+// The answer is judged by its status, message and the job it names (OfflineDataModel::
+// judgeOfflineReply): only those are read, however large the body.
+const QStringList kJudgedDataKeys{QStringLiteral("job_id")};
+const QString kNotUtf8 = QStringLiteral("nil");
+
 std::optional<QJsonObject> offlineDataReply(const std::optional<QByteArray> &body)
 {
     if (!body)
         return std::nullopt;
-    return replyObjectFromBody(*body, QStringLiteral("nil"));
+    return replyHeadFromBody(*body, kJudgedDataKeys, kNotUtf8);
 }
 } // namespace
 
@@ -80,12 +86,22 @@ void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
         return;
     }
     setNetworkActivityIndicator(true);
+    if (kit::Dispatch::isMainThread()) {
+        // The sync pass's road: sent and answered here, with no hop to the session's thread and back.
+        headTaskOnMain(*request, kJudgedDataKeys, kNotUtf8, [answerTo, completion](const std::optional<QJsonObject> &reply) {
+            setNetworkActivityIndicator(false);
+            if (!answerTo.isGone())
+                completion(reply);
+        });
+        return;
+    }
     NSURLSession::shared().dataTask(*request, [answerTo, completion](const DataTaskResult &result) {
         if (result.error && !result.data)
             qCWarning(lcNet).noquote() << *result.error;
-        answerOnMain(answerTo, [completion, body = result.data] {
+        // Read here, so only the judged head, not the body, goes on to the main thread.
+        answerOnMain(answerTo, [completion, reply = offlineDataReply(result.data)] {
             setNetworkActivityIndicator(false);
-            completion(offlineDataReply(body));
+            completion(reply);
         });
     });
 }
