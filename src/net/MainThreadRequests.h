@@ -53,10 +53,4 @@ std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStri
                                              const QString &invalidText = QString(),
                                              const QByteArray &contentType = QByteArray());
 
-// Main thread only. As mainThreadDataTask, for a request whose answer is judged by its head: the
-// completion gets replyHeadFromBody of the body (absent without one), on the main thread, after
-// the call has returned; a large body is read on a worker meanwhile.
-void headTaskOnMain(URLRequest request, const QStringList &dataKeys, const QString &invalidText,
-                    std::function<void(const std::optional<QJsonObject> &)> completion);
-
 } // namespace drovel

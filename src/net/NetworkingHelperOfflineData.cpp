@@ -86,15 +86,6 @@ void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
         return;
     }
     setNetworkActivityIndicator(true);
-    if (kit::Dispatch::isMainThread()) {
-        // The sync pass's road: sent and answered here, with no hop to the session's thread and back.
-        headTaskOnMain(*request, kJudgedDataKeys, kNotUtf8, [answerTo, completion](const std::optional<QJsonObject> &reply) {
-            setNetworkActivityIndicator(false);
-            if (!answerTo.isGone())
-                completion(reply);
-        });
-        return;
-    }
     NSURLSession::shared().dataTask(*request, [answerTo, completion](const DataTaskResult &result) {
         if (result.error && !result.data)
             qCWarning(lcNet).noquote() << *result.error;

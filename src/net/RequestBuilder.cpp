@@ -297,23 +297,6 @@ std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStri
     return head;
 }
 
-void headTaskOnMain(URLRequest request, const QStringList &dataKeys, const QString &invalidText,
-                    std::function<void(const std::optional<QJsonObject> &)> completion)
-{
-    mainThreadDataTask(std::move(request), [dataKeys, invalidText, completion = std::move(completion)](const DataTaskResult &r) {
-        if (r.error && !r.data)
-            qCWarning(lcNet).noquote() << *r.error;
-        if (!r.data || r.data->size() < kReadOffMainBytes) {
-            completion(r.data ? replyHeadFromBody(*r.data, dataKeys, invalidText) : std::nullopt);
-            return;
-        }
-        readOffMain([body = *r.data, dataKeys, invalidText, completion] {
-            auto head = replyHeadFromBody(body, dataKeys, invalidText);
-            kit::Dispatch::main([head = std::move(head), completion] { completion(head); });
-        });
-    });
-}
-
 void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
                                   BodyCompletion completion)
 {
