@@ -48,9 +48,13 @@ std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QByte
 // The same head for a caller that judges a reply by it (any thread), with of "data" only the named
 // members when it is an object, and nothing of it when it is an array: a large body is never read
 // into one tree. Absent as replyObjectFromBody, invalidText standing in the log line for a body
-// that is not UTF-8. After a large body the allocator is asked to give the memory of the read back.
+// that is not UTF-8.
 std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStringList &dataKeys,
                                              const QString &invalidText = QString(),
                                              const QByteArray &contentType = QByteArray());
+
+// For a body of this size, read and let go of: once the main thread's queued work has run, the
+// allocator is asked to hand back the pages the read left free (nothing for a small body).
+void giveBackMemoryAfter(qsizetype bodyBytes);
 
 } // namespace drovel

@@ -72,7 +72,11 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
     const auto request = offlineDataRequest(jobId, data, services().showErrorMessage);
     if (!request)
         return std::nullopt;
-    return offlineDataReply(requestSynchronousDataShowingActivity(*request));
+    const auto body = requestSynchronousDataShowingActivity(*request);
+    const qsizetype bytes = body ? body->size() : 0;
+    auto reply = offlineDataReply(body);
+    giveBackMemoryAfter(bytes);
+    return reply;
 }
 
 void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
@@ -89,10 +93,14 @@ void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
     NSURLSession::shared().dataTask(*request, [answerTo, completion](const DataTaskResult &result) {
         if (result.error && !result.data)
             qCWarning(lcNet).noquote() << *result.error;
-        // Read here, so only the judged head, not the body, goes on to the main thread.
-        answerOnMain(answerTo, [completion, reply = offlineDataReply(result.data)] {
+        // Read here, so only the judged head, not the body, goes on to the main thread; by the
+        // time it has been answered the body is gone here too.
+        const qsizetype bytes = result.data ? result.data->size() : 0;
+        kit::Dispatch::main([answerTo, completion, bytes, reply = offlineDataReply(result.data)] {
             setNetworkActivityIndicator(false);
-            completion(reply);
+            if (!answerTo.isGone())
+                completion(reply);
+            giveBackMemoryAfter(bytes);
         });
     });
 }

@@ -291,10 +291,13 @@ std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QByte
 std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStringList &dataKeys,
                                              const QString &invalidText, const QByteArray &contentType)
 {
-    const auto head = headFromBody(body, invalidText, contentType, dataKeys);
-    if (body.size() >= kLargeReplyBytes)
+    return headFromBody(body, invalidText, contentType, dataKeys);
+}
+
+void giveBackMemoryAfter(qsizetype bodyBytes)
+{
+    if (bodyBytes >= kLargeReplyBytes)
         giveBackMemoryLater();
-    return head;
 }
 
 void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
