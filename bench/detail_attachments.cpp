@@ -1,7 +1,7 @@
 // What the detail screen does with a picked picture and a picked document, side by side with the
 // bare Qt calls: a 12-megapixel picture kept as the small JPEG file with its cache entry against
 // QImageWriter at quality 10 (goal: at most 1.3x), and a 9.9 MB document copied into the agent's
-// folder against QFile::copy (goal: at most 1.5x).
+// folder, until the screen has the copy's answer, against QFile::copy (goal: at most 1.5x).
 #include "RatioReporter.h"
 
 #include "detail/DetailController.h"
@@ -17,10 +17,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 
@@ -97,6 +99,16 @@ void CopyPickedDocument(benchmark::State &state)
         QFile::remove(target);
         state.ResumeTiming();
         screen.copyPickedDocument(QUrl::fromLocalFile(source), 2, 0, QStringLiteral("report.pdf"));
+        // The copy runs on the pool and answers on the main thread: timed until the screen has
+        // its answer, not only until it started.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        state.PauseTiming();
+        if (QFileInfo(target).size() != documentBytes) {
+            state.SkipWithError("the document was not copied");
+            return;
+        }
+        state.ResumeTiming();
     }
     QFile::remove(target);
 }

@@ -16,11 +16,13 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QScrollBar>
@@ -28,6 +30,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 using namespace drovel;
 
@@ -35,8 +38,18 @@ namespace {
 
 const QDate kDay(2026, 3, 2);
 
-// The generated day read into the session's lists, as a successful first page leaves them.
-void loadDay()
+qsizetype taskCount(const QList<QList<TaskPtr>> &groups)
+{
+    qsizetype count = 0;
+    for (const auto &group : groups)
+        count += group.size();
+    return count;
+}
+
+// The generated day read into the session's lists, as a successful first page leaves them. The
+// page is read on the home's reader and applied back on the main thread: the screen is kept until
+// it has been.
+bool loadDay()
 {
     auto &net = NetworkingHelper::shared();
     net.currentDate = kDay.toString(QStringLiteral("yyyy-MM-dd"));
@@ -44,6 +57,12 @@ void loadDay()
     auto *home = new HomeBaseController;
     window.setRootViewController(new kit::NavigationController(home));
     home->core().handleDayTasksReply(true, sim::dayPageReply(sim::generateDay(kDay), 0, std::nullopt), *net.currentDate);
+    QElapsedTimer waited;
+    waited.start();
+    while (net.dayTasksListArray.isEmpty() && waited.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    kit::Dispatch::drainMain();
+    return taskCount(net.dayTasksListArray) >= 1000;
 }
 
 // The rows' texts as a plain list shows them: one line per task.
@@ -72,10 +91,10 @@ void HomeFirstPaint(benchmark::State &state)
         const QImage frame = kit::Screenshot::grab(&window);
         benchmark::DoNotOptimize(frame.constBits());
         state.PauseTiming();
+        state.counters["tasks"] = double(taskCount(home->core().filteredTasksListArray));
         window.setRootViewController(nullptr);
         state.ResumeTiming();
     }
-    state.counters["tasks"] = double(NetworkingHelper::shared().dayTasksListArray.size());
 }
 
 void BareTableFirstPaint(benchmark::State &state)
@@ -139,7 +158,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     registerAllScenes();
     Singleton::shared().fleetDetails = std::make_shared<FleetInfoDetails>(QJsonObject{{"has_routing", 1}});
-    loadDay();
+    if (!loadDay()) {
+        std::fprintf(stderr, "the generated day was not loaded\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter([](const RatioReporter &r) {
         if (const auto t = r.time("HomeFirstPaint"))

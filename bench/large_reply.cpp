@@ -1,14 +1,19 @@
 // One 30 MB reply (under the 32 MB cap) through NetworkingHelper::sendRequest, from a server in a
 // child process so that only the client's memory is counted. The goal: the process's peak resident
-// memory while the reply is read stays under 4x the body above where it started, and what it holds
-// once the completion has run goes back near where it started. LargeReply takes the whole reply as
-// one QJsonObject; LargeReplyBytes, as a caller that only needs the records, takes its bytes
-// (sendBodyRequest) and reads them in place.
+// memory while the reply is read into task records stays under 4x the body above where it started,
+// and what it holds once the completion has run goes back near where it started. LargeReply takes
+// the whole reply as one QJsonObject and reads the records from it; LargeReplyBytes, as a caller
+// that only needs the records, takes its bytes (sendBodyRequest) and reads them in place;
+// LargeReplySync gets the same body as the answer to one task's offline changes (the sync pass's
+// road), which is judged and dropped.
+#include "model/TasksAssignedToDate.h"
 #include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
-#include "util/JsonView.h"
+#include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
+#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
+#include "store/OfflineDataModel.h"
 
 #include "kit/core/Analytics.h"
 #include "kit/core/Reachability.h"
@@ -151,31 +156,52 @@ void measure(benchmark::State &state, const Send &send)
     state.counters["retainedMiB"] = retainedMiB;
 }
 
+// The whole reply as one QJsonObject (sendRequest), its tasks read from there into records.
 void LargeReply(benchmark::State &state)
 {
     measure(state, [](qsizetype &tasks, QEventLoop &loop) {
-        drovel::NetworkingHelper::shared().sendRequest(kPath, {{"access_token", "token"}}, QStringLiteral("GET"),
-                                                       [&](bool success, const QJsonObject &reply) {
-                                                           tasks = success ? reply.value(QStringLiteral("data")).toArray().size() : -1;
-                                                           loop.quit();
-                                                       });
+        drovel::NetworkingHelper::shared().sendRequest(
+            kPath, {{"access_token", "token"}}, QStringLiteral("GET"), [&](bool success, const QJsonObject &reply) {
+                QList<drovel::TaskPtr> records;
+                for (const QJsonValue &task : reply.value(QStringLiteral("data")).toArray())
+                    records << drovel::TasksAssignedToDate::initWithJSON(task.toObject());
+                tasks = success ? records.size() : -1;
+                loop.quit();
+            });
     });
 }
 
+// The reply's bytes (sendBodyRequest), read in place into the task records.
 void LargeReplyBytes(benchmark::State &state)
 {
     measure(state, [](qsizetype &tasks, QEventLoop &loop) {
         drovel::sendBodyRequest(kPath, {{"access_token", "token"}}, QStringLiteral("GET"),
                                 [&](bool success, const QJsonObject &, const QByteArray &body) {
-                                    const drovel::json::Document document(body);
-                                    tasks = success ? document.root().toObject().value(QLatin1String("data")).toArray().size() : -1;
+                                    const QList<drovel::TaskPtr> records = drovel::TasksAssignedToDate::listFromReply(body);
+                                    tasks = success ? records.size() : -1;
                                     loop.quit();
                                 });
     });
 }
 
+// The sync road: one task's offline changes sent, the same body as its answer, judged as the sync
+// pass judges it. "tasks" is 1 once an answer was read.
+void LargeReplySync(benchmark::State &state)
+{
+    const QJsonObject changes{{"statuses", QJsonArray{QJsonObject{{"job_status", 1}}}}};
+    measure(state, [&changes](qsizetype &tasks, QEventLoop &loop) {
+        drovel::NetworkingHelper::shared().updateOfflineData(
+            1'000'000, changes, [&](const std::optional<QJsonObject> &reply) {
+                const auto verdict = drovel::OfflineDataModel::judgeOfflineReply(reply, 1'000'000);
+                tasks = reply && verdict.sent ? 1 : -1;
+                loop.quit();
+            });
+    });
+}
+
 BENCHMARK(LargeReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LargeReplyBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LargeReplySync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
@@ -212,6 +238,10 @@ int main(int argc, char **argv)
         return 1;
     }
     drovel::Singleton::shared().setUpOnLaunch();
+    drovel::SessionSecrets::setAccessToken(QStringLiteral("token"));
+    auto agent = std::make_shared<drovel::FleetInfoDetails>(QJsonObject());
+    agent->fleetId = 77;
+    drovel::Singleton::shared().fleetDetails = agent;
     std::printf("goal: peak under 4x the body; memory given back after the completion\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // A fix through the tracker's filter into a full queue (1,000 points), beside a bare baseline: one
 // distance between two coordinates and a prebuilt point appended to a list at its cap. The goal:
-// under 5 µs per fix. The queue's save (at most once a second) is measured on its own.
+// under 5 µs per fix. The queue's save (at most once a second) is measured on its own, until the
+// file is on the disk, beside the same points written by QSaveFile.
 #include "RatioReporter.h"
 
 #include "location/LocationTracker.h"
@@ -12,9 +13,13 @@
 #include "kit/core/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 const QGeoCoordinate kOrigin(40.4168, -3.7038);
@@ -75,16 +80,48 @@ void FilterPointAppend(benchmark::State &state)
     state.counters["queued"] = double(tracker.queue().size());
 }
 
-void SaveFullQueue(benchmark::State &state)
+void fillQueue()
 {
     auto &tracker = drovel::LocationTracker::shared();
-    for (auto _ : state)
+    for (qint64 second = 0; tracker.queue().size() < drovel::LocationQueue::capacity; ++second)
+        tracker.didUpdateLocations({fixAt(second)});
+}
+
+// The save is timed until the file is on the disk, not only until it is handed to the writer.
+void SaveFullQueue(benchmark::State &state)
+{
+    fillQueue();
+    auto &tracker = drovel::LocationTracker::shared();
+    for (auto _ : state) {
         tracker.saveQueue();
+        tracker.queue().waitUntilWritten();
+    }
+}
+
+// The same points as JSON, written whole in place of the file and flushed to the disk, on the
+// caller's thread.
+void BareSaveFile(benchmark::State &state)
+{
+    fillQueue();
+    const QJsonArray points = drovel::LocationTracker::shared().queue().toJson();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("queue.json"));
+    for (auto _ : state) {
+        QSaveFile file(path);
+        const bool saved = file.open(QIODevice::WriteOnly)
+            && file.write(QJsonDocument(points).toJson(QJsonDocument::Compact)) >= 0 && file.flush()
+            && ::fsync(file.handle()) == 0 && file.commit();
+        if (!saved) {
+            state.SkipWithError("the file was not written");
+            return;
+        }
+    }
 }
 
 BENCHMARK(BareDistanceAndAppend);
 BENCHMARK(FilterPointAppend);
 BENCHMARK(SaveFullQueue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareSaveFile)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,6 +139,7 @@ int main(int argc, char **argv)
         r.printRatio("filter+point+append / bare", "FilterPointAppend", "BareDistanceAndAppend");
         if (const auto t = r.time("FilterPointAppend"))
             std::printf("per fix: %.2f µs (goal: under 5 µs)\n", *t / 1000.0);
+        r.printRatio("queue saved to the disk / bare file write", "SaveFullQueue", "BareSaveFile");
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

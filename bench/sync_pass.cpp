@@ -1,7 +1,8 @@
 // A sync pass of 500 tasks, each with one status change made offline, to the platform stand-in on
 // loopback, side by side with a bare QNetworkAccessManager loop posting the same 500 bodies to the
-// same path. The goal: the pass takes at most 1.3x the bare loop. The pass also reads and writes the
-// store for each task (the changes fetched, the sent ones deleted, the task marked in step), with
+// same path with as many requests in flight as the pass keeps (SyncPass::recordsInFlight). The
+// goal: the pass takes at most 1.3x the bare loop. The pass also reads and writes the store for
+// each task (the changes fetched, the sent ones deleted, the task marked in step), with
 // the store's own durability settings, in a home folder on the machine's disk.
 #include "RatioReporter.h"
 
@@ -13,6 +14,7 @@
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
+#include "store/SyncPass.h"
 
 #include "kit/core/Reachability.h"
 #include "kit/core/Shared.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace drovel;
@@ -80,22 +83,38 @@ void SyncPass(benchmark::State &state)
     }
 }
 
+// The same 500 bodies with as many requests in flight as the pass keeps: a reply's slot takes the
+// next body.
 void BareLoop(benchmark::State &state)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(g_sim->baseUrl() + QStringLiteral("update_offline_data")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     for (auto _ : state) {
-        for (int job = 1; job <= kTasks; ++job) {
-            QEventLoop loop;
-            std::unique_ptr<QNetworkReply> reply(manager.post(request, body(job)));
-            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-            benchmark::DoNotOptimize(reply->readAll());
-            if (reply->error() != QNetworkReply::NoError) {
-                state.SkipWithError("a request failed");
-                return;
+        QEventLoop loop;
+        int next = 1;
+        int inFlight = 0;
+        bool failed = false;
+        std::function<void()> send = [&] {
+            while (!failed && inFlight < SyncPass::recordsInFlight && next <= kTasks) {
+                QNetworkReply *reply = manager.post(request, body(next++));
+                ++inFlight;
+                QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
+                    benchmark::DoNotOptimize(reply->readAll());
+                    failed = failed || reply->error() != QNetworkReply::NoError;
+                    reply->deleteLater();
+                    --inFlight;
+                    send();
+                    if (inFlight == 0)
+                        loop.quit();
+                });
             }
+        };
+        send();
+        loop.exec();
+        if (failed) {
+            state.SkipWithError("a request failed");
+            return;
         }
     }
 }

@@ -1,8 +1,11 @@
 // Reading a day's reply of 1,000 tasks into task records, side by side with a bare QJsonDocument
 // parse of the same bytes. The goal: the records, read in place from the bytes, take no longer than
-// the bare parse; the reading through QJsonDocument's values stays beside them for comparison.
+// the bare parse; the reading through QJsonDocument's values stays beside them for comparison. And
+// what the records of the generated day hold against its reply's bytes.
 #include "RatioReporter.h"
 #include "TaskFixtures.h"
+
+#include "SimDayGenerator.h"
 
 #include "model/TasksAssignedToDate.h"
 
@@ -11,6 +14,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <malloc.h>
@@ -69,20 +73,40 @@ void ReadThroughQJsonDocument(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
-// What the records of a read day keep, by the allocator's own count, against the compact reply's
-// bytes (goal: at most 2x).
+// The generated day's 1,000 tasks (each with its own customer, addresses, phones, times and order
+// id) as one compact reply's "data" list.
+const QByteArray &generatedDayReply()
+{
+    static const QByteArray bytes = [] {
+        const drovel::sim::GeneratedDay day = drovel::sim::generateDay(QDate(2026, 3, 2));
+        QJsonArray tasks;
+        for (const QJsonArray &groups : {day.tasks, day.routedTasks})
+            for (const QJsonValue &group : groups)
+                for (const QJsonValue &task : group.toArray())
+                    tasks.append(task);
+        return QJsonDocument(QJsonObject{{"status", 200}, {"message", "Success"}, {"data", tasks}}).toJson(QJsonDocument::Compact);
+    }();
+    return bytes;
+}
+
+// What the records of the generated day keep, by the allocator's own count, against the compact
+// reply's bytes (goal: at most 2x).
 void RecordsMemory(benchmark::State &state)
 {
-    const QByteArray &bytes = dayReply();
-    double heldPerTask = 0;
+    const QByteArray &bytes = generatedDayReply();
+    double held = 0;
+    qsizetype count = 0;
     for (auto _ : state) {
+        ::malloc_trim(0);
         const size_t before = mallinfo2().uordblks;
         const QList<drovel::TaskPtr> tasks = drovel::TasksAssignedToDate::listFromReply(bytes);
-        heldPerTask = double(mallinfo2().uordblks - before) / double(tasks.size());
+        held = double(mallinfo2().uordblks - before);
+        count = tasks.size();
         benchmark::DoNotOptimize(tasks);
     }
-    state.counters["heldPerTask"] = heldPerTask;
-    state.counters["replyPerTask"] = double(bytes.size()) / 1000.0;
+    state.counters["tasks"] = double(count);
+    state.counters["heldPerTask"] = held / double(std::max<qsizetype>(1, count));
+    state.counters["replyPerTask"] = double(bytes.size()) / double(std::max<qsizetype>(1, count));
 }
 
 BENCHMARK(BareParse)->Unit(benchmark::kMillisecond);
@@ -105,7 +129,8 @@ int main(int argc, char **argv)
         const double held = r.counter("RecordsMemory", "heldPerTask").value_or(0);
         const double reply = r.counter("RecordsMemory", "replyPerTask").value_or(0);
         if (reply > 0)
-            std::printf("records' memory: %.0f bytes a task against %.0f of compact reply: %.2fx (goal: at most 2x)\n",
+            std::printf("records' memory, the generated day: %.0f bytes a task against %.0f of compact reply: %.2fx "
+                        "(goal: at most 2x)\n",
                         held, reply, held / reply);
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Platform requests that stay on the main thread: the transfer runs on the main thread's own
@@ -43,5 +44,17 @@ void sendBodyRequest(const QString &path, const QJsonObject &parameters, const Q
 // The body's top-level members but "data", or absent after logging why not (as
 // replyObjectFromBody). The bytes are read whole, so a body QJsonDocument refuses is refused here.
 std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QByteArray &contentType = QByteArray());
+
+// The same head for a caller that judges a reply by it (any thread), with of "data" only the named
+// members when it is an object, and nothing of it when it is an array: a large body is never read
+// into one tree. Absent as replyObjectFromBody, invalidText standing in the log line for a body
+// that is not UTF-8.
+std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStringList &dataKeys,
+                                             const QString &invalidText = QString(),
+                                             const QByteArray &contentType = QByteArray());
+
+// For a body of this size, read and let go of: once the main thread's queued work has run, the
+// allocator is asked to hand back the pages the read left free (nothing for a small body).
+void giveBackMemoryAfter(qsizetype bodyBytes);
 
 } // namespace drovel

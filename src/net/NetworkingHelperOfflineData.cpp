@@ -8,6 +8,7 @@
 #include "state/Singleton.h"
 
 #include "net/Completion.h"
+#include "net/MainThreadRequests.h"
 #include "net/NSURLSession.h"
 #include "kit/core/Dispatch.h"
 
@@ -53,11 +54,16 @@ std::optional<URLRequest> offlineDataRequest(qint64 jobId, const QJsonObject &da
     return request;
 }
 
+// The answer is judged by its status, message and the job it names (OfflineDataModel::
+// judgeOfflineReply): only those are read, however large the body.
+const QStringList kJudgedDataKeys{QStringLiteral("job_id")};
+const QString kNotUtf8 = QStringLiteral("nil");
+
 std::optional<QJsonObject> offlineDataReply(const std::optional<QByteArray> &body)
 {
     if (!body)
         return std::nullopt;
-    return replyObjectFromBody(*body, QStringLiteral("nil"));
+    return replyHeadFromBody(*body, kJudgedDataKeys, kNotUtf8);
 }
 } // namespace
 
@@ -66,7 +72,11 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
     const auto request = offlineDataRequest(jobId, data, services().showErrorMessage);
     if (!request)
         return std::nullopt;
-    return offlineDataReply(requestSynchronousDataShowingActivity(*request));
+    const auto body = requestSynchronousDataShowingActivity(*request);
+    const qsizetype bytes = body ? body->size() : 0;
+    auto reply = offlineDataReply(body);
+    giveBackMemoryAfter(bytes);
+    return reply;
 }
 
 void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
@@ -83,9 +93,14 @@ void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
     NSURLSession::shared().dataTask(*request, [answerTo, completion](const DataTaskResult &result) {
         if (result.error && !result.data)
             qCWarning(lcNet).noquote() << *result.error;
-        answerOnMain(answerTo, [completion, body = result.data] {
+        // Read here, so only the judged head, not the body, goes on to the main thread; by the
+        // time it has been answered the body is gone here too.
+        const qsizetype bytes = result.data ? result.data->size() : 0;
+        kit::Dispatch::main([answerTo, completion, bytes, reply = offlineDataReply(result.data)] {
             setNetworkActivityIndicator(false);
-            completion(offlineDataReply(body));
+            if (!answerTo.isGone())
+                completion(reply);
+            giveBackMemoryAfter(bytes);
         });
     });
 }

@@ -12,6 +12,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -214,27 +215,89 @@ void sendEncodedJSONRequestOnMain(const QString &encodedPath, const QJsonObject 
     });
 }
 
-std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QByteArray &contentType)
+namespace {
+// The reply's "data" as a head keeps it: of an object only the named members, an array empty (its
+// items are what a head reader never needs).
+QJsonValue keptData(const QJsonValue &data, const QStringList &dataKeys)
 {
+    if (data.isArray())
+        return QJsonArray();
+    if (!data.isObject())
+        return data;
+    const QJsonObject whole = data.toObject();
+    QJsonObject kept;
+    for (const QString &key : dataKeys)
+        if (whole.contains(key))
+            kept.insert(key, whole.value(key));
+    return kept;
+}
+
+QJsonValue keptData(const json::View &data, const QStringList &dataKeys)
+{
+    if (data.isArray())
+        return QJsonArray();
+    if (!data.isObject())
+        return data.toJsonValue();
+    const json::ObjectView whole = data.toObject();
+    QJsonObject kept;
+    for (const QString &key : dataKeys) {
+        const QByteArray name = key.toUtf8();
+        const json::View value = whole.value(std::string_view(name.constData(), size_t(name.size())));
+        if (!value.isUndefined())
+            kept.insert(key, value.toJsonValue());
+    }
+    return kept;
+}
+
+// The top-level members, read in place; "data" left out, or kept as keptData when dataKeys is given.
+std::optional<QJsonObject> headFromBody(const QByteArray &body, const QString &invalidText, const QByteArray &contentType,
+                                        const std::optional<QStringList> &dataKeys)
+{
+    const QString data = QStringLiteral("data");
     const json::Document document(body);
     if (!document.isRead()) {
         // simdjson refused bytes QJsonDocument may still take: it decides.
-        auto object = replyObjectFromBody(body, QString(), contentType);
-        if (object)
-            object->remove(QStringLiteral("data"));
+        auto object = replyObjectFromBody(body, invalidText, contentType);
+        if (object && object->contains(data)) {
+            if (dataKeys)
+                object->insert(data, keptData(object->value(data), *dataKeys));
+            else
+                object->remove(data);
+        }
         return object;
     }
     const json::ObjectView root = document.root().toObject();
     if (!document.root().isObject()) {
-        logUnreadableBody(QStringLiteral("not an object"), body, QString(), contentType);
+        logUnreadableBody(QStringLiteral("not an object"), body, invalidText, contentType);
         return std::nullopt;
     }
     QJsonObject head;
     // In order, so a key given twice keeps its last value.
-    for (auto it = root.begin(); it != root.end(); ++it)
+    for (auto it = root.begin(); it != root.end(); ++it) {
         if (it.key() != "data")
             head.insert(QString::fromUtf8(it.key().data(), qsizetype(it.key().size())), it.value().toJsonValue());
+        else if (dataKeys)
+            head.insert(data, keptData(it.value(), *dataKeys));
+    }
     return head;
+}
+} // namespace
+
+std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QByteArray &contentType)
+{
+    return headFromBody(body, QString(), contentType, std::nullopt);
+}
+
+std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStringList &dataKeys,
+                                             const QString &invalidText, const QByteArray &contentType)
+{
+    return headFromBody(body, invalidText, contentType, dataKeys);
+}
+
+void giveBackMemoryAfter(qsizetype bodyBytes)
+{
+    if (bodyBytes >= kLargeReplyBytes)
+        giveBackMemoryLater();
 }
 
 void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,

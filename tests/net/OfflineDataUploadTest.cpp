@@ -8,6 +8,7 @@
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 using namespace drovel;
@@ -76,14 +77,31 @@ TEST_F(OfflineDataUpload, SendsExactlyFourKeysWithTwoHeaders)
     EXPECT_FALSE(NetworkingHelper::shared().isNetworkActivityIndicatorVisible());
 }
 
-TEST_F(OfflineDataUpload, ReturnsAnyReplyObjectAndNothingElse)
+// The answer is judged by its head and the job it names: that is all that is read of it, so a
+// large "data" is never read into one tree (and a body only QJsonDocument takes reads the same).
+TEST_F(OfflineDataUpload, ReturnsTheReplysHeadAndTheJobItNames)
 {
-    sim.setReply("update_offline_data", {200, R"({"status":101,"message":"gone"})"});
-    EXPECT_EQ(upload(), (QJsonObject{{"status", 101}, {"message", "gone"}}));
-    sim.setReply("update_offline_data", {200, "[1]"});
-    EXPECT_FALSE(upload());
-    sim.setReply("update_offline_data", {200, "<html></html>"});
-    EXPECT_FALSE(upload());
+    const struct {
+        const char *body;
+        std::optional<QJsonObject> expected;
+    } cases[] = {
+        {R"({"status":101,"message":"gone"})", QJsonObject{{"status", 101}, {"message", "gone"}}},
+        {R"({"status":200,"message":"ok","data":{"job_id":31,"tasks":[{"job_id":1}],"remove_job":1},"extra":[1,2]})",
+         QJsonObject{{"status", 200}, {"message", "ok"}, {"data", QJsonObject{{"job_id", 31}}}, {"extra", QJsonArray{1, 2}}}},
+        {R"({"status":200,"data":{"job_id":30,"job_id":"31"},"status":501})",
+         QJsonObject{{"status", 501}, {"data", QJsonObject{{"job_id", "31"}}}}},
+        {R"({"status":200,"data":[{"job_id":31}]})", QJsonObject{{"status", 200}, {"data", QJsonArray()}}},
+        {R"({"status":200,"data":"text"})", QJsonObject{{"status", 200}, {"data", "text"}}},
+        // A number form simdjson refuses and QJsonDocument reads.
+        {R"({"status":200,"amount":1.,"data":{"job_id":31,"list":[1]}})",
+         QJsonObject{{"status", 200}, {"amount", 1.0}, {"data", QJsonObject{{"job_id", 31}}}}},
+        {"[1]", std::nullopt},
+        {"<html></html>", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        sim.setReply("update_offline_data", {200, c.body});
+        EXPECT_EQ(upload(), c.expected) << c.body;
+    }
 }
 
 TEST_F(OfflineDataUpload, SendsNothingWithoutAnAgentOrANetwork)
