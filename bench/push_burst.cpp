@@ -45,10 +45,19 @@ sim::PlatformSim &standIn()
     return sim;
 }
 
+qsizetype listedTasks()
+{
+    qsizetype count = 0;
+    for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+        count += group.size();
+    return count;
+}
+
 void PushBurst(benchmark::State &state)
 {
     auto &sim = standIn();
     const sim::GeneratedDay day = sim::generateDay(QDate::currentDate());
+    const int dayTasks = day.taskCount();
     sim.addRoute(sim::dayTasksRoute([day](const QString &, const QString &) { return day; }));
     kit::Window window;
     auto *home = new HomeBaseController;
@@ -59,11 +68,20 @@ void PushBurst(benchmark::State &state)
     qsizetype requests = 0;
     double growthMB = 0;
     for (auto _ : state) {
-        // The day on screen first, and the memory it takes.
+        // The day on screen first (all its tasks read and listed, then painted), and the memory it
+        // takes.
+        NetworkingHelper::shared().dayTasksListArray.clear();
         home->core().updateCurrentDayTaskList({});
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 3000)
+        while (listedTasks() < dayTasks && settle.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (listedTasks() < dayTasks) {
+            state.SkipWithError("the day did not reach the screen");
+            break;
+        }
+        settle.restart();
+        while (settle.elapsed() < 500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const size_t before = mallinfo2().uordblks;
         sim.clearRequests();

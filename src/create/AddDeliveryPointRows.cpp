@@ -49,10 +49,7 @@ void AddDeliveryPoint::classifyCustomFields()
     if (!taskData || !taskData->customFieldArray)
         return;
     // A field without a section leaves the list with it, so each later section keeps its own field.
-    QList<CustomFieldsPtr> &fields = *taskData->customFieldArray;
-    fields.removeIf([](const CustomFieldsPtr &field) { return !field || !sectionKindOfDataType(field->dataType); });
-    for (const CustomFieldsPtr &field : std::as_const(fields))
-        customFieldsArray.append(*sectionKindOfDataType(field->dataType));
+    customFieldsArray.append(keepFieldsWithSections(*taskData->customFieldArray));
 }
 
 bool AddDeliveryPoint::isCustomFieldRow(int section) const

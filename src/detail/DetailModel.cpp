@@ -12,6 +12,7 @@
 #include "kit/ui/TableView.h"
 
 #include <QDebug>
+#include <array>
 #include <algorithm>
 #include <vector>
 
@@ -35,18 +36,22 @@ const char *sectionName(DETAIL_SECTION kind)
 }
 
 // The fields to take out of a list, each as many times as it was added: a sorted list, since a
-// task's few hundred fields are looked up once each.
+// task's few hundred fields are looked up once each, and a bit per field in a small filter, since
+// most of them are not there.
 class ChildRemovals {
 public:
     void add(const CustomFields *field)
     {
         m_entries.push_back({field, 1});
         m_sealed = false;
+        const quint64 bit = filterBit(field);
+        m_filter[bit >> 6] |= quint64(1) << (bit & 63);
     }
     bool isEmpty() const { return m_entries.empty(); }
     void clear()
     {
         m_entries.clear();
+        m_filter.fill(0);
         m_sealed = true;
     }
     // Sorts and merges what was added; call before contains and take.
@@ -66,6 +71,8 @@ public:
     }
     bool contains(const CustomFields *field) const
     {
+        if (!mayHold(field))
+            return false;
         if (!m_sealed)
             return std::any_of(m_entries.cbegin(), m_entries.cend(), [field](const auto &e) { return e.first == field; });
         const auto it = find(field);
@@ -74,7 +81,7 @@ public:
     // True once for each time the field was added.
     bool take(const CustomFields *field)
     {
-        if (m_entries.empty())
+        if (!mayHold(field))
             return false;
         const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::make_pair(field, 0));
         if (it == m_entries.end() || it->first != field || it->second == 0)
@@ -84,12 +91,22 @@ public:
     }
 
 private:
+    static quint64 filterBit(const CustomFields *field)
+    {
+        return (quint64(quintptr(field)) * 0x9E3779B97F4A7C15ull) >> 54;
+    }
+    bool mayHold(const CustomFields *field) const
+    {
+        const quint64 bit = filterBit(field);
+        return m_filter[bit >> 6] & (quint64(1) << (bit & 63));
+    }
     std::vector<std::pair<const CustomFields *, int>>::const_iterator find(const CustomFields *field) const
     {
         const auto it = std::lower_bound(m_entries.cbegin(), m_entries.cend(), std::make_pair(field, 0));
         return it != m_entries.cend() && it->first == field ? it : m_entries.cend();
     }
     std::vector<std::pair<const CustomFields *, int>> m_entries;
+    std::array<quint64, 16> m_filter{};
     bool m_sealed = true;
 };
 
@@ -174,12 +191,8 @@ void DetailModel::setUpSections()
 
     rewriteCustomFields(*task);
     countBeforeCustomFields = int(sections.size());
-    if (task->customFieldArray) {
-        dropFieldsWithoutSection(*task->customFieldArray);
-        sections.reserve(sections.size() + task->customFieldArray->size());
-        for (const CustomFieldsPtr &field : std::as_const(*task->customFieldArray))
-            sections << *sectionForDataType(field->dataType);
-    }
+    if (task->customFieldArray)
+        sections << keepFieldsWithSections(*task->customFieldArray);
     if (lcDetailTable().isDebugEnabled()) {
         qCDebug(lcDetailTable) << "========== After adding Sections =============";
         for (DETAIL_SECTION kind : std::as_const(sections))
@@ -247,6 +260,7 @@ void DetailModel::rewriteCustomFields(TasksAssignedToDate &task)
     // Each drop-down's chosen children directly after it, a conditional child's own choice after
     // that child (one level).
     QList<const CustomFields *> expanded;
+    expanded.reserve(list.size());
     QList<CustomFieldsPtr> shown;
     shown.reserve(list.size() * 2);
     // A chosen option's fields follow their parent, each conditional one with its own choice; the
@@ -402,7 +416,7 @@ void DetailModel::reloadCustomFieldSections(std::optional<int> section, int chos
                     appendChosenDescendants(*child, shown);
                 }
                 placeAfter(*task->customFieldArray, fieldIndex, shown);
-                dropFieldsWithoutSection(*task->customFieldArray);
+                keepFieldsWithSections(*task->customFieldArray);
                 insertSectionsFor(sections, s, shown);
             }
         }
@@ -423,7 +437,7 @@ void DetailModel::insertNestedConditionalItems(const CustomFieldsPtr &field, int
         const qsizetype at = task->customFieldArray->indexOf(field);
         if (at >= 0)
             placeAfter(*task->customFieldArray, at, shown);
-        dropFieldsWithoutSection(*task->customFieldArray);
+        keepFieldsWithSections(*task->customFieldArray);
     }
     insertSectionsFor(sections, section, shown);
 }

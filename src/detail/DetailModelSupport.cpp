@@ -63,9 +63,4 @@ void insertSectionsFor(QList<DETAIL_SECTION> &sections, int s, const QList<Custo
             sections.insert(std::min<qsizetype>(at++, sections.size()), *kind);
 }
 
-void dropFieldsWithoutSection(QList<CustomFieldsPtr> &list)
-{
-    list.removeIf([](const CustomFieldsPtr &field) { return !field || !sectionKindOfDataType(field->dataType); });
-}
-
 } // namespace drovel::detailSupport

@@ -43,7 +43,5 @@ void appendChosenDescendants(const CustomFields &field, QList<CustomFieldsPtr> &
 void placeAfter(QList<CustomFieldsPtr> &list, qsizetype at, const QList<CustomFieldsPtr> &fields);
 // Inserts the sections of the fields, in their order, directly after section s.
 void insertSectionsFor(QList<DETAIL_SECTION> &sections, int s, const QList<CustomFieldsPtr> &fields);
-// Takes out the fields that get no section, so that every section keeps its own field.
-void dropFieldsWithoutSection(QList<CustomFieldsPtr> &list);
 
 } // namespace drovel::detailSupport

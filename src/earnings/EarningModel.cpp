@@ -7,6 +7,7 @@
 #include "kit/ui/Fonts.h"
 
 #include <QHash>
+#include <QStringBuilder>
 #include <charconv>
 #include <cmath>
 
@@ -86,15 +87,15 @@ AttributedText EarningModel::taskEarningText(const WEEK_JOBS &job) const
 {
     AttributedText text;
     text.reserve(4);
-    text.append(job.time + QStringLiteral(" - ") + job.job_type, taskTitleStyle());
+    // Each run's text is built in one allocation: a week asks for thousands.
+    text.append(job.time % u" - " % job.job_type, taskTitleStyle());
     if (const StyledText &status = statusRun(job.job_status); !status.text.isEmpty())
         text.append(status);
-    // The id and order lines share one style: one run, built at once.
-    QString detail = QStringLiteral("\nID: ") + QString::number(job.job_id);
-    if (!job.orderId.isEmpty())
-        detail += QStringLiteral("\n") + orderIdText() + QStringLiteral(": ") + job.orderId;
-    text.append(detail, taskDetailStyle());
-    text.append(QStringLiteral("\n") + job.distance + QStringLiteral(" - ") + job.duration, taskRouteStyle());
+    // The id and order lines share one style: one run.
+    const QString id = QString::number(job.job_id);
+    text.append(job.orderId.isEmpty() ? QString(u"\nID: " % id) : QString(u"\nID: " % id % u'\n' % orderIdText() % u": " % job.orderId),
+                taskDetailStyle());
+    text.append(u'\n' % job.distance % u" - " % job.duration, taskRouteStyle());
     return text;
 }
 

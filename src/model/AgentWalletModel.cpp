@@ -9,7 +9,7 @@ namespace {
 
 qint64 integer(const QJsonObject &json, const char *key)
 {
-    return json::numberOrText(json, QLatin1String(key)).value_or(0);
+    return json::numberOrText(json.value(QLatin1String(key))).value_or(0);
 }
 
 // A number or a decimal text, exactly; anything else (an empty text included) is zero.
@@ -18,21 +18,19 @@ Money amountOf(const QJsonObject &json, const char *key)
     return Money::fromJson(json.value(QLatin1String(key))).value_or(Money());
 }
 
-QString text(const QJsonObject &json, const char *key) { return json::text(json, QLatin1String(key)).value_or(QString()); }
+QString text(const QJsonObject &json, const char *key) { return json::text(json.value(QLatin1String(key))).value_or(QString()); }
 
-// The dictionaries of a list; none unless the value is a list of them.
-std::optional<QList<QJsonObject>> dictionaries(const QJsonObject &json, const char *key)
+// A list whose items are all dictionaries; none otherwise.
+std::optional<QJsonArray> dictionaries(const QJsonObject &json, const char *key)
 {
     const QJsonValue value = json.value(QLatin1String(key));
     if (!value.isArray())
         return std::nullopt;
-    QList<QJsonObject> objects;
-    for (const QJsonValue &element : value.toArray()) {
+    QJsonArray list = value.toArray();
+    for (const auto &element : std::as_const(list))
         if (!element.isObject())
             return std::nullopt;
-        objects << element.toObject();
-    }
-    return objects;
+    return list;
 }
 
 } // namespace
@@ -64,16 +62,18 @@ std::shared_ptr<AgentWalletModel> AgentWalletModel::initWithJSON(const QJsonObje
 {
     auto record = std::make_shared<AgentWalletModel>();
     record->totalCount = integer(json, "total_count");
-    if (const std::optional<QList<QJsonObject>> history = dictionaries(json, "transaction_history")) {
-        for (const QJsonObject &entry : *history) {
-            auto transaction = TransactionHistoryModel::initWithJSON(entry);
+    if (const std::optional<QJsonArray> history = dictionaries(json, "transaction_history")) {
+        record->referenceIdArray.reserve(history->size());
+        record->transactionModel.reserve(history->size());
+        for (const auto &entry : *history) {
+            auto transaction = TransactionHistoryModel::initWithJSON(entry.toObject());
             record->referenceIdArray << transaction->referenceId;
             record->transactionModel << std::move(transaction);
         }
     }
-    if (const std::optional<QList<QJsonObject>> balances = dictionaries(json, "wallet_balance"))
-        for (const QJsonObject &entry : *balances)
-            record->walletModel << WalletBalanceModel::initWithJSON(entry);
+    if (const std::optional<QJsonArray> balances = dictionaries(json, "wallet_balance"))
+        for (const auto &entry : *balances)
+            record->walletModel << WalletBalanceModel::initWithJSON(entry.toObject());
     return record;
 }
 

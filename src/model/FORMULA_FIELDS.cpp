@@ -34,7 +34,7 @@ qint64 integer(const QJsonValue &value, qint64 fallback)
 namespace {
 QString textOf(const QJsonObject &json, const char *key)
 {
-    return json::text(json, QLatin1String(key)).value_or(QString());
+    return json::text(json.value(QLatin1String(key))).value_or(QString());
 }
 } // namespace
 

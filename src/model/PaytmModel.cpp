@@ -10,12 +10,12 @@ namespace {
 // A text as sent, or a number as its decimal text.
 QString textOf(const QJsonObject &json, const char *key)
 {
-    return json::textOrNumberAsText(json, QLatin1String(key)).value_or(QString());
+    return json::textOrNumberAsText(json.value(QLatin1String(key))).value_or(QString());
 }
 
-QString onlyText(const QJsonObject &json, const char *key) { return json::text(json, QLatin1String(key)).value_or(QString()); }
+QString onlyText(const QJsonObject &json, const char *key) { return json::text(json.value(QLatin1String(key))).value_or(QString()); }
 
-qint64 integer(const QJsonObject &json, const char *key) { return json::numberOrText(json, QLatin1String(key)).value_or(0); }
+qint64 integer(const QJsonObject &json, const char *key) { return json::numberOrText(json.value(QLatin1String(key))).value_or(0); }
 
 } // namespace
 

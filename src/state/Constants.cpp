@@ -44,6 +44,25 @@ std::optional<DETAIL_SECTION> sectionKindOfDataType(const QString &dataType)
     return kind == kinds.cend() ? std::nullopt : std::optional<DETAIL_SECTION>(*kind);
 }
 
+QList<DETAIL_SECTION> keepFieldsWithSections(QList<CustomFieldsPtr> &fields)
+{
+    QList<DETAIL_SECTION> kinds;
+    kinds.reserve(fields.size());
+    auto kept = fields.begin();
+    const auto end = fields.end();
+    for (auto it = kept; it != end; ++it) {
+        const auto kind = *it ? sectionKindOfDataType((*it)->dataType) : std::nullopt;
+        if (!kind)
+            continue;
+        kinds << *kind;
+        if (kept != it)
+            *kept = std::move(*it);
+        ++kept;
+    }
+    fields.erase(kept, end);
+    return kinds;
+}
+
 std::optional<SortingType> sortingTypeFromRaw(int raw)
 {
     if (raw >= 0 && raw <= 2)

@@ -23,7 +23,7 @@ qint64 integerOf(const QJsonValue &value, qint64 otherwise)
 
 QString textOf(const QJsonObject &json, const char *key, const QString &otherwise)
 {
-    return json::text(json, QLatin1String(key)).value_or(otherwise);
+    return json::text(json.value(QLatin1String(key))).value_or(otherwise);
 }
 
 QString birthDate(const QJsonObject &dob)
