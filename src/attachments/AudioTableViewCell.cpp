@@ -19,6 +19,7 @@
 #include "kit/ui/View.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -68,9 +69,10 @@ AudioTableViewCell::~AudioTableViewCell()
 
 QUrl AudioTableViewCell::recordingURL(qint64 jobId, int sectionIndex)
 {
-    // In the agent's folder, so it leaves with the agent; beside the saved note, never over it.
-    return QUrl::fromLocalFile(Singleton::agentFilePath(
-        QStringLiteral("recording_") + Singleton::attachmentFileName(jobId, sectionIndex, std::nullopt, QStringLiteral("m4a"))));
+    // In the agent's folder, so it leaves with the agent; apart from the saved note, never over it.
+    const QString note = Singleton::agentFilePath(Singleton::attachmentFileName(jobId, sectionIndex, std::nullopt, QStringLiteral("m4a")));
+    const QFileInfo at(note);
+    return QUrl::fromLocalFile(at.path() + QStringLiteral("/Recordings/") + at.fileName());
 }
 
 // The players' clock text: the same minutes and seconds.

@@ -547,7 +547,7 @@ TEST_F(DetailRoads, AVoiceNoteIsNamedByTaskAndFieldAndLimitedInSize)
 
     // A recording made on the device becomes the note: no copy of it stays beside.
     const QUrl made = AudioTableViewCell::recordingURL(990001, index);
-    EXPECT_EQ(QFileInfo(made.toLocalFile()).absolutePath(), QFileInfo(expected).absolutePath()) << "the agent's folder";
+    EXPECT_EQ(QFileInfo(made.toLocalFile()).absolutePath(), QFileInfo(expected).absolutePath() + "/Recordings");
     ASSERT_TRUE(kit::LocalFiles::write(made.toLocalFile(), QByteArray(10, 'b')));
     screen->uploadCustomFieldAudio(made, index);
     EXPECT_FALSE(QFileInfo(made.toLocalFile()).exists());
