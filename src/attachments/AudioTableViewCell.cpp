@@ -11,7 +11,7 @@
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
-#include "kit/core/Paths.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/media/AudioRecorder.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Fonts.h"
@@ -19,8 +19,7 @@
 #include "kit/ui/View.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -70,8 +69,10 @@ AudioTableViewCell::~AudioTableViewCell()
 
 QUrl AudioTableViewCell::recordingURL(qint64 jobId, int sectionIndex)
 {
-    return QUrl::fromLocalFile(QDir(kit::Paths::documents())
-                                   .filePath(Singleton::attachmentFileName(jobId, sectionIndex, std::nullopt, QStringLiteral("m4a"))));
+    // In the agent's folder, so it leaves with the agent; apart from the saved note, never over it.
+    const QString note = Singleton::agentFilePath(Singleton::attachmentFileName(jobId, sectionIndex, std::nullopt, QStringLiteral("m4a")));
+    const QFileInfo at(note);
+    return QUrl::fromLocalFile(at.path() + QStringLiteral("/Recordings/") + at.fileName());
 }
 
 // The players' clock text: the same minutes and seconds.
@@ -353,10 +354,8 @@ void AudioTableViewCell::saveRecording()
         if (!sectionIndex || *sectionIndex < 0 || *sectionIndex >= audioURL.size() || !audioURL.at(*sectionIndex))
             return;
         const QUrl url = *audioURL.at(*sectionIndex);
-        QFile file(url.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly))
-            qWarning().noquote() << file.errorString();
-        else if (file.size() > maximumFileBytes) {
+        const std::unique_ptr<QIODevice> file = kit::LocalFiles::open(url.toLocalFile());
+        if (file && file->size() > maximumFileBytes) {
             Singleton::shared().showErrorMessage(fileSize5MBText(), ERROR_TYPE::error);
             return;
         }

@@ -16,6 +16,7 @@
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/Paths.h"
 #include "kit/ui/ActivityIndicatorView.h"
@@ -23,7 +24,6 @@
 #include "kit/ui/View.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +67,7 @@ QString shownDocumentName(const QString &entry)
 
 bool isLocalImage(const QString &name)
 {
-    return !name.isEmpty() && QFileInfo::exists(Singleton::imageFilePath(name));
+    return !name.isEmpty() && kit::LocalFiles::exists(Singleton::imageFilePath(name));
 }
 
 void setTakesTouches(QWidget *item, bool takes) { item->setProperty("takesTouches", takes); }
@@ -418,7 +418,7 @@ void ImageTableCell::setUpDocumentItem(ImageCollectionCell *item, int index)
         if (field->addedLocalDocumentArray.size() < field->addedDocumentArray.size())
             fillPlaceholders();
         const QString path = localPath();
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
+        if (!path.isEmpty() && kit::LocalFiles::exists(path)) {
             const bool readOnly = isFromProfileVC;
             kit::Dispatch::main([guard, readOnly] {
                 if (!guard)
@@ -433,7 +433,7 @@ void ImageTableCell::setUpDocumentItem(ImageCollectionCell *item, int index)
     if (field->addedLocalDocumentArray.isEmpty())
         fillPlaceholders();
     const QString path = localPath();
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
+    if (!path.isEmpty() && kit::LocalFiles::exists(path)) {
         QPointer<ImageTableCell> self(this);
         kit::Dispatch::main([self, guard, field] {
             if (self && guard)
@@ -608,7 +608,7 @@ void ImageTableCell::downloadFile(ImageCollectionCell *item, const std::optional
             if (kept && field && itemIndex < field->addedLocalDocumentArray.size())
                 field->addedLocalDocumentArray[itemIndex] = QUrl::fromLocalFile(*path).toString();
         } else if (result.done && result.fileURL && !path) {
-            QFile::remove(result.fileURL->toLocalFile()); // nowhere to keep it without a job id
+            kit::LocalFiles::remove(result.fileURL->toLocalFile()); // nowhere to keep it without a job id
         }
         if (!self)
             return;

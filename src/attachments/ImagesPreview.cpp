@@ -9,6 +9,7 @@
 #include "util/DefaultsKeys.h"
 #include "util/TextHelpers.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/Animation.h"
@@ -243,7 +244,7 @@ QWidget *ImagesPreview::cellForItem(kit::CollectionView &collection, const kit::
         cell->imageView->setImage(entry.value<QImage>());
     } else if (entry.typeId() == QMetaType::QString) {
         const QString text = entry.toString();
-        if (!text.isEmpty() && QFileInfo::exists(Singleton::imageFilePath(text)))
+        if (!text.isEmpty() && kit::LocalFiles::exists(Singleton::imageFilePath(text)))
             ImageLoader::loadImageFromLocalFile(text, cell->imageView, placeholder, kit::ImageView::ContentMode::scaleAspectFit);
         else
             cell->imageView->setImage(ImageLoader::loadImageFromURL(text, cell->imageView, placeholder, kit::ImageView::ContentMode::scaleAspectFit));

@@ -12,6 +12,7 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Analytics.h"
 #include "kit/core/Device.h"
 #include "kit/ui/Animation.h"
@@ -21,7 +22,6 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -279,7 +279,7 @@ void SignatureView::loadSavedSignature()
     }
     if (value.contains(QLatin1String("http"))) {
         ImageLoader::setImageFromURL(signatureImageView, value, shared.imageFromBundle(QStringLiteral("imagePlaceholder")));
-    } else if (QFileInfo::exists(Singleton::imageFilePath(value))) {
+    } else if (kit::LocalFiles::exists(Singleton::imageFilePath(value))) {
         const QImage image(Singleton::imageFilePath(value));
         if (!image.isNull()) {
             NetworkingHelper::shared().allImagesCache.setObject(value, image);
@@ -335,10 +335,8 @@ void SignatureView::handOverRecording()
     if (section < 0 || section >= recordingView->audioURL.size() || !recordingView->audioURL.at(section))
         return;
     const QUrl url = *recordingView->audioURL.at(section);
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << file.errorString();
-    } else if (file.size() > AudioTableViewCell::maximumFileBytes) {
+    const std::unique_ptr<QIODevice> file = kit::LocalFiles::open(url.toLocalFile());
+    if (file && file->size() > AudioTableViewCell::maximumFileBytes) {
         Singleton::shared().showErrorMessage(fileSize5MBText(), ERROR_TYPE::error);
         return;
     }

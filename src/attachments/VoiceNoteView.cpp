@@ -9,11 +9,11 @@
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
 #include "kit/media/AudioPlayer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -85,7 +85,7 @@ void VoiceNoteView::togglePlayback(std::optional<int> fieldIndex)
     if (!task->jobId || !fieldIndex)
         return;
     const QString local = localAudioPath(*task->jobId, *fieldIndex);
-    if (QFileInfo::exists(local)) {
+    if (kit::LocalFiles::exists(local)) {
         qCDebug(lcAttachments).noquote() << existingFileLine();
         playAudio(QUrl::fromLocalFile(local));
         return;
@@ -172,10 +172,11 @@ void VoiceNoteView::playAudio(const QUrl &fileURL)
 
 void VoiceNoteView::startPlayback(const QUrl &fileURL)
 {
-    QFile file(fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.toString());
+    const std::optional<QByteArray> bytes =
+        kit::LocalFiles::read(fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.toString());
     std::unique_ptr<kit::AudioPlayer> made;
-    if (file.open(QIODevice::ReadOnly))
-        made = kit::AudioPlayer::make(file.readAll());
+    if (bytes)
+        made = kit::AudioPlayer::make(*bytes);
     if (!made) {
         Singleton::shared().showErrorMessage(fileCorruptedText(), ERROR_TYPE::error);
         returnToIdle();

@@ -10,6 +10,7 @@
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Application.h"
@@ -38,9 +39,11 @@ void showBusy(ImageCollectionCell *item, bool busy)
 // Only what lies in the agent's own folder is handed to the desktop's viewer.
 bool insideAgentFolder(const QString &path)
 {
-    const QString folder = QDir(QFileInfo(Singleton::agentFilePath(QStringLiteral("file"))).absolutePath()).canonicalPath();
-    const QString file = QFileInfo(path).canonicalFilePath();
-    return !file.isEmpty() && !folder.isEmpty() && file.startsWith(folder + QLatin1Char('/'));
+    // Compared as written, never resolved, and the file itself: a link at the name or the folder is
+    // not handed on.
+    const QString folder = QFileInfo(Singleton::agentFilePath(QStringLiteral("file"))).absolutePath();
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return QFileInfo(file).absolutePath() == folder && kit::LocalFiles::exists(file);
 }
 
 void preview(const QString &path)
@@ -123,7 +126,7 @@ void AddDeliveryPoint::openDocument(const std::optional<QUrl> &url, int fieldInd
     const QString local = documentIndex < field->addedLocalDocumentArray.size()
                               ? QUrl(field->addedLocalDocumentArray.at(documentIndex)).toLocalFile()
                               : QString();
-    if (!local.isEmpty() && QFileInfo(local).isFile()) {
+    if (!local.isEmpty() && kit::LocalFiles::exists(local)) {
         preview(local);
         return;
     }
@@ -159,7 +162,7 @@ void AddDeliveryPoint::storeDownloadedDocument(const QString &path, bool done, i
                                                QPointer<ImageCollectionCell> item)
 {
     showBusy(item, false);
-    if (!done || !QFileInfo(path).isFile()) {
+    if (!done || !kit::LocalFiles::exists(path)) {
         qCDebug(lcPointForm) << "fileExists --- >    NOOOOOO";
         return;
     }

@@ -22,10 +22,9 @@
 #include "kit/ui/DocumentPreview.h"
 
 #include "kit/core/Dispatch.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/ui/DocumentPicker.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace drovel {
@@ -112,7 +111,7 @@ void DetailController::previewDocument(const std::optional<QUrl> &address, int f
     const QString local = documentIndex < field->addedLocalDocumentArray.size()
                               ? QUrl(field->addedLocalDocumentArray.at(documentIndex)).toLocalFile()
                               : QString();
-    if (!local.isEmpty() && QFileInfo(local).isFile()) {
+    if (!local.isEmpty() && kit::LocalFiles::exists(local)) {
         kit::DocumentPreview::present(this, local);
         return;
     }
@@ -157,7 +156,7 @@ void DetailController::onDocumentDownloaded(const Singleton::FileDownload &resul
     };
     if (result.fileURL && !result.alreadyThere && !FileDownloads::moveInto(result.fileURL->toLocalFile(), path))
         qCWarning(lcDetail).noquote() << "Error in writing Path = " + path;
-    if (!result.done || !QFileInfo(path).isFile()) {
+    if (!result.done || !kit::LocalFiles::exists(path)) {
         qCDebug(lcDetail) << "fileExists --- >    NOOOOOO";
         restore();
         return;

@@ -30,11 +30,10 @@
 #include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Dispatch.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/View.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QThreadPool>
@@ -133,10 +132,11 @@ void DetailController::removeOwnFile(const QString &path)
         Auxillary::removeImageFile(path);
         return;
     }
-    const QString folder = QFileInfo(path).absoluteDir().canonicalPath();
-    const QString images = QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).absoluteDir().canonicalPath();
-    const QString agent = QFileInfo(Singleton::agentFilePath(QStringLiteral("x"))).absoluteDir().canonicalPath();
-    if (!folder.isEmpty() && (folder == images || folder == agent))
+    // Compared as written, never resolved: a link at a folder is not the folder.
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString images = QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).absolutePath();
+    const QString agent = QFileInfo(Singleton::agentFilePath(QStringLiteral("x"))).absolutePath();
+    if (folder == images || folder == agent)
         Auxillary::removeFile(path);
 }
 
@@ -554,13 +554,10 @@ void DetailController::uploadCustomFieldAudio(const QUrl &recordingURL, int fiel
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!field || !task || !model)
         return;
-    QFile recording(recordingURL.toLocalFile());
-    if (!recording.open(QIODevice::ReadOnly)) {
-        qCDebug(lcDetail) << recording.errorString();
+    const std::optional<QByteArray> recorded = kit::LocalFiles::read(recordingURL.toLocalFile());
+    if (!recorded)
         return;
-    }
-    const QByteArray bytes = recording.readAll();
-    recording.close();
+    const QByteArray bytes = *recorded;
     if (bytes.size() > kMaximumAudioBytes) {
         if (audioView)
             audioView->setEnabled(true);
@@ -576,6 +573,9 @@ void DetailController::uploadCustomFieldAudio(const QUrl &recordingURL, int fiel
     const QString path =
         Singleton::agentFilePath(Singleton::attachmentFileName(task->jobId.value_or(0), fieldIndex, std::nullopt, QStringLiteral("m4a")));
     AgentFiles::write(path, bytes);
+    // The recording became the note: no copy of it stays behind.
+    if (recordingURL.toLocalFile() != path)
+        kit::LocalFiles::remove(recordingURL.toLocalFile());
     const QUrl noteURL = QUrl::fromLocalFile(path).isValid() ? QUrl::fromLocalFile(path) : recordingURL;
     field->addedAudioArray = {path};
     model->reloadCustomFieldSections(sectionOf(fieldIndex), -1);

@@ -3,18 +3,20 @@
 #include "detail/Logging.h"
 #include "state/AgentFiles.h"
 
-#include <QFile>
+#include "kit/core/LocalFiles.h"
+
+#include <QIODevice>
 
 namespace drovel {
 
 bool storeExportedPDF(const QString &downloadedPath, const QString &path)
 {
-    QFile source(downloadedPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDetail) << "Error in reading the exported PDF:" << source.errorString();
+    const std::unique_ptr<QIODevice> source = kit::LocalFiles::open(downloadedPath);
+    if (!source) {
+        qCWarning(lcDetail) << "Error in reading the exported PDF:" << kit::LocalFiles::lastError();
         return false;
     }
-    return AgentFiles::write(path, source);
+    return AgentFiles::write(path, *source);
 }
 
 } // namespace drovel

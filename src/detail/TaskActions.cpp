@@ -22,6 +22,7 @@
 #include "widgets/WebDirectionsAlert.h"
 #include "widgets/navigationBar.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
@@ -30,7 +31,6 @@
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -232,7 +232,7 @@ void TaskActions::downloadExportedPDF(const QString &address, std::optional<qint
         if (screen)
             actions->storeExportedPDF(result.done, downloaded, jobId);
         else if (!downloaded.isEmpty())
-            QFile::remove(downloaded);
+            kit::LocalFiles::remove(downloaded);
     });
 }
 
@@ -247,7 +247,7 @@ void TaskActions::storeExportedPDF(bool done, const QString &downloaded, std::op
     QPointer<kit::ViewController> screen(&m_screen);
     QThreadPool::globalInstance()->start([screen, actions = this, downloaded, path, jobId] {
         const bool written = drovel::storeExportedPDF(downloaded, path);
-        QFile::remove(downloaded);
+        kit::LocalFiles::remove(downloaded);
         answerOnMain(CompletionContext(), [screen, actions, written, path, jobId] {
             ActivityIndicator::hide();
             if (!screen)
@@ -264,7 +264,7 @@ void TaskActions::storeExportedPDF(bool done, const QString &downloaded, std::op
 
 void TaskActions::previewExportedPDF(const QString &path, std::optional<qint64> jobId)
 {
-    if (!QFileInfo(path).isFile()) {
+    if (!kit::LocalFiles::exists(path)) {
         Singleton::shared().showErrorMessage(fileNotFoundText(), ERROR_TYPE::error);
         return;
     }

@@ -9,7 +9,6 @@
 #include "kit/core/PrivateFolder.h"
 #include "kit/core/UserDefaults.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <cmath>
@@ -56,15 +55,20 @@ LocationQueue::LocationQueue()
     : m_writer(std::make_unique<kit::BackgroundFileWriter>(filePath(), QStringLiteral("Location queue")))
 {
     auto &defaults = kit::UserDefaults::standard();
-    if (QFileInfo::exists(filePath())) {
+    kit::PrivateFolder folder(kit::Paths::preferences(), kit::PrivateFolder::Access::AsItIs);
+    if (folder.entry(QLatin1String(fileName)) == kit::PrivateFolder::Entry::file) {
         m_points = readStored();
+        if (defaults.contains(keys::locationArray))
+            defaults.remove(keys::locationArray);
     } else if (const auto stored = defaults.array(keys::locationArray)) {
         appendStored(m_points, *stored);
-        // The file first, so a kill in between loses nothing.
-        m_writer->writeNow(fileBytes(m_points));
-    }
-    if (defaults.contains(keys::locationArray))
+        // The old key goes only once its points are in the file: a kill in between, or a file that
+        // cannot be written (a link at its name), loses nothing.
+        if (m_writer->writeNow(fileBytes(m_points)))
+            defaults.remove(keys::locationArray);
+    } else if (defaults.contains(keys::locationArray)) {
         defaults.remove(keys::locationArray);
+    }
     while (m_points.size() > capacity)
         m_points.removeFirst();
 }

@@ -7,8 +7,9 @@
 #include "state/AgentFiles.h"
 #include "util/Texts.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "kit/core/LocalFiles.h"
+
+#include <QIODevice>
 
 namespace drovel {
 
@@ -30,7 +31,8 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
             Singleton::shared().showErrorMessage(*result.error, ERROR_TYPE::error);
     };
     const QString destinationPath = destination ? destination->toLocalFile() : QString();
-    if (!destinationPath.isEmpty() && QFileInfo::exists(destinationPath)) {
+    // Only the file itself: a link planted at the name is not "already there".
+    if (!destinationPath.isEmpty() && kit::LocalFiles::exists(destinationPath)) {
         finish({true, true, destination, std::nullopt, std::nullopt});
         return;
     }
@@ -62,7 +64,7 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
         } else {
             // A failed transfer leaves nothing half-written behind.
             if (outcome.filePath)
-                QFile::remove(*outcome.filePath);
+                kit::LocalFiles::remove(*outcome.filePath);
             result.error = outcome.error.value_or(QStringLiteral("The server answered %1.").arg(status));
         }
         answerOnMain(CompletionContext(), [finish, result] { finish(result); });
@@ -72,17 +74,17 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
 bool FileDownloads::moveInto(const QString &downloaded, const QString &destination)
 {
     if (downloaded == destination)
-        return QFileInfo(destination).isFile();
-    QFile source(downloaded);
-    if (!source.open(QIODevice::ReadOnly)) {
-        qCWarning(lcNet).noquote() << "The download is gone: " + source.errorString();
+        return kit::LocalFiles::exists(destination);
+    const std::unique_ptr<QIODevice> source = kit::LocalFiles::open(downloaded);
+    if (!source) {
+        qCWarning(lcNet).noquote() << "The download is gone: " + kit::LocalFiles::lastError();
         return false;
     }
     // Copied, not renamed: the copy is the agent folder's own owner-only file, and a link planted
     // at the name is refused rather than followed.
-    const bool kept = AgentFiles::write(destination, source, AgentFiles::Existing::keep);
-    source.close();
-    source.remove();
+    const bool kept = AgentFiles::write(destination, *source, AgentFiles::Existing::keep);
+    source->close();
+    kit::LocalFiles::remove(downloaded);
     return kept;
 }
 

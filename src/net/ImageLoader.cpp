@@ -8,8 +8,8 @@
 
 #include "kit/ui/CollectionView.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/LocalFiles.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 #include <QtMath>
 #include <QPointer>
@@ -63,9 +63,15 @@ void readLocal(const QString &name, const QString &key, std::optional<QSize> siz
 {
     const QString path = Auxillary::imageFilePath(name);
     (void)QtConcurrent::run([path, key, size, done = std::move(done)] {
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        if (path.isEmpty())
             return;
-        const QImage image = size ? ImageLoader::thumbnail(path, *size) : QImage(path);
+        QImage image;
+        if (size) {
+            image = ImageLoader::thumbnail(path, *size);
+        } else if (const std::unique_ptr<QIODevice> file = kit::LocalFiles::open(path)) {
+            QImageReader reader(file.get());
+            image = reader.read();
+        }
         if (image.isNull())
             return;
         cache().setObject(key, image);
@@ -129,7 +135,11 @@ void ImageLoader::loadImageFromLocalFile(const QString &name, kit::ImageView *vi
 
 QImage ImageLoader::thumbnail(const QString &path, QSize size)
 {
-    QImageReader reader(path);
+    // Through the door: a link planted at the name is not read.
+    const std::unique_ptr<QIODevice> file = kit::LocalFiles::open(path);
+    if (!file)
+        return {};
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && size.isValid() && (full.width() > size.width() || full.height() > size.height()))

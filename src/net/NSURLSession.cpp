@@ -6,6 +6,7 @@
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
 #include "kit/core/Shared.h"
 #include "kit/core/UserDefaults.h"
@@ -290,6 +291,11 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
 {
     auto state = std::make_shared<Download>();
     state->maxBytes = maxBytes;
+    // Never into a link planted at the folder: the file is made there exclusively, owner-only.
+    if (!kit::LocalFiles::makeFolder(kit::Paths::tmp())) {
+        completion({std::nullopt, std::nullopt, QStringLiteral("The download could not be stored: %1").arg(kit::LocalFiles::lastError())});
+        return;
+    }
     state->file = std::make_unique<QTemporaryFile>(kit::Paths::tmp() + QStringLiteral("/download-XXXXXX"));
     state->file->setAutoRemove(false); // a finished download's file is the caller's
     if (!state->file->open()) {

@@ -5,6 +5,7 @@
 #include "net/NSURLSession.h"
 
 #include "state/AWS.h"
+#include "state/AgentFiles.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
@@ -12,10 +13,8 @@
 
 #include "kit/core/Clock.h"
 #include "kit/cloud/ObjectStorage.h"
-#include "kit/core/Paths.h"
+#include "kit/core/LocalFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QThreadPool>
 #include <QUrl>
@@ -80,17 +79,10 @@ QString objectKey(Kind kind, const QString &base, const QString &extension)
 // is its own, not the key: no file name can reach into the path, and two uploads never share one.
 QString stage(const QByteArray &body)
 {
-    const QString folder = kit::Paths::tmp() + QStringLiteral("/ObjectUploads");
-    if (body.isEmpty() || !QDir().mkpath(folder))
+    if (body.isEmpty())
         return {};
-    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size()) {
-        file.close();
-        QFile::remove(path);
-        return {};
-    }
-    return path;
+    const QString path = AgentFiles::uploadStagingFolder() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return kit::LocalFiles::write(path, body) ? path : QString();
 }
 
 // The key as one path component: a quote and blanks are escaped, colons stay.
@@ -205,9 +197,7 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
         fail(completion, tag, QStringLiteral("There is no file to upload."));
         return;
     }
-    QFile stagedFile(staged);
-    put.body = stagedFile.open(QIODevice::ReadOnly) ? stagedFile.readAll() : QByteArray();
-    stagedFile.close();
+    put.body = kit::LocalFiles::read(staged).value_or(QByteArray());
 
     kit::ObjectStorage::Configuration configuration;
     configuration.endpoint = QUrl(ServerSettings::objectStorageEndpoint());
@@ -220,7 +210,7 @@ void uploadToS3(const std::optional<QImage> &image, const std::optional<QByteArr
     // The session carries the request: the storage client need not outlive this call.
     kit::ObjectStorage storage(configuration, sendThroughSession);
     storage.putObject(put, [staged, folder, address, tag, completion](bool ok, const QString &error) {
-        QFile::remove(staged);
+        kit::LocalFiles::remove(staged);
         if (!ok) {
             fail(completion, tag, error);
             return;

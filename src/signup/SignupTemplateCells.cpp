@@ -7,6 +7,7 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/ImageView.h"
@@ -211,7 +212,7 @@ QWidget *SignupImageCell::imageItemCell(int item)
     connect(cell->removeButton, &QPushButton::clicked, this, [this, tag = cell->removeButton->tag] { removeTapped(tag); });
     const QImage placeholder = Singleton::shared().imageFromBundle(QStringLiteral("imagePlaceholder"));
     // A name whose file is still in the image folder is a photo on its way up.
-    const bool uploading = !entry.contains(QLatin1Char('/')) && QFileInfo::exists(Singleton::imageFilePath(entry));
+    const bool uploading = !entry.contains(QLatin1Char('/')) && kit::LocalFiles::exists(Singleton::imageFilePath(entry));
     cell->removeButton->setVisible(!uploading && !previewMode);
     cell->showBusy(uploading);
     if (uploading)

@@ -22,6 +22,7 @@
 #include "widgets/HamburgerButton.h"
 #include "widgets/TemplateController.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Animation.h"
@@ -464,7 +465,7 @@ void SignupTemplateController::continueAction()
         if (!field || field->dataType != QLatin1String("Image"))
             continue;
         for (const QJsonValue &entry : field->imageArray)
-            if (!isStorageAddress(entry.toString()) && QFileInfo::exists(Singleton::imageFilePath(entry.toString()))) {
+            if (!isStorageAddress(entry.toString()) && kit::LocalFiles::exists(Singleton::imageFilePath(entry.toString()))) {
                 Singleton::shared().showErrorMessage(imageUploadingText(), ERROR_TYPE::error);
                 return;
             }

@@ -23,6 +23,7 @@
 #include "widgets/ActivityIndicator.h"
 #include "widgets/PickedDocument.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
@@ -31,7 +32,6 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -58,7 +58,7 @@ QString freeCopyPath(const std::function<QString(int)> &nameFor, int from, const
     };
     for (int n = from;; ++n) {
         const QString path = Singleton::agentFilePath(Singleton::safeFileName(nameFor(n)));
-        if (!QFileInfo::exists(path) && !held(path) && !copying.contains(path))
+        if (!kit::LocalFiles::exists(path) && !held(path) && !copying.contains(path))
             return path;
     }
 }
@@ -251,7 +251,7 @@ void SignupTemplateController::openDocument(const QString &entry, int fieldIndex
     const QString local = item < field->addedLocalDocumentArray.size()
                               ? QUrl(field->addedLocalDocumentArray.at(item)).toLocalFile()
                               : QString();
-    if (!local.isEmpty() && QFileInfo(local).isFile()) {
+    if (!local.isEmpty() && kit::LocalFiles::exists(local)) {
         kit::DocumentPreview::present(this, local);
         return;
     }
@@ -287,7 +287,7 @@ void SignupTemplateController::openDocument(const QString &entry, int fieldIndex
             guard->removeButton->setVisible(!(self->fromProfileVC && !self->isEditingEnabled));
             guard->showBusy(false);
         }
-        if (!result.done || !QFileInfo(path).isFile()) {
+        if (!result.done || !kit::LocalFiles::exists(path)) {
             qCInfo(lcSignup) << "The document did not arrive";
             return;
         }
@@ -387,7 +387,7 @@ void SignupTemplateController::storePickedImage(const QImage &image, int fieldIn
     const QString stem = Singleton::safeFileName(field->label + QLatin1Char('_') + currentUTCFileTimestamp());
     // Two photos within a second would share a name: the second gets a number.
     QString name = stem + QStringLiteral(".png");
-    for (int n = 1; QFileInfo::exists(Singleton::imageFilePath(name)) || field->imageArray.contains(name)
+    for (int n = 1; kit::LocalFiles::exists(Singleton::imageFilePath(name)) || field->imageArray.contains(name)
                     || field->addedDocumentArray.contains(name);
          ++n)
         name = stem + QStringLiteral("-%1.png").arg(n);

@@ -2,6 +2,7 @@
 
 #include "state/Logging.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
 #include "kit/core/PrivateFolder.h"
 
@@ -55,16 +56,16 @@ bool write(const QString &path, QIODevice &source, Existing existing)
     });
 }
 
+QString uploadStagingFolder()
+{
+    return kit::Paths::tmp() + QStringLiteral("/ObjectUploads");
+}
+
 void removeAll()
 {
-    for (const QString &name : kFolders) {
-        const QString path = folderPath(name);
-        if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
-            continue;
-        kit::PrivateFolder folder(path, kit::PrivateFolder::Access::OwnerOnly);
-        if (!folder.removeAll())
-            qCWarning(lcState).noquote() << "The agent's files were not removed: " + folder.error();
-    }
+    for (const QString &path : {folderPath(kFolders[0]), folderPath(kFolders[1]), kit::Paths::tmp()})
+        if (!kit::LocalFiles::removeAll(path))
+            qCWarning(lcState).noquote() << "The agent's files were not removed: " + kit::LocalFiles::lastError();
 }
 
 } // namespace drovel::AgentFiles

@@ -24,7 +24,10 @@ bool write(const QString &path, QIODevice &source, Existing existing = Existing:
 // Runs a write on the agent's folder that holds the path, opened never through a link, with the
 // path's file name.
 bool writeIn(const QString &path, const std::function<bool(kit::PrivateFolder &folder, const QString &name)> &write);
-// Removes every file of both folders (a link planted in them goes, never what it names).
+// Removes every file of both folders and of the home's tmp (staged upload copies, downloads and
+// recordings under way): a link planted in them goes, never what it names.
 void removeAll();
+// Where an upload keeps its copy while it is sent (under the home's tmp).
+QString uploadStagingFolder();
 
 } // namespace drovel::AgentFiles

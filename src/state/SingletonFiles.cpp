@@ -6,14 +6,13 @@
 #include "util/ImageCache.h"
 #include "util/Texts.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
 #include "kit/core/PrivateFolder.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QImageWriter>
 #include <QLocale>
 
@@ -30,7 +29,7 @@ QString documentsFolder(const QString &name)
 {
     const QString folder = kit::Paths::documents() + QLatin1Char('/') + name;
     // Owner-only: they hold the agent's images, recordings and files waiting for upload.
-    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    if (!kit::LocalFiles::makeFolder(folder))
         qCDebug(lcState).noquote() << "Could not create the folder" << folder;
     return folder;
 }
@@ -64,11 +63,19 @@ QString fitted(QString name)
     return stem + extension;
 }
 
-// The marks and embeddings that change the order a name is shown in ("exe.doc" for "cod.exe").
-bool isDirectionControl(QChar c)
+// What a name must not hold unseen: controls, format characters (the direction marks that show
+// "cod.exe" as "exe.doc", zero-width joiners and spaces, soft hyphens) and line or paragraph breaks.
+bool isInvisible(char32_t c)
 {
-    const char16_t u = c.unicode();
-    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
 }
 } // namespace
 
@@ -76,11 +83,12 @@ QString Singleton::safeFileName(const QString &name)
 {
     QString cleaned;
     cleaned.reserve(name.size());
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+    // By code point: a format character may lie beyond the first plane (the tag characters).
+    for (const char32_t c : name.toUcs4()) {
+        if (c == U'/' || c == U'\\')
             cleaned += QLatin1Char('_');
-        else if (c.category() != QChar::Other_Control && !isDirectionControl(c))
-            cleaned += c;
+        else if (!isInvisible(c))
+            cleaned += QString::fromUcs4(&c, 1);
     }
     cleaned = fitted(cleaned.trimmed());
     const bool onlyDots = !cleaned.isEmpty() && cleaned.count(QLatin1Char('.')) == cleaned.size();
@@ -156,9 +164,8 @@ QString Singleton::saveImageAsJPEG(const QString &fileName, const QImage &image)
 
 void Singleton::deleteImageFile(const QString &fileName)
 {
-    QFile file(imageFilePath(fileName));
-    if (!file.remove())
-        qCDebug(lcState).noquote() << "Error in removing Path = " + file.errorString();
+    if (!kit::LocalFiles::remove(imageFilePath(fileName)))
+        qCDebug(lcState).noquote() << "Error in removing Path = " + kit::LocalFiles::lastError();
 }
 
 QString Singleton::navigationAppName()

@@ -8,6 +8,7 @@
 #include "state/TaskPoint.h"
 #include "util/Texts.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/ui/Fonts.h"
 #include "kit/core/UserDefaults.h"
 
@@ -117,7 +118,7 @@ std::optional<QUrl> Singleton::localAudioFileURL(qsizetype index) const
     const QString address = fields[index]->addedLocalAudioArray.first();
     const QUrl asUrl(address);
     const QUrl url = asUrl.isLocalFile() ? asUrl : QUrl::fromLocalFile(address);
-    if (!QFileInfo::exists(url.toLocalFile()))
+    if (!kit::LocalFiles::exists(url.toLocalFile()))
         return std::nullopt;
     qCDebug(lcState) << "The file already exists at path";
     return url;

@@ -46,12 +46,6 @@ std::optional<qint64> sessionFleetId()
     return std::nullopt;
 }
 
-bool hasUnsentWork()
-{
-    auto &store = DatabaseManager::shared();
-    return store.countTasksToSync() + store.countUnsyncedTasks() + store.countPendingImages() > 0;
-}
-
 // Everything but the unsent work: the cached copies in step with the platform go, the changed ones
 // stay, with their status changes and pending files.
 void emptyStoreKeepingUnsentWork()
@@ -117,7 +111,8 @@ void clearUserSession(SessionEnd end)
         // The agent's documents, recordings, exported PDFs and signatures go with the agent.
         AgentFiles::removeAll();
     } else {
-        if (const auto fleetId = sessionFleetId(); fleetId && hasUnsentWork())
+        // Whose work and files stay: another agent's sign-in discards them.
+        if (const auto fleetId = sessionFleetId())
             defaults.setInteger(keys::offlineWorkFleetId, *fleetId);
         emptyStoreKeepingUnsentWork();
     }
@@ -170,8 +165,10 @@ void adoptOfflineWork(qint64 fleetId)
 {
     auto &defaults = kit::UserDefaults::standard();
     if (defaults.kind(keys::offlineWorkFleetId) == kit::UserDefaults::Kind::Integer
-        && defaults.integer(keys::offlineWorkFleetId) != fleetId)
+        && defaults.integer(keys::offlineWorkFleetId) != fleetId) {
         discardOfflineWork();
+        AgentFiles::removeAll();
+    }
     defaults.setInteger(keys::offlineWorkFleetId, fleetId);
 }
 

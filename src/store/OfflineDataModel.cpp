@@ -10,9 +10,9 @@
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/Paths.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/core/PrivateFolder.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace drovel {
@@ -175,7 +175,7 @@ void OfflineDataModel::keepPendingFoldersPrivate()
 {
     for (const QString &name : {QStringLiteral("Image"), kAgentFolder}) {
         const QString folder = kit::Paths::documents() + QLatin1Char('/') + name;
-        if (!QFileInfo::exists(folder))
+        if (!QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
             continue;
         kit::PrivateFolder repaired(folder, kit::PrivateFolder::Access::OwnerOnly);
         if (!repaired.isOpen())
@@ -185,9 +185,8 @@ void OfflineDataModel::keepPendingFoldersPrivate()
 
 void OfflineDataModel::removePendingFile(const QString &fileName)
 {
-    QFile file(pendingFilePath(fileName));
-    if (file.exists() && !file.remove())
-        qCWarning(lcStore).noquote() << "Error in removing Path = " + file.errorString();
+    if (!kit::LocalFiles::remove(pendingFilePath(fileName)))
+        qCWarning(lcStore).noquote() << "Error in removing Path = " + kit::LocalFiles::lastError();
 }
 
 } // namespace drovel

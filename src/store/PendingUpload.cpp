@@ -9,10 +9,10 @@
 #include "util/AuxillaryImages.h"
 #include "util/ReplyKeys.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
@@ -295,9 +295,10 @@ void PendingUpload::removeStoredFile(const QString &image)
         Auxillary::removeImageFile(image);
         return;
     }
-    const QString documents = QDir(kit::Paths::documents()).canonicalPath();
-    const QString file = QFileInfo(image).canonicalFilePath();
-    if (!file.isEmpty() && !documents.isEmpty() && file.startsWith(documents + QLatin1Char('/')))
+    // Compared as written, never resolved: the door refuses a link on the way.
+    const QString documents = QDir::cleanPath(kit::Paths::documents());
+    const QString file = QDir::cleanPath(image);
+    if (file.startsWith(documents + QLatin1Char('/')))
         Auxillary::removeFile(file);
 }
 
@@ -313,12 +314,13 @@ void PendingUpload::send(const std::function<void(Result)> &done) const
     }
     QByteArray bytes;
     if (file != FileKind::none) {
-        QFile f(localFilePath());
-        if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        const QString path = localFilePath();
+        const std::optional<QByteArray> read = path.isEmpty() ? std::nullopt : kit::LocalFiles::read(path);
+        if (!read) {
             done({Result::Kind::unreadableFile, std::nullopt});
             return;
         }
-        bytes = f.readAll();
+        bytes = *read;
     }
     if (!IJReachability::isConnectedToNetwork()) {
         done({Result::Kind::noNetwork, std::nullopt});

@@ -9,9 +9,9 @@
 #include "state/Singleton.h"
 #include "util/AuxillaryImages.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/ui/Nib.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace drovel::store {
@@ -31,8 +31,7 @@ void registerScenes()
         QSet<QString> names;
         // Without the store nothing tells what is pending: every file stays.
         if (!DatabaseManager::shared().isAvailable()) {
-            const QDir folder = QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).dir();
-            for (const QString &name : folder.entryList(QDir::Files))
+            for (const QString &name : kit::LocalFiles::files(QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).path()))
                 names.insert(name);
             return names;
         }

@@ -3,15 +3,12 @@
 
 #include "util/ImageCache.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
 #include "kit/core/PrivateFolder.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageIOHandler>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTransform>
 #include <mutex>
@@ -54,15 +51,15 @@ void logRemovalError(const QString &description)
 }
 
 // Removes one file, logging the failure as the platform's file manager would describe it.
+// Through the door: a link at the folder is refused, a link at the name goes, never its target.
 bool removePath(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists()) {
+    if (!kit::LocalFiles::exists(path) && kit::LocalFiles::lastError().isEmpty()) {
         logRemovalError(QStringLiteral("\"%1\" couldn't be removed because it doesn't exist.").arg(path));
         return false;
     }
-    if (!file.remove()) {
-        logRemovalError(QStringLiteral("\"%1\" couldn't be removed: %2").arg(path, file.errorString()));
+    if (!kit::LocalFiles::remove(path)) {
+        logRemovalError(QStringLiteral("\"%1\" couldn't be removed: %2").arg(path, kit::LocalFiles::lastError()));
         return false;
     }
     return true;
@@ -73,7 +70,7 @@ QString imageFilePath(const QString &name)
 {
     const QString folder = imageFolder();
     // Owner-only: it holds the files waiting for upload.
-    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    if (!kit::LocalFiles::makeFolder(folder))
         qCInfo(lcUtil).noquote() << QStringLiteral("The folder \"Image\" could not be created.");
     if (!isOneComponent(name)) {
         qCInfo(lcUtil).noquote() << QStringLiteral("Refused image file name: ") + name;
@@ -91,7 +88,7 @@ QString saveImageFile(const QString &name, const QImage &image)
         return name;
     // Never through a link planted at the folder or the file: the agent's photos stay here.
     kit::PrivateFolder folder(imageFolder(), kit::PrivateFolder::Access::OwnerOnly);
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+    if (folder.entry(name) != kit::PrivateFolder::Entry::missing) {
         if (folder.remove(name))
             ImageCache::shared().removeObject(name);
         else
@@ -119,7 +116,7 @@ void removeImageFile(const QString &name)
 QString availableImageName(const QString &stem, const QString &extension)
 {
     QString name = stem + extension;
-    for (int n = 1; QFileInfo::exists(imageFilePath(name)) || isReserved(name); ++n)
+    for (int n = 1; kit::LocalFiles::exists(imageFilePath(name)) || isReserved(name); ++n)
         name = stem + QLatin1Char('-') + QString::number(n) + extension;
     return name;
 }
@@ -175,15 +172,11 @@ void removeCachedImageFiles()
     if (!source)
         return;
     const QSet<QString> pending = source();
-    const QDir folder(imageFolder());
-    if (!folder.exists()) {
-        logRemovalError(QStringLiteral("The folder \"Image\" doesn't exist."));
-        return;
-    }
-    for (const QString &name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+    const QString folder = imageFolder();
+    for (const QString &name : kit::LocalFiles::files(folder)) {
         if (pending.contains(name))
             continue;
-        if (removePath(folder.filePath(name)))
+        if (removePath(folder + QLatin1Char('/') + name))
             ImageCache::shared().removeObject(name);
     }
 }

@@ -17,6 +17,7 @@
 #include "widgets/PickedDocument.h"
 #include "widgets/TemplateController.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Dispatch.h"
 #include "kit/media/ImagePicker.h"
 #include "kit/ui/AlertController.h"
@@ -25,7 +26,6 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -208,7 +208,7 @@ void BankDetails::showDocumentPreview(ImageType type, int section)
 {
     if (type == ImageType::bankDocuments) {
         const QString path = registerBankDetails.documentURL;
-        if (!QFile::exists(path))
+        if (!kit::LocalFiles::exists(path))
             return;
         QPointer<BankDetails> self(this);
         kit::Dispatch::main([self, path] {

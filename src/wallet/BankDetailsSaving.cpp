@@ -18,6 +18,7 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/IntegerConversion.h"
 #include "kit/ui/AlertController.h"
 
@@ -182,7 +183,7 @@ void BankDetails::onDocumentUploadResponse(bool success, const QJsonObject &repl
     ActivityIndicator::hide();
     if (success) {
         // Uploaded: the device keeps no copy of the agent's document (the form keeps its bytes).
-        if (QFileInfo(registerBankDetails.documentURL).isFile())
+        if (kit::LocalFiles::exists(registerBankDetails.documentURL))
             Auxillary::removeFile(registerBankDetails.documentURL);
         updateStripeDetails();
         return;

@@ -8,7 +8,8 @@
 #include "widgets/ActivityIndicator.h"
 #include "widgets/Logging.h"
 
-#include <QFile>
+#include "kit/core/LocalFiles.h"
+
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -51,12 +52,10 @@ bool copy(QObject *screen, const QString &source, const QString &destination,
                                           done = std::move(done), onWorker = std::move(onWorker)] {
         Copied copied;
         bool tooLarge = false;
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcWidgets).noquote() << file.errorString();
-        } else {
+        const std::optional<QByteArray> read = kit::LocalFiles::readPicked(source, largestBytes + 1);
+        if (read) {
             // The size said before reading may not hold: a file that grows is read no further than the limit.
-            copied.bytes = file.read(largestBytes + 1);
+            copied.bytes = *read;
             tooLarge = copied.bytes.size() > largestBytes;
             copied.ok = !tooLarge;
         }

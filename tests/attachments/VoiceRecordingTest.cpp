@@ -85,7 +85,7 @@ TEST_F(VoiceRecording, HoldRecordsAndReleaseHandsTheFileOver)
     holdToRecord();
     EXPECT_EQ(kit::Device::vibrationCount(), vibrations + 1);
     ASSERT_EQ(device->madeFiles.size(), 1);
-    EXPECT_EQ(device->madeFiles.first(), QDir(kit::Paths::documents()).filePath("4711_2.m4a"));
+    EXPECT_EQ(device->madeFiles.first(), kit::Paths::documents() + "/DrovelAgent/Recordings/4711_2.m4a") << "the agent's folder";
     EXPECT_EQ(stops, 1) << "players stop";
     EXPECT_EQ(cell.placeholderLabel->text(), slideToCancelText());
     EXPECT_EQ(cell.micScale(), 1.25);

@@ -4,6 +4,7 @@
 #include "DetailScreenFixture.h"
 #include "SimServices.h"
 
+#include "attachments/AudioTableViewCell.h"
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"
 #include "model/Caption.h"
@@ -20,6 +21,7 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
@@ -542,6 +544,15 @@ TEST_F(DetailRoads, AVoiceNoteIsNamedByTaskAndFieldAndLimitedInSize)
     ASSERT_TRUE(settle([&] { return field.addedAudioArray == QStringList{address}; }));
     EXPECT_EQ(field.fleetData, address);
     EXPECT_EQ(field.addedLocalAudioArray, QStringList{QUrl::fromLocalFile(expected).toString()});
+
+    // A recording made on the device becomes the note: no copy of it stays beside.
+    const QUrl made = AudioTableViewCell::recordingURL(990001, index);
+    EXPECT_EQ(QFileInfo(made.toLocalFile()).absolutePath(), QFileInfo(expected).absolutePath() + "/Recordings");
+    ASSERT_TRUE(kit::LocalFiles::write(made.toLocalFile(), QByteArray(10, 'b')));
+    screen->uploadCustomFieldAudio(made, index);
+    EXPECT_FALSE(QFileInfo(made.toLocalFile()).exists());
+    EXPECT_EQ(QFile(expected).size(), 10);
+    settle();
 }
 
 TEST_F(DetailRoads, AVoiceNoteThatStorageRefusesLeavesTheFieldAndSaysSo)

@@ -6,12 +6,14 @@
 #include "util/DefaultsKeys.h"
 
 #include "kit/core/Clock.h"
+#include "kit/core/Paths.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/Shared.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QProcess>
 #include <QSet>
@@ -151,4 +153,34 @@ TEST_F(TrackerTest, AQueueLeftInTheSettingsMovesToItsOwnFileOnce)
     TrackerTest::SetUp();
     EXPECT_EQ(queuedStamps(), (QStringList{"1714550401000.0", "1714550402000.0"}));
     EXPECT_FALSE(kit::UserDefaults::standard().contains(keys::locationArray));
+}
+
+// The queue's file cannot take the points (a link planted at its name): the old settings value keeps
+// them, and the queue still holds them, until a later start moves them.
+TEST_F(TrackerTest, TheOldQueueStaysUntilItsPointsAreInTheFile)
+{
+    const QString victim = kit::Paths::home() + "/elsewhere.json";
+    QFile other(victim);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[]");
+    other.close();
+    QFile::remove(LocationQueue::filePath());
+    ASSERT_TRUE(QFile::link(victim, LocationQueue::filePath()));
+    auto &defaults = kit::UserDefaults::standard();
+    const QVariantList old{QVariantMap{{"lat", 51.45}, {"lng", -2.58}, {"tm_stmp", "1714550401000.0"}}};
+    defaults.setArray(keys::locationArray, old);
+    kit::Shared::resetAllForTests(); // a new run, same home
+    kit::Clock::useManual();
+    TrackerTest::SetUp();
+    EXPECT_EQ(queuedStamps(), QStringList{"1714550401000.0"});
+    EXPECT_EQ(kit::UserDefaults::standard().array(keys::locationArray), old);
+    EXPECT_EQ(QFileInfo(victim).size(), 2) << "nothing written through the link";
+
+    QFile::remove(LocationQueue::filePath());
+    kit::Shared::resetAllForTests();
+    kit::Clock::useManual();
+    TrackerTest::SetUp();
+    EXPECT_EQ(queuedStamps(), QStringList{"1714550401000.0"});
+    EXPECT_FALSE(kit::UserDefaults::standard().contains(keys::locationArray));
+    EXPECT_EQ(LocationQueue::readStored().size(), 1);
 }

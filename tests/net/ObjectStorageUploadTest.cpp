@@ -11,6 +11,7 @@
 #include "kit/core/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <mutex>
@@ -150,6 +151,8 @@ TEST_F(StorageUpload, ATaskImageIsStoredSignedAndPublicAndItsAddressComesBackOff
     EXPECT_EQ(object->acl, "public-read");
     EXPECT_TRUE(object->contentDisposition.isEmpty());
     EXPECT_TRUE(stagingIsEmpty());
+    // The staged copies wait where only the agent can read them.
+    EXPECT_EQ(QFile::permissions(kit::Paths::tmp() + "/ObjectUploads") & 0x0077, 0) << "owner-only";
 }
 
 TEST_F(StorageUpload, KeysAndContentTypesFollowTheKindOfFile)

@@ -61,12 +61,19 @@ TEST(Files, NamesFromOutsideBecomeOneSafePathComponent)
         {"a\u202Bb\u202Dc\u2066d\u2067e\u2068f\u2069.txt", "abcdef.txt"},
         {"mark\u200E\u200F\u061C.png", "mark.png"},
         {"\u05E9\u05DC\u05D5\u05DD.pdf", "\u05E9\u05DC\u05D5\u05DD.pdf"},
-        {"family\U0001F468\u200D\U0001F469.jpg", "family\U0001F468\u200D\U0001F469.jpg"},
+        // Every format character and line or paragraph break goes, as the direction marks do: a
+        // name shows what it holds.
+        {"zero\u200Bwidth\u200C\u200D.pdf", "zerowidth.pdf"},
+        {"soft\u00ADhyphen\u2060\uFEFF.pdf", "softhyphen.pdf"},
+        {"mongolian\u180Evowel.png", "mongolianvowel.png"},
+        {"line\u2028break\u2029.txt", "linebreak.txt"},
+        {"tag\U000E0041\U000E007F.pdf", "tag.pdf"},
+        {"family\U0001F468\u200D\U0001F469.jpg", "family\U0001F468\U0001F469.jpg"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Singleton::safeFileName(c.raw), c.expected) << c.raw.toStdString();
 
-    for (const QString empty : {"", "..", ".", "\n\t", "   ", "\u202E\u202C"}) {
+    for (const QString empty : {"", "..", ".", "\n\t", "   ", "\u202E\u202C", "\u200B\u2028\u00AD"}) {
         const QString made = Singleton::safeFileName(empty);
         EXPECT_TRUE(made.startsWith("file-")) << empty.toStdString();
         EXPECT_EQ(Singleton::safeFileName(empty), made) << "the same name each time";

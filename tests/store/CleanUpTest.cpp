@@ -6,16 +6,25 @@
 #include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
+#include "attachments/AudioTableViewCell.h"
+#include "detail/ExportedPDF.h"
+#include "net/FileDownloads.h"
+#include "state/AgentFiles.h"
 #include "store/AuxillarySession.h"
 #include "store/DatabaseManager.h"
 #include "support/TestEnvironment.h"
 #include "util/AuxillaryImages.h"
 #include "util/DefaultsKeys.h"
+#include "widgets/PickedDocument.h"
 
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
+#include "kit/core/SecureStore.h"
+#include "kit/media/AudioRecorder.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -137,6 +146,112 @@ TEST_F(CleanUp, AConfirmedLogOutDiscardsEverything)
     Auxillary::clearUserSession(SessionEnd::loggedOut);
     EXPECT_TRUE(unsentWorkGone());
     EXPECT_FALSE(kit::UserDefaults::standard().contains(keys::offlineWorkFleetId));
+}
+
+namespace {
+
+// Every file under the home but the store's and the settings' own.
+QStringList agentFilesInHome()
+{
+    const QString home = QDir(kit::Paths::home()).canonicalPath();
+    const QString store = kit::Paths::documents() + "/Drovel.sqlite";
+    QStringList found;
+    QDirIterator walk(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo entry(walk.next());
+        if (entry.isDir() && !entry.isSymLink())
+            continue;
+        const QString path = entry.absoluteFilePath();
+        if (path.startsWith(store) || path.startsWith(kit::Paths::preferences() + '/')
+            || path.startsWith(kit::SecureStore::folder() + '/') || path.startsWith(kit::Paths::home() + "/outside/"))
+            continue;
+        found << path.mid(home.size() + 1);
+    }
+    found.sort();
+    return found;
+}
+
+// One of each kind of file the agent's work makes, each by its own road; a pending image is made
+// by the fixture.
+void makeEveryKindOfFile()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    Auxillary::saveImageFile("4711_photo.jpg", image);
+    Singleton::saveImageAsJPEG("4711_Signature.png", image);
+    const auto downloaded = [](const QByteArray &bytes) {
+        const QString path = kit::Paths::tmp() + "/download-" + QString::number(qHash(bytes));
+        EXPECT_TRUE(kit::LocalFiles::write(path, bytes));
+        return path;
+    };
+    ASSERT_TRUE(FileDownloads::moveInto(downloaded("%PDF-document"), Singleton::agentFilePath("4711_2_0.pdf")));
+    ASSERT_TRUE(storeExportedPDF(downloaded("%PDF-export of customers"), Singleton::agentFilePath("4711.pdf")));
+
+    // A voice note recorded and kept; another recording under way.
+    kit::AudioRecorder::setProvider(std::make_shared<kit::AudioRecorderProvider>());
+    for (const int field : {3, 5}) {
+        const auto recorder = kit::AudioRecorder::make(AudioTableViewCell::recordingURL(4711, field).toLocalFile(), {});
+        ASSERT_TRUE(recorder && recorder->record());
+        recorder->stop();
+    }
+    kit::AudioRecorder::setProvider(nullptr);
+    ASSERT_TRUE(AgentFiles::write(Singleton::agentFilePath("4711_3.m4a"), "note"));
+
+    // The sign-up's and the payout's copies of documents the agent picked.
+    const QString picked = kit::Paths::home() + "/outside/licence.pdf";
+    ASSERT_TRUE(QDir().mkpath(kit::Paths::home() + "/outside"));
+    QFile source(picked);
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("%PDF-licence");
+    source.close();
+    QObject screen;
+    int copied = 0;
+    for (const char *name : {"02-licence.pdf", "bank-proof.pdf"})
+        ASSERT_TRUE(PickedDocument::copy(&screen, picked, Singleton::agentFilePath(name), [&](const PickedDocument::Copied &) { ++copied; }));
+    ASSERT_TRUE(test::waitUntil([&] { return copied == 2; }));
+
+    // What a kill leaves: an upload's staged copy, a download, a recording's folder and a write's
+    // temporary.
+    ASSERT_TRUE(kit::LocalFiles::write(AgentFiles::uploadStagingFolder() + "/2f1c", "staged photo"));
+    ASSERT_TRUE(kit::LocalFiles::write(kit::Paths::tmp() + "/download-Xa12", "half a document"));
+    ASSERT_TRUE(kit::LocalFiles::write(kit::Paths::tmp() + "/recording-Ab3/recording.m4a", "half a note"));
+    ASSERT_TRUE(kit::LocalFiles::write(Singleton::agentFilePath(".4711.pdf.k2j"), "half an export"));
+
+    // A photo waiting for its upload.
+    Auxillary::saveImageFile("4711_pending.jpg", image);
+    ASSERT_TRUE(DatabaseManager::shared().savePendingImage(2, "4711_pending.jpg", "", "", 1, ""));
+}
+
+} // namespace
+
+TEST_F(CleanUp, NoFileOfTheAgentOutlivesALogOutOrTheNextAgentsSignIn)
+{
+    const std::pair<const char *, std::function<void()>> endings[] = {
+        {"a confirmed log-out", [] { Auxillary::clearUserSession(SessionEnd::loggedOut); }},
+        {"another agent's sign-in after the session expired", [] {
+             Auxillary::clearUserSession(SessionEnd::expired);
+             Auxillary::adoptOfflineWork(78);
+         }},
+    };
+    for (const auto &[ending, end] : endings) {
+        kit::UserDefaults::standard().setInteger(keys::fleetID, 77);
+        makeEveryKindOfFile();
+        ASSERT_GE(agentFilesInHome().size(), 13) << agentFilesInHome().join(' ').toStdString();
+        end();
+        EXPECT_EQ(agentFilesInHome(), QStringList()) << ending;
+        EXPECT_TRUE(unsentWorkGone()) << ending;
+    }
+}
+
+TEST_F(CleanUp, AnExpiredSessionKeepsTheAgentsFilesForTheSameAgent)
+{
+    makeEveryKindOfFile();
+    const QStringList made = agentFilesInHome();
+    Auxillary::clearUserSession(SessionEnd::expired);
+    Auxillary::adoptOfflineWork(77);
+    EXPECT_EQ(DatabaseManager::shared().countPendingImages(), 2) << "the fixture's and one more";
+    EXPECT_EQ(DatabaseManager::shared().countUnsyncedTasks(), 1);
+    EXPECT_EQ(agentFilesInHome(), made);
 }
 
 TEST_F(CleanUp, AConfirmedLogOutLeavesNoFileOfTheAgent)

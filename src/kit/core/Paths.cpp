@@ -1,13 +1,32 @@
 #include "kit/core/Paths.h"
 
+#include "kit/core/PrivateFolder.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace kit {
 namespace {
+// The home, made owner-only when the app makes it (a folder the host named stays as it is).
 QString ensured(const QString &path)
 {
-    QDir().mkpath(path);
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).path());
+        QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return path;
+}
+
+// A folder of the home, made level by level as owner-only, like every folder under it.
+QString ensuredUnderHome(const QString &relative)
+{
+    QString path = Paths::home();
+    for (const QString &level : relative.split(QLatin1Char('/'))) {
+        path += QLatin1Char('/') + level;
+        const PrivateFolder folder(path, PrivateFolder::Access::OwnerOnly);
+    }
     return path;
 }
 } // namespace
@@ -23,10 +42,10 @@ QString Paths::home()
     return ensured(base + QStringLiteral("/drovel"));
 }
 
-QString Paths::documents() { return ensured(home() + QStringLiteral("/Documents")); }
-QString Paths::library() { return ensured(home() + QStringLiteral("/Library")); }
-QString Paths::caches() { return ensured(home() + QStringLiteral("/Library/Caches")); }
-QString Paths::preferences() { return ensured(home() + QStringLiteral("/Library/Preferences")); }
-QString Paths::tmp() { return ensured(home() + QStringLiteral("/tmp")); }
+QString Paths::documents() { return ensuredUnderHome(QStringLiteral("Documents")); }
+QString Paths::library() { return ensuredUnderHome(QStringLiteral("Library")); }
+QString Paths::caches() { return ensuredUnderHome(QStringLiteral("Library/Caches")); }
+QString Paths::preferences() { return ensuredUnderHome(QStringLiteral("Library/Preferences")); }
+QString Paths::tmp() { return ensuredUnderHome(QStringLiteral("tmp")); }
 
 } // namespace kit

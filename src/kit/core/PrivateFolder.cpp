@@ -4,11 +4,15 @@
 #include <QIODevice>
 #include <QList>
 #include <QRandomGenerator>
+#include <QSet>
+
+#include <mutex>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -53,6 +57,31 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
+// The names replaceWith gives its temporaries: "." + the name + "." + a random number in base 36.
+bool isTemporaryName(const QByteArray &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (!name.startsWith('.') || dot <= 1 || dot == name.size() - 1 || name.size() - dot - 1 > 13)
+        return false;
+    for (qsizetype i = dot + 1; i < name.size(); ++i) {
+        const char c = name.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+// Folders already swept of stale temporaries in this process, and the temporaries its writes have
+// under way (folder path, then name).
+std::mutex g_temporariesMutex;
+QSet<QString> g_swept;
+QSet<QString> g_writing;
+
+QString temporaryKey(const QString &folder, const QByteArray &name)
+{
+    return folder + QLatin1Char('/') + QFile::decodeName(name);
+}
+
 // Why an opened file may not be used as the owner's own regular file; empty when it may. A file of
 // the owner's found open to others is made owner-only on the way.
 QString refusalOf(int fd, const QString &where, const QString &use)
@@ -70,7 +99,7 @@ QString refusalOf(int fd, const QString &where, const QString &use)
 }
 } // namespace
 
-PrivateFolder::PrivateFolder(const QString &path, Access access) : m_path(path)
+PrivateFolder::PrivateFolder(const QString &path, Access access, Temporaries temporaries) : m_path(path)
 {
     const QByteArray native = QFile::encodeName(path);
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -105,6 +134,55 @@ PrivateFolder::PrivateFolder(const QString &path, Access access) : m_path(path)
         return;
     }
     m_fd = std::exchange(folder.fd, -1);
+    if (temporaries == Temporaries::sweep)
+        removeStaleTemporaries();
+}
+
+void PrivateFolder::removeStaleTemporaries()
+{
+    {
+        std::lock_guard lock(g_temporariesMutex);
+        if (g_swept.contains(m_path))
+            return;
+        g_swept.insert(m_path);
+    }
+    for (const QByteArray &name : entryNames()) {
+        if (!isTemporaryName(name))
+            continue;
+        {
+            std::lock_guard lock(g_temporariesMutex);
+            if (g_writing.contains(temporaryKey(m_path, name)))
+                continue;
+        }
+        Descriptor file{::openat(m_fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+        struct stat st {};
+        // Another process's writer holds its temporary locked until it renames it.
+        if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        ::unlinkat(m_fd, name.constData(), 0);
+    }
+}
+
+QList<QByteArray> PrivateFolder::entryNames()
+{
+    QList<QByteArray> names;
+    // The listing reads its own descriptor of the same folder; closing it leaves m_fd open.
+    const int listing = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        const int errorNumber = errno;
+        if (listing >= 0)
+            ::close(listing);
+        fail(QStringLiteral("cannot list the folder"), errorNumber);
+        return names;
+    }
+    while (const dirent *e = ::readdir(entries)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(entries);
+    return names;
 }
 
 PrivateFolder::~PrivateFolder()
@@ -131,39 +209,63 @@ bool PrivateFolder::fail(const QString &what, int errorNumber)
     return false;
 }
 
-std::optional<QByteArray> PrivateFolder::read(const QString &name)
+int PrivateFolder::openForReading(const QString &name)
 {
     if (!startOn(name))
-        return std::nullopt;
+        return -1;
     const QByteArray native = QFile::encodeName(name);
     // Non-blocking, so a pipe planted at the name cannot hold the reader up.
     Descriptor file{::openat(m_fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0) {
         if (errno == ENOENT)
-            return std::nullopt;
+            return -1;
         if (errno == ELOOP)
             m_error = QStringLiteral("%1/%2 is a symbolic link; refusing to read it").arg(m_path, name);
         else
             fail(QStringLiteral("cannot open \"%1\"").arg(name), errno);
-        return std::nullopt;
+        return -1;
     }
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) {
         fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
-        return std::nullopt;
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         m_error = QStringLiteral("%1/%2 is not a regular file; refusing to read it").arg(m_path, name);
-        return std::nullopt;
+        return -1;
     }
     if (st.st_uid != ::geteuid()) {
         m_error = QStringLiteral("%1/%2 belongs to another user; refusing to read it").arg(m_path, name);
-        return std::nullopt;
+        return -1;
     }
     if ((st.st_mode & 077) != 0 && ::fchmod(file.fd, kOwnerOnlyFile) != 0) {
         fail(QStringLiteral("cannot make \"%1\" private (mode %2)").arg(name).arg(st.st_mode & 0777, 0, 8), errno);
-        return std::nullopt;
+        return -1;
     }
+    // A regular file reads without waiting: blocking reads from here on.
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    return std::exchange(file.fd, -1);
+}
+
+std::unique_ptr<QIODevice> PrivateFolder::open(const QString &name)
+{
+    const int fd = openForReading(name);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        m_error = QStringLiteral("%1/%2: %3").arg(m_path, name, file->errorString());
+        return nullptr;
+    }
+    return file;
+}
+
+std::optional<QByteArray> PrivateFolder::read(const QString &name)
+{
+    Descriptor file{openForReading(name)};
+    if (file.fd < 0)
+        return std::nullopt;
     QByteArray bytes;
     char buffer[16384];
     for (;;) {
@@ -226,8 +328,25 @@ bool PrivateFolder::replaceWith(const QString &name, const std::function<bool(in
     // A fresh name that nobody can have planted: created exclusively, never through a link.
     QByteArray temporary;
     Descriptor file;
+    // Known as under way before it exists, so that no sweep of this process takes it for stale.
+    struct Writing {
+        QString key;
+        ~Writing()
+        {
+            std::lock_guard lock(g_temporariesMutex);
+            g_writing.remove(key);
+        }
+        void set(QString k)
+        {
+            std::lock_guard lock(g_temporariesMutex);
+            g_writing.remove(key);
+            key = std::move(k);
+            g_writing.insert(key);
+        }
+    } writing;
     for (int attempt = 0; attempt < 16 && file.fd < 0; ++attempt) {
         temporary = '.' + native + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        writing.set(temporaryKey(m_path, temporary));
         file.fd = ::openat(m_fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            kOwnerOnlyFile);
         if (file.fd < 0 && errno != EEXIST)
@@ -235,6 +354,8 @@ bool PrivateFolder::replaceWith(const QString &name, const std::function<bool(in
     }
     if (file.fd < 0)
         return fail(QStringLiteral("cannot create a temporary file for \"%1\"").arg(name), errno);
+    // Held until the rename, so that another process opening the folder sees it is not stale.
+    ::flock(file.fd, LOCK_EX | LOCK_NB);
     auto discard = [&](const QString &what, int errorNumber) {
         ::unlinkat(m_fd, temporary.constData(), 0);
         return fail(what, errorNumber);
@@ -366,19 +487,19 @@ PrivateFolder::Entry PrivateFolder::entry(const QString &name)
     return Entry::file;
 }
 
-bool PrivateFolder::removeAll()
+namespace {
+// Empties the folder open at fd, and its folders when asked (each opened never through a link);
+// errno of the first failure, or 0.
+int emptyFolder(int fd, PrivateFolder::Subfolders subfolders, QByteArray *failedName)
 {
-    if (!isOpen())
-        return false;
-    m_error.clear();
-    // The listing reads its own descriptor of the same folder; closing it leaves m_fd open.
-    const int listing = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!entries) {
         const int errorNumber = errno;
         if (listing >= 0)
             ::close(listing);
-        return fail(QStringLiteral("cannot list the folder"), errorNumber);
+        *failedName = ".";
+        return errorNumber;
     }
     QList<QByteArray> names;
     while (const dirent *e = ::readdir(entries)) {
@@ -387,15 +508,84 @@ bool PrivateFolder::removeAll()
             names.append(name);
     }
     ::closedir(entries);
-    bool removed = true;
+    int failure = 0;
+    const auto note = [&](const QByteArray &name, int errorNumber) {
+        if (!failure) {
+            failure = errorNumber;
+            *failedName = name;
+        }
+    };
     for (const QByteArray &name : names) {
         struct stat st {};
-        if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (::unlinkat(m_fd, name.constData(), 0) != 0 && errno != ENOENT)
-            removed = fail(QStringLiteral("cannot remove \"%1\"").arg(QFile::decodeName(name)), errno);
+        if (S_ISDIR(st.st_mode)) {
+            if (subfolders == PrivateFolder::Subfolders::keep)
+                continue;
+            Descriptor folder{::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+            QByteArray inner;
+            if (folder.fd < 0)
+                note(name, errno);
+            else if (const int error = emptyFolder(folder.fd, subfolders, &inner))
+                note(name + '/' + inner, error);
+            else if (::unlinkat(fd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                note(name, errno);
+            continue;
+        }
+        if (::unlinkat(fd, name.constData(), 0) != 0 && errno != ENOENT)
+            note(name, errno);
     }
-    return removed;
+    return failure;
+}
+} // namespace
+
+bool PrivateFolder::removeAll(Subfolders subfolders)
+{
+    if (!isOpen())
+        return false;
+    m_error.clear();
+    QByteArray failedName;
+    if (const int error = emptyFolder(m_fd, subfolders, &failedName))
+        return fail(QStringLiteral("cannot remove \"%1\"").arg(QFile::decodeName(failedName)), error);
+    return true;
+}
+
+QStringList PrivateFolder::files()
+{
+    QStringList names;
+    if (!isOpen())
+        return names;
+    m_error.clear();
+    for (const QByteArray &name : entryNames()) {
+        struct stat st {};
+        if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            names.append(QFile::decodeName(name));
+    }
+    return names;
+}
+
+bool PrivateFolder::moveTo(const QString &from, PrivateFolder &destination, const QString &to)
+{
+    if (!startOn(from) || !destination.startOn(to)) {
+        if (m_error.isEmpty())
+            m_error = destination.error();
+        return false;
+    }
+    if (entry(from) != Entry::file)
+        return false;
+    const QByteArray source = QFile::encodeName(from);
+    if (::renameat(m_fd, source.constData(), destination.m_fd, QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return fail(QStringLiteral("cannot move \"%1\"").arg(from), errno);
+    const std::unique_ptr<QIODevice> device = open(from);
+    if (!device)
+        return false;
+    if (!destination.write(to, *device)) {
+        m_error = destination.error();
+        return false;
+    }
+    return remove(from);
 }
 
 } // namespace kit

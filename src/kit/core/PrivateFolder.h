@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QIODevice;
@@ -14,6 +16,7 @@ namespace kit {
 // renamed over the name), so a reader never sees half a file. Permissions that are too open are
 // repaired on open: files to 0600 and, for an owner-only folder, the folder to 0700; what cannot be
 // repaired, or belongs to another user, is refused. Every refusal leaves a reason in error().
+// The first open of a folder in a process removes the temporaries a write killed midway left there.
 class PrivateFolder {
 public:
     enum class Access {
@@ -21,8 +24,12 @@ public:
         OwnerOnly, // the folder is made 0700
     };
 
+    // Whether the first open in the process removes the temporaries of killed writes: a folder that
+    // is not the app's own (one the user picked a file from) is left as it is.
+    enum class Temporaries { sweep, leave };
+
     // Opens the folder, creating it (one level) when missing.
-    PrivateFolder(const QString &path, Access access);
+    PrivateFolder(const QString &path, Access access, Temporaries temporaries = Temporaries::sweep);
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder &) = delete;
     PrivateFolder &operator=(const PrivateFolder &) = delete;
@@ -33,6 +40,9 @@ public:
 
     // The file's bytes; absent when it is missing (error() empty) or refused (error() says why).
     std::optional<QByteArray> read(const QString &name);
+    // The file opened for reading, for a reader that takes a device (a large file is never held
+    // whole); null when missing or refused, as read().
+    std::unique_ptr<QIODevice> open(const QString &name);
     bool write(const QString &name, const QByteArray &bytes);
     // The same with the device's bytes to its end, read a piece at a time (a large file is never
     // held whole); nothing changes at the name when reading fails.
@@ -52,17 +62,29 @@ public:
     // Renames within the folder, replacing what holds the new name (a link there goes, never its
     // target).
     bool rename(const QString &from, const QString &to);
+    // Moves a file of this folder into another one under a new name (copied then removed when they
+    // are on different file systems); what holds the new name is replaced, a link there included.
+    bool moveTo(const QString &from, PrivateFolder &destination, const QString &to);
+    // The names of the regular files and the links in the folder (folders left out).
+    QStringList files();
     // What the name holds, never following a link: refused (error() says why) for a link, another
     // kind of file or a failure.
     enum class Entry { missing, file, refused };
     Entry entry(const QString &name);
-    // Removes every file and link in the folder (a link goes, never its target); folders in it stay.
-    bool removeAll();
+    // Removes every file and link in the folder (a link goes, never its target); folders in it stay,
+    // or go with all they hold when asked.
+    enum class Subfolders { keep, remove };
+    bool removeAll(Subfolders subfolders = Subfolders::keep);
 
 private:
     bool fail(const QString &what, int errorNumber);
     // False (with error() saying why) unless the folder is open and the name is one file name.
     bool startOn(const QString &name);
+    // A descriptor of the regular file at the name opened for reading, or -1 (error() empty when
+    // it is missing).
+    int openForReading(const QString &name);
+    QList<QByteArray> entryNames();
+    void removeStaleTemporaries();
     // Replaces the name with a fresh owner-only file that fill writes into (false, with errno, when
     // it fails).
     bool replaceWith(const QString &name, const std::function<bool(int fd)> &fill);

@@ -2,6 +2,8 @@
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/LocalFiles.h"
+#include "kit/core/Paths.h"
 #include "kit/core/Shared.h"
 
 #include <QAudioDevice>
@@ -11,6 +13,7 @@
 #include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaRecorder>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <mutex>
 
@@ -128,6 +131,10 @@ std::unique_ptr<AudioRecorder> AudioRecorder::make(const QString &filePath, cons
         return fail(QStringLiteral("This machine has no AAC encoder for MPEG-4 files"));
 
     std::unique_ptr<AudioRecorder> recorder(new AudioRecorder(filePath, settings));
+    recorder->m_staging = std::make_unique<QTemporaryDir>(Paths::tmp() + QStringLiteral("/recording-XXXXXX"));
+    if (!recorder->m_staging->isValid())
+        return fail(QStringLiteral("No folder to record into: ") + recorder->m_staging->errorString());
+    const QString staged = recorder->m_staging->filePath(QStringLiteral("recording.m4a"));
     recorder->m_session = new QMediaCaptureSession(recorder.get());
     recorder->m_input = new QAudioInput(device, recorder.get());
     recorder->m_recorder = new QMediaRecorder(recorder.get());
@@ -139,11 +146,11 @@ std::unique_ptr<AudioRecorder> AudioRecorder::make(const QString &filePath, cons
     media->setAudioChannelCount(settings.channels);
     media->setQuality(qualityFor(settings.quality));
     media->setEncodingMode(QMediaRecorder::ConstantQualityEncoding);
-    media->setOutputLocation(QUrl::fromLocalFile(filePath));
+    media->setOutputLocation(QUrl::fromLocalFile(staged));
     AudioRecorder *self = recorder.get();
-    connect(media, &QMediaRecorder::recorderStateChanged, self, [self](QMediaRecorder::RecorderState state) {
+    connect(media, &QMediaRecorder::recorderStateChanged, self, [self, staged](QMediaRecorder::RecorderState state) {
         if (state == QMediaRecorder::StoppedState && self->m_started)
-            self->finish(QFile::exists(self->m_path));
+            self->finish(LocalFiles::move(staged, self->m_path));
     });
     connect(media, &QMediaRecorder::errorOccurred, self, [self](QMediaRecorder::Error, const QString &) {
         if (self->m_started)
@@ -196,10 +203,7 @@ void AudioRecorder::stop()
         m_recorder->stop(); // the file is done when the recorder says it stopped
         return;
     }
-    QFile file(m_path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(m_provider->fileBytes) >= 0;
-    file.close();
-    finish(written);
+    finish(LocalFiles::write(m_path, m_provider->fileBytes));
 }
 
 void AudioRecorder::stopAndRelease(std::unique_ptr<AudioRecorder> recorder, std::function<void()> done)

@@ -10,6 +10,7 @@
 class QAudioInput;
 class QMediaCaptureSession;
 class QMediaRecorder;
+class QTemporaryDir;
 
 namespace kit {
 
@@ -18,7 +19,8 @@ struct AudioRecorderProvider;
 // Records the microphone into an MPEG-4 file with AAC audio (".m4a"), at the rate, channel count
 // and encoder quality asked (127 very high, 96 high, 64 normal, 32 low, 0 lowest). Made for one
 // file; record starts or resumes, pause holds, stop ends the file and answers didFinishRecording on
-// the main thread. A machine without an audio input or an AAC encoder makes no recorder and says
+// the main thread. The encoder writes into a fresh owner-only folder of its own; the finished file
+// is moved to its path through LocalFiles, so a link planted there is replaced, never written through. A machine without an audio input or an AAC encoder makes no recorder and says
 // why. A test provider (setProvider) stands in for the device, timed on the kit clock.
 class AudioRecorder : public QObject {
     Q_OBJECT
@@ -79,6 +81,7 @@ private:
     QMediaCaptureSession *m_session = nullptr;
     QAudioInput *m_input = nullptr;
     QMediaRecorder *m_recorder = nullptr;
+    std::unique_ptr<QTemporaryDir> m_staging;
 };
 
 // Stands in for the microphone and the encoder in tests: permission, whether a recorder can be made,

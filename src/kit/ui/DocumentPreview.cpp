@@ -2,7 +2,8 @@
 
 #include "kit/ui/Application.h"
 
-#include <QFile>
+#include "kit/core/LocalFiles.h"
+
 #include <QFileInfo>
 #include <QLabel>
 #include <QPdfDocument>
@@ -61,8 +62,9 @@ DocumentPreview::Kind DocumentPreview::kindOf(const QString &path)
 
 bool DocumentPreview::present(ViewController *presenter, const QString &localPath)
 {
+    // The file itself, never a link's target.
     const QFileInfo file(localPath);
-    if (localPath.isEmpty() || !file.isFile() || !presenter)
+    if (localPath.isEmpty() || !presenter || !LocalFiles::exists(localPath))
         return false;
     if (kindOf(localPath) == Kind::desktop)
         return Application::openURL(QUrl::fromLocalFile(file.absoluteFilePath()));
@@ -77,15 +79,19 @@ DocumentPreview::DocumentPreview(const QString &localPath, QObject *parent)
     setTitle(QFileInfo(localPath).fileName());
     if (m_kind == Kind::pdf) {
         m_pdf = new QPdfDocument(this);
-        m_pdf->load(localPath);
+        m_file = LocalFiles::open(localPath);
+        if (m_file)
+            m_pdf->load(m_file.get());
     } else if (m_kind == Kind::text) {
-        QFile file(localPath);
-        if (file.open(QIODevice::ReadOnly))
-            m_text = QString::fromUtf8(file.read(maxTextBytes));
+        if (const std::unique_ptr<QIODevice> file = LocalFiles::open(localPath))
+            m_text = QString::fromUtf8(file->read(maxTextBytes));
     }
 }
 
-DocumentPreview::~DocumentPreview() = default;
+DocumentPreview::~DocumentPreview()
+{
+    delete m_pdf; // before the file it reads from
+}
 
 int DocumentPreview::pageCount() const
 {

@@ -1,7 +1,9 @@
 #pragma once
 #include "kit/ui/ViewController.h"
 
+#include <QIODevice>
 #include <QString>
+#include <memory>
 
 class QPdfDocument;
 
@@ -38,6 +40,7 @@ private:
     Kind m_kind;
     QString m_text;
     QPdfDocument *m_pdf = nullptr;
+    std::unique_ptr<QIODevice> m_file; // what the PDF reads from
 };
 
 } // namespace kit

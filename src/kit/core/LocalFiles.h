@@ -1,0 +1,41 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
+// The one door to the files of the app's home, by path: each call opens the path's folder as a
+// PrivateFolder and works on the path's file name, so no link is followed at the folder or at the
+// name, files are owner-only and replaced whole, and folders under the home are made owner-only.
+// A refusal or failure is logged (the reason is in lastError() on the same thread) and answered as
+// a missing file or false.
+namespace kit::LocalFiles {
+
+std::optional<QByteArray> read(const QString &path);
+// The file opened for reading; null when missing or refused.
+std::unique_ptr<QIODevice> open(const QString &path);
+// A regular file of the owner's is at the path (a link there is not).
+bool exists(const QString &path);
+bool write(const QString &path, const QByteArray &bytes);
+// The device's bytes, read to its end.
+bool write(const QString &path, QIODevice &source);
+// A missing file is no failure; a link at the path goes, never its target.
+bool remove(const QString &path);
+// Moves the file to another path (another folder included), replacing what holds that name.
+bool move(const QString &from, const QString &to);
+// Reads at most maxBytes of a file from outside the home (one the user picked): only read, and only
+// a file (a pipe or a device there would never end); absent when it cannot be read.
+std::optional<QByteArray> readPicked(const QString &outsidePath, qint64 maxBytes);
+// The names of the files and links in the folder (never followed; folders left out).
+QStringList files(const QString &folder);
+// Removes everything in the folder, its folders with all they hold (a link goes, never its target).
+bool removeAll(const QString &folder);
+// Makes the folder when missing (owner-only under the home); false when it is refused.
+bool makeFolder(const QString &folder);
+
+QString lastError();
+
+} // namespace kit::LocalFiles

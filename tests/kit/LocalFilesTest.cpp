@@ -1,0 +1,95 @@
+// The one door to the home's files: what a killed write leaves goes when its folder is next opened,
+// and the home's folders are owner-only.
+#include "kit/core/LocalFiles.h"
+#include "kit/core/Paths.h"
+#include "kit/core/PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 0777;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+} // namespace
+
+TEST(PrivateFolder, TheTemporariesOfAKilledWriteGoWhenTheFolderIsOpened)
+{
+    const QString folder = kit::Paths::home() + "/Library/Settings-" + QString::number(::getpid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/settings.json", "live");
+    // Copies a killed write left: whole or half written, under the names the writes give them.
+    writeFile(folder + "/.settings.json.3k9z1aq0x2", QByteArray(300 * 1024, 'x'));
+    writeFile(folder + "/.settings.json.zz", "half");
+    // One another process is writing now: it holds its temporary locked.
+    writeFile(folder + "/.settings.json.7q", "under way");
+    const int held = ::open(QFile::encodeName(folder + "/.settings.json.7q").constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // Names that only look alike.
+    writeFile(folder + "/.settings.json.UPPER", "not ours");
+    writeFile(folder + "/settings.json.bak1", "not ours");
+
+    kit::PrivateFolder opened(folder, kit::PrivateFolder::Access::OwnerOnly);
+    ASSERT_TRUE(opened.isOpen()) << opened.error().toStdString();
+    EXPECT_EQ(entriesOf(folder),
+              (QStringList{".settings.json.7q", ".settings.json.UPPER", "settings.json", "settings.json.bak1"}));
+    EXPECT_EQ(opened.read("settings.json"), QByteArray("live"));
+
+    // A write of this process under way is never taken for stale, and leaves nothing behind.
+    ::close(held);
+    ASSERT_TRUE(opened.write("settings.json", "next"));
+    kit::PrivateFolder again(folder, kit::PrivateFolder::Access::OwnerOnly);
+    EXPECT_EQ(again.read("settings.json"), QByteArray("next"));
+    EXPECT_EQ(entriesOf(folder), (QStringList{".settings.json.7q", ".settings.json.UPPER", "settings.json", "settings.json.bak1"}))
+        << "a folder is swept once in a process";
+}
+
+TEST(LocalFiles, TheHomesFoldersAndFilesAreOwnerOnly)
+{
+    const QString home = kit::Paths::home();
+    // Folders an earlier version made open to others are repaired too.
+    for (const char *made : {"/Documents", "/tmp", "/Library", "/Library/Preferences"}) {
+        ASSERT_TRUE(QDir().mkpath(home + made));
+        ASSERT_EQ(::chmod(QFile::encodeName(home + made).constData(), 0755), 0);
+    }
+    for (const QString &folder : {kit::Paths::documents(), kit::Paths::tmp(), kit::Paths::library(),
+                                  kit::Paths::preferences(), kit::Paths::caches()})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+
+    const QString staged = kit::Paths::tmp() + "/ObjectUploads/copy";
+    ASSERT_TRUE(kit::LocalFiles::write(staged, "bytes"));
+    EXPECT_EQ(modeOf(kit::Paths::tmp() + "/ObjectUploads"), 0700u);
+    EXPECT_EQ(modeOf(staged), 0600u);
+
+    // A folder outside the home is not the app's to change.
+    const QString outside = QDir::tempPath() + "/drovel-outside-" + QString::number(::getpid());
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0755), 0);
+    writeFile(outside + "/picked.pdf", "%PDF");
+    EXPECT_EQ(kit::LocalFiles::read(outside + "/picked.pdf"), QByteArray("%PDF"));
+    EXPECT_EQ(modeOf(outside), 0755u);
+    QDir(outside).removeRecursively();
+}
