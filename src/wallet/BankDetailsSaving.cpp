@@ -108,12 +108,17 @@ void BankDetails::registerStripeAccount()
     NetworkingHelper::shared().sendRequest(
         api::registerStripeAccount, parameters, QStringLiteral("POST"),
         [self](bool success, const QJsonObject &reply) {
-            if (self)
+            // The payout settings are the session's: kept even when the screen has gone.
+            if (self) {
                 self->onRegisterStripeAccountResponse(success, reply);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+                return;
+            }
+            ActivityIndicator::hide();
+            if (walletReplyTaken(success, reply)) {
+                setBankInfoRequired(0);
+                storeStripeStatus(reply);
+            }
+        });
 }
 
 void BankDetails::onRegisterStripeAccountResponse(bool success, const QJsonObject &reply)
@@ -173,8 +178,7 @@ void BankDetails::uploadVerificationDocument()
                                 self->onDocumentUploadResponse(success, reply);
                             else
                                 ActivityIndicator::hide();
-                        },
-                        this);
+                        });
 }
 
 void BankDetails::onDocumentUploadResponse(bool success, const QJsonObject &reply)
@@ -276,12 +280,15 @@ void BankDetails::updateStripeDetails()
     NetworkingHelper::shared().sendRequest(
         api::updateStripeDetailsFleet, parameters, QStringLiteral("POST"),
         [self](bool success, const QJsonObject &reply) {
-            if (self)
+            // The payout settings are the session's: kept even when the screen has gone.
+            if (self) {
                 self->onUpdateStripeDetailsResponse(success, reply);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+                return;
+            }
+            ActivityIndicator::hide();
+            if (walletReplyTaken(success, reply))
+                storeStripeStatus(reply);
+        });
 }
 
 void BankDetails::onUpdateStripeDetailsResponse(bool success, const QJsonObject &reply)
@@ -318,12 +325,15 @@ void BankDetails::deleteStripeAccount()
          {QStringLiteral("account_id"), bankDataModel->accountID}},
         QStringLiteral("POST"),
         [self](bool success, const QJsonObject &reply) {
-            if (self)
+            // The payout settings are the session's: kept even when the screen has gone.
+            if (self) {
                 self->onDeleteStripeAccountResponse(success, reply);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+                return;
+            }
+            ActivityIndicator::hide();
+            if (walletReplyTaken(success, reply))
+                setBankInfoRequired(1);
+        });
 }
 
 void BankDetails::onDeleteStripeAccountResponse(bool success, const QJsonObject &reply)
