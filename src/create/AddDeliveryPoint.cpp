@@ -656,8 +656,7 @@ void AddDeliveryPoint::updateTask(const CreateTaskModel &point)
                 self->onEditTaskResponse(success, reply);
             else
                 ActivityIndicator::hide();
-        },
-        this);
+        });
 }
 
 void AddDeliveryPoint::onEditTaskResponse(bool success, const QJsonObject &reply)

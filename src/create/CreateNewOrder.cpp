@@ -506,8 +506,7 @@ void CreateNewOrder::createTaskAction()
                 self->onCreateTasksResponse(success, reply);
             else
                 ActivityIndicator::hide();
-        },
-        this);
+        });
 }
 
 void CreateNewOrder::onCreateTasksResponse(bool success, const QJsonObject &reply)

@@ -341,13 +341,13 @@ void CompletedTaskEarningController::submitRating()
     QPointer<CompletedTaskEarningController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::addRatings, parameters, QStringLiteral("POST"),
+        // No context: the overlay comes down after the screen has gone too.
         [self](bool success, const QJsonObject &reply) {
             if (self)
                 self->handleAddRatingsReply(success, reply);
             else
                 ActivityIndicator::hide();
-        },
-        this);
+        });
 }
 
 void CompletedTaskEarningController::handleAddRatingsReply(bool success, const QJsonObject &reply)

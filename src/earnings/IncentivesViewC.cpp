@@ -497,13 +497,17 @@ void IncentivesViewC::fetchIncentiveReport()
     QPointer<IncentivesViewC> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("incentive/getIncentiveFleetReport"), parameters, QStringLiteral("POST"),
+        // The overlay is the app's, not the screen's: it comes down whatever became of the screen.
         [self, request](bool success, const QJsonObject &reply) {
+            if (!self) {
+                ActivityIndicator::hide();
+                return;
+            }
             // Asked for a period no longer shown: the overlay stays for the newer request.
-            if (!self || request != self->m_request)
+            if (request != self->m_request)
                 return;
             self->onIncentiveFleetReportResponse(success, reply);
-        },
-        this);
+        });
 }
 
 void IncentivesViewC::onIncentiveFleetReportResponse(bool success, const QJsonObject &reply)
@@ -512,6 +516,8 @@ void IncentivesViewC::onIncentiveFleetReportResponse(bool success, const QJsonOb
     kit::Dispatch::main([self, success, reply] {
         if (self)
             self->handleIncentiveReport(success, reply);
+        else
+            ActivityIndicator::hide();
     });
 }
 

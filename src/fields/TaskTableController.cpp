@@ -7,7 +7,6 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "store/DatabaseManager.h"
 #include "util/Localization.h"
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
@@ -79,8 +78,7 @@ qint64 ruleValue(const AppOptionalFieldsPtr &rule)
 } // namespace
 
 TaskTableController::TaskTableController(QObject *parent)
-    : kit::ViewController(parent), currentTask(Singleton::shared().selectedTaskDetails),
-      unsyncedObjectContext(&DatabaseManager::shared())
+    : kit::ViewController(parent), currentTask(Singleton::shared().selectedTaskDetails)
 {
 }
 

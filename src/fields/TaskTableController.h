@@ -3,6 +3,7 @@
 #include "location/AddressDelegate.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/TaskTableScreen.h"
+#include "store/TableFieldChanges.h"
 #include "net/NoInternetConnectionView.h"
 #include "widgets/TemplateControllerDelegate.h"
 #include "widgets/navigationBar.h"
@@ -24,7 +25,6 @@ namespace drovel {
 
 class CellButton;
 class CustomFields;
-class DatabaseManager;
 class FieldTextView;
 class TaskTableCell;
 class TaskTableData;
@@ -87,7 +87,6 @@ public:
     bool firstTimeRun = false;
     double rowHeightForFooter = 48;
     QPointer<NoInternetConnectionView> internetToast;
-    DatabaseManager *unsyncedObjectContext = nullptr;
     QPointer<navigationBar> navigation;
     bool madeChanges = false;
     QPointer<TemplateController> drowDownWithSearch;
@@ -167,12 +166,10 @@ private:
     void observeKeyboard();
     void stopObservingKeyboard();
     void colourUnderline(TaskTableCell &cell, const QString &text);
-    // Stores the task copy for the offline sync: update, else insert; false when both fail.
-    bool storeTaskOffline();
-    void onStatusUpdateResponse(bool success, const QJsonObject &reply, int row, int status, QPointer<TaskTableButton> bar,
-                                int tag);
-    void onEditUpdateResponse(bool success, const QJsonObject &reply);
-    // A reply's "message", else the generic failure text; 101 signs the agent out.
+    TableFieldChanges::Target changeTarget() const;
+    void onStatusUpdateResponse(TableFieldChanges::Outcome outcome, const QJsonObject &reply, int row, int status,
+                                QPointer<TaskTableButton> bar, int tag);
+    // A reply's "message", else the generic failure text; not for a 101, which signs the agent out.
     void showReplyFailure(const QJsonObject &reply);
     int storedRowStatus(int row) const;
 };

@@ -4,30 +4,15 @@
 #include "fields/TaskTableCell.h"
 #include "model/CustomFields.h"
 #include "model/TaskTableData.h"
-#include "net/IJReachability.h"
-#include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
-#include "store/DatabaseManager.h"
-#include "util/AuxillaryDates.h"
-#include "util/DefaultsKeys.h"
 #include "util/JsonRead.h"
 #include "util/Texts.h"
 
 #include "kit/core/Analytics.h"
-#include "kit/core/UserDefaults.h"
-
-#include <QJsonDocument>
 
 namespace drovel {
 namespace {
-const QString requestPath = QStringLiteral("update_tb_custom_field");
-
-bool cachingOn()
-{
-    return kit::UserDefaults::standard().integer(keys::appCaching) == 1;
-}
-
 qint64 replyStatus(const QJsonObject &reply)
 {
     const QJsonValue status = reply.value(QStringLiteral("status"));
@@ -138,24 +123,12 @@ int TaskTableController::storedRowStatus(int row) const
     return t && row >= 0 && row < t->status.size() ? t->status.at(row).toInt() : 0;
 }
 
-bool TaskTableController::storeTaskOffline()
-{
-    if (!currentTask || !unsyncedObjectContext)
-        return false;
-    const qint64 job = jobId.value_or(currentTask->jobId.value_or(0));
-    if (unsyncedObjectContext->updateTask(job, *currentTask, 0))
-        return true;
-    return unsyncedObjectContext->saveTask(*currentTask, currentTask->jobId.value_or(job),
-                                           NetworkingHelper::shared().currentDate.value_or(QString()), 0);
-}
-
 void TaskTableController::showReplyFailure(const QJsonObject &reply)
 {
     const QJsonValue message = reply.value(QStringLiteral("message"));
     const QString text = message.isString() && !message.toString().isEmpty() ? message.toString() : somethingWrongTryAgainText();
-    if (replyStatus(reply) == 101)
-        Singleton::shared().showLogoutAlert(text);
-    else
+    // A 101 signs the agent out: the change's door shows that, screen or not.
+    if (replyStatus(reply) != 101)
         Singleton::shared().showErrorMessage(text, ERROR_TYPE::error);
 }
 
@@ -167,15 +140,7 @@ void TaskTableController::changeRowStatus(int row, int status, TaskTableButton *
         return;
     const QString text = QString::number(status);
     if (forEditTask) {
-        t->status[row] = text;
-        const qint64 statusColumn = t->indexOfStatusType.value_or(-1);
-        QJsonArray cells = t->body.at(row).toArray();
-        if (statusColumn >= 0 && statusColumn < cells.size() && cells.at(statusColumn).isObject()) {
-            QJsonObject cell = cells.at(statusColumn).toObject();
-            cell.insert(QStringLiteral("val"), text);
-            cells[statusColumn] = cell;
-            t->body[row] = cells;
-        }
+        TableFieldChanges::writeRowStatus(*t, row, text);
         return;
     }
     if (!validateRows()) {
@@ -185,59 +150,43 @@ void TaskTableController::changeRowStatus(int row, int status, TaskTableButton *
     const QVariantMap key{{QStringLiteral("Key"), text}};
     kit::Analytics::logEvent(QStringLiteral("custom_field_table_status"), key);
     kit::CrashReports::logCustomEvent(QStringLiteral("Task Table Status Action"), key);
-
-    if (IJReachability::isConnectedToNetwork()) {
-        const auto [lat, lng] = NetworkingHelper::requestLocationText();
-        const QJsonObject parameters{{QStringLiteral("custom_field_label"), f->label},
-                                     {QStringLiteral("job_id"), jobId.value_or(0)},
-                                     {QStringLiteral("data"), text},
-                                     {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                                     {QStringLiteral("row"), row},
-                                     {QStringLiteral("col"), t->indexOfStatusType.value_or(-1)},
-                                     {QStringLiteral("lat"), lat},
-                                     {QStringLiteral("lng"), lng}};
-        NetworkingHelper::shared().sendRequest(
-            requestPath, parameters, QStringLiteral("POST"),
-            [this, row, status, bar = QPointer<TaskTableButton>(bar), tag](bool success, const QJsonObject &reply) {
-                onStatusUpdateResponse(success, reply, row, status, bar, tag);
-            },
-            this);
-        return;
-    }
-    if (cachingOn()) {
-        t->status[row] = text;
-        if (row < t->timeStampArray.size())
-            t->timeStampArray[row] = Auxillary::currentLocalDateString();
-        if (row < t->syncStatusArray.size())
-            t->syncStatusArray[row] = QStringLiteral("0");
-        if (!storeTaskOffline()) {
-            Singleton::shared().showErrorMessage(somethingWrongTryAgainText(), ERROR_TYPE::message);
-            TaskTableButton::onTableStatusResponse(false, storedRowStatus(row), bar, tag);
-        }
-        return;
-    }
-    showNoInternetView();
-    TaskTableButton::onTableStatusResponse(false, storedRowStatus(row), bar, tag);
+    // The change settles on the task and the store whatever becomes of this screen; only the bar's
+    // answer is the screen's.
+    const QPointer<TaskTableController> self(this);
+    TableFieldChanges::changeRowStatus(
+        changeTarget(), row, status,
+        [self, row, status, bar = QPointer<TaskTableButton>(bar), tag](TableFieldChanges::Outcome outcome,
+                                                                      const QJsonObject &reply) {
+            if (self)
+                self->onStatusUpdateResponse(outcome, reply, row, status, bar, tag);
+        });
 }
 
-void TaskTableController::onStatusUpdateResponse(bool success, const QJsonObject &reply, int row, int status,
-                                                 QPointer<TaskTableButton> bar, int tag)
+TableFieldChanges::Target TaskTableController::changeTarget() const
 {
-    TaskTableData *t = table();
-    if (!t || row >= t->status.size())
-        return;
-    // Only the platform's 200 is an accepted change.
-    if (success && replyStatus(reply) == 200) {
-        t->status[row] = QString::number(status);
-        // The platform now holds the row's latest status; other rows' offline changes still wait.
-        if (row < t->syncStatusArray.size())
-            t->syncStatusArray[row] = QStringLiteral("1");
-        if (currentTask && unsyncedObjectContext)
-            unsyncedObjectContext->updateTask(jobId.value_or(0), *currentTask, 1);
+    return {currentTask, jobId.value_or(currentTask ? currentTask->jobId.value_or(0) : 0), selectedIndex.value_or(-1)};
+}
+
+void TaskTableController::onStatusUpdateResponse(TableFieldChanges::Outcome outcome, const QJsonObject &reply, int row,
+                                                 int status, QPointer<TaskTableButton> bar, int tag)
+{
+    using Outcome = TableFieldChanges::Outcome;
+    switch (outcome) {
+    case Outcome::accepted:
         TaskTableButton::onTableStatusResponse(true, status, bar, tag);
         return;
+    case Outcome::kept: // the bar shows the change already
+        return;
+    case Outcome::notKept:
+        Singleton::shared().showErrorMessage(somethingWrongTryAgainText(), ERROR_TYPE::message);
+        break;
+    case Outcome::refused:
+        showReplyFailure(reply);
+        break;
+    case Outcome::noNetwork:
+        showNoInternetView();
+        break;
     }
-    showReplyFailure(reply);
     TaskTableButton::onTableStatusResponse(false, storedRowStatus(row), bar, tag);
 }
 
@@ -249,43 +198,23 @@ void TaskTableController::editRow()
         return;
     kit::Analytics::logEvent(QStringLiteral("custom_field_table_edit"));
     kit::CrashReports::logCustomEvent(QStringLiteral("Task Table Edit Action"));
-    if (IJReachability::isConnectedToNetwork()) {
-        const auto [lat, lng] = NetworkingHelper::requestLocationText();
-        const QJsonObject parameters{{QStringLiteral("custom_field_label"), f->label},
-                                     {QStringLiteral("job_id"), jobId.value_or(0)},
-                                     {QStringLiteral("data"), QString::fromUtf8(QJsonDocument(t->body).toJson(QJsonDocument::Indented))},
-                                     {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                                     {QStringLiteral("flag"), 1},
-                                     {QStringLiteral("lat"), lat},
-                                     {QStringLiteral("lng"), lng}};
-        NetworkingHelper::shared().sendRequest(
-            requestPath, parameters, QStringLiteral("POST"),
-            [this](bool success, const QJsonObject &reply) { onEditUpdateResponse(success, reply); }, this);
-        return;
-    }
-    if (cachingOn()) {
-        t->bodySyncTimeStamp = Auxillary::currentLocalDateString();
-        t->bodySyncStatus = 0;
-        if (!storeTaskOffline())
-            Singleton::shared().showErrorMessage(somethingWrongTryAgainText(), ERROR_TYPE::error);
-        t->isReq = 0;
-        if (closureReloadTbl)
-            closureReloadTbl();
-        return;
-    }
-    showNoInternetView();
-}
-
-void TaskTableController::onEditUpdateResponse(bool success, const QJsonObject &reply)
-{
-    if (success && replyStatus(reply) == 200) {
-        if (TaskTableData *t = table())
-            t->isReq = 0;
-        if (closureReloadTbl)
-            closureReloadTbl();
-        return;
-    }
-    showReplyFailure(reply);
+    // The presenter's reload guards its own screen, and runs after this one has gone too.
+    const QPointer<TaskTableController> self(this);
+    TableFieldChanges::changeBody(
+        changeTarget(), [self, reload = closureReloadTbl](TableFieldChanges::Outcome outcome, const QJsonObject &reply) {
+            using Outcome = TableFieldChanges::Outcome;
+            if (outcome == Outcome::accepted || outcome == Outcome::kept || outcome == Outcome::notKept) {
+                if (outcome == Outcome::notKept && self)
+                    Singleton::shared().showErrorMessage(somethingWrongTryAgainText(), ERROR_TYPE::error);
+                if (reload)
+                    reload();
+            } else if (self) {
+                if (outcome == Outcome::refused)
+                    self->showReplyFailure(reply);
+                else
+                    self->showNoInternetView();
+            }
+        });
 }
 
 } // namespace drovel

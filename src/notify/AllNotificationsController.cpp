@@ -282,41 +282,45 @@ void AllNotificationsController::clearNotification(qint64 jobId)
                            {QStringLiteral("job_id"), jobId == 0 ? QString() : QString::number(jobId)}};
     if (session.fleetDetails && session.fleetDetails->fleetId)
         parameters.insert(QStringLiteral("fleet_id"), *session.fleetDetails->fleetId);
+    // The list and the badge are the session's: a clear the platform took empties them even when
+    // this screen has gone meanwhile; only the drawing is the screen's.
+    const QPointer<AllNotificationsController> self(this);
     NetworkingHelper::shared().sendRequest(
-        api::clearNotifications, parameters, http::post,
-        [this, jobId](bool success, const QJsonObject &reply) {
+        api::clearNotifications, parameters, http::post, [self, jobId](bool success, const QJsonObject &reply) {
             ActivityIndicator::hide();
-            notificationTable->setEnabled(true);
+            if (self)
+                self->notificationTable->setEnabled(true);
             const QString message = json::text(reply, QStringLiteral("message")).value_or(QString());
             if (!success) {
-                if (!message.isEmpty())
+                if (self && !message.isEmpty())
                     Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
                 return;
             }
             const qint64 status = json::wholeNumber(reply, QStringLiteral("status")).value_or(0);
             if (status == 101) {
-                showAlert(message);
+                if (self)
+                    self->showAlert(message);
                 return;
             }
             if (status != 200)
                 return;
-            QPointer<AllNotificationsController> self(this);
             kit::Dispatch::main([self, jobId] {
-                if (!self)
-                    return;
                 auto &net = NetworkingHelper::shared();
                 if (jobId == 0) {
                     net.allNotificationDataArray.clear();
-                    self->notificationTable->reloadData();
-                    self->reloadList();
                     net.notificationCount = 0;
                     kit::NotificationCenter::defaultCenter().post(notificationName::pushNotificationCount, {}, self.data());
+                }
+                if (!self)
+                    return;
+                if (jobId == 0) {
+                    self->notificationTable->reloadData();
+                    self->reloadList();
                 }
                 if (net.allNotificationDataArray.isEmpty())
                     self->reloadList();
             });
-        },
-        this);
+        });
 }
 
 void AllNotificationsController::showAlert(const QString &message)

@@ -205,6 +205,10 @@ public:
     // keeps the screen in edit mode with the edits.
     void doneEditing();
     void handleSaveResponse(bool success, const QJsonObject &reply);
+    // The edits the platform took (200), as the session keeps them whatever becomes of the screen.
+    static void keepSavedEdits(const FleetInfoDetails &edits, const QJsonObject &reply);
+    // A photo the platform took is the agent's face photo from now on, whatever becomes of the screen.
+    static void keepUploadedPhoto(const QJsonObject &reply);
     void handleEditProfileResponse(const QJsonObject &reply);
     void showEditResponseAlert(const QString &message);
 

@@ -5,8 +5,10 @@
 #include "profile/ProfileModel.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/SessionSecrets.h"
+#include "store/AuxillarySession.h"
 #include "store/SessionEndedAlert.h"
 #include "state/Singleton.h"
 #include "util/HttpMethods.h"
@@ -149,10 +151,22 @@ void ProfileViewController::logout()
         return;
     }
     ActivityIndicator::show();
-    // Nothing local changes until the platform has answered.
+    // Nothing local changes until the platform has answered. Its answer is the session's: a log-out
+    // it took ends the session even when the profile has gone meanwhile.
     NetworkingHelper::shared().sendRequest(
         api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}}, http::post,
-        [this](bool success, const QJsonObject &reply) { handleLogoutResponse(success, reply); }, this);
+        answerOrSettle(
+            this,
+            [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
+                screen.handleLogoutResponse(success, reply);
+            },
+            [](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (success && statusOf(reply) == 200) {
+                    Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
+                    showSignInAfterLogout(nullptr);
+                }
+            }));
 }
 
 void ProfileViewController::handleLogoutResponse(bool success, const QJsonObject &reply)

@@ -4,6 +4,7 @@
 #include "profile/ProfileHeaderView.h"
 #include "profile/ProfileModel.h"
 
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "state/FleetActions.h"
 #include "state/Singleton.h"
@@ -157,9 +158,23 @@ void ProfileViewController::imagePickerDidFinishPicking(kit::ImagePicker &, cons
     }
     if (ProfileHeaderView *header = profileHeaderView())
         header->showUploading(info.originalImage);
-    profileModel->uploadProfileImage(
-        info.originalImage, [this](bool success, const QJsonObject &reply) { handlePhotoUploadResponse(success, reply); },
-        this);
+    profileModel->uploadProfileImage(info.originalImage,
+                                     answerOrSettle(
+                                         this,
+                                         [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
+                                             screen.handlePhotoUploadResponse(success, reply);
+                                         },
+                                         [](bool success, const QJsonObject &reply) {
+                                             if (success)
+                                                 keepUploadedPhoto(reply);
+                                         }));
+}
+
+void ProfileViewController::keepUploadedPhoto(const QJsonObject &reply)
+{
+    if (json::wholeNumber(reply, replyKey::status) == 200)
+        ProfileModel::applyEditProfileData(reply);
+    Singleton::shared().changeFleetDetails([](FleetInfoDetails &record) { record.isFaceProfileImage = 1; });
 }
 
 void ProfileViewController::handlePhotoUploadResponse(bool success, const QJsonObject &reply)
@@ -171,9 +186,9 @@ void ProfileViewController::handlePhotoUploadResponse(bool success, const QJsonO
         showError(json::text(reply, replyKey::message).value_or(somethingWrongText()));
         return;
     }
-    handleEditProfileResponse(reply);
-    // The new photo is the agent's face photo from now on.
-    Singleton::shared().changeFleetDetails([](FleetInfoDetails &record) { record.isFaceProfileImage = 1; });
+    if (json::wholeNumber(reply, replyKey::status) == 101)
+        showEditResponseAlert(json::text(reply, replyKey::message).value_or(QString()));
+    keepUploadedPhoto(reply);
 }
 
 } // namespace drovel

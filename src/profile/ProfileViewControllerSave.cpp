@@ -4,6 +4,7 @@
 #include "profile/ProfileModel.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "notify/MurmoManager.h"
@@ -71,9 +72,27 @@ void ProfileViewController::doneEditing()
         setSaving(*this, false);
         return;
     }
+    // The agent's record is the session's: edits the platform took are kept after the profile has gone.
     NetworkingHelper::shared().sendRequest(
         api::editProfileInformation2, ProfileModel::saveParameters(updatedUserDetails), http::post,
-        [this](bool success, const QJsonObject &reply) { handleSaveResponse(success, reply); }, this);
+        answerOrSettle(
+            this,
+            [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
+                screen.handleSaveResponse(success, reply);
+            },
+            [edits = updatedUserDetails](bool success, const QJsonObject &reply) {
+                if (success)
+                    keepSavedEdits(edits, reply);
+            }));
+}
+
+void ProfileViewController::keepSavedEdits(const FleetInfoDetails &edits, const QJsonObject &reply)
+{
+    if (json::wholeNumber(reply, replyKey::status) != 200)
+        return;
+    ProfileModel::applySavedEdits(edits);
+    MurmoManager::shared().updateUserDetail();
+    ProfileModel::applyEditProfileData(reply);
 }
 
 void ProfileViewController::handleSaveResponse(bool success, const QJsonObject &reply)
@@ -81,9 +100,7 @@ void ProfileViewController::handleSaveResponse(bool success, const QJsonObject &
     setSaving(*this, false);
     const auto status = json::wholeNumber(reply, replyKey::status);
     if (success && status == 200) {
-        ProfileModel::applySavedEdits(updatedUserDetails);
-        MurmoManager::shared().updateUserDetail();
-        handleEditProfileResponse(reply);
+        keepSavedEdits(updatedUserDetails, reply);
         // Back to view mode; the copy is read again and the password buffers emptied.
         isEditEnabled = false;
         setEditMode(false);

@@ -8,6 +8,7 @@
 #include "profile/SettingViewCell.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -32,6 +33,13 @@
 #include <QLoggingCategory>
 
 namespace drovel {
+
+namespace {
+void keepTone(const QString &tone)
+{
+    Singleton::shared().changeFleetDetails([&tone](FleetInfoDetails &record) { record.notiTone = tone; });
+}
+} // namespace
 
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
@@ -99,10 +107,18 @@ void SettingViewController::didSelectDropDownOption(const QString &value, SELECT
         const QJsonObject parameters{{QStringLiteral("access_token"), accessToken},
                                      {QStringLiteral("tone"), tone},
                                      {QStringLiteral("fleet_id"), *agent->fleetId}};
+        // The tone is the agent's record: one the platform took is kept after the settings have gone.
         NetworkingHelper::shared().sendRequest(
             api::setNotificationTone, parameters, http::post,
-            [this, tone](bool success, const QJsonObject &reply) { onSetNotificationToneResponse(success, reply, tone); },
-            this);
+            answerOrSettle(
+                this,
+                [tone](SettingViewController &screen, bool success, const QJsonObject &reply) {
+                    screen.onSetNotificationToneResponse(success, reply, tone);
+                },
+                [tone](bool success, const QJsonObject &reply) {
+                    if (success && json::wholeNumber(reply, replyKey::status) == 200)
+                        keepTone(tone);
+                }));
         break;
     }
     case SELECTED_MENU_FOR_DROP_DOWN::Navigation: {
@@ -170,7 +186,7 @@ void SettingViewController::applyToneResponse(bool success, const QJsonObject &r
     } else if (*status == 101) {
         showAlert(messageOf(reply));
     } else if (*status == 200) {
-        Singleton::shared().changeFleetDetails([&tone](FleetInfoDetails &record) { record.notiTone = tone; });
+        keepTone(tone);
     } else {
         // Only an accepted change is the agent's tone.
         showMessage(messageOf(reply), ERROR_TYPE::error);

@@ -403,21 +403,22 @@ void CheckrTNCVC::submitConsent()
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("insert_checkr_fleet"), parameters, QStringLiteral("POST"),
         [self](bool success, const QJsonObject &reply) {
+            // No context: once the page has gone the overlay still comes down and the answer is kept.
             kit::Dispatch::main([self, success, reply] {
-                if (self)
+                if (self) {
                     self->handleConsentSubmitResponse(success, reply);
-                else
-                    ActivityIndicator::hide();
+                    return;
+                }
+                ActivityIndicator::hide();
+                changeAgentOnAccepted(reply, [](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
             });
-        },
-        this);
+        });
 }
 
 void CheckrTNCVC::handleConsentSubmitResponse(bool, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status =
-        NetworkingHelper::failedBeforePlatform(reply) ? std::nullopt : json::wholeNumber(reply, replyKey::status);
+    const std::optional<qint64> status = platformStatus(reply);
     // Lost on the way or answered unreadably: the platform decided nothing, so the page and what was
     // typed stay for another try.
     if (!status) {
@@ -425,7 +426,7 @@ void CheckrTNCVC::handleConsentSubmitResponse(bool, const QJsonObject &reply)
         return;
     }
     if (*status == 200) {
-        changeAgent([](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
+        changeAgentOnAccepted(reply, [](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
         if (kit::NavigationController *stack = navigationController())
             for (kit::ViewController *screen : stack->viewControllers())
                 if (qobject_cast<VerificationStateController *>(screen)) {

@@ -296,13 +296,18 @@ void OTPController::verifyOtp()
         QStringLiteral("verify_fleet_signup_otp"),
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}, {QStringLiteral("otp"), code}},
         QStringLiteral("POST"),
+        // No context: a code the platform took moves the agent's registration on even once the
+        // screen has gone.
         [self](bool success, const QJsonObject &reply) {
             kit::Dispatch::main([self, success, reply] {
-                if (self)
+                if (self) {
                     self->handleVerifyReply(success, reply);
+                    return;
+                }
+                ActivityIndicator::hide();
+                keepRegistration(reply);
             });
-        },
-        this);
+        });
 }
 
 void OTPController::handleVerifyReply(bool success, const QJsonObject &reply)
@@ -323,12 +328,7 @@ void OTPController::handleVerifyReply(bool success, const QJsonObject &reply)
         showReplyMessage(reply);
         return;
     }
-    changeAgent([&reply](FleetInfoDetails &agent) {
-        if (const std::optional<QJsonObject> data = json::object(reply, replyKey::data))
-            // A text that is not a whole number keeps the status the agent had.
-            if (const std::optional<qint64> value = signupReply::registrationStatus(*data))
-                agent.registrationStatus = value;
-    });
+    keepRegistration(reply);
     routeByRegistrationStatus();
 }
 

@@ -1,5 +1,7 @@
 #include "signup/SignupSession.h"
 
+#include "signup/SignupReplies.h"
+
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"
@@ -28,6 +30,24 @@ void changeAgent(const std::function<void(FleetInfoDetails &)> &change)
     Singleton::shared().fleetDetails = agent;
 }
 
+std::optional<qint64> platformStatus(const QJsonObject &reply)
+{
+    return NetworkingHelper::failedBeforePlatform(reply) ? std::nullopt : json::wholeNumber(reply, replyKey::status);
+}
+
+void changeAgentOnAccepted(const QJsonObject &reply, const std::function<void(FleetInfoDetails &)> &change)
+{
+    if (platformStatus(reply) == 200)
+        changeAgent(change);
+}
+
+void keepRegistration(const QJsonObject &reply)
+{
+    const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
+    if (const std::optional<qint64> registration = data ? signupReply::registrationStatus(*data) : std::nullopt)
+        changeAgentOnAccepted(reply, [registration](FleetInfoDetails &agent) { agent.registrationStatus = registration; });
+}
+
 void showReplyMessage(const QJsonObject &reply, ERROR_TYPE kind)
 {
     if (const std::optional<QString> message = json::text(reply, replyKey::message))
@@ -53,15 +73,10 @@ void logOutOfSignup(kit::ViewController *screen)
     QPointer<kit::ViewController> self(screen);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("fleet_logout"), {{QStringLiteral("access_token"), token}}, QStringLiteral("POST"),
+        // No context: a log-out the platform took ends the session even when the screen has gone.
         [self](bool, const QJsonObject &reply) {
-            kit::Dispatch::main([self, reply] {
-                if (self)
-                    handleSignupLogoutReply(self, reply);
-                else
-                    ActivityIndicator::hide();
-            });
-        },
-        screen);
+            kit::Dispatch::main([self, reply] { handleSignupLogoutReply(self.data(), reply); });
+        });
 }
 
 void askToLogOut(kit::ViewController *screen, std::function<void()> logout)

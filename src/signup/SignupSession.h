@@ -3,6 +3,7 @@
 
 #include <QJsonObject>
 #include <functional>
+#include <optional>
 
 namespace kit {
 class ViewController;
@@ -15,6 +16,14 @@ class FleetInfoDetails;
 // A changed copy of the session's agent settings becomes the session's (an empty record when there
 // is none yet).
 void changeAgent(const std::function<void(FleetInfoDetails &)> &change);
+// The status of a reply the platform judged; absent when it never answered (lost, unreadable).
+std::optional<qint64> platformStatus(const QJsonObject &reply);
+// The agent change a reply the platform accepted (200) brings, kept by the session whether or not
+// the screen that asked is still there.
+void changeAgentOnAccepted(const QJsonObject &reply, const std::function<void(FleetInfoDetails &)> &change);
+// The registration status an accepted reply's "data" brings, kept the same way (a text that is not a
+// whole number keeps the agent's).
+void keepRegistration(const QJsonObject &reply);
 // The reply's text "message" in the banner; nothing without one.
 void showReplyMessage(const QJsonObject &reply, ERROR_TYPE kind = ERROR_TYPE::error);
 

@@ -475,14 +475,16 @@ void SignupTemplateController::continueAction()
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("submit_signup_template"), submissionBody(), QStringLiteral("POST"),
         [self](bool success, const QJsonObject &reply) {
+            // No context: once the form has gone the overlay still comes down and the answer is kept.
             kit::Dispatch::main([self, success, reply] {
-                if (self)
+                if (self) {
                     self->onSubmitTemplateResponse(success, reply);
-                else
-                    ActivityIndicator::hide();
+                    return;
+                }
+                ActivityIndicator::hide();
+                keepRegistration(reply);
             });
-        },
-        this);
+        });
 }
 
 QJsonObject SignupTemplateController::submissionBody() const
@@ -556,8 +558,7 @@ void SignupTemplateController::onSubmitTemplateResponse(bool, const QJsonObject 
     const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
     if (!data)
         return;
-    if (const std::optional<qint64> registration = signupReply::registrationStatus(*data))
-        changeAgent([registration](FleetInfoDetails &agent) { agent.registrationStatus = registration; });
+    keepRegistration(reply);
     const auto agent = Singleton::shared().fleetDetails.load();
     if (fromProfileVC) {
         signupTable->reloadData();

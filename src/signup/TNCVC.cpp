@@ -121,21 +121,24 @@ void TNCVC::updateConsent()
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("update_fleet_consent"), parameters, QStringLiteral("POST"),
         [self](bool success, const QJsonObject &reply) {
+            // No context: once the pop-up has gone the overlay still comes down and the answer is kept.
             kit::Dispatch::main([self, success, reply] {
-                if (self)
+                if (self) {
                     self->handleConsentResponse(success, reply);
+                    return;
+                }
+                ActivityIndicator::hide();
+                changeAgentOnAccepted(reply, [](FleetInfoDetails &agent) { agent.tncVerified = true; });
             });
-        },
-        this);
+        });
 }
 
 void TNCVC::handleConsentResponse(bool, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status =
-        NetworkingHelper::failedBeforePlatform(reply) ? std::nullopt : json::wholeNumber(reply, replyKey::status);
+    const std::optional<qint64> status = platformStatus(reply);
     if (status == 200) {
-        changeAgent([](FleetInfoDetails &agent) { agent.tncVerified = true; });
+        changeAgentOnAccepted(reply, [](FleetInfoDetails &agent) { agent.tncVerified = true; });
         QPointer<TNCVC> self(this);
         dismiss(true, [self] {
             if (self)

@@ -471,13 +471,29 @@ void VehicleViewController::doneSelectionAction()
     QPointer<VehicleViewController> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("edit_profile_information2"), parameters, QStringLiteral("POST"),
-        [self, type](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply, type] {
-                if (self)
+        // No context: a vehicle the platform took is the agent's record even once the sheet has gone.
+        [self, type, model = model, plate = lisencePlate, colour = color](bool success, const QJsonObject &reply) {
+            kit::Dispatch::main([=] {
+                if (self) {
                     self->handleSaveReply(success, reply, type);
+                    return;
+                }
+                if (!NetworkingHelper::failedBeforePlatform(reply)
+                    && json::wholeNumber(reply, replyKey::status).value_or(200) == 200)
+                    keepVehicle(type, model, plate, colour);
             });
-        },
-        this);
+        });
+}
+
+void VehicleViewController::keepVehicle(int transportType, const QString &model, const QString &plate,
+                                        const QString &color)
+{
+    changeAgent([&](FleetInfoDetails &agent) {
+        agent.transportType = QString::number(transportType);
+        agent.transportDesc = model;
+        agent.license = plate;
+        agent.color = color;
+    });
 }
 
 void VehicleViewController::handleSaveReply(bool, const QJsonObject &reply, int transportType)
@@ -496,12 +512,7 @@ void VehicleViewController::handleSaveReply(bool, const QJsonObject &reply, int 
             showReplyMessage(reply);
         return;
     }
-    changeAgent([&](FleetInfoDetails &agent) {
-        agent.transportType = QString::number(transportType);
-        agent.transportDesc = model;
-        agent.license = lisencePlate;
-        agent.color = color;
-    });
+    keepVehicle(transportType, model, lisencePlate, color);
     if (delegate)
         QMetaObject::invokeMethod(delegate, "vehicleSaved");
     dismissView();

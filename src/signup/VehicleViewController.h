@@ -98,6 +98,8 @@ public:
 
     void removeInternetToast() override;
     void handleSaveReply(bool success, const QJsonObject &reply, int transportType);
+    // The vehicle the platform took, into the agent's record, whatever becomes of the sheet.
+    static void keepVehicle(int transportType, const QString &model, const QString &plate, const QString &color);
 
     QObject *delegateObject() const { return delegate; }
     void setDelegateObject(QObject *object) { delegate = object; }

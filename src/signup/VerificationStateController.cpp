@@ -62,6 +62,17 @@ void adoptProfiles(const QJsonObject &data,
     }
 }
 
+// What an accepted acknowledgement brings the session, whatever becomes of the screen.
+void keepAcknowledgement(const QJsonObject &reply)
+{
+    if (platformStatus(reply) != 200)
+        return;
+    if (const std::optional<QJsonObject> data = json::object(reply, replyKey::data)) {
+        adoptProfiles(*data);
+        keepRegistration(reply);
+    }
+}
+
 } // namespace
 
 VerificationStateController::VerificationStateController(QObject *parent) : kit::ViewController(parent)
@@ -494,13 +505,17 @@ void VerificationStateController::successfulVerification()
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("acknowledge_signup_verification"),
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
+        // No context: an acknowledgement the platform took is the session's even once the screen has gone.
         [self](bool success, const QJsonObject &reply) {
             kit::Dispatch::main([self, success, reply] {
-                if (self)
+                if (self) {
                     self->handleAcknowledgeReply(success, reply);
+                    return;
+                }
+                ActivityIndicator::hide();
+                keepAcknowledgement(reply);
             });
-        },
-        this);
+        });
 }
 
 void VerificationStateController::handleAcknowledgeReply(bool, const QJsonObject &reply)
@@ -521,12 +536,9 @@ void VerificationStateController::handleAcknowledgeReply(bool, const QJsonObject
         showReplyMessage(reply);
         return;
     }
-    const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
-    if (!data)
+    if (!json::object(reply, replyKey::data))
         return;
-    adoptProfiles(*data);
-    if (const std::optional<qint64> registration = signupReply::registrationStatus(*data))
-        changeAgent([registration](FleetInfoDetails &agent) { agent.registrationStatus = registration; });
+    keepAcknowledgement(reply);
     leaveForHome();
 }
 

@@ -165,6 +165,8 @@ public:
     void onTaxiStatusResponse(bool success, const QJsonObject &reply, qint64 status);
     void handleTaxiStatusReply(const QJsonObject &reply, qint64 status);
     void applyStatusResponse(qint64 status, bool skipInvoice, std::optional<qint64> acceptValue);
+    // The history line of the status being sent, from `dictionary`.
+    QJsonObject historyLine() const;
     void leaveTaxiMode();
     void getInvoiceHTML();
     void onInvoiceResult(const InvoiceResult &result);

@@ -47,6 +47,12 @@ std::optional<qint64> acceptValueOf(const TaskPtr &task)
 {
     return task && task->acceptOptionalField ? task->acceptOptionalField->value : std::nullopt;
 }
+
+// The platform took the change: a 200 with its message.
+bool acceptedChange(bool success, const QJsonObject &reply)
+{
+    return success && json::wholeNumber(reply, replyKey::status) == 200 && json::text(reply, replyKey::message);
+}
 } // namespace
 
 // ---- The left slide ----
@@ -148,7 +154,15 @@ void TaxiController::sendFleetStatusChange(qint64 status, const QString &reason)
             [status](TaxiController &screen, bool success, const QJsonObject &reply) {
                 screen.onChangeJobStatusResponse(success, reply, status);
             },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+            // The screen has gone: the accepted change is still the task's.
+            [task, status, line = historyLine()](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (!task || !acceptedChange(success, reply))
+                    return;
+                TaxiModel::applyAcceptedStatus(*task, status, status == 7 ? 0 : acceptValueOf(task), line);
+                if (Singleton::shared().selectedTaskDetails == task)
+                    Singleton::shared().addSelectedTaskToUnsuccessfulGroup();
+            }));
 }
 
 void TaxiController::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status)

@@ -487,12 +487,28 @@ void TaxiController::sendTaxiStatus(qint64 status, const QString &reason)
         updateRideState();
         return;
     }
-    QPointer<TaxiController> self(this);
-    taxiModel->changeJobStatus(*accessToken, *task->jobId, status, reason,
-                               [self, status](bool success, const QJsonObject &reply) {
-                                   if (self)
-                                       self->onTaxiStatusResponse(success, reply, status);
-                               });
+    // An accepted change is the task's and the session's: it is kept after the screen has gone.
+    taxiModel->changeJobStatus(
+        *accessToken, *task->jobId, status, reason,
+        answerOrSettle(
+            this,
+            [status](TaxiController &screen, bool success, const QJsonObject &reply) {
+                screen.onTaxiStatusResponse(success, reply, status);
+            },
+            [task, status, line = historyLine()](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                Singleton &session = Singleton::shared();
+                if (!success && json::wholeNumber(reply, replyKey::status) == 501 && session.selectedTaskDetails == task) {
+                    session.selectedTaskDetails = nullptr;
+                    kit::NotificationCenter::defaultCenter().post(notificationName::jobResponse,
+                                                                  {{QStringLiteral("gradientShow"), true}});
+                }
+                if (!success || !reply.value(replyKey::data).isObject())
+                    return;
+                const std::optional<qint64> replyStatus = json::wholeNumber(reply, replyKey::status);
+                if (replyStatus == 200)
+                    TaxiModel::applyAcceptedStatus(*task, status, valueOf(task->acceptOptionalField), line);
+            }));
 }
 
 void TaxiController::onTaxiStatusResponse(bool success, const QJsonObject &reply, qint64 status)
@@ -547,53 +563,24 @@ void TaxiController::handleTaxiStatusReply(const QJsonObject &reply, qint64 stat
 
 // ---- An accepted change ----
 
+QJsonObject TaxiController::historyLine() const
+{
+    QJsonObject line;
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it)
+        line.insert(it.key(), it.value());
+    return line;
+}
+
 void TaxiController::applyStatusResponse(qint64 status, bool skipInvoice, std::optional<qint64> acceptValue)
 {
     Singleton &session = Singleton::shared();
     const TaskPtr task = session.selectedTaskDetails;
     if (!task)
         return;
-    if (task->taskHistoryArray) {
-        QJsonObject line;
-        for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it)
-            line.insert(it.key(), it.value());
-        task->taskHistoryArray->append(std::make_shared<TaskHistory>(line));
-    }
-    const auto removePathKeys = [] {
-        defaults().remove(keys::savedLocations);
-        defaults().remove(keys::updatingPathLocationArray);
-    };
-    switch (status) {
-    case 0:
-    case 2:
-    case 4:
-        task->jobStatus = status;
-        break;
-    case 1:
-        removePathKeys();
-        task->jobStatus = 1;
-        break;
-    case 3:
-    case 8:
-    case 9:
-        task->jobStatus = status;
+    TaxiModel::applyAcceptedStatus(*task, status, acceptValue, historyLine());
+    if (status == 3 || status == 8 || status == 9) {
         leaveTaxiMode();
         return;
-    case 7:
-        if (acceptValue == 0 || acceptValue == 1) {
-            if (task->jobType == 0 && task->deliveryJobId.value_or(0) > 0 && session.selectedDeliveryJobDetails)
-                session.selectedDeliveryJobDetails->jobStatus = 7;
-            if (task->jobType == 1 && task->pickupJobId.value_or(0) > 0 && session.selectedPickupJobDetails)
-                session.selectedPickupJobDetails->jobStatus = 7;
-            task->jobStatus = 7;
-            kit::NotificationCenter::defaultCenter().post(notificationName::autoArrival, {}, this);
-        } else if (acceptValue == 2) {
-            removePathKeys();
-            task->jobStatus = 4;
-        }
-        break;
-    default:
-        break;
     }
     if (!TaskDataModel::isFinishedStatus(task->jobStatus))
         return;

@@ -2,6 +2,7 @@
 
 #include "location/LocationTracker.h"
 #include "model/CustomFields.h"
+#include "model/TaskHistory.h"
 #include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "util/HttpMethods.h"
@@ -9,12 +10,14 @@
 #include "net/NetworkingHelper.h"
 #include "net/RequestBuilder.h"
 #include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
 #include "util/JsonRead.h"
 #include "util/NotificationNames.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
 #include "kit/core/NotificationCenter.h"
+#include "kit/core/UserDefaults.h"
 
 #include <charconv>
 #include <cmath>
@@ -262,6 +265,47 @@ void TaxiModel::changeJobStatus(const QString &accessToken, qint64 jobId, qint64
                 completion(heard.first, heard.second);
         });
     });
+}
+
+void TaxiModel::applyAcceptedStatus(TasksAssignedToDate &task, qint64 status, std::optional<qint64> acceptValue,
+                                    const QJsonObject &historyLine)
+{
+    Singleton &session = Singleton::shared();
+    if (task.taskHistoryArray)
+        task.taskHistoryArray->append(std::make_shared<TaskHistory>(historyLine));
+    const auto removePathKeys = [] {
+        kit::UserDefaults::standard().remove(keys::savedLocations);
+        kit::UserDefaults::standard().remove(keys::updatingPathLocationArray);
+    };
+    switch (status) {
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 8:
+    case 9:
+        task.jobStatus = status;
+        break;
+    case 1:
+        removePathKeys();
+        task.jobStatus = 1;
+        break;
+    case 7:
+        if (acceptValue == 0 || acceptValue == 1) {
+            if (task.jobType == 0 && task.deliveryJobId.value_or(0) > 0 && session.selectedDeliveryJobDetails)
+                session.selectedDeliveryJobDetails->jobStatus = 7;
+            if (task.jobType == 1 && task.pickupJobId.value_or(0) > 0 && session.selectedPickupJobDetails)
+                session.selectedPickupJobDetails->jobStatus = 7;
+            task.jobStatus = 7;
+            kit::NotificationCenter::defaultCenter().post(notificationName::autoArrival);
+        } else if (acceptValue == 2) {
+            removePathKeys();
+            task.jobStatus = 4;
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace drovel

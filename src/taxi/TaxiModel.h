@@ -64,6 +64,12 @@ public:
                          StatusCompletion completion);
     // The platform's answer as the screen reads it.
     static std::pair<bool, QJsonObject> handleChangeJobStatusReply(bool answered, const QJsonObject &reply);
+    // A status change the platform accepted, as the task and the session keep it whether or not the
+    // ride screen is still there: the history line, the status (and the linked pickup's or
+    // delivery's), and the ride's path once it has started or ended. acceptValue is the task's accept
+    // rule (0 for a change the agent chose with a reason to arrive).
+    static void applyAcceptedStatus(TasksAssignedToDate &task, qint64 status, std::optional<qint64> acceptValue,
+                                    const QJsonObject &historyLine);
 };
 
 } // namespace drovel

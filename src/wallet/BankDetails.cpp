@@ -280,8 +280,7 @@ void BankDetails::getStripeDetails()
                 self->onStripeDetailsResponse(success, reply);
             else
                 ActivityIndicator::hide();
-        },
-        this);
+        });
 }
 
 void BankDetails::onStripeDetailsResponse(bool success, const QJsonObject &reply)

@@ -109,12 +109,17 @@ void BankDetails::registerStripeAccount()
     NetworkingHelper::shared().sendRequest(
         api::registerStripeAccount, parameters, QStringLiteral("POST"),
         [self](bool success, const QJsonObject &reply) {
-            if (self)
+            // The payout settings are the session's: kept even when the screen has gone.
+            if (self) {
                 self->onRegisterStripeAccountResponse(success, reply);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+                return;
+            }
+            ActivityIndicator::hide();
+            if (walletReplyTaken(success, reply)) {
+                setBankInfoRequired(0);
+                storeStripeStatus(reply);
+            }
+        });
 }
 
 void BankDetails::onRegisterStripeAccountResponse(bool success, const QJsonObject &reply)
@@ -174,8 +179,7 @@ void BankDetails::uploadVerificationDocument()
                                 self->onDocumentUploadResponse(success, reply);
                             else
                                 ActivityIndicator::hide();
-                        },
-                        this);
+                        });
 }
 
 void BankDetails::onDocumentUploadResponse(bool success, const QJsonObject &reply)
@@ -277,12 +281,15 @@ void BankDetails::updateStripeDetails()
     NetworkingHelper::shared().sendRequest(
         api::updateStripeDetailsFleet, parameters, QStringLiteral("POST"),
         [self](bool success, const QJsonObject &reply) {
-            if (self)
+            // The payout settings are the session's: kept even when the screen has gone.
+            if (self) {
                 self->onUpdateStripeDetailsResponse(success, reply);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+                return;
+            }
+            ActivityIndicator::hide();
+            if (walletReplyTaken(success, reply))
+                storeStripeStatus(reply);
+        });
 }
 
 void BankDetails::onUpdateStripeDetailsResponse(bool success, const QJsonObject &reply)
@@ -319,12 +326,15 @@ void BankDetails::deleteStripeAccount()
          {QStringLiteral("account_id"), bankDataModel->accountID}},
         QStringLiteral("POST"),
         [self](bool success, const QJsonObject &reply) {
-            if (self)
+            // The payout settings are the session's: kept even when the screen has gone.
+            if (self) {
                 self->onDeleteStripeAccountResponse(success, reply);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+                return;
+            }
+            ActivityIndicator::hide();
+            if (walletReplyTaken(success, reply))
+                setBankInfoRequired(1);
+        });
 }
 
 void BankDetails::onDeleteStripeAccountResponse(bool success, const QJsonObject &reply)

@@ -309,13 +309,21 @@ void PayoutFormController::registerPayoutAccount()
     QPointer<PayoutFormController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::registerPaytmAccount, parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
+        // The transfer mode is the agent's record: kept even when the form has gone.
+        [self, mode = transferMode()](bool success, const QJsonObject &reply) {
+            if (self) {
                 self->onRegisterPaytmAccountResponse(success, reply);
-            else
-                ActivityIndicator::hide();
-        },
-        this);
+                return;
+            }
+            ActivityIndicator::hide();
+            if (success)
+                keepTransferMode(mode);
+        });
+}
+
+void PayoutFormController::keepTransferMode(int mode)
+{
+    Singleton::shared().changeFleetDetails([mode](FleetInfoDetails &agent) { agent.paytm_transfer_mode = mode; });
 }
 
 void PayoutFormController::onRegisterPaytmAccountResponse(bool success, const QJsonObject &reply)
@@ -329,8 +337,7 @@ void PayoutFormController::onRegisterPaytmAccountResponse(bool success, const QJ
     session.showErrorMessage(successText, ERROR_TYPE::success);
     if (refreshData)
         refreshData();
-    const int mode = transferMode();
-    session.changeFleetDetails([mode](FleetInfoDetails &agent) { agent.paytm_transfer_mode = mode; });
+    keepTransferMode(transferMode());
     if (kit::NavigationController *nav = navigationController())
         nav->popViewController(true);
 }

@@ -96,6 +96,8 @@ public:
     void attachToolbar(QLineEdit *field);
     void storeEditedText(QLineEdit *field, const QString &text);
     void onRegisterPaytmAccountResponse(bool success, const QJsonObject &reply);
+    // The transfer mode a registered account sets, as the agent's record keeps it.
+    static void keepTransferMode(int mode);
     void saveBtnAction();
 
     // The form's own: its transfer mode, texts, rows and the keys it sends.

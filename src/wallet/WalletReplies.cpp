@@ -21,4 +21,9 @@ bool walletReplyAccepted(bool success, const QJsonObject &reply, const QString &
     return false;
 }
 
+bool walletReplyTaken(bool success, const QJsonObject &reply)
+{
+    return ActionAnswer::read(success, reply).kind == ActionAnswer::Kind::accepted;
+}
+
 } // namespace drovel

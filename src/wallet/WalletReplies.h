@@ -8,5 +8,7 @@ namespace drovel {
 // (status 200); a lost session (101) shows the log-out alert, anything else the error banner, each
 // with the handler's own message.
 bool walletReplyAccepted(bool success, const QJsonObject &reply, const QString &message);
+// The same judgement, showing nothing: for settling what the session keeps once the screen has gone.
+bool walletReplyTaken(bool success, const QJsonObject &reply);
 
 } // namespace drovel

@@ -2,6 +2,7 @@
 // goals, and the screen's periods, texts and history against the stand-in.
 #include "EarningsFixture.h"
 
+#include "earnings/CompletedTaskEarningController.h"
 #include "earnings/IncentiveHistoryCell.h"
 #include "earnings/IncentiveReport.h"
 #include "earnings/IncentivesViewC.h"
@@ -14,6 +15,7 @@
 #include "kit/core/DateFormatter.h"
 #include "kit/ui/Storyboard.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QTextDocumentFragment>
 
@@ -241,6 +243,56 @@ TEST_F(IncentivesScreen, ALateReplyLeavesTheNewerPeriodWaiting)
     advance(10); // and then the second
     EXPECT_TRUE(settle([&] { return !ActivityIndicator::shared().isShowing(); }));
     EXPECT_EQ(messages.size(), shown + 1);
+}
+
+// The progress overlay is the app's: a reply that comes after its screen has gone still takes it
+// away.
+using EarningsOverlay = EarningsFixture;
+
+TEST_F(EarningsOverlay, ComesDownWhenTheReplyOutlivesTheScreen)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        std::function<kit::ViewController *()> open;
+    };
+    const Case cases[] = {
+        {"incentives", "incentive/getIncentiveFleetReport",
+         [this] { return push(IncentivesViewC::identifier); }},
+        {"rating", "add_ratings",
+         [this]() -> kit::ViewController * {
+             auto *summary = qobject_cast<CompletedTaskEarningController *>(
+                 kit::Storyboard(QStringLiteral("Home")).instantiateViewController(CompletedTaskEarningController::identifier));
+             summary->setProperty("jobId", QStringLiteral("4411"));
+             summary->finalRating = 3;
+             nav->present(summary, false);
+             settle();
+             summary->finishSummary();
+             return summary;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setFailure(c.path, sim::Failure::timeout);
+        const QPointer<kit::ViewController> screen(c.open());
+        ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+        advance(ActivityIndicator::showDelay * 2);
+        ASSERT_TRUE(ActivityIndicator::shared().isShowing());
+        if (nav->presentedViewController())
+            nav->dismiss(false);
+        else
+            nav->popViewController(false);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(screen);
+        sim.setFailure(c.path, std::nullopt);
+        sim.answerHeld(sim::SimReply::json({{"status", 200}, {"message", "ok"}, {"data", QJsonArray{}}}));
+        settleReplies();
+        advance(ActivityIndicator::showDelay * 2);
+        EXPECT_TRUE(settle([] { return !ActivityIndicator::shared().isShowing(); })) << "the overlay is left up";
+        ActivityIndicator::hide();
+        advance(ActivityIndicator::showDelay * 2);
+    }
 }
 
 TEST_F(IncentivesScreen, TheStandInsPlan)

@@ -173,9 +173,10 @@ TEST_F(TableRequests, OfflineWithCachingKeepsTheChangeAndTheSyncSendsItOnce)
     EXPECT_EQ(body.at(2).toArray().at(1).toObject().value("val").toString(), "0");
 }
 
-// A row completed offline, then a row changed online once the network is back: the accepted reply
-// settles its own row only, and the offline change still reaches the platform with the sync.
-TEST_F(TableRequests, AnOnlineChangeLeavesEarlierOfflineRowsForTheSync)
+// A row completed offline, then a row changed online once the network is back: the online change
+// goes after the offline one, in the same request of the sync pass, so the platform keeps the latest
+// and each change goes once.
+TEST_F(TableRequests, AnOnlineChangeGoesAfterEarlierOfflineRows)
 {
     struct Case {
         const char *name;
@@ -184,8 +185,8 @@ TEST_F(TableRequests, AnOnlineChangeLeavesEarlierOfflineRowsForTheSync)
         int rowsSynced;
     };
     const Case cases[] = {
-        {"another row", 2, "1", 1},
-        {"the same row", 0, "0", 0}, // the reply carried the row's latest status: nothing left
+        {"another row", 2, "1", 2},
+        {"the same row", 0, "0", 1}, // the row's latest status only
     };
     kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
     qint64 job = 5200;
@@ -202,7 +203,8 @@ TEST_F(TableRequests, AnOnlineChangeLeavesEarlierOfflineRowsForTheSync)
         bar(c.onlineRow)->buttonAction(bar(c.onlineRow)->secondButton); // reopen
         settle();
         ASSERT_EQ(table().status[c.onlineRow], "0");
-        EXPECT_EQ(table().syncStatusArray[c.onlineRow], "1");
+        EXPECT_EQ(bar(c.onlineRow)->firstButton->text(), "Complete");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         root->dismiss(false);
         settle();
 
@@ -214,6 +216,7 @@ TEST_F(TableRequests, AnOnlineChangeLeavesEarlierOfflineRowsForTheSync)
             }, 20000));
             settle();
         }
+        EXPECT_TRUE(sent().isEmpty());
         int rows = 0;
         for (const auto &change : sim.offlineLedger().changes())
             rows += change.list == "tb_custom_field" && change.jobId == spec.jobId;
@@ -354,6 +357,7 @@ TEST_F(TableRequests, ALateReplyDoesNotReachAClosedScreen)
 {
     TableTask spec;
     open(spec);
+    ASSERT_TRUE(DatabaseManager::shared().saveTask(*task, spec.jobId, "2026-12-14", 1));
     sim.setFailure(path, sim::Failure::timeout);
     TaskTableButton *first = bar(0);
     first->buttonAction(first->firstButton);
@@ -363,10 +367,143 @@ TEST_F(TableRequests, ALateReplyDoesNotReachAClosedScreen)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(closed.isNull());
     // The held request ends only when the stand-in goes (a dropped connection), after the screen
-    // has: its end reaches nobody.
+    // has: its end reaches nobody, and a change the platform never took is kept nowhere.
     sim.stop();
     settle(120);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(table().status[0], "0");
+    const auto stored = DatabaseManager::shared().fetchTask(spec.jobId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->sync, 1);
+    EXPECT_EQ(stored->task->customFieldArray->at(0)->taskTableData->status[0], "0");
+    EXPECT_EQ(sim.tables().body(spec.jobId, "Stock")->at(0).toArray().at(1).toObject().value("val").toString(), "0");
+}
+
+// Whatever road a change takes, the platform, the task and its stored copy end with the agent's
+// latest change, each sent once: a row's status or a cell, after no earlier change, after an
+// offline change of the same row or cell, of another row, or of the other kind on another row,
+// with the screen open or closed before the reply.
+TEST_F(TableRequests, ThePlatformKeepsTheLatestChangeOnEveryRoad)
+{
+    enum class Kind { row, cell };
+    enum class Earlier { none, same, otherRow, otherKind };
+    struct Values {
+        QStringList status{"0", "1", "2"};
+        QStringList item{"Bread", "Milk", "Eggs"};
+    };
+    // A change: a row's status (status column 1) or a row's "Item".
+    struct Edit {
+        Kind kind;
+        int row;
+        QString value;
+        void apply(Values &v) const { (kind == Kind::row ? v.status : v.item)[row] = value; }
+    };
+    const auto earlierEdit = [](Kind kind, Earlier earlier) -> std::optional<Edit> {
+        switch (earlier) {
+        case Earlier::none: return std::nullopt;
+        case Earlier::same: return kind == Kind::row ? Edit{Kind::row, 0, "2"} : Edit{Kind::cell, 1, "Oat milk"};
+        case Earlier::otherRow: return kind == Kind::row ? Edit{Kind::row, 1, "0"} : Edit{Kind::cell, 2, "Duck eggs"};
+        case Earlier::otherKind: return kind == Kind::row ? Edit{Kind::cell, 1, "Oat milk"} : Edit{Kind::row, 2, "0"};
+        }
+        return std::nullopt;
+    };
+    const auto make = [this](const Edit &e) {
+        if (e.kind == Kind::row) {
+            screen->changeRowStatus(e.row, e.value.toInt(), nullptr, e.row * 100);
+            return;
+        }
+        screen->editAction();
+        table().detailArray[e.row][0] = e.value;
+        screen->madeChanges = true;
+        screen->editAction();
+    };
+    const auto syncTwice = [this] {
+        for (int pass = 0; pass < 2; ++pass) {
+            OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+            ASSERT_TRUE(waitUntil([] {
+                kit::Dispatch::drainMain();
+                return !OfflineDataModel::isSyncRunning();
+            }, 20000));
+            settle();
+        }
+    };
+    const auto valuesOf = [](const QJsonArray &body) {
+        Values v;
+        for (int r = 0; r < 3; ++r) {
+            v.status[r] = body.at(r).toArray().at(1).toObject().value("val").toString();
+            v.item[r] = body.at(r).toArray().at(0).toObject().value("val").toString();
+        }
+        return v;
+    };
+
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    qint64 job = 5300;
+    for (const Kind kind : {Kind::row, Kind::cell})
+        for (const Earlier earlier : {Earlier::none, Earlier::same, Earlier::otherRow, Earlier::otherKind})
+            for (const bool closeFirst : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1 after %2 earlier, screen %3")
+                                 .arg(kind == Kind::row ? "row status" : "cell")
+                                 .arg(int(earlier))
+                                 .arg(closeFirst ? "closed" : "open")
+                                 .toStdString());
+                TableTask spec;
+                spec.jobId = ++job;
+                open(spec);
+                // The day list's copy, in step.
+                ASSERT_TRUE(DatabaseManager::shared().saveTask(*task, spec.jobId, "2026-12-14", 1));
+                sim.clearRequests();
+                Values expected;
+                if (const auto e = earlierEdit(kind, earlier)) {
+                    kit::Reachability::shared().force(false);
+                    make(*e);
+                    settle();
+                    e->apply(expected);
+                }
+                kit::Reachability::shared().force(true);
+                const Edit latest = kind == Kind::row ? Edit{Kind::row, 0, "1"} : Edit{Kind::cell, 1, "Soy milk"};
+                latest.apply(expected);
+                if (closeFirst) {
+                    sim.setFailure(path, sim::Failure::timeout);
+                    make(latest);
+                    const QPointer<TaskTableController> closed(screen);
+                    root->dismiss(false);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    ASSERT_TRUE(closed.isNull());
+                    ASSERT_TRUE(waitUntil([this] {
+                        kit::Dispatch::drainMain();
+                        return sim.heldCount() > 0 || RequestRegistry::shared().runningCount() == 0;
+                    }));
+                    sim.setFailure(path, std::nullopt);
+                    sim.answerHeldAsRoutes();
+                    settle();
+                } else {
+                    make(latest);
+                    settle();
+                    root->dismiss(false);
+                    settle();
+                }
+                syncTwice();
+
+                EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+                const Values platform = valuesOf(*sim.tables().body(spec.jobId, "Stock"));
+                EXPECT_EQ(platform.status, expected.status);
+                EXPECT_EQ(platform.item, expected.item);
+                // The task in memory and its stored copy hold it too, with nothing left to send.
+                const TaskTableData &memory = table();
+                EXPECT_EQ(memory.status, expected.status);
+                EXPECT_EQ(valuesOf(memory.body).item, expected.item);
+                const auto stored = DatabaseManager::shared().fetchTask(spec.jobId);
+                ASSERT_TRUE(stored);
+                EXPECT_EQ(stored->sync, 1);
+                const TaskTableData &kept = *stored->task->customFieldArray->at(0)->taskTableData;
+                EXPECT_EQ(kept.status, expected.status);
+                EXPECT_EQ(valuesOf(kept.body).item, expected.item);
+                // Each change went once: at most one request of its own, and no offline change twice.
+                EXPECT_LE(sent().size(), 1);
+                for (int count : sim.offlineLedger().counts())
+                    EXPECT_EQ(count, 1);
+                messages.clear();
+            }
 }
 
 } // namespace

@@ -4,15 +4,19 @@
 #include "notify/NotificationDataObject.h"
 #include "util/NotificationNames.h"
 #include "widgets/JobListCell.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/LoaderView.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/ui/ImageView.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/Storyboard.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QPointer>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -196,6 +200,37 @@ TEST_F(NotificationList, ClearAllEmptiesTheListAndTheBadge)
     screen->HandleRefresh();
     ASSERT_TRUE(loaded(2));
     EXPECT_EQ(backgroundText(screen), "No notifications for now");
+    kit::NotificationCenter::defaultCenter().removeObserver(&window);
+}
+
+// The list and the badge are the session's: a clear the platform took after the screen had gone
+// still empties them, and the overlay comes down.
+TEST_F(NotificationList, AClearTakenAfterTheScreenHasGoneStillEmptiesTheListAndTheBadge)
+{
+    int badgeUpdates = 0;
+    kit::NotificationCenter::defaultCenter().addObserver(&window, notificationName::pushNotificationCount,
+                                                         [&](const kit::Notification &) { ++badgeUpdates; });
+    QPointer<AllNotificationsController> screen(open());
+    ASSERT_TRUE(loaded());
+    ASSERT_FALSE(NetworkingHelper::shared().allNotificationDataArray.isEmpty());
+    NetworkingHelper::shared().notificationCount = 3;
+    sim.setFailure("clear_notifications", sim::Failure::timeout);
+    screen->clearNotification(0);
+    ASSERT_TRUE(test::waitUntil([&] { return sim.heldCount() == 1; }));
+    root->dismiss(false);
+    kit::Dispatch::drainMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    sim.setFailure("clear_notifications", std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(test::waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return badgeUpdates > 0;
+    }, 5000));
+    settle(1);
+    EXPECT_TRUE(NetworkingHelper::shared().allNotificationDataArray.isEmpty());
+    EXPECT_EQ(NetworkingHelper::shared().notificationCount, 0);
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
     kit::NotificationCenter::defaultCenter().removeObserver(&window);
 }
 

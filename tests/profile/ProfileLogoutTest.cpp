@@ -12,11 +12,13 @@
 #include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Analytics.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 using namespace drovel;
@@ -91,6 +93,30 @@ TEST_F(ProfileLogout, ALogoutThePlatformAcceptsEndsTheSessionWithItsUnsentWork)
     EXPECT_EQ(unsynced(), 0);
     EXPECT_TRUE(sim.requests("update_offline_data").isEmpty());
     EXPECT_TRUE(onSignIn());
+}
+
+// The platform's answer is the session's: a log-out it took after the profile has gone still ends
+// the session and shows the sign-in, and takes the overlay away.
+TEST_F(ProfileLogout, ALogoutAcceptedAfterTheProfileHasGoneStillEndsTheSession)
+{
+    sim.setFailure("fleet_logout", sim::Failure::timeout);
+    screen->confirmLogout();
+    ASSERT_TRUE(test::waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return sim.heldCount() == 1;
+    }));
+    stack->popViewController(false);
+    kit::Dispatch::drainMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    sim.setFailure("fleet_logout", std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(test::waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return signedOut() && onSignIn();
+    }));
+    settle(1);
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
 }
 
 TEST_F(ProfileLogout, AFailedOrOfflineLogoutKeepsEverything)

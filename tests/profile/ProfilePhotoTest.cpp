@@ -214,6 +214,22 @@ TEST_F(ProfilePhoto, TheOverlayShowsWhileUploadingAndAClosedScreenHearsNothing)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// A photo the platform took after the screen had gone is still the agent's face photo.
+TEST_F(ProfilePhoto, APhotoTakenAfterTheScreenHasGoneIsKept)
+{
+    setAgent(1, 0, std::nullopt);
+    sim.setFailure("edit_profile_information2", sim::Failure::timeout);
+    screen->presentImagePicker();
+    ASSERT_TRUE(settleUntil([&] { return sim.heldCount() == 1; }));
+    stack->popViewController(false);
+    test::waitUntil([&] { return screen.isNull(); }, 2000);
+    ASSERT_FALSE(screen);
+    sim.setFailure("edit_profile_information2", std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(settleUntil([&] { return session()->isFaceProfileImage == 1; }));
+    EXPECT_TRUE(session()->fleetImage->endsWith("profile_pictures/0.jpg"));
+}
+
 TEST_F(ProfilePhoto, TheUploadAnswersOfflineWithoutSending)
 {
     kit::Reachability::shared().force(false);

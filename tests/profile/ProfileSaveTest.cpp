@@ -9,11 +9,13 @@
 
 #include "kit/core/Analytics.h"
 #include "kit/ui/ImageView.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 
 #include "profile/ProfileHeaderView.h"
 #include "widgets/navigationBar.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -83,6 +85,33 @@ TEST_F(ProfileSave, A200PutsTheEditsIntoTheSessionAndReturnsToViewMode)
     EXPECT_TRUE(screen->updatedUserDetails.oldPassword.isEmpty());
     EXPECT_TRUE(screen->updatedUserDetails.newPassword.isEmpty());
     EXPECT_TRUE(screen->updatedUserDetails.retypePassword.isEmpty());
+}
+
+// The agent's record is the session's: edits the platform took after the profile had gone are
+// kept, the rotated token with them.
+TEST_F(ProfileSave, EditsTakenAfterTheProfileHasGoneAreKept)
+{
+    edit("Ana Ruiz", "South");
+    sim::SimProfile::of(sim).setNewAccessToken("rotated-token");
+    sim.setFailure("edit_profile_information2", sim::Failure::timeout);
+    screen->doneEditing();
+    ASSERT_TRUE(test::waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return sim.heldCount() == 1;
+    }));
+    stack->popViewController(false);
+    kit::Dispatch::drainMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    ASSERT_EQ(session()->teams->teamName, "North");
+    sim.setFailure("edit_profile_information2", std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(test::waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return session()->teams->teamName == "South";
+    }));
+    EXPECT_EQ(session()->name, "Ana Ruiz");
+    EXPECT_EQ(SessionSecrets::accessToken(), "rotated-token");
 }
 
 TEST_F(ProfileSave, AnyOtherAnswerKeepsEditModeTheEditsAndTheSession)

@@ -7,10 +7,13 @@
 #include "widgets/ActivityIndicator.h"
 
 #include "kit/ui/AlertController.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -152,6 +155,27 @@ TEST_F(SettingChoices, ToneIsSentAndKeptOnlyWhenAccepted)
     settle(1);
     EXPECT_TRUE(Singleton::shared().getAccessToken().isEmpty());
     EXPECT_EQ(stack->viewControllers().size(), 2);
+}
+
+// The tone is the agent's record: one the platform took after the settings had gone is kept.
+TEST_F(SettingChoices, AToneTakenAfterTheScreenHasGoneIsKept)
+{
+    QPointer<SettingViewController> screen(open(false));
+    assignText(TextId::longText, "Long (FR)");
+    sim.setFailure("set_notification_tone", sim::Failure::timeout);
+    choose(screen, {1, 0}, "Long (FR)", Menu::Ringtone);
+    ASSERT_TRUE(test::waitUntil([&] { return sim.heldCount() == 1; }));
+    stack->popViewController(false);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    ASSERT_NE(tone(), "ring.aif");
+    sim.setFailure("set_notification_tone", std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(test::waitUntil([] {
+        kit::Dispatch::drainMain();
+        return tone() == "ring.aif";
+    }));
 }
 
 TEST_F(SettingChoices, RightsRequestAsksForAReason)

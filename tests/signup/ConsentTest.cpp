@@ -13,14 +13,18 @@
 #include "state/TermsConsentScreen.h"
 #include "support/SceneStandIns.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/MessageBanner.h"
 
+#include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTextBlock>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -248,6 +252,60 @@ TEST_F(Consent, ARefusalSendsTheAgentBackToResubmit)
     sim.clearReply("insert_checkr_fleet");
     submitAndWait(again, [&] { return Singleton::shared().fleetDetails.load()->checkrAuth == 1; });
     EXPECT_EQ(nav->topViewController(), again);
+}
+
+// The platform's answer is the session's: a consent it took after its page or pop-up had gone is
+// kept in the agent's record, and the overlay comes down.
+TEST_F(Consent, AConsentTakenAfterItsScreenHasGoneIsKept)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        std::function<kit::ViewController *()> send;
+        std::function<bool(const FleetInfoDetails &)> kept;
+    };
+    const Case cases[] = {
+        {"authorization", "insert_checkr_fleet",
+         [this]() -> kit::ViewController * {
+             CheckrTNCVC *last = page(2);
+             last->storeTypedText(CheckrFields::ssn, "123-45-6789");
+             last->storeTypedText(CheckrFields::signatureField, "Jane Public");
+             last->submitButtonAction();
+             return last;
+         },
+         [](const FleetInfoDetails &agent) { return agent.checkrAuth == 1; }},
+        {"terms", "update_fleet_consent",
+         [this]() -> kit::ViewController * {
+             auto *popUp = qobject_cast<TNCVC *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(TNCVC::identifier));
+             nav->present(popUp, false);
+             settle();
+             popUp->checkButton->click();
+             popUp->iAgreeAction();
+             return popUp;
+         },
+         [](const FleetInfoDetails &agent) { return agent.tncVerified; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setAgent("Acme", {{"terms_and_conditions_url", "https://terms.example.com"}});
+        sim.setFailure(c.path, sim::Failure::timeout);
+        const QPointer<kit::ViewController> screen(c.send());
+        ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+        if (nav->presentedViewController())
+            nav->dismiss(false);
+        else
+            nav->popViewController(false);
+        kit::Dispatch::drainMain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(screen);
+        ASSERT_FALSE(c.kept(*Singleton::shared().fleetDetails.load()));
+        sim.setFailure(c.path, std::nullopt);
+        sim.answerHeldAsRoutes();
+        EXPECT_TRUE(settle([&] { return c.kept(*Singleton::shared().fleetDetails.load()); }));
+        kit::Clock::advance(1);
+        settle();
+        EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    }
 }
 
 class HomeStandIn : public QObject, public TNCVCProtocol {

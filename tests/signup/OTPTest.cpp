@@ -11,13 +11,16 @@
 #include "state/Singleton.h"
 #include "support/SceneStandIns.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/MessageBanner.h"
 
+#include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Storyboard.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace drovel::test {
@@ -190,6 +193,52 @@ TEST_F(OTP, LogOutWithoutATokenWipesAtOnce)
     auto *stack = qobject_cast<kit::NavigationController *>(window->rootViewController());
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->topViewController()->objectName(), "SigninViewController");
+}
+
+// A code the platform took after the screen had gone still moves the agent's registration on.
+TEST_F(OTP, ACodeTakenAfterTheScreenHasGoneIsKept)
+{
+    sim.setFailure(verify, sim::Failure::timeout);
+    for (int i = 0; i < 4; ++i)
+        type(i, QString::number(i + 1));
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    nav->popViewController(false);
+    kit::Dispatch::drainMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    const auto before = Singleton::shared().fleetDetails.load();
+    ASSERT_TRUE(!before || before->registrationStatus != 3);
+    sim.setFailure(verify, std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(settle([] {
+        const auto agent = Singleton::shared().fleetDetails.load();
+        return agent && agent->registrationStatus == 3;
+    }));
+}
+
+// The log-out is the session's: one the platform took after the screen had gone still ends the
+// session and shows the sign-in, and takes the overlay away.
+TEST_F(OTP, ALogOutTakenAfterTheScreenHasGoneStillEndsTheSession)
+{
+    sim.setFailure(QStringLiteral("fleet_logout"), sim::Failure::timeout);
+    screen->logoutAction();
+    settle([] { return kit::AlertController::presentedAlert() != nullptr; });
+    ASSERT_TRUE(kit::AlertController::presentedAlert());
+    kit::AlertController::presentedAlert()->triggerAction("Logout");
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    nav->popViewController(false);
+    kit::Dispatch::drainMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    sim.setFailure(QStringLiteral("fleet_logout"), std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(settle([] { return SessionSecrets::accessToken().isEmpty(); }));
+    auto *stack = qobject_cast<kit::NavigationController *>(window->rootViewController());
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->topViewController()->objectName(), "SigninViewController");
+    kit::Clock::advance(1);
+    settle();
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
 }
 
 } // namespace

@@ -31,9 +31,11 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Storyboard.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace drovel::test {
@@ -325,6 +327,30 @@ TEST_F(SignupTemplate, ContinueChecksWaitsAndRoutes)
     settle();
     screen->continueAction();
     ASSERT_TRUE(settle([&] { return nav->topViewController() != screen; }));
+}
+
+// The registration is the agent's record: a form the platform took after the screen had gone still
+// moves it on, and the overlay comes down.
+TEST_F(SignupTemplate, ARegistrationTakenAfterTheFormHasGoneIsKept)
+{
+    setAgent({field("Text", "First", {{"fleet_data", "x"}})});
+    QPointer<SignupTemplateController> screen(open());
+    sim.setReply("submit_signup_template",
+                 sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"registration_status", "4"}}}}));
+    sim.setFailure("submit_signup_template", sim::Failure::timeout);
+    screen->continueAction();
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    nav->popViewController(false);
+    kit::Dispatch::drainMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    ASSERT_NE(Singleton::shared().fleetDetails.load()->registrationStatus, 4);
+    sim.setFailure("submit_signup_template", std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(settle([] { return Singleton::shared().fleetDetails.load()->registrationStatus == 4; }));
+    kit::Clock::advance(1);
+    settle();
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
 }
 
 TEST_F(SignupTemplate, TheProfileEditsInACycle)

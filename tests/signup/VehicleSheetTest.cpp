@@ -23,6 +23,7 @@
 #include "kit/ui/View.h"
 
 #include <QTest>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace drovel::test {
@@ -218,6 +219,25 @@ TEST_F(VehicleSheet, RefusalsAndOfflineKeepTheSheetAndTheProfile)
     settle();
     EXPECT_EQ(sim.requests(save).size(), before);
     EXPECT_TRUE(sheet->doneSelection->isEnabled());
+}
+
+// The vehicle is the agent's record: one the platform took after the sheet had gone is kept.
+TEST_F(VehicleSheet, AVehicleTakenAfterTheSheetHasGoneIsKept)
+{
+    open({{"transport_type", "1"}, {"transport_desc", "Civic"}});
+    choose(5);
+    sheet->firstTextField->setText("Actros");
+    sim.setFailure(save, sim::Failure::timeout);
+    sheet->doneSelection->click();
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    base->dismiss(false);
+    kit::Dispatch::drainMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(sheet);
+    sim.setFailure(save, std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(settle([] { return Singleton::shared().fleetDetails.load()->transportDesc == "Actros"; }));
+    EXPECT_NE(Singleton::shared().fleetDetails.load()->transportType, "1");
 }
 
 TEST_F(VehicleSheet, TapsAndDragsClose)

@@ -23,6 +23,7 @@
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -284,6 +285,25 @@ TEST_F(VerificationState, AcknowledgingGoesHomeWhateverTheStatus)
     screen->successfulVerification();
     ASSERT_TRUE(settle([&] { return window->rootViewController()->objectName() == "HomeNavigation"; }));
     EXPECT_EQ(Singleton::shared().fleetDetails.load()->registrationStatus, 7);
+}
+
+// An acknowledgement the platform took after the screen had gone is still the session's.
+TEST_F(VerificationState, AnAcknowledgementTakenAfterTheScreenHasGoneIsKept)
+{
+    open(profile(7));
+    sim.setReply("acknowledge_signup_verification",
+                 sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"registration_status", 1}}}}));
+    sim.setFailure("acknowledge_signup_verification", sim::Failure::timeout);
+    screen->successfulVerification();
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    nav->popViewController(false);
+    kit::Dispatch::drainMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    ASSERT_EQ(Singleton::shared().fleetDetails.load()->registrationStatus, 7);
+    sim.setFailure("acknowledge_signup_verification", std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(settle([] { return Singleton::shared().fleetDetails.load()->registrationStatus == 1; }));
 }
 
 TEST_F(VerificationState, LogOutWipesTheSessionAndShowsSignIn)

@@ -410,7 +410,8 @@ TEST_F(TaxiScreen, ACompletedRidesInvoiceClosesWithBack)
 }
 
 // A reply that comes after the ride screen has gone still settles what outlives the screen: the
-// tracker's upload and its points, the progress overlay.
+// tracker's upload and its points, a status change the platform accepted (the task in memory holds
+// it), the progress overlay.
 TEST_F(TaxiScreen, RepliesAfterTheRideScreenHasGoneStillSettleTheirState)
 {
     struct Case {
@@ -420,11 +421,16 @@ TEST_F(TaxiScreen, RepliesAfterTheRideScreenHasGoneStillSettleTheirState)
         std::function<bool()> settled;
     };
     const auto always = [] { return true; };
+    TaskPtr selected;
     const Case cases[] = {
         {"location flush", "update_fleet_location", [](TaxiController &screen) { screen.sliderDidSwipePositive(); },
          [] { return !defaults().boolValue(keys::isHitInProgress) && LocationTracker::shared().queue().isEmpty(); }},
         {"status with a reason", "fleet/change_job_status",
-         [](TaxiController &screen) { screen.sendFleetStatusChange(3, QStringLiteral("Closed")); }, always},
+         [](TaxiController &screen) { screen.sendFleetStatusChange(3, QStringLiteral("Closed")); },
+         [&selected] { return selected->jobStatus == 3 && selected->taskHistoryArray->size() == 1; }},
+        {"status by the slide", "change_job_status",
+         [](TaxiController &screen) { screen.sendTaxiStatus(1, QString()); },
+         [&selected] { return selected->jobStatus == 1 && selected->taskHistoryArray->size() == 1; }},
         {"task export", "fleet/export_task_pdf", [](TaxiController &screen) { screen.exportTaskPDF(); }, always},
         {"video call", "generate_fleet_to_customer_opentok_session",
          [](TaxiController &screen) { screen.taxiDetailsView->showVideoController(); }, always},
@@ -438,6 +444,7 @@ TEST_F(TaxiScreen, RepliesAfterTheRideScreenHasGoneStillSettleTheirState)
         SCOPED_TRACE(c.name);
         open(4);
         ASSERT_TRUE(ride->taxiDetailsView);
+        selected = Singleton::shared().selectedTaskDetails;
         defaults().setArray(keys::locationArray,
                             {QVariantMap{{"lat", -37.81}, {"lng", 144.96}, {"tm_stmp", "1765879100000"}},
                              QVariantMap{{"lat", -37.82}, {"lng", 144.97}, {"tm_stmp", "1765879101000"}}});

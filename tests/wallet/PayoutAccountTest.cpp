@@ -13,6 +13,7 @@
 #include "state/StripeDetails.h"
 #include "util/DefaultsKeys.h"
 #include "wallet/BankDetails.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 
 #include "kit/core/Analytics.h"
@@ -26,6 +27,7 @@
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Storyboard.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -474,6 +476,32 @@ TEST_F(PayoutAccount, DeletingPopsToTheRootAndARefusedFetchCloses)
     pushFromMenu();
     settle([&] { return nav->viewControllers().size() == 1; });
     EXPECT_TRUE(messages.contains("Stripe is unavailable"));
+}
+
+// The payout settings are the session's: a deletion the platform took after the screen had gone
+// still marks the payout account as required, and the overlay comes down.
+TEST_F(PayoutAccount, ADeletionTakenAfterTheScreenHasGoneIsKept)
+{
+    QPointer<BankDetails> screen(registered());
+    sim.setFailure(api::deleteStripeAccount, sim::Failure::timeout);
+    screen->confirmDeleteAccount();
+    auto alert = [&] { return qobject_cast<kit::AlertController *>(nav->presentedViewController()); };
+    settle([&] { return alert(); });
+    ASSERT_TRUE(alert());
+    alert()->triggerAction("Delete");
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    advance(ActivityIndicator::showDelay * 2);
+    ASSERT_TRUE(ActivityIndicator::shared().isShowing());
+    nav->popViewController(false);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    ASSERT_EQ(Singleton::shared().fleetDetails->bankInfoRequired, 0);
+    sim.setFailure(api::deleteStripeAccount, std::nullopt);
+    sim.answerHeld(sim::SimReply::json({{"status", 200}, {"message", "Payout account deleted"}}));
+    EXPECT_TRUE(settle([] { return Singleton::shared().fleetDetails->bankInfoRequired == 1; }));
+    advance(ActivityIndicator::showDelay * 2);
+    EXPECT_TRUE(settle([] { return !ActivityIndicator::shared().isShowing(); }));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "wallet/PaymentTypeViewController.h"
 #include "wallet/PayoutForms.h"
 #include "wallet/TransactionCell.h"
+#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
@@ -18,7 +19,9 @@
 #include "kit/ui/AlertController.h"
 #include "kit/ui/View.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QPointer>
 #include <QTest>
 
 namespace drovel::test {
@@ -478,6 +481,27 @@ TEST_F(PayoutForm, ASavedMethodRefreshesThePayoutScreenAndIsTheAgents)
     upi->saveBtnAction();
     settle([&] { return messages.contains("VPA not found"); });
     EXPECT_EQ(nav->topViewController(), upi) << "a refused registration keeps the form open";
+}
+
+// The transfer mode is the agent's record: a registration the platform took after the form had gone
+// still sets it, and the overlay comes down.
+TEST_F(PayoutForm, ARegistrationTakenAfterTheFormHasGoneIsKept)
+{
+    QPointer<PaytmDetailViewController> form(openForm<PaytmDetailViewController>());
+    form->paytmVCModel.useremail = "asha@mail.example.com";
+    sim.setFailure(api::registerPaytmAccount, sim::Failure::timeout);
+    form->saveBtnAction();
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
+    nav->popViewController(false);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(form);
+    ASSERT_NE(Singleton::shared().fleetDetails->paytm_transfer_mode, 3);
+    sim.setFailure(api::registerPaytmAccount, std::nullopt);
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(settle([] { return Singleton::shared().fleetDetails->paytm_transfer_mode == 3; }));
+    advance(ActivityIndicator::showDelay * 2);
+    EXPECT_TRUE(settle([] { return !ActivityIndicator::shared().isShowing(); }));
 }
 
 } // namespace

@@ -48,11 +48,20 @@ public:
     QThread thread;
     QObject *context = nullptr;
     QHttpServer *server = nullptr;
-    std::list<QHttpServerResponder> held;
+    struct Held {
+        QHttpServerResponder responder;
+        RecordedRequest request;
+        std::optional<Route> route;
+        std::optional<SimReply> canned;
+    };
+    std::list<Held> held;
     quint16 port = 0;
     bool https = false;
 
     void handle(PlatformSim &sim, const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    // What the canned reply or the route answers, the route doing its work.
+    static SimReply answer(PlatformSim &sim, const RecordedRequest &r, const std::optional<Route> &route,
+                           const std::optional<SimReply> &cannedReply);
 };
 
 namespace {
@@ -443,13 +452,66 @@ void PlatformSim::answerHeld(const SimReply &reply)
     QMetaObject::invokeMethod(
         d->context,
         [this, reply] {
-            for (QHttpServerResponder &responder : d->held)
-                responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
+            for (State::Held &h : d->held)
+                h.responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
             d->held.clear();
         },
         Qt::BlockingQueuedConnection);
     std::lock_guard lock(d->mutex);
     d->heldCount = 0;
+}
+
+void PlatformSim::answerHeldAsRoutes()
+{
+    if (!d->context)
+        return;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this] {
+            for (State::Held &h : d->held) {
+                const SimReply reply = State::answer(*this, h.request, h.route, h.canned);
+                h.responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
+            }
+            d->held.clear();
+        },
+        Qt::BlockingQueuedConnection);
+    std::lock_guard lock(d->mutex);
+    d->heldCount = 0;
+}
+
+SimReply PlatformSim::State::answer(PlatformSim &sim, const RecordedRequest &r, const std::optional<Route> &route,
+                                   const std::optional<SimReply> &cannedReply)
+{
+    SimReply reply;
+    if (cannedReply) {
+        reply = *cannedReply;
+    } else if (!route) {
+        reply = SimReply::json({{"status", 404}, {"message", QStringLiteral("No such path: ") + r.path}}, 404);
+    } else if (route->method.toLatin1() != r.method) {
+        reply = SimReply::json({{"status", 405}, {"message", QStringLiteral("Method not allowed")}}, 405);
+    } else {
+        QStringList missing;
+        QStringList required = route->requiredKeys;
+        if (route->needsToken)
+            required.prepend(QStringLiteral("access_token"));
+        for (const QString &key : std::as_const(required))
+            if (!r.parameters.contains(key))
+                missing << key;
+        if (!missing.isEmpty())
+            reply = SimReply::json({{"status", 400},
+                                    {"message", QStringLiteral("Missing parameter: ") + missing.join(QStringLiteral(", "))},
+                                    {"data", QJsonObject()}},
+                                   400);
+        else if (route->needsToken && !sim.isValidToken(r.parameters.value(QStringLiteral("access_token")).toString()))
+            reply = SimReply::json({{"status", 101}, {"message", QStringLiteral("Invalid Access Token")}, {"data", QJsonObject()}});
+        else
+            reply = route->handler(r, sim);
+    }
+    // Fixtures name the files this stand-in serves by a scheme of their own, as its port is known
+    // only once it listens.
+    if (reply.contentType == "application/json")
+        reply.body.replace("sim://attachments/", (sim.baseUrl() + QStringLiteral("attachments/")).toUtf8());
+    return reply;
 }
 
 void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &request, QHttpServerResponder &&responder)
@@ -499,7 +561,7 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
     if (failure) {
         switch (*failure) {
         case Failure::timeout:
-            held.push_back(std::move(responder));
+            held.push_back({std::move(responder), r, route, cannedReply});
             return;
         case Failure::dropConnection:
             responder.socket()->abort();
@@ -517,35 +579,7 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
                         QHttpServerResponder::StatusCode::Found);
         return;
     }
-    SimReply reply;
-    if (cannedReply) {
-        reply = *cannedReply;
-    } else if (!route) {
-        reply = SimReply::json({{"status", 404}, {"message", QStringLiteral("No such path: ") + r.path}}, 404);
-    } else if (route->method.toLatin1() != r.method) {
-        reply = SimReply::json({{"status", 405}, {"message", QStringLiteral("Method not allowed")}}, 405);
-    } else {
-        QStringList missing;
-        QStringList required = route->requiredKeys;
-        if (route->needsToken)
-            required.prepend(QStringLiteral("access_token"));
-        for (const QString &key : std::as_const(required))
-            if (!r.parameters.contains(key))
-                missing << key;
-        if (!missing.isEmpty())
-            reply = SimReply::json({{"status", 400},
-                                    {"message", QStringLiteral("Missing parameter: ") + missing.join(QStringLiteral(", "))},
-                                    {"data", QJsonObject()}},
-                                   400);
-        else if (route->needsToken && !sim.isValidToken(r.parameters.value(QStringLiteral("access_token")).toString()))
-            reply = SimReply::json({{"status", 101}, {"message", QStringLiteral("Invalid Access Token")}, {"data", QJsonObject()}});
-        else
-            reply = route->handler(r, sim);
-    }
-    // Fixtures name the files this stand-in serves by a scheme of their own, as its port is known
-    // only once it listens.
-    if (reply.contentType == "application/json")
-        reply.body.replace("sim://attachments/", (sim.baseUrl() + QStringLiteral("attachments/")).toUtf8());
+    const SimReply reply = answer(sim, r, route, cannedReply);
     responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
 }
 

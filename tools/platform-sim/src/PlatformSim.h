@@ -133,6 +133,9 @@ public:
     int heldCount() const;
     // Answers the requests held so far with this reply, oldest first: a late answer.
     void answerHeld(const SimReply &reply);
+    // Answers them as their routes would have, the routes doing their work: a change the platform
+    // takes, answered late.
+    void answerHeldAsRoutes();
 
 private:
     std::unique_ptr<State> d;
