@@ -48,11 +48,14 @@ public:
     QThread thread;
     QObject *context = nullptr;
     QHttpServer *server = nullptr;
-    std::list<QHttpServerResponder> held;
+    // Each held request with what makes the reply its path gives, when it is answered as asked.
+    std::list<std::pair<QHttpServerResponder, std::function<SimReply()>>> held;
     quint16 port = 0;
     bool https = false;
 
     void handle(PlatformSim &sim, const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    SimReply routeReply(PlatformSim &sim, const RecordedRequest &r, const std::optional<SimReply> &cannedReply,
+                        const std::optional<Route> &route) const;
 };
 
 namespace {
@@ -443,8 +446,26 @@ void PlatformSim::answerHeld(const SimReply &reply)
     QMetaObject::invokeMethod(
         d->context,
         [this, reply] {
-            for (QHttpServerResponder &responder : d->held)
+            for (auto &[responder, asked] : d->held)
                 responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
+            d->held.clear();
+        },
+        Qt::BlockingQueuedConnection);
+    std::lock_guard lock(d->mutex);
+    d->heldCount = 0;
+}
+
+void PlatformSim::answerHeldAsAsked()
+{
+    if (!d->context)
+        return;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this] {
+            for (auto &[responder, answer] : d->held) {
+                const SimReply reply = answer();
+                responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
+            }
             d->held.clear();
         },
         Qt::BlockingQueuedConnection);
@@ -499,7 +520,8 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
     if (failure) {
         switch (*failure) {
         case Failure::timeout:
-            held.push_back(std::move(responder));
+            held.emplace_back(std::move(responder),
+                              [this, &sim, r, cannedReply, route] { return routeReply(sim, r, cannedReply, route); });
             return;
         case Failure::dropConnection:
             responder.socket()->abort();
@@ -517,6 +539,13 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
                         QHttpServerResponder::StatusCode::Found);
         return;
     }
+    const SimReply reply = routeReply(sim, r, cannedReply, route);
+    responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
+}
+
+SimReply PlatformSim::State::routeReply(PlatformSim &sim, const RecordedRequest &r, const std::optional<SimReply> &cannedReply,
+                                        const std::optional<Route> &route) const
+{
     SimReply reply;
     if (cannedReply) {
         reply = *cannedReply;
@@ -546,7 +575,7 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
     // only once it listens.
     if (reply.contentType == "application/json")
         reply.body.replace("sim://attachments/", (sim.baseUrl() + QStringLiteral("attachments/")).toUtf8());
-    responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
+    return reply;
 }
 
 } // namespace drovel::sim

@@ -133,6 +133,8 @@ public:
     int heldCount() const;
     // Answers the requests held so far with this reply, oldest first: a late answer.
     void answerHeld(const SimReply &reply);
+    // Answers the requests held so far, oldest first, each with the reply its path gave when it came.
+    void answerHeldAsAsked();
 
 private:
     std::unique_ptr<State> d;
