@@ -390,6 +390,8 @@ TEST_F(DayLoading, ABurstOfPushesKeepsOneLoadRunningAndOneWaiting)
     const int answered = view.count(QStringLiteral("hideIndicator"));
     for (int push = 0; push < 1000; ++push) {
         core->updateCurrentDayTaskList({});
+        // Pushes come one per turn of the main loop, as the app gets them.
+        kit::Dispatch::drainMain();
         // The first load answers while the burst goes on.
         if (push == 10) {
             ASSERT_TRUE(waitUntil([&] { return view.count(QStringLiteral("hideIndicator")) > answered; }));
