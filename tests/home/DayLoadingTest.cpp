@@ -354,11 +354,13 @@ TEST_F(DayLoading, AReplyFillsOnlyTheListItWasAskedFor)
             ASSERT_TRUE(quietBesideHeld(sim));
             if (sim.heldCount() == 0)
                 break;
+            // One reply of each round fits the list: it is read and shown.
+            const int shown = view.count(QStringLiteral("hideIndicator"));
             sim.answerHeldAsAsked();
             ASSERT_TRUE(settleReplies());
             EXPECT_TRUE(waitUntil([&] {
                 kit::Dispatch::drainMain();
-                return !core->isLoadingList;
+                return view.count(QStringLiteral("hideIndicator")) > shown;
             }));
             DatabaseManager::shared().waitForQueuedWrites();
             kit::Clock::advance(1.0);
