@@ -78,7 +78,7 @@ QString dayOf(const std::optional<QString> &dateTime)
 struct HomeTasksCore::ReadPage {
     DayTasksReply page;
     std::optional<DatabaseManager::DayPage> cache;
-    bool firstPage = false;
+    PagedList::Asked asked;
     bool newTasksListed = false;
 };
 
@@ -138,7 +138,6 @@ bool HomeTasksCore::willAppear()
     const bool reload = !isCameraOpened;
     if (reload) {
         forceTouch = false;
-        currentPage = 0;
         loadTasks(dayShown(), false);
     }
     observe(notificationName::jobResponse, [this](const QVariantMap &info) { updateCurrentDayTaskList(info); });
@@ -179,30 +178,15 @@ void HomeTasksCore::updateCurrentDayTaskList(const QVariantMap &userInfo)
         isTimerOn = timerOn.toBool();
     if (fromHistoryView != Singleton::shared().fromHistoryView)
         return;
-    // A load that has run for a minute is not waited for: one road that never ends must not stop
-    // every later reload.
-    if (m_pushedLoadRunning && kit::Clock::nowSeconds() - m_pushedLoadStartedAt < kPushedLoadPatience) {
-        m_reloadWaiting = true;
-        m_waitingGradient = m_waitingGradient || showGradient;
-        return;
-    }
-    startPushedLoad(showGradient);
-}
-
-void HomeTasksCore::startPushedLoad(bool showGradient)
-{
-    m_pushedLoadRunning = true;
-    m_pushedLoadStartedAt = kit::Clock::nowSeconds();
-    currentPage = 0;
     isLoadingList = true;
     loadTasks(dayShown(), showGradient);
 }
 
-void HomeTasksCore::pushedLoadEnded()
+void HomeTasksCore::fullLoadEnded()
 {
-    if (!m_pushedLoadRunning)
+    if (!m_fullLoadRunning)
         return;
-    m_pushedLoadRunning = false;
+    m_fullLoadRunning = false;
     // After the reply is applied; within a second of a reply a page request is dropped, so then
     // the waiting reload goes when that second ends.
     if (m_reloadWaiting)
@@ -214,16 +198,16 @@ void HomeTasksCore::pushedLoadEnded()
 
 void HomeTasksCore::runWaitingReload()
 {
-    if (!m_reloadWaiting || m_pushedLoadRunning || timerToSaveMultipleHits)
+    if (!m_reloadWaiting || m_fullLoadRunning || timerToSaveMultipleHits)
         return;
     m_reloadWaiting = false;
-    startPushedLoad(std::exchange(m_waitingGradient, false));
+    const QString day = std::exchange(m_waitingDay, QString());
+    startFullLoad(day.isEmpty() ? dayShown() : day, std::exchange(m_waitingGradient, false));
 }
 
 void HomeTasksCore::handleRefresh()
 {
     kit::Analytics::logEvent(QStringLiteral("task_list_refresh_task_list"));
-    currentPage = 0;
     isLoadingList = false;
     hasAcceptOrDeclineActionTaken = true;
     loadTasks(dayShown(), false);
@@ -232,7 +216,8 @@ void HomeTasksCore::handleRefresh()
 void HomeTasksCore::loadNextPage()
 {
     const int unsent = OfflineDataModel::unsyncedObjectCount();
-    if (isLoadingList || !IJReachability::isConnectedToNetwork()) {
+    // A full load replaces the list: no page of it is asked for before its first page is in.
+    if (isLoadingList || m_fullLoadRunning || !IJReachability::isConnectedToNetwork()) {
         m_view.removePagingFooter();
         return;
     }
@@ -245,10 +230,31 @@ void HomeTasksCore::loadNextPage()
 
 void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
 {
+    // Appearances, pulls and pushes come in bursts: one full load runs at a time, and what is
+    // asked meanwhile waits as one reload, sent when the running one has answered (and its
+    // second of dropped requests has passed). A load that has run for a minute is not waited for:
+    // one road that never ends must not stop every later reload.
+    const bool running = m_fullLoadRunning && kit::Clock::nowSeconds() - m_fullLoadStartedAt < kPushedLoadPatience;
+    if (running || timerToSaveMultipleHits) {
+        m_reloadWaiting = true;
+        m_waitingDay = day;
+        m_waitingGradient = m_waitingGradient || showGradient;
+        return;
+    }
+    startFullLoad(day, showGradient);
+}
+
+void HomeTasksCore::startFullLoad(const QString &day, bool showGradient)
+{
+    m_fullLoadRunning = true;
+    m_fullLoadStartedAt = kit::Clock::nowSeconds();
+    // The list is replaced from its first page: whatever was asked before no longer fits it.
+    m_dayList.reset();
+    currentPage = 0;
     auto model = OfflineDataModel::make();
     if (!IJReachability::isConnectedToNetwork()) {
         showCachedTasks(day);
-        pushedLoadEnded();
+        fullLoadEnded();
         return;
     }
     m_view.prepareListForLoading(filteredTasksListArray.isEmpty(), showGradient);
@@ -258,8 +264,15 @@ void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
     handlers.showSyncFailedAlert = [this](const QString &date, const QString &message) {
         m_view.showSyncFailedAlert(date, message.isEmpty() ? syncFailedMessageText() : message);
     };
-    handlers.fetchTasksForDate = [this](const QString &date) { fetchTasksForDate(date); };
-    handlers.onHomeSyncFinished = [this, weakModel](bool synced, const QString &date) {
+    // A pass that outlived its load (past its patience) asks nothing for the list that replaced it.
+    const PagedList::Asked load = m_dayList.ask(0);
+    handlers.fetchTasksForDate = [this, load](const QString &date) {
+        if (m_dayList.isCurrent(load))
+            fetchTasksForDate(date);
+    };
+    handlers.onHomeSyncFinished = [this, weakModel, load](bool synced, const QString &date) {
+        if (!m_dayList.isCurrent(load))
+            return;
         if (auto m = weakModel.lock())
             onHomeSyncFinished(synced, *m, date);
         else if (synced)
@@ -271,7 +284,7 @@ void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
 void HomeTasksCore::onHomeSyncFinished(bool success, const OfflineDataModel &model, const QString &day)
 {
     if (!success)
-        pushedLoadEnded();
+        fullLoadEnded();
     if (success)
         fetchTasksForDate(day);
     else if (model.hitFailStatus == 101)
@@ -310,7 +323,12 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
 {
     if (timerToSaveMultipleHits) {
         qCDebug(lcHome) << "A page was asked for less than a second ago: this one is dropped";
-        pushedLoadEnded();
+        // A full load is not lost: it goes when that second ends.
+        if (m_fullLoadRunning) {
+            m_reloadWaiting = true;
+            m_waitingDay = day;
+        }
+        fullLoadEnded();
         kit::Dispatch::main([self = QPointer<HomeTasksCore>(this)] {
             if (self)
                 self->m_view.endRefreshing();
@@ -320,7 +338,7 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
     const auto agent = Singleton::shared().fleetDetails.load();
     if (!agent) {
         m_view.endRefreshing();
-        pushedLoadEnded();
+        fullLoadEnded();
         return;
     }
     isLoadingList = true;
@@ -343,8 +361,8 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
     m_view.endRefreshing();
     sendBodyRequest(
         api::viewTasksForDate, parameters, http::post,
-        [this, day](bool success, const QJsonObject &head, const QByteArray &body) {
-            handleDayTasksReply(success, head, body, day);
+        [this, day, asked = m_dayList.ask(currentPage)](bool success, const QJsonObject &head, const QByteArray &body) {
+            handleDayTasksReply(success, head, body, day, asked);
         },
         this);
 }
@@ -356,15 +374,27 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
     handleDayTasksReply(success, head, QJsonDocument(reply).toJson(QJsonDocument::Compact), day);
 }
 
-void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QByteArray &body,
+void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &head, const QByteArray &body,
                                         const QString &day)
 {
+    handleDayTasksReply(success, head, body, day, m_dayList.ask(currentPage));
+}
+
+void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QByteArray &body,
+                                        const QString &day, const PagedList::Asked &asked)
+{
+    // A page asked for a list since replaced, or from an offset the list has moved past, would add
+    // another list's tasks to this one: the load that replaced it brings its own.
+    if (!m_dayList.fits(asked, currentPage)) {
+        qCDebug(lcHome) << "A reply for offset" << asked.offset << "no longer fits the list: dropped";
+        return;
+    }
     auto &net = NetworkingHelper::shared();
     const std::optional<qint64> status = json::wholeNumber(reply.value(replyKey::status));
     const QString message = reply.value(replyKey::message).toString();
     // A page ends its load when it has been read and shown.
     if (!success || (status != 200 && status != 210)) {
-        pushedLoadEnded();
+        fullLoadEnded();
         m_view.hideActivityIndicator();
     }
 
@@ -398,7 +428,8 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
         return;
     }
 
-    const bool firstPage = currentPage == 0;
+    // The first page replaces the list: as asked, not as the list stands when the reply comes.
+    const bool firstPage = asked.offset == 0;
     const auto agent = Singleton::shared().fleetDetails.load();
     currentPage += agent && agent->pagination_default_limit ? *agent->pagination_default_limit : kDefaultPageSize;
     qCDebug(lcHome) << "Next page from offset" << currentPage;
@@ -410,10 +441,10 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
         m_pageReader = std::make_unique<kit::SerialQueue>(QStringLiteral("drovelDayReader"));
     const bool order = defaultOrder();
     const bool cacheToday = day == Auxillary::todayDateString();
-    m_pageReader->async([self = QPointer<HomeTasksCore>(this), body, day, order, cacheToday, firstPage] {
+    m_pageReader->async([self = QPointer<HomeTasksCore>(this), body, day, order, cacheToday, firstPage, asked] {
         auto read = std::make_shared<ReadPage>();
         read->page = DayTasksReply::read(body, order);
-        read->firstPage = firstPage;
+        read->asked = asked;
         read->newTasksListed = read->page.hasNewTasks;
         if (cacheToday) {
             DatabaseManager::DayPage cache;
@@ -442,13 +473,17 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
 
 void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
 {
-    pushedLoadEnded();
+    // Replaced while it was read.
+    if (!m_dayList.isCurrent(read.asked))
+        return;
+    fullLoadEnded();
     m_view.hideActivityIndicator();
     isLoadingList = false;
     auto &net = NetworkingHelper::shared();
     const DayTasksReply &page = read.page;
     auto replaced = std::make_shared<ReplacedLists>();
-    if (read.firstPage) {
+    const bool firstPage = read.asked.offset == 0;
+    if (firstPage) {
         replaced->take(net.dayTasksListArray);
         replaced->take(net.newTaskListArray);
     }
@@ -468,14 +503,15 @@ void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
 
     if (read.cache) {
         DatabaseManager::shared().cacheDayPage(*read.cache, day, this, {});
-        if (read.firstPage)
+        if (firstPage)
             Auxillary::removeCachedImageFiles();
     }
 
     if (page.hasRoutedTasks || page.hasTasks) {
         if (page.isLastPage())
-            kit::Dispatch::mainAfter(kEndPagingDelay, [self = QPointer<HomeTasksCore>(this)] {
-                if (self)
+            kit::Dispatch::mainAfter(kEndPagingDelay, [self = QPointer<HomeTasksCore>(this), asked = read.asked] {
+                // The list's end, not that of a list loaded since.
+                if (self && self->m_dayList.isCurrent(asked))
                     self->endPaging();
             });
     }

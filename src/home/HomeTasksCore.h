@@ -1,5 +1,6 @@
 #pragma once
 #include "home/HomeTasksView.h"
+#include "state/PagedList.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -56,6 +57,8 @@ public:
     void willDisappear();
     void handleRefresh();
     void loadNextPage();
+    // A full load of the day runs, or waits for the one running.
+    bool loadsDay() const { return m_fullLoadRunning || m_reloadWaiting; }
 
     // ---- Loading ----
     void loadTasks(const QString &day, bool showGradient);
@@ -97,22 +100,27 @@ public:
 private:
     struct ReadPage;
     void applyDayTasksReply(const ReadPage &read, const QString &day);
+    void handleDayTasksReply(bool success, const QJsonObject &head, const QByteArray &body, const QString &day,
+                             const PagedList::Asked &asked);
     bool inHistoryMode() const;
     void sendStatus(const TaskPtr &task, qint64 status);
-    // A load a push asked for has ended, whichever way: a reload that waited for it may go.
-    void pushedLoadEnded();
-    void startPushedLoad(bool showGradient);
+    // The full load has ended, whichever way: a reload that waited for it may go.
+    void fullLoadEnded();
+    void startFullLoad(const QString &day, bool showGradient);
     void runWaitingReload();
     void observe(const QString &name, std::function<void(const QVariantMap &)> handler);
     void stopObserving(const QString &name);
 
     HomeTasksView &m_view;
     bool m_noInternetBannerShown = false;
-    // Pushes come in bursts: while the load one asked for runs, the others wait as one reload.
-    bool m_pushedLoadRunning = false;
+    // One full load at a time; those asked meanwhile wait as one reload.
+    bool m_fullLoadRunning = false;
     bool m_reloadWaiting = false;
     bool m_waitingGradient = false;
-    double m_pushedLoadStartedAt = 0;
+    QString m_waitingDay;
+    double m_fullLoadStartedAt = 0;
+    // Reset with each full load: what each page request was asked for.
+    PagedList m_dayList;
     QSet<QString> m_observed;
     // Reads the day's pages in the order they came.
     std::unique_ptr<kit::SerialQueue> m_pageReader;

@@ -243,7 +243,8 @@ void PaymentTypeViewController::historyBtnAction(QPushButton *sender)
     saveBtn->setChecked(false);
     isHistory = true;
     headingLabel->clear();
-    setInitialDateRange();
+    // The period stays the one whose rows and label are shown: its next page and the arrows go on
+    // from there, and no page of another period is added to its rows.
     selectionItemTableView->reloadData();
     viewNoTask->setVisible(transactionsModel.transactionsArray.isEmpty());
     layoutContent();
@@ -293,13 +294,14 @@ void PaymentTypeViewController::stepPeriod(int days)
     updateDateRangeLabel();
     starting_datetime = periodText(*back_Date);
     ending_datetime = periodText(*forward_Date);
-    // The rows of the old period go at once, so the table never shows rows it no longer holds.
-    transactionsModel.transactionsArray.clear();
+    // The rows and the count of the old period go at once, so the table never shows rows it no
+    // longer holds, and its footer does not page a period it has not heard of. A page of the old
+    // period still on its way is dropped when it comes.
+    transactionsModel = PaytmTransactions(QJsonObject());
+    m_log.reset();
+    m_periodWaiting = true;
+    fetchTransactionLogs();
     selectionItemTableView->reloadData();
-    if (isAPIInCallingState)
-        m_periodWaiting = true;
-    else
-        fetchTransactionLogs();
 }
 
 void PaymentTypeViewController::previousDateRange() { stepPeriod(-periodDays); }
@@ -349,16 +351,21 @@ void PaymentTypeViewController::fetchTransactionLogs()
     if (isAPIInCallingState)
         return;
     isAPIInCallingState = true;
+    // Whatever asked, this asks the period now chosen from its start when no rows are held: a
+    // period waiting for the guard is asked for by it.
+    const qsizetype held = transactionsModel.transactionsArray.size();
+    if (held == 0)
+        m_periodWaiting = false;
     const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                                  {QStringLiteral("starting_datetime"), starting_datetime},
                                  {QStringLiteral("ending_datetime"), ending_datetime},
                                  {QStringLiteral("limit"), pageSize},
-                                 {QStringLiteral("offset"), int(transactionsModel.transactionsArray.size())}};
+                                 {QStringLiteral("offset"), int(held)}};
     ActivityIndicator::show();
     QPointer<PaymentTypeViewController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::getPaytmTransactionLogs, parameters, QStringLiteral("POST"),
-        [self, start = starting_datetime, end = ending_datetime](bool success, const QJsonObject &reply) {
+        [self, asked = m_log.ask(held)](bool success, const QJsonObject &reply) {
             if (!self) {
                 ActivityIndicator::hide();
                 return;
@@ -369,15 +376,12 @@ void PaymentTypeViewController::fetchTransactionLogs()
                 if (!self)
                     return;
                 self->isAPIInCallingState = false;
-                if (std::exchange(self->m_periodWaiting, false))
+                if (self->m_periodWaiting)
                     self->fetchTransactionLogs();
             });
-            // Rows belong to the period they were asked for; the period now chosen is asked for
-            // when the guard lifts, unless its rows are already coming in.
-            if (start != self->starting_datetime || end != self->ending_datetime) {
+            // Rows belong to the period and the place in it they were asked for.
+            if (!self->m_log.fits(asked, self->transactionsModel.transactionsArray.size())) {
                 ActivityIndicator::hide();
-                if (self->transactionsModel.transactionsArray.isEmpty())
-                    self->m_periodWaiting = true;
                 return;
             }
             self->onPaytmTransactionLogsResponse(success, reply);

@@ -1,5 +1,6 @@
 #pragma once
 #include "model/PaytmModel.h"
+#include "state/PagedList.h"
 #include "wallet/SelectionPatymMeathTableViewCell.h"
 #include "widgets/navigationBar.h"
 
@@ -113,6 +114,8 @@ private:
     void showLogEmptyState();
     // A period chosen while the guard held: asked for once it lifts.
     bool m_periodWaiting = false;
+    // Moved on with each period: what each log request was asked for.
+    PagedList m_log;
 };
 
 } // namespace drovel

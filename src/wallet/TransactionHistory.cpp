@@ -107,8 +107,9 @@ void TransactionHistory::setUpTable()
 
 void TransactionHistory::fetchTransferHistory(bool refresh, bool nextPage)
 {
+    const int offset = refresh && !nextPage ? 0 : numberOfRows(*transactionTable, 0);
     QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                           {QStringLiteral("offset"), refresh && !nextPage ? 0 : numberOfRows(*transactionTable, 0)},
+                           {QStringLiteral("offset"), offset},
                            {QStringLiteral("limit"), FleetTransactions::limit}};
     if (const auto agent = Singleton::shared().fleetDetails.load(); agent && agent->fleetId)
         parameters.insert(QStringLiteral("fleet_id"), *agent->fleetId);
@@ -121,13 +122,13 @@ void TransactionHistory::fetchTransferHistory(bool refresh, bool nextPage)
     }
     // A load from the start replaces the list: a page still on its way belongs to the old one.
     if (!nextPage)
-        ++m_listLoad;
+        m_list.reset();
     m_pageInFlight = nextPage;
     QPointer<TransactionHistory> self(this);
     NetworkingHelper::shared().sendRequest(
         api::readTransferHistoryFleet, parameters, QStringLiteral("POST"),
-        [self, refresh, nextPage, load = m_listLoad](bool success, const QJsonObject &reply) {
-            if (self && load == self->m_listLoad)
+        [self, refresh, nextPage, asked = m_list.ask(offset)](bool success, const QJsonObject &reply) {
+            if (self && self->m_list.fits(asked, self->transactionsModel.transactionsArray.size()))
                 self->handleTransferHistoryReply(success, reply, refresh, nextPage);
         },
         this);

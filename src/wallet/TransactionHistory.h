@@ -1,5 +1,6 @@
 #pragma once
 #include "model/TransferHistory.h"
+#include "state/PagedList.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
@@ -60,8 +61,8 @@ protected:
 private:
     bool hasMore() const { return transactionsModel.transactionsArray.size() < transactionsModel.totalCount; }
     bool m_pageInFlight = false;
-    // Counts the loads from the start (the first and each pull); a reply of an earlier one is dropped.
-    int m_listLoad = 0;
+    // Reset with each load from the start (the first and each pull): what each page was asked for.
+    PagedList m_list;
 };
 
 } // namespace drovel

@@ -2,9 +2,12 @@
 // the failure roads.
 #include "HomeFixture.h"
 
+#include "net/NSURLSession.h"
 #include "net/NetworkingHelper.h"
+#include "net/RequestRegistry.h"
 #include "state/FleetInfoDetails.h"
 #include "store/DatabaseManager.h"
+#include "store/OfflineDataModel.h"
 #include "util/DefaultsKeys.h"
 #include "kit/core/UserDefaults.h"
 #include "state/Singleton.h"
@@ -16,6 +19,7 @@
 #include "kit/core/Reachability.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <QTimer>
 
 namespace drovel::test {
@@ -297,34 +301,122 @@ TEST_F(DayLoading, OnlyA200Or210ReplyFillsTheDayWhateverTheTransportSaid)
 }
 
 
-// A burst of pushes (each asks the home to reload the day) becomes one reload while one runs, and
-// the last push is never lost: a reload follows the burst.
-TEST_F(DayLoading, ABurstOfPushesReloadsTheDayAFewTimesNotOncePerPush)
+// Runs the main queue until nothing is on its way but what the stand-in holds: no sync pass, and
+// every request handed to the session has reached the stand-in.
+static bool quietBesideHeld(const sim::PlatformSim &sim)
+{
+    if (!waitUntil([] {
+            kit::Dispatch::drainMain();
+            return !OfflineDataModel::isSyncRunning();
+        }))
+        return false;
+    // A pass ends by asking for the day at once: that request was handed over before this marker.
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    NSURLSession::shared().perform([reached] { reached->store(true); });
+    return waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return reached->load() && RequestRegistry::shared().runningCount() == sim.heldCount();
+    });
+}
+
+// Loads of the day overlap each other, or a page: each reply fills only the list it was asked for,
+// so the day holds each task once, in its order, and each load is asked for once.
+TEST_F(DayLoading, AReplyFillsOnlyTheListItWasAskedFor)
 {
     sim::GeneratedDay day;
-    day.tasks = singles(100, 3);
+    day.tasks = singles(100, 25);
     serve(day);
+    struct Case {
+        const char *overlap;
+        std::function<void()> first, then; // the second while the first one's request is held
+        QList<int> offsets;                 // what the stand-in is asked, in order
+    };
+    const Case cases[] = {
+        {"appear, then a push", [&] { core->willAppear(); }, [&] { core->updateCurrentDayTaskList({}); }, {0, 0}},
+        {"a pull, then a push", [&] { core->handleRefresh(); }, [&] { core->updateCurrentDayTaskList({}); }, {0, 0}},
+        {"appear, then a pull", [&] { core->willAppear(); }, [&] { core->handleRefresh(); }, {0, 0}},
+        {"the next page, then a push", [&] { core->loadNextPage(); }, [&] { core->updateCurrentDayTaskList({}); }, {10, 0}},
+    };
+    QList<qint64> firstPage;
+    for (qint64 id = 100; id < 110; ++id)
+        firstPage << id;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.overlap);
+        loadAndWait(today);
+        kit::Clock::advance(1.0);
+        sim.clearRequests();
+        sim.setFailure(QStringLiteral("view_tasks_for_date"), sim::Failure::timeout);
+        c.first();
+        ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+        c.then();
+        // What is held is answered as asked, round by round, each after the request timer lapsed.
+        for (int round = 0; round < 4; ++round) {
+            ASSERT_TRUE(quietBesideHeld(sim));
+            if (sim.heldCount() == 0)
+                break;
+            // One reply of each round fits the list: it is read and shown.
+            const int shown = view.count(QStringLiteral("hideIndicator"));
+            sim.answerHeldAsRoutes();
+            ASSERT_TRUE(settleReplies());
+            EXPECT_TRUE(waitUntil([&] {
+                kit::Dispatch::drainMain();
+                return view.count(QStringLiteral("hideIndicator")) > shown;
+            }));
+            DatabaseManager::shared().waitForQueuedWrites();
+            kit::Clock::advance(1.0);
+        }
+        QList<int> offsets;
+        for (const sim::RecordedRequest &r : dayRequests())
+            offsets << r.parameters.value("offset").toInt();
+        EXPECT_EQ(offsets, c.offsets);
+        EXPECT_EQ(jobIds(NetworkingHelper::shared().dayTasksListArray), firstPage);
+        EXPECT_EQ(core->currentPage, 10);
+        sim.setFailure(QStringLiteral("view_tasks_for_date"), std::nullopt);
+    }
+}
+
+// A burst of 1,000 pushes on the day of 1,000 tasks (each push asks the home to reload the day):
+// one load runs and at most one waits, sent once the running one has answered; a push meanwhile
+// starts nothing, and the last push is never lost.
+TEST_F(DayLoading, ABurstOfPushesKeepsOneLoadRunningAndOneWaiting)
+{
+    auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails.load());
+    agent->pagination_default_limit = 1000;
+    Singleton::shared().fleetDetails = agent;
+    serve(sim::generateDay(QDate::currentDate()));
     loadAndWait(today);
+    const QList<qint64> shown = jobIds(NetworkingHelper::shared().dayTasksListArray);
     kit::Clock::advance(1.0);
-    const qsizetype before = dayRequests().size();
+    sim.clearRequests();
+    const int loadsBefore = view.count(QStringLiteral("prepare"));
+    const int answered = view.count(QStringLiteral("hideIndicator"));
     for (int push = 0; push < 1000; ++push) {
         core->updateCurrentDayTaskList({});
-        if (push % 100 == 0)
-            waitUntil([] { return false; }, 5); // replies arrive while the burst goes on
-    }
-    // Let every reply land and every drop window pass.
-    for (int round = 0; round < 6; ++round) {
-        waitUntil([] { return false; }, 100);
+        // Pushes come one per turn of the main loop, as the app gets them.
         kit::Dispatch::drainMain();
-        kit::Clock::advance(1.0);
+        // The first load answers while the burst goes on.
+        if (push == 10) {
+            ASSERT_TRUE(waitUntil([&] { return view.count(QStringLiteral("hideIndicator")) > answered; }));
+        }
     }
-    const qsizetype sent = dayRequests().size() - before;
-    EXPECT_GE(sent, 2) << "the burst's last push is loaded after the first";
-    EXPECT_LE(sent, 12);
+    EXPECT_EQ(dayRequests().size(), 1) << "within a second of the reply the waiting load holds";
+    // The second after the reply ends: the waiting load goes, and nothing waits after it.
+    for (int round = 0; round < 2; ++round) {
+        kit::Clock::advance(1.0);
+        ASSERT_TRUE(waitUntil([&] {
+            kit::Dispatch::drainMain();
+            return !core->loadsDay();
+        }));
+        ASSERT_TRUE(quietBesideHeld(sim));
+        DatabaseManager::shared().waitForQueuedWrites();
+    }
+    const qsizetype sent = dayRequests().size();
+    EXPECT_EQ(sent, 2) << "the burst's last push is loaded after the first";
+    EXPECT_EQ(view.count(QStringLiteral("prepare")) - loadsBefore, sent) << "a push meanwhile starts no load";
+    EXPECT_EQ(jobIds(NetworkingHelper::shared().dayTasksListArray), shown);
     // A push after the burst still reloads.
-    const qsizetype settled = dayRequests().size();
     core->updateCurrentDayTaskList({});
-    EXPECT_TRUE(waitForRequests(int(settled) + 1));
+    EXPECT_TRUE(waitForRequests(int(sent) + 1));
 }
 
 // The screen keeps drawing while pushes reload a large day (two thousand tasks on one page): a

@@ -67,9 +67,18 @@ protected:
         stack = new kit::NavigationController(home);
         window.setRootViewController(stack);
         window.makeKeyAndVisible();
-        // The first day's load, answered, before anything is tapped.
-        waitUntil([this] { return !sim.requests("view_tasks_for_date").isEmpty(); }, 3000);
+        // The first day's load, answered and shown, before anything is tapped: a list that comes
+        // later would replace the one a test sets.
+        const auto dayShown = [this] {
+            return waitUntil([this] {
+                kit::Dispatch::drainMain();
+                return home->core().currentPage > 0 && !home->core().loadsDay();
+            });
+        };
+        EXPECT_TRUE(dayShown());
         settle(2);
+        EXPECT_TRUE(dayShown());
+        settle();
         if (!home->runningJobsView)
             home->runningJobsView = new JobListTable(home->view());
         openMenu();

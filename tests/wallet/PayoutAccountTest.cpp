@@ -37,7 +37,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <limits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace drovel::test {
 namespace {
@@ -381,6 +383,16 @@ TEST_F(PayoutAccount, APickedFifoIsRefusedWithoutWaiting)
     const QString fifo = files.filePath("statement.pdf");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     screen->checkPickedDocument(fifo, 4);
+    // Refused before any copy starts: no worker is left reading the FIFO (one would wait for a writer).
+    const bool refused = settleBackgroundWork();
+    if (!refused) {
+        // A copy waits on the FIFO: a writer that closes at once lets it end, and the run with it.
+        const int writer = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        settleBackgroundWork();
+    }
+    EXPECT_TRUE(refused) << "a copy was started";
     EXPECT_FALSE(screen->registerBankDetails.documentData);
     EXPECT_EQ(screen->numberOfRows(*screen->bankDetailsTable, 4), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "model/PaytmModel.h"
 #include "net/APIPaths.h"
+#include "net/RequestRegistry.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "wallet/PaymentTypeViewController.h"
@@ -255,6 +256,80 @@ TEST_F(PayoutMethods, TheLogPagesByTwentyBehindItsGuard)
     delete screen->viewForFooter(table, 0);
     settleReplies();
     EXPECT_EQ(sim.requests(logPath).size(), 3) << "all rows held: the footer asks nothing";
+}
+
+// A log page of the period starting on `start`: its rows named by job id, 1000 apart per period
+// (the 6 December period 0, the one before it 1000, ...) and by their place in the period.
+QJsonObject periodPage(const QString &start, int offset, int total)
+{
+    const qint64 base = QDate::fromString(start.left(10), "yyyy-MM-dd").daysTo(QDate(2026, 12, 6)) / 6 * 1000;
+    QJsonArray history;
+    for (int i = offset; i < std::min(total, offset + 20); ++i) {
+        QJsonObject entry = logEntry(1);
+        entry.insert("job_id", base + i);
+        history.append(entry);
+    }
+    return {{"status", 200}, {"data", QJsonObject{{"total_count", total}, {"transaction_history", history}}}};
+}
+
+// The log's requests overlap the agent's steps: each reply fills only the list it was asked for,
+// and each period is asked for once from its start.
+TEST_F(PayoutMethods, ALogReplyFillsOnlyTheListItWasAskedFor)
+{
+    struct Case {
+        const char *overlap;
+        std::function<void(PaymentTypeViewController *)> act; // with the first page of 45 held
+        QStringList asked;                                    // "start day@offset", after the first page
+        QList<int> rows;                                      // the rows held at the end: first, last, count
+    };
+    const auto footer = [](PaymentTypeViewController *screen) {
+        delete screen->viewForFooter(*screen->selectionItemTableView, 0);
+    };
+    const Case cases[] = {
+        {"page 2 out, then a period away and back",
+         [&](PaymentTypeViewController *screen) {
+             footer(screen);
+             screen->tapLeftDate();
+             screen->tapRightDate();
+         },
+         {"12-06@20", "12-06@0"}, {0, 19, 20}},
+        {"a period step with rows held", [&](PaymentTypeViewController *screen) { screen->tapLeftDate(); },
+         {"11-30@0"}, {1000, 1019, 20}},
+    };
+    sim.setReply(logPath, sim::SimReply::json(periodPage("2026-12-06", 0, 45)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.overlap);
+        kit::Clock::setNow(QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC));
+        PaymentTypeViewController *screen = open();
+        settleReplies();
+        afterGuard();
+        ASSERT_EQ(screen->transactionsModel.transactionsArray.size(), 20);
+        sim.clearRequests();
+        sim.setFailure(logPath, sim::Failure::timeout);
+        c.act(screen);
+        // Each request the screen sends is answered with the page it asked for, one at a time, each
+        // after the guard of the one before has lapsed.
+        for (int round = 0; round < 6; ++round) {
+            ASSERT_TRUE(settleRepliesBeside(1));
+            if (!settle([&] { return sim.heldCount() == RequestRegistry::shared().runningCount(); }) || sim.heldCount() == 0)
+                break;
+            const QJsonObject a = asked(logPath).last();
+            sim.answerHeld(sim::SimReply::json(periodPage(a.value("starting_datetime").toString(), a.value("offset").toInt(), 45)));
+            settleReplies();
+            afterGuard();
+        }
+        QStringList asks;
+        for (const QJsonObject &a : asked(logPath))
+            asks << a.value("starting_datetime").toString().mid(5, 5) + "@" + QString::number(a.value("offset").toInt());
+        EXPECT_EQ(asks, c.asked);
+        const auto &rows = screen->transactionsModel.transactionsArray;
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ((QList<int>{rows.first()->jobId.toInt(), rows.last()->jobId.toInt(), int(rows.size())}), c.rows);
+        EXPECT_EQ(screen->numberOfRows(*screen->selectionItemTableView, 0), rows.size());
+        sim.setFailure(logPath, std::nullopt);
+        nav->popViewController(false);
+        settle();
+    }
 }
 
 TEST_F(PayoutMethods, LogRowsAndTheEmptyState)
