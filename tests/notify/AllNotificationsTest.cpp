@@ -13,6 +13,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/Storyboard.h"
+#include "support/HeldReply.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -214,14 +215,8 @@ TEST_F(NotificationList, AClearTakenAfterTheScreenHasGoneStillEmptiesTheListAndT
     ASSERT_TRUE(loaded());
     ASSERT_FALSE(NetworkingHelper::shared().allNotificationDataArray.isEmpty());
     NetworkingHelper::shared().notificationCount = 3;
-    sim.setFailure("clear_notifications", sim::Failure::timeout);
-    screen->clearNotification(0);
-    ASSERT_TRUE(test::waitUntil([&] { return sim.heldCount() == 1; }));
-    root->dismiss(false);
-    kit::Dispatch::drainMain();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(screen);
-    sim.setFailure("clear_notifications", std::nullopt);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, "clear_notifications", [&] { screen->clearNotification(0); }, [&] { root->dismiss(false); }, screen));
     sim.answerHeldAsRoutes();
     EXPECT_TRUE(test::waitUntil([&] {
         kit::Dispatch::drainMain();

@@ -17,6 +17,7 @@
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/core/UserDefaults.h"
+#include "support/HeldReply.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -99,17 +100,8 @@ TEST_F(ProfileLogout, ALogoutThePlatformAcceptsEndsTheSessionWithItsUnsentWork)
 // the session and shows the sign-in, and takes the overlay away.
 TEST_F(ProfileLogout, ALogoutAcceptedAfterTheProfileHasGoneStillEndsTheSession)
 {
-    sim.setFailure("fleet_logout", sim::Failure::timeout);
-    screen->confirmLogout();
-    ASSERT_TRUE(test::waitUntil([&] {
-        kit::Dispatch::drainMain();
-        return sim.heldCount() == 1;
-    }));
-    stack->popViewController(false);
-    kit::Dispatch::drainMain();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(screen);
-    sim.setFailure("fleet_logout", std::nullopt);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, "fleet_logout", [&] { screen->confirmLogout(); }, [&] { stack->popViewController(false); }, screen));
     sim.answerHeldAsRoutes();
     EXPECT_TRUE(test::waitUntil([&] {
         kit::Dispatch::drainMain();

@@ -10,6 +10,7 @@
 #include "util/Texts.h"
 
 #include "kit/core/Reachability.h"
+#include "support/HeldReply.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -218,13 +219,9 @@ TEST_F(ProfilePhoto, TheOverlayShowsWhileUploadingAndAClosedScreenHearsNothing)
 TEST_F(ProfilePhoto, APhotoTakenAfterTheScreenHasGoneIsKept)
 {
     setAgent(1, 0, std::nullopt);
-    sim.setFailure("edit_profile_information2", sim::Failure::timeout);
-    screen->presentImagePicker();
-    ASSERT_TRUE(settleUntil([&] { return sim.heldCount() == 1; }));
-    stack->popViewController(false);
-    test::waitUntil([&] { return screen.isNull(); }, 2000);
-    ASSERT_FALSE(screen);
-    sim.setFailure("edit_profile_information2", std::nullopt);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, "edit_profile_information2", [&] { screen->presentImagePicker(); },
+        [&] { stack->popViewController(false); }, screen));
     sim.answerHeldAsRoutes();
     EXPECT_TRUE(settleUntil([&] { return session()->isFaceProfileImage == 1; }));
     EXPECT_TRUE(session()->fleetImage->endsWith("profile_pictures/0.jpg"));

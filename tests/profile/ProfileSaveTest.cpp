@@ -14,6 +14,7 @@
 
 #include "profile/ProfileHeaderView.h"
 #include "widgets/navigationBar.h"
+#include "support/HeldReply.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -93,18 +94,10 @@ TEST_F(ProfileSave, EditsTakenAfterTheProfileHasGoneAreKept)
 {
     edit("Ana Ruiz", "South");
     sim::SimProfile::of(sim).setNewAccessToken("rotated-token");
-    sim.setFailure("edit_profile_information2", sim::Failure::timeout);
-    screen->doneEditing();
-    ASSERT_TRUE(test::waitUntil([&] {
-        kit::Dispatch::drainMain();
-        return sim.heldCount() == 1;
-    }));
-    stack->popViewController(false);
-    kit::Dispatch::drainMain();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(screen);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, "edit_profile_information2", [&] { screen->doneEditing(); }, [&] { stack->popViewController(false); },
+        screen));
     ASSERT_EQ(session()->teams->teamName, "North");
-    sim.setFailure("edit_profile_information2", std::nullopt);
     sim.answerHeldAsRoutes();
     EXPECT_TRUE(test::waitUntil([&] {
         kit::Dispatch::drainMain();

@@ -10,6 +10,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
+#include "support/HeldReply.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -162,15 +163,10 @@ TEST_F(SettingChoices, AToneTakenAfterTheScreenHasGoneIsKept)
 {
     QPointer<SettingViewController> screen(open(false));
     assignText(TextId::longText, "Long (FR)");
-    sim.setFailure("set_notification_tone", sim::Failure::timeout);
-    choose(screen, {1, 0}, "Long (FR)", Menu::Ringtone);
-    ASSERT_TRUE(test::waitUntil([&] { return sim.heldCount() == 1; }));
-    stack->popViewController(false);
-    settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(screen);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, "set_notification_tone", [&] { choose(screen, {1, 0}, "Long (FR)", Menu::Ringtone); },
+        [&] { stack->popViewController(false); }, screen));
     ASSERT_NE(tone(), "ring.aif");
-    sim.setFailure("set_notification_tone", std::nullopt);
     sim.answerHeldAsRoutes();
     EXPECT_TRUE(test::waitUntil([] {
         kit::Dispatch::drainMain();

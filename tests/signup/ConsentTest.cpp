@@ -22,6 +22,7 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
+#include "support/HeldReply.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -288,18 +289,18 @@ TEST_F(Consent, AConsentTakenAfterItsScreenHasGoneIsKept)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         setAgent("Acme", {{"terms_and_conditions_url", "https://terms.example.com"}});
-        sim.setFailure(c.path, sim::Failure::timeout);
-        const QPointer<kit::ViewController> screen(c.send());
-        ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
-        if (nav->presentedViewController())
-            nav->dismiss(false);
-        else
-            nav->popViewController(false);
-        kit::Dispatch::drainMain();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QPointer<kit::ViewController> screen;
+        ASSERT_TRUE(test::closeWhileHeld(
+            sim, c.path, [&] { screen = c.send(); },
+            [&] {
+                if (nav->presentedViewController())
+                    nav->dismiss(false);
+                else
+                    nav->popViewController(false);
+            },
+            nullptr));
         ASSERT_FALSE(screen);
         ASSERT_FALSE(c.kept(*Singleton::shared().fleetDetails.load()));
-        sim.setFailure(c.path, std::nullopt);
         sim.answerHeldAsRoutes();
         EXPECT_TRUE(settle([&] { return c.kept(*Singleton::shared().fleetDetails.load()); }));
         kit::Clock::advance(1);

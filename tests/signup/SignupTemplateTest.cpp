@@ -30,6 +30,7 @@
 #include "kit/ui/DocumentPreview.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Storyboard.h"
+#include "support/HeldReply.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -337,15 +338,10 @@ TEST_F(SignupTemplate, ARegistrationTakenAfterTheFormHasGoneIsKept)
     QPointer<SignupTemplateController> screen(open());
     sim.setReply("submit_signup_template",
                  sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"registration_status", "4"}}}}));
-    sim.setFailure("submit_signup_template", sim::Failure::timeout);
-    screen->continueAction();
-    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
-    nav->popViewController(false);
-    kit::Dispatch::drainMain();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(screen);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, "submit_signup_template", [&] { screen->continueAction(); }, [&] { nav->popViewController(false); },
+        screen));
     ASSERT_NE(Singleton::shared().fleetDetails.load()->registrationStatus, 4);
-    sim.setFailure("submit_signup_template", std::nullopt);
     sim.answerHeldAsRoutes();
     EXPECT_TRUE(settle([] { return Singleton::shared().fleetDetails.load()->registrationStatus == 4; }));
     kit::Clock::advance(1);

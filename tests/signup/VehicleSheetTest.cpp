@@ -21,6 +21,7 @@
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
+#include "support/HeldReply.h"
 
 #include <QTest>
 #include <QCoreApplication>
@@ -227,14 +228,8 @@ TEST_F(VehicleSheet, AVehicleTakenAfterTheSheetHasGoneIsKept)
     open({{"transport_type", "1"}, {"transport_desc", "Civic"}});
     choose(5);
     sheet->firstTextField->setText("Actros");
-    sim.setFailure(save, sim::Failure::timeout);
-    sheet->doneSelection->click();
-    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
-    base->dismiss(false);
-    kit::Dispatch::drainMain();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(sheet);
-    sim.setFailure(save, std::nullopt);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, save, [&] { sheet->doneSelection->click(); }, [&] { base->dismiss(false); }, sheet));
     sim.answerHeldAsRoutes();
     EXPECT_TRUE(settle([] { return Singleton::shared().fleetDetails.load()->transportDesc == "Actros"; }));
     EXPECT_NE(Singleton::shared().fleetDetails.load()->transportType, "1");

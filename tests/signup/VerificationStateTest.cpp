@@ -22,6 +22,7 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
+#include "support/HeldReply.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -293,15 +294,10 @@ TEST_F(VerificationState, AnAcknowledgementTakenAfterTheScreenHasGoneIsKept)
     open(profile(7));
     sim.setReply("acknowledge_signup_verification",
                  sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"registration_status", 1}}}}));
-    sim.setFailure("acknowledge_signup_verification", sim::Failure::timeout);
-    screen->successfulVerification();
-    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
-    nav->popViewController(false);
-    kit::Dispatch::drainMain();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(screen);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, "acknowledge_signup_verification", [&] { screen->successfulVerification(); },
+        [&] { nav->popViewController(false); }, screen));
     ASSERT_EQ(Singleton::shared().fleetDetails.load()->registrationStatus, 7);
-    sim.setFailure("acknowledge_signup_verification", std::nullopt);
     sim.answerHeldAsRoutes();
     EXPECT_TRUE(settle([] { return Singleton::shared().fleetDetails.load()->registrationStatus == 1; }));
 }

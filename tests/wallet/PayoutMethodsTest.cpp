@@ -19,6 +19,7 @@
 #include "kit/core/Reachability.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/View.h"
+#include "support/HeldReply.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -564,15 +565,9 @@ TEST_F(PayoutForm, ARegistrationTakenAfterTheFormHasGoneIsKept)
 {
     QPointer<PaytmDetailViewController> form(openForm<PaytmDetailViewController>());
     form->paytmVCModel.useremail = "asha@mail.example.com";
-    sim.setFailure(api::registerPaytmAccount, sim::Failure::timeout);
-    form->saveBtnAction();
-    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
-    nav->popViewController(false);
-    settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(form);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, api::registerPaytmAccount, [&] { form->saveBtnAction(); }, [&] { nav->popViewController(false); }, form));
     ASSERT_NE(Singleton::shared().fleetDetails->paytm_transfer_mode, 3);
-    sim.setFailure(api::registerPaytmAccount, std::nullopt);
     sim.answerHeldAsRoutes();
     EXPECT_TRUE(settle([] { return Singleton::shared().fleetDetails->paytm_transfer_mode == 3; }));
     advance(ActivityIndicator::showDelay * 2);
