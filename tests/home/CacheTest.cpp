@@ -75,12 +75,14 @@ TEST_F(DayCache, ReloadNeverErasesOfflineWork)
     serve(day);
     sim.setFailure(QStringLiteral("update_offline_data"), sim::Failure::serverError);
 
+    // Each load is waited for to its end: a load asked while one runs waits for it, and a load
+    // that starts replaces the list a page was asked for.
     core->loadTasks(today, false);
-    ASSERT_TRUE(waitUntil([&] { return !view.alerts.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view.alerts.isEmpty() && !core->loadsDay(); }));
     EXPECT_TRUE(view.alerts.first().startsWith("sync: ")) << qPrintable(view.alerts.join(";"));
     view.alerts.clear();
     core->retryAfterSyncFailure(today);
-    ASSERT_TRUE(waitUntil([&] { return !view.alerts.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view.alerts.isEmpty() && !core->loadsDay(); }));
     EXPECT_TRUE(dayRequests().isEmpty());
 
     // A reply for today all the same (as the pass asks when nothing is left to send).
