@@ -10,6 +10,7 @@
 #include "model/TasksAssignedToDate.h"
 #include "net/RequestRegistry.h"
 #include "state/Singleton.h"
+#include "store/OfflineDataModel.h"
 #include "util/DefaultsKeys.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/MessageBanner.h"
@@ -158,6 +159,19 @@ public:
         kit::Dispatch::drainMain();
         kit::Clock::advance(seconds);
         kit::Dispatch::drainMain();
+    }
+
+    // Runs whole sync passes of the stored changes, one after another, as the detail starts them.
+    void syncPasses(int passes)
+    {
+        for (int pass = 0; pass < passes; ++pass) {
+            OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+            ASSERT_TRUE(waitUntil([] {
+                kit::Dispatch::drainMain();
+                return !OfflineDataModel::isSyncRunning();
+            }, 20000));
+            settle();
+        }
     }
 
 protected:

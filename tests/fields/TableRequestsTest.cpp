@@ -154,14 +154,7 @@ TEST_F(TableRequests, OfflineWithCachingKeepsTheChangeAndTheSyncSendsItOnce)
     root->dismiss(false);
     settle();
     kit::Reachability::shared().force(true);
-    for (int pass = 0; pass < 2; ++pass) {
-        OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
-        ASSERT_TRUE(waitUntil([] {
-            kit::Dispatch::drainMain();
-            return !OfflineDataModel::isSyncRunning();
-        }, 20000));
-        settle();
-    }
+    syncPasses(2);
     int rows = 0;
     for (const auto &change : sim.offlineLedger().changes())
         rows += change.list == "tb_custom_field" && change.jobId == spec.jobId;
@@ -208,14 +201,7 @@ TEST_F(TableRequests, AnOnlineChangeGoesAfterEarlierOfflineRows)
         root->dismiss(false);
         settle();
 
-        for (int pass = 0; pass < 2; ++pass) {
-            OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
-            ASSERT_TRUE(waitUntil([] {
-                kit::Dispatch::drainMain();
-                return !OfflineDataModel::isSyncRunning();
-            }, 20000));
-            settle();
-        }
+        syncPasses(2);
         EXPECT_TRUE(sent().isEmpty());
         int rows = 0;
         for (const auto &change : sim.offlineLedger().changes())
@@ -417,16 +403,6 @@ TEST_F(TableRequests, ThePlatformKeepsTheLatestChangeOnEveryRoad)
         screen->madeChanges = true;
         screen->editAction();
     };
-    const auto syncTwice = [this] {
-        for (int pass = 0; pass < 2; ++pass) {
-            OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
-            ASSERT_TRUE(waitUntil([] {
-                kit::Dispatch::drainMain();
-                return !OfflineDataModel::isSyncRunning();
-            }, 20000));
-            settle();
-        }
-    };
     const auto valuesOf = [](const QJsonArray &body) {
         Values v;
         for (int r = 0; r < 3; ++r) {
@@ -482,7 +458,7 @@ TEST_F(TableRequests, ThePlatformKeepsTheLatestChangeOnEveryRoad)
                     root->dismiss(false);
                     settle();
                 }
-                syncTwice();
+                syncPasses(2);
 
                 EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
                 const Values platform = valuesOf(*sim.tables().body(spec.jobId, "Stock"));
