@@ -32,28 +32,9 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QThreadPool>
-#include <utility>
 
 namespace drovel {
 namespace {
-// The lists a day replaced. A thousand records take long to free: when this goes (after the screen
-// shows what replaced them), they are freed off the main thread.
-class ReplacedLists {
-public:
-    ReplacedLists() = default;
-    ReplacedLists(const ReplacedLists &) = delete;
-    ~ReplacedLists()
-    {
-        if (!m_lists.isEmpty())
-            QThreadPool::globalInstance()->start([lists = std::move(m_lists)]() mutable { lists.clear(); });
-    }
-    void take(HomeTasksCore::Groups &lists) { m_lists << std::exchange(lists, {}); }
-
-private:
-    QList<HomeTasksCore::Groups> m_lists;
-};
-
 constexpr qint64 kDefaultPageSize = 50;
 constexpr double kRequestTimerSeconds = 1.0;
 constexpr double kPushedLoadPatience = 60.0;
@@ -481,11 +462,10 @@ void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
     isLoadingList = false;
     auto &net = NetworkingHelper::shared();
     const DayTasksReply &page = read.page;
-    auto replaced = std::make_shared<ReplacedLists>();
     const bool firstPage = read.asked.offset == 0;
     if (firstPage) {
-        replaced->take(net.dayTasksListArray);
-        replaced->take(net.newTaskListArray);
+        net.dayTasksListArray.clear();
+        net.newTaskListArray.clear();
     }
     for (const auto &group : page.groups) {
         // An empty group once at most, across pages too.
@@ -517,7 +497,7 @@ void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
     }
     if (read.newTasksListed)
         refreshOpenNewTasksPopup();
-    kit::Dispatch::main([self = QPointer<HomeTasksCore>(this), replaced] {
+    kit::Dispatch::main([self = QPointer<HomeTasksCore>(this)] {
         if (self)
             self->finishDayTasksReply();
     });
@@ -565,9 +545,8 @@ void HomeTasksCore::getFilterData()
 void HomeTasksCore::clearTaskData()
 {
     auto &net = NetworkingHelper::shared();
-    ReplacedLists replaced;
-    replaced.take(net.dayTasksListArray);
-    replaced.take(net.newTaskListArray);
+    net.dayTasksListArray.clear();
+    net.newTaskListArray.clear();
     getFilterData();
 }
 
@@ -592,8 +571,7 @@ void HomeTasksCore::loadCachedTasks(const QString &day)
     auto &store = DatabaseManager::shared();
     auto &net = NetworkingHelper::shared();
     const QList<TaskRecord> records = store.fetchTaskByTimestamp(day);
-    ReplacedLists replaced;
-    replaced.take(net.dayTasksListArray);
+    net.dayTasksListArray.clear();
     if (records.isEmpty()) {
         clearTaskData();
         return;
