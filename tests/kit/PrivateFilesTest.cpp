@@ -59,6 +59,20 @@ SecureStore &freshStore()
     kit::Shared::resetAllForTests(); // as a new process: nothing cached
     return SecureStore::shared();
 }
+
+// The keyring switch and the session bus, put back as they were when it goes.
+struct SecretsEnvironment {
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    ~SecretsEnvironment()
+    {
+        qputenv("DROVEL_SECRETS", "file");
+        if (bus.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        kit::Shared::resetAllForTests();
+    }
+};
 } // namespace
 
 TEST(SecureStore, NeverWritesOrReadsThroughALink)
@@ -145,7 +159,7 @@ TEST(PrivateFiles, PermissionsFoundTooOpenAreMadeOwnerOnlyBeforeReading)
 
 TEST(SecureStore, TheSecretsSwitchNotTheHomeChoosesTheKeyring)
 {
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    SecretsEnvironment restore;
     struct Case {
         const char *secrets; // nullptr: unset
         const char *bus;
@@ -172,12 +186,6 @@ TEST(SecureStore, TheSecretsSwitchNotTheHomeChoosesTheKeyring)
         qputenv("DBUS_SESSION_BUS_ADDRESS", c.bus);
         EXPECT_EQ(freshStore().backend(), c.expected) << (c.secrets ? c.secrets : "unset") << " " << c.bus;
     }
-    qputenv("DROVEL_SECRETS", "file");
-    if (bus.isEmpty())
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
-    kit::Shared::resetAllForTests();
 }
 
 TEST(PrivateFolder, StreamedWritesAndEmptyingNeverReachThroughALink)
@@ -302,19 +310,6 @@ private:
     QHash<QString, QString> m_kept;
 };
 
-// The keyring switch and the session bus, put back as they were when it goes.
-struct SecretsEnvironment {
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    ~SecretsEnvironment()
-    {
-        qputenv("DROVEL_SECRETS", "file");
-        if (bus.isEmpty())
-            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        else
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
-        kit::Shared::resetAllForTests();
-    }
-};
 } // namespace
 
 // A secret removed stays removed, whatever the keyring did with the write just before: the next
