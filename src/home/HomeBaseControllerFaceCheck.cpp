@@ -36,6 +36,42 @@ void showError(const QString &message)
     Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
 }
 
+// The platform waives the check for the rest of the session.
+void waiveFaceCheck()
+{
+    Singleton &session = Singleton::shared();
+    if (const auto agent = session.fleetDetails.load()) {
+        auto changed = std::make_shared<FleetInfoDetails>(*agent);
+        changed->faceAuthentication = 0;
+        session.fleetDetails = changed;
+    }
+}
+
+// A refused status comes back as a failure that keeps its "status" and "message"; a failure
+// without a status (offline, unreadable) has none worth reading.
+QJsonObject readableFaceCheckReply(bool success, const QJsonObject &reply)
+{
+    const bool readable = success || json::wholeNumber(reply, replyKey::status).value_or(0) != 0;
+    return readable ? reply : QJsonObject();
+}
+
+// Each step of the check answers the home while it is there. The overlay and the session are the
+// app's: a step answering after the home has gone still takes the overlay down.
+template <typename OnHome>
+auto faceCheckStep(HomeBaseController *home, OnHome onHome)
+{
+    return answerOrSettle(home, std::move(onHome), [](const auto &...) { ActivityIndicator::hide(); });
+}
+
+// A step whose answer comes on a background thread.
+template <typename OnHome>
+auto faceCheckUploadStep(HomeBaseController *home, OnHome onHome)
+{
+    return [step = faceCheckStep(home, std::move(onHome))](bool uploaded, const QString &address, int) {
+        answerOnMain(CompletionContext(), [step, uploaded, address] { step(uploaded, address); });
+    };
+}
+
 // The strip's delegate operations are the screen's; the screen's own base list is not this part's.
 class SwitchButtonDelegateAdapter : public SwitchButtonViewDelegate {
 public:
@@ -193,13 +229,11 @@ void HomeBaseController::startFaceComparison(const QImage &selfie)
     faceCheckCredentials.reset();
     if (agent->compare_face_using_sdk != 1) {
         ActivityIndicator::show();
-        // Taken here, on the main thread: the upload answers on a background one.
-        const CompletionContext context(this);
-        QPointer<HomeBaseController> self(this);
         uploadToS3(faceCheckSelfie, std::nullopt, std::nullopt, QString(), QStringLiteral("FaceDetection.png"), false,
-                   true, 0, [context, self](bool uploaded, const QString &address, int) {
-                       answerOnMain(context, [self, uploaded, address] { self->sendCompareFaceImage(uploaded, address); });
-                   });
+                   true, 0,
+                   faceCheckUploadStep(this, [](HomeBaseController &home, bool uploaded, const QString &address) {
+                       home.sendCompareFaceImage(uploaded, address);
+                   }));
         return;
     }
 
@@ -211,12 +245,13 @@ void HomeBaseController::startFaceComparison(const QImage &selfie)
     faceCheckCredentials = kit::AwsSigner::Credentials{agent->aws->recognition->access_key_id,
                                                        agent->aws->recognition->secret_access_key_id};
     ActivityIndicator::show();
-    const CompletionContext context(this);
-    QPointer<HomeBaseController> self(this);
     URLRequest request;
     request.url = profilePicture;
-    NSURLSession::shared().dataTask(request, [context, self](const DataTaskResult &result) {
-        answerOnMain(context, [self, result] { self->onProfileImageDownloaded(result.data, result.error); });
+    auto step = faceCheckStep(this, [](HomeBaseController &home, const DataTaskResult &result) {
+        home.onProfileImageDownloaded(result.data, result.error);
+    });
+    NSURLSession::shared().dataTask(request, [step](const DataTaskResult &result) {
+        answerOnMain(CompletionContext(), [step, result] { step(result); });
     });
 }
 
@@ -230,18 +265,23 @@ void HomeBaseController::sendCompareFaceImage(bool uploaded, const QString &addr
         return;
     }
     faceCheckParameters.insert(QStringLiteral("source_url"), address);
-    QPointer<HomeBaseController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::compareFaceImage, faceCheckParameters, http::post,
-        [self](bool success, const QJsonObject &reply) { self->onCompareFaceImageResponse(success, reply); }, this);
+        answerOrSettle(
+            this,
+            [](HomeBaseController &home, bool success, const QJsonObject &reply) {
+                home.onCompareFaceImageResponse(success, reply);
+            },
+            [](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (json::wholeNumber(readableFaceCheckReply(success, reply), replyKey::status) == 203)
+                    waiveFaceCheck();
+            }));
 }
 
 void HomeBaseController::onCompareFaceImageResponse(bool success, const QJsonObject &reply)
 {
-    // A refused status comes back as a failure that keeps its "status" and "message"; a failure
-    // without a status (offline, unreadable) has none worth reading.
-    const bool readable = success || json::wholeNumber(reply, replyKey::status).value_or(0) != 0;
-    handleCompareFaceImageReply(readable ? reply : QJsonObject());
+    handleCompareFaceImageReply(readableFaceCheckReply(success, reply));
 }
 
 void HomeBaseController::handleCompareFaceImageReply(const QJsonObject &reply)
@@ -264,12 +304,7 @@ void HomeBaseController::handleCompareFaceImageReply(const QJsonObject &reply)
         goOnDutyAfterFaceCheck();
         return;
     case 203:
-        // The platform waives the check for the rest of the session.
-        if (const auto agent = session.fleetDetails.load()) {
-            auto changed = std::make_shared<FleetInfoDetails>(*agent);
-            changed->faceAuthentication = 0;
-            session.fleetDetails = changed;
-        }
+        waiveFaceCheck();
         showError(message);
         if (SideMenu *menu = SideMenu::of(menuView))
             menu->changeFleetStatus();
@@ -320,10 +355,10 @@ void HomeBaseController::compareFacesOnDevice(const QImage &profilePicture)
     request.sourceImage = faceComparisonBytes(resizedFaceImage(profilePicture));
     request.targetImage = faceComparisonBytes(faceCheckSelfie);
     ActivityIndicator::show();
-    QPointer<HomeBaseController> self(this);
-    rekognition->compareFaces(
-        request, *credentials,
-        [self](const kit::FaceComparison::Result &result) { self->onCompareFacesResult(result); }, this);
+    rekognition->compareFaces(request, *credentials,
+                              faceCheckStep(this, [](HomeBaseController &home, const kit::FaceComparison::Result &result) {
+                                  home.onCompareFacesResult(result);
+                              }));
 }
 
 void HomeBaseController::onCompareFacesResult(const kit::FaceComparison::Result &result)
@@ -340,12 +375,10 @@ void HomeBaseController::onCompareFacesResult(const kit::FaceComparison::Result 
     faceCheckParameters.insert(QStringLiteral("threshold"), int(similarityThreshold));
     faceCheckParameters.insert(QStringLiteral("is_match"), isMatch);
     faceCheckParameters.insert(QStringLiteral("confidence"), confidence);
-    const CompletionContext context(this);
-    QPointer<HomeBaseController> self(this);
     uploadToS3(faceCheckSelfie, std::nullopt, std::nullopt, QString(), QStringLiteral("livenessAgent.png"), false, true,
-               0, [context, self](bool uploaded, const QString &address, int) {
-                   answerOnMain(context, [self, uploaded, address] { self->saveFaceCompareAttempt(uploaded, address); });
-               });
+               0, faceCheckUploadStep(this, [](HomeBaseController &home, bool uploaded, const QString &address) {
+                   home.saveFaceCompareAttempt(uploaded, address);
+               }));
 }
 
 void HomeBaseController::saveFaceCompareAttempt(bool uploaded, const QString &address)
@@ -356,10 +389,11 @@ void HomeBaseController::saveFaceCompareAttempt(bool uploaded, const QString &ad
         return;
     }
     faceCheckParameters.insert(QStringLiteral("fleet_image_S3Path"), address);
-    QPointer<HomeBaseController> self(this);
-    NetworkingHelper::shared().sendRequest(
-        api::addFaceCompareAttempts, faceCheckParameters, http::post,
-        [self](bool success, const QJsonObject &reply) { self->onFaceCompareAttemptSaved(success, reply); }, this);
+    NetworkingHelper::shared().sendRequest(api::addFaceCompareAttempts, faceCheckParameters, http::post,
+                                           faceCheckStep(this, [](HomeBaseController &home, bool success,
+                                                                  const QJsonObject &reply) {
+                                               home.onFaceCompareAttemptSaved(success, reply);
+                                           }));
 }
 
 void HomeBaseController::onFaceCompareAttemptSaved(bool success, const QJsonObject &reply)

@@ -7,6 +7,7 @@
 #include "location/HeatMapViewC.h"
 #include "location/PathSummaryView.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
@@ -75,6 +76,28 @@ std::optional<QStringList> stringList(const QJsonObject &o, const QString &key)
     return list;
 }
 
+
+// The teams and tags a 200 carries are the session's, kept whether or not the home is still there.
+// Answers the reply's status.
+std::optional<qint64> keepTeamsAndTags(bool success, const QJsonObject &reply)
+{
+    const std::optional<qint64> status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;
+    Singleton &session = Singleton::shared();
+    if (status != 200 || !session.fleetDetails)
+        return status;
+    const QJsonObject data = json::object(reply, replyKey::data).value_or(QJsonObject());
+    const std::optional<QStringList> tags = stringList(data, QStringLiteral("tags"));
+    const std::optional<QStringList> teams = stringList(data, QStringLiteral("teams"));
+    if (tags || teams) {
+        session.changeFleetDetails([&](FleetInfoDetails &record) {
+            if (tags)
+                record.tagsArray = tags;
+            if (teams)
+                record.teamsArray = teams;
+        });
+    }
+    return status;
+}
 } // namespace
 
 void HomeBaseController::logMenuEvent(const QString &name)
@@ -302,30 +325,20 @@ void HomeBaseController::openProfile()
     ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::getTeamsTagsOnsignup, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, http::post,
-        [this](bool success, const QJsonObject &reply) { onTeamsTagsResponse(success, reply); }, this);
+        answerOrSettle(
+            this, [](HomeBaseController &home, bool success, const QJsonObject &reply) { home.onTeamsTagsResponse(success, reply); },
+            [](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                keepTeamsAndTags(success, reply);
+            }));
 }
 
 void HomeBaseController::onTeamsTagsResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;
-    if (status == 101) {
+    if (keepTeamsAndTags(success, reply) == 101) {
         showAlertMessage(json::text(reply, replyKey::message).value_or(QString()));
         return;
-    }
-    Singleton &session = Singleton::shared();
-    if (status == 200 && session.fleetDetails) {
-        const QJsonObject data = json::object(reply, replyKey::data).value_or(QJsonObject());
-        const std::optional<QStringList> tags = stringList(data, QStringLiteral("tags"));
-        const std::optional<QStringList> teams = stringList(data, QStringLiteral("teams"));
-        if (tags || teams) {
-            session.changeFleetDetails([&](FleetInfoDetails &record) {
-                if (tags)
-                    record.tagsArray = tags;
-                if (teams)
-                    record.teamsArray = teams;
-            });
-        }
     }
     openProfileScreen();
 }

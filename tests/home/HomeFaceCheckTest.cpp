@@ -1,6 +1,7 @@
 // The face check before going on duty, from the duty strip's tap to the duty change, against the
 // stand-in: the platform's comparison, the device's comparison through the face-comparison service,
 // and the ends where the check stops.
+#include "support/HeldReply.h"
 #include "support/ServiceTest.h"
 
 #include "SimDuty.h"
@@ -14,6 +15,7 @@
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/MessageBanner.h"
 
 #include "kit/ui/AlertController.h"
@@ -278,6 +280,46 @@ TEST_F(HomeFaceCheck, AScreenClosedMidCheckHearsNothingMore)
     EXPECT_EQ(sent("compare_face_image"), 0);
     EXPECT_FALSE(dutyChangeSent());
 }
+
+// The home going away mid-check drops the check's drawing and duty change, but what the app owns
+// settles: the overlay comes down and a waiver the platform gave is kept for the session.
+struct GoneCase {
+    const char *name;
+    bool onDevice;
+    const char *heldPath;
+    int status; // the platform's comparison answer
+    bool waived;
+};
+
+class HomeFaceCheckGone : public HomeFaceCheck, public testing::WithParamInterface<GoneCase> {};
+
+TEST_P(HomeFaceCheckGone, StillSettlesTheOverlayAndTheSession)
+{
+    const GoneCase &c = GetParam();
+    agent->compare_face_using_sdk = c.onDevice ? 1 : 0;
+    sim::SimDuty::of(sim).setFaceCompareReply(c.status, "Checks waived");
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, QString::fromLatin1(c.heldPath),
+        [&] {
+            strip->switchButton->click();
+            settle([&] { return sim.heldCount() == 1; });
+        },
+        [&] { window.reset(); }, home.data()));
+    sim.answerHeldAsRoutes();
+    settle([] { return false; }, 12); // the answer, and any late show of the overlay
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
+    EXPECT_EQ(Singleton::shared().fleetDetails->faceAuthentication == 0, c.waived);
+    EXPECT_FALSE(dutyChangeSent());
+}
+
+const GoneCase goneCases[] = {
+    {"PlatformWaives", false, "compare_face_image", 203, true},
+    {"PlatformMatches", false, "compare_face_image", 200, false},
+    {"DeviceCompares", true, "rekognition", 200, false},
+    {"DeviceReportsTheAttempt", true, "add_face_compare_attempts", 200, false},
+};
+INSTANTIATE_TEST_SUITE_P(Steps, HomeFaceCheckGone, testing::ValuesIn(goneCases),
+                         [](const testing::TestParamInfo<GoneCase> &info) { return std::string(info.param.name); });
 
 // Ends of the check before anything reaches the platform, or where the report itself fails; none
 // changes duty. Each case on a fresh screen.

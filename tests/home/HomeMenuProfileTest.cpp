@@ -1,4 +1,7 @@
 #include "HomeMenuTest.h"
+#include "support/HeldReply.h"
+
+#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Reachability.h"
 
@@ -93,6 +96,28 @@ TEST_F(HomeMenuProfile, RepliesChangeOnlyWhatTheyCarry)
         EXPECT_EQ(session().tagsArray, c.tags);
         EXPECT_EQ(profileOpened(), c.opens);
     }
+}
+
+// The teams and tags are the session's: a reply after the home has gone still keeps them, and
+// the overlay it raised comes down; only the profile screen is not opened.
+TEST_F(HomeMenuProfile, TeamsAndTagsAnsweredAfterTheHomeHasGoneAreKept)
+{
+    showTeamsAndTags(1);
+    ASSERT_TRUE(test::closeWhileHeld(
+        sim, "get_teams_tags_onsignup", [&] { home->openProfile(); }, [&] {
+            window.setRootViewController(nullptr);
+            delete stack;
+        },
+        home));
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(waitUntil([&] {
+        kit::Dispatch::drainMain();
+        return session().teamsArray == QStringList{"North", "Docklands"};
+    }));
+    EXPECT_EQ(session().tagsArray, (QStringList{"Bike", "Fragile"}));
+    kit::Clock::advance(1);
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
 }
 
 TEST_F(HomeMenuProfile, OfflineStillOpensTheProfile)

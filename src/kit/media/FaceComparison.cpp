@@ -159,7 +159,15 @@ void FaceComparison::compareFaces(const Request &request, const AwsSigner::Crede
 void FaceComparison::sendOwn(const QNetworkRequest &request, const QByteArray &body, Answer answered)
 {
     QNetworkReply *reply = m_manager->post(request, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, answered] {
+    // A reply still out when the comparison is destroyed goes with its manager without finishing:
+    // it answers as one that never came, so the caller still hears once.
+    auto finished = std::make_shared<bool>(false);
+    QObject::connect(reply, &QObject::destroyed, [answered, finished] {
+        if (!*finished)
+            answered(0, QByteArray(), QStringLiteral("The face comparison was cancelled."));
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, answered, finished] {
+        *finished = true;
         reply->deleteLater();
         // Below 200 the failure is in the connection, whatever part of an answer came.
         const bool transportFailure = reply->error() != QNetworkReply::NoError && reply->error() < 200;

@@ -10,6 +10,7 @@
 #include "SimTableRoutes.h"
 #include "SimTables.h"
 
+#include <QPointer>
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -50,6 +51,8 @@ public:
     QHttpServer *server = nullptr;
     struct Held {
         QHttpServerResponder responder;
+        // The client may hang up while its request is held; its socket goes with it.
+        QPointer<QIODevice> socket;
         RecordedRequest request;
         std::optional<Route> route;
         std::optional<SimReply> canned;
@@ -453,7 +456,8 @@ void PlatformSim::answerHeld(const SimReply &reply)
         d->context,
         [this, reply] {
             for (State::Held &h : d->held)
-                h.responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
+                if (h.socket)
+                    h.responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
             d->held.clear();
         },
         Qt::BlockingQueuedConnection);
@@ -469,6 +473,8 @@ void PlatformSim::answerHeldAsRoutes()
         d->context,
         [this] {
             for (State::Held &h : d->held) {
+                if (!h.socket)
+                    continue;
                 const SimReply reply = State::answer(*this, h.request, h.route, h.canned);
                 h.responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.httpStatus));
             }
@@ -560,9 +566,11 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
 
     if (failure) {
         switch (*failure) {
-        case Failure::timeout:
-            held.push_back({std::move(responder), r, route, cannedReply});
+        case Failure::timeout: {
+            QPointer<QIODevice> socket(responder.socket());
+            held.push_back({std::move(responder), socket, r, route, cannedReply});
             return;
+        }
         case Failure::dropConnection:
             responder.socket()->abort();
             return;
