@@ -32,9 +32,27 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QPointer>
+#include <utility>
 
 namespace drovel {
 namespace {
+// The lists a day replaced. A thousand records take long to free: when this goes (after the screen
+// shows what replaced them), they are freed off the main thread.
+class ReplacedLists {
+public:
+    ReplacedLists() = default;
+    ReplacedLists(const ReplacedLists &) = delete;
+    ~ReplacedLists()
+    {
+        if (!m_lists.isEmpty())
+            kit::Dispatch::background([lists = std::move(m_lists)]() mutable { lists.clear(); });
+    }
+    void take(HomeTasksCore::Groups &lists) { m_lists << std::exchange(lists, {}); }
+
+private:
+    QList<HomeTasksCore::Groups> m_lists;
+};
+
 constexpr qint64 kDefaultPageSize = 50;
 constexpr double kRequestTimerSeconds = 1.0;
 constexpr double kPushedLoadPatience = 60.0;
@@ -463,9 +481,10 @@ void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
     auto &net = NetworkingHelper::shared();
     const DayTasksReply &page = read.page;
     const bool firstPage = read.asked.offset == 0;
+    auto replaced = std::make_shared<ReplacedLists>();
     if (firstPage) {
-        net.dayTasksListArray.clear();
-        net.newTaskListArray.clear();
+        replaced->take(net.dayTasksListArray);
+        replaced->take(net.newTaskListArray);
     }
     for (const auto &group : page.groups) {
         // An empty group once at most, across pages too.
@@ -497,7 +516,7 @@ void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
     }
     if (read.newTasksListed)
         refreshOpenNewTasksPopup();
-    kit::Dispatch::main([self = QPointer<HomeTasksCore>(this)] {
+    kit::Dispatch::main([self = QPointer<HomeTasksCore>(this), replaced] {
         if (self)
             self->finishDayTasksReply();
     });
@@ -545,8 +564,9 @@ void HomeTasksCore::getFilterData()
 void HomeTasksCore::clearTaskData()
 {
     auto &net = NetworkingHelper::shared();
-    net.dayTasksListArray.clear();
-    net.newTaskListArray.clear();
+    ReplacedLists replaced;
+    replaced.take(net.dayTasksListArray);
+    replaced.take(net.newTaskListArray);
     getFilterData();
 }
 
@@ -571,7 +591,8 @@ void HomeTasksCore::loadCachedTasks(const QString &day)
     auto &store = DatabaseManager::shared();
     auto &net = NetworkingHelper::shared();
     const QList<TaskRecord> records = store.fetchTaskByTimestamp(day);
-    net.dayTasksListArray.clear();
+    ReplacedLists replaced;
+    replaced.take(net.dayTasksListArray);
     if (records.isEmpty()) {
         clearTaskData();
         return;

@@ -56,6 +56,19 @@ void Dispatch::main(std::function<void()> fn)
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
+void Dispatch::background(std::function<void()> fn)
+{
+    {
+        // Under the door's lock: the application's end either waits for this work or runs none of it.
+        std::lock_guard lock(g_doorMutex);
+        if (g_doorOpen && QCoreApplication::instance()) {
+            QThreadPool::globalInstance()->start(std::move(fn));
+            return;
+        }
+    }
+    fn();
+}
+
 void Dispatch::mainAfter(double seconds, std::function<void()> fn)
 {
     if (!isMainThread()) {

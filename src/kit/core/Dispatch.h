@@ -20,6 +20,9 @@ public:
     static void mainAfter(double seconds, std::function<void()> fn);
     // Runs everything queued on the main thread so far (tests, and code that must settle first).
     static void drainMain();
+    // Runs fn on the global thread pool while the application is there (its end waits for it);
+    // without one, or once it is ending, runs fn at once on the caller's thread.
+    static void background(std::function<void()> fn);
 };
 
 // A serial queue: one worker thread running queued work in order, one item at a time.

@@ -2,12 +2,18 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
+
+QT_BEGIN_NAMESPACE
+// The blur Qt's own drop shadow uses.
+Q_WIDGETS_EXPORT void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality, bool alphaOnly,
+                                   int transposed = 0);
+QT_END_NAMESPACE
 
 namespace kit::View {
 namespace {
@@ -66,6 +72,114 @@ protected:
     }
 };
 
+// A drop shadow drawn from a picture kept between repaints, so repainting what the view holds (a
+// list's cells) blurs nothing. A view that fills its shape with an opaque background casts the
+// shadow of that shape, which changes only with its size and mask; any other view casts the shadow
+// of what it draws, made again for each paint as Qt's own drop shadow does.
+class ShadowEffect : public QGraphicsEffect {
+public:
+    explicit ShadowEffect(QWidget *host) : m_host(host) {}
+
+    void setShadow(const QColor &color, QPointF offset, double blurRadius)
+    {
+        if (color == m_color && offset == m_offset && blurRadius == m_blur)
+            return;
+        m_color = color;
+        m_offset = offset;
+        m_blur = blurRadius;
+        m_picture = QImage();
+        updateBoundingRect();
+        update();
+    }
+
+    QRectF boundingRectFor(const QRectF &rect) const override
+    {
+        return rect.united(rect.translated(m_offset).adjusted(-m_blur, -m_blur, m_blur, m_blur));
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        if (!m_host || (m_blur <= 0 && m_offset.isNull())) {
+            drawSource(painter);
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const QRect area = boundingRectFor(QRectF(m_host->rect())).toAlignedRect();
+        if (fillsItsShape()) {
+            const QRegion mask = m_host->mask();
+            if (m_picture.isNull() || m_pictureRatio != ratio || m_pictureArea != area || m_pictureMask != mask) {
+                QImage silhouette = blank(area, ratio);
+                QPainter p(&silhouette);
+                p.translate(-area.topLeft() + m_offset);
+                p.setClipRegion(mask.isEmpty() ? QRegion(m_host->rect()) : mask);
+                p.fillRect(m_host->rect(), Qt::black);
+                p.end();
+                m_picture = shadowOf(silhouette, area, ratio);
+                m_pictureRatio = ratio;
+                m_pictureArea = area;
+                m_pictureMask = mask;
+            }
+            painter->drawImage(area.topLeft(), m_picture);
+            drawSource(painter);
+            return;
+        }
+        // The view is drawn once, into the picture its shadow is made from, and that picture is
+        // what shows: drawing it a second time would paint its children twice in one pass.
+        m_picture = QImage();
+        QImage silhouette = blank(area, ratio);
+        QPoint at;
+        const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &at, NoPad);
+        if (content.isNull())
+            return;
+        QPainter p(&silhouette);
+        p.translate(-area.topLeft() + m_offset);
+        p.drawPixmap(at, content);
+        p.end();
+        painter->drawImage(area.topLeft(), shadowOf(silhouette, area, ratio));
+        painter->drawPixmap(at, content);
+    }
+
+private:
+    bool fillsItsShape() const
+    {
+        if (m_host->testAttribute(Qt::WA_OpaquePaintEvent))
+            return true;
+        return m_host->autoFillBackground() && m_host->palette().color(m_host->backgroundRole()).alpha() == 255;
+    }
+
+    static QImage blank(const QRect &area, qreal ratio)
+    {
+        QImage image(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(0);
+        return image;
+    }
+
+    // What QGraphicsDropShadowEffect draws under the view: the silhouette's alpha blurred, in the
+    // shadow's colour.
+    QImage shadowOf(QImage &silhouette, const QRect &area, qreal ratio) const
+    {
+        QImage shadow = blank(area, ratio);
+        QPainter p(&shadow);
+        qt_blurImage(&p, silhouette, m_blur, false, true);
+        p.resetTransform();
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(QPointF(), QSizeF(area.size())), m_color);
+        return shadow;
+    }
+
+    QPointer<QWidget> m_host;
+    QColor m_color;
+    QPointF m_offset;
+    double m_blur = 0;
+    // The shape's shadow, and what it was made for.
+    QImage m_picture;
+    QRect m_pictureArea;
+    QRegion m_pictureMask;
+    qreal m_pictureRatio = 1;
+};
+
 Decoration *decoration(QWidget *view)
 {
     if (auto *d = view->findChild<Decoration *>(QStringLiteral("kitDecoration"), Qt::FindDirectChildrenOnly))
@@ -81,16 +195,14 @@ void applyEffect(QWidget *view)
     const double a = alpha(view);
     // A widget takes one effect: while it is faded, its alpha wins over its shadow.
     if (sh && sh->opacity > 0 && a >= 1.0) {
-        auto *e = qobject_cast<QGraphicsDropShadowEffect *>(view->graphicsEffect());
+        auto *e = dynamic_cast<ShadowEffect *>(view->graphicsEffect());
         if (!e) {
-            e = new QGraphicsDropShadowEffect;
+            e = new ShadowEffect(view);
             view->setGraphicsEffect(e);
         }
         QColor c = sh->color;
         c.setAlphaF(float(c.alphaF() * sh->opacity));
-        e->setColor(c);
-        e->setOffset(sh->offset);
-        e->setBlurRadius(sh->radius * 2);
+        e->setShadow(c, sh->offset, sh->radius * 2);
     } else if (a < 1.0) {
         auto *e = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
         if (!e) {

@@ -1,0 +1,144 @@
+// A view's drop shadow, drawn from a picture kept between repaints: it looks as Qt's own drop shadow
+// does, and follows what changes the silhouette (size, corners, drawn content) but nothing else.
+#include "kit/ui/View.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Paints a filled circle in its colour on a clear background, or its whole rect when told to.
+class Disc : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor colour = Qt::blue;
+    bool fill = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (fill) {
+            p.fillRect(rect(), colour);
+            return;
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(colour);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(rect().adjusted(4, 4, -4, -4));
+    }
+};
+
+struct Scene {
+    QWidget parent;
+    Disc *host = new Disc(&parent);
+    Disc *child = new Disc(host);
+
+    explicit Scene(bool opaque, double radius = 0)
+    {
+        parent.resize(200, 200);
+        parent.setAutoFillBackground(true);
+        QPalette white = parent.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        parent.setPalette(white);
+        host->setGeometry(40, 50, 100, 80);
+        child->setGeometry(10, 10, 30, 30);
+        if (opaque)
+            kit::View::setBackgroundColor(host, QColor(250, 250, 250));
+        if (radius > 0)
+            kit::View::setCornerRadius(host, radius);
+        parent.show();
+    }
+    QImage shot() { return parent.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+};
+
+// The largest difference of one channel between two pictures of the same size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+TEST(ViewShadow, LooksAsQtsDropShadowForEveryKindOfView)
+{
+    struct Case {
+        const char *name;
+        bool opaque;
+        double corner;
+        kit::View::Shadow shadow;
+        QPoint shadowed; // just past the view's silhouette, on the shadow's side
+    };
+    const Case cases[] = {
+        {"opaque, rounded, shadow above", true, 14, {QColor(0, 0, 0, 128), {0, -5}, 0.5, 3}, {90, 47}},
+        {"opaque, square, shadow below right", true, 0, {QColor(0, 0, 0, 128), {2, 3}, 0.7, 3}, {90, 131}},
+        {"drawn content only", false, 0, {Qt::black, {0, 1}, 0.25, 3}, {90, 127}},
+        {"drawn content, rounded", false, 10, {QColor(Qt::gray), {2, 2}, 0.7, 2}, {90, 127}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene ours(c.opaque, c.corner);
+        kit::View::setShadow(ours.host, c.shadow);
+
+        Scene qts(c.opaque, c.corner);
+        auto *effect = new QGraphicsDropShadowEffect;
+        QColor colour = c.shadow.color;
+        colour.setAlphaF(float(colour.alphaF() * c.shadow.opacity));
+        effect->setColor(colour);
+        effect->setOffset(c.shadow.offset);
+        effect->setBlurRadius(c.shadow.radius * 2);
+        qts.host->setGraphicsEffect(effect);
+
+        const QImage expected = qts.shot();
+        EXPECT_LE(largestDifference(ours.shot(), expected), 2);
+        EXPECT_NE(expected.pixel(c.shadowed), qRgb(255, 255, 255)) << "a shadow is there to compare";
+    }
+}
+
+TEST(ViewShadow, FollowsTheSilhouetteNotTheContent)
+{
+    // An opaque view: new content inside leaves its shadow; a new size moves it.
+    Scene opaque(true, 14);
+    kit::View::setShadow(opaque.host, {QColor(0, 0, 0, 128), {0, 5}, 0.5, 3});
+    const QImage before = opaque.shot();
+    opaque.child->colour = Qt::red;
+    opaque.child->update();
+    const QImage repainted = opaque.shot();
+    EXPECT_EQ(repainted.pixel(90, 130 + 3), before.pixel(90, 130 + 3)) << "the shadow below is unchanged";
+    EXPECT_EQ(repainted.pixelColor(65, 75), QColor(Qt::red)) << "the new content shows";
+    opaque.host->resize(100, 40);
+    const QImage smaller = opaque.shot();
+    EXPECT_EQ(smaller.pixel(90, 130 + 3), qRgb(255, 255, 255)) << "no shadow where the view was";
+    EXPECT_NE(smaller.pixel(90, 90 + 3), qRgb(255, 255, 255)) << "the shadow under the new edge";
+
+    // A view that casts the shadow of what it draws: the shadow follows the drawing.
+    Scene drawn(false);
+    kit::View::setShadow(drawn.host, {Qt::black, {0, 5}, 0.5, 3});
+    const QImage disc = drawn.shot();
+    const QPoint corner(40 + 2, 50 + 80 + 2); // beside the disc: nothing drawn there
+    EXPECT_EQ(disc.pixel(corner), qRgb(255, 255, 255));
+    drawn.host->fill = true;
+    drawn.host->update();
+    const QImage filled = drawn.shot();
+    EXPECT_NE(filled.pixel(corner), qRgb(255, 255, 255)) << "the filled view's shadow reaches its corner";
+
+    Scene qts(false);
+    qts.host->fill = true;
+    auto *effect = new QGraphicsDropShadowEffect;
+    QColor colour(Qt::black);
+    colour.setAlphaF(0.5f);
+    effect->setColor(colour);
+    effect->setOffset(0, 5);
+    effect->setBlurRadius(6);
+    qts.host->setGraphicsEffect(effect);
+    EXPECT_LE(largestDifference(filled, qts.shot()), 2);
+}
+
+} // namespace
