@@ -10,6 +10,7 @@
 #include "store/DatabaseManager.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 
@@ -58,6 +59,89 @@ bool restrictedOrDenied(kit::LocationManager::Authorization status)
 {
     return status == kit::LocationManager::Authorization::restricted
            || status == kit::LocationManager::Authorization::denied;
+}
+
+using HostCallback = SplashViewController::HostCallback;
+
+const QString kNoAgentText = QStringLiteral("No agent in the log-in reply");
+
+// What the host hears when an update prompt stops the log-in.
+QString updateRefusal(const UpdatePrompt &prompt)
+{
+    return prompt.text.isEmpty() ? QStringLiteral("An update of the app is required") : prompt.text;
+}
+
+// The session a log-in grants, kept whether or not the scene is still there: the session, its cache
+// for offline starts and the host's answer with the agent's fleet id. With the framework's own
+// screens (silent type 1) the day becomes the requests' date; it is returned for the routing.
+std::optional<QString> keepSession(const std::shared_ptr<FleetInfoDetails> &record, SessionStore::Source source,
+                                   const HostCallback &answer)
+{
+    SessionStore::storeSession(record, source);
+    SessionStore::saveUserInfo(*record, source == SessionStore::Source::reply ? 1 : 0);
+    answer(true, QString::number(record->fleetId.value_or(0)));
+    if (defaults().integer(keys::silentType) != 1)
+        return std::nullopt;
+    const QString today = todayDay();
+    NetworkingHelper::shared().currentDate = today;
+    return today;
+}
+
+// An accepted log-in once the scene has gone: the scene's road without its banner, alerts and
+// routing. A prompt nobody can see cannot be declined, so an optional update goes on as after
+// "Cancel", as when the scene has no window to show it in.
+void settleLoginSucceeded(const LoginReply &reply, const HostCallback &answer)
+{
+    reply.applyNotificationCenter();
+    if (reply.prompt.kind == UpdatePrompt::Kind::forced) {
+        answer(false, updateRefusal(reply.prompt));
+        return;
+    }
+    const auto record = reply.record();
+    if (!record) {
+        answer(false, kNoAgentText);
+        return;
+    }
+    keepSession(record, SessionStore::Source::reply, answer);
+}
+
+// The access-token log-in's answer once the scene has gone.
+void settleAccessTokenLogin(bool success, const QJsonObject &json, const HostCallback &answer)
+{
+    const LoginReply reply = LoginReply::read(json);
+    if (success && reply.status == 101) {
+        SessionStore::endExpiredSession();
+        answer(false, SplashViewController::sessionExpiredText);
+        return;
+    }
+    if (!success || reply.status != 200 || !reply.hasData) {
+        answer(false, reply.message);
+        return;
+    }
+    settleLoginSucceeded(reply, answer);
+}
+
+// The login-id log-in's answer once the scene has gone.
+void settleSdkLogin(bool success, const QJsonObject &json, const HostCallback &answer)
+{
+    const LoginReply reply = LoginReply::read(json);
+    if (reply.status == 101)
+        SessionStore::endExpiredSession();
+    if (!success || reply.status != 200 || !reply.hasData) {
+        answer(false, reply.message);
+        return;
+    }
+    defaults().setString(keys::appVersion, Singleton::shared().frameworkVersion());
+    settleLoginSucceeded(reply, answer);
+}
+
+// The platform's texts are the app's, taken whether or not the scene that asked is still there.
+void applyTranslations(bool success, const QJsonObject &reply)
+{
+    const auto data = json::object(reply, replyKey::data);
+    const auto messages = data ? json::object(*data, QStringLiteral("messages")) : std::nullopt;
+    if (success && json::wholeNumber(reply, replyKey::status) == 200 && messages)
+        AllStrings{*messages};
 }
 } // namespace
 
@@ -338,13 +422,16 @@ void SplashViewController::sendAccessTokenLogin(const std::optional<kit::Locatio
         {QStringLiteral("bat_lvl"), batteryPercentText()},
     };
     beginWork();
-    NetworkingHelper::shared().sendRequest(
-        api::fleetAccessTokenLogin, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) {
-            onAccessTokenLoginResponse(success, reply);
-            endWork();
-        },
-        this);
+    NetworkingHelper::shared().sendRequest(api::fleetAccessTokenLogin, parameters, http::post,
+                                           answerOrSettle(
+                                               this,
+                                               [](SplashViewController &scene, bool success, const QJsonObject &reply) {
+                                                   scene.onAccessTokenLoginResponse(success, reply);
+                                                   scene.endWork();
+                                               },
+                                               [answer = hostAnswer()](bool success, const QJsonObject &reply) {
+                                                   settleAccessTokenLogin(success, reply, answer);
+                                               }));
 }
 
 void SplashViewController::sendSdkLogin()
@@ -366,15 +453,19 @@ void SplashViewController::sendSdkLogin()
         {QStringLiteral("bat_lvl"), batteryPercentText()},
     };
     beginWork();
-    NetworkingHelper::shared().sendRequest(
-        api::fleetLoginViaSdk, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) {
-            onSdkLoginResponse(success, reply);
-            // The log-in's answer ends what the check timer waited for on this road.
-            stopCheckTimer();
-            endWork();
-        },
-        this);
+    NetworkingHelper::shared().sendRequest(api::fleetLoginViaSdk, parameters, http::post,
+                                           answerOrSettle(
+                                               this,
+                                               [](SplashViewController &scene, bool success, const QJsonObject &reply) {
+                                                   scene.onSdkLoginResponse(success, reply);
+                                                   // The log-in's answer ends what the check timer
+                                                   // waited for on this road.
+                                                   scene.stopCheckTimer();
+                                                   scene.endWork();
+                                               },
+                                               [answer = hostAnswer()](bool success, const QJsonObject &reply) {
+                                                   settleSdkLogin(success, reply, answer);
+                                               }));
 }
 
 // ---- Replies ----
@@ -448,7 +539,7 @@ void SplashViewController::onLoginSucceeded(const LoginReply &reply)
         return;
     }
     if (!record) {
-        answerHost(false, QStringLiteral("No agent in the log-in reply"));
+        answerHost(false, kNoAgentText);
         return;
     }
     storeSession(record);
@@ -457,7 +548,7 @@ void SplashViewController::onLoginSucceeded(const LoginReply &reply)
 void SplashViewController::showUpdatePrompt(const LoginReply &reply)
 {
     const UpdatePrompt &prompt = reply.prompt;
-    const QString refusal = prompt.text.isEmpty() ? QStringLiteral("An update of the app is required") : prompt.text;
+    const QString refusal = updateRefusal(prompt);
     if (prompt.kind == UpdatePrompt::Kind::forced) {
         // The refused session is not stored, and the host hears that the log-in did not end in one.
         answerHost(false, refusal);
@@ -484,15 +575,11 @@ void SplashViewController::storeSession(const std::shared_ptr<FleetInfoDetails> 
 {
     if (!record)
         return;
-    SessionStore::storeSession(record, source);
-    SessionStore::saveUserInfo(*record, source == SessionStore::Source::reply ? 1 : 0);
-    answerHost(true, QString::number(record->fleetId.value_or(0)));
+    const std::optional<QString> routingDay = keepSession(record, source, hostAnswer());
     sdkType = int(defaults().integer(keys::silentType));
-    if (sdkType != 1)
+    if (!routingDay)
         return;
-    const QString today = todayDay();
-    NetworkingHelper::shared().currentDate = today;
-    if (themeColor(QDate::fromString(today, QStringLiteral("yyyy-MM-dd")))) {
+    if (themeColor(QDate::fromString(*routingDay, QStringLiteral("yyyy-MM-dd")))) {
         beginWork();
         QPointer<SplashViewController> self(this);
         kit::Dispatch::mainAfter(routingDelay, [self] {
@@ -548,27 +635,32 @@ void SplashViewController::requestTranslations()
                                  {QStringLiteral("lang"), Singleton::shared().getLanguageCode()},
                                  {QStringLiteral("offering"), 1}};
     beginWork();
-    NetworkingHelper::shared().sendRequest(
-        api::getAppTranslations, parameters, http::get,
-        [this](bool success, const QJsonObject &reply) {
-            const auto data = json::object(reply, replyKey::data);
-            const auto messages = data ? json::object(*data, QStringLiteral("messages")) : std::nullopt;
-            if (success && json::wholeNumber(reply, replyKey::status) == 200 && messages)
-                AllStrings{*messages};
-            endWork();
-        },
-        this);
+    NetworkingHelper::shared().sendRequest(api::getAppTranslations, parameters, http::get,
+                                           answerOrSettle(
+                                               this,
+                                               [](SplashViewController &scene, bool success, const QJsonObject &reply) {
+                                                   applyTranslations(success, reply);
+                                                   scene.endWork();
+                                               },
+                                               applyTranslations));
 }
 
 // ---- The host and the scene's own life ----
 
 void SplashViewController::answerHost(bool success, const QString &text)
 {
-    if (m_hostAnswered)
-        return;
-    m_hostAnswered = true;
-    if (afterApiHit)
-        afterApiHit(success, text);
+    hostAnswer()(success, text);
+}
+
+SplashViewController::HostCallback SplashViewController::hostAnswer() const
+{
+    return [answered = m_hostAnswered, callback = afterApiHit](bool success, const QString &text) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (callback)
+            callback(success, text);
+    };
 }
 
 bool SplashViewController::presentOwnAlert(kit::AlertController *alert)

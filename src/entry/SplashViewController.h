@@ -112,6 +112,8 @@ private:
     void showUpdatePrompt(const LoginReply &reply);
     bool presentOwnAlert(kit::AlertController *alert);
     void answerHost(bool success, const QString &text);
+    // The host's answer as a reply that outlives the scene gives it: still once per log-in.
+    HostCallback hostAnswer() const;
     // Work of the scene's own that keeps it alive; when the last ends, the scene goes.
     void beginWork();
     void endWork();
@@ -128,7 +130,8 @@ private:
     QPointer<kit::AlertController> m_locationAlert;
     int m_countForDeviceToken = 0;
     bool m_started = false;
-    bool m_hostAnswered = false;
+    // Shared with the replies still out, which answer the host once the scene has gone.
+    std::shared_ptr<bool> m_hostAnswered = std::make_shared<bool>(false);
     bool m_observingFirstFix = false;
     int m_work = 0;
 };
