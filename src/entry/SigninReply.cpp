@@ -21,6 +21,45 @@
 #include "kit/core/UserDefaults.h"
 
 namespace drovel {
+namespace {
+// What a 200 keeps before any prompt or screen: the version, the first run and the notification
+// block. Answers whether the reply carries the agent.
+bool keepGrantedDefaults(const LoginReply &reply)
+{
+    auto &defaults = kit::UserDefaults::standard();
+    defaults.setString(keys::appVersion, Singleton::shared().frameworkVersion());
+    defaults.setBool(keys::firstRun, true);
+    if (!reply.hasData)
+        return false;
+    reply.applyNotificationCenter();
+    return true;
+}
+
+// The session itself, stored and cached, with the requests' day.
+void keepSession(const std::shared_ptr<FleetInfoDetails> &record)
+{
+    SessionStore::storeSession(record);
+    SessionStore::saveUserInfo(*record, 1);
+    NetworkingHelper::shared().currentDate = kit::DateFormatter(QStringLiteral("yyyy-MM-dd")).string(kit::Clock::now());
+}
+} // namespace
+
+void SigninReply::settleWithoutScreen(bool success, const QJsonObject &json)
+{
+    // Refused replies come as failures; 101 comes as a success.
+    if (!success)
+        return;
+    const LoginReply reply = LoginReply::read(json);
+    if (reply.status == 101) {
+        SessionStore::endExpiredSession();
+        return;
+    }
+    if (reply.status != 200 || !keepGrantedDefaults(reply))
+        return;
+    const auto record = reply.record();
+    if (record && reply.prompt.kind != UpdatePrompt::Kind::forced)
+        keepSession(record);
+}
 
 void SigninReply::onSdkLoginResponse(bool success, const QJsonObject &reply, kit::ViewController *screen)
 {
@@ -54,12 +93,8 @@ void SigninReply::handleSigninReply(const QJsonObject &json, kit::ViewController
         return;
     }
 
-    auto &defaults = kit::UserDefaults::standard();
-    defaults.setString(keys::appVersion, Singleton::shared().frameworkVersion());
-    defaults.setBool(keys::firstRun, true);
-    if (!reply.hasData)
+    if (!keepGrantedDefaults(reply))
         return;
-    reply.applyNotificationCenter();
     const auto record = reply.record();
     switch (reply.prompt.kind) {
     case UpdatePrompt::Kind::forced:
@@ -92,9 +127,7 @@ void SigninReply::storeSession(const std::shared_ptr<FleetInfoDetails> &record, 
 {
     if (!record)
         return;
-    SessionStore::storeSession(record);
-    SessionStore::saveUserInfo(*record, 1);
-    NetworkingHelper::shared().currentDate = kit::DateFormatter(QStringLiteral("yyyy-MM-dd")).string(kit::Clock::now());
+    keepSession(record);
     routeByRegistrationStatus(screen);
 }
 

@@ -23,6 +23,11 @@ public:
     // the next screen; 101: an alert whose "OK" ends the session; any other status: the banner;
     // no whole-number status: nothing.
     static void handleSigninReply(const QJsonObject &reply, kit::ViewController *screen);
+    // The reply once the screen has gone: what it grants or ends is the session's, settled as the
+    // screen's road settles it; the banner, the alerts and the routing went with the screen. A
+    // prompt nobody can see cannot be declined, so an optional update goes on as after "Cancel"; a
+    // forced one keeps the session from being stored.
+    static void settleWithoutScreen(bool success, const QJsonObject &reply);
     // "OK" opens the update link; nothing else: the sign-in screen stays.
     static void showForcedUpdatePopup(const UpdatePrompt &prompt, kit::ViewController *screen);
     // "OK" opens the link; "Cancel" stores the session, caches it and routes.

@@ -2,9 +2,7 @@
 #include "util/DeviceTexts.h"
 
 #include "entry/EntryStyle.h"
-#include "entry/LoginReply.h"
 #include "entry/ServerChoice.h"
-#include "entry/SessionStore.h"
 #include "entry/SigninReply.h"
 #include "entry/SdkLoginKey.h"
 
@@ -14,7 +12,6 @@
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
-#include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
@@ -30,7 +27,6 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Application.h"
 #include "kit/core/Clock.h"
-#include "kit/core/DateFormatter.h"
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Keyboard.h"
@@ -58,36 +54,6 @@ QString styledSignupTitle()
     return QStringLiteral("<span style=\"color: rgb(153, 153, 153)\">%1</span> "
                           "<span style=\"color: rgb(70, 149, 246)\">%2</span>")
         .arg(newUserIOSText().toHtmlEscaped(), signUpText().toHtmlEscaped());
-}
-
-// A sign-in answered after the screen has gone: what the reply grants or ends is the session's,
-// settled as the screen's road settles it; the banner, the alerts and the routing went with the
-// screen. A prompt nobody can see cannot be declined, so an optional update goes on as after
-// "Cancel"; a forced one keeps the session from being stored.
-void settleSigninReply(bool success, const QJsonObject &json)
-{
-    // Refused replies come as failures; 101 comes as a success.
-    if (!success)
-        return;
-    const LoginReply reply = LoginReply::read(json);
-    if (reply.status == 101) {
-        SessionStore::endExpiredSession();
-        return;
-    }
-    if (reply.status != 200)
-        return;
-    auto &defaults = kit::UserDefaults::standard();
-    defaults.setString(keys::appVersion, Singleton::shared().frameworkVersion());
-    defaults.setBool(keys::firstRun, true);
-    if (!reply.hasData)
-        return;
-    reply.applyNotificationCenter();
-    const auto record = reply.record();
-    if (!record || reply.prompt.kind == UpdatePrompt::Kind::forced)
-        return;
-    SessionStore::storeSession(record);
-    SessionStore::saveUserInfo(*record, 1);
-    NetworkingHelper::shared().currentDate = kit::DateFormatter(QStringLiteral("yyyy-MM-dd")).string(kit::Clock::now());
 }
 
 } // namespace
@@ -463,7 +429,7 @@ void SigninViewController::sendSigninRequest()
             [](SigninViewController &screen, bool success, const QJsonObject &reply) {
                 screen.onSdkLoginResponse(success, reply);
             },
-            settleSigninReply));
+            SigninReply::settleWithoutScreen));
 }
 
 void SigninViewController::onSdkLoginResponse(bool success, const QJsonObject &reply)
