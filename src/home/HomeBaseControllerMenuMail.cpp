@@ -1,6 +1,7 @@
 #include "home/HomeBaseController.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -119,9 +120,15 @@ void HomeBaseController::requestSupportEmail()
     if (const FleetInfoDetails *agent = Singleton::shared().fleetDetails.get(); agent && agent->fleetId)
         parameters.insert(QStringLiteral("fleet_id"), *agent->fleetId);
     ActivityIndicator::show();
+    // The overlay is the app's: it comes down even when the home has gone; the mail is the home's.
     NetworkingHelper::shared().sendRequest(
         api::getSupportEmail, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) { onSupportEmailResponse(success, reply); }, this);
+        answerOrSettle(
+            this,
+            [](HomeBaseController &home, bool success, const QJsonObject &reply) {
+                home.onSupportEmailResponse(success, reply);
+            },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void HomeBaseController::onSupportEmailResponse(bool success, const QJsonObject &reply)

@@ -2,6 +2,7 @@
 
 #include "home/Logging.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -115,9 +116,14 @@ void HomeBaseController::scanTasks(const QString &code)
     const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                                  {QStringLiteral("barcode"), code}};
     hideMenuView();
+    // The overlay is the app's: it comes down even when the home has gone; the result's alert is
+    // the home's.
     NetworkingHelper::shared().sendRequest(
         api::scanTasks, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) { onScanTasksReply(success, reply); }, this);
+        answerOrSettle(
+            this,
+            [](HomeBaseController &home, bool success, const QJsonObject &reply) { home.onScanTasksReply(success, reply); },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void HomeBaseController::onScanTasksReply(bool success, const QJsonObject &reply)

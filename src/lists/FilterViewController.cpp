@@ -6,6 +6,7 @@
 #include "lists/KeyWordSectionHeader.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "model/TasksAssignedToDate.h"
@@ -74,6 +75,23 @@ bool anyEdited(const FilterStatus::List &list)
     return std::any_of(list.cbegin(), list.cend(), [](const auto &entry) {
         return entry && entry->isLocallySelected != entry->isSelected;
     });
+}
+
+// The template filter is the session's: the names a sound reply carries rebuild it whether or not
+// the sheet is still there. Answers the names, or nothing for any other reply.
+std::optional<QStringList> keepTemplates(bool success, const QJsonObject &reply)
+{
+    const QJsonValue status = reply.value(replyKey::status);
+    if (!success || !status.isDouble() || status.toDouble() != 200 || !reply.value(replyKey::data).isArray())
+        return std::nullopt;
+    QStringList names;
+    for (const QJsonValue &name : reply.value(replyKey::data).toArray()) {
+        if (!name.isString())
+            return std::nullopt;
+        names << name.toString();
+    }
+    FilterModel().saveTemplates(names);
+    return names;
 }
 
 void logBoth(const QString &name, const QVariantMap &parameters = {})
@@ -390,23 +408,21 @@ void FilterViewController::requestTemplates()
                                  {QStringLiteral("layout_type"), kit::UserDefaults::standard().integer(keys::layoutType)}};
     NetworkingHelper::shared().sendRequest(
         api::getTemplates, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) { handleTemplatesResponse(success, reply); }, this);
+        answerOrSettle(
+            this,
+            [](FilterViewController &sheet, bool success, const QJsonObject &reply) {
+                sheet.handleTemplatesResponse(success, reply);
+            },
+            [](bool success, const QJsonObject &reply) { keepTemplates(success, reply); }));
 }
 
 void FilterViewController::handleTemplatesResponse(bool success, const QJsonObject &reply)
 {
     isTemplateHitInProgress = false;
-    const QJsonValue status = reply.value(replyKey::status);
-    if (!success || !status.isDouble() || status.toDouble() != 200 || !reply.value(replyKey::data).isArray())
+    const std::optional<QStringList> names = keepTemplates(success, reply);
+    if (!names)
         return;
-    QStringList names;
-    for (const QJsonValue &name : reply.value(replyKey::data).toArray()) {
-        if (!name.isString())
-            return;
-        names << name.toString();
-    }
-    templateArray = names;
-    model.saveTemplates(names);
+    templateArray = *names;
     if (filterTable)
         filterTable->reloadData();
 }

@@ -272,6 +272,7 @@ void NewTasksController::getNewTasksList()
         showOffline();
         return;
     }
+    // No context: the overlay is the app's and comes down even when the pop-up has gone.
     QPointer<NewTasksController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::getNewTasks, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, http::post,
@@ -300,8 +301,7 @@ void NewTasksController::getNewTasksList()
             self->updateTitle();
             if (self->m_offers.isEmpty())
                 self->dismissAction();
-        },
-        this);
+        });
 }
 
 void NewTasksController::removeExpiredTasks()
@@ -511,6 +511,8 @@ void NewTasksController::changeJobStatus(std::optional<qint64> jobId, int status
                                  {QStringLiteral("lat"), latitude},
                                  {QStringLiteral("lng"), longitude}};
     ActivityIndicator::show();
+    // No context: the overlay comes down even when the pop-up has gone. The status the platform
+    // took is the task's and lives there; the offers left and what opens next are the pop-up's.
     QPointer<NewTasksController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::changeJobStatus, parameters, http::post,
@@ -536,8 +538,7 @@ void NewTasksController::changeJobStatus(std::optional<qint64> jobId, int status
                 self->newListTable->reloadData();
                 Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
             }
-        },
-        this);
+        });
 }
 
 void NewTasksController::takeOfferOut(int index)
@@ -557,6 +558,8 @@ void NewTasksController::takeOfferOut(int index)
 void NewTasksController::viewTaskViaId(std::optional<qint64> jobId)
 {
     ActivityIndicator::show();
+    // No context: the overlay comes down even when the pop-up has gone; the ride it would open is
+    // the pop-up's.
     QPointer<NewTasksController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::viewTaskViaId,
@@ -587,8 +590,7 @@ void NewTasksController::viewTaskViaId(std::optional<qint64> jobId)
             }
             Singleton::shared().selectedTaskDetails = last;
             self->openTaxiController();
-        },
-        this);
+        });
 }
 
 void NewTasksController::openTaxiController()

@@ -4,6 +4,7 @@
 #include "notify/NotificationDataObject.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -35,6 +36,33 @@
 #include <QLabel>
 
 namespace drovel {
+
+namespace {
+
+// The list, its badge count and the platform's clock are the session's: a 200 keeps what it carries
+// whether or not the screen is still there. Answers whether it carried a list.
+bool keepNotificationList(bool success, const QJsonObject &reply)
+{
+    const qint64 status = success ? json::wholeNumber(reply, QStringLiteral("status")).value_or(0) : 0;
+    const auto data = status == 200 ? json::object(reply, QStringLiteral("data")) : std::nullopt;
+    if (!data)
+        return false;
+    auto &net = NetworkingHelper::shared();
+    if (const auto serverTime = json::text(*data, QStringLiteral("server_time")))
+        net.serverTime = serverTime;
+    if (const auto count = json::wholeNumber(*data, QStringLiteral("count")))
+        net.notificationCount = *count;
+    const auto entries = json::array(*data, QStringLiteral("data"));
+    if (!entries)
+        return false;
+    net.allNotificationDataArray.clear();
+    for (const QJsonValue &entry : *entries)
+        if (entry.isObject())
+            net.allNotificationDataArray.append(std::make_shared<NotificationDataObject>(entry.toObject()));
+    return true;
+}
+
+} // namespace
 
 AllNotificationsController::AllNotificationsController(QObject *parent) : kit::ViewController(parent) {}
 
@@ -184,7 +212,12 @@ void AllNotificationsController::getAllNotification()
         parameters.insert(QStringLiteral("fleet_id"), *session.fleetDetails->fleetId);
     NetworkingHelper::shared().sendRequest(
         api::viewAllPushNotifications, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) { handleListReply(success, reply); }, this);
+        answerOrSettle(
+            this,
+            [](AllNotificationsController &screen, bool success, const QJsonObject &reply) {
+                screen.handleListReply(success, reply);
+            },
+            [](bool success, const QJsonObject &reply) { keepNotificationList(success, reply); }));
 }
 
 void AllNotificationsController::handleListReply(bool success, const QJsonObject &reply)
@@ -196,32 +229,17 @@ void AllNotificationsController::handleListReply(bool success, const QJsonObject
             Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
         return;
     }
-    const qint64 status = json::wholeNumber(reply, QStringLiteral("status")).value_or(0);
-    if (status == 101) {
+    if (json::wholeNumber(reply, QStringLiteral("status")) == 101) {
         showAlert(message);
         reloadList();
         return;
     }
-    const auto data = status == 200 ? json::object(reply, QStringLiteral("data")) : std::nullopt;
-    if (!data) {
-        // Whatever came, the loader stops and the list shows what it holds.
+    // Whatever came, the loader stops and the list shows what it holds.
+    if (!keepNotificationList(success, reply)) {
         reloadList();
         return;
     }
     auto &net = NetworkingHelper::shared();
-    if (const auto serverTime = json::text(*data, QStringLiteral("server_time")))
-        net.serverTime = serverTime;
-    if (const auto count = json::wholeNumber(*data, QStringLiteral("count")))
-        net.notificationCount = *count;
-    const auto entries = json::array(*data, QStringLiteral("data"));
-    if (!entries) {
-        reloadList();
-        return;
-    }
-    net.allNotificationDataArray.clear();
-    for (const QJsonValue &entry : *entries)
-        if (entry.isObject())
-            net.allNotificationDataArray.append(std::make_shared<NotificationDataObject>(entry.toObject()));
     if (net.allNotificationDataArray.isEmpty())
         reloadList();
     if (navigation)
