@@ -28,6 +28,29 @@ CustomFieldsPtr fieldAt(const TaskPtr &task, int index)
     return task->customFieldArray->at(index);
 }
 
+// Moves a downloaded recording into the task's folder and records it in the field, whether or not a
+// view is left to play it. Answers the local copy the field now records; absent without the field.
+std::optional<QUrl> keepDownloadedAudio(const TaskPtr &task, const QUrl &remote, int fieldIndex, const QUrl &file)
+{
+    QUrl local = QUrl::fromLocalFile(QDir(kit::Paths::documents())
+                                         .filePath(Singleton::safeFileName(QFileInfo(remote.path()).fileName())));
+    if (task->jobId) {
+        const QString path = VoiceNoteView::localAudioPath(*task->jobId, fieldIndex);
+        if (FileDownloads::moveInto(file.toLocalFile(), path)) {
+            local = QUrl::fromLocalFile(path);
+            qCDebug(lcAttachments) << "fileExists";
+        } else {
+            qCWarning(lcAttachments).noquote() << "Error in writing Path = " + path;
+        }
+    }
+    const CustomFieldsPtr field = fieldAt(task, fieldIndex);
+    if (!field)
+        return std::nullopt;
+    field->addedAudioArray = {remote.toString(QUrl::FullyEncoded)};
+    field->addedLocalAudioArray = {local.toString()};
+    return local;
+}
+
 
 } // namespace
 
@@ -122,8 +145,12 @@ void VoiceNoteView::downloadAudio(const std::optional<QUrl> &url, int fieldIndex
     const QUrl remote = *url;
     Singleton::downloadFileIfNeeded(url, destination, [self, task, remote, fieldIndex](const Singleton::FileDownload &result) {
         task->isAudioDownloading = false;
-        if (!self)
+        // The recording is the task's: its field keeps the copy once no view is left to play it.
+        if (!self) {
+            if (result.done && result.fileURL)
+                keepDownloadedAudio(task, remote, fieldIndex, *result.fileURL);
             return;
+        }
         self->handleDownloadCompletion(task, remote, fieldIndex, result.done ? result.fileURL : std::nullopt, result.error);
     });
 }
@@ -137,26 +164,13 @@ void VoiceNoteView::handleDownloadCompletion(const TaskPtr &task, const QUrl &re
         returnToIdle();
         return;
     }
-    QUrl local = QUrl::fromLocalFile(QDir(kit::Paths::documents())
-                                         .filePath(Singleton::safeFileName(QFileInfo(remote.path()).fileName())));
-    if (task->jobId) {
-        const QString path = localAudioPath(*task->jobId, fieldIndex);
-        if (FileDownloads::moveInto(file->toLocalFile(), path)) {
-            local = QUrl::fromLocalFile(path);
-            qCDebug(lcAttachments) << "fileExists";
-        } else {
-            qCWarning(lcAttachments).noquote() << "Error in writing Path = " + path;
-        }
-    }
-    const CustomFieldsPtr field = fieldAt(task, fieldIndex);
-    if (!field) {
+    const std::optional<QUrl> local = keepDownloadedAudio(task, remote, fieldIndex, *file);
+    if (!local) {
         returnToIdle();
         return;
     }
-    field->addedAudioArray = {remote.toString(QUrl::FullyEncoded)};
-    field->addedLocalAudioArray = {local.toString()};
     if (Singleton::shared().selectedTaskDetails == task)
-        playAudio(local);
+        playAudio(*local);
     else
         returnToIdle();
 }

@@ -150,6 +150,9 @@ void AddDeliveryPoint::openDocument(const std::optional<QUrl> &url, int fieldInd
                                     [self, guard, fieldIndex, documentIndex, path](const Singleton::FileDownload &result) {
         if (!self) {
             showBusy(guard, false);
+            // Only the form's copy of the task records the document: without it the download goes.
+            if (result.fileURL && !result.alreadyThere)
+                kit::LocalFiles::remove(result.fileURL->toLocalFile());
             return;
         }
         if (result.fileURL && !result.alreadyThere && !FileDownloads::moveInto(result.fileURL->toLocalFile(), path))

@@ -28,6 +28,26 @@
 #include <QPointer>
 
 namespace drovel {
+namespace {
+
+// Moves a downloaded document to its place in the agent's folder and records the copy in the task's
+// field, whether or not the detail is still there to show it. True once the copy is there.
+bool keepDownloadedDocument(const Singleton::FileDownload &result, const CustomFieldsPtr &field, int documentIndex,
+                            const QString &path)
+{
+    if (result.fileURL && !result.alreadyThere && !FileDownloads::moveInto(result.fileURL->toLocalFile(), path))
+        qCWarning(lcDetail).noquote() << "Error in writing Path = " + path;
+    if (!result.done || !kit::LocalFiles::exists(path))
+        return false;
+    if (field) {
+        while (field->addedLocalDocumentArray.size() <= documentIndex)
+            field->addedLocalDocumentArray.append(QString());
+        field->addedLocalDocumentArray[documentIndex] = QUrl::fromLocalFile(path).toString();
+    }
+    return true;
+}
+
+} // namespace
 
 // ---- Attaching ----
 
@@ -138,8 +158,10 @@ void DetailController::previewDocument(const std::optional<QUrl> &address, int f
     QPointer<ImageCollectionCell> guard(item);
     Singleton::downloadFileIfNeeded(address, QUrl::fromLocalFile(path),
                                     [self, guard, field, fieldIndex, documentIndex, path](const Singleton::FileDownload &result) {
-        if (!self)
+        if (!self) {
+            keepDownloadedDocument(result, field, documentIndex, path);
             return;
+        }
         self->onDocumentDownloaded(result, guard, field, fieldIndex, documentIndex, path);
     });
 }
@@ -154,17 +176,10 @@ void DetailController::onDocumentDownloaded(const Singleton::FileDownload &resul
         item->removeButton->setVisible(documentRemovable(fieldIndex));
         item->showBusy(false);
     };
-    if (result.fileURL && !result.alreadyThere && !FileDownloads::moveInto(result.fileURL->toLocalFile(), path))
-        qCWarning(lcDetail).noquote() << "Error in writing Path = " + path;
-    if (!result.done || !kit::LocalFiles::exists(path)) {
+    if (!keepDownloadedDocument(result, field, documentIndex, path)) {
         qCDebug(lcDetail) << "fileExists --- >    NOOOOOO";
         restore();
         return;
-    }
-    if (field) {
-        while (field->addedLocalDocumentArray.size() <= documentIndex)
-            field->addedLocalDocumentArray.append(QString());
-        field->addedLocalDocumentArray[documentIndex] = QUrl::fromLocalFile(path).toString();
     }
     qCDebug(lcDetail) << "fileExists";
     restore();

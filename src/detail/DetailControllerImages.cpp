@@ -87,8 +87,11 @@ void DetailController::onImagePicked(const GetImageFromPicker::PickerResult &res
         // The caption screen saves on send; the save takes the indicator down, or closing unsent does.
         QPointer<DetailController> self(this);
         kit::Dispatch::main([self, picked] {
-            if (!self)
+            // No caption screen will come to take the overlay down.
+            if (!self) {
+                ActivityIndicator::hide();
                 return;
+            }
             auto *caption = new ImageCaptionViewController;
             caption->image = picked.image;
             caption->pickerTag = picked.index;

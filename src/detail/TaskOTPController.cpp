@@ -291,6 +291,7 @@ void TaskOTPController::verifyTaskOTP()
     if (selectedJob && selectedJob->jobId)
         parameters.insert(QStringLiteral("job_id"), *selectedJob->jobId);
     ActivityIndicator::show();
+    // No context: the overlay is the app's and comes down even once the pop-up has gone.
     QPointer<TaskOTPController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::verifyTaskOtp, parameters, QStringLiteral("POST"),
@@ -314,8 +315,7 @@ void TaskOTPController::verifyTaskOTP()
                 self->dismissPopup(true);
             else if (!message.isEmpty())
                 Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-        },
-        this);
+        });
 }
 
 void TaskOTPController::dismissPopup(bool verified)

@@ -2,6 +2,7 @@
 
 #include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupReplies.h"
 #include "signup/SignupSession.h"
@@ -377,17 +378,13 @@ void OTPController::resendAction()
     for (QLineEdit *field : fields())
         field->clear();
     ActivityIndicator::show();
-    QPointer<OTPController> self(this);
+    // The overlay is the app's: an answer after the screen has gone still takes it down.
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("resend_signup_otp"), {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self)
-                    self->handleResendReply(success, reply);
-            });
-        },
-        this);
+        answerOrSettle(
+            this, [](OTPController &screen, bool success, const QJsonObject &reply) { screen.handleResendReply(success, reply); },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void OTPController::handleResendReply(bool, const QJsonObject &reply)

@@ -279,8 +279,12 @@ void SignupTemplateController::openDocument(const QString &entry, int fieldIndex
     QPointer<SignupTemplateController> self(this);
     QPointer<ImageCollectionCell> guard(itemCell);
     Singleton::downloadFileIfNeeded(address, QUrl::fromLocalFile(path), [self, guard, fieldIndex, item, path](const Singleton::FileDownload &result) {
-        if (!self)
+        // Only the form records its copy: without it the download is nobody's, and goes.
+        if (!self) {
+            if (result.fileURL && !result.alreadyThere)
+                kit::LocalFiles::remove(result.fileURL->toLocalFile());
             return;
+        }
         if (result.fileURL && !result.alreadyThere && !FileDownloads::moveInto(result.fileURL->toLocalFile(), path))
             qCWarning(lcSignup).noquote() << "Error in writing Path = " + path;
         if (guard) {

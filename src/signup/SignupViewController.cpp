@@ -1,5 +1,6 @@
 #include "signup/SignupViewController.h"
 
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -33,6 +34,44 @@
 
 namespace drovel {
 namespace {
+
+// The account an accepted sign-up creates is the session's, kept whether or not the form is still
+// there: the agent, its token and, for an agent already registered, the version the home expects.
+// Answers the agent once the reply has signed it in (it carried a token); null otherwise.
+std::shared_ptr<const FleetInfoDetails> keepCreatedAccount(bool success, const QJsonObject &reply)
+{
+    if (!success || json::wholeNumber(reply, replyKey::status) != 200)
+        return nullptr;
+    const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
+    if (!data)
+        return nullptr;
+    std::shared_ptr<FleetInfoDetails> agent;
+    if (const std::optional<QJsonObject> info = json::object(*data, QStringLiteral("fleet_info"))) {
+        agent = std::make_shared<FleetInfoDetails>(*info);
+    } else {
+        agent = std::make_shared<FleetInfoDetails>(QJsonObject());
+        agent->registrationStatus = 2;
+    }
+    Singleton::shared().fleetDetails = agent;
+    const std::optional<QString> token = json::text(*data, QStringLiteral("access_token"));
+    if (!token)
+        return nullptr;
+    const QJsonValue status = data->value(QStringLiteral("registration_status"));
+    std::optional<qint64> registration = json::wholeNumber(status);
+    if (status.isString())
+        registration = json::parseWholeNumber(status.toString());
+    if (status.isString() || status.isDouble()) {
+        auto changed = std::make_shared<FleetInfoDetails>(*agent);
+        changed->registrationStatus = registration;
+        Singleton::shared().fleetDetails = changed;
+        agent = changed;
+    }
+    // The token is a secret: the secure store keeps it, never the user defaults.
+    SessionSecrets::setAccessToken(*token);
+    if (agent->registrationStatus == 1)
+        kit::UserDefaults::standard().setString(keys::appVersion, Singleton::shared().frameworkVersion());
+    return agent;
+}
 
 const QString cellIdentifier = QStringLiteral("SignupCell");
 constexpr int phoneRow = 4;
@@ -424,16 +463,17 @@ void SignupViewController::signup()
         {QStringLiteral("device_token"), session.getDeviceToken()},
         {QStringLiteral("voice_token"), session.getVoipDeviceToken()},
     };
-    QPointer<SignupViewController> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("fleet_signup"), parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self)
-                    self->handleSignupReply(success, reply);
-            });
-        },
-        this);
+        answerOrSettle(
+            this,
+            [](SignupViewController &screen, bool success, const QJsonObject &reply) {
+                screen.handleSignupReply(success, reply);
+            },
+            [](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                keepCreatedAccount(success, reply);
+            }));
 }
 
 void SignupViewController::handleSignupReply(bool success, const QJsonObject &reply)
@@ -445,36 +485,12 @@ void SignupViewController::handleSignupReply(bool success, const QJsonObject &re
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         return;
     }
-    const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
-    if (!data)
+    const std::shared_ptr<const FleetInfoDetails> agent = keepCreatedAccount(success, reply);
+    if (!agent)
         return;
-    std::shared_ptr<FleetInfoDetails> agent;
-    if (const std::optional<QJsonObject> info = json::object(*data, QStringLiteral("fleet_info"))) {
-        agent = std::make_shared<FleetInfoDetails>(*info);
-    } else {
-        agent = std::make_shared<FleetInfoDetails>(QJsonObject());
-        agent->registrationStatus = 2;
-    }
-    Singleton::shared().fleetDetails = agent;
-    const std::optional<QString> token = json::text(*data, QStringLiteral("access_token"));
-    if (!token)
-        return;
-    const QJsonValue status = data->value(QStringLiteral("registration_status"));
-    std::optional<qint64> registration = json::wholeNumber(status);
-    if (status.isString())
-        registration = json::parseWholeNumber(status.toString());
-    if (status.isString() || status.isDouble()) {
-        auto changed = std::make_shared<FleetInfoDetails>(*agent);
-        changed->registrationStatus = registration;
-        Singleton::shared().fleetDetails = changed;
-        agent = changed;
-    }
-    // The token is a secret: the secure store keeps it, never the user defaults.
-    SessionSecrets::setAccessToken(*token);
     switch (agent->registrationStatus.value_or(0)) {
     case 1:
         forgetPasswords();
-        kit::UserDefaults::standard().setString(keys::appVersion, Singleton::shared().frameworkVersion());
         Singleton::shared().showHomeScreen();
         break;
     case 2:

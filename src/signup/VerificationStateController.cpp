@@ -4,6 +4,7 @@
 #include "model/CustomFields.h"
 #include "signup/SignupReplies.h"
 #include "signup/SignupSession.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -60,6 +61,24 @@ void adoptProfiles(const QJsonObject &data,
         if (beforeEach)
             beforeEach(previous, profile);
     }
+}
+
+// The "data" of a reply the platform accepted (200).
+std::optional<QJsonObject> acceptedData(const QJsonObject &reply)
+{
+    return platformStatus(reply) == 200 ? json::object(reply, replyKey::data) : std::nullopt;
+}
+
+// The teams and tags an accepted reply brings are the agent's, kept whether or not the screen is
+// still there.
+void keepTeamsAndTags(const QJsonObject &data)
+{
+    changeAgent([&data](FleetInfoDetails &agent) {
+        if (std::optional<QStringList> tags = signupReply::textList(data, QStringLiteral("tags")))
+            agent.tagsArray = std::move(tags);
+        if (std::optional<QStringList> teams = signupReply::textList(data, QStringLiteral("teams")))
+            agent.teamsArray = std::move(teams);
+    });
 }
 
 // What an accepted acknowledgement brings the session, whatever becomes of the screen.
@@ -359,16 +378,17 @@ void VerificationStateController::refreshAction()
     // The session's own agent, by its token: no built-in account's settings can become the session's.
     QJsonObject parameters = sdkDeviceParameters();
     parameters.insert(QStringLiteral("access_token"), SessionSecrets::accessToken());
-    QPointer<VerificationStateController> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("fleet_access_token_login"), parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self)
-                    self->handleRefreshReply(success, reply);
-            });
-        },
-        this);
+        answerOrSettle(
+            this,
+            [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
+                screen.handleRefreshReply(success, reply);
+            },
+            [](bool, const QJsonObject &reply) {
+                if (const std::optional<QJsonObject> data = acceptedData(reply))
+                    adoptProfiles(*data);
+            }));
 }
 
 void VerificationStateController::restoreRefreshControls()
@@ -439,17 +459,19 @@ void VerificationStateController::continueVerficationProcess()
         return;
     }
     ActivityIndicator::show();
-    QPointer<VerificationStateController> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("get_teams_tags_onsignup"), {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self)
-                    self->handleTeamsReply(success, reply);
-            });
-        },
-        this);
+        answerOrSettle(
+            this,
+            [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
+                screen.handleTeamsReply(success, reply);
+            },
+            [](bool, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (const std::optional<QJsonObject> data = acceptedData(reply))
+                    keepTeamsAndTags(*data);
+            }));
 }
 
 void VerificationStateController::restartVerificationProcess() { continueVerficationProcess(); }
@@ -475,12 +497,7 @@ void VerificationStateController::handleTeamsReply(bool, const QJsonObject &repl
     const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
     if (!data)
         return;
-    changeAgent([&data](FleetInfoDetails &agent) {
-        if (std::optional<QStringList> tags = signupReply::textList(*data, QStringLiteral("tags")))
-            agent.tagsArray = std::move(tags);
-        if (std::optional<QStringList> teams = signupReply::textList(*data, QStringLiteral("teams")))
-            agent.teamsArray = std::move(teams);
-    });
+    keepTeamsAndTags(*data);
     openSignupTemplate();
 }
 

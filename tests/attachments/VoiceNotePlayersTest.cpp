@@ -3,6 +3,7 @@
 #include "attachments/ImageTableCell.h"
 #include "attachments/RecordingCollectionCell.h"
 #include "attachments/SavedAudioTableViewCell.h"
+#include "support/HeldReply.h"
 #include "support/ServiceTest.h"
 #include "support/TestEnvironment.h"
 #include "util/Texts.h"
@@ -11,6 +12,7 @@
 #include "PlatformSim.h"
 
 #include "kit/core/Clock.h"
+#include "kit/core/Paths.h"
 #include "kit/media/AudioPlayer.h"
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/View.h"
@@ -272,6 +274,24 @@ TEST_F(VoiceNoteDownload, AFailedOrOrphanedDownloadClearsTheFlag)
     row->playPauseAction();
     delete row; // the row went while the download ran
     ASSERT_TRUE(waitUntil([&] { return !task->isAudioDownloading; }));
+}
+
+// The recording is the task's: one fetched after its view has gone is still moved into the task's
+// folder and recorded on the field, and no download is left behind.
+TEST_F(VoiceNoteDownload, ARecordingFetchedAfterItsViewHasGoneIsKeptByTheTask)
+{
+    TaskPtr task = taskWithMemo(604);
+    auto *row = new SavedAudioTableViewCell;
+    row->sectionNo = 1;
+    ASSERT_TRUE(closeWhileHeld(
+        sim, "attachments/voice-note.m4a", [&] { row->playPauseAction(); }, [&] { delete row; }, row));
+    sim.answerHeldAsRoutes();
+    ASSERT_TRUE(waitUntil([&] { return !task->isAudioDownloading; }));
+    kit::Dispatch::drainMain();
+    const QString path = VoiceNoteView::localAudioPath(604, 1);
+    EXPECT_EQ(QFileInfo(path).size(), 14184);
+    EXPECT_EQ(QUrl(task->customFieldArray->at(1)->addedLocalAudioArray.value(0)).toLocalFile(), path);
+    EXPECT_EQ(QDir(kit::Paths::tmp()).entryList({"download-*"}, QDir::Files), QStringList());
 }
 
 } // namespace

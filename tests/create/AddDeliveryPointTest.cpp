@@ -17,12 +17,14 @@
 #include "state/ServerSettings.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
+#include "support/HeldReply.h"
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/Paths.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/AlertController.h"
@@ -623,6 +625,26 @@ TEST_F(PointForm, DocumentsOpenFromTheirCopyOrSayWhyNot)
     QFile::remove(copy);
     form->openAttachment(0, 0, ImageType::document);
     EXPECT_EQ(messages.last(), QStringLiteral("Unable to connect with the server. Check your internet connection and try again."));
+}
+
+// Only the form's copy of the task records a fetched document: one answered after the form has gone
+// is nobody's, and no download is left behind.
+TEST_F(PointForm, ADocumentFetchedAfterTheFormHasGoneLeavesNoDownload)
+{
+    const QString address = sim.baseUrl() + QStringLiteral("files/manual.pdf?bytes=64");
+    const QJsonArray fields{field("Docs", "Document", QString::fromUtf8(QJsonDocument(QJsonArray{address}).toJson()))};
+    AddDeliveryPoint *form = openEdit(editedTask(3, fields));
+    // The strip fetches its copy on its own; without it the form fetches the document again.
+    ASSERT_TRUE(settleReplies());
+    const CustomFieldsPtr docs = form->taskData->customFieldArray->at(0);
+    QFile::remove(QUrl(docs->addedLocalDocumentArray.value(0)).toLocalFile());
+    ASSERT_TRUE(closeWhileHeld(
+        sim, "files/manual.pdf", [&] { form->openAttachment(0, 0, ImageType::document); },
+        [&] { stack->popViewController(false); }, form));
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(settleBackgroundWork());
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(QDir(kit::Paths::tmp()).entryList({"download-*"}, QDir::Files), QStringList());
 }
 
 } // namespace
