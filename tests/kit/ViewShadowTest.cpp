@@ -1,8 +1,13 @@
 // A view's drop shadow, drawn from a picture kept between repaints: it looks as Qt's own drop shadow
-// does, and follows what changes the silhouette (size, corners, drawn content) but nothing else.
+// does, follows what changes the silhouette (size, corners, drawn content) but nothing else, and is
+// drawn by one painter at a time wherever the view sits.
 #include "kit/ui/View.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <functional>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -139,6 +144,68 @@ TEST(ViewShadow, FollowsTheSilhouetteNotTheContent)
     effect->setBlurRadius(6);
     qts.host->setGraphicsEffect(effect);
     EXPECT_LE(largestDifference(filled, qts.shot()), 2);
+}
+
+
+// Warnings Qt prints while the scope lives.
+class Warnings {
+public:
+    Warnings() { s_seen.clear(); m_previous = qInstallMessageHandler(&Warnings::record); }
+    ~Warnings() { qInstallMessageHandler(m_previous); }
+    const QStringList &seen() const { return s_seen; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            s_seen << text;
+    }
+    static inline QStringList s_seen;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// However the shadowed view is reached (inside another shadow, a faded view, a scrolled list), it
+// is drawn by one painter at a time and its content shows.
+TEST(ViewShadow, IsDrawnOncePerPassWhereverItSits)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Scene &)> place;
+    };
+    const Case cases[] = {
+        {"inside another shadow",
+         [](Scene &scene) { kit::View::setShadow(scene.child, {Qt::black, {0, 2}, 0.5, 2}); }},
+        {"in a faded view", [](Scene &scene) { kit::View::setAlpha(&scene.parent, 0.5); }},
+        {"in a scrolled list",
+         [](Scene &scene) {
+             auto *area = new QScrollArea(&scene.parent);
+             area->setGeometry(0, 0, 200, 200);
+             auto *content = new QWidget;
+             content->resize(200, 600);
+             scene.host->setParent(content);
+             scene.host->move(40, 250);
+             scene.host->show();
+             area->setWidget(content);
+             area->show();
+             area->verticalScrollBar()->setValue(200);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(true, 14);
+        kit::View::setShadow(scene.host, {QColor(0, 0, 0, 128), {0, 5}, 0.5, 3});
+        c.place(scene);
+        Warnings warnings;
+        for (int i = 0; i < 3; ++i) {
+            scene.child->colour = i % 2 ? Qt::red : Qt::blue;
+            scene.child->repaint();
+            QCoreApplication::processEvents();
+        }
+        const QImage shot = scene.shot();
+        EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join(QLatin1Char('\n')).toStdString();
+        const QPoint childCentre = scene.child->mapTo(&scene.parent, scene.child->rect().center());
+        EXPECT_NE(shot.pixel(childCentre), qRgb(255, 255, 255)) << "the content shows";
+    }
 }
 
 } // namespace

@@ -72,10 +72,11 @@ protected:
     }
 };
 
-// A drop shadow drawn from a picture kept between repaints, so repainting what the view holds (a
-// list's cells) blurs nothing. A view that fills its shape with an opaque background casts the
-// shadow of that shape, which changes only with its size and mask; any other view casts the shadow
-// of what it draws, made again for each paint as Qt's own drop shadow does.
+// A drop shadow as Qt's own draws it, with the blurred shadow kept between repaints of a view that
+// fills its shape with an opaque background: its shadow changes only with its size and mask, so
+// repainting what it holds (a list's cells) blurs nothing. Any other view casts the shadow of what
+// it draws, made again for each paint. The view is drawn once per pass, into the picture the
+// shadow comes from, and that picture is what shows.
 class ShadowEffect : public QGraphicsEffect {
 public:
     explicit ShadowEffect(QWidget *host) : m_host(host) {}
@@ -87,7 +88,7 @@ public:
         m_color = color;
         m_offset = offset;
         m_blur = blurRadius;
-        m_picture = QImage();
+        m_shadow = QImage();
         updateBoundingRect();
         update();
     }
@@ -104,40 +105,29 @@ protected:
             drawSource(painter);
             return;
         }
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-        const QRect area = boundingRectFor(QRectF(m_host->rect())).toAlignedRect();
+        // In device pixels, so the picture is not scaled.
+        QPoint at;
+        const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, PadToEffectiveBoundingRect);
+        if (source.isNull())
+            return;
+        const QTransform restore = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
         if (fillsItsShape()) {
             const QRegion mask = m_host->mask();
-            if (m_picture.isNull() || m_pictureRatio != ratio || m_pictureArea != area || m_pictureMask != mask) {
-                QImage silhouette = blank(area, ratio);
-                QPainter p(&silhouette);
-                p.translate(-area.topLeft() + m_offset);
-                p.setClipRegion(mask.isEmpty() ? QRegion(m_host->rect()) : mask);
-                p.fillRect(m_host->rect(), Qt::black);
-                p.end();
-                m_picture = shadowOf(silhouette, area, ratio);
-                m_pictureRatio = ratio;
-                m_pictureArea = area;
-                m_pictureMask = mask;
+            if (m_shadow.isNull() || m_shadowSize != source.size() || m_shadowRatio != source.devicePixelRatio()
+                || m_shadowMask != mask) {
+                m_shadow = shadowOf(source);
+                m_shadowSize = source.size();
+                m_shadowRatio = source.devicePixelRatio();
+                m_shadowMask = mask;
             }
-            painter->drawImage(area.topLeft(), m_picture);
-            drawSource(painter);
-            return;
+            painter->drawImage(at, m_shadow);
+        } else {
+            m_shadow = QImage();
+            painter->drawImage(at, shadowOf(source));
         }
-        // The view is drawn once, into the picture its shadow is made from, and that picture is
-        // what shows: drawing it a second time would paint its children twice in one pass.
-        m_picture = QImage();
-        QImage silhouette = blank(area, ratio);
-        QPoint at;
-        const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &at, NoPad);
-        if (content.isNull())
-            return;
-        QPainter p(&silhouette);
-        p.translate(-area.topLeft() + m_offset);
-        p.drawPixmap(at, content);
-        p.end();
-        painter->drawImage(area.topLeft(), shadowOf(silhouette, area, ratio));
-        painter->drawPixmap(at, content);
+        painter->drawPixmap(at, source);
+        painter->setWorldTransform(restore);
     }
 
 private:
@@ -148,24 +138,27 @@ private:
         return m_host->autoFillBackground() && m_host->palette().color(m_host->backgroundRole()).alpha() == 255;
     }
 
-    static QImage blank(const QRect &area, qreal ratio)
+    // What QGraphicsDropShadowEffect draws under the view: the picture's alpha, moved by the offset,
+    // blurred, in the shadow's colour.
+    QImage shadowOf(const QPixmap &source) const
     {
-        QImage image(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(0);
-        return image;
-    }
-
-    // What QGraphicsDropShadowEffect draws under the view: the silhouette's alpha blurred, in the
-    // shadow's colour.
-    QImage shadowOf(QImage &silhouette, const QRect &area, qreal ratio) const
-    {
-        QImage shadow = blank(area, ratio);
-        QPainter p(&shadow);
-        qt_blurImage(&p, silhouette, m_blur, false, true);
-        p.resetTransform();
+        QImage moved(source.size(), QImage::Format_ARGB32_Premultiplied);
+        moved.setDevicePixelRatio(source.devicePixelRatio());
+        moved.fill(0);
+        QPainter p(&moved);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawPixmap(m_offset, source);
+        p.end();
+        QImage shadow(source.size(), QImage::Format_ARGB32_Premultiplied);
+        shadow.setDevicePixelRatio(source.devicePixelRatio());
+        shadow.fill(0);
+        p.begin(&shadow);
+        qt_blurImage(&p, moved, m_blur, false, true);
+        p.end();
+        p.begin(&shadow);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(QPointF(), QSizeF(area.size())), m_color);
+        p.fillRect(shadow.rect(), m_color);
+        p.end();
         return shadow;
     }
 
@@ -173,11 +166,11 @@ private:
     QColor m_color;
     QPointF m_offset;
     double m_blur = 0;
-    // The shape's shadow, and what it was made for.
-    QImage m_picture;
-    QRect m_pictureArea;
-    QRegion m_pictureMask;
-    qreal m_pictureRatio = 1;
+    // The opaque view's shadow, and what it was made for.
+    QImage m_shadow;
+    QSize m_shadowSize;
+    qreal m_shadowRatio = 1;
+    QRegion m_shadowMask;
 };
 
 Decoration *decoration(QWidget *view)
