@@ -40,18 +40,54 @@ void showMessageOf(const QJsonObject &reply)
         Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
 }
 
-// A sync pass before the log-out; its endings reach the screen while it lives.
+// The platform's answer to a log-out, once the profile has gone: a log-out it took ends the session.
+void settleLogout(bool success, const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    if (success && statusOf(reply) == 200) {
+        Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
+        showSignInAfterLogout(nullptr);
+    }
+}
+
+// The profile's log-out without the profile: the same request and the same ends, with nothing drawn.
+void logoutWithoutScreen()
+{
+    const QString token = SessionSecrets::accessToken();
+    if (token.isEmpty()) {
+        Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
+        showSignInAfterLogout(nullptr);
+        return;
+    }
+    ActivityIndicator::show();
+    NetworkingHelper::shared().sendRequest(api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}},
+                                           http::post, settleLogout);
+}
+
+// A sync pass before the log-out. The log-out is the agent's choice and the session's: a pass that
+// sends everything logs out also when the profile has closed meanwhile. A failed pass asks the agent
+// what to do, which only the profile can.
 void startLogoutSync(ProfileViewController *screen)
 {
     auto model = OfflineDataModel::make();
     const std::weak_ptr<OfflineDataModel> weak = model;
+    const QPointer<ProfileViewController> self(screen);
     OfflineDataModel::LogoutHandlers handlers;
-    handlers.onLogoutSyncFinished = [screen, weak](bool synced) {
-        const auto pass = weak.lock();
-        screen->onLogoutSyncFinished(synced, pass.get());
+    handlers.onLogoutSyncFinished = [self, weak](bool synced) {
+        if (self) {
+            const auto pass = weak.lock();
+            self->onLogoutSyncFinished(synced, pass.get());
+        } else if (synced) {
+            logoutWithoutScreen();
+        }
     };
-    handlers.logout = [screen] { screen->logout(); };
-    model->syncUnsyncedTasksBeforeLogout(std::move(handlers), screen);
+    handlers.logout = [self] {
+        if (self)
+            self->logout();
+        else
+            logoutWithoutScreen();
+    };
+    model->syncUnsyncedTasksBeforeLogout(std::move(handlers));
 }
 
 } // namespace
@@ -160,13 +196,7 @@ void ProfileViewController::logout()
             [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
                 screen.handleLogoutResponse(success, reply);
             },
-            [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
-                if (success && statusOf(reply) == 200) {
-                    Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
-                    showSignInAfterLogout(nullptr);
-                }
-            }));
+            settleLogout));
 }
 
 void ProfileViewController::handleLogoutResponse(bool success, const QJsonObject &reply)
@@ -226,9 +256,21 @@ void ProfileViewController::sendServerRequestToGetUserTemplateData()
         {QStringLiteral("mobile_device"), 1},
     };
     ActivityIndicator::show();
+    // The sign-up details are the agent's record: kept after the profile has gone, which only misses
+    // the template screen.
     NetworkingHelper::shared().sendRequest(
         api::viewSignupFleet, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) { handleSignupFleetResponse(success, reply); }, this);
+        answerOrSettle(
+            this,
+            [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
+                screen.handleSignupFleetResponse(success, reply);
+            },
+            [](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (success && statusOf(reply) == 200)
+                    if (const auto data = json::object(reply, replyKey::data))
+                        ProfileModel::applySignupFleetData(*data);
+            }));
 }
 
 void ProfileViewController::handleSignupFleetResponse(bool success, const QJsonObject &reply)

@@ -235,9 +235,15 @@ void SettingViewController::submitFleetRight(qint64 rightType, const QString &re
     const QJsonObject parameters{{QStringLiteral("right_type"), rightType},
                                  {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                                  {QStringLiteral("comments"), reason}};
+    // A rights request changes nothing the session keeps: only the overlay outlives the settings.
     NetworkingHelper::shared().sendRequest(
         api::submitFleetRight, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) { onSubmitFleetRightResponse(success, reply); }, this);
+        answerOrSettle(
+            this,
+            [](SettingViewController &screen, bool success, const QJsonObject &reply) {
+                screen.onSubmitFleetRightResponse(success, reply);
+            },
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
 void SettingViewController::onSubmitFleetRightResponse(bool success, const QJsonObject &reply)

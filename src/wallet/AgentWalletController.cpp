@@ -5,6 +5,7 @@
 #include "lists/JobListTable.h"
 #include "model/AgentWalletModel.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -38,6 +39,16 @@ const QString storyboard = QStringLiteral("Home");
 constexpr double hourlyHeaderHeight = 190;
 constexpr double headerWithoutHourlyHeight = 133;
 constexpr double emptyHeaderHeight = 0.01;
+
+// The wallet an accepted reply carries, as the session's; false when it carries none.
+bool keepAgentWallet(const QJsonObject &reply)
+{
+    const auto data = json::object(reply, replyKey::data);
+    if (!data)
+        return false;
+    Singleton::shared().agentWalletModel = AgentWalletModel::initWithJSON(*data);
+    return true;
+}
 
 } // namespace
 
@@ -182,14 +193,18 @@ void AgentWalletController::fetchAgentWallet(bool pullToRefresh)
             walletTable->setBackgroundView(loading);
         }
     }
-    QPointer<AgentWalletController> self(this);
+    // The wallet is the session's: one the platform sent is kept after the screen has gone.
     NetworkingHelper::shared().sendRequest(
         api::agentWallet, parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->handleAgentWalletReply(success, reply);
-        },
-        this);
+        answerOrSettle(
+            this,
+            [](AgentWalletController &screen, bool success, const QJsonObject &reply) {
+                screen.handleAgentWalletReply(success, reply);
+            },
+            [](bool success, const QJsonObject &reply) {
+                if (ActionAnswer::read(success, reply).kind == ActionAnswer::Kind::accepted)
+                    keepAgentWallet(reply);
+            }));
 }
 
 void AgentWalletController::pullToRefreshAction() { fetchAgentWallet(true); }
@@ -206,10 +221,8 @@ void AgentWalletController::handleAgentWalletReply(bool success, const QJsonObje
         session.showLogoutAlert(message.value_or(sessionExpiredText()));
         break;
     case ActionAnswer::Kind::accepted:
-        if (const auto data = json::object(reply, replyKey::data)) {
-            session.agentWalletModel = AgentWalletModel::initWithJSON(*data);
+        if (keepAgentWallet(reply))
             filterTransactions();
-        }
         break;
     case ActionAnswer::Kind::unanswered:
     case ActionAnswer::Kind::refused:

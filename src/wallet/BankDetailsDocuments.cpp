@@ -11,6 +11,7 @@
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
+#include "util/AuxillaryImages.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "widgets/ActivityIndicator.h"
@@ -136,9 +137,15 @@ void BankDetails::acceptPickedImage(const QImage &image)
     ActivityIndicator::show();
     QThreadPool::globalInstance()->start([context = CompletionContext(this), self = QPointer<BankDetails>(this), image, local] {
         const QByteArray data = jpegData(image, 50);
-        AgentFiles::write(local, data);
-        answerOnMain(CompletionContext(), [] { ActivityIndicator::hide(); });
-        answerOnMain(context, [self, image, data, local] {
+        const bool written = AgentFiles::write(local, data);
+        answerOnMain(CompletionContext(), [context, self, image, data, local, written] {
+            ActivityIndicator::hide();
+            // Nothing will ever name a photo written for a screen that has closed: it goes.
+            if (context.isGone()) {
+                if (written)
+                    Auxillary::removeFile(local);
+                return;
+            }
             self->registerBankDetails.documentData = data;
             self->registerBankDetails.documentImage = image;
             self->registerBankDetails.docType = ImageType::bankDocImage;

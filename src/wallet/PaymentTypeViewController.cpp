@@ -2,6 +2,7 @@
 
 #include "detail/DetailReplies.h"
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -74,6 +75,38 @@ QPushButton *tabButton(QWidget *parent)
     button->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 16));
     button->setStyleSheet(QStringLiteral("QPushButton { color: black; border: none; } QPushButton:checked { color: rgb(70, 149, 246); }"));
     return button;
+}
+
+// The method an accepted reply carries, and its transfer mode as the agent's; none when it carries none.
+std::shared_ptr<const PaytmModel> keepPaytmDetails(const QJsonObject &reply)
+{
+    const auto data = json::object(reply, replyKey::data);
+    if (!data)
+        return nullptr;
+    Singleton &session = Singleton::shared();
+    auto method = std::make_shared<PaytmModel>(*data);
+    session.paytmDataModel = method;
+    const qint64 mode = method->transferMode;
+    session.changeFleetDetails([mode](FleetInfoDetails &agent) { agent.paytm_transfer_mode = mode; });
+    return method;
+}
+
+// A deletion the platform took: no transfer mode, and a method without its details (its whole
+// numbers stay).
+void keepPaytmDeletion()
+{
+    Singleton &session = Singleton::shared();
+    session.changeFleetDetails([](FleetInfoDetails &agent) { agent.paytm_transfer_mode = -1; });
+    if (session.paytmDataModel) {
+        auto cleared = std::make_shared<PaytmModel>(*session.paytmDataModel);
+        cleared->beneficiaryVPA.clear();
+        cleared->beneficiaryPhoneNo.clear();
+        cleared->beneficiaryAccount.clear();
+        cleared->beneficiaryEmail.clear();
+        cleared->beneficiaryIFSC.clear();
+        cleared->beneficiaryName.clear();
+        session.paytmDataModel = cleared;
+    }
 }
 
 } // namespace
@@ -362,6 +395,7 @@ void PaymentTypeViewController::fetchTransactionLogs()
                                  {QStringLiteral("limit"), pageSize},
                                  {QStringLiteral("offset"), int(held)}};
     ActivityIndicator::show();
+    // No context: a reply after the screen has gone still takes the overlay down.
     QPointer<PaymentTypeViewController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::getPaytmTransactionLogs, parameters, QStringLiteral("POST"),
@@ -385,8 +419,7 @@ void PaymentTypeViewController::fetchTransactionLogs()
                 return;
             }
             self->onPaytmTransactionLogsResponse(success, reply);
-        },
-        this);
+        });
 }
 
 void PaymentTypeViewController::showLogEmptyState()
@@ -442,16 +475,19 @@ void PaymentTypeViewController::onPaytmTransactionLogsResponse(bool success, con
 void PaymentTypeViewController::fetchPaytmDetails()
 {
     ActivityIndicator::show();
-    QPointer<PaymentTypeViewController> self(this);
+    // The registered method is the session's: one the platform sent is kept after the screen has gone.
     NetworkingHelper::shared().sendRequest(
         api::getPaytmDetails, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onPaytmDetailsResponse(success, reply);
-            else
+        answerOrSettle(
+            this,
+            [](PaymentTypeViewController &screen, bool success, const QJsonObject &reply) {
+                screen.onPaytmDetailsResponse(success, reply);
+            },
+            [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
-        },
-        this);
+                if (walletReplyTaken(success, reply))
+                    keepPaytmDetails(reply);
+            }));
 }
 
 void PaymentTypeViewController::resetSectionLists()
@@ -476,17 +512,14 @@ void PaymentTypeViewController::onPaytmDetailsResponse(bool success, const QJson
 {
     if (!paytmReplyAccepted(success, reply))
         return;
-    Singleton &session = Singleton::shared();
-    const auto data = json::object(reply, replyKey::data);
-    if (!data)
+    const auto kept = keepPaytmDetails(reply);
+    if (!kept)
         return;
     resetSectionLists();
-    session.paytmDataModel = std::make_shared<PaytmModel>(*data);
-    const PaytmModel &method = *session.paytmDataModel;
+    const PaytmModel &method = *kept;
     const qint64 mode = method.transferMode;
     selectedCheckBox = int(mode - 1);
     paytmMethod = int(mode - 1);
-    session.changeFleetDetails([mode](FleetInfoDetails &agent) { agent.paytm_transfer_mode = mode; });
     const auto append = [](QStringList &list, const QStringList &values) {
         for (const QString &value : values)
             if (!value.isEmpty())
@@ -646,17 +679,20 @@ void PaymentTypeViewController::didTapDelete(const kit::IndexPath &)
 void PaymentTypeViewController::clearAction()
 {
     ActivityIndicator::show();
-    QPointer<PaymentTypeViewController> self(this);
+    // A deletion the platform took is the session's, also once the screen has gone.
     NetworkingHelper::shared().sendRequest(
         api::deletePaytmAccount, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onDeletePaytmAccountResponse(success, reply);
-            else
+        answerOrSettle(
+            this,
+            [](PaymentTypeViewController &screen, bool success, const QJsonObject &reply) {
+                screen.onDeletePaytmAccountResponse(success, reply);
+            },
+            [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
-        },
-        this);
+                if (walletReplyTaken(success, reply) && json::object(reply, replyKey::data))
+                    keepPaytmDeletion();
+            }));
 }
 
 void PaymentTypeViewController::onDeletePaytmAccountResponse(bool success, const QJsonObject &reply)
@@ -667,20 +703,10 @@ void PaymentTypeViewController::onDeletePaytmAccountResponse(bool success, const
     if (!json::object(reply, replyKey::data))
         return;
     session.showErrorMessage(QStringLiteral("Sucessfull"), ERROR_TYPE::success);
-    session.changeFleetDetails([](FleetInfoDetails &agent) { agent.paytm_transfer_mode = -1; });
+    keepPaytmDeletion();
     resetSectionLists();
     selectedCheckBox = -1;
     paytmMethod = -1;
-    if (session.paytmDataModel) {
-        auto cleared = std::make_shared<PaytmModel>(*session.paytmDataModel);
-        cleared->beneficiaryVPA.clear();
-        cleared->beneficiaryPhoneNo.clear();
-        cleared->beneficiaryAccount.clear();
-        cleared->beneficiaryEmail.clear();
-        cleared->beneficiaryIFSC.clear();
-        cleared->beneficiaryName.clear();
-        session.paytmDataModel = cleared;
-    }
     selectionItemTableView->reloadData();
 }
 
