@@ -1,7 +1,7 @@
 // Sign-up screens that close before the platform answers: the drawing and the routing go with the
 // screen, but what the session owns settles all the same (the overlay, the created account, the
 // agent's profile, teams and tags, and no download left behind).
-#include "PlatformSim.h"
+#include "SignupScreenFixture.h"
 #include "SimServices.h"
 
 #include "model/CustomFields.h"
@@ -47,37 +47,18 @@ struct GoneCase {
     void (*check)(SignupGone &);
 };
 
-class SignupGone : public testing::TestWithParam<GoneCase> {
+class SignupGone : public SignupScreenFixture<testing::TestWithParam<GoneCase>> {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(sim.start());
-        ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
+        SignupScreenFixture::SetUp();
         ASSERT_TRUE(ServerSettings::setObjectStorageLoopbackOverride(sim.baseUrl() + QStringLiteral("s3")));
-        Singleton::shared().setUpOnLaunch();
-        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
-        Singleton::setMessagePresenter([](const QString &, ERROR_TYPE) {});
         kit::Reachability::shared().force(true);
-        kit::Animation::setEnabled(false);
         // The real screens, whatever stand-ins earlier tests left.
         kit::Storyboard::registerScene<OTPController>("Main", OTPController::identifier);
         kit::Storyboard::registerScene<SignupViewController>("Main", SignupViewController::identifier);
         kit::Storyboard::registerScene<VerificationStateController>("Main", VerificationStateController::identifier);
         kit::Storyboard::registerScene<SignupTemplateController>("Main", SignupTemplateController::identifier);
-        window = std::make_unique<kit::Window>();
-        Singleton::shared().appWindow = window.get();
-        nav = new kit::NavigationController(new kit::ViewController);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override
-    {
-        sim.stop();
-        window.reset();
-        kit::Dispatch::drainMain();
-        kit::Animation::setEnabled(true);
-        Singleton::setMessagePresenter(&MessageBanner::show);
-        kit::UserDefaults::standard().remove(keys::appVersion);
     }
     static void settle()
     {
@@ -120,9 +101,6 @@ public:
         return QDir(kit::Paths::tmp()).entryList({QStringLiteral("download-*")}, QDir::Files);
     }
 
-    sim::PlatformSim sim;
-    std::unique_ptr<kit::Window> window;
-    kit::NavigationController *nav = nullptr;
 };
 
 SignupVCModel validForm()

@@ -1,6 +1,6 @@
 // The verification state screen: the card of each registration state, the delayed refresh, the
 // refresh by the session's own token, continue, acknowledge, log-out and the verification push.
-#include "PlatformSim.h"
+#include "SignupScreenFixture.h"
 
 #include "net/NetworkingHelper.h"
 #include "signup/VerificationStateController.h"
@@ -46,31 +46,8 @@ QJsonObject profile(int status, const QJsonObject &extra = {})
 
 void setAgent(const QJsonObject &p) { Singleton::shared().fleetDetails = std::make_shared<FleetInfoDetails>(p); }
 
-class VerificationState : public testing::Test {
+class VerificationState : public SignupScreenFixture<> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim.start());
-        ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
-        Singleton::shared().setUpOnLaunch();
-        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
-        Singleton::setMessagePresenter([this](const QString &message, ERROR_TYPE) { messages << message; });
-        kit::Animation::setEnabled(false);
-        window = std::make_unique<kit::Window>();
-        Singleton::shared().appWindow = window.get();
-        nav = new kit::NavigationController(new kit::ViewController);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override
-    {
-        sim.stop();
-        window.reset();
-        kit::Dispatch::drainMain();
-        kit::Animation::setEnabled(true);
-        Singleton::setMessagePresenter(&MessageBanner::show);
-        kit::UserDefaults::standard().remove(keys::appVersion);
-    }
     void open(const QJsonObject &agent)
     {
         setAgent(agent);
@@ -117,12 +94,8 @@ protected:
     QPushButton *refresh() const { return screen->userStateView->refreshButton; }
     QString top() const { return nav->topViewController()->objectName(); }
 
-    sim::PlatformSim sim;
     SceneStandIns mainStandIns{"Main", {"CheckrTNCVC", "SignupTemplateController", "SigninViewController"}};
     SceneStandIns homeStandIns{"Home", {"HomeNavigation"}};
-    QStringList messages;
-    std::unique_ptr<kit::Window> window;
-    kit::NavigationController *nav = nullptr;
     QPointer<VerificationStateController> screen;
 };
 
