@@ -1,5 +1,5 @@
 // The background-check consent pages, the terms pop-up and the terms checkbox view.
-#include "PlatformSim.h"
+#include "SignupScreenFixture.h"
 
 #include "detail/SafeTextDocument.h"
 #include "signup/CheckrTNCVC.h"
@@ -33,30 +33,12 @@
 namespace drovel::test {
 namespace {
 
-class Consent : public testing::Test {
+class Consent : public SignupScreenFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(sim.start());
-        ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
-        Singleton::shared().setUpOnLaunch();
-        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
-        Singleton::setMessagePresenter([this](const QString &message, ERROR_TYPE) { messages << message; });
-        kit::Animation::setEnabled(false);
-        window = std::make_unique<kit::Window>();
-        Singleton::shared().appWindow = window.get();
-        nav = new kit::NavigationController(new kit::ViewController);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        SignupScreenFixture::SetUp();
         setAgent("Acme & Sons");
-    }
-    void TearDown() override
-    {
-        sim.stop();
-        window.reset();
-        kit::Dispatch::drainMain();
-        kit::Animation::setEnabled(true);
-        Singleton::setMessagePresenter(&MessageBanner::show);
     }
     void setAgent(const QString &company, const QJsonObject &extra = {})
     {
@@ -98,11 +80,7 @@ protected:
         ASSERT_TRUE(settle(done));
     }
 
-    sim::PlatformSim sim;
     SceneStandIns standIns{"Main", {"SignupTemplateController", "SigninViewController"}};
-    QStringList messages;
-    std::unique_ptr<kit::Window> window;
-    kit::NavigationController *nav = nullptr;
 };
 
 TEST_F(Consent, TheDocumentCarriesTheCompanyAndLoadsNothingItNames)

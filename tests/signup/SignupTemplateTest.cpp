@@ -1,6 +1,6 @@
 // The sign-up template screen: rows, picker answers, the submission body and its replies, the
 // profile's edit cycle, documents, photos and their uploads against the stand-in's storage.
-#include "PlatformSim.h"
+#include "SignupScreenFixture.h"
 #include "SimServices.h"
 
 #include "fields/ChecklistCell.h"
@@ -51,33 +51,20 @@ QJsonObject field(const QString &type, const QString &label, const QJsonObject &
     return f;
 }
 
-class SignupTemplate : public testing::Test {
+class SignupTemplate : public SignupScreenFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(sim.start());
-        ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
+        SignupScreenFixture::SetUp();
         ASSERT_TRUE(ServerSettings::setObjectStorageLoopbackOverride(sim.baseUrl() + QStringLiteral("s3")));
-        Singleton::shared().setUpOnLaunch();
-        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
-        Singleton::setMessagePresenter([this](const QString &message, ERROR_TYPE) { messages << message; });
         kit::Reachability::shared().force(true);
-        kit::Animation::setEnabled(false);
-        window = std::make_unique<kit::Window>();
-        nav = new kit::NavigationController(new kit::ViewController);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
     }
     void TearDown() override
     {
-        sim.stop();
-        window.reset();
-        kit::Dispatch::drainMain();
-        kit::Animation::setEnabled(true);
+        SignupScreenFixture::TearDown();
         kit::Reachability::shared().force(true);
         kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
         Singleton::shared().isUploading = false;
-        Singleton::setMessagePresenter(&MessageBanner::show);
     }
     void setAgent(const QJsonArray &fields, const QJsonObject &extra = {})
     {
@@ -165,11 +152,7 @@ protected:
         return stored ? stored->body : QByteArray("(not stored)");
     }
 
-    sim::PlatformSim sim;
     SceneStandIns standIns{"Main", {"CheckrTNCVC"}};
-    QStringList messages;
-    std::unique_ptr<kit::Window> window;
-    kit::NavigationController *nav = nullptr;
 };
 
 TEST_F(SignupTemplate, RowsShowTheirFieldsAsStored)
