@@ -13,6 +13,7 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "util/JsonRead.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QJsonObject reply = judged.value(QStringLiteral("data")).toObject();
         if (const std::optional<qint64> status = signupReply::registrationStatus(reply))
             (void)status;
-        (void)signupReply::textList(reply, QStringLiteral("tags"));
-        (void)signupReply::textList(reply, QStringLiteral("teams"));
+        (void)json::textList(reply, QStringLiteral("tags"));
+        (void)json::textList(reply, QStringLiteral("teams"));
         for (const QJsonObject &profile : signupReply::profiles(reply)) {
             auto agent = std::make_shared<FleetInfoDetails>(profile);
             (void)backgroundCheckConsentDue(*agent);

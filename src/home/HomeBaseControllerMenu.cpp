@@ -61,22 +61,6 @@ bool isOff(const FleetInfoDetails::Number &value)
     return value && *value == 0;
 }
 
-// The list when every element is a string; absent otherwise, so a malformed list changes nothing.
-std::optional<QStringList> stringList(const QJsonObject &o, const QString &key)
-{
-    const std::optional<QJsonArray> values = json::array(o, key);
-    if (!values)
-        return std::nullopt;
-    QStringList list;
-    for (const QJsonValue &v : *values) {
-        if (!v.isString())
-            return std::nullopt;
-        list << v.toString();
-    }
-    return list;
-}
-
-
 // The teams and tags a 200 carries are the session's, kept whether or not the home is still there.
 // Answers the reply's status.
 std::optional<qint64> keepTeamsAndTags(bool success, const QJsonObject &reply)
@@ -86,8 +70,8 @@ std::optional<qint64> keepTeamsAndTags(bool success, const QJsonObject &reply)
     if (status != 200 || !session.fleetDetails)
         return status;
     const QJsonObject data = json::object(reply, replyKey::data).value_or(QJsonObject());
-    const std::optional<QStringList> tags = stringList(data, QStringLiteral("tags"));
-    const std::optional<QStringList> teams = stringList(data, QStringLiteral("teams"));
+    const std::optional<QStringList> tags = json::textList(data, QStringLiteral("tags"));
+    const std::optional<QStringList> teams = json::textList(data, QStringLiteral("teams"));
     if (tags || teams) {
         session.changeFleetDetails([&](FleetInfoDetails &record) {
             if (tags)

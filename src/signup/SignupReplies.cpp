@@ -11,20 +11,6 @@ std::optional<qint64> registrationStatus(const QJsonObject &data)
     return json::numberOrTextKept(data, QStringLiteral("registration_status"));
 }
 
-std::optional<QStringList> textList(const QJsonObject &data, const QString &key)
-{
-    const std::optional<QJsonArray> list = json::array(data, key);
-    if (!list)
-        return std::nullopt;
-    QStringList texts;
-    for (const QJsonValue &value : *list) {
-        if (!value.isString())
-            return std::nullopt;
-        texts << value.toString();
-    }
-    return texts;
-}
-
 QList<QJsonObject> profiles(const QJsonObject &data)
 {
     QList<QJsonObject> objects;

@@ -14,8 +14,6 @@ namespace signupReply {
 
 // "registration_status" as a whole number or a text of one ("2.5", "x" and the rest: none).
 std::optional<qint64> registrationStatus(const QJsonObject &data);
-// A list of texts ("tags", "teams"); none when it is not a list or holds anything but texts.
-std::optional<QStringList> textList(const QJsonObject &data, const QString &key);
 // The agent profiles of "fleet_info", its objects in order.
 QList<QJsonObject> profiles(const QJsonObject &data);
 

@@ -74,9 +74,9 @@ std::optional<QJsonObject> acceptedData(const QJsonObject &reply)
 void keepTeamsAndTags(const QJsonObject &data)
 {
     changeAgent([&data](FleetInfoDetails &agent) {
-        if (std::optional<QStringList> tags = signupReply::textList(data, QStringLiteral("tags")))
+        if (std::optional<QStringList> tags = json::textList(data, QStringLiteral("tags")))
             agent.tagsArray = std::move(tags);
-        if (std::optional<QStringList> teams = signupReply::textList(data, QStringLiteral("teams")))
+        if (std::optional<QStringList> teams = json::textList(data, QStringLiteral("teams")))
             agent.teamsArray = std::move(teams);
     });
 }

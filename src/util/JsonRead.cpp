@@ -217,6 +217,20 @@ std::optional<ArrayView> array(const View &v)
 }
 std::optional<QJsonArray> array(const QJsonObject &o, const QString &key) { return array(o.value(key)); }
 
+std::optional<QStringList> textList(const QJsonObject &o, const QString &key)
+{
+    const std::optional<QJsonArray> values = array(o, key);
+    if (!values)
+        return std::nullopt;
+    QStringList texts;
+    for (const QJsonValue &value : *values) {
+        if (!value.isString())
+            return std::nullopt;
+        texts << value.toString();
+    }
+    return texts;
+}
+
 QString stringFromAny(const QJsonValue &v) { return stringFromAnyOf(v); }
 QString stringFromAny(const View &v) { return stringFromAnyOf(v); }
 

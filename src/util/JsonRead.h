@@ -1,6 +1,7 @@
 #pragma once
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 #include <QJsonValue>
 #include <QString>
 #include <optional>
@@ -29,6 +30,8 @@ std::optional<double> decimal(const QJsonObject &o, const QString &key);
 std::optional<bool> boolean(const QJsonObject &o, const QString &key);
 std::optional<QJsonObject> object(const QJsonObject &o, const QString &key);
 std::optional<QJsonArray> array(const QJsonObject &o, const QString &key);
+// The list when every element is a string; absent otherwise, so a malformed list changes nothing.
+std::optional<QStringList> textList(const QJsonObject &o, const QString &key);
 
 // The same readers for a value already found (a reader that walks an object's entries once).
 std::optional<QString> text(const QJsonValue &v);

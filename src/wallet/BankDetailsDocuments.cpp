@@ -135,13 +135,13 @@ void BankDetails::acceptPickedImage(const QImage &image)
     const QString local = Singleton::agentFilePath(Singleton::safeFileName(randomPart() + QStringLiteral("-photo.jpeg")));
     // Encoding a camera photo takes longer than a frame: on a worker, under the overlay.
     ActivityIndicator::show();
-    QThreadPool::globalInstance()->start([context = CompletionContext(this), self = QPointer<BankDetails>(this), image, local] {
+    QThreadPool::globalInstance()->start([self = QPointer<BankDetails>(this), image, local] {
         const QByteArray data = jpegData(image, 50);
         const bool written = AgentFiles::write(local, data);
-        answerOnMain(CompletionContext(), [context, self, image, data, local, written] {
+        answerOnMain(CompletionContext(), [self, image, data, local, written] {
             ActivityIndicator::hide();
             // Nothing will ever name a photo written for a screen that has closed: it goes.
-            if (context.isGone()) {
+            if (!self) {
                 if (written)
                     Auxillary::removeFile(local);
                 return;
