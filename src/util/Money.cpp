@@ -1,7 +1,11 @@
 #include "util/Money.h"
 
-#include <QLocale>
-#include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
 
 namespace drovel {
 namespace {
@@ -26,44 +30,102 @@ Money Money::fromUnits(qint64 units, int places)
     return m;
 }
 
-std::optional<Money> Money::fromText(const QString &text)
+namespace {
+
+// [+-]digits[.digits][(e|E)[+-]1-3 digits], ASCII digits only, some digit before the exponent. Read
+// by hand: a wallet reply holds thousands of amounts.
+std::optional<Money> parseDecimal(std::string_view text)
 {
-    static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,3}))?$"));
-    const QRegularExpressionMatch match = number.match(text.trimmed());
-    if (!match.hasMatch())
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    const auto digitsFrom = [&text](size_t from) {
+        while (from < text.size() && text[from] >= '0' && text[from] <= '9')
+            ++from;
+        return from;
+    };
+    const size_t wholeEnd = digitsFrom(at);
+    const std::string_view whole = text.substr(at, wholeEnd - at);
+    at = wholeEnd;
+    std::string_view fraction;
+    if (at < text.size() && text[at] == '.') {
+        const size_t fractionEnd = digitsFrom(at + 1);
+        fraction = text.substr(at + 1, fractionEnd - at - 1);
+        at = fractionEnd;
+    }
+    int exponent = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        bool negativeExponent = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            negativeExponent = text[at++] == '-';
+        const size_t exponentEnd = digitsFrom(at);
+        if (exponentEnd == at || exponentEnd - at > 3)
+            return std::nullopt;
+        for (; at < exponentEnd; ++at)
+            exponent = exponent * 10 + (text[at] - '0');
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (at != text.size() || (whole.empty() && fraction.empty()))
         return std::nullopt;
-    QString whole = match.captured(2);
-    QString fraction = match.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty())
-        return std::nullopt;
-    int places = int(fraction.size()) - match.captured(4).toInt();
-    QString digits = whole + fraction;
+
+    std::string digits;
+    digits.reserve(whole.size() + fraction.size());
+    digits.append(whole).append(fraction);
+    int places = int(fraction.size()) - exponent;
     // Leading zeros carry nothing; trailing zeros of the fraction neither.
-    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    while (places > 0 && digits.size() > 1 && digits.endsWith(QLatin1Char('0'))) {
-        digits.chop(1);
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+    while (places > 0 && digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
         --places;
     }
     if (places < 0) {
-        if (digits == QLatin1String("0"))
-            places = 0;
-        else
-            digits += QString(-places, QLatin1Char('0'));
-        places = std::max(0, places);
+        if (digits != "0") {
+            if (digits.size() + size_t(-places) > size_t(maxDigits))
+                return std::nullopt;
+            digits.append(size_t(-places), '0');
+        }
+        places = 0;
     }
-    if (digits.size() > maxDigits || places > maxDigits)
+    if (digits.size() > size_t(maxDigits) || places > maxDigits)
         return std::nullopt;
-    const qint64 units = digits.toLongLong();
-    return fromUnits(match.captured(1) == QLatin1String("-") ? -units : units, places);
+    qint64 units = 0;
+    for (const char digit : digits)
+        units = units * 10 + (digit - '0');
+    return Money::fromUnits(negative ? -units : units, places);
+}
+
+} // namespace
+
+std::optional<Money> Money::fromText(const QString &text)
+{
+    const QStringView trimmed = QStringView(text).trimmed();
+    // Nothing outside ASCII belongs to a number.
+    QVarLengthArray<char, 64> ascii(trimmed.size());
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const char16_t c = trimmed[i].unicode();
+        if (c >= 0x80)
+            return std::nullopt;
+        ascii[i] = char(c);
+    }
+    return parseDecimal(std::string_view(ascii.data(), size_t(ascii.size())));
 }
 
 std::optional<Money> Money::fromJson(const QJsonValue &value)
 {
     if (value.isString())
         return fromText(value.toString());
-    if (value.isDouble())
-        return fromText(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
+    if (value.isDouble()) {
+        // The shortest digits that read back as the same double; in fixed form a large one would be
+        // written with all its integer digits instead.
+        char shortest[64];
+        const auto written = std::to_chars(shortest, shortest + sizeof shortest, value.toDouble(), std::chars_format::scientific);
+        if (written.ec != std::errc())
+            return std::nullopt;
+        return parseDecimal(std::string_view(shortest, size_t(written.ptr - shortest)));
+    }
     return std::nullopt;
 }
 

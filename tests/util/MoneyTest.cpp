@@ -19,6 +19,9 @@ TEST(Money, ReadsAndShowsExactly)
         {150.0, "150", "150.0"},      {1.005, "1.005", "1.01"},      {QString("99.999"), "99.999", "100.0"},
         {0.1, "0.1", "0.1"},          {QString(" 0012.50 "), "12.5", "12.5"}, {QString("1.5e3"), "1500", "1500.0"},
         {QString("-0.004"), "-0.004", "0.0"}, {1e-7, "0.0000001", "0.0"},    {QString(".5"), "0.5", "0.5"},
+        {QString("+5."), "5", "5.0"},  {QString("2E-2"), "0.02", "0.02"}, {QString("0e999"), "0", "0.0"},
+        // A large number keeps only its shortest digits, as its text would.
+        {4.6634244454519302e+17, "466342444545193000", "466342444545193000.0"},
     };
     for (const Case &c : cases) {
         const std::optional<Money> money = Money::fromJson(c.in);
@@ -28,7 +31,9 @@ TEST(Money, ReadsAndShowsExactly)
     }
     for (const QJsonValue &bad : {QJsonValue(QString("inf")), QJsonValue(QString("nan")), QJsonValue(QString("")),
                                   QJsonValue(QString("12,5")), QJsonValue(QString("1.2.3")), QJsonValue(true),
-                                  QJsonValue(QString("1234567890123456789")), QJsonValue()})
+                                  QJsonValue(QString("1234567890123456789")), QJsonValue(QString("1e999")),
+                                  QJsonValue(QString("1e1234")), QJsonValue(QString("1e")), QJsonValue(QString("e5")),
+                                  QJsonValue(QString("-")), QJsonValue(QString::fromUtf8("\uFF11")), QJsonValue()})
         EXPECT_FALSE(Money::fromJson(bad)) << bad.toString().toStdString();
 }
 
