@@ -3,6 +3,7 @@
 #include "kit/core/Paths.h"
 #include "kit/core/Shared.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +69,30 @@ TEST_F(AnalyticsFiles, FlushWritesEveryEventInOrderWithTheTimeItWasLogged)
     ASSERT_EQ(crash.size(), 334);
     for (int k = 0; k < crash.size(); ++k)
         ASSERT_EQ(crash[k].value("event").toString(), QStringLiteral("c%1").arg(3 * k));
+}
+
+TEST_F(AnalyticsFiles, EachLineIsTheCompactJsonOfTheEvent)
+{
+    const QStringList names{QStringLiteral("plain"), QStringLiteral("quote \" and \\ slash"),
+                            QStringLiteral("tab\tnew\nline\rret\bback\fform"), QString(QChar(0x01)) + QChar(0x1f),
+                            QStringLiteral("caf\u00e9 \u20ac \U0001F69A"), QString()};
+    for (const QString &name : names)
+        kit::Analytics::logEvent(name, {{"text", name}, {"n", 1.5}, {"on", true}});
+    kit::Analytics::flush();
+
+    QFile file(libraryFile("analytics.jsonl"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    for (const QString &name : names) {
+        const QByteArray line = file.readLine();
+        const QJsonObject parsed = QJsonDocument::fromJson(line).object();
+        ASSERT_EQ(parsed.value("event").toString(), name);
+        const QJsonObject expected{{"event", name},
+                                   {"parameters", QJsonObject{{"text", name}, {"n", 1.5}, {"on", true}}},
+                                   {"time", parsed.value("time")}};
+        EXPECT_EQ(line, QJsonDocument(expected).toJson(QJsonDocument::Compact) + '\n');
+        EXPECT_EQ(QDateTime::fromString(parsed.value("time").toString(), Qt::ISODateWithMs),
+                  QDateTime::fromMSecsSinceEpoch(kit::Clock::nowMSecs(), Qt::UTC));
+    }
 }
 
 TEST_F(AnalyticsFiles, APartialBatchWaitsForTheDelayAndAResetWritesWhatIsLeft)

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -71,13 +72,51 @@ Sink &sink()
     return *s;
 }
 
+void appendJsonText(QByteArray &out, const QString &text)
+{
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (uchar(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(uchar(c)));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+// The line QJsonDocument would write for {"event", "parameters", "time"}, put together directly: a
+// busy connection logs two events a request.
 QByteArray jsonLine(const PendingLine &p)
 {
-    const QJsonObject line{
-        {QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(p.loggedAtMSecs, Qt::UTC).toString(Qt::ISODateWithMs)},
-        {QStringLiteral("event"), p.event.name},
-        {QStringLiteral("parameters"), QJsonObject::fromVariantMap(p.event.parameters)}};
-    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(p.loggedAtMSecs, Qt::UTC);
+    const QDate day = at.date();
+    const QTime time = at.time();
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", day.year(), day.month(), day.day(),
+                  time.hour(), time.minute(), time.second(), time.msec());
+    QByteArray line;
+    line.reserve(128);
+    line += "{\"event\":";
+    appendJsonText(line, p.event.name);
+    line += ",\"parameters\":";
+    line += QJsonDocument(QJsonObject::fromVariantMap(p.event.parameters)).toJson(QJsonDocument::Compact);
+    line += ",\"time\":\"";
+    line += stamp;
+    line += "\"}\n";
+    return line;
 }
 
 // Appends the lines, moving the file aside to "<name>.1" whenever the next line would take it past
