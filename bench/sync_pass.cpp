@@ -1,6 +1,7 @@
 // A sync pass of 500 tasks, each with one status change made offline, to the platform stand-in on
 // loopback, side by side with a bare QNetworkAccessManager loop posting the same 500 bodies to the
-// same path with as many requests in flight as the pass keeps (SyncPass::recordsInFlight). The
+// same path with as many requests in flight as the pass keeps (SyncPass::recordsInFlight), each
+// answer read as a JSON object. The
 // goal: the pass takes at most 1.3x the bare loop. The pass also reads and writes the store for
 // each task (the changes fetched, the sent ones deleted, the task marked in step), with
 // the store's own durability settings, in a home folder on the machine's disk.
@@ -100,7 +101,8 @@ void BareLoop(benchmark::State &state)
                 QNetworkReply *reply = manager.post(request, body(next++));
                 ++inFlight;
                 QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
-                    benchmark::DoNotOptimize(reply->readAll());
+                    // The pass reads each answer as a JSON object to judge it: the same here.
+                    benchmark::DoNotOptimize(QJsonDocument::fromJson(reply->readAll()).object());
                     failed = failed || reply->error() != QNetworkReply::NoError;
                     reply->deleteLater();
                     --inFlight;
