@@ -26,6 +26,10 @@
 #include <mutex>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace drovel {
 namespace {
 
@@ -408,9 +412,27 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
     return reply;
 }
 
+// glibc raises its trim threshold to twice the largest block it has given back from a mapping of
+// its own (a large body is one): from then on what a thread frees at the top of its arena stays
+// with the process, where malloc_trim does not reach. Kept at glibc's starting values, the
+// buffers of a large reply go back to the system as they are freed.
+void keepAllocatorThresholds()
+{
+#ifdef __GLIBC__
+    static const bool kept = [] {
+        constexpr int kStartingThreshold = 128 * 1024;
+        ::mallopt(M_MMAP_THRESHOLD, kStartingThreshold);
+        ::mallopt(M_TRIM_THRESHOLD, kStartingThreshold);
+        return true;
+    }();
+    Q_UNUSED(kept);
+#endif
+}
+
 void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NSURLSession::Completion completion,
                    qint64 maxBytes)
 {
+    keepAllocatorThresholds();
     auto tooLarge = std::make_shared<bool>(false);
     auto body = std::make_shared<QByteArray>();
     QNetworkReply *reply = sendOn(manager, request, [completion = std::move(completion), tooLarge, maxBytes, body](

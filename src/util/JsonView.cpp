@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace drovel::json {
 namespace {
@@ -155,11 +156,34 @@ bool holdsZeroDouble(const simdjson::dom::document &doc)
 }
 } // namespace
 
-// The texts of the open document; the keys point into its parsed strings, which live as long.
+// The texts of the open document. The keys point into its parsed strings, which live as long;
+// when those go first (a reply read in parts, one tape after another) the keys are copied here.
 struct OpenTexts {
     std::unordered_map<std::string_view, QString> texts;
     QHash<QByteArray, QByteArray> compactJson;
     OpenTexts *enclosing = nullptr;
+    bool copiesKeys = false;
+    std::vector<std::unique_ptr<char[]>> keyBlocks;
+    char *keyRoom = nullptr;
+    size_t keyRoomLeft = 0;
+
+    std::string_view key(std::string_view s)
+    {
+        if (!copiesKeys)
+            return s;
+        constexpr size_t kBlock = 64 * 1024;
+        if (s.size() > keyRoomLeft) {
+            const size_t size = std::max(kBlock, s.size());
+            keyBlocks.push_back(std::make_unique<char[]>(size));
+            keyRoom = keyBlocks.back().get();
+            keyRoomLeft = size;
+        }
+        std::memcpy(keyRoom, s.data(), s.size());
+        const std::string_view kept(keyRoom, s.size());
+        keyRoom += s.size();
+        keyRoomLeft -= s.size();
+        return kept;
+    }
 };
 
 namespace {
@@ -171,10 +195,12 @@ QString View::toString() const
     const std::string_view s = utf8();
     if (!openTexts || s.empty())
         return QString::fromUtf8(s.data(), qsizetype(s.size()));
-    auto [it, added] = openTexts->texts.try_emplace(s);
-    if (added)
-        it->second = QString::fromUtf8(s.data(), qsizetype(s.size()));
-    return it->second;
+    const auto found = openTexts->texts.find(s);
+    if (found != openTexts->texts.end())
+        return found->second;
+    const QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    openTexts->texts.emplace(openTexts->key(s), text);
+    return text;
 }
 
 double View::toDouble() const
@@ -305,6 +331,247 @@ Document::~Document()
         delete m_parser;
     else if (m_parser)
         m_parser->busy = false;
+}
+
+namespace {
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+constexpr size_t kNone = size_t(-1);
+
+size_t skipSpace(const char *p, size_t i, size_t n)
+{
+    while (i < n && isSpace(p[i]))
+        ++i;
+    return i;
+}
+
+// Past the closing quote of the text opening at i; kNone when it is not closed.
+size_t textEnd(const char *p, size_t i, size_t n)
+{
+    for (++i; i < n; ++i) {
+        if (p[i] == '\\')
+            ++i;
+        else if (p[i] == '"')
+            return i + 1;
+    }
+    return kNone;
+}
+
+// Past the value starting at i: a text, an array or object to its matching close, anything else
+// to the next delimiter. Only its bounds: the value itself is checked when its part is parsed.
+size_t valueEnd(const char *p, size_t i, size_t n)
+{
+    const char c = p[i];
+    if (c == '"')
+        return textEnd(p, i, n);
+    if (c == '{' || c == '[') {
+        size_t depth = 0;
+        while (i < n) {
+            switch (p[i]) {
+            case '"':
+                i = textEnd(p, i, n);
+                if (i == kNone)
+                    return kNone;
+                continue;
+            case '{':
+            case '[':
+                ++depth;
+                break;
+            case '}':
+            case ']':
+                if (--depth == 0)
+                    return i + 1;
+                break;
+            default:
+                break;
+            }
+            ++i;
+        }
+        return kNone;
+    }
+    const size_t start = i;
+    while (i < n && !isSpace(p[i]) && p[i] != ',' && p[i] != '}' && p[i] != ']')
+        ++i;
+    return i == start ? kNone : i;
+}
+
+// Parses the bytes with the parser, in place when the padding simdjson reads past them is there.
+// A tape holding a zero double is taken only when QJsonDocument takes the same bytes (see
+// Document).
+bool parsePart(simdjson::dom::parser &parser, const char *data, size_t size, bool padded,
+               simdjson::dom::element &out)
+{
+    if (parser.parse(data, size, !padded).get(out))
+        return false;
+    return !holdsZeroDouble(parser.doc)
+        || !QJsonDocument::fromJson(QByteArray::fromRawData(data, qsizetype(size))).isNull();
+}
+
+// A part is read where it lies in the bytes only when the room simdjson may read past its end is
+// still the bytes' own.
+bool paddedAt(const QByteArray &bytes, size_t end)
+{
+    const size_t room = size_t(bytes.size()) + size_t(const_cast<QByteArray &>(bytes).data_ptr().freeSpaceAtEnd());
+    return end + simdjson::SIMDJSON_PADDING <= room;
+}
+
+// An item nested this deep in a Document of the whole sits two levels down (the top object, the
+// "data" array): parsed alone it may nest two levels less, so both refuse the same items.
+constexpr size_t kItemMaxDepth = simdjson::DEFAULT_MAX_DEPTH - 2;
+} // namespace
+
+ReplyParts::ReplyParts(const QByteArray &bytes) : m_bytes(bytes), m_texts(std::make_unique<OpenTexts>())
+{
+    m_texts->copiesKeys = true;
+    m_texts->enclosing = openTexts;
+    openTexts = m_texts.get();
+    m_split = split();
+    if (!m_split) {
+        // Nothing of the attempt is held while the caller reads the bytes whole.
+        m_items = {};
+        m_headBytes = QByteArray();
+        m_headParser.reset();
+        m_head = ObjectView();
+    }
+}
+
+ReplyParts::~ReplyParts()
+{
+    openTexts = m_texts->enclosing;
+}
+
+bool ReplyParts::split()
+{
+    const char *p = m_bytes.constData();
+    const size_t n = size_t(m_bytes.size());
+    struct Member {
+        Span key;
+        Span value;
+    };
+    std::vector<Member> members;
+    // The member whose value is the items' array; none when the last "data" is not an array.
+    size_t itemsOf = kNone;
+
+    size_t i = skipSpace(p, 0, n);
+    if (i == n || p[i] != '{')
+        return false;
+    i = skipSpace(p, i + 1, n);
+    if (i < n && p[i] == '}') {
+        ++i;
+    } else {
+        for (;;) {
+            if (i == n || p[i] != '"')
+                return false;
+            const size_t keyEnd = textEnd(p, i, n);
+            if (keyEnd == kNone)
+                return false;
+            const std::string_view key(p + i + 1, keyEnd - i - 2);
+            // An escape may spell "data" otherwise: the whole reading decides.
+            if (key.find('\\') != std::string_view::npos)
+                return false;
+            const Span keySpan{i, keyEnd};
+            i = skipSpace(p, keyEnd, n);
+            if (i == n || p[i] != ':')
+                return false;
+            i = skipSpace(p, i + 1, n);
+            if (i == n)
+                return false;
+            const size_t valueBegin = i;
+            if (key == "data") {
+                m_items.clear();
+                itemsOf = kNone;
+            }
+            if (key == "data" && p[i] == '[') {
+                i = skipSpace(p, i + 1, n);
+                if (i < n && p[i] == ']') {
+                    ++i;
+                } else {
+                    for (;;) {
+                        if (i == n)
+                            return false;
+                        const size_t itemEnd = valueEnd(p, i, n);
+                        if (itemEnd == kNone)
+                            return false;
+                        m_items.push_back({i, itemEnd});
+                        i = skipSpace(p, itemEnd, n);
+                        if (i < n && p[i] == ',') {
+                            i = skipSpace(p, i + 1, n);
+                        } else if (i < n && p[i] == ']') {
+                            ++i;
+                            break;
+                        } else {
+                            return false;
+                        }
+                    }
+                }
+                itemsOf = members.size();
+            } else {
+                i = valueEnd(p, i, n);
+                if (i == kNone)
+                    return false;
+            }
+            members.push_back({keySpan, {valueBegin, i}});
+            i = skipSpace(p, i, n);
+            if (i < n && p[i] == ',') {
+                i = skipSpace(p, i + 1, n);
+            } else if (i < n && p[i] == '}') {
+                ++i;
+                break;
+            } else {
+                return false;
+            }
+        }
+    }
+    if (skipSpace(p, i, n) != n)
+        return false;
+
+    m_headParser = std::make_unique<simdjson::dom::parser>();
+    simdjson::dom::element root;
+    if (itemsOf == kNone) {
+        // No items to leave out: the head is the whole, read where it is.
+        if (!parsePart(*m_headParser, p, n, paddedAt(m_bytes, n), root))
+            return false;
+    } else {
+        m_headBytes.reserve(qsizetype(n - (m_items.empty() ? 0 : m_items.back().end - m_items.front().begin))
+                            + qsizetype(simdjson::SIMDJSON_PADDING) + 2);
+        m_headBytes.append('{');
+        for (size_t m = 0; m < members.size(); ++m) {
+            if (m)
+                m_headBytes.append(',');
+            const Member &member = members[m];
+            m_headBytes.append(p + member.key.begin, qsizetype(member.key.end - member.key.begin));
+            m_headBytes.append(':');
+            if (m == itemsOf)
+                m_headBytes.append("[]");
+            else
+                m_headBytes.append(p + member.value.begin, qsizetype(member.value.end - member.value.begin));
+        }
+        m_headBytes.append('}');
+        if (!parsePart(*m_headParser, m_headBytes.constData(), size_t(m_headBytes.size()),
+                       paddedAt(m_headBytes, size_t(m_headBytes.size())), root))
+            return false;
+    }
+    m_head = View(root).toObject();
+    return true;
+}
+
+bool ReplyParts::readItems(const std::function<void(const View &)> &read)
+{
+    if (!m_split)
+        return false;
+    if (!m_itemParser) {
+        m_itemParser = std::make_unique<simdjson::dom::parser>();
+        if (m_itemParser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, kItemMaxDepth))
+            return false;
+    }
+    const char *p = m_bytes.constData();
+    for (const Span &item : m_items) {
+        simdjson::dom::element element;
+        if (!parsePart(*m_itemParser, p + item.begin, item.end - item.begin, paddedAt(m_bytes, item.end), element))
+            return false;
+        read(View(element));
+    }
+    return true;
 }
 
 } // namespace drovel::json
