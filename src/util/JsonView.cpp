@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
@@ -345,17 +346,33 @@ size_t skipSpace(const char *p, size_t i, size_t n)
     return i;
 }
 
-// Past the closing quote of the text opening at i; kNone when it is not closed.
+// Past the closing quote of the text opening at i; kNone when it is not closed. A quote closes
+// the text unless an odd run of backslashes stands before it.
 size_t textEnd(const char *p, size_t i, size_t n)
 {
-    for (++i; i < n; ++i) {
-        if (p[i] == '\\')
-            ++i;
-        else if (p[i] == '"')
-            return i + 1;
+    const size_t first = i + 1;
+    for (size_t from = first; from < n;) {
+        const auto *quote = static_cast<const char *>(std::memchr(p + from, '"', n - from));
+        if (!quote)
+            return kNone;
+        const size_t at = size_t(quote - p);
+        size_t backslashes = 0;
+        while (at - backslashes > first && p[at - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return at + 1;
+        from = at + 1;
     }
     return kNone;
 }
+
+// The bytes that matter while skipping over an array or object.
+constexpr auto kNesting = [] {
+    std::array<bool, 256> stops{};
+    for (const unsigned char c : {'"', '{', '}', '[', ']'})
+        stops[c] = true;
+    return stops;
+}();
 
 // Past the value starting at i: a text, an array or object to its matching close, anything else
 // to the next delimiter. Only its bounds: the value itself is checked when its part is parsed.
@@ -366,7 +383,11 @@ size_t valueEnd(const char *p, size_t i, size_t n)
         return textEnd(p, i, n);
     if (c == '{' || c == '[') {
         size_t depth = 0;
-        while (i < n) {
+        for (;;) {
+            while (i < n && !kNesting[static_cast<unsigned char>(p[i])])
+                ++i;
+            if (i == n)
+                return kNone;
             switch (p[i]) {
             case '"':
                 i = textEnd(p, i, n);
@@ -377,17 +398,13 @@ size_t valueEnd(const char *p, size_t i, size_t n)
             case '[':
                 ++depth;
                 break;
-            case '}':
-            case ']':
+            default:
                 if (--depth == 0)
                     return i + 1;
-                break;
-            default:
                 break;
             }
             ++i;
         }
-        return kNone;
     }
     const size_t start = i;
     while (i < n && !isSpace(p[i]) && p[i] != ',' && p[i] != '}' && p[i] != ']')
