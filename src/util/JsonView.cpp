@@ -432,9 +432,27 @@ bool paddedAt(const QByteArray &bytes, size_t end)
     return end + simdjson::SIMDJSON_PADDING <= room;
 }
 
-// An item nested this deep in a Document of the whole sits two levels down (the top object, the
-// "data" array): parsed alone it may nest two levels less, so both refuse the same items.
+// An item sits two levels down in a Document of the whole (the top object, the "data" array), and
+// one level down in a run of items parsed as one array: parsed so, it may nest that much less, and
+// every reading refuses the same items.
 constexpr size_t kItemMaxDepth = simdjson::DEFAULT_MAX_DEPTH - 2;
+constexpr size_t kRunMaxDepth = simdjson::DEFAULT_MAX_DEPTH - 1;
+
+// Items are parsed in runs of about this many bytes, as one array: each parse costs about as much
+// as a small item, and a list of many small items would otherwise cost that many times over.
+// A larger item is parsed alone where it lies.
+constexpr size_t kRunBytes = 64 * 1024;
+
+bool allocated(std::unique_ptr<simdjson::dom::parser> &parser, size_t maxDepth)
+{
+    if (parser)
+        return true;
+    parser = std::make_unique<simdjson::dom::parser>();
+    if (!parser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, maxDepth))
+        return true;
+    parser.reset();
+    return false;
+}
 } // namespace
 
 ReplyParts::ReplyParts(const QByteArray &bytes) : m_bytes(bytes), m_texts(std::make_unique<OpenTexts>())
@@ -576,17 +594,35 @@ bool ReplyParts::readItems(const std::function<void(const View &)> &read)
 {
     if (!m_split)
         return false;
-    if (!m_itemParser) {
-        m_itemParser = std::make_unique<simdjson::dom::parser>();
-        if (m_itemParser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, kItemMaxDepth))
-            return false;
-    }
     const char *p = m_bytes.constData();
-    for (const Span &item : m_items) {
+    for (size_t k = 0; k < m_items.size();) {
+        const Span &first = m_items[k];
+        size_t end = k + 1;
+        while (end < m_items.size() && m_items[end].end - first.begin <= kRunBytes)
+            ++end;
         simdjson::dom::element element;
-        if (!parsePart(*m_itemParser, p + item.begin, item.end - item.begin, paddedAt(m_bytes, item.end), element))
+        if (end == k + 1) {
+            if (!allocated(m_itemParser, kItemMaxDepth)
+                || !parsePart(*m_itemParser, p + first.begin, first.end - first.begin, paddedAt(m_bytes, first.end), element))
+                return false;
+            read(View(element));
+            ++k;
+            continue;
+        }
+        // What lies between the items of the run is white space and commas, as the scan found.
+        const size_t runBytes = m_items[end - 1].end - first.begin;
+        m_run.reserve(qsizetype(kRunBytes + 2 + simdjson::SIMDJSON_PADDING));
+        m_run.resize(0);
+        m_run.append('[');
+        m_run.append(p + first.begin, qsizetype(runBytes));
+        m_run.append(']');
+        if (!allocated(m_runParser, kRunMaxDepth)
+            || !parsePart(*m_runParser, m_run.constData(), size_t(m_run.size()), paddedAt(m_run, size_t(m_run.size())), element))
             return false;
-        read(View(element));
+        const simdjson::dom::array run = element.get_array().value_unsafe();
+        for (const simdjson::dom::element item : run)
+            read(View(item));
+        k = end;
     }
     return true;
 }

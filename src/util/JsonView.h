@@ -189,8 +189,8 @@ private:
 
 // A reply's top-level object read in parts, so that no tape of the whole body is ever made: its
 // members, with the value of its last "data" left as an empty array when it is an array, as one
-// small document (the head), then that array's items one at a time with one parser, each tape
-// dropped for the next. The bytes are taken apart only when every part reads and what lies between
+// small document (the head), then that array's items: a run of small ones at a time, parsed as one
+// array from a copy, and a large one alone where it lies, each tape dropped for the next. The bytes are taken apart only when every part reads and what lies between
 // the parts is what JSON allows there: each part then reads as it does in a Document of the whole.
 // Otherwise (a key with an escape in it, a body that is not one object, anything refused) isSplit
 // is false and the bytes are for a Document to read whole, which also decides every odd input.
@@ -208,9 +208,9 @@ public:
     // The top-level object, "data" an empty array when it holds the items; empty when not split.
     ObjectView head() const { return m_head; }
     qsizetype itemCount() const { return qsizetype(m_items.size()); }
-    // Reads the items in order, each view valid only during its call. False as soon as one is
-    // refused: the whole bytes are then refused as a Document would refuse them, or read only by
-    // QJsonDocument, and the caller reads them whole instead.
+    // Reads the items in order, each view valid only during its call. False once one is refused
+    // (some before it may have been read): the whole bytes are then refused as a Document would
+    // refuse them, or read only by QJsonDocument, and the caller reads them whole instead.
     bool readItems(const std::function<void(const View &)> &read);
 
 private:
@@ -226,6 +226,8 @@ private:
     QByteArray m_headBytes;
     std::unique_ptr<simdjson::dom::parser> m_headParser;
     std::unique_ptr<simdjson::dom::parser> m_itemParser;
+    QByteArray m_run;
+    std::unique_ptr<simdjson::dom::parser> m_runParser;
     ObjectView m_head;
     bool m_split = false;
 };

@@ -10,6 +10,11 @@
 using namespace drovel;
 
 namespace {
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 struct Read {
     bool split = false;
     bool itemsRead = false;
@@ -65,7 +70,7 @@ TEST(ReplyParts, ReadAsTheWholeReplyReads)
         QByteArray input;
         bool split;
         bool itemsRead;
-        int items; // read before the end or the first refused item
+        int items;
     } cases[] = {
         {"a plain reply", R"({"status":200,"message":"ok","data":[{"job_id":1},{"job_id":2}]})", true, true, 2},
         {"white space between every part", " {\n\"data\" :\t[ {\"a\":1} ,\r\n2 , \"x\" ] , \"status\" : 200 }\n ", true, true, 3},
@@ -85,13 +90,18 @@ TEST(ReplyParts, ReadAsTheWholeReplyReads)
         {"a decimal zero QJsonDocument takes", R"({"amount":0.0,"data":[{"lat":0.0},[-0.0]]})", true, true, 2},
         {"digits below the smallest double in an item", R"({"data":[{"lat":1e-400}]})", true, false, 0},
         {"a number only QJsonDocument takes", R"({"data":[{"a":1.}]})", true, false, 0},
+        // The whole may nest 1,024 levels: an item two levels less, alone or in a run of items.
+        {"an item nested to the limit", "{\"data\":[" + nested(1022) + "]}", true, true, 1},
+        {"an item nested past it", "{\"data\":[" + nested(1023) + "]}", true, false, 0},
+        {"an item nested to the limit among others", "{\"data\":[1," + nested(1022) + ",2]}", true, true, 3},
+        {"an item nested past it among others", "{\"data\":[1," + nested(1023) + ",2]}", true, false, 0},
         {"a list at the top", "[1,2]", false, false, 0},
         {"nothing", "", false, false, 0},
         {"a byte order mark", "\xef\xbb\xbf{\"data\":[1]}", false, false, 0},
         {"a missing comma between items", R"({"data":[{} {}]})", false, false, 0},
         {"a comma after the last item", R"({"data":[1,]})", false, false, 0},
         {"a comma after the last member", R"({"data":[1],})", false, false, 0},
-        {"an item with a bad literal", R"({"data":[{"a":1},tru]})", true, false, 1},
+        {"an item with a bad literal", R"({"data":[{"a":1},tru]})", true, false, 0},
         {"an item closed by the wrong bracket", R"({"data":[{"a":[1}]]})", true, false, 0},
         {"a stray closer between members", R"({"data":[{"a":[1}],"b":2]})", false, false, 0},
         {"an unterminated text", R"({"data":["abc]})", false, false, 0},
@@ -107,7 +117,9 @@ TEST(ReplyParts, ReadAsTheWholeReplyReads)
             const Read read = readInParts(input);
             EXPECT_EQ(read.split, c.split) << c.name;
             EXPECT_EQ(read.itemsRead, c.itemsRead) << c.name;
-            EXPECT_EQ(read.items.size(), c.items) << c.name;
+            if (c.itemsRead) {
+                EXPECT_EQ(read.items.size(), c.items) << c.name;
+            }
             expectAsWhole(input, read);
         }
     }
@@ -129,12 +141,13 @@ TEST(ReplyParts, EveryCutOfAReplyIsRefusedWithoutACrash)
     expectAsWhole(reply, whole);
 }
 
-// The items are parsed one after another into one parser's buffers, so a text kept for sharing
+// The items are parsed one run after another into the same buffers, so a text kept for sharing
 // must not point into them: the same text in a later item is the same copy, a different one is
-// its own.
+// its own. The long item is parsed alone, between the others.
 TEST(ReplyParts, TextsAreSharedAcrossItemsWhileThePartsAreOpen)
 {
-    const QByteArray reply = R"({"status":"one","data":[{"a":"one"},{"a":"two"},{"a":"one","b":"two"},{"a":"six"}]})";
+    const QByteArray reply = R"({"status":"one","data":[{"a":"one"},{"a":"two","long":")" + QByteArray(100'000, 'x')
+                             + R"("},{"a":"one","b":"two"},{"a":"six"}]})";
     QStringList texts;
     QString fromHead;
     {
