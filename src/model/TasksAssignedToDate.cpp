@@ -281,7 +281,7 @@ QList<TaskPtr> TasksAssignedToDate::listFromReply(const QByteArray &reply)
 {
     QList<TaskPtr> tasks;
     {
-        // Task by task, so what is parsed at any time is one task's tape beside the records.
+        // A few tasks at a time, so what is parsed at any moment is a small tape beside the records.
         json::ReplyParts parts(reply);
         if (parts.isSplit()) {
             tasks.reserve(parts.itemCount());

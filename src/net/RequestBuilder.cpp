@@ -249,6 +249,7 @@ QJsonValue keptData(const json::View &data, const QStringList &dataKeys)
     return kept;
 }
 
+// The members in the caller's head: "data" left out, or kept as keptData when dataKeys is given.
 QJsonObject headOf(const json::ObjectView &root, const QString &data, const std::optional<QStringList> &dataKeys)
 {
     QJsonObject head;
@@ -262,7 +263,7 @@ QJsonObject headOf(const json::ObjectView &root, const QString &data, const std:
     return head;
 }
 
-// The top-level members, read in place; "data" left out, or kept as keptData when dataKeys is given.
+// The top-level members as headOf keeps them, read in place.
 std::optional<QJsonObject> headFromBody(const QByteArray &body, const QString &invalidText, const QByteArray &contentType,
                                         const std::optional<QStringList> &dataKeys)
 {
