@@ -280,6 +280,19 @@ TaskPtr TasksAssignedToDate::initWithJSON(const QJsonObject &json, const std::op
 QList<TaskPtr> TasksAssignedToDate::listFromReply(const QByteArray &reply)
 {
     QList<TaskPtr> tasks;
+    {
+        // A few tasks at a time, so what is parsed at any moment is a small tape beside the records.
+        json::ReplyParts parts(reply);
+        if (parts.isSplit()) {
+            tasks.reserve(parts.itemCount());
+            if (parts.readItems([&tasks](const json::View &t) {
+                    if (t.isObject())
+                        tasks << std::make_shared<TasksAssignedToDate>(t.toObject());
+                }))
+                return tasks;
+            tasks = {};
+        }
+    }
     const json::Document document(reply);
     if (!document.isRead()) {
         const QJsonArray data = QJsonDocument::fromJson(reply).object().value(QLatin1String("data")).toArray();

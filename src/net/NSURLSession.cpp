@@ -26,6 +26,10 @@
 #include <mutex>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace drovel {
 namespace {
 
@@ -408,9 +412,28 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
     return reply;
 }
 
+// glibc raises its mapping threshold to the largest block it has given back from a mapping of its
+// own (a large body is one), and its trim threshold to twice that: from then on large buffers
+// come from the arenas, and what a thread frees at the top of its arena stays with the process,
+// where malloc_trim does not reach. Fixed, a large reply's buffers go back to the system as they
+// are freed; the trim threshold is a little above glibc's start, so that freeing many small
+// records does not shrink the heap at every step.
+void keepAllocatorThresholds()
+{
+#ifdef __GLIBC__
+    static const bool kept = [] {
+        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(kept);
+#endif
+}
+
 void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NSURLSession::Completion completion,
                    qint64 maxBytes)
 {
+    keepAllocatorThresholds();
     auto tooLarge = std::make_shared<bool>(false);
     auto body = std::make_shared<QByteArray>();
     QNetworkReply *reply = sendOn(manager, request, [completion = std::move(completion), tooLarge, maxBytes, body](

@@ -72,9 +72,10 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
     const auto request = offlineDataRequest(jobId, data, services().showErrorMessage);
     if (!request)
         return std::nullopt;
-    const auto body = requestSynchronousDataShowingActivity(*request);
+    auto body = requestSynchronousDataShowingActivity(*request);
     const qsizetype bytes = body ? body->size() : 0;
     auto reply = offlineDataReply(body);
+    body.reset(); // gone before the memory is given back
     giveBackMemoryAfter(bytes);
     return reply;
 }

@@ -249,11 +249,30 @@ QJsonValue keptData(const json::View &data, const QStringList &dataKeys)
     return kept;
 }
 
-// The top-level members, read in place; "data" left out, or kept as keptData when dataKeys is given.
+// The members in the caller's head: "data" left out, or kept as keptData when dataKeys is given.
+QJsonObject headOf(const json::ObjectView &root, const QString &data, const std::optional<QStringList> &dataKeys)
+{
+    QJsonObject head;
+    // In order, so a key given twice keeps its last value.
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (it.key() != "data")
+            head.insert(QString::fromUtf8(it.key().data(), qsizetype(it.key().size())), it.value().toJsonValue());
+        else if (dataKeys)
+            head.insert(data, keptData(it.value(), *dataKeys));
+    }
+    return head;
+}
+
+// The top-level members as headOf keeps them, read in place.
 std::optional<QJsonObject> headFromBody(const QByteArray &body, const QString &invalidText, const QByteArray &contentType,
                                         const std::optional<QStringList> &dataKeys)
 {
     const QString data = QStringLiteral("data");
+    // Parted when "data" holds the items, each item checked alone: nothing the size of the body is
+    // built beside it.
+    json::ReplyParts parts(body);
+    if (parts.isSplit() && parts.readItems([](const json::View &) {}))
+        return headOf(parts.head(), data, dataKeys);
     const json::Document document(body);
     if (!document.isRead()) {
         // simdjson refused bytes QJsonDocument may still take: it decides.
@@ -266,20 +285,11 @@ std::optional<QJsonObject> headFromBody(const QByteArray &body, const QString &i
         }
         return object;
     }
-    const json::ObjectView root = document.root().toObject();
     if (!document.root().isObject()) {
         logUnreadableBody(QStringLiteral("not an object"), body, invalidText, contentType);
         return std::nullopt;
     }
-    QJsonObject head;
-    // In order, so a key given twice keeps its last value.
-    for (auto it = root.begin(); it != root.end(); ++it) {
-        if (it.key() != "data")
-            head.insert(QString::fromUtf8(it.key().data(), qsizetype(it.key().size())), it.value().toJsonValue());
-        else if (dataKeys)
-            head.insert(data, keptData(it.value(), *dataKeys));
-    }
-    return head;
+    return headOf(document.root().toObject(), data, dataKeys);
 }
 } // namespace
 

@@ -4,9 +4,11 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace drovel::json {
 namespace {
@@ -155,11 +157,34 @@ bool holdsZeroDouble(const simdjson::dom::document &doc)
 }
 } // namespace
 
-// The texts of the open document; the keys point into its parsed strings, which live as long.
+// The texts of the open document. The keys point into its parsed strings, which live as long;
+// when those go first (a reply read in parts, one tape after another) the keys are copied here.
 struct OpenTexts {
     std::unordered_map<std::string_view, QString> texts;
     QHash<QByteArray, QByteArray> compactJson;
     OpenTexts *enclosing = nullptr;
+    bool copiesKeys = false;
+    std::vector<std::unique_ptr<char[]>> keyBlocks;
+    char *keyRoom = nullptr;
+    size_t keyRoomLeft = 0;
+
+    std::string_view key(std::string_view s)
+    {
+        if (!copiesKeys)
+            return s;
+        constexpr size_t kBlock = 64 * 1024;
+        if (s.size() > keyRoomLeft) {
+            const size_t size = std::max(kBlock, s.size());
+            keyBlocks.push_back(std::make_unique<char[]>(size));
+            keyRoom = keyBlocks.back().get();
+            keyRoomLeft = size;
+        }
+        std::memcpy(keyRoom, s.data(), s.size());
+        const std::string_view kept(keyRoom, s.size());
+        keyRoom += s.size();
+        keyRoomLeft -= s.size();
+        return kept;
+    }
 };
 
 namespace {
@@ -171,10 +196,12 @@ QString View::toString() const
     const std::string_view s = utf8();
     if (!openTexts || s.empty())
         return QString::fromUtf8(s.data(), qsizetype(s.size()));
-    auto [it, added] = openTexts->texts.try_emplace(s);
-    if (added)
-        it->second = QString::fromUtf8(s.data(), qsizetype(s.size()));
-    return it->second;
+    const auto found = openTexts->texts.find(s);
+    if (found != openTexts->texts.end())
+        return found->second;
+    const QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    openTexts->texts.emplace(openTexts->key(s), text);
+    return text;
 }
 
 double View::toDouble() const
@@ -305,6 +332,299 @@ Document::~Document()
         delete m_parser;
     else if (m_parser)
         m_parser->busy = false;
+}
+
+namespace {
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+constexpr size_t kNone = size_t(-1);
+
+size_t skipSpace(const char *p, size_t i, size_t n)
+{
+    while (i < n && isSpace(p[i]))
+        ++i;
+    return i;
+}
+
+// Past the closing quote of the text opening at i; kNone when it is not closed. A quote closes
+// the text unless an odd run of backslashes stands before it.
+size_t textEnd(const char *p, size_t i, size_t n)
+{
+    const size_t first = i + 1;
+    for (size_t from = first; from < n;) {
+        const auto *quote = static_cast<const char *>(std::memchr(p + from, '"', n - from));
+        if (!quote)
+            return kNone;
+        const size_t at = size_t(quote - p);
+        size_t backslashes = 0;
+        while (at - backslashes > first && p[at - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return at + 1;
+        from = at + 1;
+    }
+    return kNone;
+}
+
+// The bytes that matter while skipping over an array or object.
+constexpr auto kNesting = [] {
+    std::array<bool, 256> stops{};
+    for (const unsigned char c : {'"', '{', '}', '[', ']'})
+        stops[c] = true;
+    return stops;
+}();
+
+// Past the value starting at i: a text, an array or object to its matching close, anything else
+// to the next delimiter. Only its bounds: the value itself is checked when its part is parsed.
+size_t valueEnd(const char *p, size_t i, size_t n)
+{
+    const char c = p[i];
+    if (c == '"')
+        return textEnd(p, i, n);
+    if (c == '{' || c == '[') {
+        size_t depth = 0;
+        for (;;) {
+            while (i < n && !kNesting[static_cast<unsigned char>(p[i])])
+                ++i;
+            if (i == n)
+                return kNone;
+            switch (p[i]) {
+            case '"':
+                i = textEnd(p, i, n);
+                if (i == kNone)
+                    return kNone;
+                continue;
+            case '{':
+            case '[':
+                ++depth;
+                break;
+            default:
+                if (--depth == 0)
+                    return i + 1;
+                break;
+            }
+            ++i;
+        }
+    }
+    const size_t start = i;
+    while (i < n && !isSpace(p[i]) && p[i] != ',' && p[i] != '}' && p[i] != ']')
+        ++i;
+    return i == start ? kNone : i;
+}
+
+// Parses the bytes with the parser, in place when the padding simdjson reads past them is there.
+// A tape holding a zero double is taken only when QJsonDocument takes the same bytes (see
+// Document).
+bool parsePart(simdjson::dom::parser &parser, const char *data, size_t size, bool padded,
+               simdjson::dom::element &out)
+{
+    if (parser.parse(data, size, !padded).get(out))
+        return false;
+    return !holdsZeroDouble(parser.doc)
+        || !QJsonDocument::fromJson(QByteArray::fromRawData(data, qsizetype(size))).isNull();
+}
+
+// A part is read where it lies in the bytes only when the room simdjson may read past its end is
+// still the bytes' own.
+bool paddedAt(const QByteArray &bytes, size_t end)
+{
+    const size_t room = size_t(bytes.size()) + size_t(const_cast<QByteArray &>(bytes).data_ptr().freeSpaceAtEnd());
+    return end + simdjson::SIMDJSON_PADDING <= room;
+}
+
+// An item sits two levels down in a Document of the whole (the top object, the "data" array), and
+// one level down in a run of items parsed as one array: parsed so, it may nest that much less, and
+// every reading refuses the same items.
+constexpr size_t kItemMaxDepth = simdjson::DEFAULT_MAX_DEPTH - 2;
+constexpr size_t kRunMaxDepth = simdjson::DEFAULT_MAX_DEPTH - 1;
+
+// Items are parsed in runs of about this many bytes, as one array: each parse costs about as much
+// as a small item, and a list of many small items would otherwise cost that many times over.
+// A larger item is parsed alone where it lies.
+constexpr size_t kRunBytes = 64 * 1024;
+
+bool allocated(std::unique_ptr<simdjson::dom::parser> &parser, size_t maxDepth)
+{
+    if (parser)
+        return true;
+    parser = std::make_unique<simdjson::dom::parser>();
+    if (!parser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, maxDepth))
+        return true;
+    parser.reset();
+    return false;
+}
+} // namespace
+
+ReplyParts::ReplyParts(const QByteArray &bytes) : m_bytes(bytes), m_texts(std::make_unique<OpenTexts>())
+{
+    m_texts->copiesKeys = true;
+    m_texts->enclosing = openTexts;
+    openTexts = m_texts.get();
+    m_split = split();
+    if (!m_split) {
+        // Nothing of the attempt is held while the caller reads the bytes whole.
+        m_items = {};
+        m_headBytes = QByteArray();
+        m_headParser.reset();
+        m_head = ObjectView();
+    }
+}
+
+ReplyParts::~ReplyParts()
+{
+    openTexts = m_texts->enclosing;
+}
+
+bool ReplyParts::split()
+{
+    const char *p = m_bytes.constData();
+    const size_t n = size_t(m_bytes.size());
+    struct Member {
+        Span key;
+        Span value;
+    };
+    std::vector<Member> members;
+    // The member whose value is the items' array; none when the last "data" is not an array.
+    size_t itemsOf = kNone;
+
+    size_t i = skipSpace(p, 0, n);
+    if (i == n || p[i] != '{')
+        return false;
+    i = skipSpace(p, i + 1, n);
+    if (i < n && p[i] == '}') {
+        ++i;
+    } else {
+        for (;;) {
+            if (i == n || p[i] != '"')
+                return false;
+            const size_t keyEnd = textEnd(p, i, n);
+            if (keyEnd == kNone)
+                return false;
+            const std::string_view key(p + i + 1, keyEnd - i - 2);
+            // An escape may spell "data" otherwise: the whole reading decides.
+            if (key.find('\\') != std::string_view::npos)
+                return false;
+            const Span keySpan{i, keyEnd};
+            i = skipSpace(p, keyEnd, n);
+            if (i == n || p[i] != ':')
+                return false;
+            i = skipSpace(p, i + 1, n);
+            if (i == n)
+                return false;
+            const size_t valueBegin = i;
+            if (key == "data") {
+                m_items.clear();
+                itemsOf = kNone;
+            }
+            if (key == "data" && p[i] == '[') {
+                i = skipSpace(p, i + 1, n);
+                if (i < n && p[i] == ']') {
+                    ++i;
+                } else {
+                    for (;;) {
+                        if (i == n)
+                            return false;
+                        const size_t itemEnd = valueEnd(p, i, n);
+                        if (itemEnd == kNone)
+                            return false;
+                        m_items.push_back({i, itemEnd});
+                        i = skipSpace(p, itemEnd, n);
+                        if (i < n && p[i] == ',') {
+                            i = skipSpace(p, i + 1, n);
+                        } else if (i < n && p[i] == ']') {
+                            ++i;
+                            break;
+                        } else {
+                            return false;
+                        }
+                    }
+                }
+                itemsOf = members.size();
+            } else {
+                i = valueEnd(p, i, n);
+                if (i == kNone)
+                    return false;
+            }
+            members.push_back({keySpan, {valueBegin, i}});
+            i = skipSpace(p, i, n);
+            if (i < n && p[i] == ',') {
+                i = skipSpace(p, i + 1, n);
+            } else if (i < n && p[i] == '}') {
+                ++i;
+                break;
+            } else {
+                return false;
+            }
+        }
+    }
+    if (skipSpace(p, i, n) != n)
+        return false;
+
+    m_headParser = std::make_unique<simdjson::dom::parser>();
+    simdjson::dom::element root;
+    if (itemsOf == kNone) {
+        // No items to leave out: the head is the whole, read where it is.
+        if (!parsePart(*m_headParser, p, n, paddedAt(m_bytes, n), root))
+            return false;
+    } else {
+        m_headBytes.reserve(qsizetype(n - (m_items.empty() ? 0 : m_items.back().end - m_items.front().begin))
+                            + qsizetype(simdjson::SIMDJSON_PADDING) + 2);
+        m_headBytes.append('{');
+        for (size_t m = 0; m < members.size(); ++m) {
+            if (m)
+                m_headBytes.append(',');
+            const Member &member = members[m];
+            m_headBytes.append(p + member.key.begin, qsizetype(member.key.end - member.key.begin));
+            m_headBytes.append(':');
+            if (m == itemsOf)
+                m_headBytes.append("[]");
+            else
+                m_headBytes.append(p + member.value.begin, qsizetype(member.value.end - member.value.begin));
+        }
+        m_headBytes.append('}');
+        if (!parsePart(*m_headParser, m_headBytes.constData(), size_t(m_headBytes.size()),
+                       paddedAt(m_headBytes, size_t(m_headBytes.size())), root))
+            return false;
+    }
+    m_head = View(root).toObject();
+    return true;
+}
+
+bool ReplyParts::readItems(const std::function<void(const View &)> &read)
+{
+    if (!m_split)
+        return false;
+    const char *p = m_bytes.constData();
+    for (size_t k = 0; k < m_items.size();) {
+        const Span &first = m_items[k];
+        size_t end = k + 1;
+        while (end < m_items.size() && m_items[end].end - first.begin <= kRunBytes)
+            ++end;
+        simdjson::dom::element element;
+        if (end == k + 1) {
+            if (!allocated(m_itemParser, kItemMaxDepth)
+                || !parsePart(*m_itemParser, p + first.begin, first.end - first.begin, paddedAt(m_bytes, first.end), element))
+                return false;
+            read(View(element));
+            ++k;
+            continue;
+        }
+        // What lies between the items of the run is white space and commas, as the scan found.
+        const size_t runBytes = m_items[end - 1].end - first.begin;
+        m_run.reserve(qsizetype(kRunBytes + 2 + simdjson::SIMDJSON_PADDING));
+        m_run.resize(0);
+        m_run.append('[');
+        m_run.append(p + first.begin, qsizetype(runBytes));
+        m_run.append(']');
+        if (!allocated(m_runParser, kRunMaxDepth)
+            || !parsePart(*m_runParser, m_run.constData(), size_t(m_run.size()), paddedAt(m_run, size_t(m_run.size())), element))
+            return false;
+        const simdjson::dom::array run = element.get_array().value_unsafe();
+        for (const simdjson::dom::element item : run)
+            read(View(item));
+        k = end;
+    }
+    return true;
 }
 
 } // namespace drovel::json

@@ -7,9 +7,11 @@
 #include <QJsonValue>
 #include <QLatin1String>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -183,6 +185,51 @@ private:
     bool m_ownsParser = false;
     bool m_read = false;
     View m_root;
+};
+
+// A reply's top-level object read in parts, so that no tape of the whole body is ever made: its
+// members, with the value of its last "data" left as an empty array when it is an array, as one
+// small document (the head), then that array's items: a run of small ones at a time, parsed as one
+// array from a copy, and a large one alone where it lies, each tape dropped for the next. The bytes are taken apart only when every part reads and what lies between
+// the parts is what JSON allows there: each part then reads as it does in a Document of the whole.
+// Otherwise (a key with an escape in it, a body that is not one object, anything refused) isSplit
+// is false and the bytes are for a Document to read whole, which also decides every odd input.
+//
+// The texts of the head and of every item share one table, as in one Document, for as long as
+// this lives; it opens and closes in nested order with Documents.
+class ReplyParts {
+public:
+    explicit ReplyParts(const QByteArray &bytes);
+    ~ReplyParts();
+    ReplyParts(const ReplyParts &) = delete;
+    ReplyParts &operator=(const ReplyParts &) = delete;
+
+    bool isSplit() const { return m_split; }
+    // The top-level object, "data" an empty array when it holds the items; empty when not split.
+    ObjectView head() const { return m_head; }
+    qsizetype itemCount() const { return qsizetype(m_items.size()); }
+    // Reads the items in order, each view valid only during its call. False once one is refused
+    // (some before it may have been read): the whole bytes are then refused as a Document would
+    // refuse them, or read only by QJsonDocument, and the caller reads them whole instead.
+    bool readItems(const std::function<void(const View &)> &read);
+
+private:
+    struct Span {
+        size_t begin;
+        size_t end;
+    };
+    bool split();
+
+    QByteArray m_bytes;
+    std::unique_ptr<OpenTexts> m_texts;
+    std::vector<Span> m_items;
+    QByteArray m_headBytes;
+    std::unique_ptr<simdjson::dom::parser> m_headParser;
+    std::unique_ptr<simdjson::dom::parser> m_itemParser;
+    QByteArray m_run;
+    std::unique_ptr<simdjson::dom::parser> m_runParser;
+    ObjectView m_head;
+    bool m_split = false;
 };
 
 // Kept values as Qt's own: unchanged for a Qt value, converted for a view.

@@ -95,6 +95,11 @@ TEST_F(OfflineDataUpload, ReturnsTheReplysHeadAndTheJobItNames)
         // A number form simdjson refuses and QJsonDocument reads.
         {R"({"status":200,"amount":1.,"data":{"job_id":31,"list":[1]}})",
          QJsonObject{{"status", 200}, {"amount", 1.0}, {"data", QJsonObject{{"job_id", 31}}}}},
+        {R"({"data":[{"job_id":31}],"status":501,"message":"gone"})",
+         QJsonObject{{"status", 501}, {"message", "gone"}, {"data", QJsonArray()}}},
+        // Items never kept are still checked: a bad one, or a cut body, makes no head.
+        {R"({"status":200,"data":[{"job_id":31},{"a":tru}]})", std::nullopt},
+        {R"({"status":200,"data":[{"job_id":31})", std::nullopt},
         {"[1]", std::nullopt},
         {"<html></html>", std::nullopt},
     };
