@@ -190,8 +190,9 @@ private:
 // A reply's top-level object read in parts, so that no tape of the whole body is ever made: its
 // members, with the value of its last "data" left as an empty array when it is an array, as one
 // small document (the head), then that array's items: a run of small ones at a time, parsed as one
-// array from a copy, and a large one alone where it lies, each tape dropped for the next. The bytes are taken apart only when every part reads and what lies between
-// the parts is what JSON allows there: each part then reads as it does in a Document of the whole.
+// array from a copy, and a large one alone where it lies, each tape dropped for the next. The
+// bytes are taken apart only when every part reads and what lies between the parts is what JSON
+// allows there: each part then reads as it does in a Document of the whole.
 // Otherwise (a key with an escape in it, a body that is not one object, anything refused) isSplit
 // is false and the bytes are for a Document to read whole, which also decides every odd input.
 //
