@@ -5,7 +5,23 @@
 
 #include <QJsonDocument>
 
+#include <mutex>
+
 namespace drovel {
+namespace {
+// Making is rare and short: the open task's fields, once.
+std::mutex &makingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+} // namespace
+
+void CustomFieldList::dropSources() const
+{
+    m_compactJson = QByteArray();
+    m_parsed.reset();
+}
 
 CustomFieldList &CustomFieldList::operator=(const CustomFieldList &other)
 {
@@ -21,14 +37,11 @@ CustomFieldList &CustomFieldList::operator=(CustomFieldList &&other) noexcept
     if (this == &other)
         return *this;
     m_list = std::move(other.m_list);
-    m_json = std::move(other.m_json);
     m_compactJson = std::move(other.m_compactJson);
-    m_archived = std::move(other.m_archived);
+    m_parsed = std::move(other.m_parsed);
     m_waiting.store(other.m_waiting.load(std::memory_order_acquire), std::memory_order_relaxed);
     other.m_list.reset();
-    other.m_json = QJsonArray();
-    other.m_compactJson = QByteArray();
-    other.m_archived = kit::ArchivedValue();
+    other.dropSources();
     other.m_waiting.store(false, std::memory_order_relaxed);
     return *this;
 }
@@ -36,9 +49,7 @@ CustomFieldList &CustomFieldList::operator=(CustomFieldList &&other) noexcept
 CustomFieldList &CustomFieldList::operator=(List list)
 {
     m_waiting.store(false, std::memory_order_relaxed);
-    m_json = QJsonArray();
-    m_compactJson = QByteArray();
-    m_archived = kit::ArchivedValue();
+    dropSources();
     m_list = std::move(list);
     return *this;
 }
@@ -46,9 +57,7 @@ CustomFieldList &CustomFieldList::operator=(List list)
 CustomFieldList &CustomFieldList::operator=(std::nullopt_t)
 {
     m_waiting.store(false, std::memory_order_relaxed);
-    m_json = QJsonArray();
-    m_compactJson = QByteArray();
-    m_archived = kit::ArchivedValue();
+    dropSources();
     m_list.reset();
     return *this;
 }
@@ -57,7 +66,7 @@ CustomFieldList CustomFieldList::fromJson(const QJsonArray &fields)
 {
     CustomFieldList out(List{});
     if (!fields.isEmpty()) {
-        out.m_json = fields;
+        out.m_parsed = std::make_unique<Parsed>(Parsed{fields, {}});
         out.m_waiting.store(true, std::memory_order_relaxed);
     }
     return out;
@@ -85,7 +94,7 @@ CustomFieldList CustomFieldList::fromArchive(const kit::ArchivedValue &fields)
     }
     CustomFieldList out(List{});
     if (!elements.isEmpty()) {
-        out.m_archived = fields;
+        out.m_parsed = std::make_unique<Parsed>(Parsed{{}, fields});
         out.m_waiting.store(true, std::memory_order_relaxed);
     }
     return out;
@@ -107,28 +116,25 @@ CustomFieldList::List &CustomFieldList::records() const
 
 void CustomFieldList::make() const
 {
-    const std::lock_guard lock(m_making);
+    const std::lock_guard lock(makingLock());
     if (!m_waiting.load(std::memory_order_relaxed))
         return;
-    if (!m_archived.isUndefined()) {
+    if (m_parsed && !m_parsed->archived.isUndefined()) {
         // Checked to be field records when it was taken.
-        *m_list = archive::recordList<CustomFields>(m_archived).value_or(List());
-        m_archived = kit::ArchivedValue();
+        *m_list = archive::recordList<CustomFields>(m_parsed->archived).value_or(List());
+        dropSources();
         m_waiting.store(false, std::memory_order_release);
         return;
     }
-    if (!m_compactJson.isEmpty()) {
-        m_json = QJsonDocument::fromJson(m_compactJson).array();
-        m_compactJson = QByteArray();
-    }
-    for (const auto &e : std::as_const(m_json)) {
+    const QJsonArray json = m_parsed ? m_parsed->json : QJsonDocument::fromJson(m_compactJson).array();
+    for (const auto &e : json) {
         if (!e.isObject())
             continue;
         auto field = CustomFields::initWithJSON(e.toObject());
         if (CustomFields::taskDataTypes().contains(field->dataType))
             m_list->append(field);
     }
-    m_json = QJsonArray();
+    dropSources();
     m_waiting.store(false, std::memory_order_release);
 }
 

@@ -7,7 +7,7 @@
 #include <QJsonArray>
 #include <QList>
 #include <atomic>
-#include <mutex>
+#include <memory>
 #include <optional>
 
 namespace drovel {
@@ -60,17 +60,24 @@ public:
     const std::optional<List> &optional() const;
 
 private:
+    // What the records of a task not read in place wait to be made from.
+    struct Parsed {
+        QJsonArray json;
+        kit::ArchivedValue archived;
+    };
+
     List &records() const;
     void make() const;
+    void dropSources() const;
 
     // Engaged from the start when the records wait for their JSON, so asking whether the list is
     // present never races with making them.
     mutable std::optional<List> m_list;
-    mutable QJsonArray m_json;
+    // A day holds one list per task: the common wait (a reply read in place) is kept inline and
+    // the rarer ones boxed, and one lock, taken only while records are made, serves every list.
     mutable QByteArray m_compactJson;
-    mutable kit::ArchivedValue m_archived;
+    mutable std::unique_ptr<Parsed> m_parsed;
     mutable std::atomic<bool> m_waiting{false};
-    mutable std::mutex m_making;
 };
 
 } // namespace drovel

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace drovel {
 namespace {
@@ -270,6 +271,35 @@ struct RuleSlot {
     const char *label;
     AppOptionalFieldsPtr TasksAssignedToDate::*slot;
 };
+const RuleSlot ruleSlots[] = {
+    {"accept", &TasksAssignedToDate::acceptOptionalField},
+    {"notes", &TasksAssignedToDate::noteOptionalField},
+    {"images", &TasksAssignedToDate::imageOptionalField},
+    {"signature", &TasksAssignedToDate::signatureOptionalField},
+    {"slider", &TasksAssignedToDate::sliderOptionalField},
+    {"confirm", &TasksAssignedToDate::confirmOptionalField},
+    {"arrived", &TasksAssignedToDate::arrivedOptionalField},
+    {"masking", &TasksAssignedToDate::maskingOptionalField},
+    {"fleet_notification", &TasksAssignedToDate::fleetNotificationField},
+    {"barcode", &TasksAssignedToDate::scannerOptionalField},
+    {"cancel_btn", &TasksAssignedToDate::hideCancelOptionalField},
+    {"failed_btn", &TasksAssignedToDate::hideFailedOptionalField},
+    {"images_caption", &TasksAssignedToDate::captionOptionalField},
+    {"auto_arrival_distance", &TasksAssignedToDate::autoArriveOptionalField},
+    {"is_delivery_disabled", &TasksAssignedToDate::deliveryDisabled},
+    {"successful_radius", &TasksAssignedToDate::successfulRadius},
+};
+
+const std::array<QString, std::size(ruleSlots)> &ruleLabels()
+{
+    static const auto names = [] {
+        std::array<QString, std::size(ruleSlots)> n;
+        for (size_t i = 0; i < n.size(); ++i)
+            n[i] = QString::fromLatin1(ruleSlots[i].label);
+        return n;
+    }();
+    return names;
+}
 } // namespace
 
 TaskPtr TasksAssignedToDate::initWithJSON(const QJsonObject &json, const std::optional<QString> &displayTimeFormat)
@@ -313,23 +343,45 @@ void TasksAssignedToDate::setInitialValues()
 {
     jobCreationTime = kit::Clock::now();
     errorStringForAudio = audioDownloadingText();
-    fillMissingRules();
 }
 
 // A rule the platform did not send reads as an empty one; each task owns its own, as screens edit
-// them. The task's missing rules share one allocation, each still a rule of its own.
-void TasksAssignedToDate::fillMissingRules()
+// them. The task's rules, those read and those missing, share one allocation, each still a rule
+// of its own.
+void TasksAssignedToDate::fillMissingRules(std::vector<AppOptionalFields> read)
 {
     const std::array slots{&acceptOptionalField, &noteOptionalField, &imageOptionalField, &imageOptionalDropDownField,
                            &signatureOptionalField, &arrivedOptionalField, &sliderOptionalField, &confirmOptionalField,
                            &fleetNotificationField, &maskingOptionalField, &scannerOptionalField,
                            &hideCancelOptionalField, &hideFailedOptionalField, &captionOptionalField,
                            &autoArriveOptionalField, &deliveryDisabled, &successfulRadius};
-    const auto missing = size_t(std::count_if(slots.begin(), slots.end(), [](const auto *slot) { return !*slot; }));
-    if (missing == 0)
+    // The read rule each slot takes: the last one of its label.
+    std::array<qsizetype, std::size(ruleSlots)> taken;
+    taken.fill(-1);
+    const auto &labels = ruleLabels();
+    for (qsizetype r = 0; r < qsizetype(read.size()); ++r)
+        for (size_t i = 0; i < taken.size(); ++i)
+            if (read[size_t(r)].label == labels[i]) {
+                // The slots' names are shared by every task's rules.
+                read[size_t(r)].label = labels[i];
+                taken[i] = r;
+            }
+    for (size_t i = 0; i < taken.size(); ++i)
+        if (taken[i] >= 0)
+            this->*ruleSlots[i].slot = nullptr;
+    const auto missing = size_t(std::count_if(slots.begin(), slots.end(), [](const auto *slot) { return !*slot; }))
+        - size_t(std::count_if(taken.begin(), taken.end(), [](qsizetype r) { return r >= 0; }));
+    if (read.empty() && missing == 0)
         return;
-    const auto rules = std::make_shared<AppOptionalFields[]>(missing);
-    size_t next = 0;
+    const auto rules = std::make_shared<AppOptionalFields[]>(read.size() + missing);
+    for (size_t r = 0; r < read.size(); ++r) {
+        rules[r] = std::move(read[r]);
+        appOptionalFieldArray->append(AppOptionalFieldsPtr(rules, &rules[r]));
+    }
+    for (size_t i = 0; i < taken.size(); ++i)
+        if (taken[i] >= 0)
+            this->*ruleSlots[i].slot = AppOptionalFieldsPtr(rules, &rules[size_t(taken[i])]);
+    size_t next = read.size();
     for (auto *slot : slots)
         if (!*slot)
             *slot = AppOptionalFieldsPtr(rules, &rules[next++]);
@@ -419,6 +471,14 @@ void TasksAssignedToDate::readJson(const Object &json, const std::optional<QStri
         jobDeliveryDatetime = *t;
         jobDeliveryDateTimeInTwelveFormat = displayTime(*t, pattern, language);
     }
+
+    // The job's time is its pickup's or its delivery's, most often shown alike: one text for both.
+    if (jobTimeInTwelveHoursFormat)
+        for (const auto *shown : {&jobDeliveryDateTimeInTwelveFormat, &jobPickupDateTimeInTwelveHoursFormat})
+            if (*shown && **shown == *jobTimeInTwelveHoursFormat) {
+                jobTimeInTwelveHoursFormat = **shown;
+                break;
+            }
 
     jobDescription = json::textBlankCleared(in[k_job_description]).value_or(QString());
     jobLongitude = json::textBlankCleared(in[k_job_longitude]).value_or(QString());
@@ -548,51 +608,17 @@ void TasksAssignedToDate::readFields(const Object &fields)
         updatePoolSort();
     }
 
-    static const RuleSlot slots[] = {
-        {"accept", &TasksAssignedToDate::acceptOptionalField},
-        {"notes", &TasksAssignedToDate::noteOptionalField},
-        {"images", &TasksAssignedToDate::imageOptionalField},
-        {"signature", &TasksAssignedToDate::signatureOptionalField},
-        {"slider", &TasksAssignedToDate::sliderOptionalField},
-        {"confirm", &TasksAssignedToDate::confirmOptionalField},
-        {"arrived", &TasksAssignedToDate::arrivedOptionalField},
-        {"masking", &TasksAssignedToDate::maskingOptionalField},
-        {"fleet_notification", &TasksAssignedToDate::fleetNotificationField},
-        {"barcode", &TasksAssignedToDate::scannerOptionalField},
-        {"cancel_btn", &TasksAssignedToDate::hideCancelOptionalField},
-        {"failed_btn", &TasksAssignedToDate::hideFailedOptionalField},
-        {"images_caption", &TasksAssignedToDate::captionOptionalField},
-        {"auto_arrival_distance", &TasksAssignedToDate::autoArriveOptionalField},
-        {"is_delivery_disabled", &TasksAssignedToDate::deliveryDisabled},
-        {"successful_radius", &TasksAssignedToDate::successfulRadius},
-    };
     appOptionalFieldArray = QList<AppOptionalFieldsPtr>();
+    std::vector<AppOptionalFields> read;
     // Read through a const array: a loop that may write would copy the reply's array first.
     if (const auto rules = json::array(fields.value(QLatin1String("app_optional_fields"))); rules && !rules->isEmpty()) {
         appOptionalFieldArray->reserve(rules->size());
-        // The task's rules share one allocation, each still a rule of its own.
-        const auto block = std::make_shared<AppOptionalFields[]>(size_t(rules->size()));
-        size_t next = 0;
-        for (const auto &e : *rules) {
-            if (!e.isObject())
-                continue;
-            block[next] = AppOptionalFields(e.toObject());
-            AppOptionalFieldsPtr rule(block, &block[next++]);
-            appOptionalFieldArray->append(rule);
-            // The slots' names are shared by every task's rules.
-            static const auto labels = [] {
-                std::array<QString, std::size(slots)> names;
-                for (size_t i = 0; i < names.size(); ++i)
-                    names[i] = QString::fromLatin1(slots[i].label);
-                return names;
-            }();
-            for (size_t i = 0; i < labels.size(); ++i)
-                if (rule->label == labels[i]) {
-                    rule->label = labels[i];
-                    this->*slots[i].slot = rule;
-                }
-        }
+        read.reserve(size_t(rules->size()));
+        for (const auto &e : *rules)
+            if (e.isObject())
+                read.emplace_back(e.toObject());
     }
+    fillMissingRules(std::move(read));
 
     customFieldArray = QList<CustomFieldsPtr>();
     if (auto list = json::array(fields.value(QLatin1String("custom_field"))))

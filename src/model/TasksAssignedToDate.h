@@ -13,6 +13,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kit {
 class KeyedArchiver;
@@ -64,7 +65,7 @@ public:
                                           bool isCheckbox) const;
     QJsonArray captionsAsDictionaries() const;
 
-    // The values, in declaration order.
+    // The values.
     qint64 routeValue = 0;
     qint64 dotLineValue = 0;
     std::optional<QString> customerEmail;
@@ -137,8 +138,6 @@ public:
     std::optional<QList<CaptionPtr>> referenceImagesCaptionArray = QList<CaptionPtr>();
     QString invoiceHtml;
     QString veskCustomerId;
-    std::optional<bool> imageUploadingStatus = false;
-    std::optional<bool> imageDeletingStatus = false;
     std::optional<double> travelledDistance;
     std::optional<double> travelledTime = 0;
     std::optional<qint64> vertical = 0;
@@ -157,33 +156,37 @@ public:
     std::optional<QString> customerJobTotal = QString();
     std::optional<qint64> customerRating = 0;
     std::optional<QString> customerComment = QString();
-    std::optional<bool> isRatingEnabled = false;
     QString orderId;
     qint64 createdBy = 0;
     QString selectedjobId;
     std::optional<qint64> verifyBarecodeAtDelivery = 0;
     std::optional<QString> barcode = QString();
-    bool isAudioDownloading = false;
     QString errorStringForAudio;
-    bool returnDelivery = false;
     // The status to restore when a change sent to the platform fails; -1 for none.
     qint64 jobStatusLocallyChanged = -1;
     QString name;
     std::optional<QString> exportTaskLocalURL;
     qint64 jobCount = 0;
-    bool beforeStart = false;
-    bool isAllFieldsBeforeStart = true;
     qint64 selectdIndex = 0;
     qint64 barCodeVerified = 0;
     qint64 broadcast_type = 0;
     qint64 isShortestTime = 0;
     qint64 is_shortest_time_pool_enabled = 0;
     qint64 shortest_same_pickup_radius = 0;
+    // The flags together, packed: a day holds hundreds of tasks.
+    std::optional<bool> imageUploadingStatus = false;
+    std::optional<bool> imageDeletingStatus = false;
+    std::optional<bool> isRatingEnabled = false;
+    bool isAudioDownloading = false;
+    bool returnDelivery = false;
+    bool beforeStart = false;
+    bool isAllFieldsBeforeStart = true;
     bool isAddPoolSort = false;
 
 private:
     void setInitialValues();
-    void fillMissingRules();
+    // Places the rules read (appended to appOptionalFieldArray) and fills the slots left empty.
+    void fillMissingRules(std::vector<AppOptionalFields> read = {});
     template <typename Object>
     void readJson(const Object &json, const std::optional<QString> &displayTimeFormat);
     template <typename Value>

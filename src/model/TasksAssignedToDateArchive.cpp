@@ -193,6 +193,7 @@ TasksAssignedToDate::TasksAssignedToDate(const kit::KeyedUnarchiver &coder)
 
     // Values the archive leaves out but the archived ones determine: a task restored offline must
     // behave like the one read from the platform.
+    fillMissingRules();
     updatePoolSort();
     // As isReturnedDelivery reads the field's record, without making it.
     if (customFieldArray)

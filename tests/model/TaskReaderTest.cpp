@@ -275,3 +275,41 @@ TEST(TaskReader, MistypedContainersNeverFail)
     EXPECT_EQ(t->addedCaptionArray->at(0)->image_url, QString());
     EXPECT_EQ(taskFrom(R"({"fields": 3})")->customFieldArray->size(), 0);
 }
+
+// The rules a task reads and the empty ones it lacks come from one place, read either way or back
+// from the archive; each slot must still be a rule of its own, the last of its label.
+TEST(TaskReader, EveryRuleSlotIsItsOwnRule)
+{
+    const QByteArray task = R"({"fields": {"app_optional_fields": [{"label": "notes", "value": 1}, 7,
+        {"label": "other", "value": 5}, {"label": "notes", "value": 2}, {"label": "accept", "value": 1}]}})";
+    const TaskPtr read = taskFrom(task.constData());
+    const TaskPtr inPlace = TasksAssignedToDate::listFromReply(R"({"data": [)" + task + "]}").value(0);
+    ASSERT_TRUE(inPlace);
+    const std::pair<const char *, TaskPtr> roads[] = {
+        {"read", read}, {"in place", inPlace}, {"archived", TasksAssignedToDate::unarchive(read->archivedData())}};
+    for (const auto &[road, t] : roads) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->appOptionalFieldArray->size(), 4);
+        EXPECT_EQ(t->appOptionalFieldArray->at(1)->label, QString("other"));
+        EXPECT_EQ(t->noteOptionalField->value, 2);
+        EXPECT_EQ(t->acceptOptionalField->label, QString("accept"));
+        if (t != roads[2].second) {
+            EXPECT_EQ(t->noteOptionalField, t->appOptionalFieldArray->at(2));
+            EXPECT_EQ(t->acceptOptionalField, t->appOptionalFieldArray->at(3));
+        }
+        const AppOptionalFieldsPtr slots[] = {
+            t->acceptOptionalField, t->noteOptionalField, t->imageOptionalField, t->imageOptionalDropDownField,
+            t->signatureOptionalField, t->arrivedOptionalField, t->sliderOptionalField, t->confirmOptionalField,
+            t->fleetNotificationField, t->maskingOptionalField, t->scannerOptionalField, t->hideCancelOptionalField,
+            t->hideFailedOptionalField, t->captionOptionalField, t->autoArriveOptionalField, t->deliveryDisabled,
+            t->successfulRadius};
+        // Written one by one, each keeps its own value: no two slots, and no slot and another rule, share.
+        for (qint64 i = 0; i < qint64(std::size(slots)); ++i)
+            slots[i]->value = 100 + i;
+        for (qint64 i = 0; i < qint64(std::size(slots)); ++i)
+            EXPECT_EQ(slots[i]->value, 100 + i) << i;
+        EXPECT_EQ(t->appOptionalFieldArray->at(0)->value, 1);
+        EXPECT_EQ(t->appOptionalFieldArray->at(1)->value, 5);
+    }
+}
