@@ -56,6 +56,9 @@ private:
 constexpr qint64 kDefaultPageSize = 50;
 constexpr double kRequestTimerSeconds = 1.0;
 constexpr double kPushedLoadPatience = 60.0;
+// Pushes this close together are one burst; a burst's reload waits at most this long for a pause.
+constexpr double kPushQuiet = 0.5;
+constexpr double kPushWaitCap = 5.0;
 constexpr double kEndPagingDelay = 0.8;
 
 bool defaultOrder()
@@ -94,6 +97,8 @@ HomeTasksCore::~HomeTasksCore()
     kit::NotificationCenter::defaultCenter().removeObserver(this);
     if (timerToSaveMultipleHits)
         timerToSaveMultipleHits->invalidate();
+    if (m_pushQuietTimer)
+        m_pushQuietTimer->invalidate();
 }
 
 const QList<QColor> &HomeTasksCore::polylineColorArray()
@@ -178,7 +183,28 @@ void HomeTasksCore::updateCurrentDayTaskList(const QVariantMap &userInfo)
     if (fromHistoryView != Singleton::shared().fromHistoryView)
         return;
     isLoadingList = true;
-    loadTasks(dayShown(), showGradient);
+    const double now = kit::Clock::nowSeconds();
+    const bool inBurst = now - m_lastPushAt < kPushQuiet;
+    m_lastPushAt = now;
+    const bool running = m_fullLoadRunning && now - m_fullLoadStartedAt < kPushedLoadPatience;
+    // The first push of a burst loads at once; those after it wait together for a pause.
+    if (!m_reloadWaiting && !running && !timerToSaveMultipleHits && !inBurst) {
+        startFullLoad(dayShown(), showGradient);
+        return;
+    }
+    if (!m_reloadWaiting) {
+        m_reloadWaiting = true;
+        m_waitingForPushesOnly = true;
+        m_pushesWaitingSince = now;
+    }
+    m_waitingDay = dayShown();
+    m_waitingGradient = m_waitingGradient || showGradient;
+    runWaitingReload();
+}
+
+double HomeTasksCore::pushedReloadDueAt() const
+{
+    return std::min(m_lastPushAt + kPushQuiet, m_pushesWaitingSince + kPushWaitCap);
 }
 
 void HomeTasksCore::fullLoadEnded()
@@ -197,11 +223,32 @@ void HomeTasksCore::fullLoadEnded()
 
 void HomeTasksCore::runWaitingReload()
 {
-    if (!m_reloadWaiting || m_fullLoadRunning || timerToSaveMultipleHits)
+    if (!m_reloadWaiting)
         return;
+    const double now = kit::Clock::nowSeconds();
+    const bool running = m_fullLoadRunning && now - m_fullLoadStartedAt < kPushedLoadPatience;
+    if (running || timerToSaveMultipleHits)
+        return;
+    if (m_waitingForPushesOnly && now < pushedReloadDueAt()) {
+        if (!m_pushQuietTimer || !m_pushQuietTimer->isValid()) {
+            QPointer<HomeTasksCore> self(this);
+            m_pushQuietTimer = kit::Timer::scheduled(pushedReloadDueAt() - now, false, [self] {
+                if (!self)
+                    return;
+                self->m_pushQuietTimer.reset();
+                self->runWaitingReload();
+            });
+        }
+        return;
+    }
+    if (m_pushQuietTimer)
+        m_pushQuietTimer->invalidate();
+    m_pushQuietTimer.reset();
     m_reloadWaiting = false;
+    m_waitingForPushesOnly = false;
     const QString day = std::exchange(m_waitingDay, QString());
-    startFullLoad(day.isEmpty() ? dayShown() : day, std::exchange(m_waitingGradient, false));
+    const bool gradient = std::exchange(m_waitingGradient, false);
+    startFullLoad(day.isEmpty() ? dayShown() : day, gradient);
 }
 
 void HomeTasksCore::handleRefresh()
@@ -236,6 +283,8 @@ void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
     const bool running = m_fullLoadRunning && kit::Clock::nowSeconds() - m_fullLoadStartedAt < kPushedLoadPatience;
     if (running || timerToSaveMultipleHits) {
         m_reloadWaiting = true;
+        // What the agent asked for does not wait for pushes to pause.
+        m_waitingForPushesOnly = false;
         m_waitingDay = day;
         m_waitingGradient = m_waitingGradient || showGradient;
         return;
@@ -245,6 +294,14 @@ void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
 
 void HomeTasksCore::startFullLoad(const QString &day, bool showGradient)
 {
+    // A load that starts now covers whatever was asked before it.
+    m_reloadWaiting = false;
+    m_waitingForPushesOnly = false;
+    m_waitingDay.clear();
+    m_waitingGradient = false;
+    if (m_pushQuietTimer)
+        m_pushQuietTimer->invalidate();
+    m_pushQuietTimer.reset();
     m_fullLoadRunning = true;
     m_fullLoadStartedAt = kit::Clock::nowSeconds();
     // The list is replaced from its first page: whatever was asked before no longer fits it.
@@ -325,6 +382,7 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
         // A full load is not lost: it goes when that second ends.
         if (m_fullLoadRunning) {
             m_reloadWaiting = true;
+            m_waitingForPushesOnly = false;
             m_waitingDay = day;
         }
         fullLoadEnded();

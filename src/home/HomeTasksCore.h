@@ -108,6 +108,8 @@ private:
     void fullLoadEnded();
     void startFullLoad(const QString &day, bool showGradient);
     void runWaitingReload();
+    // When a reload only pushes asked for may go: pushes quiet for a moment, or waited long enough.
+    double pushedReloadDueAt() const;
     void observe(const QString &name, std::function<void(const QVariantMap &)> handler);
     void stopObserving(const QString &name);
 
@@ -119,6 +121,12 @@ private:
     bool m_waitingGradient = false;
     QString m_waitingDay;
     double m_fullLoadStartedAt = 0;
+    // Pushes come in bursts that outlast a load: the reload they ask for while one runs, or just
+    // after one of them, waits for the pushes to pause, so a burst loads the day two or three times.
+    bool m_waitingForPushesOnly = false;
+    double m_lastPushAt = -1e18;
+    double m_pushesWaitingSince = 0;
+    std::shared_ptr<kit::Timer> m_pushQuietTimer;
     // Reset with each full load: what each page request was asked for.
     PagedList m_dayList;
     QSet<QString> m_observed;

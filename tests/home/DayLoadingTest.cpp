@@ -419,6 +419,70 @@ TEST_F(DayLoading, ABurstOfPushesKeepsOneLoadRunningAndOneWaiting)
     EXPECT_TRUE(waitForRequests(int(sent) + 1));
 }
 
+// Pushed reloads against the clock, with each request answered 0.3 s after it was asked: the
+// first push of a burst loads at once, the rest wait together for the pushes to pause (or for 5 s
+// at most), and what the agent asks for waits for no pause.
+TEST_F(DayLoading, PushedReloadsWaitForTheBurstToPause)
+{
+    struct Case {
+        const char *name;
+        double pushesFor;              // a push every 20 ms for this long
+        double pullAt;                 // a pull to refresh then, when not negative
+        QList<double> sentAt;          // when each day request went
+    };
+    const Case cases[] = {
+        {"one push", 0.01, -1, {0}},
+        {"a burst while a load is in flight", 4.0, -1, {0, 4.48}},
+        {"a burst, then a pull", 2.0, 2.0, {0, 2.0}},
+        {"a burst past the longest wait", 12.0, -1, {0, 5.02, 10.04, 12.48}},
+    };
+    constexpr double step = 0.02;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadAndWait(today);
+        kit::Clock::advance(2.0);
+        sim.clearRequests();
+        sim.setFailure(QStringLiteral("view_tasks_for_date"), sim::Failure::timeout);
+        QList<double> sentAt;
+        double heldSince = -1;
+        int started = view.count(QStringLiteral("prepare"));
+        const int end = int((c.pushesFor + 2.0) / step);
+        for (int i = 0; i < end; ++i) {
+            const double t = i * step;
+            if (t < c.pushesFor)
+                core->updateCurrentDayTaskList({});
+            if (c.pullAt >= 0 && std::abs(t - c.pullAt) < step / 2)
+                core->handleRefresh();
+            kit::Dispatch::drainMain();
+            // A load the clock started at the end of the last step is seen here.
+            if (view.count(QStringLiteral("prepare")) > started) {
+                started = view.count(QStringLiteral("prepare"));
+                ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+                sentAt << t;
+                heldSince = t;
+            }
+            if (heldSince >= 0 && t - heldSince >= 0.3 - 1e-9) {
+                heldSince = -1;
+                const int shown = view.count(QStringLiteral("hideIndicator"));
+                sim.answerHeldAsRoutes();
+                ASSERT_TRUE(settleReplies());
+                ASSERT_TRUE(waitUntil([&] {
+                    kit::Dispatch::drainMain();
+                    return view.count(QStringLiteral("hideIndicator")) > shown;
+                }));
+                DatabaseManager::shared().waitForQueuedWrites();
+            }
+            kit::Clock::advance(step);
+        }
+        EXPECT_EQ(dayRequests().size(), c.sentAt.size());
+        ASSERT_EQ(sentAt.size(), c.sentAt.size());
+        for (qsizetype n = 0; n < sentAt.size(); ++n)
+            EXPECT_NEAR(sentAt[n], c.sentAt[n], 0.03) << "request " << n;
+        EXPECT_FALSE(core->loadsDay());
+        sim.setFailure(QStringLiteral("view_tasks_for_date"), std::nullopt);
+    }
+}
+
 // The screen keeps drawing while pushes reload a large day (two thousand tasks on one page): a
 // heartbeat on the main thread never waits long. The bound is generous (the goal is far lower, see
 // bench/push_burst.cpp), so only the page's reading, archiving or caching put back on the main

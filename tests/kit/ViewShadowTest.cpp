@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <functional>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -20,10 +21,12 @@ public:
     using QWidget::QWidget;
     QColor colour = Qt::blue;
     bool fill = false;
+    QRegion painted; // what it was asked to paint since this was last cleared
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        painted += event->region();
         QPainter p(this);
         if (fill) {
             p.fillRect(rect(), colour);
@@ -105,6 +108,18 @@ TEST(ViewShadow, LooksAsQtsDropShadowForEveryKindOfView)
         EXPECT_LE(largestDifference(ours.shot(), expected), 2);
         EXPECT_NE(expected.pixel(c.shadowed), qRgb(255, 255, 255)) << "a shadow is there to compare";
     }
+}
+
+// Qt's own drop shadow on the view, as setShadow describes it.
+void castQtShadow(QWidget *view, const kit::View::Shadow &shadow)
+{
+    auto *effect = new QGraphicsDropShadowEffect;
+    QColor colour = shadow.color;
+    colour.setAlphaF(float(colour.alphaF() * shadow.opacity));
+    effect->setColor(colour);
+    effect->setOffset(shadow.offset);
+    effect->setBlurRadius(shadow.radius * 2);
+    view->setGraphicsEffect(effect);
 }
 
 TEST(ViewShadow, FollowsTheSilhouetteNotTheContent)
@@ -206,6 +221,124 @@ TEST(ViewShadow, IsDrawnOncePerPassWhereverItSits)
         const QPoint childCentre = scene.child->mapTo(&scene.parent, scene.child->rect().center());
         EXPECT_NE(shot.pixel(childCentre), qRgb(255, 255, 255)) << "the content shows";
     }
+}
+
+// An opaque view's shadow stays with the view through whatever moves, hides, restacks, reparents,
+// deletes or recasts it: each change made to a view with Qt's drop shadow and to one with ours
+// leaves the same picture.
+TEST(ViewShadow, FollowsItsViewWhateverHappensToIt)
+{
+    using Cast = std::function<void(QWidget *, const kit::View::Shadow &)>;
+    const kit::View::Shadow start{QColor(0, 0, 0, 128), {2, 5}, 0.5, 3};
+    struct Case {
+        const char *name;
+        std::function<void(Scene &, const Cast &)> change;
+    };
+    const Case cases[] = {
+        {"moved", [](Scene &s, const Cast &) { s.host->move(20, 90); }},
+        {"resized", [](Scene &s, const Cast &) { s.host->resize(60, 100); }},
+        {"hidden", [](Scene &s, const Cast &) { s.host->hide(); }},
+        {"hidden, moved, shown again",
+         [](Scene &s, const Cast &) {
+             s.host->hide();
+             s.host->move(60, 20);
+             s.host->show();
+         }},
+        {"deleted", [](Scene &s, const Cast &) { delete s.host; }},
+        {"under an opaque sibling, then raised over it",
+         [](Scene &s, const Cast &) {
+             auto *cover = new QWidget(&s.parent);
+             kit::View::setBackgroundColor(cover, Qt::green);
+             cover->setGeometry(100, 20, 80, 150);
+             cover->show();
+             QCoreApplication::processEvents();
+             s.host->raise();
+         }},
+        {"lowered under an opaque sibling",
+         [](Scene &s, const Cast &) {
+             auto *cover = new QWidget(&s.parent);
+             kit::View::setBackgroundColor(cover, Qt::green);
+             cover->setGeometry(100, 20, 80, 150);
+             cover->show();
+             s.host->raise();
+             QCoreApplication::processEvents();
+             s.host->lower();
+         }},
+        {"moved into another view",
+         [](Scene &s, const Cast &) {
+             auto *other = new QWidget(&s.parent);
+             other->setGeometry(10, 10, 150, 150);
+             other->show();
+             s.host->setParent(other);
+             s.host->move(20, 60);
+             s.host->show();
+         }},
+        {"in a scrolled list",
+         [](Scene &s, const Cast &) {
+             auto *area = new QScrollArea(&s.parent);
+             area->setGeometry(0, 0, 200, 200);
+             area->setFrameShape(QFrame::NoFrame);
+             auto *content = new QWidget;
+             content->resize(180, 600);
+             s.host->setParent(content);
+             s.host->move(40, 250);
+             s.host->show();
+             area->setWidget(content);
+             area->show();
+             area->verticalScrollBar()->setValue(180);
+         }},
+        {"its shadow recast",
+         [](Scene &s, const Cast &cast) { cast(s.host, {QColor(0, 0, 128), {-4, 3}, 0.8, 2}); }},
+    };
+    const Cast ours = [](QWidget *view, const kit::View::Shadow &shadow) { kit::View::setShadow(view, shadow); };
+    const Cast qts = [](QWidget *view, const kit::View::Shadow &shadow) { castQtShadow(view, shadow); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene mine(true, 14);
+        ours(mine.host, start);
+        QCoreApplication::processEvents();
+        c.change(mine, ours);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        Scene reference(true, 14);
+        qts(reference.host, start);
+        c.change(reference, qts);
+        QCoreApplication::processEvents();
+        EXPECT_LE(largestDifference(mine.shot(), reference.shot()), 2);
+    }
+
+    // Faded, the view and its shadow fade as one: half way between the unfaded picture and the
+    // white behind, with no shadow showing through the view.
+    Scene faded(true, 14);
+    ours(faded.host, start);
+    kit::View::setAlpha(faded.host, 0.5);
+    Scene reference(true, 14);
+    qts(reference.host, start);
+    QImage expected = reference.shot();
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb p = expected.pixel(x, y);
+            expected.setPixel(x, y, qRgb((qRed(p) + 255) / 2, (qGreen(p) + 255) / 2, (qBlue(p) + 255) / 2));
+        }
+    EXPECT_LE(largestDifference(faded.shot(), expected), 2);
+}
+
+// What an opaque view holds repaints alone: the view is not drawn again around it.
+TEST(ViewShadow, RepaintingWhatAnOpaqueViewHoldsRepaintsOnlyThat)
+{
+    Scene scene(true, 14);
+    kit::View::setShadow(scene.host, {QColor(0, 0, 0, 128), {0, 5}, 0.5, 3});
+    scene.parent.repaint();
+    QCoreApplication::processEvents();
+    scene.host->painted = QRegion();
+    scene.child->colour = Qt::red;
+    scene.child->repaint();
+    QCoreApplication::processEvents();
+    const QRegion childArea(scene.child->geometry());
+    EXPECT_TRUE((scene.host->painted - childArea).isEmpty())
+        << "the view painted " << scene.host->painted.boundingRect().width() << "x"
+        << scene.host->painted.boundingRect().height();
 }
 
 } // namespace
