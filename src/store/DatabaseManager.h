@@ -102,6 +102,14 @@ public:
     // job's record as it would give it. A sync pass reads each task only when it is its turn.
     QList<qint64> fetchJobIdsToSync();
     std::optional<TaskRecord> fetchTaskToSync(qint64 jobId);
+    // Several jobs' records as fetchTaskToSync gives them, each with its status changes in the
+    // order they were made, read together from one state of the file; in the order asked, jobs with
+    // nothing left to send left out.
+    struct TaskToSync {
+        TaskRecord record;
+        QList<UnsyncedTaskRecord> statusChanges;
+    };
+    QList<TaskToSync> fetchTasksToSync(const QList<qint64> &jobIds);
     int countTasksToSync();
     void deleteAllTasks();
     // Every copy in step with the platform (sync other than 0); the ones holding offline changes stay.
@@ -145,6 +153,9 @@ public:
         std::function<qint64(TasksAssignedToDate &)> clearSent;
     };
     bool settleSentTasks(const QList<SentTask> &sent);
+    // The same on the store's writer, the caller going on at once: the completion answers on the
+    // main thread once the write has reached the file (settled) or failed.
+    void settleSentTasks(QList<SentTask> sent, std::function<void(bool settled)> completion);
 
     // ---- Files waiting for upload (PendingImages) ----
     bool savePendingImage(qint64 jobId, const QString &image, const QString &caption, const QString &customLabel,
