@@ -142,6 +142,7 @@ struct DatabaseManager::Private {
     void showFailures();
     QStringList takeFailures();
     bool settle(const QList<SentTask> &sent);
+    QList<TaskToSync> tasksToSync(const QList<qint64> &jobIds);
     void drainPages();
     bool writePage(const DayPage &page, const QString &timestamp);
 
@@ -743,9 +744,8 @@ std::optional<TaskRecord> DatabaseManager::fetchTaskToSync(qint64 jobId)
     return copies.first();
 }
 
-QList<DatabaseManager::TaskToSync> DatabaseManager::fetchTasksToSync(const QList<qint64> &jobIds)
+QList<DatabaseManager::TaskToSync> DatabaseManager::Private::tasksToSync(const QList<qint64> &jobIds)
 {
-    DROVEL_STORE_READY({});
     if (jobIds.isEmpty())
         return {};
     QString marks = QStringLiteral("?");
@@ -755,17 +755,17 @@ QList<DatabaseManager::TaskToSync> DatabaseManager::fetchTasksToSync(const QList
         values << jobIds.at(i);
     }
     // One read transaction: the tasks and their status changes as one state of the file.
-    QSqlDatabase database = d->db();
+    QSqlDatabase database = db();
     const bool snapshot = database.transaction();
     QHash<qint64, TaskToSync> found;
     // "+sync": found through the jobs' index; the flag's would walk every unsent copy.
     for (const TaskRecord &copy :
-         d->tasks(taskColumns + QStringLiteral("WHERE job_id IN (%1) AND +sync = 0 ORDER BY job_id, timestamp DESC, id DESC").arg(marks),
+         tasks(taskColumns + QStringLiteral("WHERE job_id IN (%1) AND +sync = 0 ORDER BY job_id, timestamp DESC, id DESC").arg(marks),
                   values))
         if (!found.contains(copy.job_id))
             found.insert(copy.job_id, TaskToSync{copy, {}});
     if (!found.isEmpty()) {
-        const Statement query = d->run(QStringLiteral("SELECT id, job_id, status, job_status, timestamp, latitude, longitude, "
+        const Statement query = run(QStringLiteral("SELECT id, job_id, status, job_status, timestamp, latitude, longitude, "
                                                       "reason FROM UnsyncedTask WHERE job_id IN (%1) ORDER BY id")
                                            .arg(marks),
                                        values);
@@ -786,6 +786,12 @@ QList<DatabaseManager::TaskToSync> DatabaseManager::fetchTasksToSync(const QList
         if (const auto at = found.constFind(jobId); at != found.cend())
             out << *at;
     return out;
+}
+
+QList<DatabaseManager::TaskToSync> DatabaseManager::fetchTasksToSync(const QList<qint64> &jobIds)
+{
+    DROVEL_STORE_READY({});
+    return d->tasksToSync(jobIds);
 }
 
 int DatabaseManager::countTasksToSync()
@@ -994,26 +1000,31 @@ bool DatabaseManager::settleSentTasks(const QList<SentTask> &sent)
     return result;
 }
 
-void DatabaseManager::settleSentTasks(QList<SentTask> sent, std::function<void(bool settled)> completion)
+void DatabaseManager::settleSentTasks(QList<SentTask> sent, QList<qint64> thenRead,
+                                      std::function<void(bool settled, QList<TaskToSync> read)> completion)
 {
-    const auto answer = [completion](bool settled, const QStringList &failed) {
-        kit::Dispatch::main([completion, settled, failed] {
+    const auto answer = [completion](bool settled, QList<TaskToSync> read, const QStringList &failed) {
+        kit::Dispatch::main([completion, settled, read = std::move(read), failed] {
             for (const QString &reason : failed)
                 Singleton::shared().showErrorMessage(QStringLiteral("Failure to save context: ") + reason,
                                                      ERROR_TYPE::error);
             if (completion)
-                completion(settled);
+                completion(settled, read);
         });
     };
     if (!kit::Dispatch::isMainThread()) {
         qCWarning(lcStore) << "The offline store was called off the main thread; refused";
-        return answer(false, {});
+        return answer(false, {}, {});
     }
     if (!d->open())
-        return answer(false, {});
-    d->writerQueue->async([p = d.get(), sent = std::move(sent), answer] {
-        const bool settled = p->openWriter() && p->settle(sent);
-        answer(settled, p->takeFailures());
+        return answer(false, {}, {});
+    d->writerQueue->async([p = d.get(), sent = std::move(sent), thenRead = std::move(thenRead), answer] {
+        if (!p->openWriter())
+            return answer(false, {}, p->takeFailures());
+        const bool settled = p->settle(sent);
+        // Read by the connection that wrote: what it holds is still in step with the file.
+        QList<TaskToSync> read = p->tasksToSync(thenRead);
+        answer(settled, std::move(read), p->takeFailures());
     });
 }
 

@@ -20,7 +20,8 @@ class TasksAssignedToDate;
 // refused (logged, answered as "nothing stored"), so a worker hands its store calls to the main
 // thread. Reads run there on their own connection; every write runs on the store's writer thread
 // ("drovelStore") with its own connection, in the order the calls came: a write the caller waits for
-// returns when it is in the file, a queued one (a day page) answers later on the main thread.
+// returns when it is in the file, a queued one (a day page, a sync pass's settled replies) answers
+// later on the main thread, with what the writer read after it where asked.
 //
 // Nothing here ends the process or throws. A store that cannot be opened (a damaged file, a file that
 // is not a database) stays closed for the rest of the process: the agent is told once, and every
@@ -153,9 +154,11 @@ public:
         std::function<qint64(TasksAssignedToDate &)> clearSent;
     };
     bool settleSentTasks(const QList<SentTask> &sent);
-    // The same on the store's writer, the caller going on at once: the completion answers on the
-    // main thread once the write has reached the file (settled) or failed.
-    void settleSentTasks(QList<SentTask> sent, std::function<void(bool settled)> completion);
+    // The same on the store's writer, the caller going on at once, which then reads the jobs of
+    // thenRead as fetchTasksToSync would: the completion answers on the main thread once the write
+    // has reached the file (settled) or failed, with what was read after it.
+    void settleSentTasks(QList<SentTask> sent, QList<qint64> thenRead,
+                         std::function<void(bool settled, QList<TaskToSync> read)> completion);
 
     // ---- Files waiting for upload (PendingImages) ----
     bool savePendingImage(qint64 jobId, const QString &image, const QString &caption, const QString &customLabel,

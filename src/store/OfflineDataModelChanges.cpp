@@ -278,9 +278,10 @@ void OfflineDataModel::settleSentRecords(const QList<SentRecord> &records)
     DatabaseManager::shared().settleSentTasks(sentTasks(records));
 }
 
-void OfflineDataModel::settleSentRecords(const QList<SentRecord> &records, std::function<void(bool settled)> completion)
+void OfflineDataModel::settleSentRecords(const QList<SentRecord> &records, const QList<qint64> &thenRead,
+                                         std::function<void(bool settled, QList<DatabaseManager::TaskToSync> read)> completion)
 {
-    DatabaseManager::shared().settleSentTasks(sentTasks(records), std::move(completion));
+    DatabaseManager::shared().settleSentTasks(sentTasks(records), thenRead, std::move(completion));
 }
 
 OfflineDataModel::OfflineVerdict OfflineDataModel::judgeOfflineReply(const std::optional<QJsonObject> &reply,

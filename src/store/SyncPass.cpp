@@ -111,7 +111,7 @@ struct SyncPass::Private {
     // request, in the order they were made). A slot takes the next task only once its reply is
     // settled in the file, so a process killed mid-pass sends again at most the records of one
     // window. The replies that come back while one write is on the store's writer are settled
-    // together in the next.
+    // together in the next, and the writer reads the tasks the freed slots take right after it.
     struct Sent {
         qint64 jobId = 0;
         std::optional<QJsonObject> data;
@@ -127,13 +127,13 @@ struct SyncPass::Private {
     QList<Answered> answered;
     bool settlePosted = false;
     bool settling = false;
-    // Read a few tasks at a time, ahead of the slots; only their change lists are kept meanwhile.
-    static constexpr int readAhead = 2 * SyncPass::recordsInFlight;
+    // Read and not sent yet; only their change lists are kept.
     QList<Sent> ready;
 
     void fillWindow()
     {
-        while (!stopped && inFlight < SyncPass::recordsInFlight && (!ready.isEmpty() || readNextRecords())) {
+        while (!stopped && inFlight < SyncPass::recordsInFlight
+               && (!ready.isEmpty() || readNextRecords(SyncPass::recordsInFlight - inFlight))) {
             send(ready.takeFirst());
             ++inFlight;
         }
@@ -144,10 +144,31 @@ struct SyncPass::Private {
         nextUpload();
     }
 
-    // Reads the next few tasks; false when no task is left to send.
-    bool readNextRecords()
+    // Up to `count` of the tasks not attempted yet, in turn.
+    QList<qint64> takeJobs(qsizetype count)
     {
-        for (const qsizetype before = ready.size(); ready.size() == before;) {
+        const QList<qint64> next = jobs.mid(nextRecordAt, count);
+        nextRecordAt += next.size();
+        for (const qint64 jobId : next)
+            attemptedJobs.insert(jobId);
+        return next;
+    }
+
+    void keepRead(const QList<DatabaseManager::TaskToSync> &read)
+    {
+        for (const DatabaseManager::TaskToSync &t : read) {
+            Sent sent{t.record.job_id, OfflineDataModel::changeLists(t.statusChanges, *t.record.task), {},
+                      t.record.version};
+            for (const UnsyncedTaskRecord &change : t.statusChanges)
+                sent.statusIds << change.id;
+            ready << std::move(sent);
+        }
+    }
+
+    // Reads up to `count` of the next tasks here; false when no task is left to send.
+    bool readNextRecords(qsizetype count)
+    {
+        while (ready.isEmpty()) {
             if (nextRecordAt >= jobs.size()) {
                 // Changes saved while the pass ran are sent by it too; no task twice.
                 jobs.clear();
@@ -158,18 +179,8 @@ struct SyncPass::Private {
                 if (jobs.isEmpty())
                     return false;
             }
-            const QList<qint64> next = jobs.mid(nextRecordAt, readAhead);
-            nextRecordAt += next.size();
-            for (const qint64 jobId : next)
-                attemptedJobs.insert(jobId);
             // A task settled (or gone) since the list was read is left out: nothing to send for it.
-            for (const DatabaseManager::TaskToSync &t : DatabaseManager::shared().fetchTasksToSync(next)) {
-                Sent sent{t.record.job_id, OfflineDataModel::changeLists(t.statusChanges, *t.record.task), {},
-                          t.record.version};
-                for (const UnsyncedTaskRecord &change : t.statusChanges)
-                    sent.statusIds << change.id;
-                ready << std::move(sent);
-            }
+            keepRead(DatabaseManager::shared().fetchTasksToSync(takeJobs(count)));
         }
         return true;
     }
@@ -224,22 +235,24 @@ struct SyncPass::Private {
                 applyAnswers(batch, verdicts);
                 continue;
             }
-            // The main thread goes on meanwhile: other replies come in, the next tasks are read.
+            // The main thread goes on meanwhile; the tasks the freed slots take come back with it.
             settling = true;
+            const QList<qint64> next = stopped ? QList<qint64>() : takeJobs(batch.size());
             const std::weak_ptr<SyncPass> pass = self;
-            OfflineDataModel::settleSentRecords(taken, [pass, batch, verdicts](bool) {
-                if (const auto p = pass.lock())
-                    p->d->settled(batch, verdicts);
-            });
+            OfflineDataModel::settleSentRecords(
+                taken, next, [pass, batch, verdicts](bool, const QList<DatabaseManager::TaskToSync> &read) {
+                    if (const auto p = pass.lock())
+                        p->d->settled(batch, verdicts, read);
+                });
         }
-        if (!stopped && ready.size() < SyncPass::recordsInFlight && nextRecordAt < jobs.size())
-            readNextRecords();
         fillWindow();
     }
 
-    void settled(const QList<Answered> &batch, const QList<OfflineDataModel::OfflineVerdict> &verdicts)
+    void settled(const QList<Answered> &batch, const QList<OfflineDataModel::OfflineVerdict> &verdicts,
+                 const QList<DatabaseManager::TaskToSync> &read)
     {
         settling = false;
+        keepRead(read);
         applyAnswers(batch, verdicts);
         settleAnswered();
     }
