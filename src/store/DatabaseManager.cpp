@@ -794,6 +794,14 @@ QList<DatabaseManager::TaskToSync> DatabaseManager::fetchTasksToSync(const QList
     return d->tasksToSync(jobIds);
 }
 
+void DatabaseManager::fetchTasksToSync(QList<qint64> jobIds, std::function<void(QList<TaskToSync> read)> completion)
+{
+    settleSentTasks({}, std::move(jobIds), [completion](bool, QList<TaskToSync> read) {
+        if (completion)
+            completion(std::move(read));
+    });
+}
+
 int DatabaseManager::countTasksToSync()
 {
     DROVEL_STORE_READY(0);
@@ -1021,7 +1029,7 @@ void DatabaseManager::settleSentTasks(QList<SentTask> sent, QList<qint64> thenRe
     d->writerQueue->async([p = d.get(), sent = std::move(sent), thenRead = std::move(thenRead), answer] {
         if (!p->openWriter())
             return answer(false, {}, p->takeFailures());
-        const bool settled = p->settle(sent);
+        const bool settled = sent.isEmpty() || p->settle(sent);
         // Read by the connection that wrote: what it holds is still in step with the file.
         QList<TaskToSync> read = p->tasksToSync(thenRead);
         answer(settled, std::move(read), p->takeFailures());

@@ -111,6 +111,9 @@ public:
         QList<UnsyncedTaskRecord> statusChanges;
     };
     QList<TaskToSync> fetchTasksToSync(const QList<qint64> &jobIds);
+    // The same read on the store's writer, behind the writes queued so far, the caller going on at
+    // once; the completion answers on the main thread.
+    void fetchTasksToSync(QList<qint64> jobIds, std::function<void(QList<TaskToSync> read)> completion);
     int countTasksToSync();
     void deleteAllTasks();
     // Every copy in step with the platform (sync other than 0); the ones holding offline changes stay.

@@ -127,17 +127,20 @@ struct SyncPass::Private {
     QList<Answered> answered;
     bool settlePosted = false;
     bool settling = false;
-    // Read and not sent yet; only their change lists are kept.
+    // Read and not sent yet; only their change lists are kept. The writer reads the next few
+    // while the requests are out, so a freed slot seldom waits for a read.
     QList<Sent> ready;
+    qsizetype readingAhead = 0;
 
     void fillWindow()
     {
         while (!stopped && inFlight < SyncPass::recordsInFlight
-               && (!ready.isEmpty() || readNextRecords(SyncPass::recordsInFlight - inFlight))) {
+               && (!ready.isEmpty() || (readingAhead == 0 && readNextRecords(SyncPass::recordsInFlight - inFlight)))) {
             send(ready.takeFirst());
             ++inFlight;
         }
-        if (inFlight > 0)
+        readAhead();
+        if (inFlight > 0 || readingAhead > 0)
             return;
         if (stopped)
             return finish();
@@ -152,6 +155,22 @@ struct SyncPass::Private {
         for (const qint64 jobId : next)
             attemptedJobs.insert(jobId);
         return next;
+    }
+
+    void readAhead()
+    {
+        if (stopped || readingAhead > 0 || ready.size() >= SyncPass::recordsInFlight || nextRecordAt >= jobs.size())
+            return;
+        const QList<qint64> next = takeJobs(SyncPass::recordsInFlight - ready.size());
+        readingAhead = next.size();
+        const std::weak_ptr<SyncPass> pass = self;
+        DatabaseManager::shared().fetchTasksToSync(next, [pass](const QList<DatabaseManager::TaskToSync> &read) {
+            if (const auto p = pass.lock()) {
+                p->d->readingAhead = 0;
+                p->d->keepRead(read);
+                p->d->fillWindow();
+            }
+        });
     }
 
     void keepRead(const QList<DatabaseManager::TaskToSync> &read)
@@ -237,7 +256,9 @@ struct SyncPass::Private {
             }
             // The main thread goes on meanwhile; the tasks the freed slots take come back with it.
             settling = true;
-            const QList<qint64> next = stopped ? QList<qint64>() : takeJobs(batch.size());
+            // Only what the tasks read (or being read) ahead do not cover.
+            const qsizetype missing = batch.size() - ready.size() - readingAhead;
+            const QList<qint64> next = stopped || missing <= 0 ? QList<qint64>() : takeJobs(missing);
             const std::weak_ptr<SyncPass> pass = self;
             OfflineDataModel::settleSentRecords(
                 taken, next, [pass, batch, verdicts](bool, const QList<DatabaseManager::TaskToSync> &read) {
