@@ -140,6 +140,9 @@ struct DatabaseManager::Private {
     // Runs the writes on the writer while the caller waits; failed saves reach the banner after.
     void onWriter(const std::function<void()> &writes);
     void showFailures();
+    QStringList takeFailures();
+    bool settle(const QList<SentTask> &sent);
+    QList<TaskToSync> tasksToSync(const QList<qint64> &jobIds);
     void drainPages();
     bool writePage(const DayPage &page, const QString &timestamp);
 
@@ -219,13 +222,15 @@ void DatabaseManager::Private::onWriter(const std::function<void()> &writes)
     showFailures();
 }
 
+QStringList DatabaseManager::Private::takeFailures()
+{
+    std::lock_guard lock(failuresMutex);
+    return std::exchange(failures, {});
+}
+
 void DatabaseManager::Private::showFailures()
 {
-    QStringList shown;
-    {
-        std::lock_guard lock(failuresMutex);
-        shown = std::exchange(failures, {});
-    }
+    const QStringList shown = takeFailures();
     for (const QString &reason : shown)
         Singleton::shared().showErrorMessage(QStringLiteral("Failure to save context: ") + reason, ERROR_TYPE::error);
 }
@@ -576,11 +581,7 @@ void DatabaseManager::Private::drainPages()
             next = queuedPages.takeFirst();
         }
         const bool cached = openWriter() && writePage(next.page, next.timestamp);
-        QStringList failed;
-        {
-            std::lock_guard lock(failuresMutex);
-            failed = std::exchange(failures, {});
-        }
+        const QStringList failed = takeFailures();
         kit::Dispatch::main([next, cached, failed] {
             for (const QString &reason : failed)
                 Singleton::shared().showErrorMessage(QStringLiteral("Failure to save context: ") + reason,
@@ -743,6 +744,64 @@ std::optional<TaskRecord> DatabaseManager::fetchTaskToSync(qint64 jobId)
     return copies.first();
 }
 
+QList<DatabaseManager::TaskToSync> DatabaseManager::Private::tasksToSync(const QList<qint64> &jobIds)
+{
+    if (jobIds.isEmpty())
+        return {};
+    QString marks = QStringLiteral("?");
+    QVariantList values{jobIds.first()};
+    for (qsizetype i = 1; i < jobIds.size(); ++i) {
+        marks += QStringLiteral(", ?");
+        values << jobIds.at(i);
+    }
+    // One read transaction: the tasks and their status changes as one state of the file.
+    QSqlDatabase database = db();
+    const bool snapshot = database.transaction();
+    QHash<qint64, TaskToSync> found;
+    // "+sync": found through the jobs' index; the flag's would walk every unsent copy.
+    for (const TaskRecord &copy :
+         tasks(taskColumns + QStringLiteral("WHERE job_id IN (%1) AND +sync = 0 ORDER BY job_id, timestamp DESC, id DESC").arg(marks),
+                  values))
+        if (!found.contains(copy.job_id))
+            found.insert(copy.job_id, TaskToSync{copy, {}});
+    if (!found.isEmpty()) {
+        const Statement query = run(QStringLiteral("SELECT id, job_id, status, job_status, timestamp, latitude, longitude, "
+                                                      "reason FROM UnsyncedTask WHERE job_id IN (%1) ORDER BY id")
+                                           .arg(marks),
+                                       values);
+        while (query && query->next()) {
+            const auto at = found.find(query->value(1).toLongLong());
+            if (at == found.end())
+                continue;
+            at->statusChanges << UnsyncedTaskRecord{query->value(0).toLongLong(), query->value(1).toLongLong(),
+                                                    query->value(2).toString(),   query->value(3).toLongLong(),
+                                                    query->value(4).toString(),   query->value(5).toString(),
+                                                    query->value(6).toString(),   query->value(7).toString()};
+        }
+    }
+    if (snapshot)
+        database.commit();
+    QList<TaskToSync> out;
+    for (const qint64 jobId : jobIds)
+        if (const auto at = found.constFind(jobId); at != found.cend())
+            out << *at;
+    return out;
+}
+
+QList<DatabaseManager::TaskToSync> DatabaseManager::fetchTasksToSync(const QList<qint64> &jobIds)
+{
+    DROVEL_STORE_READY({});
+    return d->tasksToSync(jobIds);
+}
+
+void DatabaseManager::fetchTasksToSync(QList<qint64> jobIds, std::function<void(QList<TaskToSync> read)> completion)
+{
+    settleSentTasks({}, std::move(jobIds), [completion](bool, QList<TaskToSync> read) {
+        if (completion)
+            completion(std::move(read));
+    });
+}
+
 int DatabaseManager::countTasksToSync()
 {
     DROVEL_STORE_READY(0);
@@ -899,52 +958,82 @@ bool DatabaseManager::settleSentTask(qint64 jobId, const QList<qint64> &sentStat
     return result;
 }
 
-bool DatabaseManager::settleSentTasks(const QList<SentTask> &sent)
+bool DatabaseManager::Private::settle(const QList<SentTask> &sent)
 {
-    DROVEL_STORE_READY(false);
     // Every copy of the job as it was read for the request: nothing to clear from it, only the flag.
     static const QString markedIfUnchanged = QStringLiteral(
         "UPDATE Task SET sync = CASE WHEN EXISTS (SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE 1 END "
         "WHERE job_id = ? AND NOT EXISTS (SELECT 1 FROM Task WHERE job_id = ? AND version != ?)");
     static const QString copiesNewestFirst =
         QStringLiteral("SELECT task_object FROM Task WHERE job_id = ? ORDER BY timestamp DESC, id DESC");
-    bool result = false;
-    d->onWriter([&] {
-        QSqlError error;
-        const auto steps = [&](QSqlError &error) {
-            for (const SentTask &task : sent) {
-                for (const qint64 id : task.statusIds)
-                    if (!d->exec(deleteStatusChange, {id}, error))
-                        return false;
-                if (task.statusOnly && task.version) {
-                    const Statement marked =
-                        d->exec(markedIfUnchanged, {task.jobId, task.jobId, task.jobId, *task.version}, error);
-                    if (!marked)
-                        return false;
-                    if (marked->numRowsAffected() > 0)
-                        continue;
-                }
-                // Changed since it was read (or more than status changes went): what was sent is
-                // cleared from the copy as it is now, in this same transaction.
-                TaskPtr stored;
-                {
-                    const Statement copies = d->exec(copiesNewestFirst, {task.jobId}, error);
-                    if (!copies)
-                        return false;
-                    while (!stored && copies->next())
-                        stored = TasksAssignedToDate::unarchive(copies->value(0).toByteArray());
-                }
-                if (!stored)
-                    continue;
-                const qint64 sync = task.clearSent ? task.clearSent(*stored) : 0;
-                if (!d->exec(settledTask, {stored->archivedData(), d->nextVersion(), task.jobId, sync, task.jobId}, error))
+    QSqlError error;
+    const auto steps = [&](QSqlError &error) {
+        for (const SentTask &task : sent) {
+            for (const qint64 id : task.statusIds)
+                if (!exec(deleteStatusChange, {id}, error))
                     return false;
+            if (task.statusOnly && task.version) {
+                const Statement marked = exec(markedIfUnchanged, {task.jobId, task.jobId, task.jobId, *task.version}, error);
+                if (!marked)
+                    return false;
+                if (marked->numRowsAffected() > 0)
+                    continue;
             }
-            return true;
-        };
-        result = d->together(steps, error) || d->saveFailed(error);
-    });
+            // Changed since it was read (or more than status changes went): what was sent is
+            // cleared from the copy as it is now, in this same transaction.
+            TaskPtr stored;
+            {
+                const Statement copies = exec(copiesNewestFirst, {task.jobId}, error);
+                if (!copies)
+                    return false;
+                while (!stored && copies->next())
+                    stored = TasksAssignedToDate::unarchive(copies->value(0).toByteArray());
+            }
+            if (!stored)
+                continue;
+            const qint64 sync = task.clearSent ? task.clearSent(*stored) : 0;
+            if (!exec(settledTask, {stored->archivedData(), nextVersion(), task.jobId, sync, task.jobId}, error))
+                return false;
+        }
+        return true;
+    };
+    return together(steps, error) || saveFailed(error);
+}
+
+bool DatabaseManager::settleSentTasks(const QList<SentTask> &sent)
+{
+    DROVEL_STORE_READY(false);
+    bool result = false;
+    d->onWriter([&] { result = d->settle(sent); });
     return result;
+}
+
+void DatabaseManager::settleSentTasks(QList<SentTask> sent, QList<qint64> thenRead,
+                                      std::function<void(bool settled, QList<TaskToSync> read)> completion)
+{
+    const auto answer = [completion](bool settled, QList<TaskToSync> read, const QStringList &failed) {
+        kit::Dispatch::main([completion, settled, read = std::move(read), failed] {
+            for (const QString &reason : failed)
+                Singleton::shared().showErrorMessage(QStringLiteral("Failure to save context: ") + reason,
+                                                     ERROR_TYPE::error);
+            if (completion)
+                completion(settled, read);
+        });
+    };
+    if (!kit::Dispatch::isMainThread()) {
+        qCWarning(lcStore) << "The offline store was called off the main thread; refused";
+        return answer(false, {}, {});
+    }
+    if (!d->open())
+        return answer(false, {}, {});
+    d->writerQueue->async([p = d.get(), sent = std::move(sent), thenRead = std::move(thenRead), answer] {
+        if (!p->openWriter())
+            return answer(false, {}, p->takeFailures());
+        const bool settled = sent.isEmpty() || p->settle(sent);
+        // Read by the connection that wrote: what it holds is still in step with the file.
+        QList<TaskToSync> read = p->tasksToSync(thenRead);
+        answer(settled, std::move(read), p->takeFailures());
+    });
 }
 
 void DatabaseManager::deleteAllUnsyncedTasks() { deleteAllRecords(StoreEntity::UnsyncedTask); }

@@ -20,7 +20,8 @@ class TasksAssignedToDate;
 // refused (logged, answered as "nothing stored"), so a worker hands its store calls to the main
 // thread. Reads run there on their own connection; every write runs on the store's writer thread
 // ("drovelStore") with its own connection, in the order the calls came: a write the caller waits for
-// returns when it is in the file, a queued one (a day page) answers later on the main thread.
+// returns when it is in the file, a queued one (a day page, a sync pass's settled replies) answers
+// later on the main thread, with what the writer read after it where asked.
 //
 // Nothing here ends the process or throws. A store that cannot be opened (a damaged file, a file that
 // is not a database) stays closed for the rest of the process: the agent is told once, and every
@@ -102,6 +103,17 @@ public:
     // job's record as it would give it. A sync pass reads each task only when it is its turn.
     QList<qint64> fetchJobIdsToSync();
     std::optional<TaskRecord> fetchTaskToSync(qint64 jobId);
+    // Several jobs' records as fetchTaskToSync gives them, each with its status changes in the
+    // order they were made, read together from one state of the file; in the order asked, jobs with
+    // nothing left to send left out.
+    struct TaskToSync {
+        TaskRecord record;
+        QList<UnsyncedTaskRecord> statusChanges;
+    };
+    QList<TaskToSync> fetchTasksToSync(const QList<qint64> &jobIds);
+    // The same read on the store's writer, behind the writes queued so far, the caller going on at
+    // once; the completion answers on the main thread.
+    void fetchTasksToSync(QList<qint64> jobIds, std::function<void(QList<TaskToSync> read)> completion);
     int countTasksToSync();
     void deleteAllTasks();
     // Every copy in step with the platform (sync other than 0); the ones holding offline changes stay.
@@ -145,6 +157,11 @@ public:
         std::function<qint64(TasksAssignedToDate &)> clearSent;
     };
     bool settleSentTasks(const QList<SentTask> &sent);
+    // The same on the store's writer, the caller going on at once, which then reads the jobs of
+    // thenRead as fetchTasksToSync would: the completion answers on the main thread once the write
+    // has reached the file (settled) or failed, with what was read after it.
+    void settleSentTasks(QList<SentTask> sent, QList<qint64> thenRead,
+                         std::function<void(bool settled, QList<TaskToSync> read)> completion);
 
     // ---- Files waiting for upload (PendingImages) ----
     bool savePendingImage(qint64 jobId, const QString &image, const QString &caption, const QString &customLabel,

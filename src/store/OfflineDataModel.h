@@ -1,4 +1,5 @@
 #pragma once
+#include "store/DatabaseManager.h"
 #include "store/StoreRecords.h"
 
 #include "model/TaskHistory.h"
@@ -127,6 +128,10 @@ public:
     // Only what was sent is settled: a change saved while a request was on its way stays for the
     // next pass.
     static void settleSentRecords(const QList<SentRecord> &records);
+    // The same on the store's writer, which then reads the records of thenRead to send
+    // (DatabaseManager::fetchTasksToSync); the completion answers on the main thread.
+    static void settleSentRecords(const QList<SentRecord> &records, const QList<qint64> &thenRead,
+                                  std::function<void(bool settled, QList<DatabaseManager::TaskToSync> read)> completion);
     void applyVerdict(const OfflineVerdict &verdict, qint64 sentJobId);
     // Takes the job's first task out of each group of the day list, dropping groups left empty.
     static void removeFromDayList(qint64 jobId);

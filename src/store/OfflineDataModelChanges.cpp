@@ -258,16 +258,30 @@ bool OfflineDataModel::holdsUnsentChanges(const TasksAssignedToDate &task)
     return left && !onlyStatusChanges(*left);
 }
 
-void OfflineDataModel::settleSentRecords(const QList<SentRecord> &records)
+namespace {
+QList<DatabaseManager::SentTask> sentTasks(const QList<OfflineDataModel::SentRecord> &records)
 {
     QList<DatabaseManager::SentTask> sent;
     sent.reserve(records.size());
-    for (const SentRecord &record : records)
+    for (const OfflineDataModel::SentRecord &record : records)
         sent << DatabaseManager::SentTask{record.jobId, record.statusIds, onlyStatusChanges(record.changes),
                                           record.version, [changes = record.changes](TasksAssignedToDate &task) {
-                                              return clearSentChanges(task, changes) ? qint64(1) : qint64(0);
+                                              return OfflineDataModel::clearSentChanges(task, changes) ? qint64(1)
+                                                                                                       : qint64(0);
                                           }};
-    DatabaseManager::shared().settleSentTasks(sent);
+    return sent;
+}
+} // namespace
+
+void OfflineDataModel::settleSentRecords(const QList<SentRecord> &records)
+{
+    DatabaseManager::shared().settleSentTasks(sentTasks(records));
+}
+
+void OfflineDataModel::settleSentRecords(const QList<SentRecord> &records, const QList<qint64> &thenRead,
+                                         std::function<void(bool settled, QList<DatabaseManager::TaskToSync> read)> completion)
+{
+    DatabaseManager::shared().settleSentTasks(sentTasks(records), thenRead, std::move(completion));
 }
 
 OfflineDataModel::OfflineVerdict OfflineDataModel::judgeOfflineReply(const std::optional<QJsonObject> &reply,

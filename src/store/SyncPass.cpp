@@ -108,8 +108,10 @@ struct SyncPass::Private {
 
     // ---- Record phase ----
     // A few tasks' requests are on their way at once, one per task (a task's changes go in one
-    // request, in the order they were made). A reply is settled before its slot takes the next
-    // task, so a process killed mid-pass sends again at most the records of one window.
+    // request, in the order they were made). A slot takes the next task only once its reply is
+    // settled in the file, so a process killed mid-pass sends again at most the records of one
+    // window. The replies that come back while one write is on the store's writer are settled
+    // together in the next, and the writer reads the tasks the freed slots take right after it.
     struct Sent {
         qint64 jobId = 0;
         std::optional<QJsonObject> data;
@@ -120,26 +122,72 @@ struct SyncPass::Private {
         Sent sent;
         std::optional<QJsonObject> reply;
     };
+    // Slots taken: sent, and not yet settled.
     int inFlight = 0;
     QList<Answered> answered;
     bool settlePosted = false;
+    bool settling = false;
+    // Read and not sent yet; only their change lists are kept. The writer reads the next few
+    // while the requests are out, so a freed slot seldom waits for a read.
+    QList<Sent> ready;
+    qsizetype readingAhead = 0;
 
     void fillWindow()
     {
-        while (!stopped && inFlight < SyncPass::recordsInFlight && sendNextRecord())
+        while (!stopped && inFlight < SyncPass::recordsInFlight
+               && (!ready.isEmpty() || (readingAhead == 0 && readNextRecords(SyncPass::recordsInFlight - inFlight)))) {
+            send(ready.takeFirst());
             ++inFlight;
-        if (inFlight > 0 || !answered.isEmpty())
+        }
+        readAhead();
+        if (inFlight > 0 || readingAhead > 0)
             return;
         if (stopped)
             return finish();
         nextUpload();
     }
 
-    // False when no task is left to send.
-    bool sendNextRecord()
+    // Up to `count` of the tasks not attempted yet, in turn.
+    QList<qint64> takeJobs(qsizetype count)
     {
-        std::optional<TaskRecord> next;
-        while (!next) {
+        const QList<qint64> next = jobs.mid(nextRecordAt, count);
+        nextRecordAt += next.size();
+        for (const qint64 jobId : next)
+            attemptedJobs.insert(jobId);
+        return next;
+    }
+
+    void readAhead()
+    {
+        if (stopped || readingAhead > 0 || ready.size() >= SyncPass::recordsInFlight || nextRecordAt >= jobs.size())
+            return;
+        const QList<qint64> next = takeJobs(SyncPass::recordsInFlight - ready.size());
+        readingAhead = next.size();
+        const std::weak_ptr<SyncPass> pass = self;
+        DatabaseManager::shared().fetchTasksToSync(next, [pass](const QList<DatabaseManager::TaskToSync> &read) {
+            if (const auto p = pass.lock()) {
+                p->d->readingAhead = 0;
+                p->d->keepRead(read);
+                p->d->fillWindow();
+            }
+        });
+    }
+
+    void keepRead(const QList<DatabaseManager::TaskToSync> &read)
+    {
+        for (const DatabaseManager::TaskToSync &t : read) {
+            Sent sent{t.record.job_id, OfflineDataModel::changeLists(t.statusChanges, *t.record.task), {},
+                      t.record.version};
+            for (const UnsyncedTaskRecord &change : t.statusChanges)
+                sent.statusIds << change.id;
+            ready << std::move(sent);
+        }
+    }
+
+    // Reads up to `count` of the next tasks here; false when no task is left to send.
+    bool readNextRecords(qsizetype count)
+    {
+        while (ready.isEmpty()) {
             if (nextRecordAt >= jobs.size()) {
                 // Changes saved while the pass ran are sent by it too; no task twice.
                 jobs.clear();
@@ -150,40 +198,33 @@ struct SyncPass::Private {
                 if (jobs.isEmpty())
                     return false;
             }
-            const qint64 jobId = jobs.at(nextRecordAt++);
-            attemptedJobs.insert(jobId);
-            // Settled (or gone) since the list was read: nothing left to send for it.
-            next = DatabaseManager::shared().fetchTaskToSync(jobId);
+            // A task settled (or gone) since the list was read is left out: nothing to send for it.
+            keepRead(DatabaseManager::shared().fetchTasksToSync(takeJobs(count)));
         }
-        const TaskRecord record = *std::move(next);
-        const QList<UnsyncedTaskRecord> statusChanges = DatabaseManager::shared().fetchUnsyncedTasks(record.job_id);
-        Sent sent{record.job_id, OfflineDataModel::changeLists(statusChanges, *record.task), {}, record.version};
-        for (const UnsyncedTaskRecord &change : statusChanges)
-            sent.statusIds << change.id;
-        progress();
+        return true;
+    }
 
+    void send(const Sent &sent)
+    {
+        progress();
         // No thread waits for this request: its reply comes back to the main thread.
         const std::weak_ptr<SyncPass> pass = self;
         const auto answer = [pass, sent](const std::optional<QJsonObject> &reply) {
             if (const auto p = pass.lock())
                 p->d->recordAnswered(sent, reply);
         };
-        if (sent.data) {
-            NetworkingHelper::shared().updateOfflineData(sent.jobId, *sent.data, answer);
-            return true;
-        }
+        if (sent.data)
+            return NetworkingHelper::shared().updateOfflineData(sent.jobId, *sent.data, answer);
         qCWarning(lcStore).noquote()
             << QStringLiteral("The offline changes of job %1 cannot be read; they stay.").arg(sent.jobId);
         kit::Dispatch::main([answer] { answer(std::nullopt); });
-        return true;
     }
 
     // The replies that came back meanwhile are settled together, behind the one that posted it.
     void recordAnswered(const Sent &sent, const std::optional<QJsonObject> &reply)
     {
-        --inFlight;
         answered << Answered{sent, reply};
-        if (std::exchange(settlePosted, true))
+        if (settling || std::exchange(settlePosted, true))
             return;
         const std::weak_ptr<SyncPass> pass = self;
         kit::Dispatch::main([pass] {
@@ -195,22 +236,52 @@ struct SyncPass::Private {
     void settleAnswered()
     {
         settlePosted = false;
-        const QList<Answered> batch = std::exchange(answered, {});
-        QList<OfflineDataModel::OfflineVerdict> verdicts;
-        QList<OfflineDataModel::SentRecord> taken;
-        for (const Answered &a : batch) {
-            OfflineDataModel::OfflineVerdict verdict;
-            if (a.sent.data)
-                verdict = OfflineDataModel::judgeOfflineReply(a.reply, a.sent.jobId);
-            else
-                verdict.failStatus = 0;
-            if (verdict.sent)
-                taken << OfflineDataModel::SentRecord{a.sent.jobId, a.sent.statusIds, *a.sent.data, a.sent.version};
-            verdicts << verdict;
+        while (!settling && !answered.isEmpty()) {
+            const QList<Answered> batch = std::exchange(answered, {});
+            QList<OfflineDataModel::OfflineVerdict> verdicts;
+            QList<OfflineDataModel::SentRecord> taken;
+            for (const Answered &a : batch) {
+                OfflineDataModel::OfflineVerdict verdict;
+                if (a.sent.data)
+                    verdict = OfflineDataModel::judgeOfflineReply(a.reply, a.sent.jobId);
+                else
+                    verdict.failStatus = 0;
+                if (verdict.sent)
+                    taken << OfflineDataModel::SentRecord{a.sent.jobId, a.sent.statusIds, *a.sent.data, a.sent.version};
+                verdicts << verdict;
+            }
+            if (taken.isEmpty()) {
+                applyAnswers(batch, verdicts);
+                continue;
+            }
+            // The main thread goes on meanwhile; the tasks the freed slots take come back with it.
+            settling = true;
+            // Only what the tasks read (or being read) ahead do not cover.
+            const qsizetype missing = batch.size() - ready.size() - readingAhead;
+            const QList<qint64> next = stopped || missing <= 0 ? QList<qint64>() : takeJobs(missing);
+            const std::weak_ptr<SyncPass> pass = self;
+            OfflineDataModel::settleSentRecords(
+                taken, next, [pass, batch, verdicts](bool, const QList<DatabaseManager::TaskToSync> &read) {
+                    if (const auto p = pass.lock())
+                        p->d->settled(batch, verdicts, read);
+                });
         }
-        if (!taken.isEmpty())
-            OfflineDataModel::settleSentRecords(taken);
-        // Then each reply's effect, in the order they came.
+        fillWindow();
+    }
+
+    void settled(const QList<Answered> &batch, const QList<OfflineDataModel::OfflineVerdict> &verdicts,
+                 const QList<DatabaseManager::TaskToSync> &read)
+    {
+        settling = false;
+        keepRead(read);
+        applyAnswers(batch, verdicts);
+        settleAnswered();
+    }
+
+    // Each reply's effect, in the order they came; their slots are free again.
+    void applyAnswers(const QList<Answered> &batch, const QList<OfflineDataModel::OfflineVerdict> &verdicts)
+    {
+        inFlight -= int(batch.size());
         for (qsizetype i = 0; i < batch.size(); ++i) {
             model().applyVerdict(verdicts.at(i), batch.at(i).sent.jobId);
             if (verdicts.at(i).sent) {
@@ -220,7 +291,6 @@ struct SyncPass::Private {
                 recordFailed(batch.at(i).sent.jobId);
             }
         }
-        fillWindow();
     }
 
     // ---- Upload phase ----

@@ -12,9 +12,10 @@ namespace drovel {
 class OfflineDataModel;
 
 // The one sync pass of the process. It lives on the main thread, which owns the store: each step
-// reads or writes the store there, sends its request (a record's through the URL session, an
-// upload's on the pass's worker, "drovelAgent") and goes on when the answer comes back to the main
-// thread. Nothing waits on the main thread, and no event loop runs inside another.
+// reads the store there (or hands a write to the store's writer), sends its request (a record's
+// through the URL session, an upload's on the pass's worker, "drovelAgent") and goes on when the
+// answer comes back to the main thread. Nothing waits on the main thread, and no event loop runs
+// inside another.
 class SyncPass {
 public:
     struct Outcome {

@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 
 #include "store/DatabaseManager.h"
+#include "store/SyncPass.h"
 
 #include "SimServices.h"
 #include "state/AWS.h"
@@ -77,6 +78,11 @@ void SyncFixture::runPass(const std::shared_ptr<OfflineDataModel> &model)
 bool SyncFixture::waitForPassEnd()
 {
     return waitUntil([] { return !OfflineDataModel::isSyncRunning(); }, 30000);
+}
+
+void SyncFixture::stopPass()
+{
+    SyncPass::stop();
 }
 
 QStringList SyncFixture::duplicates() const

@@ -28,6 +28,8 @@ protected:
     // Runs a pass from the job detail and waits for its end.
     void runPass(const std::shared_ptr<OfflineDataModel> &model = OfflineDataModel::make());
     static bool waitForPassEnd();
+    // The session's clean-up: the running pass sends nothing more.
+    static void stopPass();
 
     // Changes the stand-in applied more than once; empty when each arrived once.
     QStringList duplicates() const;

@@ -319,3 +319,69 @@ TEST_F(SyncPass, ARedirectedChangeIsKept)
     EXPECT_EQ(syncOf(41), 0);
     EXPECT_EQ(DatabaseManager::shared().fetchUnsyncedTasks(41).size(), 1);
 }
+
+// Replies settled together, tasks read a few at a time: whatever mix of answers a pass meets, the
+// store keeps exactly the changes the platform did not take, and the next pass sends each of them
+// once and nothing it took.
+TEST_F(SyncPass, TheStoreKeepsExactlyTheChangesNotTaken)
+{
+    struct Case {
+        const char *name;
+        QMap<qint64, int> statusByJob; // refusals; every other job is accepted
+        double dropShare = 0;          // connections closed without an answer
+        bool stopMidway = false;       // the session's clean-up stops the pass
+    };
+    const QList<Case> cases{
+        {"all accepted", {}},
+        {"some refused", {{203, 400}, {204, 400}, {211, 101}, {220, 400}}},
+        {"dropped connections", {}, 0.3},
+        {"refused and dropped", {{201, 400}, {209, 400}, {216, 101}}, 0.25},
+        {"stopped midway", {{205, 400}}, 0.2, true},
+    };
+    constexpr qint64 first = 201;
+    constexpr qint64 last = 220;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.offlineLedger().clear();
+        sim.clearRequests();
+        for (qint64 job = first; job <= last; ++job)
+            saveStatusChange(job, 1, QStringLiteral("pass %1").arg(job));
+        answer(c.statusByJob);
+        sim.setFailureShare("update_offline_data", sim::Failure::dropConnection, c.dropShare, 7);
+        OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+        if (c.stopMidway) {
+            ASSERT_TRUE(waitUntil([&] { return sim.requests("update_offline_data").size() >= 6; }));
+            stopPass();
+        }
+        ASSERT_TRUE(waitForPassEnd());
+
+        QSet<qint64> taken;
+        for (const auto &change : sim.offlineLedger().changes())
+            if (change.list == "statuses")
+                taken.insert(change.jobId);
+        for (const auto &[job, status] : c.statusByJob.asKeyValueRange())
+            EXPECT_FALSE(taken.contains(job)) << job << " was refused";
+        if (c.dropShare == 0 && !c.stopMidway) {
+            EXPECT_EQ(taken.size(), (last - first + 1) - c.statusByJob.size());
+        }
+        for (qint64 job = first; job <= last; ++job) {
+            const auto left = DatabaseManager::shared().fetchUnsyncedTasks(job);
+            if (taken.contains(job)) {
+                EXPECT_TRUE(left.isEmpty()) << job;
+                EXPECT_EQ(syncOf(job), 1) << job;
+            } else {
+                ASSERT_EQ(left.size(), 1) << job;
+                EXPECT_EQ(left.first().reason, QStringLiteral("pass %1").arg(job));
+                EXPECT_EQ(syncOf(job), 0) << job;
+            }
+        }
+
+        // The next pass sends what was left, and only that.
+        sim.setFailureShare("update_offline_data", sim::Failure::dropConnection, 0);
+        answer({});
+        runPass();
+        EXPECT_EQ(OfflineDataModel::unsyncedObjectCount(), 0);
+        EXPECT_EQ(applied("statuses"), last - first + 1);
+        EXPECT_TRUE(duplicates().isEmpty()) << duplicates().join(", ").toStdString();
+    }
+}
