@@ -15,7 +15,8 @@ class ObjectView;
 }
 
 class AppOptionalFields;
-using AppOptionalFieldsPtr = std::shared_ptr<AppOptionalFields>;
+// Read-only: tasks share their empty rules, so a change puts a new rule in place of the old.
+using AppOptionalFieldsPtr = std::shared_ptr<const AppOptionalFields>;
 
 // One workflow rule of a task: which step or section the workflow offers or demands, and its setting.
 class AppOptionalFields {
@@ -28,6 +29,7 @@ public:
     void encode(kit::KeyedArchiver &coder) const;
     static QString archiveClass() { return QStringLiteral("AppOptionalFields"); }
     AppOptionalFieldsPtr copy() const;
+    bool operator==(const AppOptionalFields &) const = default;
 
     QString label;
     std::optional<bool> required = false;

@@ -345,9 +345,9 @@ void TasksAssignedToDate::setInitialValues()
     errorStringForAudio = audioDownloadingText();
 }
 
-// A rule the platform did not send reads as an empty one; each task owns its own, as screens edit
-// them. The task's rules, those read and those missing, share one allocation, each still a rule
-// of its own.
+// A rule the platform did not send reads as an empty one. Rules are read-only, so every task's
+// missing slot of a kind points to one empty rule; the rules read share one allocation, each
+// still a rule of its own.
 void TasksAssignedToDate::fillMissingRules(std::vector<AppOptionalFields> read)
 {
     const std::array slots{&acceptOptionalField, &noteOptionalField, &imageOptionalField, &imageOptionalDropDownField,
@@ -355,6 +355,13 @@ void TasksAssignedToDate::fillMissingRules(std::vector<AppOptionalFields> read)
                            &fleetNotificationField, &maskingOptionalField, &scannerOptionalField,
                            &hideCancelOptionalField, &hideFailedOptionalField, &captionOptionalField,
                            &autoArriveOptionalField, &deliveryDisabled, &successfulRadius};
+    // One per slot kind, so a task's slots stay rules of their own.
+    static const auto empties = [] {
+        std::array<AppOptionalFieldsPtr, std::tuple_size_v<decltype(slots)>> e;
+        for (auto &rule : e)
+            rule = std::make_shared<const AppOptionalFields>();
+        return e;
+    }();
     // The read rule each slot takes: the last one of its label.
     std::array<qsizetype, std::size(ruleSlots)> taken;
     taken.fill(-1);
@@ -366,25 +373,29 @@ void TasksAssignedToDate::fillMissingRules(std::vector<AppOptionalFields> read)
                 read[size_t(r)].label = labels[i];
                 taken[i] = r;
             }
-    for (size_t i = 0; i < taken.size(); ++i)
-        if (taken[i] >= 0)
-            this->*ruleSlots[i].slot = nullptr;
-    const auto missing = size_t(std::count_if(slots.begin(), slots.end(), [](const auto *slot) { return !*slot; }))
-        - size_t(std::count_if(taken.begin(), taken.end(), [](qsizetype r) { return r >= 0; }));
-    if (read.empty() && missing == 0)
-        return;
-    const auto rules = std::make_shared<AppOptionalFields[]>(read.size() + missing);
-    for (size_t r = 0; r < read.size(); ++r) {
-        rules[r] = std::move(read[r]);
-        appOptionalFieldArray->append(AppOptionalFieldsPtr(rules, &rules[r]));
+    if (!read.empty()) {
+        const auto rules = std::make_shared<AppOptionalFields[]>(read.size());
+        for (size_t r = 0; r < read.size(); ++r) {
+            rules[r] = std::move(read[r]);
+            appOptionalFieldArray->append(AppOptionalFieldsPtr(rules, &rules[r]));
+        }
+        for (size_t i = 0; i < taken.size(); ++i)
+            if (taken[i] >= 0)
+                this->*ruleSlots[i].slot = AppOptionalFieldsPtr(rules, &rules[size_t(taken[i])]);
     }
-    for (size_t i = 0; i < taken.size(); ++i)
-        if (taken[i] >= 0)
-            this->*ruleSlots[i].slot = AppOptionalFieldsPtr(rules, &rules[size_t(taken[i])]);
-    size_t next = read.size();
-    for (auto *slot : slots)
-        if (!*slot)
-            *slot = AppOptionalFieldsPtr(rules, &rules[next++]);
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (!*slots[i])
+            *slots[i] = empties[i];
+}
+
+void TasksAssignedToDate::setRuleValue(AppOptionalFieldsPtr TasksAssignedToDate::*slot, std::optional<qint64> value)
+{
+    AppOptionalFieldsPtr &held = this->*slot;
+    auto rule = held ? std::make_shared<AppOptionalFields>(*held) : std::make_shared<AppOptionalFields>();
+    rule->value = value;
+    if (appOptionalFieldArray && held)
+        std::replace(appOptionalFieldArray->begin(), appOptionalFieldArray->end(), held, AppOptionalFieldsPtr(rule));
+    held = std::move(rule);
 }
 
 TasksAssignedToDate::TasksAssignedToDate(const QJsonObject &json, const std::optional<QString> &displayTimeFormat)

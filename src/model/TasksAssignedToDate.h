@@ -53,6 +53,10 @@ public:
     // A task that shares nothing the screens edit with this one.
     TaskPtr copy() const;
 
+    // Rules are read-only and shared: a new value goes in a copy of the slot's rule, which takes its
+    // place in the slot and in appOptionalFieldArray, where it stood there.
+    void setRuleValue(AppOptionalFieldsPtr TasksAssignedToDate::*slot, std::optional<qint64> value);
+
     // Request forms of the custom fields (the "meta_data" of task editing).
     QJsonObject customFieldsMetaData() const;
     QJsonObject customFieldBaseDictionary(const CustomFields &field) const;
@@ -185,7 +189,8 @@ public:
 
 private:
     void setInitialValues();
-    // Places the rules read (appended to appOptionalFieldArray) and fills the slots left empty.
+    // Places the rules read (appended to appOptionalFieldArray) and points the slots left empty to
+    // the shared empty rules.
     void fillMissingRules(std::vector<AppOptionalFields> read = {});
     template <typename Object>
     void readJson(const Object &json, const std::optional<QString> &displayTimeFormat);

@@ -156,10 +156,11 @@ TasksAssignedToDate::TasksAssignedToDate(const kit::KeyedUnarchiver &coder)
         this->*e.member = integer(coder, k(e.key));
     for (const auto &e : histories)
         this->*e.member = recordList<TaskHistory>(coder, k(e.key));
+    // An empty rule is left for fillMissingRules, which gives its slot the one all tasks share.
     for (const auto &e : rules)
-        if (auto rule = nestedRecord<AppOptionalFields>(coder, k(e.key)))
-            this->*e.member = rule;
-    appOptionalFieldArray = recordList<AppOptionalFields>(coder, QStringLiteral("appOptionalFieldArray"));
+        if (auto rule = nestedRecord<const AppOptionalFields>(coder, k(e.key)); rule && *rule != AppOptionalFields())
+            this->*e.member = std::move(rule);
+    appOptionalFieldArray = recordList<const AppOptionalFields>(coder, QStringLiteral("appOptionalFieldArray"));
     if (auto list = recordList<TaskHistory>(coder, QStringLiteral("deletedNotesArray")))
         deletedNotesArray = *list;
     if (auto list = recordList<TaskHistory>(coder, QStringLiteral("deletedScannerArray")))

@@ -23,7 +23,7 @@ const auto values = std::tuple{
     &T::errorStringForAudio, &T::returnDelivery, &T::jobStatusLocallyChanged, &T::name, &T::jobCount,
     &T::beforeStart, &T::isAllFieldsBeforeStart, &T::referenceImageArray, &T::related_job_indexes};
 
-// Workflow rules: the copy gets its own, and an empty one where the source has none.
+// Workflow rules: read-only, so the copy shares the source's.
 AppOptionalFieldsPtr T::*const rules[] = {
     &T::acceptOptionalField, &T::noteOptionalField, &T::imageOptionalField, &T::signatureOptionalField,
     &T::arrivedOptionalField, &T::sliderOptionalField, &T::confirmOptionalField, &T::fleetNotificationField,
@@ -57,8 +57,10 @@ TaskPtr TasksAssignedToDate::copy() const
 {
     auto t = std::make_shared<TasksAssignedToDate>(QJsonObject());
     record::copyValues(*this, *t, values);
+    // A slot the source lacks keeps the empty rule the new task was given.
     for (const auto rule : rules)
-        t.get()->*rule = this->*rule ? (this->*rule)->copy() : std::make_shared<AppOptionalFields>(QJsonObject());
+        if (this->*rule)
+            t.get()->*rule = this->*rule;
     std::apply([&](auto... list) { ((t.get()->*list = copies(this->*list)), ...); }, recordLists);
 
     // One memo for the whole list keeps a field that also stands under an option one record.

@@ -196,7 +196,7 @@ void PushQueue::handle(const std::shared_ptr<NotificationDataObject> &push, bool
         task->just_now = 1;
         task->time_left_in_seconds = timer.value_or(0) - elapsed;
         if (task->acceptOptionalField)
-            task->acceptOptionalField->value = push->accept_button;
+            task->setRuleValue(&TasksAssignedToDate::acceptOptionalField, push->accept_button);
         task->jobStatus = 0;
         // The push's job id stands in only for a task that brought none of its own.
         if (!offerId(*task))

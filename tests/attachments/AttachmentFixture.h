@@ -34,8 +34,8 @@ inline TaskPtr selectTask(qint64 jobId, qint64 status, const QList<CustomFieldsP
 {
     auto task = TasksAssignedToDate::initWithJSON(QJsonObject{{"job_id", jobId}, {"job_status", status}}, std::nullopt);
     task->customFieldArray = fields;
-    task->arrivedOptionalField->value = arrived;
-    task->acceptOptionalField->value = accept;
+    task->setRuleValue(&TasksAssignedToDate::arrivedOptionalField, arrived);
+    task->setRuleValue(&TasksAssignedToDate::acceptOptionalField, accept);
     Singleton::shared().selectedTaskDetails = task;
     return task;
 }

@@ -178,7 +178,9 @@ TEST_F(ImageScreens, CaptionsAreTrimmedAndRequiredOnesRefused)
     EXPECT_EQ(owner.calls, QStringList{"[] 2000"}) << "optional: sent empty";
     EXPECT_FALSE(screen->presentedViewController()) << "closed";
 
-    task->captionOptionalField->required = true;
+    auto required = std::make_shared<AppOptionalFields>(*task->captionOptionalField);
+    required->required = true;
+    task->captionOptionalField = required;
     clearBanner();
     caption = open();
     caption->captionTextView->setPlainText("  ");
@@ -264,8 +266,8 @@ TEST_F(ImageScreens, PreviewPagesCaptionsAndDeletions)
 TEST_F(ImageScreens, PreviewDeletionReadsOnlyTheRuleValueItsStatusNeeds)
 {
     auto task = selectTask(1, 4, {field("Image")});
-    task->arrivedOptionalField->value.reset();
-    task->acceptOptionalField->value.reset();
+    task->setRuleValue(&TasksAssignedToDate::arrivedOptionalField, std::nullopt);
+    task->setRuleValue(&TasksAssignedToDate::acceptOptionalField, std::nullopt);
     ImagesPreview preview;
     preview.setImages(QStringList{"a"});
     preview.imageType = ImageType::customFieldImage;

@@ -138,8 +138,8 @@ TEST_F(ImageStrip, RemovalReadsOnlyTheRuleValueItsStatusNeeds)
         auto docs = field("Document", c.beforeStart);
         docs->addedDocumentArray = {"http://127.0.0.1:1/report.pdf"};
         auto task = selectTask(1, c.status, {images, audio, docs});
-        task->arrivedOptionalField->value = c.arrived;
-        task->acceptOptionalField->value = c.accept;
+        task->setRuleValue(&TasksAssignedToDate::arrivedOptionalField, c.arrived);
+        task->setRuleValue(&TasksAssignedToDate::acceptOptionalField, c.accept);
         Strip image(ImageType::customFieldImage, 0);
         Strip recording(ImageType::audio, 1);
         Strip document(ImageType::document, 2);

@@ -58,14 +58,14 @@ protected:
 
 TEST_F(DetailSheet, HeightsFollowTheRulesAndTheFields)
 {
-    task->noteOptionalField->value = 1;
+    task->noteOptionalField = rule(1);
     sheet.setUpTable();
     start = model.countBeforeCustomFields.value_or(0);
     const int notes = sectionOf(S::notes);
     ASSERT_GE(notes, 0);
     EXPECT_EQ(sheet.sectionHeaderHeight(notes), 34);
     EXPECT_EQ(sheet.sectionFooterHeight(notes), 15);
-    task->noteOptionalField->value = 0;
+    task->noteOptionalField = rule(0);
     EXPECT_EQ(sheet.sectionHeaderHeight(notes), JobDetailView::hiddenHeight);
     EXPECT_EQ(sheet.sectionFooterHeight(notes), JobDetailView::hiddenHeight);
 
@@ -114,7 +114,7 @@ TEST_F(DetailSheet, ChecklistsOpenAndTickOneItem)
 
 TEST_F(DetailSheet, HeaderActionsAndCellReports)
 {
-    task->noteOptionalField->value = 1;
+    task->noteOptionalField = rule(1);
     sheet.setUpTable();
     auto voice = field("Audio", "Memo");
     voice->addedAudioArray = {"http://127.0.0.1:1/memo.m4a"};

@@ -34,12 +34,14 @@ protected:
 
 TEST_F(RequiredMark, AMissingListIsNotAnEmptyOne)
 {
-    task->noteOptionalField->required = true;
+    task->noteOptionalField = std::make_shared<AppOptionalFields>(QJsonObject{{"required", true}});
     task->addedNotesArray = std::nullopt;
     EXPECT_FALSE(DetailHeaderUtilities().notesMissing()) << "never loaded";
     task->addedNotesArray = QList<TaskHistoryPtr>{};
     EXPECT_TRUE(DetailHeaderUtilities().notesMissing());
-    task->noteOptionalField->required = std::nullopt;
+    auto unsaid = std::make_shared<AppOptionalFields>(QJsonObject{});
+    unsaid->required = std::nullopt;
+    task->noteOptionalField = unsaid;
     EXPECT_FALSE(DetailHeaderUtilities().notesMissing());
     Singleton::shared().selectedTaskDetails.reset();
     EXPECT_FALSE(DetailHeaderUtilities().notesMissing());

@@ -77,8 +77,8 @@ TEST_F(SectionHeader, OpenSectionsFollowTheStatusAndTheStartRule)
     };
     for (const auto &c : cases) {
         task->jobStatus = c.status;
-        task->acceptOptionalField->value = c.accept;
-        task->arrivedOptionalField->value = c.arrived;
+        task->acceptOptionalField = std::make_shared<AppOptionalFields>(QJsonObject{{"value", c.accept}});
+        task->arrivedOptionalField = std::make_shared<AppOptionalFields>(QJsonObject{{"value", c.arrived}});
         EXPECT_EQ(shown(1, c.beforeStart), c.open) << "status " << c.status << " before " << c.beforeStart;
     }
 }

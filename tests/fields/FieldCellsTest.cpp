@@ -224,9 +224,9 @@ TEST(NotesCellTest, TaskDetailEditabilityTable)
         SCOPED_TRACE(c.name);
         TaskPtr task = taskAt(c.status, c.arrived, c.accept, c.beforeStart);
         if (c.arrived == absent)
-            task->arrivedOptionalField->value.reset();
+            task->setRuleValue(&TasksAssignedToDate::arrivedOptionalField, std::nullopt);
         if (c.accept == absent)
-            task->acceptOptionalField->value.reset();
+            task->setRuleValue(&TasksAssignedToDate::acceptOptionalField, std::nullopt);
         Singleton::shared().selectedTaskDetails = task;
         NotesCell cell;
         NotesOwner owner;

@@ -227,6 +227,6 @@ TEST(JobModel, DeliveryWaitsForUnfinishedPickups)
         EXPECT_FALSE(JobModel::isDeliveryBlocked(list, 1)) << done;
     }
     pickup->jobStatus = 0;
-    delivery->deliveryDisabled->value = 0;
+    delivery->deliveryDisabled = std::make_shared<AppOptionalFields>(QJsonObject{{"value", 0}});
     EXPECT_FALSE(JobModel::isDeliveryBlocked(list, 1)) << "the rule is off";
 }

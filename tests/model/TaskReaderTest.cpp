@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 #include <functional>
+#include <set>
+#include <type_traits>
 #include <gtest/gtest.h>
 
 using namespace drovel;
@@ -276,17 +278,29 @@ TEST(TaskReader, MistypedContainersNeverFail)
     EXPECT_EQ(taskFrom(R"({"fields": 3})")->customFieldArray->size(), 0);
 }
 
-// The rules a task reads and the empty ones it lacks come from one place, read either way or back
-// from the archive; each slot must still be a rule of its own, the last of its label.
-TEST(TaskReader, EveryRuleSlotIsItsOwnRule)
+// The rules a task reads come from one place, read either way or back from the archive: each slot
+// read is a rule of its own, the last of its label. A slot left empty holds the empty rule of its
+// kind, which every task shares; no rule can be written through.
+TEST(TaskReader, ReadRuleSlotsAreTheirOwnAndEmptyOnesShared)
 {
+    static_assert(std::is_const_v<AppOptionalFieldsPtr::element_type>);
     const QByteArray task = R"({"fields": {"app_optional_fields": [{"label": "notes", "value": 1}, 7,
         {"label": "other", "value": 5}, {"label": "notes", "value": 2}, {"label": "accept", "value": 1}]}})";
     const TaskPtr read = taskFrom(task.constData());
     const TaskPtr inPlace = TasksAssignedToDate::listFromReply(R"({"data": [)" + task + "]}").value(0);
     ASSERT_TRUE(inPlace);
+    const TaskPtr bare = taskFrom("{}");
     const std::pair<const char *, TaskPtr> roads[] = {
         {"read", read}, {"in place", inPlace}, {"archived", TasksAssignedToDate::unarchive(read->archivedData())}};
+    auto slotsOf = [](const TasksAssignedToDate &t) {
+        return std::array{t.acceptOptionalField, t.noteOptionalField, t.imageOptionalField,
+                          t.imageOptionalDropDownField, t.signatureOptionalField, t.arrivedOptionalField,
+                          t.sliderOptionalField, t.confirmOptionalField, t.fleetNotificationField,
+                          t.maskingOptionalField, t.scannerOptionalField, t.hideCancelOptionalField,
+                          t.hideFailedOptionalField, t.captionOptionalField, t.autoArriveOptionalField,
+                          t.deliveryDisabled, t.successfulRadius};
+    };
+    const auto empties = slotsOf(*bare);
     for (const auto &[road, t] : roads) {
         SCOPED_TRACE(road);
         ASSERT_TRUE(t);
@@ -298,18 +312,14 @@ TEST(TaskReader, EveryRuleSlotIsItsOwnRule)
             EXPECT_EQ(t->noteOptionalField, t->appOptionalFieldArray->at(2));
             EXPECT_EQ(t->acceptOptionalField, t->appOptionalFieldArray->at(3));
         }
-        const AppOptionalFieldsPtr slots[] = {
-            t->acceptOptionalField, t->noteOptionalField, t->imageOptionalField, t->imageOptionalDropDownField,
-            t->signatureOptionalField, t->arrivedOptionalField, t->sliderOptionalField, t->confirmOptionalField,
-            t->fleetNotificationField, t->maskingOptionalField, t->scannerOptionalField, t->hideCancelOptionalField,
-            t->hideFailedOptionalField, t->captionOptionalField, t->autoArriveOptionalField, t->deliveryDisabled,
-            t->successfulRadius};
-        // Written one by one, each keeps its own value: no two slots, and no slot and another rule, share.
-        for (qint64 i = 0; i < qint64(std::size(slots)); ++i)
-            slots[i]->value = 100 + i;
-        for (qint64 i = 0; i < qint64(std::size(slots)); ++i)
-            EXPECT_EQ(slots[i]->value, 100 + i) << i;
-        EXPECT_EQ(t->appOptionalFieldArray->at(0)->value, 1);
-        EXPECT_EQ(t->appOptionalFieldArray->at(1)->value, 5);
+        const auto slots = slotsOf(*t);
+        const std::set<AppOptionalFieldsPtr> distinct(slots.begin(), slots.end());
+        EXPECT_EQ(distinct.size(), slots.size()) << "no two slots share a rule";
+        EXPECT_FALSE(distinct.count(t->appOptionalFieldArray->at(0)) || distinct.count(t->appOptionalFieldArray->at(1)))
+            << "rules no slot takes stand alone";
+        for (size_t i = 2; i < slots.size(); ++i) {
+            EXPECT_EQ(slots[i], empties[i]) << i;
+            EXPECT_EQ(*slots[i], AppOptionalFields()) << i;
+        }
     }
 }

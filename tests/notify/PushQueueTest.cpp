@@ -22,6 +22,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace drovel;
@@ -307,4 +308,43 @@ TEST(PushQueue, PushesWithoutTasks)
     EXPECT_FALSE(answer) << "provisional is not authorised";
     Singleton::onNotificationSettings(2, [&](bool ok) { answer = ok; });
     EXPECT_TRUE(answer);
+}
+
+// Tasks share the empty rule of a slot they were not sent: the accept setting a push brings goes to
+// its own task only, however the other tasks were made; a rule the task was sent reads it in its
+// list as well.
+TEST(PushQueue, PushedAcceptSettingStaysWithItsTask)
+{
+    App app;
+    const QJsonObject bare{{"job_id", 3}};
+    const std::pair<const char *, std::function<TaskPtr()>> ways[] = {
+        {"read", [&] { return TasksAssignedToDate::initWithJSON(bare); }},
+        {"in place", [] { return TasksAssignedToDate::listFromReply(R"({"data": [{"job_id": 3}]})").value(0); }},
+        {"archived", [&] { return TasksAssignedToDate::unarchive(TasksAssignedToDate::initWithJSON(bare)->archivedData()); }},
+        {"copied", [&] { return TasksAssignedToDate::initWithJSON(bare)->copy(); }},
+    };
+    for (const auto &[way, make] : ways) {
+        SCOPED_TRACE(way);
+        offers().clear();
+        const TaskPtr other = make();
+        ASSERT_TRUE(other);
+        Singleton::shared().handlePushNotification(push(R"({"flag": 1, "accept_button": 2, "jobs": [{"job_id": 1}]})"),
+                                                   true);
+        ASSERT_EQ(offers().size(), 1);
+        EXPECT_EQ(offers()[0][0]->acceptOptionalField->value, 2);
+        EXPECT_EQ(other->acceptOptionalField->value, 0);
+        EXPECT_EQ(make()->acceptOptionalField->value, 0) << "made after the push";
+    }
+
+    offers().clear();
+    Singleton::shared().handlePushNotification(
+        push(R"({"flag": 1, "accept_button": 2, "jobs": [{"job_id": 4, "fields": {"app_optional_fields":
+            [{"label": "accept", "value": 1}]}}]})"),
+        true);
+    ASSERT_EQ(offers().size(), 1);
+    const TaskPtr sent = offers()[0][0];
+    ASSERT_EQ(sent->appOptionalFieldArray->size(), 1);
+    EXPECT_EQ(sent->appOptionalFieldArray->at(0), sent->acceptOptionalField);
+    EXPECT_EQ(sent->acceptOptionalField->value, 2);
+    EXPECT_EQ(sent->acceptOptionalField->label, QStringLiteral("accept"));
 }

@@ -62,7 +62,7 @@ TEST(Workflow, OneTimeCodeBeforeTheNextStatus)
 {
     auto &s = Singleton::shared();
     const auto started = taskWithRules(1, {{"arrived", 1}}, obj(R"({"is_otp_generated": 1})"));
-    started->arrivedOptionalField->value.reset();
+    started->setRuleValue(&TasksAssignedToDate::arrivedOptionalField, std::nullopt);
     EXPECT_FALSE(s.isOTPRequiredForNextStatus(*started)) << "no profile";
 
     useProfile(R"({"customer_otp_service": 1, "verify_otp_before_job_status": 4})");
@@ -147,7 +147,7 @@ TEST(Workflow, AutomaticArrivalRange)
     EXPECT_FALSE(Singleton::isInAutoArrivalRange(*taskWithRules(1, {{"arrived", 1}, {"auto_arrival_distance", -1}}, at)));
     EXPECT_FALSE(Singleton::isInAutoArrivalRange(*taskWithRules(1, {{"arrived", 1}}, at)));
     const auto unlisted = taskWithRules(1, {{"arrived", 1}}, at);
-    unlisted->autoArriveOptionalField->value = 100;
+    unlisted->setRuleValue(&TasksAssignedToDate::autoArriveOptionalField, 100);
     EXPECT_FALSE(Singleton::isInAutoArrivalRange(*unlisted)) << "a slot value without the rule in the list";
     EXPECT_FALSE(Singleton::isInAutoArrivalRange(*task(R"({"job_status": 1})")));
 

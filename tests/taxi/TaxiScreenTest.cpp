@@ -517,8 +517,11 @@ TEST_F(TaxiScreen, TheClockResumesFromTheStoredTimeAndTheDistanceAddsSmallMoves)
 TEST_F(TaxiScreen, CallsMaskingAndTheCarrierCheck)
 {
     open(7);
+    const auto masking = [](qint64 value) {
+        Singleton::shared().selectedTaskDetails->setRuleValue(&TasksAssignedToDate::maskingOptionalField, value);
+    };
     // Masking: the platform calls, never the sheet.
-    Singleton::shared().selectedTaskDetails->maskingOptionalField->value = 1;
+    masking(1);
     Singleton::shared().selectedTaskDetails->customerPhone.reset();
     ride->callCustomer(11);
     ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("masking")).size() == 1; }));
@@ -526,7 +529,7 @@ TEST_F(TaxiScreen, CallsMaskingAndTheCarrierCheck)
     EXPECT_FALSE(nav->presentedViewController());
 
     // A plain call dials the number without its spaces, once the carrier allows it.
-    Singleton::shared().selectedTaskDetails->maskingOptionalField->value = 0;
+    masking(0);
     Singleton::shared().selectedTaskDetails->customerPhone = QStringLiteral("+34 612 345 678");
     kit::Application::setSchemeInstalled(QStringLiteral("tel"), true);
     kit::Device::setCarrierNetworkCode(QStringLiteral("65535"));
