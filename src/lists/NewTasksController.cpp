@@ -376,11 +376,43 @@ QWidget *NewTasksController::viewForFooter(kit::TableView &table, int)
 
 double NewTasksController::heightForRow(kit::TableView &table, const kit::IndexPath &path)
 {
+    const TaskPtr task = m_offers.value(path.section).value(path.row);
+    const int width = table.width();
+    if (!task)
+        return measureCard(width, path, std::nullopt);
+    // A reply rebuilds the whole pop-up, mostly with the cards it already had: a card keeps its
+    // measured height while everything that shapes it (texts, controls, width) stays the same.
+    const CardContent content = cardContent(*task, path);
+    const QChar sep(0x1f);
+    QString key = QString::number(width) + sep + content.first.toHtml() + sep + content.second.toHtml() + sep
+                  + content.distance + sep + QString::number(int(content.taskView)) + QString::number(int(content.hasMeta))
+                  + QString::number(int(sizingControlsHidden(path)));
+    if (content.metadata)
+        key += sep + content.metadata->toHtml();
+    if (const auto found = m_cardHeights.constFind(key); found != m_cardHeights.constEnd())
+        return *found;
+    const double height = measureCard(width, path, content);
+    // Bounded: offers come and go for as long as the pop-up is open.
+    if (m_cardHeights.size() >= 512)
+        m_cardHeights.clear();
+    m_cardHeights.insert(key, height);
+    return height;
+}
+
+double NewTasksController::measureCard(int width, const kit::IndexPath &path, const std::optional<CardContent> &content)
+{
     if (!m_sizingCell)
         m_sizingCell = std::make_unique<NewTaskCell>();
-    m_sizingCell->resize(table.width(), m_sizingCell->height());
-    fillCard(*m_sizingCell, path, false);
-    return m_sizingCell->heightForWidth(table.width());
+    m_sizingCell->resize(width, m_sizingCell->height());
+    if (content)
+        showCard(*m_sizingCell, path, *content, false);
+    return m_sizingCell->heightForWidth(width);
+}
+
+bool NewTasksController::sizingControlsHidden(const kit::IndexPath &path) const
+{
+    const auto &group = m_offers[path.section];
+    return group.size() > 1 && path.row != group.size() - 1;
 }
 
 QWidget *NewTasksController::cellForRow(kit::TableView &table, const kit::IndexPath &path)
@@ -391,50 +423,66 @@ QWidget *NewTasksController::cellForRow(kit::TableView &table, const kit::IndexP
     return cell;
 }
 
+NewTasksController::CardContent NewTasksController::cardContent(const TasksAssignedToDate &task,
+                                                                const kit::IndexPath &path) const
+{
+    CardContent content;
+    content.first = JobModel::titleAndTimeText(task, true);
+    content.second = JobModel::addressText(task);
+    const auto &agent = Singleton::shared().fleetDetails;
+    const QString metaData = task.metaData.value_or(QString());
+    const QStringList items = metaData.split(QLatin1Char('|'));
+    content.taskView = agent && agent->taskView == 1;
+    content.hasMeta = !metaData.isEmpty();
+    if (content.taskView) {
+        std::optional<QGeoCoordinate> point;
+        const bool deliveryAlone = path.section < forDeliveryShow.size() && !forDeliveryShow[path.section];
+        if (task.jobType == 0 || (task.jobType == 1 && deliveryAlone)) {
+            const auto at = JobModel::taskCoordinate(task);
+            point = at;
+        }
+        const auto agentAt = AgentPosition::now();
+        if (point && agentAt)
+            content.distance =
+                NewTaskCell::distanceText(point->distanceTo(*agentAt), agent->distanceIn == QStringLiteral("KM"));
+        if (content.hasMeta)
+            content.metadata = JobModel::metadataText(items);
+    } else if (content.hasMeta) {
+        content.second.append(JobModel::metadataLinesText(items));
+    }
+    return content;
+}
+
 void NewTasksController::fillCard(NewTaskCell &cell, const kit::IndexPath &path, bool live)
 {
     const TaskPtr task = m_offers.value(path.section).value(path.row);
     if (!task)
         return;
-    JobModel::titleAndTimeText(*task, true).showIn(cell.firstLine);
-    AttributedText second = JobModel::addressText(*task);
-    const auto &agent = Singleton::shared().fleetDetails;
-    const QString metaData = task->metaData.value_or(QString());
-    const QStringList items = metaData.split(QLatin1Char('|'));
-    if (agent && agent->taskView == 1) {
-        std::optional<QGeoCoordinate> point;
-        const bool deliveryAlone = path.section < forDeliveryShow.size() && !forDeliveryShow[path.section];
-        if (task->jobType == 0 || (task->jobType == 1 && deliveryAlone)) {
-            const auto at = JobModel::taskCoordinate(*task);
-            point = at;
-        }
-        const auto agentAt = AgentPosition::now();
-        QString distance;
-        if (point && agentAt)
-            distance = NewTaskCell::distanceText(point->distanceTo(*agentAt), agent->distanceIn == QStringLiteral("KM"));
-        cell.distanceFromCurrentLoc->setText(distance);
+    showCard(cell, path, cardContent(*task, path), live);
+}
+
+void NewTasksController::showCard(NewTaskCell &cell, const kit::IndexPath &path, const CardContent &content, bool live)
+{
+    content.first.showIn(cell.firstLine);
+    if (content.taskView) {
+        cell.distanceFromCurrentLoc->setText(content.distance);
         cell.applyTaskViewStyle();
-        const bool hasMeta = !metaData.isEmpty();
-        if (hasMeta)
-            JobModel::metadataText(items).showIn(cell.metadataLabel);
-        cell.metadataLabel->setVisible(hasMeta);
-        cell.metaDataBottomLine->setVisible(hasMeta);
+        if (content.metadata)
+            content.metadata->showIn(cell.metadataLabel);
+        cell.metadataLabel->setVisible(content.hasMeta);
+        cell.metaDataBottomLine->setVisible(content.hasMeta);
     } else {
         cell.distanceFromCurrentLoc->clear();
-        if (!metaData.isEmpty())
-            second.append(JobModel::metadataLinesText(items));
     }
-    second.showIn(cell.secondLine);
+    content.second.showIn(cell.secondLine);
     cell.configureDot(path, m_offers);
     cell.roundCardCorners(path, m_offers);
-    if (live) {
+    if (live)
         cell.configureActions(path, m_offers, false);
-    } else {
-        const auto &group = m_offers[path.section];
-        cell.showActionControls(group.size() > 1 && path.row != group.size() - 1, false);
-    }
+    else
+        cell.showActionControls(sizingControlsHidden(path), false);
     cell.tag = path.section;
-    if (agent && agent->taskView == 1)
+    if (content.taskView)
         cell.patternLine->hide();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 #include "lists/NewTaskCell.h"
+#include "widgets/AttributedText.h"
 #include "state/NewTasksScreen.h"
 
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
@@ -92,8 +94,22 @@ protected:
     void layoutContent() override;
 
 private:
+    // What a card shows, worked out once for both the card on screen and the measuring one.
+    struct CardContent {
+        AttributedText first;
+        AttributedText second;
+        QString distance;
+        std::optional<AttributedText> metadata;
+        bool taskView = false;
+        bool hasMeta = false;
+    };
+
     bool startAction(int index);
+    CardContent cardContent(const TasksAssignedToDate &task, const kit::IndexPath &path) const;
     void fillCard(NewTaskCell &cell, const kit::IndexPath &path, bool live);
+    void showCard(NewTaskCell &cell, const kit::IndexPath &path, const CardContent &content, bool live);
+    double measureCard(int width, const kit::IndexPath &path, const std::optional<CardContent> &content);
+    bool sizingControlsHidden(const kit::IndexPath &path) const;
     void rebuildDeliveryFlags();
     void takeOfferOut(int index);
     void showOffline();
@@ -102,6 +118,7 @@ private:
 
     QList<QList<TaskPtr>> m_offers;
     std::unique_ptr<NewTaskCell> m_sizingCell;
+    QHash<QString, double> m_cardHeights;
 };
 
 } // namespace drovel

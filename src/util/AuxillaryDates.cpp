@@ -8,6 +8,7 @@
 #include "util/JsonRead.h"
 
 #include <QDate>
+#include <QHash>
 #include <memory>
 #include <mutex>
 #include <unicode/calendar.h>
@@ -49,6 +50,31 @@ std::optional<QString> agentDateFormat()
         source = g_dateFormatSource;
     }
     return source ? source() : std::nullopt;
+}
+
+// Building an ICU formatter costs far more than using one, and a burst of replies formats the
+// same few patterns again and again. Formatters are kept per thread (an ICU formatter serves one
+// caller at a time) under everything that shapes their output: pattern, locale, resolved zone and
+// markers, so a change of language or zone simply finds another entry.
+std::shared_ptr<const kit::DateFormatter> formatter(const QString &pattern, const QString &localeId,
+                                                    const QString &zoneId, bool plainMarkers = false)
+{
+    thread_local QHash<QString, std::shared_ptr<const kit::DateFormatter>> kept;
+    const QString zone = zoneId.isEmpty() ? kit::TimeZones::current() : zoneId;
+    const QChar sep(0x1f);
+    QString key = pattern + sep + localeId + sep + zone;
+    if (plainMarkers)
+        key += sep + QStringLiteral("AMPM");
+    if (auto found = kept.constFind(key); found != kept.constEnd())
+        return *found;
+    auto made = std::make_shared<kit::DateFormatter>(pattern, localeId, zone);
+    if (plainMarkers)
+        made->setAmPmSymbols(QStringLiteral("AM"), QStringLiteral("PM"));
+    // Patterns are few; a bound keeps a stream of languages or zones from growing it for good.
+    if (kept.size() >= 128)
+        kept.clear();
+    kept.insert(key, made);
+    return made;
 }
 
 // Parses with one formatter and writes the result with another; empty text when the parse fails.
@@ -95,43 +121,40 @@ void setAgentDateFormatSource(std::function<std::optional<QString>()> source)
 QString convertDateFromUTCtoLocal(const QString &text, const QString &input, const QString &output, bool isLocale)
 {
     const QString language = appLanguage();
-    const kit::DateFormatter in(input, language, isLocale ? device : utc);
-    kit::DateFormatter out(output, language, device);
-    out.setAmPmSymbols(QStringLiteral("AM"), QStringLiteral("PM"));
-    return rewrite(text, in, out);
+    return rewrite(text, *formatter(input, language, isLocale ? device : utc),
+                   *formatter(output, language, device, true));
 }
 
 QString changeDateFormat(const QString &text, const QString &input, const QString &output)
 {
     const QString language = appLanguage();
-    return rewrite(text, kit::DateFormatter(input, language, device), kit::DateFormatter(output, language, device));
+    return rewrite(text, *formatter(input, language, device), *formatter(output, language, device));
 }
 
 QString changeDateFormatWithLocale(const QString &text, const QString &input, const QString &output,
                                    const std::optional<QString> &localeId)
 {
-    const kit::DateFormatter in(input, posix, device);
-    const auto date = in.date(text);
+    const auto date = formatter(input, posix, device)->date(text);
     if (!date)
         return {};
-    return kit::DateFormatter(output, localeId.value_or(appLanguage()), device).string(*date);
+    return formatter(output, localeId.value_or(appLanguage()), device)->string(*date);
 }
 
 std::optional<QDateTime> toUTCDate(const QString &text, const QString &pattern)
 {
-    return kit::DateFormatter(pattern, posix, utc).date(text);
+    return formatter(pattern, posix, utc)->date(text);
 }
 
 QString toUTCString(const QDateTime &date, const QString &pattern)
 {
     // Its texts go into requests and are compared with other fixed-locale texts: the device's own
     // calendar or digits would make them unreadable to the platform.
-    return kit::DateFormatter(pattern, posix, utc).string(date);
+    return formatter(pattern, posix, utc)->string(date);
 }
 
 QString toLocalString(const QDateTime &date, const QString &pattern)
 {
-    return kit::DateFormatter(pattern, posix, device).string(date);
+    return formatter(pattern, posix, device)->string(date);
 }
 
 QString deviceLocaleId()
@@ -154,7 +177,7 @@ QString localTimestamp(const QDateTime &date)
 
 QString currentUTCFileTimestamp()
 {
-    return kit::DateFormatter(QStringLiteral("yyyy-MM-dd_HH:mm:ss"), posix, utc).string(kit::Clock::now());
+    return formatter(QStringLiteral("yyyy-MM-dd_HH:mm:ss"), posix, utc)->string(kit::Clock::now());
 }
 
 QDateTime startOfWeek(const QDateTime &date)
@@ -182,7 +205,7 @@ namespace Auxillary {
 
 QString currentUTCDateTimeString()
 {
-    return kit::DateFormatter(serverDateFormat, posix, utc).string(kit::Clock::now());
+    return formatter(serverDateFormat, posix, utc)->string(kit::Clock::now());
 }
 
 QString currentLocalDateString()
@@ -197,29 +220,29 @@ QString todayDateString()
 
 QString utcToLocalDateString(const QString &text)
 {
-    return rewrite(text, kit::DateFormatter(serverDateFormat, posix, utc),
-                   kit::DateFormatter(serverDateFormat, posix, device));
+    return rewrite(text, *formatter(serverDateFormat, posix, utc),
+                   *formatter(serverDateFormat, posix, device));
 }
 
 QString convertTimeFormat(const QString &text)
 {
     const QString language = appLanguage();
-    return rewrite(text, kit::DateFormatter(QStringLiteral("HH:mm"), language, utc),
-                   kit::DateFormatter(QStringLiteral("hh:mm a"), language, utc));
+    return rewrite(text, *formatter(QStringLiteral("HH:mm"), language, utc),
+                   *formatter(QStringLiteral("hh:mm a"), language, utc));
 }
 
 QDateTime localNowAsUTCDate()
 {
     const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm:ss +0000");
-    const QString wallClock = kit::DateFormatter(pattern, posix, device).string(kit::Clock::now());
-    return kit::DateFormatter(pattern, posix, utc).date(wallClock).value_or(QDateTime());
+    const QString wallClock = formatter(pattern, posix, device)->string(kit::Clock::now());
+    return formatter(pattern, posix, utc)->date(wallClock).value_or(QDateTime());
 }
 
 QString dateStringAddingDays(qint64 days, const QString &pattern, const std::optional<QString> &localeId)
 {
     // In UTC a day is always 24 hours, so adding days to the wall clock read in UTC moves the date.
     const QDateTime later = localNowAsUTCDate().addDays(days);
-    return kit::DateFormatter(pattern, localeId.value_or(currentLanguageCode()), utc).string(later);
+    return formatter(pattern, localeId.value_or(currentLanguageCode()), utc)->string(later);
 }
 
 int dateFieldNumber(const QDateTime &date, const QString &pattern)
@@ -243,7 +266,7 @@ std::optional<QString> taskDayOfMonth(const std::optional<QString> &date, std::o
 {
     if (totalTasks == 0 || !date)
         return std::nullopt;
-    const auto day = kit::DateFormatter(QStringLiteral("yyyy-MM-dd"), posix, device).date(*date);
+    const auto day = formatter(QStringLiteral("yyyy-MM-dd"), posix, device)->date(*date);
     if (!day)
         return std::nullopt;
     return toLocalString(*day, QStringLiteral("d"));

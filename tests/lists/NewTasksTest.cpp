@@ -463,3 +463,37 @@ TEST_F(NewTasksTest, AFailedLoadShowsItsMessageAndCloses)
     EXPECT_EQ(nav->presentedViewController(), nullptr) << "closed";
     EXPECT_TRUE(!popup || popup->newTaskListArray().isEmpty());
 }
+
+TEST_F(NewTasksTest, ACardFollowsItsAddressWidthAndLanguageAcrossRebuilds)
+{
+    auto &defaults = kit::UserDefaults::standard();
+    defaults.setString(keys::locale, QStringLiteral("en"));
+    const TaskPtr task = offerTask({{"job_id", 21}, {"job_type", 1}, {"job_delivery_datetime", "2026-03-05 10:00:00"},
+                                    {"customer_username", "Ana"}, {"job_address", "1 Short St"}});
+    NewTasksController *popup = open(true, {{task}});
+    ASSERT_TRUE(popup->newListTable);
+    kit::TableView &table = *popup->newListTable;
+    const auto firstLine = [&] {
+        auto *cell = qobject_cast<NewTaskCell *>(table.cellForRow({0, 0}));
+        return cell ? cell->firstLine->text() : QString();
+    };
+    const double shortAddress = popup->heightForRow(table, {0, 0});
+    EXPECT_TRUE(firstLine().contains(QStringLiteral("Mar"))) << firstLine().toStdString();
+
+    // Same task object, longer text: the rebuilt card must be measured again.
+    task->jobAddress = QStringLiteral("Unit 4, 1200 Very Long Boulevard of the Northern Industrial Estate, Building C, "
+                                      "Loading Bay 7, behind the second gate on the left past the weighbridge");
+    table.reloadData();
+    const double longAddress = popup->heightForRow(table, {0, 0});
+    EXPECT_GT(longAddress, shortAddress);
+    table.resize(table.width() / 2, table.height());
+    EXPECT_GT(popup->heightForRow(table, {0, 0}), longAddress);
+
+    defaults.setString(keys::locale, QStringLiteral("fr"));
+    table.reloadData();
+    EXPECT_TRUE(firstLine().contains(QStringLiteral("mars"))) << firstLine().toStdString();
+    defaults.setString(keys::locale, QStringLiteral("en"));
+    table.reloadData();
+    EXPECT_TRUE(firstLine().contains(QStringLiteral("Mar"))) << firstLine().toStdString();
+    EXPECT_FALSE(firstLine().contains(QStringLiteral("mars"))) << firstLine().toStdString();
+}
