@@ -3,7 +3,7 @@
 // titles in the header's font. The goal: at most 3x.
 #include "RatioReporter.h"
 
-#include "detail/DetailHeaderView.h"
+#include "widgets/DetailHeaderView.h"
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"
 #include "model/CustomFields.h"

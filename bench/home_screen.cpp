@@ -10,11 +10,11 @@
 
 #include "entry/AllScenes.h"
 #include "home/HomeBaseController.h"
-#include "lists/JobListTable.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Screenshot.h"

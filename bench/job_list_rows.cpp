@@ -6,13 +6,13 @@
 #include "RatioReporter.h"
 
 #include "entry/AllScenes.h"
-#include "lists/JobListTable.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/FilterStatus.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "widgets/JobListCell.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/ui/Nib.h"
 #include "kit/core/UserDefaults.h"

@@ -3,8 +3,8 @@
 // reads them. Nothing may crash, and what the screen acts on keeps its promises.
 #include "FuzzEnvironment.h"
 
-#include "detail/DetailReplies.h"
-#include "detail/InvoiceModel.h"
+#include "net/DetailReplies.h"
+#include "widgets/InvoiceModel.h"
 #include "net/NetworkingHelper.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 #include "FuzzEnvironment.h"
 
 #include "detail/ChangeJobStatusReply.h"
-#include "detail/DetailReplies.h"
+#include "net/DetailReplies.h"
 #include "net/NetworkingHelper.h"
 
 #include <QByteArray>
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     NetworkingHelper::onTaskDetailAddReply(answered, reply,
                                            [](bool success, const QJsonObject &completion) {
                                                const TaskDetailAnswer a = TaskDetailAnswer::read(completion);
-                                               if (success && a.platformStatus != 200 && a.platformStatus != 101)
+                                               if (success && !a.platform.accepted() && !a.platform.sessionExpired())
                                                    __builtin_trap();
                                                if (!success && !a.status)
                                                    __builtin_trap();

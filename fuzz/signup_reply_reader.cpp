@@ -8,12 +8,12 @@
 #include "signup/CheckrTNCVC.h"
 #include "signup/SignupModel.h"
 #include "signup/SignupReplies.h"
-#include "signup/VehicleTypes.h"
 #include "state/CheckrURL.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
+#include "util/VehicleTypes.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 #include "FuzzEnvironment.h"
 
 #include "detail/ChangeJobStatusReply.h"
-#include "detail/DetailReplies.h"
+#include "net/DetailReplies.h"
 #include "model/FORMULA_FIELDS.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/FleetInfoDetails.h"

@@ -31,6 +31,21 @@ PickerType typeOf(const CustomFieldsPtr &field)
     }
 }
 
+// Shown over the picker's screen on the next turn, once the call that asked has returned; let go
+// when the picker or its screen went meanwhile.
+void presentNextTurn(const QPointer<GetImageFromPicker> &self, kit::ViewController *shown)
+{
+    QPointer<kit::ViewController> guard(shown);
+    kit::Dispatch::main([self, guard] {
+        if (!guard)
+            return;
+        if (self && self->visibleController)
+            self->visibleController->present(guard, true);
+        else
+            delete guard;
+    });
+}
+
 } // namespace
 
 GetImageFromPicker::GetImageFromPicker(QObject *parent)
@@ -94,15 +109,7 @@ void GetImageFromPicker::showPickerOptions(std::optional<QRect> anchor)
     sheet->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::cancel));
     if (kit::Device::isPad())
         sheet->setProperty("popoverSourceRect", anchor.value_or(QRect()));
-    QPointer<kit::AlertController> guard(sheet);
-    kit::Dispatch::main([self, guard] {
-        if (!guard)
-            return;
-        if (self && self->visibleController)
-            self->visibleController->present(guard, true);
-        else
-            delete guard;
-    });
+    presentNextTurn(self, sheet);
 }
 
 void GetImageFromPicker::checkCameraPermission()
@@ -196,15 +203,7 @@ void GetImageFromPicker::presentPicker(bool camera)
                 self->deliver(Success{image, tag});
         });
     });
-    QPointer<kit::ImagePicker> guard(picker);
-    kit::Dispatch::main([self, guard] {
-        if (!guard)
-            return;
-        if (self && self->visibleController)
-            self->visibleController->present(guard, true);
-        else
-            delete guard;
-    });
+    presentNextTurn(self, picker);
 }
 
 void GetImageFromPicker::deliver(const PickerResult &result)

@@ -8,6 +8,7 @@
 #include "util/ViewExtensions.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Animation.h"
@@ -78,12 +79,10 @@ void ImageCaptionViewController::viewDidLoad()
 
 void ImageCaptionViewController::setUpNavigationBar()
 {
-    auto *bar = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    auto *bar = loadNavigationBar(view(), this);
     if (!bar)
         return;
     navigation = bar;
-    bar->delegate = this;
-    bar->setParent(view());
     bar->titleLabel->setText(captionCapText());
     addCharacterSpacing(bar->titleLabel, 1.8);
     kit::View::setTemplateImage(bar->backButton, Singleton::shared().imageFromBundle(QStringLiteral("close_profile")), Qt::white);

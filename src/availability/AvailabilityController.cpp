@@ -3,6 +3,7 @@
 #include "availability/AvailabilityCells.h"
 #include "availability/EditScheduleController.h"
 #include "model/AvailabilityDay.h"
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
@@ -135,27 +136,24 @@ void AvailabilityController::handleWeekReply(bool, const QJsonObject &reply)
     activityIndicator->stopAnimating();
     // The request layer fails every status but 200, 210 and 101; only a reply the platform never
     // judged offers the reload.
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
     if (NetworkingHelper::failedBeforePlatform(reply)) {
         if (const std::optional<QString> message = json::text(reply, replyKey::message))
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         showReloadView();
         return;
     }
-    switch (*status) {
-    case 200:
+    // Refusals come here too: the status alone judges.
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (answer.accepted()) {
         if (const std::optional<AvailabilityWeekReply> week = AvailabilityWeekReply::read(reply))
             applyWeek(*week);
-        break;
-    case 210: {
+    } else if (answer.status == 210) {
         const QJsonValue data = reply.value(replyKey::data);
         const std::optional<QString> message = json::text(reply, replyKey::message);
         if (data.isObject() && message)
             showOkAlert(*message, data.toObject());
-        break;
-    }
-    case 101: showAlert(json::text(reply, replyKey::message).value_or(QString())); break;
-    default: break;
+    } else if (answer.sessionExpired()) {
+        showAlert(answer.message);
     }
 }
 

@@ -1,12 +1,14 @@
 #include "availability/CalendarViewController.h"
 
+#include "net/ActionAnswer.h"
 #include "widgets/FilledButton.h"
-#include "lists/AvailableTaskUpdation.h"
+#include "state/AvailableTaskUpdation.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "store/SessionEndedAlert.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
@@ -250,12 +252,6 @@ void CalendarViewController::setUpNavigationBar()
     navigation->raise();
 }
 
-QString CalendarViewController::taskWord() const
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
-}
-
 void CalendarViewController::buildCalendarView()
 {
     const double W = screenWidth();
@@ -281,7 +277,7 @@ void CalendarViewController::buildCalendarView()
 
     auto *legend = legendText(backgroundLayerView, kit::Fonts::font(QStringLiteral("Montserrat-SemiBold"), constants::scaledToScreenWidth(14)));
     legend->setGeometry(int(25 * s()), scrollBottom + int(5 * s()), int(kit::Device::isPad() ? 80 : 60 * s()), int(16 * s()));
-    legend->setText(english ? taskWord() + sWordText() : tasksText());
+    legend->setText(english ? fleetTaskWord() + sWordText() : tasksText());
     m_legendLabel = legend;
     const int centre = legend->geometry().center().y();
     auto dot = [&](int x, const QColor &colour) {
@@ -310,7 +306,7 @@ void CalendarViewController::buildCalendarView()
     leftButton->setGeometry(int(25 * s()), buttonTop, buttonWidth, 40);
     connect(leftButton, &QPushButton::clicked, this, [this] { viewTravelSummaryAction(); });
     const QString rightTitle = wallet    ? viewTransactionsText()
-                               : english ? viewText() + QLatin1Char(' ') + taskWord() + sWordText()
+                               : english ? viewText() + QLatin1Char(' ') + fleetTaskWord() + sWordText()
                                          : viewTasksText();
     rightButton = roundButton(backgroundLayerView, rightTitle, blue, Qt::white);
     rightButton->setGeometry(int(W - buttonWidth - 25 * s()), buttonTop, buttonWidth, 40);
@@ -562,12 +558,13 @@ void CalendarViewController::onViewTasksResponse(bool success, const QJsonObject
 
 void CalendarViewController::handleMonthTasksResponse(const QJsonObject &reply)
 {
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200) {
+    // Refusals come here too (see onViewTasksResponse): the status alone judges.
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (answer.accepted()) {
         datesArray = monthTasksFromReply(reply);
         tasksDatesArray = Auxillary::taskDaysOfMonth(datesArray);
-    } else if (status == 101) {
-        presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
+    } else if (answer.sessionExpired()) {
+        presentSessionEndedAlert(this, answer.message);
     }
     reloadCalendar();
 }

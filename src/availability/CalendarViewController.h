@@ -141,7 +141,6 @@ private:
     void handDayOver(const QString &date);
     void setPagingEnabled(bool enabled);
     void changeMonth(int step);
-    QString taskWord() const;
 
     QPointer<QObject> m_availableTaskUpdation;
     QPointer<QWidget> m_legendLabel;

@@ -1,6 +1,7 @@
 #include "availability/CapactiyManagementViewController.h"
 
 #include "model/AvailabilityDay.h"
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
@@ -132,18 +133,18 @@ void CapactiyManagementViewController::onFleetCapacityResponse(bool success, con
 void CapactiyManagementViewController::handleFleetCapacityReply(bool success, const QJsonObject &reply)
 {
     const std::optional<QString> message = json::text(reply, replyKey::message);
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (!success || !status) {
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!success || !answer.status) {
         if (message)
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         return;
     }
-    if (*status == 101) {
+    if (answer.sessionExpired()) {
         if (message)
             Singleton::shared().showLogoutAlert(*message);
         return;
     }
-    if (*status != 200) {
+    if (!answer.accepted()) {
         if (message)
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         return;

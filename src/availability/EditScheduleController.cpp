@@ -2,11 +2,13 @@
 
 #include "availability/AvailabilityCells.h"
 #include "model/AvailabilityDay.h"
+#include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "store/AuxillarySession.h"
 #include "store/SessionEndedAlert.h"
 #include "util/JsonRead.h"
@@ -98,14 +100,15 @@ void handleAnswerAfterClose(const SentDay &sent, const QJsonObject &reply)
         showReplyMessage(reply);
         return;
     }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101) {
+    // Refusals come here too: the status alone judges.
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (answer.sessionExpired()) {
         kit::Window *window = kit::Window::keyWindow();
         if (kit::ViewController *top = window ? window->topViewController() : nullptr)
-            presentSessionEndedAlert(top, json::text(reply, replyKey::message).value_or(QString()));
+            presentSessionEndedAlert(top, answer.message);
         return;
     }
-    if (status == 210) {
+    if (answer.status == 210) {
         // The rights its alert would have applied; the week screen's own reload tells the agent.
         const std::optional<QJsonObject> rights = json::object(reply, replyKey::data);
         if (!rights || !json::text(reply, replyKey::message))
@@ -116,7 +119,7 @@ void handleAnswerAfterClose(const SentDay &sent, const QJsonObject &reply)
             Singleton::shared().availabilityEditStatus = 0;
         return;
     }
-    if (status != 200 || !sent.day)
+    if (!answer.accepted() || !sent.day)
         return;
     AvailabilityDay &day = *sent.day;
     if (sent.blocked == 2) {
@@ -449,12 +452,7 @@ void EditScheduleController::handleSwitch()
     }
     switchButton->setSelected(!switchButton->isSelected());
     if (switchButton->isSelected()) {
-        kit::Analytics::logEvent(QStringLiteral("schedule_availability_on"), {});
-        day->isDayBlocked = 0;
-        availabilityStatus = true;
-        fadeOutMark();
-        if (nothingPending())
-            hideSaveCancelButton();
+        markDayAvailable(*day);
         if (day->lastStatusOfDayBlocked != 0)
             unblockDay();
     } else {
@@ -480,8 +478,7 @@ void EditScheduleController::showBusyDayAlert()
 {
     QString message;
     if (Singleton::shared().getLanguageCode() == QStringLiteral("en")) {
-        const auto agent = Singleton::shared().fleetDetails.load();
-        const QString task = agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
+        const QString task = fleetTaskWord();
         message = resetToAvailableText() + QLatin1Char(' ') + task + sWordText() + QLatin1Char(' ') + pendingText();
     } else {
         message = busyErrorMessageText();
@@ -519,18 +516,23 @@ void EditScheduleController::restoreSwitchAfterBusyAlert()
     });
 }
 
+void EditScheduleController::markDayAvailable(AvailabilityDay &day)
+{
+    kit::Analytics::logEvent(QStringLiteral("schedule_availability_on"), {});
+    day.isDayBlocked = 0;
+    availabilityStatus = true;
+    fadeOutMark();
+    if (nothingPending())
+        hideSaveCancelButton();
+}
+
 void EditScheduleController::unavailableMarkTapped()
 {
     const std::shared_ptr<AvailabilityDay> day = editedDay();
     if (!day || day->lastStatusOfDayBlocked != 0)
         return;
     switchButton->setSelected(true);
-    kit::Analytics::logEvent(QStringLiteral("schedule_availability_on"), {});
-    day->isDayBlocked = 0;
-    availabilityStatus = true;
-    fadeOutMark();
-    if (nothingPending())
-        hideSaveCancelButton();
+    markDayAvailable(*day);
     QPointer<EditScheduleController> self(this);
     kit::animate(1.0, 0, [self] {
         if (self)
@@ -576,13 +578,7 @@ void EditScheduleController::addArrowBottomView()
     arrowBottomView->delegate = this;
     arrowBottomView->setParent(view());
     arrowBottomView->show();
-    topconstraintOfBottomView = 0;
-    bottomConstraint = bottomInset() + 50;
-    QPointer<EditScheduleController> self(this);
-    kit::animate(0.4, [self] {
-        if (self)
-            self->layoutContent();
-    });
+    moveBottomBars(0, 50);
 }
 
 void EditScheduleController::showSaveCancelButton()
@@ -597,15 +593,21 @@ void EditScheduleController::showSaveCancelButton()
     raiseBottomBars();
 }
 
-void EditScheduleController::raiseBottomBars()
+void EditScheduleController::moveBottomBars(double top, double aboveInset)
 {
-    topconstraintOfBottomView = 100;
-    bottomConstraint = bottomInset() + 133;
+    topconstraintOfBottomView = top;
+    bottomConstraint = bottomInset() + aboveInset;
     QPointer<EditScheduleController> self(this);
     kit::animate(0.4, [self] {
         if (self)
             self->layoutContent();
     });
+}
+
+void EditScheduleController::raiseBottomBars()
+{
+    moveBottomBars(100, 133);
+    QPointer<EditScheduleController> self(this);
     // The bars take their raised place as the animation starts; it only completes a second later.
     kit::animate(1.0, [self] {
         if (!self)
@@ -623,13 +625,8 @@ void EditScheduleController::raiseBottomBars()
 
 void EditScheduleController::hideSaveCancelButton()
 {
-    topconstraintOfBottomView = 0;
-    bottomConstraint = bottomInset() + 50;
+    moveBottomBars(0, 50);
     QPointer<EditScheduleController> self(this);
-    kit::animate(0.4, [self] {
-        if (self)
-            self->layoutContent();
-    });
     QPointer<SaveCancelButton> bar = saveCancelButton;
     saveCancelButton = nullptr;
     kit::animate(
@@ -734,55 +731,57 @@ void EditScheduleController::adjustPopupHeight(const QString &text)
     });
 }
 
-void EditScheduleController::copyRepeatDoneTapped()
+// The repeat popup slides down to the bar; then runs once it is there, while the screen and the
+// popup's sheet are.
+void EditScheduleController::dropCopyRepeatPopup(const std::function<void(EditScheduleController &, QWidget *)> &then)
 {
-    copyRepeatView->finalSelectedDays = copyRepeatView->selectedWeekdays;
-    kit::Analytics::logEvent(QStringLiteral("schedule_repeat_done"), {});
     QPointer<EditScheduleController> self(this);
     QPointer<QWidget> popup = copyRepeatView->popupView;
     const int drop = arrowBottomView ? arrowBottomView->geometry().y() - popup->geometry().y() : 0;
     kit::animate(
         0.35, [popup, drop] { if (popup) kit::View::setTranslation(popup, QPointF(0, drop)); },
-        [self, popup](bool) {
+        [self, popup, then](bool) {
             if (!self || !self->copyRepeatView)
                 return;
-            self->copyRepeatView->hide();
-            if (popup)
-                kit::View::setTranslation(popup, QPointF());
-            if (!self->copyRepeatView->selectedWeekdays.isEmpty()) {
-                self->showSaveCancelButton();
-                if (self->arrowBottomView)
-                    self->arrowBottomView->arrowButton->setText(self->copyRepeatView->descriptionLabel->text());
-            } else {
-                self->copyRepeatView->clearSelection();
-                if (self->arrowBottomView)
-                    self->arrowBottomView->arrowButton->setText(repeatThisDayOnText());
-                if (self->nothingPending())
-                    self->hideSaveCancelButton();
-            }
+            then(*self, popup);
         });
+}
+
+void EditScheduleController::copyRepeatDoneTapped()
+{
+    copyRepeatView->finalSelectedDays = copyRepeatView->selectedWeekdays;
+    kit::Analytics::logEvent(QStringLiteral("schedule_repeat_done"), {});
+    dropCopyRepeatPopup([](EditScheduleController &self, QWidget *popup) {
+        self.copyRepeatView->hide();
+        if (popup)
+            kit::View::setTranslation(popup, QPointF());
+        if (!self.copyRepeatView->selectedWeekdays.isEmpty()) {
+            self.showSaveCancelButton();
+            if (self.arrowBottomView)
+                self.arrowBottomView->arrowButton->setText(self.copyRepeatView->descriptionLabel->text());
+        } else {
+            self.copyRepeatView->clearSelection();
+            if (self.arrowBottomView)
+                self.arrowBottomView->arrowButton->setText(repeatThisDayOnText());
+            if (self.nothingPending())
+                self.hideSaveCancelButton();
+        }
+    });
 }
 
 void EditScheduleController::copyRepeatCloseTapped()
 {
     kit::Analytics::logEvent(QStringLiteral("schedule_repeat_cancel"), {});
-    QPointer<EditScheduleController> self(this);
-    QPointer<QWidget> popup = copyRepeatView->popupView;
-    const int drop = arrowBottomView ? arrowBottomView->geometry().y() - popup->geometry().y() : 0;
-    kit::animate(
-        0.35, [popup, drop] { if (popup) kit::View::setTranslation(popup, QPointF(0, drop)); },
-        [self, popup](bool) {
-            if (!self || !self->copyRepeatView)
-                return;
-            self->copyRepeatView->selectedWeekdays.clear();
-            self->copyRepeatView->hide();
-            if (popup)
-                kit::View::setTranslation(popup, QPointF());
-            if (self->nothingPending()) {
-                self->copyRepeatView->clearSelection();
-                self->hideSaveCancelButton();
-            }
-        });
+    dropCopyRepeatPopup([](EditScheduleController &self, QWidget *popup) {
+        self.copyRepeatView->selectedWeekdays.clear();
+        self.copyRepeatView->hide();
+        if (popup)
+            kit::View::setTranslation(popup, QPointF());
+        if (self.nothingPending()) {
+            self.copyRepeatView->clearSelection();
+            self.hideSaveCancelButton();
+        }
+    });
 }
 
 // ---- save, block, unblock ----
@@ -857,16 +856,17 @@ void EditScheduleController::postDayBlocked(int blocked)
 // 210 and 101 end the same way for every request; true when the reply was one of them.
 bool EditScheduleController::handleCommonStatus(bool, const QJsonObject &reply)
 {
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 210) {
+    // Refusals come here too: the status alone judges.
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (answer.status == 210) {
         const QJsonValue data = reply.value(replyKey::data);
         const std::optional<QString> message = json::text(reply, replyKey::message);
         if (data.isObject() && message)
             showRightsChangedAlert(*message, data.toObject());
         return true;
     }
-    if (status == 101) {
-        showSessionExpiredAlert(json::text(reply, replyKey::message).value_or(QString()));
+    if (answer.sessionExpired()) {
+        showSessionExpiredAlert(answer.message);
         return true;
     }
     return false;
@@ -879,7 +879,7 @@ void EditScheduleController::handleSetDayAvailabilityReply(bool success, const Q
         showReplyMessage(reply);
         return;
     }
-    if (handleCommonStatus(success, reply) || json::wholeNumber(reply, replyKey::status) != 200)
+    if (handleCommonStatus(success, reply) || !ActionAnswer::read(true, reply).accepted())
         return;
     if (weekday)
         model.commitSlotStatuses(updatedAvailabilityStatusIndex, *weekday);
@@ -895,34 +895,35 @@ void EditScheduleController::handleSetDayAvailabilityReply(bool success, const Q
     releaseAndPop();
 }
 
+void EditScheduleController::setEditedDayBlocked(int blocked)
+{
+    const std::shared_ptr<AvailabilityDay> day = editedDay();
+    if (!day)
+        return;
+    day->isDayBlocked = blocked;
+    day->lastStatusOfDayBlocked = blocked;
+    // Slots holding tasks stay busy: (un)blocking a day changes only the others.
+    for (const AvailabilitySlotPtr &slot : day->slots)
+        if (slot && slot->availabilityStatus != 2) {
+            slot->availabilityStatus = blocked;
+            slot->lastAvailabilityStatus = blocked;
+        }
+}
+
 void EditScheduleController::handleBlockDayReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
     if (NetworkingHelper::failedBeforePlatform(reply)) {
         showReplyMessage(reply);
-        availabilityStatus = true;
-        switchButton->setSelected(true);
-        QPointer<EditScheduleController> self(this);
-        kit::animate(1.0, 0, [self] {
-            if (self)
-                self->updateAvailableStatusLabel();
-        });
+        restoreSwitchAfterBusyAlert();
         fadeOutMark();
         revertUnsavedChanges();
         hideSaveCancelButton();
         return;
     }
-    if (handleCommonStatus(success, reply) || json::wholeNumber(reply, replyKey::status) != 200)
+    if (handleCommonStatus(success, reply) || !ActionAnswer::read(true, reply).accepted())
         return;
-    if (const std::shared_ptr<AvailabilityDay> day = editedDay()) {
-        day->isDayBlocked = 1;
-        day->lastStatusOfDayBlocked = 1;
-        for (const AvailabilitySlotPtr &slot : day->slots)
-            if (slot && slot->availabilityStatus != 2) {
-                slot->availabilityStatus = 1;
-                slot->lastAvailabilityStatus = 1;
-            }
-    }
+    setEditedDayBlocked(1);
     fadeOutMark();
     revertUnsavedChanges();
     releaseAndPop();
@@ -935,18 +936,9 @@ void EditScheduleController::handleUnblockDayReply(bool success, const QJsonObje
         showReplyMessage(reply);
         return;
     }
-    if (handleCommonStatus(success, reply) || json::wholeNumber(reply, replyKey::status) != 200)
+    if (handleCommonStatus(success, reply) || !ActionAnswer::read(true, reply).accepted())
         return;
-    if (const std::shared_ptr<AvailabilityDay> day = editedDay()) {
-        day->isDayBlocked = 0;
-        day->lastStatusOfDayBlocked = 0;
-        // Slots holding tasks stay busy: unblocking a day frees only what was blocked.
-        for (const AvailabilitySlotPtr &slot : day->slots)
-            if (slot && slot->availabilityStatus != 2) {
-                slot->availabilityStatus = 0;
-                slot->lastAvailabilityStatus = 0;
-            }
-    }
+    setEditedDayBlocked(0);
     availabilityCollectionView->reloadData();
     if (copyRepeatView) {
         copyRepeatView->selectedWeekdays.clear();

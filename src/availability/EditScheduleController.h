@@ -146,6 +146,13 @@ private:
     bool handleCommonStatus(bool success, const QJsonObject &reply);
     double bottomInset() const;
     void placeBottomBars();
+    // The bottom bars' place (from the top, and above the bottom inset), the view laid out anew.
+    void moveBottomBars(double top, double aboveInset);
+    // The switch turned on: the day open again, the unavailable mark gone.
+    void markDayAvailable(AvailabilityDay &day);
+    // The edited day and its slots without tasks set (un)blocked as the platform took it.
+    void setEditedDayBlocked(int blocked);
+    void dropCopyRepeatPopup(const std::function<void(EditScheduleController &, QWidget *)> &then);
     double m_barLift = 0;
 };
 

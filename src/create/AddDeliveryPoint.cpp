@@ -6,17 +6,18 @@
 #include "attachments/ImageTableCell.h"
 #include "attachments/SavedAudioTableViewCell.h"
 #include "attachments/ScanView.h"
-#include "detail/DetailModel.h"
 #include "fields/ChecklistCell.h"
 #include "fields/CustomFieldsCell.h"
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetActions.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
@@ -25,6 +26,7 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
@@ -66,7 +68,6 @@ AddDeliveryPoint::AddDeliveryPoint(QObject *parent) : kit::ViewController(parent
 {
     selectedTaskIndex = -1;
     taskData = TasksAssignedToDate::initWithJSON(QJsonObject());
-    model = new DetailModel(this);
     dateInDateFormat = endDateInDateFormat = kit::Clock::now();
 }
 
@@ -130,12 +131,9 @@ void AddDeliveryPoint::viewDidLoad()
 
 void AddDeliveryPoint::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    navigation = loadNavigationBar(view(), this, QRect(0, 0, view()->width(), int(constants::safeAreaTopInset() + 70)));
     if (!navigation)
         return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    kit::View::setFrame(navigation, QRect(0, 0, view()->width(), int(constants::safeAreaTopInset() + 70)));
     if (navigation->backButton) {
         kit::View::setTemplateImage(navigation->backButton, Singleton::shared().imageFromBundle(QStringLiteral("close_profile")),
                                     Qt::white);
@@ -462,10 +460,10 @@ void AddDeliveryPoint::getTemplates()
 
 void AddDeliveryPoint::onTemplatesResponse(bool success, const QJsonObject &reply)
 {
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (!success || !status)
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!success || !answer.status)
         return;
-    if (*status == 200) {
+    if (answer.accepted()) {
         const QJsonValue data = reply.value(replyKey::data);
         if (!data.isArray())
             return;
@@ -478,9 +476,9 @@ void AddDeliveryPoint::onTemplatesResponse(bool success, const QJsonObject &repl
         templateArray = names;
         return;
     }
-    if (*status != 101)
+    if (!answer.sessionExpired())
         return;
-    auto *alert = new kit::AlertController(QString(), json::text(reply, replyKey::message).value_or(QString()));
+    auto *alert = new kit::AlertController(QString(), answer.message);
     QPointer<AddDeliveryPoint> self(this);
     alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
         kit::Dispatch::main([self] {
@@ -663,14 +661,14 @@ void AddDeliveryPoint::onEditTaskResponse(bool success, const QJsonObject &reply
 {
     ActivityIndicator::hide();
     const QString message = json::text(reply, replyKey::message).value_or(QString());
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
     // The platform's status decides, not only that a reply came.
-    if (success && status == 200 && !message.isEmpty()) {
+    if (answer.accepted() && !message.isEmpty()) {
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::success);
         closeForm(QStringLiteral("Pop"));
         return;
     }
-    if (success && status == 101) {
+    if (answer.sessionExpired()) {
         Singleton::shared().showLogoutAlert(message);
         return;
     }
@@ -720,7 +718,7 @@ void AddDeliveryPoint::confirmLeaveForm()
 QString AddDeliveryPoint::deleteQuestion()
 {
     if (Singleton::shared().getLanguageCode() == QLatin1String("en"))
-        return deleteCurrentText() + QLatin1Char(' ') + agentTaskWord() + QLatin1Char('?');
+        return deleteCurrentText() + QLatin1Char(' ') + fleetTaskWord() + QLatin1Char('?');
     return deleteCurrentTaskText();
 }
 

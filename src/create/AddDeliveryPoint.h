@@ -1,6 +1,6 @@
 #pragma once
-#include "create/CreateTaskCell.h"
 #include "create/CreateTaskModel.h"
+#include "fields/CreateTaskCell.h"
 
 #include "attachments/ImageTableDelegate.h"
 #include "attachments/ImagesPreview.h"
@@ -27,7 +27,6 @@
 namespace drovel {
 
 class DetailHeaderView;
-class DetailModel;
 class JobDetailsDelegate;
 class ScanView;
 class TemplateController;
@@ -91,7 +90,6 @@ public:
     QString descriptionOfTask, phone, email, name, date, endDate, address, template_, latitude, longitude;
     JobDetailsDelegate *delegate = nullptr;
     int countBeforeCustomFields = 0;
-    QPointer<DetailModel> model;
 
     int indicationOfTypeValue() const { return indicationOfType.value_or(0); }
     void setIndicationOfType(int type) { indicationOfType = type; }
@@ -227,6 +225,9 @@ private:
     void setFormTitle(const QString &title);
     CustomFieldsPtr customField(int fieldIndex) const;
     CustomFieldsPtr fieldOfSection(int section) const;
+    // The text checked as the section's field value: refused with its message shown (false), or
+    // taken into the field, editing ended.
+    bool takeFieldText(int section, CustomFields &field, const QString &text);
     DETAIL_SECTION sectionKind(int section) const;
     CreateTaskCell *fixedRowCell(int row) const;
     int rowOf(CREATE_TASK_FIELDS field) const;

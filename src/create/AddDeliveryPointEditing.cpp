@@ -3,13 +3,12 @@
 #include "create/AddDeliveryPoint.h"
 
 #include "attachments/ScanView.h"
-#include "detail/DetailModel.h"
-#include "detail/Logging.h"
 #include "fields/CustomFieldsCell.h"
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
 #include "location/AddressController.h"
 #include "model/ChecklistJson.h"
+#include "state/FieldValueCheck.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
@@ -18,7 +17,9 @@
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
 #include "widgets/TemplateController.h"
+#include "widgets/ScannerOverlay.h"
 
+#include "kit/core/Analytics.h"
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Animation.h"
@@ -293,22 +294,30 @@ void AddDeliveryPoint::customFieldActionTapped(int tag)
     }
 }
 
+bool AddDeliveryPoint::takeFieldText(int section, CustomFields &field, const QString &text)
+{
+    const QString message = fieldValueError(section - countBeforeCustomFields, text, *taskData);
+    if (!message.isEmpty()) {
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+        return false;
+    }
+    endEditing();
+    if (field.fleetData.trimmed() != text) {
+        field.data = text;
+        field.fleetData = text;
+    }
+    return true;
+}
+
 void AddDeliveryPoint::commitCustomFieldText(int section, const QString &text)
 {
     auto *cell = qobject_cast<CustomFieldsCell *>(tableViewToCreateNewOrder->cellForRow({section, 0}));
     const CustomFieldsPtr field = fieldOfSection(section);
     if (!cell || !field || !taskData)
         return;
-    const QString message = model->validateFieldValue(section - countBeforeCustomFields, text, *taskData);
-    if (!message.isEmpty()) {
-        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+    if (!takeFieldText(section, *field, text)) {
         cell->actionButton->setSelected(false);
         return;
-    }
-    endEditing();
-    if (field->fleetData.trimmed() != text) {
-        field->data = text;
-        field->fleetData = text;
     }
     cell->setEditable(true);
     cell->actionButton->setSelected(true);
@@ -405,19 +414,12 @@ void AddDeliveryPoint::cameraAccessAnswered(bool granted, const kit::IndexPath &
 
 void AddDeliveryPoint::openScanner(const kit::IndexPath &path)
 {
-    logDetailEvent(QStringLiteral("barcode_add_scan"));
-    if (scanView)
-        return;
-    auto *scanner = kit::Nib::exists(ScannerView::nibName) ? kit::Nib::loadFirst<ScanView>(ScannerView::nibName) : nullptr;
+    kit::Analytics::logEvent(QStringLiteral("barcode_add_scan"), {});
+    kit::CrashReports::logCustomEvent(QStringLiteral("barcode_add_scan"), {});
+    auto *scanner = layScannerOver<ScanView>(view(), this, scanView);
     if (!scanner)
         return;
-    scanView = scanner;
-    scanner->setParent(view());
-    scanner->setGeometry(view()->rect());
     scanner->setIndexPath(path);
-    scanner->setDelegate(this);
-    scanner->show();
-    scanner->raise();
     scanner->setScanView();
 }
 
@@ -453,16 +455,8 @@ void AddDeliveryPoint::saveBarcodeText(int section, const QString &text)
     const CustomFieldsPtr field = fieldOfSection(section);
     if (!cell || !field || !taskData)
         return;
-    const QString message = model->validateFieldValue(section - countBeforeCustomFields, text, *taskData);
-    if (!message.isEmpty()) {
-        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+    if (!takeFieldText(section, *field, text))
         return;
-    }
-    endEditing();
-    if (field->fleetData.trimmed() != text) {
-        field->data = text;
-        field->fleetData = text;
-    }
     cell->actionButton->setSelected(!cell->actionButton->isSelected());
     cell->descriptionView->setReadOnly(false);
 }

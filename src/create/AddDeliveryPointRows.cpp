@@ -5,7 +5,7 @@
 #include "attachments/ImageTableCell.h"
 #include "attachments/SavedAudioTableViewCell.h"
 #include "attachments/ScanView.h"
-#include "detail/DetailHeaderView.h"
+#include "widgets/DetailHeaderView.h"
 #include "fields/ChecklistCell.h"
 #include "fields/CustomFieldsCell.h"
 #include "fields/FieldTextView.h"

@@ -4,14 +4,15 @@
 #include "create/FormCommon.h"
 
 #include "fields/ChecklistCell.h"
-#include "lists/JobModel.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetActions.h"
 #include "state/FleetInfoDetails.h"
 #include "state/PointFormScreen.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
 #include "util/JsonRead.h"
@@ -21,6 +22,8 @@
 #include "widgets/CellButton.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/JobListCell.h"
+#include "widgets/JobModel.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
@@ -144,7 +147,7 @@ void CreateNewOrder::viewDidLoad()
     }
     createOrderButtonOutlet->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(16)));
     createOrderButtonOutlet->setText(Singleton::shared().getLanguageCode() == QLatin1String("en")
-                                         ? createText() + QLatin1Char(' ') + agentTaskWord()
+                                         ? createText() + QLatin1Char(' ') + fleetTaskWord()
                                          : createOrderText());
     connect(pickupBtn, &QPushButton::clicked, this, &CreateNewOrder::pickupAction);
     connect(deliveryBtn, &QPushButton::clicked, this, &CreateNewOrder::deliveryAction);
@@ -170,15 +173,12 @@ void CreateNewOrder::viewDidLoad()
 
 void CreateNewOrder::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    navigation = loadNavigationBar(view(), this, QRect(0, 0, view()->width(), int(constants::safeAreaTopInset() + 70)));
     if (!navigation)
         return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    kit::View::setFrame(navigation, QRect(0, 0, view()->width(), int(constants::safeAreaTopInset() + 70)));
     if (navigation->titleLabel) {
         navigation->titleLabel->setText(Singleton::shared().getLanguageCode() == QLatin1String("en")
-                                            ? newText() + QLatin1Char(' ') + agentTaskWord()
+                                            ? newText() + QLatin1Char(' ') + fleetTaskWord()
                                             : newTaskText());
         QFont font = kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(18));
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
@@ -520,17 +520,17 @@ void CreateNewOrder::handleCreateTasksResponse(bool success, const QJsonObject &
     createOrderButtonOutlet->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     ActivityIndicator::hide();
     const QString message = json::text(reply, replyKey::message).value_or(QString());
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!success) {
         Singleton::shared().showErrorMessage(message.isEmpty() ? somethingWrongTryAgainText() : message, ERROR_TYPE::error);
         return;
     }
-    if (status == 200) {
+    if (answer.accepted()) {
         Singleton::shared().showErrorMessage(successfulText(), ERROR_TYPE::success);
         tapped();
         return;
     }
-    if (status == 101)
+    if (answer.sessionExpired())
         showAlert(message);
 }
 

@@ -7,6 +7,7 @@
 #include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
+#include <array>
 
 namespace drovel {
 
@@ -23,6 +24,17 @@ QJsonObject contactParameters(const CreateTaskModel &point)
             {QStringLiteral("template_name"), point.template_},
             {QStringLiteral("description"), point.taskDescription}};
 }
+
+// The point's contact and place under the names the platform gives them for its kind: e-mail,
+// phone, name, address, latitude and longitude, in that order.
+void insertPlace(QJsonObject &p, const std::array<QString, 6> &names, const CreateTaskModel &point)
+{
+    const std::array<QString, 6> values{point.email,   point.phone,    point.name,
+                                        point.address, point.latitude, point.longitude};
+    for (size_t i = 0; i < names.size(); ++i)
+        p.insert(names[i], values[i]);
+}
+
 } // namespace
 
 QJsonObject CreateTaskModel::pointParameters(const CreateTaskModel &point)
@@ -77,21 +89,16 @@ QJsonObject CreateTaskModel::editTaskParameters() const
                   {QStringLiteral("has_pickup"), pickup ? 1 : 0},
                   {QStringLiteral("has_delivery"), delivery ? 1 : 0}};
     if (pickup) {
-        p.insert(QStringLiteral("job_pickup_email"), email);
-        p.insert(QStringLiteral("job_pickup_phone"), phone);
-        p.insert(QStringLiteral("job_pickup_name"), name);
-        p.insert(QStringLiteral("job_pickup_address"), address);
-        p.insert(QStringLiteral("job_pickup_latitude"), latitude);
-        p.insert(QStringLiteral("job_pickup_longitude"), longitude);
+        insertPlace(p, {QStringLiteral("job_pickup_email"), QStringLiteral("job_pickup_phone"),
+                        QStringLiteral("job_pickup_name"), QStringLiteral("job_pickup_address"),
+                        QStringLiteral("job_pickup_latitude"), QStringLiteral("job_pickup_longitude")},
+                    *this);
         p.insert(QStringLiteral("job_pickup_datetime"), startTime);
         return p;
     }
-    p.insert(QStringLiteral("customer_email"), email);
-    p.insert(QStringLiteral("customer_phone"), phone);
-    p.insert(QStringLiteral("customer_username"), name);
-    p.insert(QStringLiteral("customer_address"), address);
-    p.insert(QStringLiteral("latitude"), latitude);
-    p.insert(QStringLiteral("longitude"), longitude);
+    insertPlace(p, {QStringLiteral("customer_email"), QStringLiteral("customer_phone"), QStringLiteral("customer_username"),
+                    QStringLiteral("customer_address"), QStringLiteral("latitude"), QStringLiteral("longitude")},
+                *this);
     if (delivery) {
         p.insert(QStringLiteral("job_delivery_datetime"), startTime);
     } else {

@@ -39,10 +39,4 @@ void styleFormButton(QPushButton *button, const QColor &background, const QColor
     button->setFlat(true);
 }
 
-QString agentTaskWord()
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
-}
-
 } // namespace drovel

@@ -11,7 +11,5 @@ namespace drovel {
 void addFormBackdrop(QWidget *root);
 void layoutFormBackdrop(QWidget *root);
 void styleFormButton(QPushButton *button, const QColor &background, const QColor &title);
-// The agent's own word for a task ("callTaskAs"), else "Task".
-QString agentTaskWord();
 
 } // namespace drovel

@@ -3,7 +3,6 @@
 #include "create/AddAnotherPickupAndDelivery.h"
 #include "create/AddDeliveryPoint.h"
 #include "create/CreateNewOrder.h"
-#include "create/CreateTaskCell.h"
 
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
@@ -14,7 +13,6 @@ void registerScenes()
 {
     kit::Storyboard::registerScene<CreateNewOrder>(QStringLiteral("Home"), CreateNewOrder::identifier);
     kit::Storyboard::registerScene<AddDeliveryPoint>(QStringLiteral("Home"), PointFormScreen::identifier);
-    kit::Nib::registerNib<CreateTaskCell>(CreateTaskCell::identifier);
     kit::Nib::registerNib<AddAnotherPickupAndDelivery>(AddAnotherPickupAndDelivery::identifier);
 }
 

@@ -18,6 +18,7 @@ ChangeJobStatusReply ChangeJobStatusReply::normalise(bool answered, const QJsonO
     const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
     if (!status)
         return failure(0, message);
+    // This shapes the raw reply before any reader judges it, and passes 410 on as answered too.
     switch (*status) {
     case 101:
     case 200:

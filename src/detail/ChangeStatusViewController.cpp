@@ -2,7 +2,7 @@
 
 #include "detail/AddAnotherReasonCell.h"
 #include "detail/StatusListTableViewCell.h"
-#include "detail/StatusViewClear.h"
+#include "state/StatusViewClear.h"
 
 #include "state/Constants.h"
 #include "util/Texts.h"

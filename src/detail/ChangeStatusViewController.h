@@ -1,7 +1,7 @@
 #pragma once
-#include "detail/JobStatus.h"
+#include "state/JobStatus.h"
 #include "detail/ReasonUpdation.h"
-#include "detail/StatusType.h"
+#include "state/StatusType.h"
 
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"

@@ -4,9 +4,9 @@
 
 #include "attachments/GetImageFromPicker.h"
 #include "attachments/ImageTableCell.h"
-#include "detail/CustomSlider.h"
+#include "widgets/CustomSlider.h"
 #include "detail/DetailModel.h"
-#include "detail/InvoiceModel.h"
+#include "widgets/InvoiceModel.h"
 #include "detail/JobDetailView.h"
 #include "detail/Logging.h"
 #include "detail/StatusModel.h"
@@ -23,6 +23,8 @@
 #include "widgets/CopyableLabel.h"
 #include "util/DefaultsKeys.h"
 #include "widgets/ErrorView.h"
+#include "widgets/ScreenNavigationBar.h"
+#include "widgets/SheetDrag.h"
 
 #include "kit/chat/ChatKit.h"
 #include "kit/core/Device.h"
@@ -54,7 +56,6 @@ constexpr double kDirectionDebounce = 0.5;
 constexpr double kFieldScrollDelay = 0.01;
 constexpr double kDismissDuration = 0.1;
 constexpr double kKeyboardGap = 40;
-constexpr double kSliderBottom = 90;
 
 double screenHeight() { return screenBounds().height(); }
 
@@ -75,16 +76,15 @@ DetailController::DetailController(QObject *parent)
       maxTranslatingPointToMinimize(sheetGeometry(screenBounds().size(), false, false).maxTranslatingPointToMinimize),
       minimizeOrigin(sheetGeometry(screenBounds().size(), false, false).initialMinimizeOrigin),
       signatureDetailViewOrigin(screenHeight()),
-      allowedUTIs(PickedDocument::documentTypes())
+      allowedUTIs(PickedDocument::documentTypes()),
+      statusControls(std::make_unique<StatusControls>(
+          StatusControls::Screen{[this] { return isSliderTask(); }, [this](double bottom) { setTableBottom(bottom); },
+                                 [this] { positiveAction(); }, [this](const QString &title) { negativeAction(title); }},
+          this)),
+      uploads(FieldUploads::make(this, this, offlineModel))
 {
     // The home's map stays visible behind the sheet.
     setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
-}
-
-double DetailController::bottomInset()
-{
-    kit::Window *window = kit::Window::keyWindow();
-    return window ? window->safeAreaInsets().bottom() : 0;
 }
 
 DetailController::SheetGeometry DetailController::sheetGeometry(QSizeF screen, bool finishedTask, bool pad)
@@ -142,13 +142,12 @@ QWidget *DetailController::loadView()
     auto *root = new QWidget;
     root->setAttribute(Qt::WA_TranslucentBackground);
     root->resize(screenBounds().size().toSize());
-    buildStatusControls(root);
+    statusControls->build(root);
     return root;
 }
 
 void DetailController::viewDidLoad()
 {
-    kit::View::setAlpha(transLayer, 0);
     currentTask = Singleton::shared().selectedTaskDetails;
     const SheetGeometry geometry = sheetGeometry(screenBounds().size(), isFinishedTask(), kit::Device::isPad());
     signatureDetailViewOrigin = geometry.signatureDetailViewOrigin;
@@ -169,22 +168,17 @@ void DetailController::viewDidLoad()
     getImagePicker->visibleController = this;
     setUpNavigationBar();
     setUpJobDetailView();
-    QPointer<DetailController> self(this);
-    new kit::TapGestureRecognizer(transLayer, [self](kit::GestureRecognizer &) {
-        if (self)
-            self->moreOptionAction();
-    });
     kit::ChatKit::shared().registerDelegate(this);
     const TaskPtr &task = currentTask;
     if (task && task->sliderOptionalField && task->sliderOptionalField->value == 1 && task->hideCancelOptionalField
         && task->hideCancelOptionalField->value == 0)
-        showStatusButtonHint();
+        statusControls->showStatusButtonHint();
 }
 
 void DetailController::layoutContent()
 {
     kit::ViewController::layoutContent();
-    layoutStatusControls();
+    statusControls->layout();
 }
 
 void DetailController::viewWillAppear(bool animated)
@@ -280,14 +274,8 @@ void DetailController::setNavigationBarAlpha(double alpha)
 
 void DetailController::setUpNavigationBar()
 {
-    if (!navigation) {
-        navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
-        if (!navigation)
-            return;
-    }
-    navigation->delegate = this;
-    navigation->setParent(view());
-    kit::View::setFrame(navigation, QRect(0, 0, view()->width(), int(navigationBarHeight())));
+    if (!attachNavigationBar(navigation, view(), this))
+        return;
     const TaskPtr &task = Singleton::shared().selectedTaskDetails;
     jobId = task ? task->jobId : std::nullopt;
     pickupDeliveryRelationship = task ? std::optional<QString>(task->pickupDeliveryRelationship) : std::nullopt;
@@ -348,15 +336,8 @@ void DetailController::setUpJobDetailView()
     if (navigation)
         navigation->raise();
     setUpDirectionButton();
-    if (!m_sheetPan) {
-        QPointer<DetailController> self(this);
-        m_sheetPan = new kit::PanGestureRecognizer(jobDetailsView, [self](kit::GestureRecognizer &gesture) {
-            if (self)
-                self->valueChanged(static_cast<kit::PanGestureRecognizer &>(gesture));
-        });
-        // The table keeps scrolling under the same finger.
-        m_sheetPan->setCancelsTouchesInView(false);
-    }
+    if (!m_sheetPan)
+        m_sheetPan = addSheetPan(jobDetailsView, this, [this](kit::PanGestureRecognizer &gesture) { valueChanged(gesture); });
     connect(jobDetailsView->slideButton, &QPushButton::clicked, this, &DetailController::toggleDetailSheet,
             Qt::UniqueConnection);
 }
@@ -441,8 +422,7 @@ void DetailController::valueChanged(kit::PanGestureRecognizer &gesture)
         return;
     // Measured in the superview: the sheet itself moves under the finger.
     const double t = at.y() - m_panStart.y();
-    const QPointF current = kit::View::translation(sheet);
-    const double ty = current.y();
+    const double ty = kit::View::translation(sheet).y();
     const auto decide = [this, sheet, ty] {
         if (ty != 0) {
             if (model)
@@ -460,29 +440,20 @@ void DetailController::valueChanged(kit::PanGestureRecognizer &gesture)
     case kit::GestureRecognizer::State::changed:
         if (!panDirection)
             decide();
-        if (*panDirection == SwipeDirection::topToBottom) {
-            if (t > 0)
-                kit::View::setTranslation(sheet, {current.x(), t});
-        } else if (t < 0 && ty >= 0) {
-            kit::View::setTranslation(sheet, {current.x(), minimizeOrigin + t});
-            if (directionButton)
-                kit::View::setAlpha(directionButton, 0);
-        }
+        if (followSheetDrag(sheet, *panDirection == SwipeDirection::bottomToTop, t, minimizeOrigin) && directionButton)
+            kit::View::setAlpha(directionButton, 0);
         break;
-    case kit::GestureRecognizer::State::ended:
+    case kit::GestureRecognizer::State::ended: {
         if (!panDirection)
             decide();
-        if (*panDirection == SwipeDirection::topToBottom) {
-            moveDetailSheet(sheet, t > maxTranslatingPointToMinimize ? minimizeOrigin : 0);
-        } else {
-            if (t > 0)
-                moveDetailSheet(sheet, minimizeOrigin);
-            else if (t < 0)
-                moveDetailSheet(sheet, 0);
-            if (signatureView)
-                restoreDetailScroll();
-        }
+        const bool upward = *panDirection == SwipeDirection::bottomToTop;
+        if (const std::optional<double> place =
+                sheetSettlingPlace(upward, t, minimizeOrigin, maxTranslatingPointToMinimize))
+            moveDetailSheet(sheet, *place);
+        if (upward && signatureView)
+            restoreDetailScroll();
         break;
+    }
     default:
         break;
     }
@@ -741,7 +712,7 @@ void DetailController::keyboardWillHide(const QVariantMap &info)
     keyboardSize = {0, 0};
     Singleton::shared().keyboardSize = {0, 0};
     QPointer<DetailController> self(this);
-    const double bottom = usesButtons ? defaultBottomConstraint : kSliderBottom;
+    const double bottom = usesButtons ? defaultBottomConstraint : StatusControls::sliderBottom;
     kit::animate(duration, [self, bottom] {
         if (self)
             self->setTableBottom(bottom);

@@ -3,16 +3,18 @@
 #include "attachments/ImageCaptionViewController.h"
 #include "attachments/ImagesPreview.h"
 #include "attachments/SignatureView.h"
-#include "detail/CustomSliderDelegate.h"
+#include "widgets/CustomSliderDelegate.h"
+#include "detail/FieldUploads.h"
 #include "detail/JobDetailsDelegate.h"
 #include "detail/NotesModelDelegate.h"
 #include "detail/StatusModelDelegate.h"
-#include "detail/StatusType.h"
-#include "detail/StatusViewClear.h"
+#include "detail/StatusControls.h"
+#include "state/StatusType.h"
+#include "state/StatusViewClear.h"
 #include "detail/TaskActions.h"
-#include "detail/InvoiceControllerDelegate.h"
-#include "detail/PhoneCalls.h"
-#include "detail/TaskOTPControllerDelegate.h"
+#include "state/InvoiceControllerDelegate.h"
+#include "widgets/PhoneCalls.h"
+#include "state/TaskOTPControllerDelegate.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
 #include "net/NoInternetConnectionView.h"
@@ -40,7 +42,6 @@
 #include <optional>
 
 namespace kit {
-class ActivityIndicatorView;
 class Storyboard;
 } // namespace kit
 
@@ -49,10 +50,8 @@ namespace drovel {
 class ChangeStatusViewController;
 class TaskEditDropDownViewController;
 enum class EditType;
-class CustomSlider;
 class DetailModel;
 class ImageCollectionCell;
-struct FieldFileAnswer;
 struct TaskDetailAnswer;
 struct ActionAnswer;
 class InvoiceModel;
@@ -83,6 +82,7 @@ class DetailController : public kit::ViewController,
                          public NoInternetConnectionDelegate,
                          public TaskOTPControllerDelegate,
                          public InvoiceControllerDelegate,
+                         public FieldUploadsScreen,
                          public kit::MurmoDelegate {
     Q_OBJECT
 public:
@@ -115,7 +115,6 @@ public:
     QPointer<TemplateController> drowDownWithSearch;
     GetImageFromPicker *getImagePicker = nullptr;
     QPointer<ImageCaptionViewController> imageCaptionViewController;
-    QPointer<CustomSlider> slider;
     QSizeF keyboardSize{0, 0};
     double leftRightMargin = 5;
     static constexpr double jobOrigin = 75;
@@ -123,11 +122,10 @@ public:
     double minimizeOrigin;
     static constexpr double keyboardMargin = 30;
     static constexpr double defaultBottomConstraint = 70;
-    static constexpr double defaultHeightOfButtons = 60;
-    static constexpr double sliderHeight = 70;
+    static constexpr double defaultHeightOfButtons = StatusControls::buttonHeight;
+    static constexpr double sliderHeight = StatusControls::sliderHeight;
     static constexpr int tagForBottomAlertView = 200;
     double signatureDetailViewOrigin;
-    QPointer<kit::ActivityIndicatorView> activityIndicator;
     std::optional<qint64> jobId;
     std::optional<QString> pickupDeliveryRelationship;
     QPointer<QPushButton> directionButton;
@@ -143,13 +141,8 @@ public:
     ImageType currentImageType = ImageType::image;
     int currentSection = -1;
     QList<int> innderConditionalIndex;
-    // The status controls.
-    QPointer<QWidget> transLayer;
-    QPointer<QPushButton> positiveStatusButton;
-    QPointer<QPushButton> negativeStatusButton;
-    QPointer<QPushButton> moreOptionButton;
-    QPointer<QWidget> waitingView;
-    QPointer<QLabel> waitingLabel;
+    // The status buttons with their fan and waiting view, or the slider; the screen keeps the workflow.
+    const std::unique_ptr<StatusControls> statusControls;
     TaskPtr currentTask;
     // The invoice requests of the status follow-up.
     QPointer<InvoiceModel> invoiceModel;
@@ -169,8 +162,8 @@ public:
     void moveDetailSheet(QWidget *view, double offset);
     void directionAction();
     void enableDirectionButton();
-    void reloadImageSection();
-    void reloadDetailTable();
+    void reloadImageSection() override;
+    void reloadDetailTable() override;
     void closeDetailScreen() override;
     void confirmCloseWhileUploading(int runningCount);
     void cancelUploadsAndClose();
@@ -183,7 +176,7 @@ public:
     void moveSheetForTaskEditing();
     void moveSheetForCaptureView() override;
     void toggleDetailSheet() override;
-    void restoreDetailScroll();
+    void restoreDetailScroll() override;
     void revealCaptureView();
     void concealCaptureView();
     void openTaxiController();
@@ -201,17 +194,6 @@ public:
 
     // ---- The task's PDF ----
     void exportTaskPDF() { taskActions.exportTaskPDF(); }
-    // The job id is the one asked for, whichever task is open when the answer comes.
-    void onExportPDFResponse(bool success, const QJsonObject &reply, std::optional<qint64> jobId);
-    void handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId)
-    {
-        taskActions.handleExportPDFReply(success, reply, jobId);
-    }
-    void downloadExportedPDF(const QString &address, std::optional<qint64> jobId)
-    {
-        taskActions.downloadExportedPDF(address, jobId);
-    }
-    void onExportedPDFDownloaded(const Singleton::FileDownload &result, std::optional<qint64> jobId);
 
     // ---- Related tasks ----
     void openRelatedTasks();
@@ -226,28 +208,18 @@ public:
 
     // ---- Status controls ----
     void setUpStatusControls();
-    void setUpSlider();
-    void showStatusButtonHint();
     void positiveAction();
     void negativeAction(const QString &title);
-    void moreOptionAction();
-    void hideTransLayer();
-    void toggleMoreOptions();
+    void moreOptionAction() { statusControls->moreOptionAction(); }
     void checkPickupBeforeStatusChange();
-    void showWaitingView() override;
-    void hideWaitingView() override;
+    void showWaitingView() override { statusControls->showWaitingView(); }
+    void hideWaitingView() override { statusControls->hideWaitingView(); }
     void showLocationPermissionAlert() { taskActions.showLocationAlert(); }
     void sliderDidSwipePositive() override { positiveAction(); }
     void sliderDidSwipeNegative() override { sliderNegative(); }
     void sliderNeedsLocationPermission() override { showLocationPermissionAlert(); }
     void sliderNegative();
-    void configureSlider();
-    void animateWaitingViewIn();
-    void restoreStatusButtons();
     void validateStatusAction();
-    void refreshSlider();
-    void showPreviousTaskStrip();
-    void hideStatusButtons(bool finished);
     // The delivery scanner, opened with the frame of the screen; the status it may restore.
     void openDeliveryScanner();
     // The barcode scanner over the screen, answering with the table position; none without its nib.
@@ -266,7 +238,7 @@ public:
     // ---- StatusModelDelegate ----
     kit::ViewController *statusViewController() override { return this; }
     void refreshStatusButtons() override;
-    void stopStatusProgress() override;
+    void stopStatusProgress() override { statusControls->stopStatusProgress(); }
     void askFailOrCancelReason(qint64 previousStatus, const QString &prompt) override;
     void askOpenPickupTask(const QString &message, qint64 pickupJobId) override;
     void refreshAndMinimiseSheet() override;
@@ -297,9 +269,9 @@ public:
     void handleScannedCode(const QString &code, const kit::IndexPath &path);
     void scannerClosed();
     void verifyBarcodeField(int fieldIndex, const QString &code);
-    void handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind, const TaskPtr &task);
-    // The accepted removal applied to the task it was asked for: the row it had, if still there.
-    static std::optional<int> removeDeletedDetail(const ActionAnswer &answer, ADDED_DETAILS_TYPE kind, const TaskPtr &task);
+    void handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
+                                     const TaskPtr &task) override;
+    void noteRowDropped(bool note, int row, qsizetype listed) override;
 
     // ---- Contact ----
     void placeCall(const QUrl &url);
@@ -313,10 +285,13 @@ public:
     void presentVideoCall() override;
     void askOpenWebDirections(const QString &appName, const QString &mode, double currentLatitude,
                               double currentLongitude, double destinationLatitude, double destinationLongitude) override;
-    void deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind) override;
+    void deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind) override { uploads->removeTaskDetail(row, kind); }
     void deleteImage(int itemIndex);
     void scanBarcodeWithCameraCheck(const kit::IndexPath &path) override;
-    void syncThenAddTaskDetail(const QString &creationDatetime, const QString &text, ADDED_DETAILS_TYPE kind) override;
+    void syncThenAddTaskDetail(const QString &creationDatetime, const QString &text, ADDED_DETAILS_TYPE kind) override
+    {
+        uploads->syncThenAddTaskDetail(creationDatetime, text, kind);
+    }
     void keepNoteRowOffline(ADDED_DETAILS_TYPE kind) override;
 
     // ---- JobDetailsDelegate ----
@@ -373,79 +348,34 @@ public:
     QString checkboxValueText(int fieldIndex) const;
     // The conditional data as the pretty JSON text kept with an offline row ("image" added when given);
     // empty when the field has none.
-    QString conditionalJSONText(int fieldIndex, const QString &image = QString(), bool markDeleted = false) const;
+    QString conditionalJSONText(int fieldIndex, const QString &image = QString(), bool markDeleted = false) const override;
 
     // ---- Custom-field uploads ----
-    // The task and custom field an upload or removal started for: its answer applies to them, even
-    // after the screen has closed or moved on to another task, and is drawn only while the screen
-    // still shows that task.
-    struct FieldTarget {
-        TaskPtr task;
-        CustomFieldsPtr field;
-        int index = -1;
-    };
-    FieldTarget fieldTarget(int fieldIndex) const;
+    // What settles a field's files whatever the screen does; the screen draws it while it is open.
+    const std::shared_ptr<FieldUploads> uploads;
+    using FieldTarget = FieldUploads::Target;
+    using AttachmentList = FieldFileList;
+    FieldTarget fieldTarget(int fieldIndex) const { return uploads->target(fieldIndex); }
     bool shows(const FieldTarget &target) const { return shows(target.task); }
-    bool shows(const TaskPtr &task) const;
-    // An image or signature on its way to a custom field, as it was when it left.
-    struct FieldUpload {
-        FieldTarget target;
-        QString path;
-        QImage image;
-        QString caption;
-        NetworkingHelper::ConditionalData conditional;
-    };
-    void handlePickedDocument(int fieldIndex, const QString &localPath, const QUrl &fileURL, const QByteArray &bytes,
-                              const QString &fileName);
-    void addPickedDocumentOnline(int fieldIndex, const QString &localPath, const QUrl &fileURL, const QByteArray &bytes,
-                                 const QString &fileName);
-    void uploadCustomFieldDocument(int fieldIndex, const QString &localPath, const QByteArray &bytes, const QString &fileName);
-    static void onDocumentFileUploaded(QPointer<DetailController> screen, bool success, const QString &address,
-                                       const FieldUpload &upload);
-    static void onDocumentFieldResponse(QPointer<DetailController> screen, bool success, const QJsonObject &reply,
-                                        const QString &address, const FieldUpload &upload);
-    static void dropCustomDocument(QPointer<DetailController> screen, const FieldUpload &upload, bool removeFile);
-    void uploadCustomImageWithCaption(int fieldIndex, const QString &path, const QImage &image, const QString &caption);
-    void uploadCustomSignature(int fieldIndex, const QString &path, const QImage &image, const QString &caption);
-    enum class FieldImageKind { photo, signature };
-    void uploadCustomFieldImage(FieldImageKind kind, int fieldIndex, const QString &path, const QImage &image,
-                                const QString &caption);
-    // The field's lists take the picture at once; the sending (and the drawing) wait for its file.
-    std::optional<FieldUpload> addFieldImage(FieldImageKind kind, int fieldIndex, const QString &path,
-                                             const QImage &image, const QString &caption);
-    void sendFieldImage(FieldImageKind kind, const FieldUpload &upload, bool online);
-    static void sendFieldImageWithoutScreen(FieldImageKind kind, const FieldUpload &upload, bool online);
-    static void uploadFieldImageFile(QPointer<DetailController> screen, FieldImageKind kind, const FieldUpload &upload);
-    // Encodes and writes the picture on a worker; `written` runs on the main thread afterwards.
-    static void writePicture(const QString &name, const QImage &image, std::function<void()> written);
-    // The answers settle the upload's own field; the screen, while it is there, draws them.
-    static void onFieldImageFileUploaded(QPointer<DetailController> screen, FieldImageKind kind, bool success,
-                                         const QString &address, const FieldUpload &upload);
-    static void onFieldImageResponse(QPointer<DetailController> screen, FieldImageKind kind, bool success,
-                                     const QJsonObject &reply, const QString &address, const FieldUpload &upload);
-    static void dropFieldImage(QPointer<DetailController> screen, FieldImageKind kind, const FieldUpload &upload,
-                               bool removeFile);
-    // A file whose address never reached the platform, kept for the sync without the screen.
-    static void keepUploadWithoutScreen(const FieldUpload &upload, const QString &captionOrStatus, int kind,
-                                        const QString &added);
-    enum class AttachmentList { documents, signatures, images };
-    void reloadCustomFieldCell(int fieldIndex, AttachmentList list);
+    bool shows(const TaskPtr &task) const override;
+    void reloadCustomFieldCell(int fieldIndex, AttachmentList list) override;
     void reloadCustomImageCell(int fieldIndex) { reloadCustomFieldCell(fieldIndex, AttachmentList::images); }
-    void uploadCustomFieldAudio(const QUrl &recordingURL, int fieldIndex);
-    // Runs on a worker; the screen hears the outcome on the main thread, if it is still there.
-    static void uploadRecordedAudio(const QUrl &fileURL, const QByteArray &bytes, const FieldUpload &upload,
-                                    QPointer<DetailController> screen);
-    static void saveUploadedAudioField(QPointer<DetailController> screen, bool success, const QString &address,
-                                       const FieldUpload &upload, const QUrl &fileURL);
-    void handleAudioFieldUploadReply(const QJsonObject &reply, int fieldIndex, const QUrl &fileURL);
-    static void handleAudioFieldUploadReply(QPointer<DetailController> screen, const QJsonObject &reply,
-                                            const FieldTarget &target, const QUrl &fileURL);
-    void onAudioFieldDeleteResponse(const QJsonObject &reply, const FieldTarget &target);
-    static void settleAudioFieldDeleted(const QJsonObject &reply, const FieldTarget &target);
+
+    // ---- FieldUploadsScreen ----
+    bool hasFieldModel(bool counted = false) const override;
+    ConditionalData fieldConditions(int fieldIndex) const override { return conditionalFieldData(sectionOf(fieldIndex)); }
+    void reloadFieldSection(int fieldIndex) override;
+    bool drawsImageCell(int fieldIndex) const override;
+    void reloadTableRows() override;
+    void enableRecorder() override
+    {
+        if (audioView)
+            audioView->setEnabled(true);
+    }
+    void enableAudioRow(int fieldIndex) override;
     // ---- Signatures and recordings ----
     void confirmRecordingDiscard(int fieldIndex);
     void discardRecording(int fieldIndex);
-    void syncBeforeSignatureUpload(const QImage &image, const QString &fileName);
     void onSignatureSyncFinished(bool success, const QImage &image, const QString &fileName);
 
     // ---- Field values ----
@@ -458,8 +388,6 @@ public:
     void pickerCancelled();
     void pickerDone(const QString &dateText);
     void saveDateField(const QString &dateText, int fieldIndex);
-    void audioFieldDeleted(const QJsonObject &reply, int fieldIndex) { audioFieldDeleted(reply, fieldTarget(fieldIndex)); }
-    void audioFieldDeleted(const QJsonObject &reply, const FieldTarget &target);
     void openDropdownField(int fieldIndex);
     void applyDropdownChoice(const QString &value, int fieldIndex, int position);
     ConditionalData dropdownConditionalData(int fieldIndex) const;
@@ -490,82 +418,28 @@ public:
 
     // ---- Task details ----
     void addTaskDetail(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
-                       const QString &imagePath, const QString &extraText);
-    // The detail sent for the task it was made on; the screen, while it shows that task, draws it.
-    static void sendTaskDetail(QPointer<DetailController> screen, const TaskPtr &task, const QString &timeStamp,
-                               const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
-                               const QString &imagePath, const QString &extraText);
-    static void onTaskDetailFileUploaded(QPointer<DetailController> screen, const TaskPtr &task, bool success,
-                                         const QString &fileURL, const QString &timeStamp, const QString &text,
-                                         ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath,
-                                         const QString &extraText);
-    // A task detail's answer applied to the task it was sent for, once no screen shows that task.
-    static void settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
-                                 const QString &imagePath, const QString &extraText, const QImage &image);
-    void onTaskDetailResponse(bool success, const QJsonObject &reply, const QString &imagePath, const QImage &image,
-                              ADDED_DETAILS_TYPE kind, const QString &extraText);
-    void handleTaskDetailReply(const QJsonObject &reply, const QString &imagePath, const QImage &image);
-    void handleTaskDetailFailure(const QJsonObject &reply, ADDED_DETAILS_TYPE kind, const QString &imagePath,
-                                 const QString &extraText, const QImage &image);
+                       const QString &imagePath, const QString &extraText)
+    {
+        uploads->sendTaskDetail(true, Singleton::shared().selectedTaskDetails, timeStamp, text, kind, image, imagePath,
+                                extraText);
+    }
+    void noteRowSent(bool note, int row) override;
+    void noteRowRefused(bool note, int row, qsizetype listed) override;
+    void detailSynced(bool success, const PendingDetail &item) override;
 
     // ---- Deletion ----
-    void deleteCustomFieldDocument(int documentIndex, int fieldIndex);
-    static void onCustomFieldDocumentDeleted(QPointer<DetailController> screen, bool success, const QJsonObject &reply,
-                                             const FieldTarget &target);
-    void deleteCustomFieldImage(int imageIndex, int fieldIndex);
-    static void onCustomFieldImageDeleted(QPointer<DetailController> screen, bool success, const QJsonObject &reply,
-                                          const FieldTarget &target);
-    void removeCustomFieldDocumentItem(int fieldIndex, int itemIndex);
     void removeCustomFieldImageItem(ImageType type, int fieldIndex, int itemIndex);
     void removeCustomFieldAudioItem(int fieldIndex, int itemIndex);
-    void deleteAudioField(int fieldIndex);
 
     // ---- Offline keeping ----
-    void keepUploadOffline(const QString &imagePath, const QString &typeText, const QString &extraText);
-    void saveTaskImageOffline(const QString &typeText, const QString &imagePath, const QString &extraText);
     void showSyncInterruptedAlert(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                   const QImage &image, const QString &imagePath, const QString &extraText,
                                   int fieldIndex, const std::optional<QString> &message);
-    struct PendingItem {
-        QString timeStamp;
-        QString text;
-        ADDED_DETAILS_TYPE kind = ADDED_DETAILS_TYPE::text_added;
-        QImage image;
-        QString imagePath;
-        QString extraText;
-        int fieldIndex = -1;
-    };
+    using PendingItem = PendingDetail;
     void onRetryUploadChosen(const PendingItem &item);
     void retryUpload(const PendingItem &item);
     void onContinueOfflineChosen(const PendingItem &item);
     void continueOffline(const PendingItem &item);
-    void addPickedDocumentOffline(int fieldIndex, const QString &localPath, const QUrl &fileURL, const QByteArray &data,
-                                  const QString &status);
-    void saveCustomFieldDocumentOffline(const QString &localPath, int fieldIndex, const std::optional<QByteArray> &data,
-                                        const QString &status, int itemIndex, bool alreadyApplied, const QString &json);
-    void storeCustomFieldDocumentInCache(const QString &localPath, int fieldIndex, const std::optional<QByteArray> &data,
-                                         const QString &status, int itemIndex, bool alreadyApplied, const QString &json);
-    void saveCustomFieldImageOffline(const QString &path, const QString &caption, int fieldIndex, const QString &json,
-                                     const QImage &image);
-    void storeCustomFieldImageInCache(const QString &path, const QString &caption, int fieldIndex, const QString &json,
-                                      const QImage &image);
-    void saveCustomFieldAttachmentOffline(const QString &path, int fieldIndex, const std::optional<QImage> &image,
-                                          const QString &captionOrStatus, bool restoreSheet, const QString &json);
-    void storeCustomFieldAttachmentInCache(const QString &path, int fieldIndex, const std::optional<QImage> &image,
-                                           const QString &captionOrStatus, bool restoreSheet, const QString &json);
-    void removeCustomFieldImageOffline(const QString &imageURL, int fieldIndex, const QString &status, int itemIndex,
-                                       const QString &json);
-    void removeCustomFieldImageFromCache(const QString &imageURL, int fieldIndex, const QString &status, int itemIndex,
-                                         const QString &json);
-    void deleteCustomFieldAttachmentOffline(int itemIndex, int fieldIndex, int rowType, const QString &path, qint64 sync,
-                                            const QString &status, const QString &caption, const QString &json);
-    // The handlers a sync pass started from this screen answers to.
-    OfflineDataModel::DetailHandlers detailHandlers(const PendingItem &item);
-    static OfflineDataModel::DetailHandlers detailHandlers(QPointer<DetailController> screen, const TaskPtr &task,
-                                                           const PendingItem &item);
-    void sendTaskPicture(const PendingItem &item, bool online);
-    static void sendTaskPictureWithoutScreen(const std::shared_ptr<OfflineDataModel> &offline, const TaskPtr &task,
-                                             const PendingItem &item, bool online);
 
 protected:
     QWidget *loadView() override;
@@ -575,8 +449,6 @@ protected:
     void layoutContent() override;
 
 private:
-    void buildStatusControls(QWidget *root);
-    void layoutStatusControls();
     void setTableBottom(double bottom);
     void addObservers();
     void removeObservers();
@@ -589,37 +461,24 @@ private:
     // A screen of a later feature by its storyboard identifier; none while it is not registered.
     kit::ViewController *sceneOrNone(const QString &identifier) const;
 
-    // Writes the selected task to the store as holding offline changes; false when it could not.
-    enum class Stored { updated, inserted, failed };
-    Stored storeTaskOffline(qint64 sync = 0);
-    static Stored storeTaskOffline(const TaskPtr &task, qint64 sync);
-    void leaveForFirstStoredCopy();
+    // Writes the selected task to the store as holding offline changes.
+    using Stored = FieldUploads::Stored;
+    static Stored storeTaskOffline(qint64 sync = 0) { return FieldUploads::storeSelectedTaskOffline(sync); }
+    static Stored storeTaskOffline(const TaskPtr &task, qint64 sync) { return FieldUploads::storeTaskOffline(task, sync); }
+    void leaveForFirstStoredCopy() override;
     // Shared by the screen's own roads: keeping a field offline, and a typed or notes value leaving its
     // cell (checked, the edit ended, sent when it changed).
-    bool keptInPlace(Stored stored);
-    void keepLater(int fieldIndex, std::function<void(DetailController &)> keep);
+    bool keptInPlace(Stored stored) { return uploads->keptInPlace(stored); }
     QWidget *editedFieldCell(int fieldIndex) const;
     TaskPtr taskForChange();
     bool actionAccepted(const ActionAnswer &answer);
     bool saveEditedField(int fieldIndex, const QString &value, std::optional<int> rowIndex, const QString &kind);
-    CustomFieldsPtr customField(int fieldIndex) const;
+    static CustomFieldsPtr customField(int fieldIndex) { return FieldUploads::selectedField(fieldIndex); }
     int sectionOf(int fieldIndex) const;
-    void keepDocumentAfterNoAnswer(int fieldIndex, const QString &localPath);
-    static void dropAfterNoCaching(const QString &message);
-    static bool isOtherTask(const std::optional<qint64> &jobIdOfReply);
-    std::optional<int> answeredRow(const TaskDetailAnswer &answer) const;
-    void finishAnsweredRow(const TaskDetailAnswer &answer);
-    static CustomFieldsPtr removalAnswered(QPointer<DetailController> screen, bool success,
-                                           const FieldFileAnswer &answer, const FieldTarget &target);
-    static void removeOwnFile(const QString &path);
-    static void removeDocumentAt(CustomFields &field, int index);
-    // The local list keeps the documents' positions: documents from the platform hold placeholders.
-    static void alignLocalDocuments(CustomFields &field);
-    static void removeImageAt(CustomFields &field, int index);
-    // Offline keeping of custom-field files (the user default) and of the selected task's details.
-    static bool appCachingOn();
-    static bool cachingForSelectedTask();
-    static double bottomInset();
+    std::optional<int> answeredRow(const TaskDetailAnswer &answer) const override;
+    void finishAnsweredRow(const TaskDetailAnswer &answer) override;
+    static bool appCachingOn() { return FieldUploads::appCachingOn(); }
+    static double bottomInset() { return StatusControls::bottomInset(); }
     // A sync pass started for an added detail has ended: the detail goes now, or the agent hears why not.
     void reportDetailSync(bool success, const PendingItem &item);
     // What a negative choice the workflow did not take leaves: no waiting, the sheet open.
@@ -627,7 +486,6 @@ private:
 
     QPointer<kit::PanGestureRecognizer> m_sheetPan;
     QPointF m_panStart;
-    QPointer<QWidget> m_sliderFloor;
     QList<QString> m_observed;
     bool m_directionBusy = false;
     // Set while a save ends the editing that asked for it, so the ending does not save again.

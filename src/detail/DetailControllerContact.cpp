@@ -6,9 +6,10 @@
 #include "detail/Logging.h"
 #include "notify/OpenTokModel.h"
 #include "notify/OpenTokViewController.h"
+#include "notify/OutgoingVideoCall.h"
 #include "util/Texts.h"
+#include "widgets/PhoneCalls.h"
 
-#include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/media/AudioRecorder.h"
 #include "kit/media/ImagePicker.h"
@@ -18,20 +19,10 @@
 
 namespace drovel {
 
-bool canPlaceCall(const QUrl &url)
-{
-    const std::optional<QString> network = kit::Device::carrierNetworkCode();
-    if (!network || network->isEmpty() || *network == QLatin1String("65535"))
-        return false;
-    return kit::Application::canOpenURL(url);
-}
-
 void DetailController::placeCall(const QUrl &url)
 {
-    if (canPlaceCall(url)) {
-        kit::Dispatch::main([url] { kit::Application::openURL(url); });
+    if (openCallLink(url))
         return;
-    }
     auto *alert = new kit::AlertController(callingNotAvailableText(), QString(), kit::AlertController::Style::alert);
     alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::cancel));
     present(alert, true);
@@ -39,14 +30,7 @@ void DetailController::placeCall(const QUrl &url)
 
 void DetailController::showCallSheet(const QUrl &url, int)
 {
-    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
-    QPointer<DetailController> self(this);
-    sheet->addAction(kit::AlertAction(callIOSText(), kit::AlertAction::Style::destructive, [self, url](const kit::AlertAction &) {
-        if (self)
-            self->placeCall(url);
-    }));
-    sheet->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::cancel));
-    present(sheet, true);
+    present(makeCallSheet(this, url, [this](const QUrl &link) { placeCall(link); }), true);
 }
 
 void DetailController::callTelephoneField(const QString &number, int)
@@ -105,22 +89,10 @@ void DetailController::presentVideoCall()
 {
     if (!model || !model->openTokModel)
         return;
-    const OpenTokModel &session = *model->openTokModel;
-    if (!session.apiKey || !session.sessionId || !session.token || !session.callLogId)
-        return;
-    auto *call = qobject_cast<OpenTokViewController *>(
-        kit::Storyboard(OpenTokViewController::storyboardName).instantiateViewController(OpenTokViewController::identifier));
-    if (!call)
-        return;
-    call->kApiKey = *session.apiKey;
-    call->kSessionId = *session.sessionId;
-    call->kToken = *session.token;
-    call->jobId = jobId.value_or(0);
-    call->call_id = *session.callLogId;
     const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    call->fleetName = task ? task->customerUsername.value_or(QString()) : QString();
-    Singleton::shared().isOutGoingVideoCall = true;
-    present(call, true);
+    if (OpenTokViewController *call = makeOutgoingVideoCall(
+            *model->openTokModel, jobId.value_or(0), task ? task->customerUsername.value_or(QString()) : QString()))
+        present(call, true);
 }
 
 void DetailController::askOpenWebDirections(const QString &appName, const QString &mode, double currentLatitude,

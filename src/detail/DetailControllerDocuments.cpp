@@ -102,7 +102,7 @@ void DetailController::copyPickedDocument(const QUrl &fileURL, int fieldIndex, i
     QPointer<DetailController> self(this);
     PickedDocument::copy(this, fileURL.toLocalFile(), path, [self, path, fieldIndex, fileName](const PickedDocument::Copied &copied) {
         if (copied.ok)
-            self->handlePickedDocument(fieldIndex, path, QUrl::fromLocalFile(path), copied.bytes, fileName);
+            self->uploads->handlePickedDocument(fieldIndex, path, QUrl::fromLocalFile(path), copied.bytes, fileName);
     });
 }
 

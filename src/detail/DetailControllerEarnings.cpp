@@ -2,7 +2,7 @@
 // report is fetched; the summary screen belongs to the earnings feature and opens by its name.
 #include "detail/DetailController.h"
 
-#include "detail/DetailReplies.h"
+#include "net/DetailReplies.h"
 
 #include "model/FORMULA_FIELDS.h"
 #include "net/APIPaths.h"
@@ -50,21 +50,19 @@ void DetailController::fetchJobReport(bool rating)
 
 void DetailController::handleJobReportReply(bool success, const QJsonObject &reply, bool rating)
 {
-    const QString message = json::text(reply, replyKey::message).value_or(QString());
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!success) {
-        if (!message.isEmpty())
-            Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+        if (!answer.message.isEmpty())
+            Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
         return;
     }
-    if (status == 101) {
-        showSessionExpiredAlert(message);
+    if (answer.sessionExpired()) {
+        showSessionExpiredAlert(answer.message);
         return;
     }
-    const QJsonValue data = reply.value(replyKey::data);
-    if (status != 200 || !data.isObject())
+    if (!answer.accepted() || !answer.data.isObject())
         return;
-    const JobReport report = JobReport::read(data.toObject());
+    const JobReport report = JobReport::read(answer.data.toObject());
     presentCompletedTaskEarnings(report.earnings, report.pricing, report.totalDistance, report.totalDuration, true,
                                  rating ? 1 : 0);
 }

@@ -4,12 +4,14 @@
 #include "detail/Logging.h"
 
 #include "detail/ConditionalFieldData.h"
+#include "detail/ConditionalGroups.h"
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"
 #include "fields/CustomFieldsCell.h"
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
 #include "model/CustomFields.h"
+#include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -38,38 +40,6 @@ namespace {
 const QString conditionalCheckbox = QStringLiteral("Conditional-Checkbox");
 const QString conditionalDropdown = QStringLiteral("Conditional-Dropdown");
 const QString dropdownKind = QStringLiteral("Dropdown");
-
-bool hasOnePart(const CustomFields &field) { return field.data.split(QLatin1Char(',')).size() == 1; }
-
-// Takes the field out of the task's list; false when it was not there.
-bool takeOut(QList<CustomFieldsPtr> &fields, const CustomFieldsPtr &field)
-{
-    const qsizetype at = fields.indexOf(field);
-    if (at < 0)
-        return false;
-    fields.removeAt(at);
-    return true;
-}
-
-void removeSection(QList<DETAIL_SECTION> &sections, int at)
-{
-    if (at >= 0 && at < sections.size())
-        sections.removeAt(at);
-}
-
-// Puts the group in right after the position, in its own order.
-void insertGroup(QList<CustomFieldsPtr> &fields, int after, const QList<CustomFieldsPtr> &group)
-{
-    for (auto it = group.crbegin(); it != group.crend(); ++it)
-        fields.insert(std::min<qsizetype>(after + 1, fields.size()), *it);
-}
-
-const QList<CustomFieldsPtr> *groupAt(const CustomFields &field, qint64 position)
-{
-    if (!field.itemsData || position < 0 || position >= field.itemsData->size())
-        return nullptr;
-    return &field.itemsData->at(position);
-}
 
 // The date as the cell shows it: the agent's date format, with the agent's clock for a date-time.
 QString shownDate(const QString &dateText, const QString &dataType)
@@ -133,40 +103,8 @@ int DetailController::exchangeCheckboxRows(int fieldIndex, const QString &state)
     const CustomFieldsPtr field = customField(fieldIndex);
     if (!field || !model || field->chliditems.isEmpty())
         return 1;
-    QList<CustomFieldsPtr> &fields = *task->customFieldArray;
-    QList<DETAIL_SECTION> &sections = model->sections;
-    const int section = sectionOf(fieldIndex);
-    const int shown = field->chliditems.first() == state ? 0 : 1;
-
-    // The other group goes completely, with one level of nested rows.
-    if (const QList<CustomFieldsPtr> *previous = groupAt(*field, 1 - shown)) {
-        for (const CustomFieldsPtr &member : *previous) {
-            if (!fields.contains(member))
-                continue;
-            const QList<CustomFieldsPtr> *nested = conditionalData::currentGroup(*member);
-            if (nested && member->dataType == conditionalDropdown) {
-                for (auto it = nested->crbegin(); it != nested->crend(); ++it)
-                    if (takeOut(fields, *it))
-                        removeSection(sections, section + 2);
-            } else if (nested && member->dataType == conditionalCheckbox) {
-                for (const CustomFieldsPtr &child : *nested)
-                    if (takeOut(fields, child))
-                        removeSection(sections, section + 2);
-            }
-            takeOut(fields, member);
-            removeSection(sections, section + 1);
-        }
-    }
-    if (const QList<CustomFieldsPtr> *next = groupAt(*field, shown)) {
-        for (auto it = next->crbegin(); it != next->crend(); ++it) {
-            fields.insert(std::min<qsizetype>(fieldIndex + 1, fields.size()), *it);
-            const CustomFields &member = **it;
-            if (member.dataType == conditionalDropdown || member.dataType == conditionalCheckbox)
-                if (const QList<CustomFieldsPtr> *nested = conditionalData::currentGroup(member))
-                    insertGroup(fields, fieldIndex + 1, *nested);
-        }
-    }
-    return shown;
+    return conditionalGroups::exchangeCheckboxRows(*task->customFieldArray, model->sections, *field, fieldIndex,
+                                                   sectionOf(fieldIndex), state);
 }
 
 // ---- Typed values ----
@@ -319,37 +257,6 @@ void DetailController::presentTaskTableController(int fieldIndex)
     present(screen, true);
 }
 
-// ---- Voice notes ----
-
-void DetailController::settleAudioFieldDeleted(const QJsonObject &reply, const FieldTarget &target)
-{
-    if (target.task)
-        target.task->isAudioDownloading = false;
-    ActivityIndicator::hide();
-    if (json::wholeNumber(reply, replyKey::status) != 200 || !target.field)
-        return;
-    target.field->data.clear();
-    target.field->fleetData.clear();
-    target.field->addedAudioArray.clear();
-    target.field->addedLocalAudioArray.clear();
-}
-
-void DetailController::audioFieldDeleted(const QJsonObject &reply, const FieldTarget &target)
-{
-    settleAudioFieldDeleted(reply, target);
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    const QString message = json::text(reply, replyKey::message).value_or(QString());
-    if (status == 200) {
-        if (target.field && shows(target))
-            reloadDetailTable();
-    } else if (status == 101) {
-        showSessionExpiredAlert(message.isEmpty() ? invalidAccessTokenText() : message);
-    } else {
-        Singleton::shared().showErrorMessage(message.isEmpty() ? somethingWrongTryAgainText() : message,
-                                             ERROR_TYPE::error);
-    }
-}
-
 // ---- Drop-downs ----
 
 void DetailController::openDropdownFieldAfterDelay(int fieldIndex)
@@ -447,87 +354,10 @@ DetailController::ConditionalData DetailController::dropdownConditionalData(int 
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     const CustomFieldsPtr field = customField(fieldIndex);
-    const int section = sectionOf(fieldIndex);
-    ConditionalData context{{QString(), QString()}};
     if (!field || !model)
-        return context;
-    const QList<CustomFieldsPtr> &fields = *task->customFieldArray;
-    QList<int> parents, checkboxes, parentSections;
-    for (int i = 0; i < fields.size(); ++i) {
-        if (fields.at(i)->dataType == conditionalDropdown)
-            parents << i;
-        else if (fields.at(i)->dataType == conditionalCheckbox)
-            checkboxes << i;
-    }
-    for (int k = 0; k < model->sections.size(); ++k)
-        if (model->sections.at(k) == DETAIL_SECTION::conditionalDropdown)
-            parentSections << k;
-    const auto shownGroup = [](const CustomFields &parent) {
-        return groupAt(parent, std::max<qint64>(parent.previosSelecDRPDUnderCondDropDIndex, 0));
-    };
-
-    if (field->dataType == conditionalDropdown) {
-        const qsizetype i = parents.indexOf(fieldIndex);
-        if (i < 0 || i >= parentSections.size())
-            return context;
-        const int first = parentSections.at(i);
-        const QList<CustomFieldsPtr> *before = shownGroup(*field);
-        const int size = before ? int(before->size()) : 0;
-        if (first <= section && section <= first + size) {
-            // A parent on its own is sent with its own label only.
-            context = field->isNestedConditional
-                          ? conditionalFieldData(section)
-                          : ConditionalData{{QStringLiteral("child_label"), field->label},
-                                            {QStringLiteral("custom_field_label"), field->data},
-                                            {QStringLiteral("isCC"), QStringLiteral("1")}};
-        }
-        return context;
-    }
-    if (field->dataType != dropdownKind)
-        return conditionalFieldData(section);
-
-    // The conditional drop-down whose shown rows hold this field, and the nested one within it.
-    std::optional<int> memberRow, lastRow;
-    for (qsizetype i = 0; i < parents.size() && i < parentSections.size(); ++i) {
-        const CustomFields &parent = *fields.at(parents.at(i));
-        const int first = parentSections.at(i);
-        int span = 0;
-        if (parent.itemsData && !parent.itemsData->isEmpty() && hasOnePart(parent))
-            if (const QList<CustomFieldsPtr> *group = shownGroup(parent))
-                for (const CustomFieldsPtr &member : *group) {
-                    ++span;
-                    const QList<CustomFieldsPtr> *nested = conditionalData::currentGroup(*member);
-                    if (!nested)
-                        continue;
-                    if (member->dataType == conditionalDropdown && !nested->isEmpty()) {
-                        memberRow = span;
-                        lastRow = span + int(nested->size());
-                    }
-                    span += int(nested->size());
-                }
-        if (section <= first || section > first + span)
-            continue;
-        if (parent.isNestedConditional) {
-            const int above = parents.at(i) - 1;
-            const CustomFieldsPtr outer = above >= 0 ? fields.at(above) : nullptr;
-            context = ConditionalData{{QStringLiteral("child_label"), outer ? outer->label : QString()},
-                                      {QStringLiteral("custom_field_label"), outer ? outer->data : QString()},
-                                      {QStringLiteral("isNestedCondHeader"), QStringLiteral("0")},
-                                      {QStringLiteral("data"), parent.data},
-                                      {QStringLiteral("item_label"), parent.label}};
-            break;
-        }
-        context = ConditionalData{{QStringLiteral("child_label"), parent.label},
-                                  {QStringLiteral("custom_field_label"), parent.data}};
-        if (!memberRow || section < first + *memberRow)
-            break;
-        if (section <= first + *lastRow)
-            continue;
-        break;
-    }
-    if (!checkboxes.isEmpty())
-        context = conditionalFieldData(section);
-    return context;
+        return ConditionalData{{QString(), QString()}};
+    return conditionalGroups::dropdownData(*task->customFieldArray, model->sections, *field, fieldIndex,
+                                           sectionOf(fieldIndex), model->countBeforeCustomFields.value_or(0));
 }
 
 void DetailController::exchangeDropdownRows(int fieldIndex, int position)
@@ -536,43 +366,8 @@ void DetailController::exchangeDropdownRows(int fieldIndex, int position)
     const CustomFieldsPtr field = customField(fieldIndex);
     if (!field || !model)
         return;
-    QList<CustomFieldsPtr> &fields = *task->customFieldArray;
-    QList<DETAIL_SECTION> &sections = model->sections;
-    const int section = sectionOf(fieldIndex);
-
-    if (field->previosSelecDRPDUnderCondDropDIndex != -1) {
-        if (const QList<CustomFieldsPtr> *previous = groupAt(*field, field->previosSelecDRPDUnderCondDropDIndex)) {
-            int rows = 0;
-            for (const CustomFieldsPtr &member : *previous) {
-                const bool nestedShown = member->dataType == conditionalCheckbox
-                                         || (member->dataType == conditionalDropdown && hasOnePart(*member));
-                const QList<CustomFieldsPtr> *nested = nestedShown ? conditionalData::currentGroup(*member) : nullptr;
-                if (nested)
-                    for (const CustomFieldsPtr &child : *nested)
-                        takeOut(fields, child);
-                rows += 1 + (nested ? int(nested->size()) : 0);
-                takeOut(fields, member);
-            }
-            for (int k = 0; k < rows && section + 1 < sections.size(); ++k)
-                sections.removeAt(section + 1);
-        }
-    }
-    field->previosSelecDRPDUnderCondDropDIndex = position;
-    const QList<CustomFieldsPtr> *next = groupAt(*field, position);
-    if (!next)
-        return;
-    for (auto it = next->crbegin(); it != next->crend(); ++it) {
-        const CustomFields &member = **it;
-        const bool nestedShown =
-            (member.dataType == conditionalDropdown && member.itemsData && !member.itemsData->isEmpty() && hasOnePart(member))
-            || (member.dataType == conditionalCheckbox && !member.chliditems.isEmpty());
-        if (nestedShown)
-            if (const QList<CustomFieldsPtr> *nested = conditionalData::currentGroup(member)) {
-                insertGroup(fields, fieldIndex, *nested);
-                innderConditionalIndex << fieldIndex + 1;
-            }
-        fields.insert(std::min<qsizetype>(fieldIndex + 1, fields.size()), *it);
-    }
+    innderConditionalIndex << conditionalGroups::exchangeDropdownRows(*task->customFieldArray, model->sections, *field,
+                                                                      fieldIndex, sectionOf(fieldIndex), position);
 }
 
 } // namespace drovel

@@ -3,7 +3,7 @@
 #include "detail/DetailController.h"
 
 #include "detail/DetailModel.h"
-#include "detail/InvoiceModel.h"
+#include "widgets/InvoiceModel.h"
 #include "detail/JobDetailView.h"
 #include "detail/StatusModel.h"
 #include "model/TaskDataModel.h"

@@ -3,14 +3,16 @@
 // status controls for the task's status.
 #include "detail/DetailController.h"
 
-#include "detail/CustomSlider.h"
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"
 #include "detail/StatusModel.h"
 #include "model/TaskDataModel.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/Texts.h"
+#include "widgets/CustomSlider.h"
+#include "widgets/TaskOTPPopup.h"
 
 #include "kit/core/Analytics.h"
 #include "kit/core/Dispatch.h"
@@ -26,26 +28,6 @@
 namespace drovel {
 
 using namespace constants;
-
-namespace {
-constexpr double kStatusTextPause = 1.0;
-constexpr double kSliderBottom = 90;
-constexpr double kFinishedBottom = 20;
-constexpr int kStripHeight = 70;
-constexpr int kStripTag = 200;
-constexpr int kStripLabelTag = 201;
-const QColor stripColor(214, 78, 71);
-const QColor negativeStatusColor(229, 57, 53);
-const QColor positiveSliderColor(44, 159, 44);
-
-// The agent's list must be worked in order: without settings, or when they say so.
-bool orderEnforced()
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return !agent || agent->isDefaultSorted;
-}
-
-} // namespace
 
 // ---- The gate ----
 
@@ -124,15 +106,8 @@ void DetailController::restoreStatusAfterCancel(qint64 previousStatus)
 
 void DetailController::presentTaskOTP(const TaskPtr &task)
 {
-    kit::ViewController *code = sceneOrNone(QStringLiteral("TaskOTPController"));
-    auto *screen = dynamic_cast<TaskOTPScreen *>(code);
-    if (!screen) {
-        delete code;
-        return;
-    }
-    screen->setSelectedJob(task);
-    screen->setOTPDelegate(this);
-    present(code, false);
+    if (kit::ViewController *code = makeTaskOTPPopup(task, this))
+        present(code, false);
 }
 
 void DetailController::verifyDeliveryBarcodeThenProceed()
@@ -193,154 +168,8 @@ void DetailController::refreshStatusButtons()
         if (self && self->jobDetailsView && self->jobDetailsView->detailsTable)
             self->jobDetailsView->detailsTable->reloadData();
     });
-    if (!task)
-        return;
-    if (task->sliderOptionalField && task->sliderOptionalField->value == 1) {
-        if (isFinished(task)) {
-            if (slider)
-                slider->hide();
-            setTableBottom(kFinishedBottom);
-        } else {
-            refreshSlider();
-        }
-        return;
-    }
-    if (orderEnforced() && !Singleton::shared().isSelectedTaskNextInGroup() && !isFinished(task)) {
-        showPreviousTaskStrip();
-        hideStatusButtons(false);
-        return;
-    }
-    if (isFinished(task)) {
-        hideStatusButtons(true);
-        return;
-    }
-    const auto &statusModel = Singleton::shared().statusModel;
-    for (QPushButton *button : {positiveStatusButton.data(), negativeStatusButton.data(), moreOptionButton.data()})
-        if (button)
-            button->show();
-    positiveStatusButton->setText(statusModel ? statusModel->acceptTitle.value_or(QString()) : QString());
-    negativeStatusButton->setText(statusModel ? statusModel->rejectTitle.value_or(QString()) : QString());
-    hideWaitingView();
-}
-
-void DetailController::refreshSlider()
-{
-    if (!slider)
-        return;
-    QPointer<CustomSlider> shown = slider;
-    kit::Dispatch::main([shown] {
-        if (shown)
-            shown->show();
-    });
-    setTableBottom(kSliderBottom);
-    double pause = 0;
-    if (slider->statusText) {
-        const QString text = *slider->statusText;
-        kit::Dispatch::main([shown, text] {
-            if (shown && shown->centerLabel)
-                shown->centerLabel->setText(text);
-        });
-        pause = kStatusTextPause;
-    }
-    const auto labels = {static_cast<QWidget *>(slider->startLabel), static_cast<QWidget *>(slider->cancelLabel),
-                         static_cast<QWidget *>(slider->centerLabel), static_cast<QWidget *>(slider->slidingImage)};
-    if (orderEnforced() && !Singleton::shared().isSelectedTaskNextInGroup()) {
-        if (slider->alertForInCompletedFirstTask)
-            slider->alertForInCompletedFirstTask->show();
-        for (QWidget *part : labels)
-            if (part && part != slider->centerLabel)
-                part->hide();
-        slider->showIncompleteTaskAlert();
-        return;
-    }
-    if (slider->alertForInCompletedFirstTask)
-        slider->alertForInCompletedFirstTask->hide();
-    for (QWidget *part : labels)
-        if (part)
-            part->show();
-    QPointer<DetailController> self(this);
-    kit::Dispatch::mainAfter(pause, [self] {
-        if (self)
-            self->configureSlider();
-    });
-}
-
-void DetailController::configureSlider()
-{
-    const auto &statusModel = Singleton::shared().statusModel;
-    if (!slider || !statusModel)
-        return;
-    slider->hideLeftButton = statusModel->hideLeftButton;
-    slider->setUpThumb();
-    if (slider->centerLabel)
-        kit::View::setAlpha(slider->centerLabel, 0);
-    slider->setTitles(statusModel->rejectTitle.value_or(QString()), statusModel->acceptTitle.value_or(QString()),
-                      statusModel->stateTitle, statusModel->loadingTitle);
-    slider->positiveRed = positiveSliderColor.redF();
-    slider->positiveGreen = positiveSliderColor.greenF();
-    slider->positiveBlue = positiveSliderColor.blueF();
-    slider->negativeRed = negativeStatusColor.redF();
-    slider->negativeGreen = negativeStatusColor.greenF();
-    slider->negativeBlue = negativeStatusColor.blueF();
-    slider->resetSlider();
-}
-
-void DetailController::showPreviousTaskStrip()
-{
-    const QRectF screen = constants::screenBounds();
-    const int w = int(screen.width());
-    const int h = int(screen.height());
-    auto *strip = new QWidget(view());
-    strip->setObjectName(QString::number(kStripTag));
-    strip->setProperty("tag", kStripTag);
-    kit::View::setBackgroundColor(strip, stripColor);
-    strip->setGeometry(0, h - kStripHeight, w, kStripHeight);
-    strip->show();
-    auto *label = new QLabel(view());
-    label->setProperty("tag", kStripLabelTag);
-    label->setText(completePreviousText() + QLatin1Char(' ') + fleetTaskWord() + QLatin1Char(' ')
-                   + beforeStartingThisOneText());
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    label->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14)));
-    kit::View::setTextColor(label, Qt::white);
-    label->setGeometry(10, h - kStripHeight, w - 10, kStripHeight);
-    label->show();
-    label->raise();
-}
-
-void DetailController::hideStatusButtons(bool finished)
-{
-    for (QWidget *control : {static_cast<QWidget *>(positiveStatusButton.data()), static_cast<QWidget *>(negativeStatusButton.data()),
-                             static_cast<QWidget *>(moreOptionButton.data()), static_cast<QWidget *>(waitingView.data())})
-        if (control)
-            control->hide();
-    for (QWidget *part : {static_cast<QWidget *>(waitingView.data()), static_cast<QWidget *>(waitingLabel.data()),
-                          static_cast<QWidget *>(activityIndicator.data())})
-        if (part)
-            kit::View::setTranslation(part, {0, 0});
-    kit::View::setAlpha(transLayer, 0);
-    setTableBottom(finished ? kFinishedBottom : kSliderBottom);
-}
-
-void DetailController::stopStatusProgress()
-{
-    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    if (task && task->sliderOptionalField && task->sliderOptionalField->value == 1) {
-        setTableBottom(kFinishedBottom);
-        if (slider)
-            slider->hide();
-        return;
-    }
-    if (activityIndicator)
-        activityIndicator->stopAnimating();
-    QPointer<DetailController> self(this);
-    kit::animate(1.0, [self] {
-        if (!self)
-            return;
-        kit::View::setTranslation(self->waitingView, {0, 0});
-        kit::View::setTranslation(self->positiveStatusButton, {0, double(kit::View::frame(self->positiveStatusButton).height())});
-    });
+    if (task)
+        statusControls->refreshStatusButtons(task);
 }
 
 } // namespace drovel

@@ -9,14 +9,11 @@
 #include "model/CustomFields.h"
 #include "model/TaskDataModel.h"
 #include "model/TaskHistory.h"
-#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
-#include "store/DatabaseManager.h"
 #include "util/AuxillaryDates.h"
 #include "util/AuxillaryImages.h"
-#include "util/NotificationNames.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 
@@ -27,19 +24,11 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
 
-#include <QJsonDocument>
-#include <QThreadPool>
 
 namespace drovel {
 
 namespace {
 constexpr int taskImages = 2000;
-
-QString deletionMarker(const QString &id)
-{
-    const QJsonObject marker{{QStringLiteral("Delete"), QStringLiteral("1")}, {QStringLiteral("id"), id}};
-    return QString::fromUtf8(QJsonDocument(marker).toJson(QJsonDocument::Indented));
-}
 } // namespace
 
 // ---- Picking ----
@@ -105,14 +94,6 @@ void DetailController::onImagePicked(const GetImageFromPicker::PickerResult &res
     saveImageWithCaption(QString(), picked.image, picked.index);
 }
 
-void DetailController::writePicture(const QString &name, const QImage &image, std::function<void()> written)
-{
-    QThreadPool::globalInstance()->start([name, image, written = std::move(written)] {
-        Auxillary::saveImageFile(name, image);
-        answerOnMain(CompletionContext(), written);
-    });
-}
-
 // The picture joins the task's or the field's lists at once; its encoding runs on a worker under the
 // overlay, and what reads its file (the drawing, the sending, the offline keeping) follows the write.
 void DetailController::saveImageWithCaption(const QString &caption, const QImage &image, int tag)
@@ -134,83 +115,10 @@ void DetailController::saveImageWithCaption(const QString &caption, const QImage
         // A field's label is the platform's text: it never names a folder.
         const QString name = Auxillary::reserveImageName(
             job + QLatin1Char('_') + Singleton::safeFileName(field->label) + QLatin1Char('_') + stamp, QStringLiteral(".png"));
-        const std::optional<FieldUpload> upload = addFieldImage(FieldImageKind::photo, tag, name, image, caption);
-        ActivityIndicator::show();
-        writePicture(name, image, [written = answerOrSettle(
-                                       this,
-                                       [upload, online](DetailController &screen) {
-                                           if (upload)
-                                               screen.sendFieldImage(FieldImageKind::photo, *upload, online);
-                                       },
-                                       [upload, online] {
-                                           if (upload)
-                                               sendFieldImageWithoutScreen(FieldImageKind::photo, *upload, online);
-                                       })] {
-            ActivityIndicator::hide();
-            written();
-        });
+        uploads->savePhoto(tag, name, image, caption);
         return;
     }
-    if (!online && !Singleton::shared().isAppCachingEnabled(task->userId)) {
-        ActivityIndicator::hide();
-        return;
-    }
-    const QString name = Auxillary::reserveImageName(job + QLatin1Char('_') + stamp, QStringLiteral(".png"));
-    if (!task->addedImagesArray)
-        task->addedImagesArray = QList<TaskHistoryPtr>();
-    if (!task->addedCaptionArray)
-        task->addedCaptionArray = QList<CaptionPtr>();
-    task->addedImagesArray->append(std::make_shared<TaskHistory>(QJsonObject{{QStringLiteral("description"), name}}));
-    task->addedCaptionArray->append(std::make_shared<Caption>(
-        QJsonObject{{QStringLiteral("image_url"), name}, {QStringLiteral("caption_data"), caption}}));
-    task->imageUploadingStatus = online;
-    PendingItem item;
-    item.timeStamp = stamp;
-    item.kind = ADDED_DETAILS_TYPE::image_added;
-    item.image = image;
-    item.imagePath = name;
-    item.extraText = caption;
-    ActivityIndicator::show();
-    writePicture(name, image, [written = answerOrSettle(
-                                   this,
-                                   [task, item, online](DetailController &screen) {
-                                       if (screen.shows(task))
-                                           screen.sendTaskPicture(item, online);
-                                       else
-                                           sendTaskPictureWithoutScreen(screen.offlineModel, task, item, online);
-                                   },
-                                   [offline = offlineModel, task, item, online] {
-                                       sendTaskPictureWithoutScreen(offline, task, item, online);
-                                   })] {
-        ActivityIndicator::hide();
-        written();
-    });
-}
-
-void DetailController::sendTaskPicture(const PendingItem &item, bool online)
-{
-    reloadImageSection();
-    if (online) {
-        offlineModel->syncUnsyncedTasksAfterImageUpload(detailHandlers(item));
-        return;
-    }
-    NetworkingHelper::shared().allImagesCache.setObject(item.imagePath, item.image);
-    keepUploadOffline(item.imagePath, QString(), item.extraText);
-}
-
-// As the screen would have done, for the task the picture was taken for: sent after the sync pass,
-// or waiting in the store for the next one.
-void DetailController::sendTaskPictureWithoutScreen(const std::shared_ptr<OfflineDataModel> &offline,
-                                                    const TaskPtr &task, const PendingItem &item, bool online)
-{
-    if (online) {
-        offline->syncUnsyncedTasksAfterImageUpload(detailHandlers(nullptr, task, item));
-        return;
-    }
-    NetworkingHelper::shared().allImagesCache.setObject(item.imagePath, item.image);
-    if (!DatabaseManager::shared().savePendingImage(*task->jobId, item.imagePath, item.extraText, QString(), 1, QString())
-        || storeTaskOffline(task, 0) == Stored::failed)
-        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
+    uploads->saveTaskPicture(task, stamp, caption, image, online);
 }
 
 // ---- After the sync pass ----
@@ -243,6 +151,7 @@ void DetailController::reportDetailSync(bool success, const PendingItem &item)
         return;
     }
     const std::optional<QString> message = offlineModel->hitFailMessage;
+    // The sync pass keeps only the failing reply's status, not a reply ActionAnswer could read.
     if (offlineModel->hitFailStatus == 101) {
         showSessionExpiredAlert(message && !message->isEmpty() ? *message : sessionExpiredReloginText());
         return;
@@ -358,48 +267,7 @@ void DetailController::deleteImage(int itemIndex)
 {
     if (imagesPreview)
         imagesPreview->deleteCurrentImage();
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task || !task->addedImagesArray || itemIndex < 0 || itemIndex >= task->addedImagesArray->size())
-        return;
-    const TaskHistoryPtr entry = task->addedImagesArray->at(itemIndex);
-    if (IJReachability::isConnectedToNetwork()) {
-        if (!entry->IDs || !entry->taskDescription)
-            return;
-        task->imageDeletingStatus = true;
-        // The answer is the task's: it settles whether or not the screen is still there.
-        NetworkingHelper::shared().deleteTaskDetail(
-            QStringLiteral("image_deleted"), *entry->IDs, task->jobId.value_or(0), *entry->taskDescription,
-            [task](bool success, const QJsonObject &reply) { DetailModel::onImageDeleted(task, success, reply); });
-        return;
-    }
-    auto &store = DatabaseManager::shared();
-    const qint64 job = task->jobId.value_or(0);
-    const auto dropEntry = [&] {
-        task->addedImagesArray->removeAt(itemIndex);
-        if (task->addedCaptionArray && itemIndex < task->addedCaptionArray->size())
-            task->addedCaptionArray->removeAt(itemIndex);
-        reloadImageSection();
-    };
-    if (entry->IDs.value_or(0) == 0) {
-        // Never sent: its own upload goes, and there is nothing for the platform to remove.
-        if (entry->taskDescription)
-            store.deletePendingImage(job, *entry->taskDescription);
-        dropEntry();
-        store.updateTask(job, *task, 1);
-        return;
-    }
-    const QString id = QString::number(*entry->IDs);
-    const QString marker = deletionMarker(id);
-    if (store.updatePendingImage(job, id, QString(), id, marker)) {
-        dropEntry();
-        store.updateTask(job, *task, 1);
-        return;
-    }
-    if (!store.savePendingImage(job, id, QString(), id, 3, marker))
-        return;
-    storeTaskOffline(0);
-    dropEntry();
-    store.updateTask(job, *task, 1);
+    uploads->removeTaskImage(itemIndex);
 }
 
 } // namespace drovel

@@ -1,38 +1,25 @@
 // The task's overflow menu: its items for the task's relation and the agent's rights, the bar's
 // colours and dots, the choice's dispatch and the hand-off to the task editor.
 #include "detail/DetailController.h"
-#include "widgets/MenuDots.h"
 
 #include "detail/JobDetailView.h"
-#include "detail/TaskEditDropDownViewController.h"
 #include "net/IJReachability.h"
-#include "widgets/ActivityIndicator.h"
 #include "net/RequestRegistry.h"
-#include "util/DefaultsKeys.h"
+#include "state/MapStyle.h"
+#include "state/TaskWord.h"
 #include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
+#include "widgets/MenuDots.h"
+#include "widgets/TaskEditDropDownViewController.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
-#include "kit/core/UserDefaults.h"
 #include "kit/ui/View.h"
-
-#include <QGuiApplication>
 
 namespace drovel {
 
 using namespace constants;
-
-namespace {
-// The "mapStyle" default as a whole number; none when missing or not one.
-std::optional<qint64> mapStyle()
-{
-    const kit::UserDefaults &defaults = kit::UserDefaults::standard();
-    if (defaults.kind(keys::mapStyle) != kit::UserDefaults::Kind::Integer)
-        return std::nullopt;
-    return defaults.integer(keys::mapStyle);
-}
-} // namespace
 
 void DetailController::setupEditMenuItems(std::optional<qint64> relatedJobType)
 {
@@ -77,7 +64,7 @@ void DetailController::setupEditMenuItems(std::optional<qint64> relatedJobType)
 
 void DetailController::applyNavigationBarStyle()
 {
-    const std::optional<qint64> style = mapStyle();
+    const std::optional<qint64> style = mapStyleSetting();
     if (!navigation || !style)
         return;
     const QColor tint = *style == 0 ? QColor(Qt::white) : QColor(Qt::black);
@@ -99,26 +86,13 @@ void DetailController::applyNavigationBarStyle()
 
 void DetailController::layoutMenuDots()
 {
-    if (!navigation || !navigation->editButton)
-        return;
-    const double side = screenWidth() * 0.010666666666666666;
-    // The screen's view spans the screen; before its first layout only the screen knows its width.
-    // The dots ride on the bar (at the screen's origin), so nothing laid over the screen hides them.
-    const double x = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 30 : screenWidth() - 30;
-    showMenuDots(*navigation, {&firstMenuImage, &secondMenuImage, &thirdMenuImage}, x, side);
-    colourMenuDots(side / 2);
+    if (navigation)
+        layOutMenuDots(*navigation, {&firstMenuImage, &secondMenuImage, &thirdMenuImage}, screenWidth());
 }
 
 void DetailController::colourMenuDots(double cornerRadius)
 {
-    const std::optional<qint64> style = mapStyle();
-    for (QLabel *dot : {firstMenuImage.data(), secondMenuImage.data(), thirdMenuImage.data()}) {
-        if (!dot)
-            continue;
-        kit::View::setCornerRadius(dot, cornerRadius);
-        if (style)
-            kit::View::setBackgroundColor(dot, *style == 0 ? QColor(Qt::white) : QColor(Qt::black));
-    }
+    drovel::colourMenuDots({firstMenuImage, secondMenuImage, thirdMenuImage}, cornerRadius);
 }
 
 void DetailController::editAction()
@@ -169,17 +143,6 @@ void DetailController::handleEditMenuAction(EditType choice)
             showNoInternetView();
         break;
     }
-}
-
-void DetailController::onExportPDFResponse(bool success, const QJsonObject &reply, std::optional<qint64> jobId)
-{
-    ActivityIndicator::hide();
-    handleExportPDFReply(success, reply, jobId);
-}
-
-void DetailController::onExportedPDFDownloaded(const Singleton::FileDownload &result, std::optional<qint64> jobId)
-{
-    taskActions.storeExportedPDF(result.done, result.fileURL ? result.fileURL->toLocalFile() : QString(), jobId);
 }
 
 void DetailController::removeBottomAlertView()

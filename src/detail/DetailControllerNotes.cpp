@@ -3,7 +3,7 @@
 #include "detail/DetailController.h"
 
 #include "detail/DetailModel.h"
-#include "detail/DetailReplies.h"
+#include "net/DetailReplies.h"
 #include "detail/JobDetailView.h"
 #include "detail/Logging.h"
 #include "widgets/CellButton.h"
@@ -12,10 +12,8 @@
 #include "location/LocationTracker.h"
 #include "model/BarcodeVerification.h"
 #include "model/CustomFields.h"
-#include "model/TaskHistory.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
-#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "util/AuxillaryDates.h"
@@ -221,90 +219,13 @@ void DetailController::verifyBarcodeField(int fieldIndex, const QString &code)
 
 // ---- Removing notes and barcodes ----
 
-void DetailController::deleteNoteOrBarcode(int row, ADDED_DETAILS_TYPE kind)
+void DetailController::noteRowDropped(bool note, int row, qsizetype listed)
 {
-    if (kind != ADDED_DETAILS_TYPE::text_deleted && kind != ADDED_DETAILS_TYPE::barcode_deleted)
-        return;
-    const bool note = kind == ADDED_DETAILS_TYPE::text_deleted;
-    logDetailEvent(note ? QStringLiteral("note_deleted") : QStringLiteral("barcode_delete"));
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task || !model)
-        return;
-    auto &list = note ? task->addedNotesArray : task->addedScannerArray;
-    if (!list || row < 0 || row >= list->size())
-        return;
-    const TaskHistoryPtr entry = list->at(row);
-    if (!entry || !entry->IDs)
-        return;
     kit::TableView *table = jobDetailsView ? jobDetailsView->detailsTable : nullptr;
-    const int section = int(model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode));
-    const auto dropRow = [&] {
-        list->removeAt(row);
-        if (table && section >= 0 && table->numberOfRows(section) != list->size())
-            table->deleteRows({kit::IndexPath{section, row}});
-        reloadWithoutAnimation(table);
-    };
-    // A note that never reached the platform: the tapped one goes, nothing is sent or stored.
-    if (note && *entry->IDs == 0) {
-        dropRow();
-        return;
-    }
-    if (IJReachability::isConnectedToNetwork()) {
-        const auto [lat, lng] = NetworkingHelper::requestLocationText();
-        const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                                     {QStringLiteral("type"), rawValue(kind)},
-                                     {QStringLiteral("job_id"), QString::number(task->jobId.value_or(0))},
-                                     {QStringLiteral("id"), QString::number(*entry->IDs)},
-                                     {QStringLiteral("lat"), lat},
-                                     {QStringLiteral("lng"), lng}};
-        // The row leaves the task it was asked for, even once the screen has gone or moved on.
-        NetworkingHelper::shared().sendRequest(
-            api::deleteTaskDetail, parameters, QStringLiteral("POST"),
-            answerOrSettle(
-                this,
-                [task, kind](DetailController &screen, bool success, const QJsonObject &reply) {
-                    screen.handleDeleteTaskDetailReply(success, reply, kind, task);
-                },
-                [task, kind](bool success, const QJsonObject &reply) {
-                    removeDeletedDetail(ActionAnswer::read(success, reply), kind, task);
-                }));
-        return;
-    }
-    if (*entry->IDs != 0) {
-        entry->type = rawValue(kind);
-        entry->creationDatetime = Auxillary::currentUTCDateTimeString();
-        const auto &fix = LocationTracker::shared().myLocation;
-        entry->latitude = fix ? fix->coordinate.latitude() : 0.0;
-        entry->longitude = fix ? fix->coordinate.longitude() : 0.0;
-        (note ? task->deletedNotesArray : task->deletedScannerArray).append(entry);
-    }
-    list->removeAt(row);
-    if (storeTaskOffline(0) == Stored::failed) {
-        Singleton::shared().showErrorMessage(somethingWrongTryAgainText(), ERROR_TYPE::error);
-        return;
-    }
-    if (table && section >= 0 && table->numberOfRows(section) != list->size())
+    const int section = model ? int(model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode)) : -1;
+    if (table && section >= 0 && table->numberOfRows(section) != listed)
         table->deleteRows({kit::IndexPath{section, row}});
     reloadWithoutAnimation(table);
-}
-
-std::optional<int> DetailController::removeDeletedDetail(const ActionAnswer &answer, ADDED_DETAILS_TYPE kind,
-                                                        const TaskPtr &task)
-{
-    if (answer.kind != ActionAnswer::Kind::accepted || !task)
-        return std::nullopt;
-    const std::optional<qint64> id = deletedDetailId(answer.data);
-    auto &list = kind == ADDED_DETAILS_TYPE::text_deleted ? task->addedNotesArray : task->addedScannerArray;
-    if (!id || !list)
-        return std::nullopt;
-    const auto found = std::find_if(list->cbegin(), list->cend(),
-                                     [&](const TaskHistoryPtr &entry) { return entry && entry->IDs == *id; });
-    if (found == list->cend())
-        return std::nullopt;
-    const int row = int(found - list->cbegin());
-    list->removeAt(row);
-    storeTaskOffline(task, 1);
-    return row;
 }
 
 // The agent hears why an action was not taken, or the session ends; true when it was taken.
@@ -336,7 +257,7 @@ void DetailController::handleDeleteTaskDetailReply(bool success, const QJsonObje
             reloadWithoutAnimation(table);
         return;
     }
-    const std::optional<int> row = removeDeletedDetail(answer, kind, task);
+    const std::optional<int> row = FieldUploads::removeDeletedDetail(answer, kind, task);
     if (!row || !model || task != Singleton::shared().selectedTaskDetails)
         return;
     const bool note = kind == ADDED_DETAILS_TYPE::text_deleted;

@@ -2,7 +2,7 @@
 // group opens its list; an incomplete group is asked of the platform first.
 #include "detail/DetailController.h"
 
-#include "detail/DetailReplies.h"
+#include "net/DetailReplies.h"
 #include "detail/JobDetailView.h"
 #include "detail/RelatedTaskController.h"
 #include "net/APIPaths.h"

@@ -1,13 +1,13 @@
-// The status controls at the bottom of the detail: buttons with their fan and waiting view, or the
-// swipe slider, and the screen's answers to the status workflow.
+// The screen's side of the status controls: which controls the task gets, the steps their taps and
+// swipes start, and the screen's answers to the status workflow.
 #include "detail/DetailController.h"
 
 #include "detail/ChangeStatusViewController.h"
-#include "detail/CustomSlider.h"
+#include "widgets/CustomSlider.h"
 #include "detail/DetailModel.h"
-#include "detail/InvoiceModel.h"
+#include "widgets/InvoiceModel.h"
 #include "detail/JobDetailView.h"
-#include "detail/JobStatus.h"
+#include "state/JobStatus.h"
 #include "detail/StatusModel.h"
 #include "model/TaskDataModel.h"
 #include "net/IJReachability.h"
@@ -38,87 +38,8 @@
 namespace drovel {
 
 using namespace constants;
-using colors::themeColor;
 
-namespace {
-constexpr double kFanSpring = 0.8;
-constexpr double kWaitingSpring = 1.0;
-constexpr double kHintDelay = 0.1;
-constexpr double kHintHide = 2.5;
-constexpr int kHintShows = 10;
-constexpr double kSliderBottom = 90;
-const QString hintCountKey = QStringLiteral("buttonCountOnTaskDetailToShow");
-
-double screenHeight() { return screenBounds().height(); }
-
-double waitingBottom() { return screenWidth() * 0.18666666666666668; }
-
-QFont statusFont() { return kit::Fonts::font(QStringLiteral("Montserrat-Regular"), scaledToScreenWidth(16)); }
-
-void styleButton(QPushButton *button, const QColor &background, const QColor &text)
-{
-    if (!button)
-        return;
-    button->setFont(statusFont());
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; }")
-                              .arg(background.name(), text.name()));
-}
-
-} // namespace
-
-// ---- Building ----
-
-void DetailController::buildStatusControls(QWidget *root)
-{
-    transLayer = new QWidget(root);
-    kit::View::setBackgroundColor(transLayer, QColor(0, 0, 0, 102));
-    negativeStatusButton = new QPushButton(root);
-    positiveStatusButton = new QPushButton(root);
-    moreOptionButton = new QPushButton(root);
-    // The arrow points up: the fan opens above.
-    kit::View::setTemplateImage(moreOptionButton,
-                                Singleton::shared().imageFromBundle(QStringLiteral("rightArrowOption")).transformed(QTransform().rotate(-90)),
-                                themeColor());
-    moreOptionButton->setStyleSheet(QStringLiteral("QPushButton { background-color: white; border: none; }"));
-    waitingView = new QWidget(root);
-    kit::View::setBackgroundColor(waitingView, Qt::white);
-    waitingLabel = new QLabel(waitingView);
-    waitingLabel->setAlignment(Qt::AlignCenter);
-    waitingView->hide();
-    QPointer<DetailController> self(this);
-    connect(positiveStatusButton, &QPushButton::clicked, this, [self] {
-        if (self)
-            self->positiveAction();
-    });
-    connect(negativeStatusButton, &QPushButton::clicked, this, [self] {
-        if (self && self->negativeStatusButton)
-            self->negativeAction(self->negativeStatusButton->text());
-    });
-    connect(moreOptionButton, &QPushButton::clicked, this, [self] {
-        if (self)
-            self->moreOptionAction();
-    });
-    layoutStatusControls();
-}
-
-// Closed, the negative button and the waiting view wait under the bottom edge; the fan lifts the
-// buttons by one button height.
-void DetailController::layoutStatusControls()
-{
-    if (!isViewLoaded() || !positiveStatusButton)
-        return;
-    const int w = view()->width();
-    const int h = view()->height();
-    const int b = int(defaultHeightOfButtons);
-    const int top = h - b - int(bottomInset());
-    kit::View::setFrame(transLayer, QRect(0, 0, w, h));
-    kit::View::setFrame(positiveStatusButton, QRect(0, top, w - b, b + int(bottomInset())));
-    kit::View::setFrame(moreOptionButton, QRect(w - b, top, b, b + int(bottomInset())));
-    // Under the bottom edge: one button height up shows exactly the button.
-    kit::View::setFrame(negativeStatusButton, QRect(0, h, w, b + int(bottomInset())));
-    kit::View::setFrame(waitingView, QRect(0, h, w, b + int(bottomInset())));
-    waitingLabel->setGeometry(0, 0, w, b);
-}
+// ---- The controls ----
 
 void DetailController::showTaskControls()
 {
@@ -137,130 +58,19 @@ void DetailController::setUpStatusControls()
 {
     if (!isViewLoaded())
         return;
-    if (isSliderTask()) {
-        setUpSlider();
+    const bool slider = isSliderTask();
+    if (!statusControls->setUp(slider))
         return;
-    }
-    for (QWidget *control : {static_cast<QWidget *>(transLayer.data()), static_cast<QWidget *>(positiveStatusButton.data()),
-                             static_cast<QWidget *>(negativeStatusButton.data()), static_cast<QWidget *>(moreOptionButton.data()),
-                             static_cast<QWidget *>(waitingView.data()), static_cast<QWidget *>(waitingLabel.data())})
-        if (control)
-            control->raise();
-    styleButton(positiveStatusButton, themeColor(), Qt::white);
-    styleButton(negativeStatusButton, Qt::white, Qt::black);
-    waitingLabel->setText(pleaseWaitText());
-    QFont font = statusFont();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
-    waitingLabel->setFont(font);
-    kit::View::setTextColor(waitingLabel, Qt::black);
-    if (!activityIndicator) {
-        activityIndicator = new kit::ActivityIndicatorView(waitingView, Qt::black, 30);
-        activityIndicator->setHidesWhenStopped(true);
-    }
     if (auto &statusModel = Singleton::shared().statusModel)
         statusModel->updateStatusView();
+    // Under the slider the table redraws without animating.
+    const bool animations = kit::Animation::enabled();
+    if (slider)
+        kit::Animation::setEnabled(false);
     if (jobDetailsView && jobDetailsView->detailsTable)
         jobDetailsView->detailsTable->reloadData();
-}
-
-void DetailController::setUpSlider()
-{
-    for (QPushButton *button : {positiveStatusButton.data(), negativeStatusButton.data(), moreOptionButton.data()})
-        if (button)
-            button->hide();
-    const auto reloadQuietly = [this] {
-        if (auto &statusModel = Singleton::shared().statusModel)
-            statusModel->updateStatusView();
-        const bool animations = kit::Animation::enabled();
-        kit::Animation::setEnabled(false);
-        if (jobDetailsView && jobDetailsView->detailsTable)
-            jobDetailsView->detailsTable->reloadData();
+    if (slider)
         kit::Animation::setEnabled(animations);
-    };
-    if (slider) {
-        reloadQuietly();
-        return;
-    }
-    slider = kit::Nib::loadFirst<CustomSlider>(QStringLiteral("CustomSlider"));
-    if (!slider)
-        return;
-    kit::View::setFrame(slider, QRect(0, int(screenHeight() - sliderHeight - bottomInset()), int(screenWidth()), int(sliderHeight)));
-    slider->delegate = this;
-    const auto agent = Singleton::shared().fleetDetails.load();
-    if ((agent && !agent->isDefaultSorted) || Singleton::shared().isSelectedTaskNextInGroup()) {
-        m_sliderFloor = new QWidget(view());
-        kit::View::setBackgroundColor(m_sliderFloor, Qt::black);
-        kit::View::setFrame(m_sliderFloor, QRect(0, int(screenHeight() - bottomInset()), int(screenWidth()), int(sliderHeight)));
-        m_sliderFloor->show();
-    } else {
-        slider->showIncompleteTaskAlert();
-    }
-    slider->setParent(view());
-    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
-        slider->setLayoutDirection(Qt::LeftToRight);
-    slider->show();
-    slider->raise();
-    slider->setUpShimmer();
-    kit::View::setShadow(slider, {QColor(0, 0, 0, 128), QPointF(2, -3), 0.7, 3});
-    reloadQuietly();
-}
-
-void DetailController::showStatusButtonHint()
-{
-    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    if (!task || !task->jobStatus)
-        return;
-    const qint64 status = *task->jobStatus;
-    if (status != 0 && status != 1 && status != 4 && status != 7)
-        return;
-    auto &defaults = kit::UserDefaults::standard();
-    const qint64 shown = defaults.integer(hintCountKey);
-    if (shown > kHintShows)
-        return;
-    QPointer<DetailController> self(this);
-    kit::Dispatch::mainAfter(kHintDelay, [self] {
-        if (!self)
-            return;
-        kit::animate(kFanSpring, [self] {
-            if (self)
-                self->toggleMoreOptions();
-        });
-        kit::Dispatch::mainAfter(kHintHide, [self] {
-            if (self)
-                self->hideTransLayer();
-        });
-    });
-    defaults.setInteger(hintCountKey, shown + 1);
-}
-
-// ---- The fan ----
-
-void DetailController::moreOptionAction()
-{
-    QPointer<DetailController> self(this);
-    kit::animate(kFanSpring, [self] {
-        if (self)
-            self->toggleMoreOptions();
-    });
-}
-
-void DetailController::hideTransLayer()
-{
-    if (!transLayer || kit::View::alpha(transLayer) != 1)
-        return;
-    moreOptionAction();
-}
-
-void DetailController::toggleMoreOptions()
-{
-    if (!transLayer)
-        return;
-    const bool open = kit::View::alpha(transLayer) == 1;
-    const double lift = open ? 0 : -kit::View::frame(positiveStatusButton).height();
-    kit::View::setAlpha(transLayer, open ? 0 : 1);
-    for (QPushButton *button : {positiveStatusButton.data(), negativeStatusButton.data(), moreOptionButton.data()})
-        if (button)
-            kit::View::setTranslation(button, {0, open ? 0 : lift});
 }
 
 // ---- A change ----
@@ -335,95 +145,6 @@ void DetailController::checkPickupBeforeStatusChange()
     showWaitingView();
     if (state.statusModel)
         state.statusModel->positiveAction();
-}
-
-// ---- Waiting ----
-
-void DetailController::showWaitingView()
-{
-    if (!Singleton::shared().selectedTaskDetails)
-        return;
-    if (isSliderTask()) {
-        if (!slider)
-            return;
-        const bool right = slider->direction == PAN_GESTURE_DIRECTION::right;
-        if (slider->centerLabel)
-            slider->centerLabel->setText(right ? slider->loadingText.value_or(QString()) : cancellingText());
-        return;
-    }
-    setTableBottom(waitingBottom());
-    waitingView->show();
-    kit::View::setShadow(waitingView, {QColor(0, 0, 0, 128), QPointF(2, -3), 0.7, 3});
-    if (activityIndicator) {
-        const QRect label = kit::View::frame(waitingLabel);
-        activityIndicator->setGeometry(label.x() + label.width() / 2 + waitingLabel->sizeHint().width() / 2 + 10, 0, 40, 60);
-        activityIndicator->raise();
-        activityIndicator->startAnimating();
-    }
-    QPointer<DetailController> self(this);
-    kit::animate(kWaitingSpring, [self] {
-        if (self)
-            self->animateWaitingViewIn();
-    });
-}
-
-void DetailController::animateWaitingViewIn()
-{
-    const double lift = kit::View::frame(positiveStatusButton).height();
-    kit::View::setAlpha(transLayer, 1);
-    kit::View::setTranslation(waitingView, {0, -lift});
-    kit::View::setTranslation(positiveStatusButton, {0, lift});
-}
-
-void DetailController::hideWaitingView()
-{
-    if (isSliderTask()) {
-        if (slider)
-            slider->resetSlider();
-        setTableBottom(kSliderBottom);
-        return;
-    }
-    if (!activityIndicator && waitingView) {
-        activityIndicator = new kit::ActivityIndicatorView(waitingView, Qt::black, 30);
-        activityIndicator->setHidesWhenStopped(true);
-    }
-    if (activityIndicator)
-        activityIndicator->stopAnimating();
-    setTableBottom(waitingBottom());
-    QPointer<DetailController> self(this);
-    kit::animate(kWaitingSpring, [self] {
-        if (self)
-            self->restoreStatusButtons();
-    });
-}
-
-void DetailController::restoreStatusButtons()
-{
-    if (!waitingView)
-        return;
-    waitingView->hide();
-    for (QWidget *part : {static_cast<QWidget *>(waitingView.data()), static_cast<QWidget *>(waitingLabel.data()),
-                          static_cast<QWidget *>(activityIndicator.data())})
-        if (part)
-            kit::View::setTranslation(part, {0, 0});
-    const auto &statusModel = Singleton::shared().statusModel;
-    const std::optional<int> layout = statusModel ? statusModel->viewShowStatus : std::nullopt;
-    const auto buttonsAtRest = [this] {
-        kit::View::setAlpha(transLayer, 0);
-        for (QPushButton *button : {positiveStatusButton.data(), negativeStatusButton.data(), moreOptionButton.data()})
-            if (button)
-                kit::View::setTranslation(button, {0, 0});
-    };
-    if (layout == 1 || layout == 3) {
-        buttonsAtRest();
-        moreOptionButton->hide();
-    } else if (layout == 2) {
-        moreOptionButton->show();
-        buttonsAtRest();
-    } else if (layout == 4) {
-        kit::View::setAlpha(transLayer, 0);
-        kit::View::setTranslation(positiveStatusButton, {0, double(kit::View::frame(positiveStatusButton).height())});
-    }
 }
 
 // ---- Alerts of the workflow ----

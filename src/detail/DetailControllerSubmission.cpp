@@ -4,7 +4,9 @@
 
 #include "detail/StatusModel.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
+#include "net/StatusChangeParameters.h"
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
@@ -87,12 +89,7 @@ void DetailController::requestStatusChange(qint64 status, const QString &prompt)
 
 void DetailController::changeJobStatus(qint64 status, const QString &reason)
 {
-    QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                           {QStringLiteral("job_status"), status}};
-    if (jobId)
-        parameters.insert(QStringLiteral("job_id"), *jobId);
-    if (!reason.isEmpty())
-        parameters.insert(QStringLiteral("reason"), reason);
+    const QJsonObject parameters = fleetStatusChangeParameters(jobId, status, reason);
     ActivityIndicator::show();
     // The request operation: without network it answers at once with the no-connection text.
     NetworkingHelper::shared().sendRequest(
@@ -113,12 +110,12 @@ void DetailController::onChangeJobStatusResponse(bool success, const QJsonObject
         state.showErrorMessage(replyMessage(reply), ERROR_TYPE::error);
         return;
     }
-    const std::optional<qint64> answered = json::wholeNumber(reply, replyKey::status);
-    if (answered == 101) {
-        showSessionExpiredAlert(reply.value(replyKey::message).toString());
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.sessionExpired()) {
+        showSessionExpiredAlert(answer.message);
         return;
     }
-    if (answered != 200) {
+    if (!answer.accepted()) {
         state.showErrorMessage(replyMessage(reply), ERROR_TYPE::error);
         return;
     }

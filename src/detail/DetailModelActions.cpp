@@ -2,9 +2,10 @@
 #include "detail/Logging.h"
 #include "detail/DetailModelSupport.h"
 #include "detail/NotesModelDelegate.h"
-#include "detail/UserDetailCell.h"
+#include "widgets/UserDetailCell.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "notify/OpenTokModel.h"
 #include "state/FleetInfoDetails.h"
@@ -86,12 +87,12 @@ void DetailModel::onMaskingCallResponse(QAbstractButton *sender, bool success, c
     }
     if (!json::object(reply, QStringLiteral("data")))
         return;
-    const std::optional<qint64> status = json::wholeNumber(reply, QStringLiteral("status"));
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
     const std::optional<QString> message = json::text(reply, QStringLiteral("message"));
-    if (status == 101) {
+    if (answer.sessionExpired()) {
         if (notesDelegate)
-            notesDelegate->showSessionExpiredAlert(message.value_or(QString()));
-    } else if (status == 200 && message) {
+            notesDelegate->showSessionExpiredAlert(answer.message);
+    } else if (answer.accepted() && message) {
         Singleton::shared().showErrorMessage(*message, ERROR_TYPE::success);
     }
 }

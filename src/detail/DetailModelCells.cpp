@@ -8,19 +8,20 @@
 #include "detail/DetailModelSupport.h"
 #include "detail/JobDescriptionCell.h"
 #include "detail/JobDescriptionDelegate.h"
-#include "detail/JobDetailCell.h"
+#include "widgets/JobDetailCell.h"
 #include "widgets/CopyableLabel.h"
-#include "detail/UserDetailCell.h"
+#include "widgets/UserDetailCell.h"
 #include "fields/ChecklistCell.h"
 #include "fields/CustomFieldDelegate.h"
 #include "fields/CustomFieldsCell.h"
 #include "fields/NotesCell.h"
 #include "fields/NotesDelegate.h"
-#include "detail/JobListRow.h"
+#include "widgets/JobListRow.h"
 #include "state/FieldEditing.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
+#include "util/CustomFieldTypes.h"
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
@@ -587,7 +588,7 @@ QWidget *DetailModel::dateCell(kit::TableView &table, const kit::IndexPath &path
     value.replace(QLatin1Char('/'), QLatin1Char('-'));
     QString shown;
     const QString &type = field.dataType;
-    if (type == QLatin1String("Date") || type == QLatin1String("Date-Past") || type == QLatin1String("Date-Future")) {
+    if (fieldType::dateOnlyTypes().contains(type)) {
         shown = changeDateFormat(value, QStringLiteral("yyyy-MM-dd"), displayDateFormat(true));
     } else {
         const auto agent = Singleton::shared().fleetDetails.load();

@@ -1,5 +1,7 @@
 #include "detail/DetailModel.h"
 #include "detail/NotesModelDelegate.h"
+#include "net/ActionAnswer.h"
+#include "state/FieldValueCheck.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "util/AuxillaryDates.h"
@@ -9,46 +11,17 @@
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 
-#include <QRegularExpression>
 
 namespace drovel {
 
-namespace {
-bool fullMatch(const QString &pattern, const QString &value)
-{
-    const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
-    return expression.match(value).hasMatch();
-}
-} // namespace
-
 bool DetailModel::isFieldValueValid(const CustomFields &field, const QString &value)
 {
-    const bool mandatory = field.required.value_or(false) && field.appSide == QLatin1String("1");
-    const QString trimmed = value.trimmed();
-    const QString &type = field.dataType;
-    const bool optionalAndEmpty = !mandatory && value.isEmpty();
-    if (type == QLatin1String("Telephone"))
-        return optionalAndEmpty || trimmed.size() >= 7;
-    if (type == QLatin1String("Email"))
-        return optionalAndEmpty || fullMatch(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}"), trimmed);
-    if (type == QLatin1String("URL"))
-        return optionalAndEmpty
-               || fullMatch(QStringLiteral("^(https?://)?(www\\.)?([-a-z0-9]{1,63}\\.)*?[a-z0-9][-a-z0-9]{0,61}[a-z0-9]\\.[a-z]{2,6}(/[-\\w@\\+\\.~#\\?&/=%]*)?$"),
-                            trimmed);
-    return !(trimmed.isEmpty() && mandatory);
+    return drovel::isFieldValueValid(field, value);
 }
 
 QString DetailModel::validateFieldValue(int index, const QString &value, const TasksAssignedToDate &task) const
 {
-    if (!task.customFieldArray || index < 0 || index >= task.customFieldArray->size())
-        return {};
-    const CustomFields &field = *task.customFieldArray->at(index);
-    static const QStringList checked = {QStringLiteral("Telephone"), QStringLiteral("Email"), QStringLiteral("URL"),
-                                        QStringLiteral("Text"), QStringLiteral("Number"), QStringLiteral("Barcode"),
-                                        QStringLiteral("BarcodeVerification")};
-    if (!checked.contains(field.dataType) || isFieldValueValid(field, value))
-        return {};
-    return enterValidText() + QLatin1Char(' ') + field.displayLabelName;
+    return fieldValueError(index, value, task);
 }
 
 void DetailModel::onCustomFieldsUpdated(bool success, const QJsonObject &reply, const UpdateContext &context)
@@ -70,10 +43,10 @@ void DetailModel::answerCustomFieldUpdate(QPointer<DetailModel> self, bool succe
         // status itself.
         const QJsonValue response = reply.value(QStringLiteral("response"));
         const QJsonObject answer = success && response.isObject() ? response.toObject() : reply;
-        const std::optional<qint64> status = json::wholeNumber(answer, QStringLiteral("status"));
+        const ActionAnswer verdict = ActionAnswer::read(success, answer);
         // Only the platform's 200 means the value is stored there; the request operation also
         // answers success for 210 and 101, which store nothing.
-        if (success && status == 200) {
+        if (verdict.accepted()) {
             if (otherJob || !task->customFieldArray || context.fieldIndex < 0
                 || context.fieldIndex >= task->customFieldArray->size())
                 return;
@@ -94,14 +67,13 @@ void DetailModel::answerCustomFieldUpdate(QPointer<DetailModel> self, bool succe
             DatabaseManager::shared().updateTask(task->jobId.value_or(0), *task, 1);
             return;
         }
-        if (status == 101) {
+        if (verdict.sessionExpiredEvenRefused()) {
             // The session is over: nothing was stored, and the agent must sign in again.
-            const QString message = json::text(answer, QStringLiteral("message")).value_or(QString());
             if (self && self->notesDelegate)
-                self->notesDelegate->showSessionExpiredAlert(message.isEmpty() ? invalidAccessTokenText() : message);
+                self->notesDelegate->showSessionExpiredAlert(verdict.messageOr(invalidAccessTokenText()));
             return;
         }
-        if (status == 999) {
+        if (verdict.status == 999) {
             if (otherJob)
                 return;
             saveCustomFieldOffline(task, self ? self->notesDelegate : nullptr, context.label, context.data,

@@ -1,5 +1,5 @@
 #include "detail/DetailHeaderUtilities.h"
-#include "detail/DetailHeaderView.h"
+#include "widgets/DetailHeaderView.h"
 #include "detail/DetailModel.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"

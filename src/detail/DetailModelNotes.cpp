@@ -1,9 +1,10 @@
-#include "detail/DetailHeaderView.h"
+#include "widgets/DetailHeaderView.h"
 #include "detail/DetailModel.h"
 #include "detail/DetailModelSupport.h"
 #include "detail/NotesModelDelegate.h"
 #include "fields/NotesCell.h"
 #include "location/LocationTracker.h"
+#include "net/ActionAnswer.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
@@ -365,8 +366,9 @@ void DetailModel::onImageDeleted(const TaskPtr &task, bool success, const QJsonO
                                              ERROR_TYPE::error);
         return;
     }
+    // The platform's own answer, nested under the request layer's.
     const QJsonObject response = json::object(reply, QStringLiteral("response")).value_or(QJsonObject());
-    if (json::wholeNumber(response, QStringLiteral("status")) != 200)
+    if (!ActionAnswer::read(true, response).accepted())
         return;
     // The job and the path are the ones this device sent, echoed beside the platform's answer.
     const std::optional<qint64> job = json::wholeNumber(reply, QStringLiteral("jobId"));

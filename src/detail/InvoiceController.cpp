@@ -1,6 +1,6 @@
 #include "detail/InvoiceController.h"
 
-#include "detail/SafeTextDocument.h"
+#include "widgets/SafeTextDocument.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/IJReachability.h"
 #include "net/NSURLSession.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "detail/InvoiceControllerDelegate.h"
+#include "state/InvoiceControllerDelegate.h"
 #include "widgets/navigationBar.h"
 #include "util/WeakDelegate.h"
 

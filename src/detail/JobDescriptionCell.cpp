@@ -2,7 +2,7 @@
 
 #include "attachments/ImageCollectionCell.h"
 #include "detail/JobDescriptionDelegate.h"
-#include "detail/SafeTextDocument.h"
+#include "widgets/SafeTextDocument.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/ImageLoader.h"
 #include "state/Constants.h"

@@ -1,9 +1,9 @@
 #include "detail/JobDetailView.h"
 
-#include "detail/DetailHeaderView.h"
+#include "widgets/DetailHeaderView.h"
 #include "detail/DetailModel.h"
 #include "attachments/SignatureView.h"
-#include "detail/InvoiceModel.h"
+#include "widgets/InvoiceModel.h"
 #include "detail/JobDetailsDelegate.h"
 #include "detail/StatusModel.h"
 #include "fields/CustomFieldsCell.h"

@@ -1,7 +1,6 @@
 #include "detail/RelatedTaskController.h"
 
 #include "detail/Logging.h"
-#include "lists/JobModel.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -9,6 +8,8 @@
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/JobListCell.h"
+#include "widgets/JobModel.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/NotificationCenter.h"
@@ -76,29 +77,16 @@ void RelatedTaskController::setUpTableView()
 
 void RelatedTaskController::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    navigation = loadNavigationBar(view(), this, QRect(0, 0, view()->width(), int(constants::navigationBarHeight())));
     if (!navigation)
         return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    kit::View::setFrame(navigation, QRect(0, 0, view()->width(), int(constants::navigationBarHeight())));
     const TaskPtr &task = Singleton::shared().selectedTaskDetails;
     if (navigation->titleLabel) {
         navigation->titleLabel->setText(task && task->jobId ? QString::number(*task->jobId) : QString());
         navigation->titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         kit::View::setTextColor(navigation->titleLabel, Qt::white);
     }
-    if (navigation->backButton) {
-        kit::View::setTemplateImage(navigation->backButton, Singleton::shared().imageFromBundle(QStringLiteral("back_btn")),
-                                    Qt::white);
-        navigation->backButton->show();
-    }
-    if (navigation->hamburgerButton)
-        navigation->hamburgerButton->hide();
-    if (navigation->editButton)
-        navigation->editButton->hide();
-    navigation->show();
-    navigation->raise();
+    showWithBackButtonOnly(navigation);
 }
 
 void RelatedTaskController::layoutContent()

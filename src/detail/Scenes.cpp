@@ -2,20 +2,17 @@
 
 #include "detail/AddAnotherReasonCell.h"
 #include "detail/ChangeStatusViewController.h"
-#include "detail/CustomSlider.h"
 #include "detail/DetailController.h"
-#include "detail/DetailHeaderView.h"
 #include "detail/InvoiceController.h"
 #include "detail/JobDetailView.h"
 #include "detail/JobDescriptionCell.h"
-#include "detail/JobDetailCell.h"
 #include "detail/StatusListTableViewCell.h"
 #include "detail/StatusModel.h"
 #include "detail/TaskOTPController.h"
-#include "detail/TaskEditDropDownViewController.h"
 #include "detail/RelatedTaskController.h"
-#include "detail/UserDetailCell.h"
+#include "detail/Logging.h"
 
+#include "state/JobStatusSender.h"
 #include "state/Singleton.h"
 
 #include "kit/ui/Nib.h"
@@ -26,23 +23,27 @@ namespace drovel::detail {
 void registerScenes()
 {
     Singleton::setStatusModelFactory([] { return StatusModel::make(); });
+    JobStatusSender::setWorkflow([](const QString &accessToken, qint64 jobId, qint64 status, const QString &reason,
+                                    const std::shared_ptr<TasksAssignedToDate> &task) {
+        const auto model = Singleton::shared().statusModel;
+        if (!model) {
+            qCInfo(lcDetail) << "No status workflow: status" << status << "for job" << jobId << "not sent";
+            return;
+        }
+        // An automatic change: the workflow must not wait for the agent's own controls.
+        model->syncStatus = 1;
+        model->sendChangeJobStatus(accessToken, jobId, status, reason, task);
+    });
     kit::Storyboard::registerScene<ChangeStatusViewController>(QStringLiteral("Home"),
                                                                QStringLiteral("ChangeStatusViewController"));
     kit::Storyboard::registerScene<DetailController>(QStringLiteral("Home"), QStringLiteral("DetailController"));
     kit::Storyboard::registerScene<InvoiceController>(QStringLiteral("Home"), InvoiceController::identifier);
     kit::Storyboard::registerScene<TaskOTPController>(QStringLiteral("Home"), TaskOTPController::identifier);
-    kit::Storyboard::registerScene<TaskEditDropDownViewController>(QStringLiteral("Home"),
-                                                                   TaskEditDropDownViewController::identifier);
     kit::Storyboard::registerScene<RelatedTaskController>(QStringLiteral("Home"), RelatedTaskController::identifier);
-    kit::Nib::registerNib<EditOptionTableViewCell>(EditOptionTableViewCell::identifier);
     kit::Nib::registerNib<StatusListTableViewCell>(QStringLiteral("StatusListTableViewCell"));
     kit::Nib::registerNib<AddAnotherReasonCell>(QStringLiteral("AddAnotherReasonCell"));
-    kit::Nib::registerNib<DetailHeaderView>(QStringLiteral("DetailHeaderView"));
     kit::Nib::registerNib<JobDetailView>(QStringLiteral("JobDetailView"));
-    kit::Nib::registerNib<UserDetailCell>(QStringLiteral("UserDetailCell"));
-    kit::Nib::registerNib<JobDetailCell>(QStringLiteral("JobDetailCell"));
     kit::Nib::registerNib<JobDescriptionCell>(QStringLiteral("JobDescriptionCell"));
-    kit::Nib::registerNib<CustomSlider>(QStringLiteral("CustomSlider"));
 }
 
 } // namespace drovel::detail

@@ -1,5 +1,5 @@
 #pragma once
-#include "detail/InvoiceResult.h"
+#include "state/InvoiceResult.h"
 #include "detail/StatusModelDelegate.h"
 
 #include "model/TasksAssignedToDate.h"

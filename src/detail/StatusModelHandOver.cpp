@@ -4,9 +4,11 @@
 #include "detail/StatusModelRoad.h"
 
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
@@ -22,20 +24,16 @@
 
 namespace drovel {
 namespace {
-// A view-task reply: a failure shows its message and 101 ends the session. The platform's status,
-// or none when the request failed.
-std::optional<qint64> viewTaskStatus(const StatusModel &model, bool success, const QJsonObject &reply)
+// A view-task reply: a failure shows its message and a lost session ends it.
+ActionAnswer viewTaskAnswer(const StatusModel &model, bool success, const QJsonObject &reply)
 {
-    if (!success) {
-        Singleton::shared().showErrorMessage(json::text(reply, replyKey::message).value_or(QString()),
-                                             ERROR_TYPE::error);
-        return std::nullopt;
-    }
-    const qint64 status = json::wholeNumber(reply, replyKey::status).value_or(0);
-    if (status == 101)
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!success)
+        Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+    else if (answer.sessionExpired())
         if (StatusModelDelegate *screen = model.delegate())
-            screen->showSessionExpiredAlert(json::text(reply, replyKey::message).value_or(QString()));
-    return status;
+            screen->showSessionExpiredAlert(answer.message);
+    return answer;
 }
 
 
@@ -124,7 +122,7 @@ void StatusModel::openPairedTask(const TaskPtr &selected, qint64 jobId)
 
 void StatusModel::onHandOverResponse(bool success, const QJsonObject &reply, qint64 requestedJobId)
 {
-    if (viewTaskStatus(*this, success, reply) != 200)
+    if (!viewTaskAnswer(*this, success, reply).accepted())
         return;
     // Only the job asked for is opened, whatever else the list holds.
     const QList<TaskPtr> tasks = tasksOf(reply);
@@ -153,7 +151,7 @@ void StatusModel::reloadTask(const QJsonObject &data)
         auto self = weak.lock();
         if (!self)
             return;
-        if (viewTaskStatus(*self, success, reply) == 200 && !tasksOf(reply).isEmpty()) {
+        if (viewTaskAnswer(*self, success, reply).accepted() && !tasksOf(reply).isEmpty()) {
             Singleton::shared().selectedDeliveryJobDetails = Singleton::shared().selectedTaskDetails;
             self->confirmPickupIncomplete(pickupJobId);
         }
@@ -165,8 +163,7 @@ void StatusModel::confirmPickupIncomplete(qint64 pickupJobId)
     const Singleton &session = Singleton::shared();
     QString message;
     if (session.getLanguageCode() == QLatin1String("en")) {
-        const auto agent = session.fleetDetails.load();
-        const QString word = agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
+        const QString word = fleetTaskWord();
         message = pickupNotCompletedText() + QLatin1Char(' ') + word + QLatin1Char(' ') + firstText()
             + QLatin1Char('.');
     } else {

@@ -1,5 +1,5 @@
 // What the platform answered to a status change, and the change applied everywhere the task is held.
-#include "detail/DetailReplies.h"
+#include "net/DetailReplies.h"
 #include "detail/StatusModel.h"
 
 #include "detail/Logging.h"
@@ -72,7 +72,7 @@ void StatusModel::onReply(const Change &change, bool success, const QJsonObject 
     ActivityIndicator::hide();
     if (success) {
         // Only an accepted arrival counts as one: 101 and 410 did not arrive.
-        if (change.status == 4 && json::wholeNumber(reply, replyKey::status) == 200
+        if (change.status == 4 && ActionAnswer::read(success, reply).accepted()
             && reply.value(replyKey::data).isObject()) {
             kit::UserDefaults::standard().setString(keys::hasArrived, QStringLiteral("2"));
             QVariantMap info{{QStringLiteral("jobStatus"), 4}};
@@ -97,22 +97,20 @@ void StatusModel::handleStatusReply(const Change &change, const QJsonObject &rep
         return;
     }
     const QJsonObject data = dataValue.toObject();
-    switch (json::wholeNumber(reply, replyKey::status).value_or(0)) {
-    case 101:
+    // Only an answered reply comes here (see onReply).
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (answer.sessionExpired()) {
         Singleton::shared().arrayForArrived.removeOne(change.jobId);
         if (StatusModelDelegate *screen = delegate())
-            screen->showSessionExpiredAlert(messageOf(reply));
-        break;
-    case 410: {
+            screen->showSessionExpiredAlert(answer.message);
+    } else if (answer.status == 410) {
         restoreLocalStatus(*task);
         const std::weak_ptr<StatusModel> weak = shared_from_this();
         kit::Dispatch::main([weak, data] {
             if (auto self = weak.lock())
                 self->reloadTask(data);
         });
-        break;
-    }
-    case 200: {
+    } else if (answer.accepted()) {
         Singleton &session = Singleton::shared();
         if (isFinishedStatus(change.status) && task == session.selectedTaskDetails) {
             const auto agent = session.fleetDetails.load();
@@ -133,9 +131,6 @@ void StatusModel::handleStatusReply(const Change &change, const QJsonObject &rep
         }
         applyResult(change, earningsShown, true, ruleValue(task->acceptOptionalField), false);
         checkAutoArrival(change.status, task);
-        break;
-    }
-    default: break;
     }
     updateStatusView();
 }

@@ -181,7 +181,7 @@ void StatusModel::handleOfflineSyncResult(bool success, qint64 status, const QSt
     }
     endRoad();
     StatusModelDelegate *screen = delegate();
-    if (offlineModel->hitFailStatus == 101) {
+    if (offlineModel->hitFailStatus == 101) { // the status the sync pass kept, not a reply
         const QString message = offlineModel->hitFailMessage.value_or(QString());
         if (screen)
             screen->showSessionExpiredAlert(message.isEmpty() ? sessionExpiredText() : message);

@@ -1,9 +1,9 @@
 #include "detail/TaskActions.h"
 
 #include "detail/ChangeStatusViewController.h"
-#include "detail/DetailReplies.h"
+#include "net/DetailReplies.h"
 #include "detail/ExportedPDF.h"
-#include "detail/JobStatus.h"
+#include "state/JobStatus.h"
 #include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
@@ -14,6 +14,7 @@
 #include "state/LocationWarningAlert.h"
 #include "state/PointFormScreen.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
@@ -49,17 +50,6 @@ QStringList agentReasons()
     return agent ? agent->cancelReasons : QStringList();
 }
 } // namespace
-
-QString fleetTaskWord()
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
-}
-
-QString localFleetTaskWord()
-{
-    return Singleton::shared().getLanguageCode() == QLatin1String("en") ? fleetTaskWord() : taskText();
-}
 
 TaskActions::TaskActions(kit::ViewController &screen, StatusViewClear &statusView,
                          QPointer<ChangeStatusViewController> &statusPopup)

@@ -1,6 +1,6 @@
 #pragma once
-#include "detail/StatusType.h"
-#include "detail/TaskEditDropDownViewController.h"
+#include "state/StatusType.h"
+#include "widgets/TaskEditDropDownViewController.h"
 #include "model/TasksAssignedToDate.h"
 
 #include <QColor>
@@ -22,11 +22,6 @@ namespace drovel {
 class ChangeStatusViewController;
 class StatusViewClear;
 class navigationBar;
-
-// The agent's word for a task: the fleet's own ("callTaskAs"), else "Task".
-QString fleetTaskWord();
-// The same word where the text follows the app's language: the fleet's own word only in English.
-QString localFleetTaskWord();
 
 // What the task detail and the taxi ride both do for the open task: the overflow menu, the PDF
 // export, the status pop-up with its reasons, the location alert, the web-directions question and

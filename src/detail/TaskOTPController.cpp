@@ -1,6 +1,7 @@
 #include "detail/TaskOTPController.h"
 
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
@@ -308,10 +309,10 @@ void TaskOTPController::verifyTaskOTP()
             }
             if (!reply.value(replyKey::data).isObject())
                 return;
-            const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-            if (status == 101)
+            const ActionAnswer answer = ActionAnswer::read(success, reply);
+            if (answer.sessionExpired())
                 Singleton::shared().showLogoutAlert(message);
-            else if (status == 200)
+            else if (answer.accepted())
                 self->dismissPopup(true);
             else if (!message.isEmpty())
                 Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);

@@ -1,5 +1,5 @@
 #pragma once
-#include "detail/TaskOTPControllerDelegate.h"
+#include "state/TaskOTPControllerDelegate.h"
 #include "util/WeakDelegate.h"
 
 #include "kit/ui/ViewController.h"

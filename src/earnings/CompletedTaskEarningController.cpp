@@ -1,5 +1,6 @@
 #include "earnings/CompletedTaskEarningController.h"
 
+#include "net/ActionAnswer.h"
 #include "widgets/ScaledFont.h"
 #include "earnings/EarningDetailController.h"
 #include "earnings/EarningsAlerts.h"
@@ -9,6 +10,7 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
@@ -212,8 +214,7 @@ QString CompletedTaskEarningController::completedLineText() const
 {
     if (Singleton::shared().getLanguageCode() != QStringLiteral("en"))
         return youHaveCompletedTaskIOSText() + QStringLiteral(" ") + jobId;
-    const auto agent = Singleton::shared().fleetDetails.load();
-    const QString word = agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
+    const QString word = fleetTaskWord();
     return youHaveCompletedIOSText() + QStringLiteral(" ") + word + QStringLiteral(" ") + jobId;
 }
 
@@ -353,16 +354,14 @@ void CompletedTaskEarningController::submitRating()
 void CompletedTaskEarningController::handleAddRatingsReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const QString message = json::stringFromAny(reply.value(replyKey::message));
-    if (!success) {
-        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+    const std::optional<EarningsAnswer> read = answerElseShowError(success, reply);
+    if (!read)
         return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200) {
+    const auto &[answer, message] = *read;
+    if (answer.accepted()) {
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::success);
         closeThenCall(false, false);
-    } else if (status == 101) {
+    } else if (answer.sessionExpired()) {
         showAlert(message);
     }
 }

@@ -5,6 +5,7 @@
 #include "earnings/EarningDetailController.h"
 #include "earnings/EarningsAlerts.h"
 #include "earnings/WeeklyReportReply.h"
+#include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -301,7 +302,7 @@ void EarningController::handleWeeklyJobReportReply(bool success, const QJsonObje
     if (activityIndicator)
         activityIndicator->stopAnimating();
     const QString message = json::stringFromAny(reply.value(replyKey::message));
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!success) {
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
         if (numberOfDays == 1) {
@@ -313,9 +314,9 @@ void EarningController::handleWeeklyJobReportReply(bool success, const QJsonObje
             earningTable->reloadData();
             setUpHeaderView();
         }
-    } else if (status == 101) {
+    } else if (answer.sessionExpired()) {
         showSessionExpiredAlert(message);
-    } else if (status == 200) {
+    } else if (answer.accepted()) {
         if (const std::optional<WeeklyReportReply> read = WeeklyReportReply::read(reply)) {
             if (offset == 0)
                 weekTasks.clear();

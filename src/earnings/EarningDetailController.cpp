@@ -3,11 +3,13 @@
 #include "earnings/EarningCell.h"
 #include "earnings/EarningsAlerts.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
@@ -91,10 +93,7 @@ QString EarningDetailController::titleText() const
 {
     if (!forCompletedTask)
         return taskJob ? QString::number(taskJob->job_id) : QString();
-    const auto agent = Singleton::shared().fleetDetails.load();
-    const QString word = Singleton::shared().getLanguageCode() == QStringLiteral("en") && agent && !agent->callTaskAs.isEmpty()
-                             ? agent->callTaskAs
-                             : taskText();
+    const QString word = localFleetTaskWord();
     return word + QStringLiteral(" ") + completedText();
 }
 
@@ -153,12 +152,12 @@ void EarningDetailController::handleJobReportReply(bool success, const QJsonObje
 {
     ActivityIndicator::hide();
     const QString message = json::stringFromAny(reply.value(replyKey::message));
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!success) {
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-    } else if (status == 101) {
+    } else if (answer.sessionExpired()) {
         showSessionExpiredAlert(message);
-    } else if (status == 200) {
+    } else if (answer.accepted()) {
         const QJsonValue data = reply.value(replyKey::data);
         if (data.isObject()) {
             // Each appearance asks again: the reply's lines replace those shown, never pile up.

@@ -14,30 +14,22 @@
 namespace drovel {
 namespace {
 
-QTextCharFormat style(const QString &face, double size, const QColor &color)
-{
-    QTextCharFormat format;
-    format.setFont(kit::Fonts::font(face, constants::scaledToScreenWidth(size)));
-    format.setForeground(color);
-    return format;
-}
-
 const QColor faded(0, 0, 0, 128);
 
 // Made once: a week of tasks asks for them thousands of times.
 const QTextCharFormat &taskTitleStyle()
 {
-    static const QTextCharFormat format = style(QStringLiteral("Montserrat-SemiBold"), 16, Qt::black);
+    static const QTextCharFormat format = runStyle(QStringLiteral("Montserrat-SemiBold"), 16, Qt::black);
     return format;
 }
 const QTextCharFormat &taskDetailStyle()
 {
-    static const QTextCharFormat format = style(QStringLiteral("Montserrat-Regular"), 14, faded);
+    static const QTextCharFormat format = runStyle(QStringLiteral("Montserrat-Regular"), 14, faded);
     return format;
 }
 const QTextCharFormat &taskRouteStyle()
 {
-    static const QTextCharFormat format = style(QStringLiteral("Montserrat-Medium"), 14, faded);
+    static const QTextCharFormat format = runStyle(QStringLiteral("Montserrat-Medium"), 14, faded);
     return format;
 }
 
@@ -78,8 +70,8 @@ QString shortestFloatText(float value)
 
 AttributedText EarningModel::totalPayoutTitle(const QString &amount) const
 {
-    AttributedText title(totalPayoutText() + QStringLiteral("  "), style(QStringLiteral("Montserrat-Regular"), 16, Qt::black));
-    title.append(amount, style(QStringLiteral("Montserrat-Medium"), 20, Qt::black));
+    AttributedText title(totalPayoutText() + QStringLiteral("  "), runStyle(QStringLiteral("Montserrat-Regular"), 16, Qt::black));
+    title.append(amount, runStyle(QStringLiteral("Montserrat-Medium"), 20, Qt::black));
     return title;
 }
 
@@ -101,10 +93,10 @@ AttributedText EarningModel::taskEarningText(const WEEK_JOBS &job) const
 
 AttributedText EarningModel::formulaFieldText(const FORMULA_FIELDS &field) const
 {
-    AttributedText text(field.display_name, style(QStringLiteral("Montserrat-Regular"), 12, faded));
+    AttributedText text(field.display_name, runStyle(QStringLiteral("Montserrat-Regular"), 12, faded));
     const QString value = field.sum.isEmpty() ? QStringLiteral("-") : shortestFloatText(decimalFloat(field.sum).value_or(0.0f));
     text.append(QStringLiteral("\n") + value,
-                style(QStringLiteral("Montserrat-SemiBold"), 16, field.type == 2 ? colors::themeColor() : QColor(Qt::black)));
+                runStyle(QStringLiteral("Montserrat-SemiBold"), 16, field.type == 2 ? colors::themeColor() : QColor(Qt::black)));
     return text;
 }
 

@@ -1,7 +1,9 @@
 #include "earnings/IncentivesViewC.h"
+#include "earnings/EarningsAlerts.h"
 
 #include "earnings/IncentiveHistoryCell.h"
 #include "earnings/IncentiveReport.h"
+#include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -550,17 +552,15 @@ void IncentivesViewC::showNoHistoryFooter(bool shown)
 void IncentivesViewC::handleIncentiveReport(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const QString message = json::stringFromAny(reply.value(replyKey::message));
-    if (!success) {
-        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+    const std::optional<EarningsAnswer> read = answerElseShowError(success, reply);
+    if (!read)
         return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101) {
+    const auto &[answer, message] = *read;
+    if (answer.sessionExpired()) {
         Singleton::shared().showLogoutAlert(message);
         return;
     }
-    if (status != 200)
+    if (!answer.accepted())
         return;
     const std::optional<IncentiveReport> report = IncentiveReport::read(reply);
     if (!report) {

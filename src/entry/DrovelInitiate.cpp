@@ -2,10 +2,11 @@
 
 #include "entry/Logging.h"
 #include "entry/SplashViewController.h"
-#include "home/FleetStatusChange.h"
+#include "location/FleetStatusChange.h"
 
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -67,11 +68,6 @@ QString replyMessageOr(const QJsonObject &reply, const QString &fallback)
 {
     const QString message = replyMessage(reply);
     return message.isEmpty() ? fallback : message;
-}
-
-std::optional<qint64> replyStatus(const QJsonObject &reply)
-{
-    return json::wholeNumber(reply, replyKey::status);
 }
 
 // A handler the host hears from at most once, whatever calls it later.
@@ -263,14 +259,14 @@ void DrovelInitiate::changeFleetStatus(FleetStatusHandler responseReceived)
 void DrovelInitiate::onFleetStatusReply(bool success, const QJsonObject &reply, int newStatus,
                                         const FleetStatusHandler &answer)
 {
-    const auto status = replyStatus(reply);
-    if (status == 101) {
+    const ActionAnswer verdict = ActionAnswer::read(success, reply);
+    if (verdict.sessionExpiredEvenRefused()) {
         // The platform no longer knows this session: the host hears so, and the session ends.
-        answer(false, replyMessageOr(reply, invalidAccessTokenText()), storedFleetId());
+        answer(false, verdict.messageOr(invalidAccessTokenText()), storedFleetId());
         endSession();
         return;
     }
-    if (!success || status != 200) {
+    if (!verdict.accepted()) {
         answer(false, replyMessageOr(reply, somethingWrongTryAgainText()), storedFleetId());
         return;
     }
@@ -314,18 +310,18 @@ void DrovelInitiate::changeJobStatus(int status, const QString &reason, const QS
     QPointer<DrovelInitiate> self(this);
     sendJSONRequest(api::changeJobStatus, parameters, http::post, [self, reply](bool success, const QJsonObject &r) {
         answerOnMain(CompletionContext(self.data()), [self, reply, success, r] {
-            const auto status = replyStatus(r);
-            if (!success || !status) {
+            const ActionAnswer answer = ActionAnswer::read(success, r);
+            if (!success || !answer.status) {
                 reply(false, somethingWrongTryAgainText());
                 return;
             }
-            if (*status == 101) {
+            if (answer.sessionExpired()) {
                 reply(false, replyMessageOr(r, invalidAccessTokenText()));
                 if (self)
                     self->endSession();
                 return;
             }
-            if (*status == 200 || *status == 410) {
+            if (answer.accepted() || answer.status == 410) {
                 reply(true, replyMessage(r));
                 return;
             }
@@ -350,16 +346,16 @@ void DrovelInitiate::logout()
         api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}}, http::post,
         [this](bool success, const QJsonObject &reply) {
             ActivityIndicator::hide();
-            const auto status = replyStatus(reply);
-            if (success && status == 200) {
+            const ActionAnswer answer = ActionAnswer::read(success, reply);
+            if (answer.accepted()) {
                 kit::NotificationCenter::defaultCenter().removeObserver(this);
                 m_observingKeyboard = false;
                 // The agent asked to leave: unsent offline work goes too.
                 Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
                 return;
             }
-            if (status == 101) {
-                Singleton::shared().showErrorMessage(replyMessageOr(reply, invalidAccessTokenText()), ERROR_TYPE::error);
+            if (answer.sessionExpiredEvenRefused()) {
+                Singleton::shared().showErrorMessage(answer.messageOr(invalidAccessTokenText()), ERROR_TYPE::error);
                 endSession();
                 return;
             }
@@ -483,8 +479,8 @@ void DrovelInitiate::onPendingNotifications(bool success, const QJsonObject &rep
 {
     ActivityIndicator::hide();
     Singleton &session = Singleton::shared();
-    const auto status = replyStatus(reply);
-    if (status == 101) {
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.sessionExpiredEvenRefused()) {
         endSession();
         return;
     }
@@ -495,7 +491,7 @@ void DrovelInitiate::onPendingNotifications(bool success, const QJsonObject &rep
         return;
     }
     const auto data = json::object(reply, replyKey::data);
-    if (status != 200 || !data)
+    if (!answer.accepted() || !data)
         return;
     NetworkingHelper &net = NetworkingHelper::shared();
     auto &center = kit::NotificationCenter::defaultCenter();

@@ -6,6 +6,7 @@
 #include "location/LocationTracker.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "notify/ChatPushHooks.h"
@@ -382,12 +383,12 @@ void DrovelInitiate::sendNotificationActionStatus(qint64 jobId, int status)
         api::changeJobStatus, parameters, http::post,
         [this](bool success, const QJsonObject &reply) {
             ActivityIndicator::hide();
-            const auto status = json::wholeNumber(reply, replyKey::status);
-            if (status == 101) {
+            const ActionAnswer answer = ActionAnswer::read(success, reply);
+            if (answer.sessionExpiredEvenRefused()) {
                 endSession();
                 return;
             }
-            if (success && status == 200)
+            if (answer.accepted())
                 return;
             if (const auto message = json::text(reply, replyKey::message); message && !message->isEmpty())
                 Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);

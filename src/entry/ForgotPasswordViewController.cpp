@@ -3,6 +3,7 @@
 #include "entry/EntryStyle.h"
 
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
@@ -12,6 +13,7 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
+#include "widgets/SignOutAlert.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/AlertController.h"
@@ -150,12 +152,13 @@ void ForgotPasswordViewController::onForgotPasswordResponse(bool success, const 
 void ForgotPasswordViewController::handleResetReply(const QJsonObject &reply)
 {
     activityIndicator->stopAnimating();
-    const auto status = json::wholeNumber(reply, replyKey::status);
-    if (!status)
+    // Only answered replies come here.
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (!answer.status)
         return;
     const auto message = json::text(reply, replyKey::message);
     QPointer<ForgotPasswordViewController> self(this);
-    if (*status == 200) {
+    if (answer.accepted()) {
         kit::Analytics::logEvent(QStringLiteral("sign_in_forgot_password_submit"));
         auto *alert = new kit::AlertController(QString(), message.value_or(resetLinkText()));
         alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
@@ -168,16 +171,8 @@ void ForgotPasswordViewController::handleResetReply(const QJsonObject &reply)
             });
         }));
         present(alert, true);
-    } else if (*status == 101) {
-        auto *alert = new kit::AlertController(QString(), message.value_or(QString()));
-        alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-            kit::Dispatch::main([self] {
-                Singleton::clearUserSession();
-                if (self)
-                    kit::NotificationCenter::defaultCenter().removeObserver(self.data());
-            });
-        }));
-        present(alert, true);
+    } else if (answer.sessionExpired()) {
+        presentSignOutAlert(this, answer.message);
     } else if (message) {
         Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
     }

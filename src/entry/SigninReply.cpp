@@ -5,6 +5,7 @@
 #include "entry/RegistrationRouting.h"
 #include "entry/SessionStore.h"
 
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 
 #include "state/FleetInfoDetails.h"
@@ -50,11 +51,12 @@ void SigninReply::settleWithoutScreen(bool success, const QJsonObject &json)
     if (!success)
         return;
     const LoginReply reply = LoginReply::read(json);
-    if (reply.status == 101) {
+    const ActionAnswer answer = ActionAnswer::read(success, json);
+    if (answer.sessionExpired()) {
         SessionStore::endExpiredSession();
         return;
     }
-    if (reply.status != 200 || !keepGrantedDefaults(reply))
+    if (!answer.accepted() || !keepGrantedDefaults(reply))
         return;
     const auto record = reply.record();
     if (record && reply.prompt.kind != UpdatePrompt::Kind::forced)
@@ -75,9 +77,11 @@ void SigninReply::onSdkLoginResponse(bool success, const QJsonObject &reply, kit
 void SigninReply::handleSigninReply(const QJsonObject &json, kit::ViewController *screen)
 {
     const LoginReply reply = LoginReply::read(json);
-    if (!reply.status)
+    // Only answered replies come here (see onSdkLoginResponse).
+    const ActionAnswer answer = ActionAnswer::read(true, json);
+    if (!answer.status)
         return;
-    if (*reply.status == 101) {
+    if (answer.sessionExpired()) {
         auto *alert = new kit::AlertController(QString(), reply.message);
         alert->addAction(kit::AlertAction(QStringLiteral("OK"), kit::AlertAction::Style::normal,
                                           [](const kit::AlertAction &) {
@@ -87,7 +91,7 @@ void SigninReply::handleSigninReply(const QJsonObject &json, kit::ViewController
             SessionStore::endExpiredSession();
         return;
     }
-    if (*reply.status != 200) {
+    if (!answer.accepted()) {
         if (!reply.message.isEmpty())
             Singleton::shared().showErrorMessage(reply.message, ERROR_TYPE::error);
         return;

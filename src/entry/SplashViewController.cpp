@@ -7,6 +7,7 @@
 #include "entry/RegistrationRouting.h"
 
 #include "location/LocationTracker.h"
+#include "net/ActionAnswer.h"
 #include "store/DatabaseManager.h"
 
 #include "net/APIPaths.h"
@@ -109,12 +110,13 @@ void settleLoginSucceeded(const LoginReply &reply, const HostCallback &answer)
 void settleAccessTokenLogin(bool success, const QJsonObject &json, const HostCallback &answer)
 {
     const LoginReply reply = LoginReply::read(json);
-    if (success && reply.status == 101) {
+    const ActionAnswer verdict = ActionAnswer::read(success, json);
+    if (verdict.sessionExpired()) {
         SessionStore::endExpiredSession();
         answer(false, SplashViewController::sessionExpiredText);
         return;
     }
-    if (!success || reply.status != 200 || !reply.hasData) {
+    if (!verdict.accepted() || !reply.hasData) {
         answer(false, reply.message);
         return;
     }
@@ -125,9 +127,10 @@ void settleAccessTokenLogin(bool success, const QJsonObject &json, const HostCal
 void settleSdkLogin(bool success, const QJsonObject &json, const HostCallback &answer)
 {
     const LoginReply reply = LoginReply::read(json);
-    if (reply.status == 101)
+    const ActionAnswer verdict = ActionAnswer::read(success, json);
+    if (verdict.sessionExpiredEvenRefused())
         SessionStore::endExpiredSession();
-    if (!success || reply.status != 200 || !reply.hasData) {
+    if (!verdict.accepted() || !reply.hasData) {
         answer(false, reply.message);
         return;
     }
@@ -140,7 +143,7 @@ void applyTranslations(bool success, const QJsonObject &reply)
 {
     const auto data = json::object(reply, replyKey::data);
     const auto messages = data ? json::object(*data, QStringLiteral("messages")) : std::nullopt;
-    if (success && json::wholeNumber(reply, replyKey::status) == 200 && messages)
+    if (ActionAnswer::read(success, reply).accepted() && messages)
         AllStrings{*messages};
 }
 } // namespace
@@ -470,23 +473,17 @@ void SplashViewController::sendSdkLogin()
 
 // ---- Replies ----
 
-namespace {
-// A reply the request operation refused: the platform answered, with a status other than 200.
-bool isRefusedReply(const QJsonObject &reply)
-{
-    return json::wholeNumber(reply, replyKey::status).value_or(0) != 0;
-}
-} // namespace
-
 void SplashViewController::onSdkLoginResponse(bool success, const QJsonObject &json)
 {
     const LoginReply reply = LoginReply::read(json);
-    if (reply.status == 101) {
+    const ActionAnswer answer = ActionAnswer::read(success, json);
+    if (answer.sessionExpiredEvenRefused()) {
         // A refused session must not outlive its refusal, whatever the transport said.
         SessionStore::endExpiredSession();
     }
-    if (!success || !reply.status || *reply.status != 200) {
-        if (!success && isRefusedReply(json))
+    if (!answer.accepted()) {
+        // A reply the request operation refused: the platform answered, with a status other than 200.
+        if (answer.kind == ActionAnswer::Kind::refused && !success)
             m_flag = true;
         if (!reply.message.isEmpty())
             Singleton::shared().showErrorMessage(reply.message, ERROR_TYPE::error);
@@ -504,7 +501,8 @@ void SplashViewController::onSdkLoginResponse(bool success, const QJsonObject &j
 void SplashViewController::onAccessTokenLoginResponse(bool success, const QJsonObject &json)
 {
     const LoginReply reply = LoginReply::read(json);
-    if (success && reply.status == 101) {
+    const ActionAnswer answer = ActionAnswer::read(success, json);
+    if (answer.sessionExpired()) {
         kit::NotificationCenter::defaultCenter().removeObserver(this);
         m_observingFirstFix = false;
         SessionStore::endExpiredSession();
@@ -513,8 +511,8 @@ void SplashViewController::onAccessTokenLoginResponse(bool success, const QJsonO
         answerHost(false, sessionExpiredText);
         return;
     }
-    if (!success || reply.status != 200) {
-        if (!success && isRefusedReply(json))
+    if (!answer.accepted()) {
+        if (answer.kind == ActionAnswer::Kind::refused && !success)
             m_flag = true;
         if (success)
             m_flag = true;

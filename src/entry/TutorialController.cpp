@@ -7,6 +7,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/AuxillaryDates.h"
 #include "util/Localization.h"
 #include "util/Texts.h"
@@ -63,13 +64,6 @@ bool isEnglish()
     return Singleton::shared().getLanguageCode() == QLatin1String("en");
 }
 
-// The agent's word for a task, "Task" without one.
-QString taskWord()
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
-}
-
 bool isRightToLeft()
 {
     return QGuiApplication::layoutDirection() == Qt::RightToLeft;
@@ -102,7 +96,7 @@ QList<Step> TutorialController::sequence(TUTORIAL_START_POINT start)
 QString TutorialController::stepText(Step step)
 {
     const QString space = QStringLiteral(" ");
-    const QString t = taskWord().toLower();
+    const QString t = fleetTaskWord().toLower();
     const bool english = isEnglish();
     switch (step) {
     case Step::menu:
@@ -126,7 +120,7 @@ QString TutorialController::stepText(Step step)
 
 QString TutorialController::newButtonTitle()
 {
-    return QStringLiteral("1 ") + (isEnglish() ? newText() + QStringLiteral(" ") + taskWord() : newTaskText());
+    return QStringLiteral("1 ") + (isEnglish() ? newText() + QStringLiteral(" ") + fleetTaskWord() : newTaskText());
 }
 
 QString TutorialController::dateTitle()

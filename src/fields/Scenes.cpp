@@ -1,6 +1,7 @@
 #include "fields/Scenes.h"
 
 #include "fields/ChecklistCell.h"
+#include "fields/CreateTaskCell.h"
 #include "fields/CustomFieldsCell.h"
 #include "fields/NotesCell.h"
 #include "fields/TaskTableButton.h"
@@ -20,6 +21,7 @@ void registerScenes()
     kit::Nib::registerNib<NotesCell>(QStringLiteral("NotesCell"));
     kit::Nib::registerNib<TaskTableButton>(QStringLiteral("TaskTableButton"));
     kit::Nib::registerNib<TaskTableCell>(QStringLiteral("TaskTableCell"));
+    kit::Nib::registerNib<CreateTaskCell>(CreateTaskCell::identifier);
 }
 
 } // namespace drovel::fields

@@ -7,6 +7,7 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/Localization.h"
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
@@ -110,8 +111,7 @@ TaskTableData *TaskTableController::table() const
 int TaskTableController::columnForLine(int position) const
 {
     const TaskTableData *t = table();
-    const qint64 status = t ? t->indexOfStatusType.value_or(-1) : -1;
-    return status < 0 || position < status ? position : position + 1;
+    return t ? t->columnForLine(position) : position;
 }
 
 bool TaskTableController::isEditMode() const
@@ -164,8 +164,7 @@ void TaskTableController::setUpNavigationBar()
     bar->setParent(view());
     kit::View::setBackgroundColor(bar, barColor);
     bar->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
-    const auto agent = Singleton::shared().fleetDetails.load();
-    const QString word = agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
+    const QString word = fleetTaskWord();
     bar->titleLabel->setText(word + QStringLiteral(": ") + (jobId ? QString::number(*jobId) : QString()));
     kit::View::setTextColor(bar->titleLabel, Qt::white);
     setImages(bar->backButton, QStringLiteral("back_btn"), QString());

@@ -4,6 +4,7 @@
 #include "fields/TaskTableCell.h"
 #include "model/CustomFields.h"
 #include "model/TaskTableData.h"
+#include "net/ActionAnswer.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
@@ -12,13 +13,6 @@
 #include "kit/core/Analytics.h"
 
 namespace drovel {
-namespace {
-qint64 replyStatus(const QJsonObject &reply)
-{
-    const QJsonValue status = reply.value(QStringLiteral("status"));
-    return status.isDouble() ? json::wholeNumber(status).value_or(-1) : -1;
-}
-} // namespace
 
 bool TaskTableController::validateRows()
 {
@@ -127,8 +121,9 @@ void TaskTableController::showReplyFailure(const QJsonObject &reply)
 {
     const QJsonValue message = reply.value(QStringLiteral("message"));
     const QString text = message.isString() && !message.toString().isEmpty() ? message.toString() : somethingWrongTryAgainText();
-    // A 101 signs the agent out: the change's door shows that, screen or not.
-    if (replyStatus(reply) != 101)
+    // A 101 signs the agent out: the change's door shows that, screen or not. Refusals come here
+    // too, so the status alone judges.
+    if (!ActionAnswer::read(true, reply).sessionExpired())
         Singleton::shared().showErrorMessage(text, ERROR_TYPE::error);
 }
 

@@ -2,9 +2,9 @@
 
 #include "home/Logging.h"
 
-#include "lists/JobListTable.h"
 #include "location/LocationTracker.h"
 #include "store/AuxillarySession.h"
+#include "widgets/JobListTable.h"
 
 #include "model/TasksAssignedToDate.h"
 #include "state/Constants.h"

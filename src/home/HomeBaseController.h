@@ -1,9 +1,9 @@
 #pragma once
 #include "home/HomeTasksCore.h"
 #include "home/HomeTasksView.h"
-#include "lists/JobListDelegate.h"
-#include "lists/PagingDelegate.h"
 #include "net/NoInternetConnectionView.h"
+#include "widgets/JobListDelegate.h"
+#include "widgets/PagingDelegate.h"
 #include "widgets/TopWarningView.h"
 #include "widgets/navigationBar.h"
 

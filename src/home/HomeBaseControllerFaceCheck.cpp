@@ -4,9 +4,9 @@
 
 #include "home/FaceImage.h"
 #include "home/Logging.h"
-#include "home/SideMenu.h"
 #include "home/SwitchButtonView.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NSURLSession.h"
@@ -22,6 +22,7 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/SideMenu.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/core/Dispatch.h"
@@ -51,7 +52,7 @@ void waiveFaceCheck()
 // without a status (offline, unreadable) has none worth reading.
 QJsonObject readableFaceCheckReply(bool success, const QJsonObject &reply)
 {
-    const bool readable = success || json::wholeNumber(reply, replyKey::status).value_or(0) != 0;
+    const bool readable = ActionAnswer::read(success, reply).kind != ActionAnswer::Kind::unanswered;
     return readable ? reply : QJsonObject();
 }
 
@@ -288,33 +289,34 @@ void HomeBaseController::handleCompareFaceImageReply(const QJsonObject &reply)
 {
     core().isCameraOpened = false;
     ActivityIndicator::hide();
-    const auto status = json::wholeNumber(reply, replyKey::status);
-    if (reply.isEmpty() || !status) {
+    // Refusals come here too (see readableFaceCheckReply), so the status alone judges.
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (reply.isEmpty() || !answer.status) {
         showError(somethingWrongTryAgainText());
         return;
     }
-    const QString message = json::text(reply, replyKey::message).value_or(QString());
+    const QString &message = answer.message;
     Singleton &session = Singleton::shared();
-    switch (*status) {
-    case 101:
+    if (answer.sessionExpired()) {
         showAlertMessage(message);
         return;
-    case 200:
+    }
+    if (answer.accepted()) {
         session.showErrorMessage(identitySuccessText(), ERROR_TYPE::success);
         goOnDutyAfterFaceCheck();
         return;
-    case 203:
+    }
+    if (answer.status == 203) {
         waiveFaceCheck();
         showError(message);
         if (SideMenu *menu = SideMenu::of(menuView))
             menu->changeFleetStatus();
         return;
-    default:
-        if (const auto agent = session.fleetDetails.load(); agent && agent->murmo_chat == 1)
-            showFaceMismatchAlertFromReply(reply);
-        else
-            showError(message);
     }
+    if (const auto agent = session.fleetDetails.load(); agent && agent->murmo_chat == 1)
+        showFaceMismatchAlertFromReply(reply);
+    else
+        showError(message);
 }
 
 void HomeBaseController::goOnDutyAfterFaceCheck()

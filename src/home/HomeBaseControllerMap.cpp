@@ -1,8 +1,6 @@
 #include "home/HomeBaseController.h"
 
 #include "home/Logging.h"
-#include "lists/JobListTable.h"
-#include "lists/JobModel.h"
 #include "model/TaskDataModel.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
@@ -13,6 +11,8 @@
 #include "state/TaskDetailScreen.h"
 #include "util/DefaultsKeys.h"
 #include "util/Texts.h"
+#include "widgets/JobListTable.h"
+#include "widgets/JobModel.h"
 
 #include "kit/ui/Animation.h"
 #include "kit/ui/Application.h"

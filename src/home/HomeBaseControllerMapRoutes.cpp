@@ -1,6 +1,5 @@
 #include "home/HomeBaseController.h"
 
-#include "lists/JobModel.h"
 #include "model/TaskDataModel.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
@@ -11,6 +10,7 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
+#include "widgets/JobModel.h"
 #include "widgets/WebDirectionsAlert.h"
 
 #include "kit/ui/AlertController.h"

@@ -1,12 +1,11 @@
 #include "home/HomeBaseController.h"
 
 #include "home/Logging.h"
-#include "home/SideMenu.h"
 #include "lists/AvailableTasksVC.h"
-#include "lists/JobListTable.h"
 #include "location/HeatMapViewC.h"
 #include "location/PathSummaryView.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -19,6 +18,8 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/JobListTable.h"
+#include "widgets/SideMenu.h"
 
 #include "kit/core/Analytics.h"
 #include "kit/ui/Animation.h"
@@ -62,13 +63,13 @@ bool isOff(const FleetInfoDetails::Number &value)
 }
 
 // The teams and tags a 200 carries are the session's, kept whether or not the home is still there.
-// Answers the reply's status.
-std::optional<qint64> keepTeamsAndTags(bool success, const QJsonObject &reply)
+// Answers how the reply read.
+ActionAnswer keepTeamsAndTags(bool success, const QJsonObject &reply)
 {
-    const std::optional<qint64> status = success ? json::wholeNumber(reply, replyKey::status) : std::nullopt;
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
     Singleton &session = Singleton::shared();
-    if (status != 200 || !session.fleetDetails)
-        return status;
+    if (!answer.accepted() || !session.fleetDetails)
+        return answer;
     const QJsonObject data = json::object(reply, replyKey::data).value_or(QJsonObject());
     const std::optional<QStringList> tags = json::textList(data, QStringLiteral("tags"));
     const std::optional<QStringList> teams = json::textList(data, QStringLiteral("teams"));
@@ -80,7 +81,7 @@ std::optional<qint64> keepTeamsAndTags(bool success, const QJsonObject &reply)
                 record.teamsArray = teams;
         });
     }
-    return status;
+    return answer;
 }
 } // namespace
 
@@ -320,8 +321,8 @@ void HomeBaseController::openProfile()
 void HomeBaseController::onTeamsTagsResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (keepTeamsAndTags(success, reply) == 101) {
-        showAlertMessage(json::text(reply, replyKey::message).value_or(QString()));
+    if (const ActionAnswer answer = keepTeamsAndTags(success, reply); answer.sessionExpired()) {
+        showAlertMessage(answer.message);
         return;
     }
     openProfileScreen();

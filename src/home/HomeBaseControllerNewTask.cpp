@@ -1,12 +1,13 @@
 // The floating button that counts the tasks offered to the agent and opens the offers pop-up.
 #include "home/HomeBaseController.h"
 
-#include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/Texts.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/ui/Animation.h"
 #include "kit/ui/Fonts.h"
@@ -16,21 +17,15 @@ namespace drovel {
 namespace {
 constexpr double kSlideDuration = 0.2;
 
-QString taskWord()
-{
-    const auto agent = Singleton::shared().fleetDetails.load();
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
-}
-
 // The count shown, two blanks, then the wording picked by how many offers there are.
 QString newTaskButtonTitle(qint64 shown, qsizetype offers)
 {
     const bool english = Singleton::shared().getLanguageCode() == QStringLiteral("en");
     QString words;
     if (offers == 1)
-        words = english ? newText() + QLatin1Char(' ') + taskWord() : newTaskText();
+        words = english ? newText() + QLatin1Char(' ') + fleetTaskWord() : newTaskText();
     else
-        words = english ? taskWord() + sWordText() : tasksText();
+        words = english ? fleetTaskWord() + sWordText() : tasksText();
     return QString::number(shown) + QStringLiteral("  ") + words;
 }
 

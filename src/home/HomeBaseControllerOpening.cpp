@@ -4,17 +4,18 @@
 #include "home/HomeBaseController.h"
 
 #include "home/Logging.h"
-#include "lists/JobListTable.h"
 #include "model/TaskDataModel.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
 #include "notify/MurmoManager.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
+#include "widgets/JobListTable.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/core/Analytics.h"
@@ -320,8 +321,7 @@ void HomeBaseController::showInsufficientTaskDataMessage()
     auto &state = Singleton::shared();
     QString message = insufficientDataText();
     if (state.getLanguageCode() == QStringLiteral("en")) {
-        const auto agent = state.fleetDetails.load();
-        const QString word = agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
+        const QString word = fleetTaskWord();
         message = QStringLiteral("This ") + word + QLatin1Char(' ') + hasInsufficientDataText();
     }
     state.showErrorMessage(message, ERROR_TYPE::error);

@@ -3,7 +3,6 @@
 #include "home/HomeBaseController.h"
 
 #include "home/Logging.h"
-#include "lists/JobListTable.h"
 #include "location/PathSummaryView.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
@@ -12,6 +11,7 @@
 #include "state/TaxiRideScreen.h"
 #include "util/DefaultsKeys.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/JobListTable.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/core/Dispatch.h"

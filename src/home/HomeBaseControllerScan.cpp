@@ -2,10 +2,12 @@
 
 #include "home/Logging.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -25,13 +27,6 @@ void endEditing(QWidget *view)
 {
     if (QWidget *focused = view ? view->focusWidget() : nullptr)
         focused->clearFocus();
-}
-
-// The agent's own word for a task, else "Task".
-QString taskWord()
-{
-    const FleetInfoDetails *agent = Singleton::shared().fleetDetails.get();
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
 }
 
 } // namespace
@@ -129,22 +124,22 @@ void HomeBaseController::scanTasks(const QString &code)
 void HomeBaseController::onScanTasksReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    const QString message = json::text(reply, replyKey::message).value_or(QString());
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    const QString &message = answer.message;
     if (success) {
-        if (status == 101)
+        if (answer.sessionExpired())
             showAlertMessage(message);
-        else if (status == 200)
+        else if (answer.accepted())
             showScanResultAlert(message, anotherCodeText(), false);
         return;
     }
     // A refusal keeps the platform's status; only a request that never got an answer object
     // (offline, or not JSON) carries 0, and only that one offers to scan again.
-    if (status.value_or(0) != 0)
+    if (answer.kind != ActionAnswer::Kind::unanswered)
         return;
     if (Singleton::shared().getLanguageCode() == QLatin1String("en"))
         showScanResultAlert(QString(), message + QStringLiteral(". ") + wantToRescanText() + QLatin1Char(' ')
-                                           + taskWord().toLower() + QLatin1Char('?'),
+                                           + fleetTaskWord().toLower() + QLatin1Char('?'),
                             true);
     else
         showScanResultAlert(message, rescanTaskText() + QLatin1Char('?'), true);

@@ -1,9 +1,9 @@
 #include "home/HomeBaseController.h"
 
 #include "lists/FilterViewController.h"
-#include "lists/JobListTable.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/ui/Animation.h"
 #include "kit/core/Dispatch.h"

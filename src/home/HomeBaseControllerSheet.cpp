@@ -2,9 +2,9 @@
 // direction button, the side menu's view, the offers pop-up, and what the day-tasks core asks of
 // the list.
 #include "home/HomeBaseController.h"
-#include "home/SideMenu.h"
+#include "widgets/SideMenu.h"
 
-#include "lists/JobListTable.h"
+#include "widgets/JobListTable.h"
 #include "lists/NewTasksController.h"
 #include "model/TasksAssignedToDate.h"
 #include "location/PathSummaryView.h"

@@ -1,6 +1,5 @@
 #include "home/HomeBaseController.h"
 
-#include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
@@ -11,6 +10,7 @@
 #include "widgets/BarTitle.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"

@@ -1,12 +1,12 @@
 #include "home/HomeBaseController.h"
 
-#include "home/SideMenu.h"
 #include "home/SwitchButtonView.h"
+#include "widgets/SideMenu.h"
 
-#include "lists/JobListTable.h"
 #include "notify/ChatPushHooks.h"
 #include "notify/MurmoManager.h"
 #include "notify/NotificationDataObject.h"
+#include "widgets/JobListTable.h"
 
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"

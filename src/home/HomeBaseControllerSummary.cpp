@@ -1,8 +1,8 @@
 #include "home/HomeBaseController.h"
 
-#include "lists/JobListTable.h"
 #include "location/PathSummaryView.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -10,6 +10,7 @@
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/ui/Animation.h"
 #include "kit/ui/Application.h"
@@ -155,8 +156,8 @@ void HomeBaseController::onFleetHistoryResponse(bool success, const QJsonObject 
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         return;
     }
-    const auto status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200) {
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.accepted()) {
         const auto data = json::object(reply, replyKey::data);
         if (!data)
             return;
@@ -172,8 +173,8 @@ void HomeBaseController::onFleetHistoryResponse(bool success, const QJsonObject 
             pathSummaryView->startHoursCounter(seconds / 3600);
             pathSummaryView->startTasksCounter(completed);
         }
-    } else if (status == 101) {
-        showAlertMessage(json::text(reply, replyKey::message).value_or(QString()));
+    } else if (answer.sessionExpired()) {
+        showAlertMessage(answer.message);
     } else if (pathSummaryView) {
         pathSummaryView->setPathSummary(0, kMile);
     }

@@ -3,6 +3,7 @@
 #include "home/DayTasksReply.h"
 #include "home/Logging.h"
 
+#include "net/ActionAnswer.h"
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
 
@@ -343,7 +344,7 @@ void HomeTasksCore::onHomeSyncFinished(bool success, const OfflineDataModel &mod
         fullLoadEnded();
     if (success)
         fetchTasksForDate(day);
-    else if (model.hitFailStatus == 101)
+    else if (model.hitFailStatus == 101) // the status the sync pass kept, not a reply
         m_view.showAlertMessage(model.hitFailMessage.value_or(sessionExpiredText()));
     else
         m_view.showSyncFailedAlert(day, model.hitFailMessage.value_or(syncFailedMessageText()));
@@ -447,19 +448,21 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
         return;
     }
     auto &net = NetworkingHelper::shared();
-    const std::optional<qint64> status = json::wholeNumber(reply.value(replyKey::status));
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    // A 210 carries a day as a 200 does; the reader counts it among the refusals.
+    const bool carriesDay = answer.accepted() || (success && answer.status == 210);
     const QString message = reply.value(replyKey::message).toString();
     // A page ends its load when it has been read and shown.
-    if (!success || (status != 200 && status != 210)) {
+    if (!carriesDay) {
         fullLoadEnded();
         m_view.hideActivityIndicator();
     }
 
     // A 200 or a 210 carries a day (a 101 ends the session below): whatever the transport said,
     // any other status, or none, takes the failure roads and fills nothing.
-    if (!success || (status != 200 && status != 210 && status != 101)) {
+    if (!carriesDay && !answer.sessionExpired()) {
         m_view.stopLoadingShimmer();
-        if (status == 201) {
+        if (answer.status == 201) {
             clearTaskData();
             const auto agent = Singleton::shared().fleetDetails.load();
             if (agent && (agent->tncVerified || !agent->showTNC))
@@ -468,7 +471,7 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
             if (m_view.topScreen() == HomeTasksView::TopScreen::taskDetail && Singleton::shared().isFromUpdatePush
                 && selected && selected->jobId == net.notificationJobId)
                 m_view.closeTaskDetail(net.notificationJobId);
-        } else if (status == 999) {
+        } else if (answer.status == 999) {
             showCachedTasks(day);
         } else {
             Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
@@ -478,7 +481,7 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
     }
 
     startRequestTimer();
-    if (status == 101) {
+    if (answer.sessionExpired()) {
         m_view.stopLoadingShimmer();
         showNoTasksState();
         m_view.showAlertMessage(message);

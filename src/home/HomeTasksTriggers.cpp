@@ -2,7 +2,7 @@
 // on-demand agent's next task, and what pushes and the status workflow tell the list.
 #include "home/HomeTasksCore.h"
 
-#include "home/JobStatusSender.h"
+#include "state/JobStatusSender.h"
 #include "home/Logging.h"
 
 #include "model/AppOptionalFields.h"

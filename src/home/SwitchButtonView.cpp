@@ -1,6 +1,5 @@
 #include "home/SwitchButtonView.h"
 
-#include "home/DutySwitch.h"
 #include "home/SwitchButtonViewDelegate.h"
 #include "net/IJReachability.h"
 #include "state/Constants.h"
@@ -8,6 +7,7 @@
 #include "state/Singleton.h"
 #include "util/Localization.h"
 #include "util/Texts.h"
+#include "widgets/DutySwitch.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Fonts.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "home/FleetStatusChange.h"
+#include "location/FleetStatusChange.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,16 +1,18 @@
 #include "lists/AvailableTasksVC.h"
 
 #include "lists/FilterViewController.h"
-#include "lists/JobModel.h"
+#include "widgets/JobModel.h"
 
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskPoint.h"
+#include "state/TaskWord.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
 #include "util/ReplyKeys.h"
@@ -19,6 +21,7 @@
 #include "widgets/AttributedText.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/LoadingTaskView.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/ui/Gestures.h"
 #include "kit/ui/ImageView.h"
@@ -39,7 +42,7 @@ constexpr int loadingViewTag = 1;
 
 bool isSessionExpired(bool success, const QJsonObject &reply)
 {
-    return success && reply.value(replyKey::status).toInteger(-1) == 101;
+    return ActionAnswer::read(success, reply).sessionExpired();
 }
 
 void showSessionExpired(const QJsonObject &reply)
@@ -83,8 +86,7 @@ void AvailableTasksVC::viewDidLoad()
 {
     Singleton &session = Singleton::shared();
     if (session.getLanguageCode() == QLatin1String("en")) {
-        const auto fleet = session.fleetDetails.load();
-        callTaskAs = fleet && !fleet->callTaskAs.isEmpty() ? fleet->callTaskAs : taskText();
+        callTaskAs = fleetTaskWord();
     }
     kit::View::setBackgroundColor(view(), Qt::black);
     setupNavigationBar();
@@ -97,13 +99,9 @@ void AvailableTasksVC::setupNavigationBar()
 {
     if (navigation)
         navigation->deleteLater();
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    navigation = addNavigationBar(this, this);
     if (!navigation)
         return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
-    navigation->titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     navigation->editButton->setText(QString());
     navigation->editButton->show();
     connect(navigation->editButton, &QPushButton::clicked, this, &AvailableTasksVC::filterAction);
@@ -325,8 +323,7 @@ void AvailableTasksVC::setEmptyStateTexts()
         m_emptyImage = QStringLiteral("sun");
         title = allClearText();
         if (session.getLanguageCode() == QLatin1String("en")) {
-            const auto fleet = session.fleetDetails.load();
-            const QString word = fleet && !fleet->callTaskAs.isEmpty() ? fleet->callTaskAs : taskText();
+            const QString word = fleetTaskWord();
             second = looksLikeYouHaveNoText() + QLatin1Char(' ') + word.toLower() + QStringLiteral("(s)") +
                      QLatin1Char(' ') + forTodayText();
         } else {

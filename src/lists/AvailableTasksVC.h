@@ -1,7 +1,7 @@
 #pragma once
-#include "lists/AvailableTaskUpdation.h"
 #include "lists/FilterForAvailableTask.h"
 #include "lists/NewTaskCell.h"
+#include "state/AvailableTaskUpdation.h"
 
 #include "state/AvailableTasksScreen.h"
 #include "widgets/navigationBar.h"

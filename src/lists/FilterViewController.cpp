@@ -6,12 +6,14 @@
 #include "lists/KeyWordSectionHeader.h"
 
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
 #include "util/NotificationNames.h"
@@ -81,8 +83,7 @@ bool anyEdited(const FilterStatus::List &list)
 // the sheet is still there. Answers the names, or nothing for any other reply.
 std::optional<QStringList> keepTemplates(bool success, const QJsonObject &reply)
 {
-    const QJsonValue status = reply.value(replyKey::status);
-    if (!success || !status.isDouble() || status.toDouble() != 200 || !reply.value(replyKey::data).isArray())
+    if (!ActionAnswer::read(success, reply).accepted() || !reply.value(replyKey::data).isArray())
         return std::nullopt;
     QStringList names;
     for (const QJsonValue &name : reply.value(replyKey::data).toArray()) {
@@ -268,8 +269,7 @@ void FilterViewController::setFilterTitle()
     } else if (Singleton::shared().getLanguageCode() != QLatin1String("en")) {
         title = filterTaskByText();
     } else {
-        const auto fleet = Singleton::shared().fleetDetails.load();
-        const QString word = fleet && !fleet->callTaskAs.isEmpty() ? fleet->callTaskAs : taskText();
+        const QString word = fleetTaskWord();
         title = filterText() + QLatin1Char(' ') + word.toUpper() + QStringLiteral("(S)") + QLatin1Char(' ') + byText();
     }
     QFont font = kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(14));

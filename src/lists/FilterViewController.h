@@ -1,6 +1,7 @@
 #pragma once
 #include "lists/FilterModel.h"
 #include "lists/KeyWordSectionHeaderDelegate.h"
+#include "widgets/TableRows.h"
 
 #include "state/Constants.h"
 #include "state/FilterStatus.h"
@@ -115,13 +116,8 @@ public:
     bool isApplyButtonShown() const;
 
     // Table.
-    int numberOfSections(kit::TableView &table) override;
-    int numberOfRows(kit::TableView &table, int section) override;
-    QWidget *cellForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    double heightForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    QWidget *viewForHeader(kit::TableView &table, int section) override;
-    double heightForHeader(kit::TableView &table, int section) override;
-    void didSelectRow(kit::TableView &table, const kit::IndexPath &path) override;
+    DROVEL_TABLE_SECTIONS
+    DROVEL_TABLE_ROWS
 
     void keywordEditingDidBegin() override { updateApplyButton(); }
     void keywordEditingDidEnd() override { updateApplyButton(); }

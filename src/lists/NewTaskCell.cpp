@@ -6,6 +6,7 @@
 #include "util/JsonRead.h"
 #include "util/Localization.h"
 #include "util/Texts.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Device.h"
@@ -86,13 +87,7 @@ void NewTaskCell::awakeFromNib()
     kit::View::setBackgroundColor(accept, acceptGreen);
     kit::View::setCornerRadius(accept, 7);
     seperatorLine->hide();
-    const QImage pattern = bundleImage(QStringLiteral("iconPattern"));
-    if (!pattern.isNull()) {
-        QPalette pal = patternLine->palette();
-        pal.setBrush(QPalette::Window, QBrush(pattern));
-        patternLine->setPalette(pal);
-        patternLine->setAutoFillBackground(true);
-    }
+    fillWithDottedPattern(patternLine);
     metadataLabel->clear();
     metaDataBottomLine->hide();
     bottomLineView->hide();

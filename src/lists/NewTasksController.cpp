@@ -1,15 +1,16 @@
 #include "lists/NewTasksController.h"
 
-#include "lists/JobModel.h"
 #include "lists/Logging.h"
 #include "lists/NewTaskCellLikeJD.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
@@ -17,6 +18,8 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/JobModel.h"
+#include "widgets/SignOutAlert.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/core/Clock.h"
@@ -67,11 +70,6 @@ bool holdsOtherThanDeliveries(const QList<TaskPtr> &group)
         if (task && task->jobType != 1)
             return true;
     return false;
-}
-
-int statusOf(const QJsonObject &reply)
-{
-    return int(json::wholeNumber(reply, replyKey::status).value_or(0));
 }
 
 QString messageOf(const QJsonObject &reply)
@@ -166,12 +164,6 @@ void NewTasksController::setTitleLabel()
     updateTitle();
 }
 
-QString NewTasksController::taskWord() const
-{
-    const auto &agent = Singleton::shared().fleetDetails;
-    return agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
-}
-
 void NewTasksController::updateTitle()
 {
     if (!titleLabel)
@@ -180,8 +172,8 @@ void NewTasksController::updateTitle()
     const QString n = QString::number(count);
     QString title;
     if (Singleton::shared().getLanguageCode() == QStringLiteral("en"))
-        title = count == 1 ? n + QLatin1Char(' ') + newText() + QLatin1Char(' ') + taskWord()
-                           : n + QLatin1Char(' ') + taskWord() + QStringLiteral("(s)");
+        title = count == 1 ? n + QLatin1Char(' ') + newText() + QLatin1Char(' ') + fleetTaskWord()
+                           : n + QLatin1Char(' ') + fleetTaskWord() + QStringLiteral("(s)");
     else
         title = n + QLatin1Char(' ') + (count == 1 ? newTaskText() : newTasksText());
     titleLabel->setText(title);
@@ -223,7 +215,7 @@ void NewTasksController::showOffline()
 void NewTasksController::showInsufficientData()
 {
     const QString message = Singleton::shared().getLanguageCode() == QStringLiteral("en")
-                                ? QStringLiteral("This ") + taskWord() + QLatin1Char(' ') + hasInsufficientDataText()
+                                ? QStringLiteral("This ") + fleetTaskWord() + QLatin1Char(' ') + hasInsufficientDataText()
                                 : insufficientDataText();
     Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
 }
@@ -290,7 +282,7 @@ void NewTasksController::getNewTasksList()
                 self->dismissAction();
                 return;
             }
-            if (statusOf(reply) == 101) {
+            if (ActionAnswer::read(success, reply).sessionExpired()) {
                 self->showAlert(messageOf(reply));
                 return;
             }
@@ -568,18 +560,18 @@ void NewTasksController::changeJobStatus(std::optional<qint64> jobId, int status
             ActivityIndicator::hide();
             if (!self || !self->newListTable)
                 return;
-            const int code = statusOf(reply);
-            if (success && code == 200) {
+            const ActionAnswer answer = ActionAnswer::read(success, reply);
+            if (answer.accepted()) {
                 if (vertical == 1 && status == 7 && !otherDate) {
                     self->viewTaskViaId(jobId);
                     return;
                 }
                 self->takeOfferOut(index);
-            } else if (success && code == 101) {
+            } else if (answer.sessionExpired()) {
                 self->showAlert(messageOf(reply));
             } else if (success) {
                 Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
-            } else if (code == 501) {
+            } else if (answer.status == 501) {
                 Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
                 self->takeOfferOut(index);
             } else {
@@ -622,13 +614,13 @@ void NewTasksController::viewTaskViaId(std::optional<qint64> jobId)
                 Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
                 return;
             }
-            const int code = statusOf(reply);
-            if (code == 101) {
+            const ActionAnswer answer = ActionAnswer::read(success, reply);
+            if (answer.sessionExpired()) {
                 self->showAlert(messageOf(reply));
                 return;
             }
             const QJsonValue data = reply.value(replyKey::data);
-            if (code != 200 || !data.isArray())
+            if (!answer.accepted() || !data.isArray())
                 return;
             TaskPtr last;
             for (const QJsonValue &item : data.toArray()) {
@@ -709,16 +701,7 @@ void NewTasksController::dismissAction()
 
 void NewTasksController::showAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    QPointer<NewTasksController> self(this);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-        kit::Dispatch::main([self] {
-            Singleton::clearUserSession();
-            if (self)
-                kit::NotificationCenter::defaultCenter().removeObserver(self.data());
-        });
-    }));
-    present(alert, true);
+    presentSignOutAlert(this, message);
 }
 
 } // namespace drovel

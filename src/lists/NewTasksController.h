@@ -1,6 +1,7 @@
 #pragma once
 #include "lists/NewTaskCell.h"
 #include "widgets/AttributedText.h"
+#include "widgets/TableRows.h"
 #include "state/NewTasksScreen.h"
 
 #include "kit/ui/TableView.h"
@@ -78,12 +79,10 @@ public:
 
     void onOfferCountdownFinished(const QString &jobId) override;
 
-    int numberOfSections(kit::TableView &table) override;
+    DROVEL_TABLE_SECTIONS
     int numberOfRows(kit::TableView &table, int section) override;
     QWidget *cellForRow(kit::TableView &table, const kit::IndexPath &path) override;
     double heightForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    QWidget *viewForHeader(kit::TableView &table, int section) override;
-    double heightForHeader(kit::TableView &table, int section) override;
     QWidget *viewForFooter(kit::TableView &table, int section) override;
     double heightForFooter(kit::TableView &, int) override { return sectionFooterHeight; }
 
@@ -114,7 +113,6 @@ private:
     void takeOfferOut(int index);
     void showOffline();
     void showInsufficientData();
-    QString taskWord() const;
 
     QList<QList<TaskPtr>> m_offers;
     std::unique_ptr<NewTaskCell> m_sizingCell;

@@ -1,6 +1,5 @@
 #include "lists/Scenes.h"
 
-#include "lists/JobListTable.h"
 #include "lists/NewTaskCell.h"
 #include "lists/NewTaskCellLikeJD.h"
 #include "lists/NewTasksController.h"
@@ -12,7 +11,6 @@ namespace drovel::lists {
 
 void registerScenes()
 {
-    kit::Nib::registerNib<JobListTable>(QStringLiteral("JobListTable"));
     kit::Nib::registerNib<NewTaskCell>(QStringLiteral("NewTaskCell"));
     kit::Nib::registerNib<NewTaskCellLikeJD>(QStringLiteral("NewTaskCellLikeJD"));
     kit::Storyboard::registerScene<NewTasksController>(QStringLiteral("Home"), QStringLiteral("NewTasksController"));

@@ -1,6 +1,7 @@
 #pragma once
 #include "location/AddressDelegate.h"
 #include "widgets/navigationBar.h"
+#include "widgets/TableRows.h"
 
 #include "kit/map/CameraPosition.h"
 #include "kit/map/MapViewDelegate.h"
@@ -93,10 +94,7 @@ public:
     void idleAtCameraPosition(kit::MapView &map, const kit::CameraPosition &position) override;
 
     // Result list.
-    int numberOfRows(kit::TableView &table, int section) override;
-    QWidget *cellForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    double heightForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    void didSelectRow(kit::TableView &table, const kit::IndexPath &path) override;
+    DROVEL_TABLE_ROWS
 
 protected:
     QWidget *loadView() override;

@@ -1,6 +1,7 @@
 // Sending the queue to the platform, and removing what it acknowledged.
 #include "location/LocationTracker.h"
 
+#include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
@@ -74,12 +75,12 @@ void LocationTracker::postLocations(const QString &locations)
 void LocationTracker::onUploadReply(bool success, const QJsonObject &reply)
 {
     setNetworkActivityIndicator(false);
-    const qint64 status = reply.value(replyKey::status).toInteger(0);
-    if (success && status == 101) {
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.sessionExpired()) {
         endSessionAfterRefusedToken();
         return;
     }
-    if (success && status == 200 && reply.value(replyKey::data).isObject())
+    if (answer.accepted() && reply.value(replyKey::data).isObject())
         removeAcknowledgedLocations(reply.value(QStringLiteral("location")).toString());
     setUploadInFlight(false);
     if (success)

@@ -2,6 +2,7 @@
 
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/Texts.h"
 
 #include "kit/core/Clock.h"
@@ -27,8 +28,7 @@ QString taskCaption()
 {
     if (Singleton::shared().getLanguageCode() != QLatin1String("en"))
         return taskCompletedSText();
-    const auto agent = Singleton::shared().fleetDetails.load();
-    const QString word = agent && !agent->callTaskAs.isEmpty() ? agent->callTaskAs : taskText();
+    const QString word = fleetTaskWord();
     return word + sWordText() + QLatin1Char(' ') + completedText();
 }
 

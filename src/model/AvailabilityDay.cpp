@@ -2,6 +2,8 @@
 
 #include "util/JsonRead.h"
 
+#include "kit/core/IntegerConversion.h"
+
 #include <cmath>
 
 namespace drovel {
@@ -16,12 +18,8 @@ std::optional<qint64> capacityValue(const QJsonValue &value)
 {
     if (value.isBool())
         return value.toBool() ? 1 : 0;
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (!std::isfinite(number) || std::abs(number) >= 9.2e18)
-            return std::nullopt;
-        return qint64(std::trunc(number));
-    }
+    if (value.isDouble())
+        return kit::exactInteger(std::trunc(value.toDouble()));
     if (value.isString())
         return json::parseWholeNumber(value.toString());
     return std::nullopt;

@@ -5,6 +5,8 @@
 #include "util/JsonRead.h"
 #include "util/TextHelpers.h"
 
+#include "kit/core/IntegerConversion.h"
+
 #include <QJsonArray>
 
 #include <cmath>
@@ -13,12 +15,7 @@ namespace drovel {
 namespace {
 std::optional<qint64> integerValue(const QJsonValue &v)
 {
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) >= 9.2e18)
-        return std::nullopt;
-    return qint64(d);
+    return v.isDouble() ? kit::exactInteger(v.toDouble()) : std::nullopt;
 }
 } // namespace
 

@@ -12,18 +12,13 @@
 namespace drovel {
 namespace {
 
-// An option's or child's id: a number's whole part, or a text's base-10 value (0 when it is none).
+// An option's or child's id: a number's whole part (0 when not finite), or a text's base-10 value
+// (0 when it is none).
 std::optional<qint64> optionId(const QJsonValue &v)
 {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? qint64(std::trunc(std::clamp(d, -9.2e18, 9.2e18))) : 0;
-    }
     if (v.isBool())
         return v.toBool() ? 1 : 0;
-    if (v.isString())
-        return json::parseWholeNumber(v.toString()).value_or(0);
-    return std::nullopt;
+    return json::numberOrText(v);
 }
 
 // An option's text, trimmed; a number stands as its text, anything else as the empty text, so the

@@ -2,6 +2,8 @@
 
 #include "util/JsonRead.h"
 
+#include "kit/core/IntegerConversion.h"
+
 #include <cmath>
 
 namespace drovel {
@@ -17,13 +19,9 @@ qint64 integer(const QJsonValue &value, qint64 fallback)
 {
     if (value.isBool())
         return value.toBool() ? 1 : 0;
-    if (value.isDouble()) {
-        const double whole = std::trunc(value.toDouble());
-        // Outside a 64-bit integer (or not a number) there is no whole part to keep.
-        if (!std::isfinite(whole) || whole < -9.2e18 || whole > 9.2e18)
-            return fallback;
-        return qint64(whole);
-    }
+    // Outside a 64-bit integer (or not a number) there is no whole part to keep.
+    if (value.isDouble())
+        return kit::exactInteger(std::trunc(value.toDouble())).value_or(fallback);
     if (value.isString())
         return json::parseWholeNumber(value.toString()).value_or(fallback);
     return fallback;

@@ -94,6 +94,12 @@ QJsonValue TaskTableData::lineValue(const QJsonObject &cell)
     return val;
 }
 
+int TaskTableData::columnForLine(int position) const
+{
+    const qint64 status = indexOfStatusType.value_or(-1);
+    return status < 0 || position < status ? position : position + 1;
+}
+
 qint64 TaskTableData::statusColumnIndex(const QJsonArray &head)
 {
     qint64 index = -1;

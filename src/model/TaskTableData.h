@@ -29,6 +29,8 @@ public:
     // A body cell as its display line holds it: the empty text when the cell or its "val" is
     // missing, the first element of a non-empty list, else "val" as it is.
     static QJsonValue lineValue(const QJsonObject &cell);
+    // The body column a display line's value at `position` comes from: the status column is not shown.
+    int columnForLine(int position) const;
 
     QJsonArray body;
     QJsonArray head;

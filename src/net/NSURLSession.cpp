@@ -1,5 +1,5 @@
 #include "net/NSURLSession.h"
-#include "net/MainThreadRequests.h"
+#include "net/RequestParts.h"
 #include "net/Logging.h"
 
 #include "net/RequestRegistry.h"
@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QMetaEnum>
-#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSemaphore>
@@ -207,8 +206,6 @@ using Finished = std::function<void(QNetworkReply *reply, bool timedOut)>;
 // Sends the request on the manager's thread, registered for cancellation and with its idle time-out
 // armed. finished runs once, on that thread, before the reply is let go.
 QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request, Finished finished);
-void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NSURLSession::Completion completion,
-                   qint64 maxBytes);
 
 } // namespace
 
@@ -280,7 +277,7 @@ void NSURLSession::dataTask(URLRequest request, Completion completion)
     perform([p = d.get(), request = std::move(request), completion = std::move(completion), maxBytes] {
         if (!p->manager)
             p->manager = new QNetworkAccessManager(p->context);
-        startDataTask(p->manager, request, completion, maxBytes);
+        requests::startDataTask(p->manager, request, completion, maxBytes);
     });
 }
 
@@ -430,8 +427,10 @@ void keepAllocatorThresholds()
 #endif
 }
 
-void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NSURLSession::Completion completion,
-                   qint64 maxBytes)
+} // namespace
+
+void requests::startDataTask(QNetworkAccessManager *manager, const URLRequest &request,
+                             NSURLSession::Completion completion, qint64 maxBytes)
 {
     keepAllocatorThresholds();
     auto tooLarge = std::make_shared<bool>(false);
@@ -464,28 +463,6 @@ void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NS
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stopPast](qint64 received, qint64) {
         stopPast(received);
     });
-}
-
-// The main thread's own manager, made on first use and dropped with the shared instances.
-QNetworkAccessManager *mainThreadManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    static const bool resetRegistered = [] {
-        kit::Shared::registerReset([] { delete manager.data(); });
-        return true;
-    }();
-    Q_UNUSED(resetRegistered);
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
-}
-
-} // namespace
-
-void mainThreadDataTask(URLRequest request, NSURLSession::Completion completion)
-{
-    Q_ASSERT(kit::Dispatch::isMainThread());
-    startDataTask(mainThreadManager(), request, std::move(completion), NSURLSession::maxReplyBytes());
 }
 
 std::optional<QByteArray> NSURLSession::requestSynchronousData(const URLRequest &request)

@@ -5,6 +5,7 @@
 #include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/MainThreadRequests.h"
+#include "net/RequestParts.h"
 #include "util/Texts.h"
 #include "util/JsonRead.h"
 
@@ -13,6 +14,10 @@
 #include <QUrl>
 
 namespace drovel {
+
+using requests::failureReply;
+using requests::requestTarget;
+
 namespace {
 
 QString queryValueText(const QJsonValue &value)
@@ -24,12 +29,12 @@ QString queryValueText(const QJsonValue &value)
     return json::stringFromAny(value);
 }
 
-QJsonObject failureReply(qint64 status, const QString &message)
+} // namespace
+
+QJsonObject requests::failureReply(qint64 status, const QString &message)
 {
     return {{replyKey::status, status}, {replyKey::message, message}};
 }
-
-} // namespace
 
 QString NetworkingHelper::queryString(const QJsonObject &parameters)
 {
@@ -42,17 +47,13 @@ QString NetworkingHelper::queryString(const QJsonObject &parameters)
     return pairs.join(QLatin1Char('&'));
 }
 
-namespace {
-
-QString requestTarget(const QString &path, const QJsonObject &parameters, const QString &method)
+QString requests::requestTarget(const QString &path, const QJsonObject &parameters, const QString &method)
 {
     QString target = percentEncodedPath(path);
     if (method == http::get && !parameters.isEmpty())
         target += QLatin1Char('?') + NetworkingHelper::queryString(parameters);
     return target;
 }
-
-} // namespace
 
 void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &parameters, const QString &method,
                                    ReplyCompletion completion, QObject *context)
@@ -80,29 +81,6 @@ void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &param
                                    handleResponse(success, reply, completion);
                                });
                            });
-}
-
-void sendBodyRequest(const QString &path, const QJsonObject &parameters, const QString &method,
-                     BodyCompletion completion, QObject *context)
-{
-    Q_ASSERT(kit::Dispatch::isMainThread());
-    const CompletionContext recipient(context);
-    if (!IJReachability::isConnectedToNetwork()) {
-        answerOnMain(recipient, [completion = std::move(completion)] {
-            completion(false, failureReply(0, serverUnreachableText()), {});
-        });
-        return;
-    }
-    sendEncodedBodyRequestOnMain(
-        requestTarget(path, parameters, method), parameters, method,
-        [recipient, completion = std::move(completion)](bool success, const QJsonObject &head, const QByteArray &body) {
-            if (recipient.isGone())
-                return;
-            NetworkingHelper::handleResponse(success, head, [&](bool judged, QJsonObject reply) {
-                reply.remove(replyKey::data); // the records are in the bytes
-                completion(judged, reply, judged ? body : QByteArray());
-            });
-        });
 }
 
 bool NetworkingHelper::failedBeforePlatform(const QJsonObject &judged)

@@ -42,6 +42,18 @@ void addLocation(QJsonObject &parameters)
     parameters.insert(QStringLiteral("lng"), longitude);
 }
 
+// What every update of a field's value carries: the field, the job, the value, the session and
+// where the agent is.
+QJsonObject fieldUpdate(const QString &label, qint64 jobId, const QString &data, const QString &accessToken)
+{
+    QJsonObject p{{kFieldLabel, label},
+                  {QStringLiteral("job_id"), jobId},
+                  {kData, data},
+                  {QStringLiteral("access_token"), accessToken}};
+    addLocation(p);
+    return p;
+}
+
 // The keys of a field that sits inside a conditional field. The JSON request carries the nested
 // header's value as an object; a form can only carry it as JSON text, without the value itself.
 void applyConditionalKeys(QJsonObject &p, const QString &label, const QString &data,
@@ -114,12 +126,8 @@ void NetworkingHelper::updateCustomField(const QString &label, qint64 jobId, con
                                          QObject *context)
 {
     const CompletionContext recipient(context);
-    QJsonObject p{{kFieldLabel, label},
-                  {QStringLiteral("job_id"), jobId},
-                  {kData, data},
-                  {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                  {replyKey::status, status}};
-    addLocation(p);
+    QJsonObject p = fieldUpdate(label, jobId, data, Singleton::shared().getAccessToken());
+    p.insert(replyKey::status, status);
     applyConditionalKeys(p, label, data, conditional, Transport::json, true, false);
     if (!IJReachability::isConnectedToNetwork()) {
         answerWithout(recipient, std::move(completion),
@@ -141,12 +149,8 @@ void NetworkingHelper::updateCustomFieldUpload(const QString &accessToken, const
                                                QObject *context)
 {
     const CompletionContext recipient(context);
-    QJsonObject p{{kFieldLabel, label},
-                  {QStringLiteral("job_id"), jobId},
-                  {kData, data},
-                  {QStringLiteral("access_token"), accessToken},
-                  {QStringLiteral("caption"), caption}};
-    addLocation(p);
+    QJsonObject p = fieldUpdate(label, jobId, data, accessToken);
+    p.insert(QStringLiteral("caption"), caption);
     if (!customUrl.isEmpty())
         p.insert(QStringLiteral("custom_url"), customUrl);
     applyConditionalKeys(p, label, data, conditional, Transport::form, false, true);

@@ -1,5 +1,6 @@
 #include "notify/AllNotificationsController.h"
 
+#include "net/ActionAnswer.h"
 #include "notify/Logging.h"
 #include "notify/NotificationDataObject.h"
 
@@ -20,6 +21,7 @@
 #include "widgets/CopyableLabel.h"
 #include "widgets/JobListCell.h"
 #include "widgets/LoaderView.h"
+#include "widgets/SignOutAlert.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/AlertController.h"
@@ -43,8 +45,8 @@ namespace {
 // whether or not the screen is still there. Answers whether it carried a list.
 bool keepNotificationList(bool success, const QJsonObject &reply)
 {
-    const qint64 status = success ? json::wholeNumber(reply, QStringLiteral("status")).value_or(0) : 0;
-    const auto data = status == 200 ? json::object(reply, QStringLiteral("data")) : std::nullopt;
+    const auto data = ActionAnswer::read(success, reply).accepted() ? json::object(reply, QStringLiteral("data"))
+                                                                    : std::nullopt;
     if (!data)
         return false;
     auto &net = NetworkingHelper::shared();
@@ -229,7 +231,7 @@ void AllNotificationsController::handleListReply(bool success, const QJsonObject
             Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
         return;
     }
-    if (json::wholeNumber(reply, QStringLiteral("status")) == 101) {
+    if (ActionAnswer::read(success, reply).sessionExpired()) {
         showAlert(message);
         reloadList();
         return;
@@ -314,13 +316,13 @@ void AllNotificationsController::clearNotification(qint64 jobId)
                     Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
                 return;
             }
-            const qint64 status = json::wholeNumber(reply, QStringLiteral("status")).value_or(0);
-            if (status == 101) {
+            const ActionAnswer answer = ActionAnswer::read(success, reply);
+            if (answer.sessionExpired()) {
                 if (self)
                     self->showAlert(message);
                 return;
             }
-            if (status != 200)
+            if (!answer.accepted())
                 return;
             kit::Dispatch::main([self, jobId] {
                 auto &net = NetworkingHelper::shared();
@@ -343,16 +345,7 @@ void AllNotificationsController::clearNotification(qint64 jobId)
 
 void AllNotificationsController::showAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message, kit::AlertController::Style::alert);
-    QPointer<AllNotificationsController> self(this);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-        kit::Dispatch::main([self] {
-            Singleton::clearUserSession();
-            if (self)
-                kit::NotificationCenter::defaultCenter().removeObserver(self.data());
-        });
-    }));
-    present(alert, true);
+    presentSignOutAlert(this, message);
 }
 
 void AllNotificationsController::backAction()

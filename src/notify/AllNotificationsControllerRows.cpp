@@ -8,6 +8,7 @@
 #include "util/AuxillaryDates.h"
 #include "util/PushFlags.h"
 #include "util/Texts.h"
+#include "widgets/AttributedText.h"
 
 #include "kit/ui/Fonts.h"
 
@@ -17,13 +18,7 @@ namespace drovel {
 
 namespace {
 
-QTextCharFormat style(const QString &face, const QColor &color)
-{
-    QTextCharFormat format;
-    format.setFont(kit::Fonts::font(face, constants::scaledToScreenWidth(16)));
-    format.setForeground(color);
-    return format;
-}
+QTextCharFormat style(const QString &face, const QColor &color) { return runStyle(face, 16, color); }
 QTextCharFormat strong()
 {
     return style(QStringLiteral("Montserrat-SemiBold"), Qt::black);

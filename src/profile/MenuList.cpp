@@ -1,6 +1,5 @@
 #include "profile/MenuList.h"
 
-#include "home/DutySwitch.h"
 #include "home/HomeBaseController.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -8,8 +7,10 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/Localization.h"
 #include "util/Texts.h"
+#include "widgets/DutySwitch.h"
 
 #include "kit/ui/Animation.h"
 #include "kit/core/Device.h"
@@ -49,9 +50,7 @@ double fontSize()
 // The agent's word for a task in English, else the text's own word: the setting is not translated.
 QString taskWord(const FleetInfoDetails &agent)
 {
-    if (currentLanguageCode() == QLatin1String("en") && !agent.callTaskAs.isEmpty())
-        return agent.callTaskAs;
-    return taskText();
+    return currentLanguageCode() == QLatin1String("en") ? taskWordFrom(agent.callTaskAs) : taskText();
 }
 
 void makeThemed(QWidget *view)

@@ -1,6 +1,6 @@
 #pragma once
-#include "home/FleetStatusChange.h"
-#include "home/SideMenu.h"
+#include "location/FleetStatusChange.h"
+#include "widgets/SideMenu.h"
 
 #include "kit/ui/TableView.h"
 

@@ -1,7 +1,7 @@
 #include "profile/MenuListCell.h"
 
-#include "home/DutySwitch.h"
 #include "state/Constants.h"
+#include "widgets/DutySwitch.h"
 
 #include "kit/ui/Fonts.h"
 #include "kit/ui/View.h"

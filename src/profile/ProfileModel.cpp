@@ -2,6 +2,7 @@
 
 #include "model/CustomFields.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/MultipartUploads.h"
@@ -9,6 +10,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
@@ -133,7 +135,7 @@ void ProfileModel::uploadProfileImage(const QImage &image, Answer answer, QObjec
 
 void ProfileModel::handleUploadResponse(bool success, const QJsonObject &reply, const Answer &answer)
 {
-    if (success && json::wholeNumber(reply, replyKey::status) == 200) {
+    if (ActionAnswer::read(success, reply).accepted()) {
         answer(true, reply);
         return;
     }
@@ -193,7 +195,7 @@ QString ProfileModel::unsyncedWarning(const QString &languageCode, const QString
 {
     if (languageCode != QStringLiteral("en"))
         return someTaskUnsyncedText();
-    const QString task = callTaskAs.isEmpty() ? taskText() : callTaskAs;
+    const QString task = taskWordFrom(callTaskAs);
     return someText() + QLatin1Char(' ') + task + sWordText() + QLatin1Char(' ') + logoutWarningText();
 }
 

@@ -5,6 +5,7 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/AuxillaryDates.h"
 #include "util/Texts.h"
 
@@ -276,7 +277,7 @@ void ProfileViewCell::configurePlanRow(SubscriptionPlanFields field)
     case SubscriptionPlanFields::numberOfTasks: {
         look.icon = QStringLiteral("numberOfTasks");
         look.templateIcon = false;
-        const QString task = plan.callTaskAs.isEmpty() ? taskText() : plan.callTaskAs;
+        const QString task = taskWordFrom(plan.callTaskAs);
         look.caption = maxNumberOfText() + QLatin1Char(' ') + task.toLower() + QStringLiteral("(s)");
         look.value = plan.numberOfTasksInSubscriptedPlan == -1 ? capitalizedWords(unlimitedText())
                                                                : QString::number(plan.numberOfTasksInSubscriptedPlan);

@@ -1,6 +1,7 @@
 // The profile's log-out flow and its sign-up details footer.
 #include "profile/ProfileViewController.h"
 
+#include "net/ActionAnswer.h"
 #include "profile/Logging.h"
 #include "profile/ProfileModel.h"
 
@@ -29,11 +30,6 @@ namespace {
 
 const QString mainStoryboard = QStringLiteral("Main");
 
-std::optional<qint64> statusOf(const QJsonObject &reply)
-{
-    return json::wholeNumber(reply, replyKey::status);
-}
-
 void showMessageOf(const QJsonObject &reply)
 {
     if (const auto message = json::text(reply, replyKey::message); message && !message->isEmpty())
@@ -44,7 +40,7 @@ void showMessageOf(const QJsonObject &reply)
 void settleLogout(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (success && statusOf(reply) == 200) {
+    if (ActionAnswer::read(success, reply).accepted()) {
         Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
         showSignInAfterLogout(nullptr);
     }
@@ -156,7 +152,7 @@ void ProfileViewController::onLogoutSyncFinished(bool success, const OfflineData
         return;
     }
     const std::optional<QString> failMessage = model ? model->hitFailMessage : std::nullopt;
-    if (model && model->hitFailStatus == 101) {
+    if (model && model->hitFailStatus == 101) { // the status the sync pass kept, not a reply
         showResponseAlert(failMessage.value_or(sessionExpiredText()));
         return;
     }
@@ -202,12 +198,12 @@ void ProfileViewController::logout()
 void ProfileViewController::handleLogoutResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const auto status = statusOf(reply);
-    if (success && status == 101) {
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.sessionExpired()) {
         showResponseAlert(json::text(reply, replyKey::message).value_or(invalidAccessTokenText()));
         return;
     }
-    if (success && status == 200) {
+    if (answer.accepted()) {
         // The agent chose to leave and the platform agreed: unsent work the sheet named goes too.
         endSession(Auxillary::SessionEnd::loggedOut);
         return;
@@ -267,7 +263,7 @@ void ProfileViewController::sendServerRequestToGetUserTemplateData()
             },
             [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
-                if (success && statusOf(reply) == 200)
+                if (ActionAnswer::read(success, reply).accepted())
                     if (const auto data = json::object(reply, replyKey::data))
                         ProfileModel::applySignupFleetData(*data);
             }));
@@ -276,12 +272,12 @@ void ProfileViewController::sendServerRequestToGetUserTemplateData()
 void ProfileViewController::handleSignupFleetResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const auto status = statusOf(reply);
-    if (success && status == 101) {
-        showEditResponseAlert(json::text(reply, replyKey::message).value_or(QString()));
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.sessionExpired()) {
+        showEditResponseAlert(answer.message);
         return;
     }
-    if (!success || status != 200) {
+    if (!answer.accepted()) {
         showMessageOf(reply);
         return;
     }

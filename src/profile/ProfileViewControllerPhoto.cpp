@@ -1,6 +1,7 @@
 // The profile photo: its lock, the camera or gallery choice, the camera permission and the upload.
 #include "profile/ProfileViewController.h"
 
+#include "net/ActionAnswer.h"
 #include "profile/ProfileHeaderView.h"
 #include "profile/ProfileModel.h"
 
@@ -172,7 +173,8 @@ void ProfileViewController::imagePickerDidFinishPicking(kit::ImagePicker &, cons
 
 void ProfileViewController::keepUploadedPhoto(const QJsonObject &reply)
 {
-    if (json::wholeNumber(reply, replyKey::status) == 200)
+    // Only answered replies come here.
+    if (ActionAnswer::read(true, reply).accepted())
         ProfileModel::applyEditProfileData(reply);
     Singleton::shared().changeFleetDetails([](FleetInfoDetails &record) { record.isFaceProfileImage = 1; });
 }
@@ -186,8 +188,8 @@ void ProfileViewController::handlePhotoUploadResponse(bool success, const QJsonO
         showError(json::text(reply, replyKey::message).value_or(somethingWrongText()));
         return;
     }
-    if (json::wholeNumber(reply, replyKey::status) == 101)
-        showEditResponseAlert(json::text(reply, replyKey::message).value_or(QString()));
+    if (const ActionAnswer answer = ActionAnswer::read(success, reply); answer.sessionExpired())
+        showEditResponseAlert(answer.message);
     keepUploadedPhoto(reply);
 }
 

@@ -1,6 +1,7 @@
 // Saving the profile's edits: the Save button, "edit_profile_information2" and its answer.
 #include "profile/ProfileViewController.h"
 
+#include "net/ActionAnswer.h"
 #include "profile/ProfileModel.h"
 
 #include "net/APIPaths.h"
@@ -88,7 +89,8 @@ void ProfileViewController::doneEditing()
 
 void ProfileViewController::keepSavedEdits(const FleetInfoDetails &edits, const QJsonObject &reply)
 {
-    if (json::wholeNumber(reply, replyKey::status) != 200)
+    // Only answered replies come here.
+    if (!ActionAnswer::read(true, reply).accepted())
         return;
     ProfileModel::applySavedEdits(edits);
     MurmoManager::shared().updateUserDetail();
@@ -98,8 +100,8 @@ void ProfileViewController::keepSavedEdits(const FleetInfoDetails &edits, const 
 void ProfileViewController::handleSaveResponse(bool success, const QJsonObject &reply)
 {
     setSaving(*this, false);
-    const auto status = json::wholeNumber(reply, replyKey::status);
-    if (success && status == 200) {
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.accepted()) {
         keepSavedEdits(updatedUserDetails, reply);
         // Back to view mode; the copy is read again and the password buffers emptied.
         isEditEnabled = false;
@@ -108,7 +110,7 @@ void ProfileViewController::handleSaveResponse(bool success, const QJsonObject &
             tableView->reloadData();
         return;
     }
-    if (success && status == 101) {
+    if (answer.sessionExpired()) {
         handleEditProfileResponse(reply);
         return;
     }
@@ -119,11 +121,12 @@ void ProfileViewController::handleSaveResponse(bool success, const QJsonObject &
 
 void ProfileViewController::handleEditProfileResponse(const QJsonObject &reply)
 {
-    const auto status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200)
+    // Only answered replies come here.
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (answer.accepted())
         ProfileModel::applyEditProfileData(reply);
-    else if (status == 101)
-        showEditResponseAlert(json::text(reply, replyKey::message).value_or(QString()));
+    else if (answer.sessionExpired())
+        showEditResponseAlert(answer.message);
 }
 
 void ProfileViewController::showEditResponseAlert(const QString &message)

@@ -1,5 +1,6 @@
 #pragma once
 #include "profile/SettingDropDownDelegate.h"
+#include "widgets/TableRows.h"
 
 #include "util/CustomDictionaries.h"
 
@@ -92,10 +93,7 @@ public:
     // The top offset for n rows.
     double topOffsetForRows(int rows) const;
 
-    int numberOfRows(kit::TableView &table, int section) override;
-    QWidget *cellForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    double heightForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    void didSelectRow(kit::TableView &table, const kit::IndexPath &path) override;
+    DROVEL_TABLE_ROWS
 
 protected:
     QWidget *loadView() override;

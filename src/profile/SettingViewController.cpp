@@ -2,9 +2,10 @@
 
 #include "location/ScreenNavigationBar.h"
 
+#include "net/ActionAnswer.h"
 #include "profile/SettingLanguages.h"
 #include "profile/SettingViewCell.h"
-#include "signup/VehicleTypes.h"
+#include "util/VehicleTypes.h"
 
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -510,7 +511,7 @@ void SettingViewController::onGetLanguagesResponse(bool success, const QJsonObje
 void SettingViewController::applyLanguagesResponse(bool success, const QJsonObject &reply)
 {
     errorMessageForLanguage = noLanguagesFoundText();
-    if (!success || json::wholeNumber(reply, replyKey::status) != 200)
+    if (!ActionAnswer::read(success, reply).accepted())
         return;
     const auto data = json::object(reply, replyKey::data);
     const auto languages = data ? json::array(*data, QStringLiteral("languages")) : std::nullopt;

@@ -3,6 +3,7 @@
 // restart notice, a rights request to the platform with the agent's reason.
 #include "profile/SettingViewController.h"
 
+#include "net/ActionAnswer.h"
 #include "profile/SettingDropDown.h"
 #include "profile/SettingLanguages.h"
 #include "profile/SettingViewCell.h"
@@ -116,7 +117,7 @@ void SettingViewController::didSelectDropDownOption(const QString &value, SELECT
                     screen.onSetNotificationToneResponse(success, reply, tone);
                 },
                 [tone](bool success, const QJsonObject &reply) {
-                    if (success && json::wholeNumber(reply, replyKey::status) == 200)
+                    if (ActionAnswer::read(success, reply).accepted())
                         keepTone(tone);
                 }));
         break;
@@ -180,12 +181,12 @@ void SettingViewController::onSetNotificationToneResponse(bool success, const QJ
 
 void SettingViewController::applyToneResponse(bool success, const QJsonObject &reply, const QString &tone)
 {
-    const auto status = json::wholeNumber(reply, replyKey::status);
-    if (!success || !status) {
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!success || !answer.status) {
         showMessage(messageOf(reply), ERROR_TYPE::error);
-    } else if (*status == 101) {
+    } else if (answer.sessionExpired()) {
         showAlert(messageOf(reply));
-    } else if (*status == 200) {
+    } else if (answer.accepted()) {
         keepTone(tone);
     } else {
         // Only an accepted change is the agent's tone.
@@ -254,10 +255,10 @@ void SettingViewController::onSubmitFleetRightResponse(bool success, const QJson
 void SettingViewController::applyRightResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const auto status = json::wholeNumber(reply, replyKey::status);
-    if (success && status == 200)
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.accepted())
         showMessage(messageOf(reply), ERROR_TYPE::success);
-    else if (success && status == 101)
+    else if (answer.sessionExpired())
         showAlert(messageOf(reply));
     else
         showMessage(messageOf(reply), ERROR_TYPE::error);

@@ -1,7 +1,7 @@
 #include "signup/CheckrCells.h"
 
 #include "widgets/ScaledFont.h"
-#include "detail/SafeTextDocument.h"
+#include "widgets/SafeTextDocument.h"
 #include "state/Constants.h"
 
 #include "kit/ui/Fonts.h"

@@ -13,12 +13,11 @@
 #include "state/CheckrURL.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
-#include "util/JsonRead.h"
-#include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
@@ -109,12 +108,9 @@ void CheckrTNCVC::setUpTableView()
 
 void CheckrTNCVC::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    navigation = loadNavigationBar(view(), this, QRect(0, 0, view()->width(), int(constants::safeAreaTopInset() + 70)));
     if (!navigation)
         return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    kit::View::setFrame(navigation, QRect(0, 0, view()->width(), int(constants::safeAreaTopInset() + 70)));
     if (navigation->titleLabel) {
         navigation->titleLabel->setText(pageTitle(currentIndex).toUpper());
         navigation->titleLabel->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 18));
@@ -410,23 +406,23 @@ void CheckrTNCVC::submitConsent()
                     return;
                 }
                 ActivityIndicator::hide();
-                changeAgentOnAccepted(reply, [](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
+                changeAgentOnAccepted(ActionAnswer::read(success, reply), [](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
             });
         });
 }
 
-void CheckrTNCVC::handleConsentSubmitResponse(bool, const QJsonObject &reply)
+void CheckrTNCVC::handleConsentSubmitResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status = platformStatus(reply);
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
     // Lost on the way or answered unreadably: the platform decided nothing, so the page and what was
     // typed stay for another try.
-    if (!status) {
+    if (answer.kind == ActionAnswer::Kind::unanswered) {
         showReplyMessage(reply);
         return;
     }
-    if (*status == 200) {
-        changeAgentOnAccepted(reply, [](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
+    if (answer.accepted()) {
+        changeAgentOnAccepted(answer, [](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
         if (kit::NavigationController *stack = navigationController())
             for (kit::ViewController *screen : stack->viewControllers())
                 if (qobject_cast<VerificationStateController *>(screen)) {
@@ -435,8 +431,8 @@ void CheckrTNCVC::handleConsentSubmitResponse(bool, const QJsonObject &reply)
                 }
         return;
     }
-    if (*status == 101) {
-        Singleton::shared().showLogoutAlert(json::text(reply, replyKey::message).value_or(QString()));
+    if (answer.sessionExpired()) {
+        Singleton::shared().showLogoutAlert(answer.message);
         return;
     }
     showReplyMessage(reply);
@@ -467,6 +463,6 @@ void CheckrTNCVC::editAction()
 
 void CheckrTNCVC::logout() { logOutOfSignup(this); }
 
-void CheckrTNCVC::handleLogoutResponse(bool, const QJsonObject &reply) { handleSignupLogoutReply(this, reply); }
+void CheckrTNCVC::handleLogoutResponse(bool success, const QJsonObject &reply) { handleSignupLogoutReply(this, success, reply); }
 
 } // namespace drovel

@@ -1,6 +1,6 @@
 #pragma once
 #include "signup/CheckrCells.h"
-#include "signup/TermsAndConditionsView.h"
+#include "widgets/TermsAndConditionsView.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/ui/TableView.h"

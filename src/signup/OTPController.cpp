@@ -10,8 +10,6 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "store/SessionEndedAlert.h"
-#include "util/JsonRead.h"
-#include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "widgets/ActivityIndicator.h"
@@ -306,7 +304,7 @@ void OTPController::verifyOtp()
                     return;
                 }
                 ActivityIndicator::hide();
-                keepRegistration(reply);
+                keepRegistration(ActionAnswer::read(success, reply));
             });
         });
 }
@@ -314,22 +312,15 @@ void OTPController::verifyOtp()
 void OTPController::handleVerifyReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
-        for (QLineEdit *field : fields())
-            field->clear();
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!answer.accepted()) {
+        showRefusal(this, answer, reply);
+        if (answer.kind == ActionAnswer::Kind::unanswered)
+            for (QLineEdit *field : fields())
+                field->clear();
         return;
     }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101) {
-        presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
-        return;
-    }
-    if (!success || status != 200) {
-        showReplyMessage(reply);
-        return;
-    }
-    keepRegistration(reply);
+    keepRegistration(answer);
     routeByRegistrationStatus();
 }
 
@@ -387,18 +378,14 @@ void OTPController::resendAction()
             [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
 }
 
-void OTPController::handleResendReply(bool, const QJsonObject &reply)
+void OTPController::handleResendReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
-        return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 101)
-        presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.accepted())
+        showReplyMessage(reply, ERROR_TYPE::success);
     else
-        showReplyMessage(reply, status == 200 ? ERROR_TYPE::success : ERROR_TYPE::error);
+        showRefusal(this, answer, reply);
 }
 
 void OTPController::logoutAction()
@@ -408,6 +395,6 @@ void OTPController::logoutAction()
 
 void OTPController::logout() { logOutOfSignup(this); }
 
-void OTPController::handleLogoutReply(bool, const QJsonObject &reply) { handleSignupLogoutReply(this, reply); }
+void OTPController::handleLogoutReply(bool success, const QJsonObject &reply) { handleSignupLogoutReply(this, success, reply); }
 
 } // namespace drovel

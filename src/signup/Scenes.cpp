@@ -9,7 +9,6 @@
 #include "signup/SignupTemplateController.h"
 #include "signup/SignupViewController.h"
 #include "signup/TNCVC.h"
-#include "signup/TermsAndConditionsView.h"
 #include "signup/UserStateView.h"
 #include "signup/VehicleViewController.h"
 #include "signup/VerificationStateController.h"
@@ -35,7 +34,6 @@ void registerScenes()
     kit::Nib::registerNib<SignupImageCell>(QStringLiteral("SignupImageCell"));
     kit::Nib::registerNib<CustomBarCodeCell>(QStringLiteral("CustomBarCodeCell"));
     kit::Storyboard::registerScene<TNCVC>(QStringLiteral("Home"), TNCVC::identifier);
-    kit::Nib::registerNib<TermsAndConditionsView>(QStringLiteral("TermsAndConditionsView"));
     kit::Nib::registerNib<UserStateView>(QStringLiteral("UserStateView"));
     kit::Nib::registerNib<SignupCell>(QStringLiteral("SignupCell"));
     kit::Nib::registerNib<SignupFooterView>(QStringLiteral("SignupFooterView"));

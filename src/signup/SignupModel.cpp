@@ -5,6 +5,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/SectionKinds.h"
 #include "state/Singleton.h"
+#include "util/CustomFieldTypes.h"
 #include "util/Texts.h"
 
 #include "kit/ui/AlertController.h"
@@ -93,9 +94,8 @@ QString SignupModel::mandatoryFieldsMissing()
             const bool unsetByAgent = field.fleetData == QLatin1String("false") || field.fleetData.isEmpty();
             if (unsetByPlatform && unsetByAgent && required && agentField)
                 missing(field);
-        } else if (QStringList{"Date", "Date-Future", "Date-Past", "Date-Time", "Datetime-Future", "Datetime-Past", "Email",
-                               "Number", "Telephone", "Text", "URL", "Barcode"}
-                       .contains(type)) {
+        } else if (fieldType::isDateType(type)
+                   || QStringList{"Email", "Number", "Telephone", "Text", "URL", "Barcode"}.contains(type)) {
             if (field.data.isEmpty() && field.fleetData.isEmpty() && required && agentField)
                 missing(field);
         } else if (type == QLatin1String("Checklist")) {

@@ -30,28 +30,42 @@ void changeAgent(const std::function<void(FleetInfoDetails &)> &change)
     Singleton::shared().fleetDetails = agent;
 }
 
-std::optional<qint64> platformStatus(const QJsonObject &reply)
+void changeAgentOnAccepted(const ActionAnswer &answer, const std::function<void(FleetInfoDetails &)> &change)
 {
-    return NetworkingHelper::failedBeforePlatform(reply) ? std::nullopt : json::wholeNumber(reply, replyKey::status);
-}
-
-void changeAgentOnAccepted(const QJsonObject &reply, const std::function<void(FleetInfoDetails &)> &change)
-{
-    if (platformStatus(reply) == 200)
+    if (answer.accepted())
         changeAgent(change);
 }
 
-void keepRegistration(const QJsonObject &reply)
+void keepRegistration(const ActionAnswer &answer)
 {
-    const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
-    if (const std::optional<qint64> registration = data ? signupReply::registrationStatus(*data) : std::nullopt)
-        changeAgentOnAccepted(reply, [registration](FleetInfoDetails &agent) { agent.registrationStatus = registration; });
+    if (!answer.data.isObject())
+        return;
+    if (const std::optional<qint64> registration = signupReply::registrationStatus(answer.data.toObject()))
+        changeAgentOnAccepted(answer, [registration](FleetInfoDetails &agent) { agent.registrationStatus = registration; });
 }
 
 void showReplyMessage(const QJsonObject &reply, ERROR_TYPE kind)
 {
     if (const std::optional<QString> message = json::text(reply, replyKey::message))
         Singleton::shared().showErrorMessage(*message, kind);
+}
+
+void showRefusal(kit::ViewController *screen, const ActionAnswer &answer, const QJsonObject &reply)
+{
+    if (answer.sessionExpired())
+        presentSessionEndedAlert(screen, answer.message);
+    else
+        showReplyMessage(reply);
+}
+
+std::optional<QJsonObject> acceptedDataElseRefusal(kit::ViewController *screen, const ActionAnswer &answer,
+                                                   const QJsonObject &reply)
+{
+    if (!answer.accepted()) {
+        showRefusal(screen, answer, reply);
+        return std::nullopt;
+    }
+    return answer.data.isObject() ? std::optional<QJsonObject>(answer.data.toObject()) : std::nullopt;
 }
 
 void endSignupSession(kit::ViewController *screen)
@@ -74,8 +88,8 @@ void logOutOfSignup(kit::ViewController *screen)
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("fleet_logout"), {{QStringLiteral("access_token"), token}}, QStringLiteral("POST"),
         // No context: a log-out the platform took ends the session even when the screen has gone.
-        [self](bool, const QJsonObject &reply) {
-            kit::Dispatch::main([self, reply] { handleSignupLogoutReply(self.data(), reply); });
+        [self](bool success, const QJsonObject &reply) {
+            kit::Dispatch::main([self, success, reply] { handleSignupLogoutReply(self.data(), success, reply); });
         });
 }
 
@@ -91,15 +105,12 @@ void askToLogOut(kit::ViewController *screen, std::function<void()> logout)
     screen->present(sheet, true);
 }
 
-void handleSignupLogoutReply(kit::ViewController *screen, const QJsonObject &reply)
+void handleSignupLogoutReply(kit::ViewController *screen, bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
-        return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (status == 200 || status == 101)
+    // A lost session is as good as logged out.
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.accepted() || answer.sessionExpired())
         endSignupSession(screen);
     else
         showReplyMessage(reply);

@@ -4,7 +4,7 @@
 #include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
 #include "attachments/GetImageFromPicker.h"
-#include "detail/DetailHeaderView.h"
+#include "widgets/DetailHeaderView.h"
 #include "model/CustomFields.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupReplies.h"
@@ -13,14 +13,14 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "store/SessionEndedAlert.h"
-#include "util/JsonRead.h"
-#include "util/ReplyKeys.h"
+#include "util/CustomFieldTypes.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/TemplateController.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/core/LocalFiles.h"
 #include "kit/core/Dispatch.h"
@@ -155,15 +155,11 @@ void SignupTemplateController::setUpTableHeader()
 
 void SignupTemplateController::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
-    if (!navigation)
-        return;
-    navigation->delegate = this;
-    navigation->setParent(view());
     const double statusBar = constants::safeAreaTopInset() > 20 ? constants::safeAreaTopInset() : 20;
     const double y = statusBar - 20;
-    kit::View::setFrame(navigation,
-                        QRect(0, int(y), view()->width(), int(constants::safeAreaTopInset() + 70 - y)));
+    navigation = loadNavigationBar(view(), this, QRect(0, int(y), view()->width(), int(constants::safeAreaTopInset() + 70 - y)));
+    if (!navigation)
+        return;
     if (navigation->titleLabel) {
         navigation->titleLabel->setText(additionalInfoText());
         QFont font = scaledFont(QStringLiteral("Montserrat-Regular"), 14);
@@ -171,17 +167,7 @@ void SignupTemplateController::setUpNavigationBar()
         navigation->titleLabel->setFont(font);
         kit::View::setTextColor(navigation->titleLabel, Qt::white);
     }
-    if (navigation->backButton) {
-        kit::View::setTemplateImage(navigation->backButton, Singleton::shared().imageFromBundle(QStringLiteral("back_btn")),
-                                    Qt::white);
-        navigation->backButton->show();
-    }
-    if (navigation->hamburgerButton)
-        navigation->hamburgerButton->hide();
-    if (navigation->editButton)
-        navigation->editButton->hide();
-    navigation->show();
-    navigation->raise();
+    showWithBackButtonOnly(navigation);
 }
 
 void SignupTemplateController::layoutContent()
@@ -366,11 +352,11 @@ void setHeaderTitle(DetailHeaderView *header, const CustomFields &field)
     header->headerLabel->setText(title);
     header->addButtonTrailing = -10;
 }
-} // namespace
 
-QWidget *SignupTemplateController::documentHeader(int fieldIndex)
+// A field's header on white with its title, without the required mark and the bottom line; left
+// bare without a field.
+DetailHeaderView *titledHeader(const CustomFields *field, int fieldIndex)
 {
-    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
     auto *header = DetailHeaderView::instanceFromNib();
     if (!header || !field)
         return header;
@@ -378,8 +364,18 @@ QWidget *SignupTemplateController::documentHeader(int fieldIndex)
     kit::View::setBackgroundColor(header, Qt::white);
     header->requiredLabel->hide();
     header->bottomLine->hide();
-    header->topLine->hide();
     setHeaderTitle(header, *field);
+    return header;
+}
+} // namespace
+
+QWidget *SignupTemplateController::documentHeader(int fieldIndex)
+{
+    const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
+    auto *header = titledHeader(field.get(), fieldIndex);
+    if (!header || !field)
+        return header;
+    header->topLine->hide();
     header->addButton->setProperty("tag", fieldIndex);
     const bool editable = (!fromProfileVC || (isEditable && isEditingEnabled)) && field->appSide != QLatin1String("0");
     header->setButtonImage(editable ? QStringLiteral("add") : QStringLiteral("iconPasswordActive"), Qt::black);
@@ -392,14 +388,9 @@ QWidget *SignupTemplateController::documentHeader(int fieldIndex)
 QWidget *SignupTemplateController::checklistHeader(int fieldIndex)
 {
     const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
-    auto *header = DetailHeaderView::instanceFromNib();
+    auto *header = titledHeader(field.get(), fieldIndex);
     if (!header || !field)
         return header;
-    header->setProperty("tag", fieldIndex);
-    kit::View::setBackgroundColor(header, Qt::white);
-    header->requiredLabel->hide();
-    header->bottomLine->hide();
-    setHeaderTitle(header, *field);
     header->addButton->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     // The arrow turns half a turn while the rows show.
     header->addButton->setProperty("turned", field->showChecklistRows);
@@ -429,7 +420,7 @@ void SignupTemplateController::showDatePicker(const CustomFields &field, int fie
     wheels->setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
     const QString &type = field.dataType;
     const QDateTime now = kit::Clock::now();
-    if (type == QLatin1String("Date") || type == QLatin1String("Date-Past") || type == QLatin1String("Date-Future"))
+    if (fieldType::dateOnlyTypes().contains(type))
         wheels->setDatePickerMode(kit::DatePicker::Mode::date);
     if (type == QLatin1String("Date-Past") || type == QLatin1String("Datetime-Past"))
         wheels->setMaximumDate(now);
@@ -482,7 +473,7 @@ void SignupTemplateController::continueAction()
                     return;
                 }
                 ActivityIndicator::hide();
-                keepRegistration(reply);
+                keepRegistration(ActionAnswer::read(success, reply));
             });
         });
 }
@@ -537,28 +528,13 @@ QJsonObject SignupTemplateController::submissionBody() const
     return body;
 }
 
-void SignupTemplateController::onSubmitTemplateResponse(bool, const QJsonObject &reply)
+void SignupTemplateController::onSubmitTemplateResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!acceptedDataElseRefusal(this, answer, reply))
         return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (!status)
-        return;
-    if (*status == 101) {
-        presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
-        return;
-    }
-    if (*status != 200) {
-        showReplyMessage(reply);
-        return;
-    }
-    const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
-    if (!data)
-        return;
-    keepRegistration(reply);
+    keepRegistration(answer);
     const auto agent = Singleton::shared().fleetDetails.load();
     if (fromProfileVC) {
         signupTable->reloadData();

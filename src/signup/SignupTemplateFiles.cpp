@@ -63,6 +63,27 @@ QString freeCopyPath(const std::function<QString(int)> &nameFor, int from, const
     }
 }
 
+// Asks before `remove` takes one of a field's files away; while the field's files are uploading it
+// says so instead.
+void askToRemove(SignupTemplateController *screen, const CustomFields &field, const QString &uploadingText,
+                 std::function<void(SignupTemplateController &)> remove)
+{
+    if (field.fleetData == QLatin1String("Doc Uploading")) {
+        Singleton::shared().showErrorMessage(uploadingText, ERROR_TYPE::message);
+        return;
+    }
+    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
+    QPointer<SignupTemplateController> self(screen);
+    sheet->addAction(kit::AlertAction(deleteIOSText(), kit::AlertAction::Style::destructive, [self, remove](const kit::AlertAction &) {
+        kit::Dispatch::main([self, remove] {
+            if (self)
+                remove(*self);
+        });
+    }));
+    sheet->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::cancel));
+    screen->present(sheet, true);
+}
+
 } // namespace
 
 // The field, when there is one and the network is there to send its files; offline the agent is told.
@@ -309,20 +330,8 @@ void SignupTemplateController::confirmDeleteDocument(int item, int fieldIndex)
     const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
     if (!field || item < 0 || item >= field->addedDocumentArray.size())
         return;
-    if (field->fleetData == QLatin1String("Doc Uploading")) {
-        Singleton::shared().showErrorMessage(documentUploadingText(), ERROR_TYPE::message);
-        return;
-    }
-    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
-    QPointer<SignupTemplateController> self(this);
-    sheet->addAction(kit::AlertAction(deleteIOSText(), kit::AlertAction::Style::destructive, [self, fieldIndex, item](const kit::AlertAction &) {
-        kit::Dispatch::main([self, fieldIndex, item] {
-            if (self)
-                self->deleteDocument(fieldIndex, item);
-        });
-    }));
-    sheet->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::cancel));
-    present(sheet, true);
+    askToRemove(this, *field, documentUploadingText(),
+                [fieldIndex, item](SignupTemplateController &screen) { screen.deleteDocument(fieldIndex, item); });
 }
 
 void SignupTemplateController::deleteDocument(int fieldIndex, int item)
@@ -540,20 +549,8 @@ void SignupTemplateController::confirmDeleteImage(int fieldIndex, int item)
     const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
     if (!field || item < 0 || item >= field->imageArray.size())
         return;
-    if (field->fleetData == QLatin1String("Doc Uploading")) {
-        Singleton::shared().showErrorMessage(imageUploadingText(), ERROR_TYPE::message);
-        return;
-    }
-    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
-    QPointer<SignupTemplateController> self(this);
-    sheet->addAction(kit::AlertAction(deleteIOSText(), kit::AlertAction::Style::destructive, [self, fieldIndex, item](const kit::AlertAction &) {
-        kit::Dispatch::main([self, fieldIndex, item] {
-            if (self)
-                self->deleteImage(fieldIndex, item);
-        });
-    }));
-    sheet->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::cancel));
-    present(sheet, true);
+    askToRemove(this, *field, imageUploadingText(),
+                [fieldIndex, item](SignupTemplateController &screen) { screen.deleteImage(fieldIndex, item); });
 }
 
 void SignupTemplateController::deleteImage(int fieldIndex, int item)

@@ -4,8 +4,7 @@
 
 #include "attachments/ImageTableCell.h"
 #include "attachments/ScanView.h"
-#include "detail/DetailHeaderView.h"
-#include "detail/Logging.h"
+#include "widgets/DetailHeaderView.h"
 #include "fields/ChecklistCell.h"
 #include "model/ChecklistData.h"
 #include "model/ChecklistJson.h"
@@ -15,11 +14,14 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
+#include "util/CustomFieldTypes.h"
 #include "util/DefaultsKeys.h"
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 #include "widgets/TemplateController.h"
+#include "widgets/ScannerOverlay.h"
 
+#include "kit/core/Analytics.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/UserDefaults.h"
@@ -72,7 +74,7 @@ QString SignupTemplateController::displayedDate(const CustomFields &field)
     QString value = Singleton::customFieldValue(field);
     value.replace(QLatin1Char('/'), QLatin1Char('-'));
     const QString &type = field.dataType;
-    if (type == QLatin1String("Date") || type == QLatin1String("Date-Past") || type == QLatin1String("Date-Future"))
+    if (fieldType::dateOnlyTypes().contains(type))
         return changeDateFormat(value, QStringLiteral("yyyy-MM-dd"), displayDateFormat(true));
     const auto agent = Singleton::shared().fleetDetails.load();
     const QString time = agent ? agent->timeFormat : QStringLiteral("hh:mm a");
@@ -90,6 +92,7 @@ QWidget *SignupTemplateController::cellForRow(kit::TableView &, const kit::Index
         field->appSide = QStringLiteral("0");
     if (!field && kind != DETAIL_SECTION::teams)
         return new QWidget;
+    // The kinds each cell takes are the form's own; the detail's and the new task's lists differ.
     switch (kind) {
     case DETAIL_SECTION::customImage: return configureImageRow(fieldIndex);
     case DETAIL_SECTION::checklist: return configureChecklistRow(fieldIndex, path.row);
@@ -631,19 +634,12 @@ void SignupTemplateController::scanBarcodeWithCameraCheck(int fieldIndex)
 
 void SignupTemplateController::openBarcodeScanner(int fieldIndex)
 {
-    logDetailEvent(QStringLiteral("Signup_Barcode_Scan"));
-    if (scanView)
-        return;
-    auto *scanner = kit::Nib::exists(ScannerView::nibName) ? kit::Nib::loadFirst<ScanView>(ScannerView::nibName) : nullptr;
+    kit::Analytics::logEvent(QStringLiteral("Signup_Barcode_Scan"), {});
+    kit::CrashReports::logCustomEvent(QStringLiteral("Signup_Barcode_Scan"), {});
+    auto *scanner = layScannerOver<ScanView>(view(), this, scanView);
     if (!scanner)
         return;
     currentBarCodeIndex = fieldIndex;
-    scanView = scanner;
-    scanner->setParent(view());
-    scanner->setGeometry(view()->rect());
-    scanner->setDelegate(this);
-    scanner->show();
-    scanner->raise();
     endEditing();
     scanner->setScanView();
 }

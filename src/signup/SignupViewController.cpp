@@ -1,5 +1,6 @@
 #include "signup/SignupViewController.h"
 
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -40,7 +41,7 @@ namespace {
 // Answers the agent once the reply has signed it in (it carried a token); null otherwise.
 std::shared_ptr<const FleetInfoDetails> keepCreatedAccount(bool success, const QJsonObject &reply)
 {
-    if (!success || json::wholeNumber(reply, replyKey::status) != 200)
+    if (!ActionAnswer::read(success, reply).accepted())
         return nullptr;
     const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
     if (!data)
@@ -480,7 +481,7 @@ void SignupViewController::handleSignupReply(bool success, const QJsonObject &re
 {
     ActivityIndicator::hide();
     // Only an accepted reply signs the agent up: any other status is a refusal, whatever it holds.
-    if (!success || json::wholeNumber(reply, replyKey::status) != 200) {
+    if (!ActionAnswer::read(success, reply).accepted()) {
         if (const std::optional<QString> message = json::text(reply, replyKey::message))
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         return;

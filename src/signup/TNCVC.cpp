@@ -2,16 +2,14 @@
 
 #include "net/NetworkingHelper.h"
 #include "signup/SignupSession.h"
-#include "signup/TermsAndConditionsView.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TermsConsentScreen.h"
 #include "store/AuxillarySession.h"
-#include "util/JsonRead.h"
-#include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/TermsAndConditionsView.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
@@ -128,17 +126,17 @@ void TNCVC::updateConsent()
                     return;
                 }
                 ActivityIndicator::hide();
-                changeAgentOnAccepted(reply, [](FleetInfoDetails &agent) { agent.tncVerified = true; });
+                changeAgentOnAccepted(ActionAnswer::read(success, reply), [](FleetInfoDetails &agent) { agent.tncVerified = true; });
             });
         });
 }
 
-void TNCVC::handleConsentResponse(bool, const QJsonObject &reply)
+void TNCVC::handleConsentResponse(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    const std::optional<qint64> status = platformStatus(reply);
-    if (status == 200) {
-        changeAgentOnAccepted(reply, [](FleetInfoDetails &agent) { agent.tncVerified = true; });
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.accepted()) {
+        changeAgentOnAccepted(answer, [](FleetInfoDetails &agent) { agent.tncVerified = true; });
         QPointer<TNCVC> self(this);
         dismiss(true, [self] {
             if (self)
@@ -146,8 +144,8 @@ void TNCVC::handleConsentResponse(bool, const QJsonObject &reply)
         });
         return;
     }
-    if (status == 101) {
-        showAlert(json::text(reply, replyKey::message).value_or(QString()));
+    if (answer.sessionExpired()) {
+        showAlert(answer.message);
         return;
     }
     showReplyMessage(reply);

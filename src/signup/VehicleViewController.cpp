@@ -5,14 +5,12 @@
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupSession.h"
-#include "signup/VehicleTypes.h"
+#include "util/VehicleTypes.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "store/SessionEndedAlert.h"
 #include "util/DeviceTexts.h"
-#include "util/JsonRead.h"
-#include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
 #include "kit/core/Device.h"
@@ -478,8 +476,7 @@ void VehicleViewController::doneSelectionAction()
                     self->handleSaveReply(success, reply, type);
                     return;
                 }
-                if (!NetworkingHelper::failedBeforePlatform(reply)
-                    && json::wholeNumber(reply, replyKey::status).value_or(200) == 200)
+                if (ActionAnswer::read(success, reply).accepted())
                     keepVehicle(type, model, plate, colour);
             });
         });
@@ -496,20 +493,13 @@ void VehicleViewController::keepVehicle(int transportType, const QString &model,
     });
 }
 
-void VehicleViewController::handleSaveReply(bool, const QJsonObject &reply, int transportType)
+void VehicleViewController::handleSaveReply(bool success, const QJsonObject &reply, int transportType)
 {
     doneSelection->setEnabled(true);
     doneButtonActivityIndicator->stopAnimating();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
-        return;
-    }
     // A refusal stores nothing: the platform kept the old vehicle.
-    if (const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status); status && *status != 200) {
-        if (*status == 101)
-            presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
-        else
-            showReplyMessage(reply);
+    if (const ActionAnswer answer = ActionAnswer::read(success, reply); !answer.accepted()) {
+        showRefusal(this, answer, reply);
         return;
     }
     keepVehicle(transportType, model, lisencePlate, color);

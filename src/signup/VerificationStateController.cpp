@@ -16,7 +16,6 @@
 #include "util/DeviceTexts.h"
 #include "util/JsonRead.h"
 #include "util/NotificationNames.h"
-#include "util/ReplyKeys.h"
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
@@ -63,10 +62,10 @@ void adoptProfiles(const QJsonObject &data,
     }
 }
 
-// The "data" of a reply the platform accepted (200).
-std::optional<QJsonObject> acceptedData(const QJsonObject &reply)
+// The "data" of a reply the platform accepted.
+std::optional<QJsonObject> acceptedData(const ActionAnswer &answer)
 {
-    return platformStatus(reply) == 200 ? json::object(reply, replyKey::data) : std::nullopt;
+    return answer.accepted() && answer.data.isObject() ? std::optional<QJsonObject>(answer.data.toObject()) : std::nullopt;
 }
 
 // The teams and tags an accepted reply brings are the agent's, kept whether or not the screen is
@@ -82,13 +81,11 @@ void keepTeamsAndTags(const QJsonObject &data)
 }
 
 // What an accepted acknowledgement brings the session, whatever becomes of the screen.
-void keepAcknowledgement(const QJsonObject &reply)
+void keepAcknowledgement(const ActionAnswer &answer)
 {
-    if (platformStatus(reply) != 200)
-        return;
-    if (const std::optional<QJsonObject> data = json::object(reply, replyKey::data)) {
+    if (const std::optional<QJsonObject> data = acceptedData(answer)) {
         adoptProfiles(*data);
-        keepRegistration(reply);
+        keepRegistration(answer);
     }
 }
 
@@ -385,8 +382,8 @@ void VerificationStateController::refreshAction()
             [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
                 screen.handleRefreshReply(success, reply);
             },
-            [](bool, const QJsonObject &reply) {
-                if (const std::optional<QJsonObject> data = acceptedData(reply))
+            [](bool success, const QJsonObject &reply) {
+                if (const std::optional<QJsonObject> data = acceptedData(ActionAnswer::read(success, reply)))
                     adoptProfiles(*data);
             }));
 }
@@ -400,27 +397,15 @@ void VerificationStateController::restoreRefreshControls()
     userStateView->firstButton->setEnabled(true);
 }
 
-void VerificationStateController::handleRefreshReply(bool, const QJsonObject &reply)
+void VerificationStateController::handleRefreshReply(bool success, const QJsonObject &reply)
 {
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!answer.accepted()) {
         restoreRefreshControls();
-        showReplyMessage(reply);
+        showRefusal(this, answer, reply);
         return;
     }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (!status)
-        return;
-    if (*status == 101) {
-        restoreRefreshControls();
-        presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
-        return;
-    }
-    if (*status != 200) {
-        restoreRefreshControls();
-        showReplyMessage(reply);
-        return;
-    }
-    const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
+    const std::optional<QJsonObject> data = acceptedData(answer);
     if (!data)
         return;
     adoptProfiles(*data, [this](const std::shared_ptr<const FleetInfoDetails> &previous, const QJsonObject &profile) {
@@ -467,34 +452,19 @@ void VerificationStateController::continueVerficationProcess()
             [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
                 screen.handleTeamsReply(success, reply);
             },
-            [](bool, const QJsonObject &reply) {
+            [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
-                if (const std::optional<QJsonObject> data = acceptedData(reply))
+                if (const std::optional<QJsonObject> data = acceptedData(ActionAnswer::read(success, reply)))
                     keepTeamsAndTags(*data);
             }));
 }
 
 void VerificationStateController::restartVerificationProcess() { continueVerficationProcess(); }
 
-void VerificationStateController::handleTeamsReply(bool, const QJsonObject &reply)
+void VerificationStateController::handleTeamsReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
-        return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (!status)
-        return;
-    if (*status == 101) {
-        presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
-        return;
-    }
-    if (*status != 200) {
-        showReplyMessage(reply);
-        return;
-    }
-    const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
+    const std::optional<QJsonObject> data = acceptedDataElseRefusal(this, ActionAnswer::read(success, reply), reply);
     if (!data)
         return;
     keepTeamsAndTags(*data);
@@ -530,32 +500,18 @@ void VerificationStateController::successfulVerification()
                     return;
                 }
                 ActivityIndicator::hide();
-                keepAcknowledgement(reply);
+                keepAcknowledgement(ActionAnswer::read(success, reply));
             });
         });
 }
 
-void VerificationStateController::handleAcknowledgeReply(bool, const QJsonObject &reply)
+void VerificationStateController::handleAcknowledgeReply(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!acceptedDataElseRefusal(this, answer, reply))
         return;
-    }
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (!status)
-        return;
-    if (*status == 101) {
-        presentSessionEndedAlert(this, json::text(reply, replyKey::message).value_or(QString()));
-        return;
-    }
-    if (*status != 200) {
-        showReplyMessage(reply);
-        return;
-    }
-    if (!json::object(reply, replyKey::data))
-        return;
-    keepAcknowledgement(reply);
+    keepAcknowledgement(answer);
     leaveForHome();
 }
 
@@ -569,6 +525,6 @@ void VerificationStateController::leaveForHome()
 
 void VerificationStateController::logoutAction() { logOutOfSignup(this); }
 
-void VerificationStateController::handleLogoutReply(bool, const QJsonObject &reply) { handleSignupLogoutReply(this, reply); }
+void VerificationStateController::handleLogoutReply(bool success, const QJsonObject &reply) { handleSignupLogoutReply(this, success, reply); }
 
 } // namespace drovel

@@ -14,32 +14,24 @@ namespace drovel {
 
 std::optional<DETAIL_SECTION> sectionKindOfDataType(const QString &dataType)
 {
-    static const QHash<QString, DETAIL_SECTION> kinds{
-        {QStringLiteral("Text"), DETAIL_SECTION::text},
-        {QStringLiteral("Number"), DETAIL_SECTION::number},
-        {QStringLiteral("Email"), DETAIL_SECTION::email},
-        {QStringLiteral("Telephone"), DETAIL_SECTION::telephone},
-        {QStringLiteral("URL"), DETAIL_SECTION::url},
-        {QStringLiteral("Date"), DETAIL_SECTION::date},
-        {QStringLiteral("Date-Future"), DETAIL_SECTION::dateFuture},
-        {QStringLiteral("Date-Past"), DETAIL_SECTION::datePast},
-        {QStringLiteral("Date-Time"), DETAIL_SECTION::dateTime},
-        {QStringLiteral("Datetime-Future"), DETAIL_SECTION::dateTimeFuture},
-        {QStringLiteral("Datetime-Past"), DETAIL_SECTION::dateTimePast},
-        {QStringLiteral("Dropdown"), DETAIL_SECTION::dropdown},
-        {QStringLiteral("Checkbox"), DETAIL_SECTION::checkbox},
-        {QStringLiteral("Checklist"), DETAIL_SECTION::checklist},
-        {QStringLiteral("Table"), DETAIL_SECTION::table},
-        {QStringLiteral("Barcode"), DETAIL_SECTION::customBarcode},
-        {QStringLiteral("BarcodeVerification"), DETAIL_SECTION::barcodeVerification},
-        {QStringLiteral("Image"), DETAIL_SECTION::customImage},
-        {QStringLiteral("Document"), DETAIL_SECTION::document},
-        {QStringLiteral("DocumentWithExpiry"), DETAIL_SECTION::document},
-        {QStringLiteral("Signature"), DETAIL_SECTION::Signature},
-        {QStringLiteral("Audio"), DETAIL_SECTION::audio},
-        {QStringLiteral("Conditional-Dropdown"), DETAIL_SECTION::conditionalDropdown},
-        {QStringLiteral("Conditional-Checkbox"), DETAIL_SECTION::conditionalCheckbox},
+    // The section of each of CustomFields::taskDataTypes(), in that list's order.
+    static constexpr std::array sections{
+        DETAIL_SECTION::text, DETAIL_SECTION::number, DETAIL_SECTION::email, DETAIL_SECTION::telephone,
+        DETAIL_SECTION::url, DETAIL_SECTION::date, DETAIL_SECTION::dateFuture, DETAIL_SECTION::datePast,
+        DETAIL_SECTION::dateTime, DETAIL_SECTION::dateTimeFuture, DETAIL_SECTION::dateTimePast,
+        DETAIL_SECTION::dropdown, DETAIL_SECTION::checkbox, DETAIL_SECTION::checklist, DETAIL_SECTION::table,
+        DETAIL_SECTION::customBarcode, DETAIL_SECTION::barcodeVerification, DETAIL_SECTION::customImage,
+        DETAIL_SECTION::document, DETAIL_SECTION::document, DETAIL_SECTION::Signature, DETAIL_SECTION::audio,
+        DETAIL_SECTION::conditionalDropdown, DETAIL_SECTION::conditionalCheckbox,
     };
+    static const QHash<QString, DETAIL_SECTION> kinds = [] {
+        const QStringList &types = CustomFields::taskDataTypes();
+        Q_ASSERT(types.size() == qsizetype(sections.size()));
+        QHash<QString, DETAIL_SECTION> byType;
+        for (qsizetype i = 0; i < types.size() && i < qsizetype(sections.size()); ++i)
+            byType.insert(types[i], sections[size_t(i)]);
+        return byType;
+    }();
     const auto kind = kinds.constFind(dataType);
     return kind == kinds.cend() ? std::nullopt : std::optional<DETAIL_SECTION>(*kind);
 }

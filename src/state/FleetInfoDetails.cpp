@@ -14,6 +14,7 @@
 #include "util/Texts.h"
 
 #include "kit/core/Analytics.h"
+#include "kit/core/IntegerConversion.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QJsonArray>
@@ -47,11 +48,8 @@ std::optional<qint64> rightType(const QJsonValue &v)
 {
     if (v.isString())
         return json::parseWholeNumber(v.toString());
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && std::fabs(d) < 9.2e18)
-            return qint64(std::trunc(d));
-    }
+    if (v.isDouble())
+        return kit::exactInteger(std::trunc(v.toDouble()));
     return std::nullopt;
 }
 

@@ -112,22 +112,6 @@ void Singleton::showLocationWarningAlert()
     root->present(alert, true);
 }
 
-kit::AlertController *makeLocationWarningAlert()
-{
-    const auto [title, message] = Singleton::shared().locationWarningMessage();
-    auto *alert = new kit::AlertController(title, message);
-    auto handler = [](const kit::AlertAction &action) {
-        if (action.title() != openSettingsText())
-            return;
-        const QUrl settings(kit::Application::openSettingsURLString);
-        if (kit::Application::canOpenURL(settings))
-            kit::Application::openURL(settings);
-    };
-    alert->addAction(kit::AlertAction(openSettingsText(), kit::AlertAction::Style::normal, handler));
-    alert->addAction(kit::AlertAction(cancelText(), kit::AlertAction::Style::normal, handler));
-    return alert;
-}
-
 namespace {
 // The screen on top of the app window: the visible screen of its navigation root, or for any other
 // root the window's top screen.

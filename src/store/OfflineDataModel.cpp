@@ -40,7 +40,7 @@ SyncPass::Caller detailCaller(const std::shared_ptr<OfflineDataModel> &model, QO
 {
     SyncPass::Caller caller = callerOf(model, context);
     caller.failureReaction = [h, kind](OfflineDataModel &m) {
-        if (m.hitFailStatus == 101) {
+        if (m.hitFailStatus == 101) { // the status the pass kept, not a reply
             if (h.showSessionExpiredAlert)
                 h.showSessionExpiredAlert(orSessionExpired(m.hitFailMessage));
         } else if (h.showSyncInterruptedAlert) {
@@ -133,7 +133,7 @@ void OfflineDataModel::syncUnsyncedTasksFromHome(HomeHandlers h, const QString &
 {
     SyncPass::Caller caller = callerOf(shared_from_this(), context);
     caller.failureReaction = [h, date](OfflineDataModel &m) {
-        if (m.hitFailStatus == 101) {
+        if (m.hitFailStatus == 101) { // the status the pass kept, not a reply
             if (h.showAlertMessage)
                 h.showAlertMessage(orSessionExpired(m.hitFailMessage));
         } else if (h.showSyncFailedAlert) {

@@ -2,6 +2,7 @@
 // does to the store, the day list and the screens.
 #include "store/OfflineDataModel.h"
 
+#include "net/ActionAnswer.h"
 #include "store/DatabaseManager.h"
 #include "store/Logging.h"
 
@@ -292,7 +293,8 @@ OfflineDataModel::OfflineVerdict OfflineDataModel::judgeOfflineReply(const std::
         verdict.failStatus = 0;
         return verdict;
     }
-    const auto status = json::wholeNumber(*reply, replyKey::status);
+    // Any reply object the pass got is an answer: the status alone judges it.
+    const ActionAnswer answer = ActionAnswer::read(true, *reply);
     const auto message = messageOf(*reply);
     // An answer about another job says nothing about the one sent.
     const auto data = json::object(*reply, replyKey::data);
@@ -306,25 +308,25 @@ OfflineDataModel::OfflineVerdict OfflineDataModel::judgeOfflineReply(const std::
         return verdict;
     }
 
-    switch (status.value_or(0)) {
-    case 101:
+    if (answer.sessionExpired()) {
         verdict.failStatus = 101;
         verdict.failMessage = message.value_or(sessionExpiredReloginText());
         return verdict;
-    case 501:
+    }
+    if (answer.status == 501) {
         verdict.sent = true;
         verdict.taskGone = true;
         verdict.failMessage = message.value_or(QString());
         verdict.message = message;
         return verdict;
-    case 200:
+    }
+    if (answer.accepted()) {
         verdict.sent = true;
         return verdict;
-    default:
-        verdict.failMessage = message.value_or(QString());
-        verdict.failStatus = 0;
-        return verdict;
     }
+    verdict.failMessage = message.value_or(QString());
+    verdict.failStatus = 0;
+    return verdict;
 }
 
 void OfflineDataModel::applyVerdict(const OfflineVerdict &verdict, qint64 sentJobId)

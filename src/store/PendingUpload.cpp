@@ -113,17 +113,24 @@ void planTaskImage(PendingUpload &u, const QString &detailType, const QString &l
     u.uploadFileName = job + QLatin1Char('_') + fileTimestamp + QStringLiteral(".png");
 }
 
+// The field, the job, an empty value, where the agent is and the caption: what a field's image or
+// document is sent with.
+void addFieldHeader(QJsonObject &p, const PendingImageRecord &r, const QString &latitude, const QString &longitude)
+{
+    p.insert(kLabel, r.custom_label);
+    p.insert(kJobId, r.job_id);
+    p.insert(replyKey::data, QString());
+    p.insert(QStringLiteral("lat"), latitude);
+    p.insert(QStringLiteral("lng"), longitude);
+    p.insert(kCaption, r.caption);
+}
+
 void planFieldImage(PendingUpload &u, QJsonObject d, const QString &latitude, const QString &longitude,
                     const QString &fileTimestamp)
 {
     const bool signature = u.record.type == 6;
     auto &p = u.parameters;
-    p.insert(kLabel, u.record.custom_label);
-    p.insert(kJobId, u.record.job_id);
-    p.insert(replyKey::data, QString());
-    p.insert(QStringLiteral("lat"), latitude);
-    p.insert(QStringLiteral("lng"), longitude);
-    p.insert(kCaption, u.record.caption);
+    addFieldHeader(p, u.record, latitude, longitude);
     if (u.conditionalRoad)
         d.remove(QStringLiteral("\"\""));
     const QString deleteFlag = textIn(d, QStringLiteral("Delete"), QStringLiteral("0"));
@@ -171,12 +178,7 @@ void planFieldFile(PendingUpload &u, const QJsonObject &d, const QString &latitu
     const bool document = u.record.type == 5;
     auto &p = u.parameters;
     if (document) {
-        p.insert(kLabel, u.record.custom_label);
-        p.insert(kJobId, u.record.job_id);
-        p.insert(replyKey::data, QString());
-        p.insert(QStringLiteral("lat"), latitude);
-        p.insert(QStringLiteral("lng"), longitude);
-        p.insert(kCaption, u.record.caption);
+        addFieldHeader(p, u.record, latitude, longitude);
     } else {
         p.insert(kLabel, u.record.custom_label);
         p.insert(kJobId, u.record.job_id);

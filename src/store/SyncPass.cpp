@@ -1,5 +1,6 @@
 #include "store/SyncPass.h"
 
+#include "net/ActionAnswer.h"
 #include "store/DatabaseManager.h"
 #include "store/Logging.h"
 #include "store/OfflineDataModel.h"
@@ -375,19 +376,20 @@ struct SyncPass::Private {
             break;
         }
 
-        const auto status = result.reply ? json::wholeNumber(*result.reply, replyKey::status) : std::nullopt;
-        if (!status) {
+        // A reply object is the platform's answer: the status alone judges it.
+        const ActionAnswer answer = result.reply ? ActionAnswer::read(true, *result.reply) : ActionAnswer();
+        if (!answer.status) {
             model().hitFailStatus = 0;
             return RecordOutcome::failure;
         }
-        if (*status == 101) {
+        if (answer.sessionExpired()) {
             model().hitFailStatus = 101;
             return RecordOutcome::failure;
         }
         const auto message = json::text(*result.reply, replyKey::message);
         const qint64 kind = upload.record.type;
         const bool conditional = upload.conditionalRoad;
-        if (*status == 200) {
+        if (answer.accepted()) {
             ++done;
             progress();
             const bool deleted = store.deletePendingImageById(upload.record.id);

@@ -1,5 +1,6 @@
 #include "store/TableFieldChanges.h"
 
+#include "net/ActionAnswer.h"
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
 #include "store/SyncPass.h"
@@ -180,12 +181,10 @@ void submit(const TableFieldChanges::Target &target, const Change &c, QJsonObjec
     NetworkingHelper::shared().sendRequest(
         requestPath, parameters, QStringLiteral("POST"),
         [target, c, sentMark, completion](bool success, const QJsonObject &reply) {
-            const QJsonValue status = reply.value(QStringLiteral("status"));
-            const qint64 code = status.isDouble() ? json::wholeNumber(status).value_or(-1) : -1;
-            if (!success || code != 200) {
-                const QString message = json::text(reply, QStringLiteral("message")).value_or(QString());
-                if (code == 101)
-                    Singleton::shared().showLogoutAlert(message.isEmpty() ? somethingWrongTryAgainText() : message);
+            const ActionAnswer answer = ActionAnswer::read(success, reply);
+            if (!answer.accepted()) {
+                if (answer.sessionExpiredEvenRefused())
+                    Singleton::shared().showLogoutAlert(answer.messageOr(somethingWrongTryAgainText()));
                 if (completion)
                     completion(Outcome::refused, reply);
                 return;

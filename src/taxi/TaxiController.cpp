@@ -6,15 +6,16 @@
 #include "taxi/RideRoute.h"
 #include "taxi/TaxiDetailView.h"
 
-#include "detail/CustomSlider.h"
-#include "detail/InvoiceModel.h"
-#include "detail/TaskEditDropDownViewController.h"
+#include "widgets/CustomSlider.h"
+#include "widgets/InvoiceModel.h"
+#include "widgets/TaskEditDropDownViewController.h"
 #include "location/LocationTracker.h"
 #include "model/TaskDataModel.h"
 #include "net/NetworkingHelper.h"
 #include "notify/ChatPushHooks.h"
 #include "notify/NotificationDataObject.h"
 #include "state/Constants.h"
+#include "state/MapStyle.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/JsonRead.h"
@@ -22,6 +23,8 @@
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
+#include "widgets/ScreenNavigationBar.h"
+#include "widgets/SheetDrag.h"
 
 #include "kit/core/Bundle.h"
 #include "kit/core/Clock.h"
@@ -52,13 +55,6 @@ const QColor mapButtonColor(70, 149, 246);
 kit::UserDefaults &defaults()
 {
     return kit::UserDefaults::standard();
-}
-
-std::optional<qint64> mapStyleSetting()
-{
-    if (defaults().kind(keys::mapStyle) != kit::UserDefaults::Kind::Integer)
-        return std::nullopt;
-    return defaults().integer(keys::mapStyle);
 }
 
 bool applicationActive()
@@ -225,14 +221,8 @@ void TaxiController::openQueuedChatPush()
 
 void TaxiController::setUpNavigationBar()
 {
-    if (!navigation) {
-        navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
-        if (!navigation)
-            return;
-    }
-    navigation->delegate = this;
-    navigation->setParent(view());
-    kit::View::setFrame(navigation, QRect(0, 0, view()->width(), int(constants::navigationBarHeight())));
+    if (!attachNavigationBar(navigation, view(), this))
+        return;
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (navigation->titleLabel) {
         navigation->titleLabel->setText(task ? task->jobPickupName.value_or(QString()) : QString());
@@ -291,15 +281,8 @@ void TaxiController::setUpTaxiDetailView()
         taxiDetailsView->show();
     }
     addDirectionsButton();
-    if (!m_sheetPan) {
-        QPointer<TaxiController> self(this);
-        m_sheetPan = new kit::PanGestureRecognizer(taxiDetailsView, [self](kit::GestureRecognizer &gesture) {
-            if (self)
-                self->valueChanged(static_cast<kit::PanGestureRecognizer &>(gesture));
-        });
-        // The table keeps scrolling under the same finger.
-        m_sheetPan->setCancelsTouchesInView(false);
-    }
+    if (!m_sheetPan)
+        m_sheetPan = addSheetPan(taxiDetailsView, this, [this](kit::PanGestureRecognizer &gesture) { valueChanged(gesture); });
 }
 
 void TaxiController::addSlider()

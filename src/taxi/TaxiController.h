@@ -2,12 +2,12 @@
 #include "taxi/TaxiModel.h"
 #include "taxi/TaxiViewDelegate.h"
 
-#include "detail/CustomSliderDelegate.h"
-#include "detail/InvoiceResult.h"
-#include "detail/StatusType.h"
-#include "detail/StatusViewClear.h"
+#include "widgets/CustomSliderDelegate.h"
+#include "state/InvoiceResult.h"
+#include "state/StatusType.h"
+#include "state/StatusViewClear.h"
 #include "detail/TaskActions.h"
-#include "detail/TaskOTPControllerDelegate.h"
+#include "state/TaskOTPControllerDelegate.h"
 #include "location/AddressDelegate.h"
 #include "model/FORMULA_FIELDS.h"
 #include "net/NoInternetConnectionView.h"
@@ -236,28 +236,9 @@ public:
     // ---- Menu, export and destination ----
     void setupEditMenuItems();
     void showMenuDots();
-    void styleMenuDots(double side);
     void editAction();
     void handleEditMenuAction(EditType choice);
     void exportTaskPDF() { taskActions.exportTaskPDF(); }
-    // The job asked for names the file; without one, the selected task's.
-    void handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId)
-    {
-        taskActions.handleExportPDFReply(success, reply, jobId);
-    }
-    void handleExportPDFReply(bool success, const QJsonObject &reply)
-    {
-        handleExportPDFReply(success, reply, selectedJobId());
-    }
-    void downloadExportedPDF(const QString &link, std::optional<qint64> jobId)
-    {
-        taskActions.downloadExportedPDF(link, jobId);
-    }
-    void downloadExportedPDF(const QString &link) { downloadExportedPDF(link, selectedJobId()); }
-    void saveAndPreviewExportedPDF(bool success, const QString &downloaded, std::optional<qint64> jobId)
-    {
-        taskActions.storeExportedPDF(success, downloaded, jobId);
-    }
     static std::optional<qint64> selectedJobId();
     void editTaskDetails();
     void onAddDeliveryPointClosed(const QString &result);

@@ -2,19 +2,21 @@
 // video calls, directions, the sheet's drag and toggle, and the slides.
 #include "taxi/TaxiController.h"
 
+#include "net/ActionAnswer.h"
 #include "taxi/Logging.h"
 #include "taxi/TaxiDetailView.h"
 
 #include "model/TaskDataModel.h"
-#include "detail/CustomSlider.h"
-#include "detail/PhoneCalls.h"
-#include "detail/UserDetailCell.h"
+#include "widgets/CustomSlider.h"
+#include "widgets/PhoneCalls.h"
+#include "widgets/UserDetailCell.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "notify/OpenTokModel.h"
 #include "notify/OpenTokViewController.h"
+#include "notify/OutgoingVideoCall.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
 #include "util/NotificationNames.h"
@@ -22,6 +24,8 @@
 #include "util/Texts.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
+#include "widgets/SheetDrag.h"
+#include "widgets/TaskOTPPopup.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
@@ -78,14 +82,7 @@ void TaxiController::callCustomer(int tag)
         Singleton::shared().showErrorMessage(connectionErrorText(), ERROR_TYPE::error);
         return;
     }
-    auto *sheet = new kit::AlertController(QString(), QString(), kit::AlertController::Style::actionSheet);
-    QPointer<TaxiController> self(this);
-    const QUrl url = *link;
-    sheet->addAction(kit::AlertAction(callIOSText(), kit::AlertAction::Style::destructive, [self, url](const kit::AlertAction &) {
-        if (self)
-            self->placePhoneCall(url);
-    }));
-    sheet->addAction(kit::AlertAction(cancelActionText(), kit::AlertAction::Style::cancel));
+    kit::AlertController *sheet = makeCallSheet(this, *link, [this](const QUrl &url) { placePhoneCall(url); });
     if (kit::Device::isPad())
         sheet->setProperty("sourceRect", callSheetAnchor(tag));
     present(sheet, true);
@@ -111,11 +108,8 @@ QRectF TaxiController::callSheetAnchor(int tag) const
 
 void TaxiController::placePhoneCall(const QUrl &url)
 {
-    if (!canPlaceCall(url)) {
+    if (!openCallLink(url))
         Singleton::shared().showErrorMessage(callingNotAvailableText(), ERROR_TYPE::error);
-        return;
-    }
-    kit::Dispatch::main([url] { kit::Application::openURL(url); });
 }
 
 bool TaxiController::canPlaceCall(const QUrl &url)
@@ -132,12 +126,12 @@ void TaxiController::handleMaskingReply(bool success, const QJsonObject &reply)
     }
     if (!reply.value(replyKey::data).isObject())
         return;
-    const std::optional<qint64> status = json::wholeNumber(reply, replyKey::status);
-    if (!status || message.isEmpty())
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!answer.status || message.isEmpty())
         return;
-    if (*status == 200)
+    if (answer.accepted())
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::success);
-    else if (*status == 101)
+    else if (answer.sessionExpired())
         showAlert(message);
     else
         showReplyError(message);
@@ -156,25 +150,12 @@ void TaxiController::messageCustomer()
 
 void TaxiController::startVideoCall()
 {
-    const kit::Storyboard home(OpenTokViewController::storyboardName);
-    if (!home.hasScene(OpenTokViewController::identifier))
-        return;
     const OpenTokModelPtr session = taxiModel ? taxiModel->openTokModel : nullptr;
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!session || !session->apiKey || !session->sessionId || !session->token || !session->callLogId || !task
-        || !task->jobId || !task->customerUsername)
+    if (!session || !task || !task->jobId || !task->customerUsername)
         return;
-    auto *call = qobject_cast<OpenTokViewController *>(home.instantiateViewController(OpenTokViewController::identifier));
-    if (!call)
-        return;
-    call->kApiKey = *session->apiKey;
-    call->kSessionId = *session->sessionId;
-    call->kToken = *session->token;
-    call->jobId = *task->jobId;
-    call->call_id = *session->callLogId;
-    call->fleetName = *task->customerUsername;
-    Singleton::shared().isOutGoingVideoCall = true;
-    present(call, true);
+    if (OpenTokViewController *call = makeOutgoingVideoCall(*session, *task->jobId, *task->customerUsername))
+        present(call, true);
 }
 
 // ---- Directions ----
@@ -236,26 +217,15 @@ void TaxiController::dragSheet(kit::GestureRecognizer::State state, double t)
     case kit::GestureRecognizer::State::changed:
         if (!panDirection)
             decide();
-        if (*panDirection == SwipeDirection::topToBottom) {
-            if (t > 0)
-                kit::View::setTranslation(sheet, {0, t});
-        } else if (t < 0 && ty >= 0) {
-            kit::View::setTranslation(sheet, {0, t + minimizeOrigin});
-            if (directionButton)
-                kit::View::setAlpha(directionButton, 0);
-        }
+        if (followSheetDrag(sheet, *panDirection == SwipeDirection::bottomToTop, t, minimizeOrigin) && directionButton)
+            kit::View::setAlpha(directionButton, 0);
         break;
     case kit::GestureRecognizer::State::ended:
         if (!panDirection)
             break;
-        if (*panDirection == SwipeDirection::bottomToTop) {
-            if (t > 0)
-                animateDetailView(sheet, minimizeOrigin);
-            else if (t < 0)
-                animateDetailView(sheet, 0);
-        } else {
-            animateDetailView(sheet, t > maxTranslatingPointToMinimize ? minimizeOrigin : 0);
-        }
+        if (const std::optional<double> place = sheetSettlingPlace(*panDirection == SwipeDirection::bottomToTop, t,
+                                                                   minimizeOrigin, maxTranslatingPointToMinimize))
+            animateDetailView(sheet, *place);
         break;
     default:
         break;
@@ -325,19 +295,8 @@ void TaxiController::negativeSlideAction()
 
 void TaxiController::presentTaskOTP(const TaskPtr &task)
 {
-    const kit::Storyboard home(QStringLiteral("Home"));
-    if (!home.hasScene(QStringLiteral("TaskOTPController")))
-        return;
-    kit::ViewController *popup = home.instantiateViewController(QStringLiteral("TaskOTPController"));
-    auto *screen = dynamic_cast<TaskOTPScreen *>(popup);
-    if (!screen) {
-        delete popup;
-        return;
-    }
-    screen->setSelectedJob(task);
-    screen->setOTPDelegate(this);
-    popup->setModalPresentationStyle(kit::ModalPresentationStyle::overFullScreen);
-    present(popup, false);
+    if (kit::ViewController *popup = makeTaskOTPPopup(task, this))
+        present(popup, false);
 }
 
 void TaxiController::otpVerified()

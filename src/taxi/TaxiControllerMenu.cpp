@@ -5,25 +5,24 @@
 #include "taxi/TaxiDetailView.h"
 
 #include "model/TaskDataModel.h"
-#include "detail/TaskEditDropDownViewController.h"
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
+#include "state/TaskWord.h"
 #include "util/JsonRead.h"
 #include "util/NotificationNames.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/MenuDots.h"
+#include "widgets/TaskEditDropDownViewController.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/NotificationCenter.h"
-#include "kit/core/UserDefaults.h"
 #include "kit/map/MapMarker.h"
 #include "kit/map/MapView.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/View.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -49,26 +48,8 @@ void TaxiController::setupEditMenuItems()
 
 void TaxiController::showMenuDots()
 {
-    if (!navigation || !navigation->editButton)
-        return;
-    const double side = screenWidth() * 0.010666666666666666;
-    // Before its first layout only the screen knows its width.
-    const double x = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 30 : screenWidth() - 30;
-    drovel::showMenuDots(*navigation, {&firstMenuImage, &secondMenuImage, &thirdMenuImage}, x, side);
-    styleMenuDots(side);
-}
-
-void TaxiController::styleMenuDots(double side)
-{
-    kit::UserDefaults &defaults = kit::UserDefaults::standard();
-    const bool styled = defaults.kind(keys::mapStyle) == kit::UserDefaults::Kind::Integer;
-    for (QLabel *dot : {firstMenuImage.data(), secondMenuImage.data(), thirdMenuImage.data()}) {
-        if (!dot)
-            continue;
-        kit::View::setCornerRadius(dot, side / 2);
-        if (styled)
-            kit::View::setBackgroundColor(dot, defaults.integer(keys::mapStyle) != 0 ? QColor(Qt::black) : QColor(Qt::white));
-    }
+    if (navigation)
+        layOutMenuDots(*navigation, {&firstMenuImage, &secondMenuImage, &thirdMenuImage}, screenWidth());
 }
 
 void TaxiController::editAction()

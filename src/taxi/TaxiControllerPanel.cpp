@@ -5,8 +5,8 @@
 #include "taxi/TaxiDetailView.h"
 
 #include "model/TaskDataModel.h"
-#include "detail/CustomSlider.h"
-#include "detail/DetailReplies.h"
+#include "widgets/CustomSlider.h"
+#include "net/DetailReplies.h"
 #include "location/AddressController.h"
 #include "location/LocationTracker.h"
 #include "state/Constants.h"

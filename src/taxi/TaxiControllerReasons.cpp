@@ -2,10 +2,12 @@
 // the menu's status list, which goes to the platform by a road of its own.
 #include "taxi/TaxiController.h"
 
-#include "detail/CustomSlider.h"
-#include "detail/JobStatus.h"
+#include "widgets/CustomSlider.h"
+#include "state/JobStatus.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
 #include "net/Completion.h"
+#include "net/StatusChangeParameters.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -51,7 +53,7 @@ std::optional<qint64> acceptValueOf(const TaskPtr &task)
 // The platform took the change: a 200 with its message.
 bool acceptedChange(bool success, const QJsonObject &reply)
 {
-    return success && json::wholeNumber(reply, replyKey::status) == 200 && json::text(reply, replyKey::message);
+    return ActionAnswer::read(success, reply).accepted() && json::text(reply, replyKey::message);
 }
 } // namespace
 
@@ -137,12 +139,7 @@ void TaxiController::didSelectJobStatus(qint64 status, const QString &placeholde
 void TaxiController::sendFleetStatusChange(qint64 status, const QString &reason)
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
-                           {QStringLiteral("job_status"), status}};
-    if (task && task->jobId)
-        parameters.insert(QStringLiteral("job_id"), *task->jobId);
-    if (!reason.isEmpty())
-        parameters.insert(QStringLiteral("reason"), reason);
+    const QJsonObject parameters = fleetStatusChangeParameters(task ? task->jobId : std::nullopt, status, reason);
     // The history line is the one of the status sent, never a line a slide left behind.
     dictionary.insert(QStringLiteral("description"), historyDescription(status));
     writeHistoryTime();
@@ -170,16 +167,16 @@ void TaxiController::onChangeJobStatusResponse(bool success, const QJsonObject &
     ActivityIndicator::hide();
     const std::optional<QString> message = json::text(reply, replyKey::message);
     const QString shown = message && !message->isEmpty() ? *message : somethingWrongText();
-    const std::optional<qint64> replyStatus = json::wholeNumber(reply, replyKey::status);
-    if (!success || !replyStatus || !message) {
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!success || !answer.status || !message) {
         Singleton::shared().showErrorMessage(shown, ERROR_TYPE::error);
         return;
     }
-    if (*replyStatus == 101) {
+    if (answer.sessionExpired()) {
         showAlert(*message);
         return;
     }
-    if (*replyStatus != 200) {
+    if (!answer.accepted()) {
         Singleton::shared().showErrorMessage(shown, ERROR_TYPE::error);
         return;
     }

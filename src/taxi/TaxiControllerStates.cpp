@@ -2,13 +2,14 @@
 // road by which a change reaches the platform (stored points flushed first), and leaving taxi mode.
 #include "taxi/TaxiController.h"
 
+#include "net/ActionAnswer.h"
 #include "taxi/Logging.h"
 #include "taxi/TaxiDetailView.h"
 
 #include "model/TaskDataModel.h"
-#include "detail/CustomSlider.h"
-#include "detail/InvoiceControllerDelegate.h"
-#include "detail/InvoiceModel.h"
+#include "widgets/CustomSlider.h"
+#include "state/InvoiceControllerDelegate.h"
+#include "widgets/InvoiceModel.h"
 #include "location/LocationTracker.h"
 #include "model/CustomFields.h"
 #include "model/TaskHistory.h"
@@ -419,8 +420,9 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
 
 void TaxiController::removeFlushedLocations(const QJsonObject &reply)
 {
-    // Only the points the platform acknowledged leave the queue: points queued meanwhile stay.
-    if (json::wholeNumber(reply, replyKey::status) == 200 && reply.value(replyKey::data).isObject())
+    // Only the points the platform acknowledged leave the queue: points queued meanwhile stay. The
+    // completions that come here drop the success flag, so the status alone judges.
+    if (ActionAnswer::read(true, reply).accepted() && reply.value(replyKey::data).isObject())
         LocationTracker::shared().removeAcknowledgedLocations(reply.value(QStringLiteral("location")).toString());
 }
 
@@ -451,8 +453,9 @@ void TaxiController::continueAfterLocationFlush(const QJsonObject &reply, qint64
         defaults().setBool(keys::isHitInProgress, false);
         endChange();
     };
-    const std::optional<qint64> replyStatus = json::wholeNumber(reply, replyKey::status);
-    if (replyStatus == 200 && reply.value(replyKey::data).isObject()) {
+    // Refusals that carry a status come here too, so the status alone judges.
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (answer.accepted() && reply.value(replyKey::data).isObject()) {
         removeFlushedLocations(reply);
         defaults().setBool(keys::isHitInProgress, false);
         ActivityIndicator::hide();
@@ -465,16 +468,15 @@ void TaxiController::continueAfterLocationFlush(const QJsonObject &reply, qint64
         sendTaxiStatus(status, reason);
         return;
     }
-    if (replyStatus == 101) {
+    if (answer.sessionExpired()) {
         end();
-        const QString message = messageOf(reply);
-        showAlert(message.isEmpty() ? invalidAccessTokenText() : message);
+        showAlert(answer.messageOr(invalidAccessTokenText()));
         return;
     }
     // Refused, or answered without its data: the attempt ends and the button returns.
     end();
-    if (replyStatus && *replyStatus != 200)
-        showReplyError(messageOf(reply));
+    if (answer.status && !answer.accepted())
+        showReplyError(answer.message);
     updateRideState();
 }
 
@@ -505,8 +507,7 @@ void TaxiController::sendTaxiStatus(qint64 status, const QString &reason)
                 }
                 if (!success || !reply.value(replyKey::data).isObject())
                     return;
-                const std::optional<qint64> replyStatus = json::wholeNumber(reply, replyKey::status);
-                if (replyStatus == 200)
+                if (ActionAnswer::read(success, reply).accepted())
                     TaxiModel::applyAcceptedStatus(*task, status, valueOf(task->acceptOptionalField), line);
             }));
 }
@@ -540,22 +541,17 @@ void TaxiController::handleTaxiStatusReply(const QJsonObject &reply, qint64 stat
         return;
     }
     QPointer<TaxiController> self(this);
-    switch (json::wholeNumber(reply, replyKey::status).value_or(0)) {
-    case 101: {
-        const QString message = messageOf(reply);
-        showAlert(message.isEmpty() ? invalidAccessTokenText() : message);
-        break;
-    }
-    case 200: {
+    // Only answered replies come here (see onTaxiStatusResponse).
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (answer.sessionExpired()) {
+        showAlert(answer.messageOr(invalidAccessTokenText()));
+    } else if (answer.accepted()) {
         const TaskPtr task = Singleton::shared().selectedTaskDetails;
         applyStatusResponse(status, false, task ? valueOf(task->acceptOptionalField) : std::nullopt);
         if (status == 2 && self)
             showCompletionSummary(*data);
-        break;
-    }
-    default:
-        showReplyError(messageOf(reply));
-        break;
+    } else {
+        showReplyError(answer.message);
     }
     if (self)
         updateRideState();

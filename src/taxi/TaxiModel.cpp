@@ -231,6 +231,7 @@ std::pair<bool, QJsonObject> TaxiModel::handleChangeJobStatusReply(bool answered
     if (!answered || !json::wholeNumber(reply, replyKey::status))
         return {false, {{replyKey::status, 999}, {replyKey::message, somethingWrongTryAgainText()}}};
     const qint64 status = *json::wholeNumber(reply, replyKey::status);
+    // This shapes the raw reply before any reader judges it, and passes 410 on as answered too.
     if (status == 101 || status == 200 || status == 410)
         return {true, reply};
     QString message = json::text(reply, replyKey::message).value_or(QString());

@@ -346,6 +346,23 @@ size_t skipSpace(const char *p, size_t i, size_t n)
     return i;
 }
 
+enum class After { more, closed, broken };
+
+// What follows a member or an item: a comma goes on to the next (i past the space after it), the
+// closing bracket ends the run (i past it), anything else breaks the reading.
+After afterEntry(const char *p, size_t &i, size_t n, char close)
+{
+    if (i < n && p[i] == ',') {
+        i = skipSpace(p, i + 1, n);
+        return After::more;
+    }
+    if (i < n && p[i] == close) {
+        ++i;
+        return After::closed;
+    }
+    return After::broken;
+}
+
 // Past the closing quote of the text opening at i; kNone when it is not closed. A quote closes
 // the text unless an odd run of backslashes stands before it.
 size_t textEnd(const char *p, size_t i, size_t n)
@@ -529,14 +546,11 @@ bool ReplyParts::split()
                             return false;
                         m_items.push_back({i, itemEnd});
                         i = skipSpace(p, itemEnd, n);
-                        if (i < n && p[i] == ',') {
-                            i = skipSpace(p, i + 1, n);
-                        } else if (i < n && p[i] == ']') {
-                            ++i;
+                        const After after = afterEntry(p, i, n, ']');
+                        if (after == After::closed)
                             break;
-                        } else {
+                        if (after == After::broken)
                             return false;
-                        }
                     }
                 }
                 itemsOf = members.size();
@@ -547,14 +561,11 @@ bool ReplyParts::split()
             }
             members.push_back({keySpan, {valueBegin, i}});
             i = skipSpace(p, i, n);
-            if (i < n && p[i] == ',') {
-                i = skipSpace(p, i + 1, n);
-            } else if (i < n && p[i] == '}') {
-                ++i;
+            const After after = afterEntry(p, i, n, '}');
+            if (after == After::closed)
                 break;
-            } else {
+            if (after == After::broken)
                 return false;
-            }
         }
     }
     if (skipSpace(p, i, n) != n)

@@ -1,5 +1,7 @@
 #include "util/ProfileJson.h"
 
+#include "kit/core/IntegerConversion.h"
+
 #include <QJsonValue>
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,7 @@ std::optional<double> numeric(const QJsonValue &v)
 qint64 truncated(double d)
 {
     // The platform sends nothing beyond 64 bits; such a value is held at the edge of the range.
-    return qint64(std::trunc(std::clamp(d, -9.2e18, 9.2e18)));
+    return kit::truncatedInteger(d);
 }
 
 using json::isWhole;

@@ -1,8 +1,8 @@
 #include "wallet/AgentWalletController.h"
 
-#include "detail/DetailReplies.h"
+#include "net/ActionAnswer.h"
 #include "lists/FilterViewController.h"
-#include "lists/JobListTable.h"
+#include "widgets/JobListTable.h"
 #include "model/AgentWalletModel.h"
 #include "net/APIPaths.h"
 #include "net/Completion.h"

@@ -3,8 +3,8 @@
 #include "wallet/BankDetails.h"
 
 #include "attachments/ImageTableCell.h"
-#include "create/CreateTaskCell.h"
-#include "detail/DetailReplies.h"
+#include "fields/CreateTaskCell.h"
+#include "net/ActionAnswer.h"
 #include "fields/NotesCell.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -26,6 +26,7 @@
 #include "widgets/FilledButton.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/ScaledFont.h"
+#include "widgets/ScreenChrome.h"
 #include "widgets/TemplateController.h"
 
 #include "kit/core/NotificationCenter.h"
@@ -111,13 +112,9 @@ void BankDetails::layoutContent()
 
 void BankDetails::setUpNavigationBar()
 {
-    navigation = kit::Nib::loadFirst<navigationBar>(QStringLiteral("navigationBar"));
+    navigation = addNavigationBar(this, this);
     if (!navigation)
         return;
-    navigation->delegate = this;
-    navigation->setParent(view());
-    navigation->setGeometry(0, 0, view()->width(), int(constants::navigationBarHeight()));
-    navigation->titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     kit::View::setTextColor(navigation->titleLabel, Qt::white);
     navigation->titleLabel->setFont(scaledFont(QStringLiteral("Montserrat-Regular"), 18));
     navigation->titleLabel->setText(stripeConnectText().toUpper());

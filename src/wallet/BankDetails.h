@@ -1,13 +1,13 @@
 #pragma once
 #include "attachments/ImageTableDelegate.h"
 #include "attachments/ImagesPreview.h"
-#include "create/CreateTaskCell.h"
+#include "fields/CreateTaskCell.h"
 #include "fields/NotesDelegate.h"
-#include "signup/TermsAndConditionsView.h"
 #include "wallet/BankDataModel.h"
 #include "wallet/RegisterBankDetailsModel.h"
 #include "widgets/CustomDatePicker.h"
 #include "widgets/TemplateControllerDelegate.h"
+#include "widgets/TermsAndConditionsView.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/ui/IndexPath.h"

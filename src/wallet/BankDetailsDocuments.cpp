@@ -2,7 +2,7 @@
 // of birth, currency, account type and document purpose; and the provider's privacy page.
 #include "wallet/BankDetails.h"
 
-#include "create/CreateTaskCell.h"
+#include "fields/CreateTaskCell.h"
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
 #include "net/Completion.h"

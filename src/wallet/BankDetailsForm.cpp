@@ -2,7 +2,7 @@
 #include "wallet/BankDetails.h"
 
 #include "attachments/ImageTableCell.h"
-#include "create/CreateTaskCell.h"
+#include "fields/CreateTaskCell.h"
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
 #include "state/Constants.h"

@@ -1,6 +1,6 @@
 #include "wallet/PaymentTypeViewController.h"
 
-#include "detail/DetailReplies.h"
+#include "net/ActionAnswer.h"
 #include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"

@@ -135,6 +135,13 @@ private:
     void focusRow(int row);
 };
 
+// What each form below defines in its source: its check, its title, its rows and the keys it sends.
+#define DROVEL_PAYOUT_FORM                                                                         \
+    bool validateFields() override;                                                                \
+    QString titleText() const override;                                                            \
+    Row row(int index) override;                                                                   \
+    QJsonObject payoutParameters() const override;
+
 // A bank account: account number, IFSC code and the phone number registered with the account.
 class BankDetailViewController : public PayoutFormController {
     Q_OBJECT
@@ -143,13 +150,10 @@ public:
     explicit BankDetailViewController(QObject *parent = nullptr) : PayoutFormController(parent) {}
     BankVCDetail bankVCModel;
 
-    bool validateFields() override;
+    DROVEL_PAYOUT_FORM
     int transferMode() const override { return 2; }
-    QString titleText() const override;
     QString headingText() const override { return QStringLiteral("Enter Bank Details to receive payout:"); }
     int rowCount() const override { return 3; }
-    Row row(int index) override;
-    QJsonObject payoutParameters() const override;
 };
 
 // A Paytm wallet, by its holder's name and phone number or by the holder's e-mail alone.
@@ -160,13 +164,10 @@ public:
     explicit PaytmDetailViewController(QObject *parent = nullptr) : PayoutFormController(parent) {}
     PaytmVCModel paytmVCModel;
 
-    bool validateFields() override;
+    DROVEL_PAYOUT_FORM
     int transferMode() const override { return 3; }
-    QString titleText() const override;
     QString headingText() const override { return QStringLiteral("Enter Paytm Wallet Detail:"); }
     int rowCount() const override { return 3; }
-    Row row(int index) override;
-    QJsonObject payoutParameters() const override;
 };
 
 // A UPI virtual payment address with a phone number.
@@ -177,13 +178,10 @@ public:
     explicit UPIDETAILVC(QObject *parent = nullptr) : PayoutFormController(parent) {}
     UPIVCMODEL upiVCModel;
 
-    bool validateFields() override;
+    DROVEL_PAYOUT_FORM
     int transferMode() const override { return 1; }
-    QString titleText() const override;
     QString headingText() const override { return QStringLiteral("Enter UPI Details to receive payout:"); }
     int rowCount() const override { return 2; }
-    Row row(int index) override;
-    QJsonObject payoutParameters() const override;
 };
 
 } // namespace drovel

@@ -1,7 +1,7 @@
 #include "wallet/TransactionHistory.h"
 
-#include "detail/DetailReplies.h"
-#include "lists/JobListTable.h"
+#include "net/ActionAnswer.h"
+#include "widgets/JobListTable.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"

@@ -1,6 +1,6 @@
 #include "wallet/WalletReplies.h"
 
-#include "detail/DetailReplies.h"
+#include "net/ActionAnswer.h"
 #include "state/Singleton.h"
 
 namespace drovel {

@@ -1,7 +1,7 @@
 #include "wallet/WalletViews.h"
 
-#include "lists/JobListTable.h"
 #include "state/Singleton.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/ui/Nib.h"
 #include "kit/ui/TableView.h"

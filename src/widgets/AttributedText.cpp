@@ -1,10 +1,22 @@
 #include "widgets/AttributedText.h"
 
+#include "state/Constants.h"
+
+#include "kit/ui/Fonts.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
 
 namespace drovel {
+
+QTextCharFormat runStyle(const QString &face, double size, const QColor &color)
+{
+    QTextCharFormat format;
+    format.setFont(kit::Fonts::font(face, constants::scaledToScreenWidth(size)));
+    format.setForeground(color);
+    return format;
+}
 
 void AttributedText::append(const QString &text, const QTextCharFormat &format)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include "state/StyledText.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -8,6 +9,9 @@ class QAbstractButton;
 class QLabel;
 
 namespace drovel {
+
+// A run's style: the bundle's font face at a size scaled to the screen's width, in the colour.
+QTextCharFormat runStyle(const QString &face, double size, const QColor &color);
 
 // A text made of runs, each with its own style, as row and card labels show it.
 class AttributedText {

@@ -4,6 +4,7 @@
 #include "state/Constants.h"
 #include "state/Singleton.h"
 #include "util/Localization.h"
+#include "widgets/ScreenChrome.h"
 
 #include "kit/ui/Fonts.h"
 #include "kit/ui/ImageView.h"
@@ -54,13 +55,7 @@ JobListCell::JobListCell(QWidget *parent) : QWidget(parent)
 
 void JobListCell::awakeFromNib()
 {
-    const QImage pattern = bundleImage(QStringLiteral("iconPattern"));
-    if (!pattern.isNull()) {
-        QPalette pal = patternLine->palette();
-        pal.setBrush(QPalette::Window, QBrush(pattern));
-        patternLine->setPalette(pal);
-        patternLine->setAutoFillBackground(true);
-    }
+    fillWithDottedPattern(patternLine);
     topPatternLine->hide();
     kit::View::setBackgroundColor(blurView, QColor(255, 255, 255, 128));
     blurView->hide();

@@ -1,5 +1,7 @@
 #include "widgets/LoadingTaskView.h"
 
+#include "widgets/Shimmer.h"
+
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ShimmeringView.h"
 #include "kit/ui/View.h"
@@ -22,16 +24,7 @@ LoadingTaskView::LoadingTaskView(QWidget *parent) : QWidget(parent)
 
 void LoadingTaskView::awakeFromNib()
 {
-    shimmerView->setContentView(imageView);
-    shimmerView->setShimmering(true);
-    shimmerView->shimmeringPauseDuration = 0.1;
-    shimmerView->shimmeringAnimationOpacity = 0.5;
-    shimmerView->shimmeringOpacity = 1.0;
-    shimmerView->shimmeringSpeed = 300;
-    shimmerView->shimmeringHighlightLength = 0.5;
-    shimmerView->shimmeringDirection = kit::ShimmeringView::Direction::right;
-    shimmerView->shimmeringBeginFadeDuration = 0.1;
-    shimmerView->shimmeringEndFadeDuration = 0.3;
+    startShimmer(*shimmerView, imageView, {.pauseDuration = 0.1, .animationOpacity = 0.5, .opacity = 1.0, .speed = 300});
 }
 
 void LoadingTaskView::resizeEvent(QResizeEvent *)

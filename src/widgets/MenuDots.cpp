@@ -1,11 +1,13 @@
 #include "widgets/MenuDots.h"
 
 #include "state/Constants.h"
+#include "state/MapStyle.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/ui/Animation.h"
 #include "kit/ui/View.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -58,6 +60,30 @@ void dropMenuDots(navigationBar &bar, const std::array<QPointer<QLabel>, 3> &dot
                          });
                      });
                  });
+}
+
+void layOutMenuDots(navigationBar &bar, const std::array<QPointer<QLabel> *, 3> &dots, double screenWidth)
+{
+    if (!bar.editButton)
+        return;
+    const double side = screenWidth * 0.010666666666666666;
+    // The screen's view spans the screen; before its first layout only the screen knows its width.
+    // The dots ride on the bar (at the screen's origin), so nothing laid over the screen hides them.
+    const double x = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 30 : screenWidth - 30;
+    showMenuDots(bar, dots, x, side);
+    colourMenuDots({*dots[0], *dots[1], *dots[2]}, side / 2);
+}
+
+void colourMenuDots(const std::array<QPointer<QLabel>, 3> &dots, double cornerRadius)
+{
+    const std::optional<qint64> style = mapStyleSetting();
+    for (QLabel *dot : dots) {
+        if (!dot)
+            continue;
+        kit::View::setCornerRadius(dot, cornerRadius);
+        if (style)
+            kit::View::setBackgroundColor(dot, *style == 0 ? QColor(Qt::white) : QColor(Qt::black));
+    }
 }
 
 } // namespace drovel

@@ -14,5 +14,9 @@ class navigationBar;
 void showMenuDots(navigationBar &bar, const std::array<QPointer<QLabel> *, 3> &dots, double x, double side);
 // The drop alone, for dots already placed.
 void dropMenuDots(navigationBar &bar, const std::array<QPointer<QLabel>, 3> &dots, double side);
+// The dots shown at the bar's trailing edge, sized for a screen screenWidth wide, then coloured.
+void layOutMenuDots(navigationBar &bar, const std::array<QPointer<QLabel> *, 3> &dots, double screenWidth);
+// Rounded, and in the map style's colour when one is stored: white on the dark style, else black.
+void colourMenuDots(const std::array<QPointer<QLabel>, 3> &dots, double cornerRadius);
 
 } // namespace drovel

@@ -1,4 +1,5 @@
 #pragma once
+#include "widgets/TableRows.h"
 #include "widgets/TemplateControllerDelegate.h"
 
 #include "kit/ui/TableView.h"
@@ -85,10 +86,7 @@ public:
     // The row's text as shown: the list's entries without surrounding white space.
     QString displayedText(int row) const;
 
-    int numberOfRows(kit::TableView &table, int section) override;
-    QWidget *cellForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    double heightForRow(kit::TableView &table, const kit::IndexPath &path) override;
-    void didSelectRow(kit::TableView &table, const kit::IndexPath &path) override;
+    DROVEL_TABLE_ROWS
 
 protected:
     QWidget *loadView() override;

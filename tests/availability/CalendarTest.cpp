@@ -5,9 +5,9 @@
 #include "availability/CalendarCells.h"
 #include "availability/CalendarDataView.h"
 #include "availability/CalendarViewController.h"
-#include "lists/AvailableTaskUpdation.h"
 #include "model/MonthTasksList.h"
 #include "net/NetworkingHelper.h"
+#include "state/AvailableTaskUpdation.h"
 #include "state/Singleton.h"
 
 #include "kit/core/Analytics.h"

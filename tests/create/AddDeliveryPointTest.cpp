@@ -4,7 +4,7 @@
 #include "SimTaskBoard.h"
 
 #include "create/AddDeliveryPoint.h"
-#include "detail/DetailHeaderView.h"
+#include "widgets/DetailHeaderView.h"
 #include "fields/ChecklistCell.h"
 #include "fields/CustomFieldsCell.h"
 #include "fields/FieldTextView.h"

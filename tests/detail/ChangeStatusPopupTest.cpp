@@ -1,9 +1,9 @@
 // The change-status pop-up: its lists, heights, the Submit button and what it reports.
 #include "detail/AddAnotherReasonCell.h"
 #include "detail/ChangeStatusViewController.h"
-#include "detail/JobStatus.h"
+#include "state/JobStatus.h"
 #include "detail/StatusListTableViewCell.h"
-#include "detail/StatusViewClear.h"
+#include "state/StatusViewClear.h"
 
 #include "support/TestEnvironment.h"
 

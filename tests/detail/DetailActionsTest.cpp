@@ -2,9 +2,9 @@
 #include "support/NetTest.h"
 
 #include "detail/DetailModel.h"
-#include "detail/DetailReplies.h"
-#include "detail/InvoiceModel.h"
-#include "detail/UserDetailCell.h"
+#include "net/DetailReplies.h"
+#include "widgets/InvoiceModel.h"
+#include "widgets/UserDetailCell.h"
 #include "notify/OpenTokModel.h"
 #include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"

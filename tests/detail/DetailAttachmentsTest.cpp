@@ -464,10 +464,10 @@ TEST_F(DetailAttachments, TheOfflineGateClearsTheStateAndStoresOnlyWithKeepingOn
     const int sign = fieldIndex(*task, "Manager_Sign");
     const int memo = fieldIndex(*task, "Voice_Memo");
     const QList<std::function<void()>> gates = {
-        [&] { screen->saveCustomFieldDocumentOffline("gate.pdf", docs, QByteArray("pdf"), QString(), -1, false, QString()); },
-        [&] { screen->removeCustomFieldImageOffline("gate.png", photos, QString(), 0, QString()); },
-        [&] { screen->saveCustomFieldImageOffline("gate-sign.png", QString(), sign, QString(), photo()); },
-        [&] { screen->saveCustomFieldAttachmentOffline("gate.m4a", memo, std::nullopt, QString(), false, QString()); },
+        [&] { screen->uploads->saveDocumentOffline("gate.pdf", docs, QByteArray("pdf"), QString(), -1, false, QString()); },
+        [&] { screen->uploads->removeImageOffline("gate.png", photos, QString(), 0, QString()); },
+        [&] { screen->uploads->saveSignatureOffline("gate-sign.png", QString(), sign, QString(), photo()); },
+        [&] { screen->uploads->saveAttachmentOffline("gate.m4a", memo, std::nullopt, QString(), false, QString()); },
     };
     const int fields[] = {docs, photos, sign, memo};
     for (const int caching : {0, 1}) {
@@ -484,7 +484,7 @@ TEST_F(DetailAttachments, TheOfflineGateClearsTheStateAndStoresOnlyWithKeepingOn
         }
     }
     // A field that is not there changes nothing.
-    screen->saveCustomFieldAttachmentOffline("gate.m4a", 999, std::nullopt, QString(), false, QString());
+    screen->uploads->saveAttachmentOffline("gate.m4a", 999, std::nullopt, QString(), false, QString());
     settle();
     EXPECT_EQ(DatabaseManager::shared().countPendingImages(), 4);
 }
@@ -539,10 +539,10 @@ TEST_F(DetailAttachments, AnUploadAnswerWithoutAnAddressChangesNoList)
     CustomFields &memo = *task->customFieldArray->at(index);
     const QStringList before = memo.addedAudioArray;
     ActivityIndicator::show();
-    screen->handleAudioFieldUploadReply({{"status", 200}}, index, QUrl::fromLocalFile("/tmp/x.m4a"));
+    screen->uploads->audioUploaded({{"status", 200}}, screen->fieldTarget(index), QUrl::fromLocalFile("/tmp/x.m4a"));
     EXPECT_EQ(memo.addedAudioArray, before);
     EXPECT_FALSE(ActivityIndicator::shared().isShowing());
-    screen->handleAudioFieldUploadReply({{"status", 101}}, index, QUrl::fromLocalFile("/tmp/x.m4a"));
+    screen->uploads->audioUploaded({{"status", 101}}, screen->fieldTarget(index), QUrl::fromLocalFile("/tmp/x.m4a"));
     settle([&] { return screen->presentedViewController(); });
     EXPECT_EQ(alertMessage(), "Invalid Access Token");
 }

@@ -2,8 +2,8 @@
 
 #include "detail/DetailModel.h"
 #include "detail/JobDescriptionCell.h"
-#include "detail/SafeTextDocument.h"
-#include "detail/UserDetailCell.h"
+#include "widgets/SafeTextDocument.h"
+#include "widgets/UserDetailCell.h"
 #include "fields/CustomFieldsCell.h"
 #include "fields/FieldTextView.h"
 #include "fields/NotesCell.h"
@@ -11,7 +11,7 @@
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
 #include "widgets/JobListCell.h"
-#include "detail/JobDetailCell.h"
+#include "widgets/JobDetailCell.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/core/Reachability.h"

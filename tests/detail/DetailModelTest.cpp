@@ -1,6 +1,6 @@
 #include "DetailFixtures.h"
 
-#include "detail/DetailHeaderView.h"
+#include "widgets/DetailHeaderView.h"
 #include "detail/DetailModel.h"
 #include "util/Texts.h"
 

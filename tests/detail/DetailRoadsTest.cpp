@@ -78,14 +78,6 @@ protected:
         file.write(bytes);
         return path;
     }
-    QList<PendingImageRecord> pendingOfType(qint64 type) const
-    {
-        QList<PendingImageRecord> rows;
-        for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
-            if (r.type == type)
-                rows << r;
-        return rows;
-    }
 
     TaskPtr task;
 };
@@ -107,7 +99,7 @@ TEST_F(DetailRoads, AnAcceptedDocumentTakesItsAddressInPlaceOfItsLocalPath)
     CustomFields &field = fieldNamed(QStringLiteral("Delivery_Note"));
     const int before = int(field.addedDocumentArray.size());
     const QString path = writeDocument(QStringLiteral("990001_note.pdf"));
-    screen->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'), QStringLiteral("note.pdf"));
+    screen->uploads->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'), QStringLiteral("note.pdf"));
     ASSERT_TRUE(settle([&] { return field.fleetData == QStringLiteral("DocAdded"); }));
     ASSERT_EQ(field.addedDocumentArray.size(), before + 1);
     EXPECT_TRUE(field.addedDocumentArray.last().startsWith(sim.baseUrl() + QStringLiteral("s3/")));
@@ -135,7 +127,7 @@ TEST_F(DetailRoads, ADocumentThatGetsNoAnswerIsKeptOnlyWhenItCanWait)
         CustomFields &field = fieldNamed(QStringLiteral("Delivery_Note"));
         const int before = int(field.addedDocumentArray.size());
         const QString path = writeDocument(QStringLiteral("990001_kept.pdf"));
-        screen->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'), QStringLiteral("kept.pdf"));
+        screen->uploads->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'), QStringLiteral("kept.pdf"));
         ASSERT_TRUE(settle([&] { return field.fleetData != QStringLiteral("Doc Uploading"); })) << c.caching;
         settle([&] { return !pendingOfType(5).isEmpty() || !c.kept; });
         EXPECT_EQ(field.addedDocumentArray.contains(path), c.kept) << c.caching;
@@ -165,20 +157,20 @@ TEST_F(DetailRoads, AFileWithoutAnAnswerAfterTheScreenWentWaitsForTheSync)
         {"Delivery_Note", 5, "DocAdded",
          [](DetailController &screen, int index) {
              const QString path = writeDocument(QStringLiteral("990001_late.pdf"));
-             screen.addPickedDocumentOnline(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'),
+             screen.uploads->addPickedDocumentOnline(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'),
                                             QStringLiteral("late.pdf"));
              return path;
          }},
         {"Shelf_Photos", 3, "ImageAdded",
          [](DetailController &screen, int index) {
              const QString name = Auxillary::saveImageFile(QStringLiteral("990001_late.jpg"), photo());
-             screen.uploadCustomImageWithCaption(index, name, photo(), QStringLiteral("Late"));
+             screen.uploads->uploadImage(FieldUploads::ImageKind::photo, index, name, photo(), QStringLiteral("Late"));
              return name;
          }},
         {"Manager_Sign", 3, "ImageAdded",
          [](DetailController &screen, int index) {
              const QString name = Auxillary::saveImageFile(QStringLiteral("990001_late_sign.jpg"), photo());
-             screen.uploadCustomSignature(index, name, photo(), QString());
+             screen.uploads->uploadImage(FieldUploads::ImageKind::signature, index, name, photo(), QString());
              return name;
          }},
     };
@@ -210,7 +202,7 @@ TEST_F(DetailRoads, AKeptDocumentIsSentOnceByTheNextPasses)
     sim.setFailure(QStringLiteral("update_custom_fields"), sim::Failure::dropConnection);
     const int index = fieldIndex(*task, QStringLiteral("Delivery_Note"));
     const QString path = writeDocument(QStringLiteral("990001_once.pdf"));
-    screen->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'), QStringLiteral("once.pdf"));
+    screen->uploads->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'), QStringLiteral("once.pdf"));
     ASSERT_TRUE(settle([&] { return pendingOfType(5).size() == 1; }));
     sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
     sim.clearRequests();
@@ -240,7 +232,7 @@ TEST_F(DetailRoads, WhatWasKeptOfflineGoesOnceWithTheNextStartsPasses)
     take.open(QIODevice::WriteOnly);
     take.write(QByteArray(1000, 'a'));
     take.close();
-    screen->uploadCustomFieldAudio(QUrl::fromLocalFile(take.fileName()), fieldIndex(*task, QStringLiteral("Voice_Memo")));
+    screen->uploads->uploadAudio(QUrl::fromLocalFile(take.fileName()), fieldIndex(*task, QStringLiteral("Voice_Memo")));
     ASSERT_TRUE(settle([&] { return pendingOfType(1).size() == 1 && pendingOfType(4).size() == 1 && !pendingOfType(6).isEmpty(); }));
     screen->dismiss(false);
     settle();
@@ -276,7 +268,7 @@ TEST_F(DetailRoads, AFailedStorageUploadTakesTheDocumentOutOfBothLists)
     CustomFields &field = fieldNamed(QStringLiteral("Delivery_Note"));
     const QStringList documents = field.addedDocumentArray;
     const QString path = writeDocument(QStringLiteral("990001_lost.pdf"));
-    screen->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'), QStringLiteral("lost"));
+    screen->uploads->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'), QStringLiteral("lost"));
     ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages.last(), QStringLiteral("Unable to upload doc in Delivery_Note. Please try again"));
     EXPECT_EQ(field.addedDocumentArray, documents);
@@ -295,7 +287,7 @@ TEST_F(DetailRoads, ARefusedImageLeavesTheFieldAndAnAcceptedOneTakesItsAddressAn
     CustomFields &field = fieldNamed(QStringLiteral("Shelf_Photos"));
     const int before = int(field.imageArray.size());
     const QString name = Auxillary::saveImageFile(QStringLiteral("990001_shelf.jpg"), photo());
-    screen->uploadCustomImageWithCaption(index, name, photo(), QStringLiteral("Top row"));
+    screen->uploads->uploadImage(FieldUploads::ImageKind::photo, index, name, photo(), QStringLiteral("Top row"));
     ASSERT_TRUE(settle([&] { return field.fleetData == QStringLiteral("ImageAdded"); }));
     ASSERT_EQ(field.imageArray.size(), before + 1);
     const QString address = field.imageArray.last().toString();
@@ -309,7 +301,7 @@ TEST_F(DetailRoads, ARefusedImageLeavesTheFieldAndAnAcceptedOneTakesItsAddressAn
     sim.setReply(QStringLiteral("update_custom_fields"),
                  sim::SimReply::json({{"status", 400}, {"message", "Field closed"}, {"data", QJsonObject()}}));
     const QString second = Auxillary::saveImageFile(QStringLiteral("990001_second.jpg"), photo());
-    screen->uploadCustomImageWithCaption(index, second, photo(), QString());
+    screen->uploads->uploadImage(FieldUploads::ImageKind::photo, index, second, photo(), QString());
     ASSERT_TRUE(settle([&] { return messages.contains(QStringLiteral("Field closed")); }));
     settle([&] { return field.fleetData.isEmpty(); });
     EXPECT_EQ(field.imageArray.size(), before + 1);
@@ -325,7 +317,7 @@ TEST_F(DetailRoads, ASignatureWhoseStorageFailsHidesTheIndicatorAndClearsTheFiel
     CustomFields &field = fieldNamed(QStringLiteral("Manager_Sign"));
     ActivityIndicator::show();
     const QString name = Auxillary::saveImageFile(QStringLiteral("990001_sign.jpg"), photo());
-    screen->uploadCustomSignature(index, name, photo(), QString());
+    screen->uploads->uploadImage(FieldUploads::ImageKind::signature, index, name, photo(), QString());
     ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages.last(), QStringLiteral("Unable to upload image in Manager_Sign. Please try again"));
     EXPECT_TRUE(field.addedSignatureArray.isEmpty());
@@ -347,21 +339,21 @@ TEST_F(DetailRoads, AnUploadAnswerAppliesToTheTaskAndFieldItStartedFor)
         {"Delivery_Note",
          [&](DetailController &screen, int index) {
              const QString path = writeDocument(QStringLiteral("990001_race.pdf"));
-             screen.addPickedDocumentOnline(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'),
+             screen.uploads->addPickedDocumentOnline(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'),
                                             QStringLiteral("race.pdf"));
          },
          [&](const CustomFields &f) { return f.fleetData == "DocAdded" && f.addedDocumentArray.last().startsWith(bucket); },
          [](const CustomFields &f) { return f.fleetData.isEmpty() && !f.addedDocumentArray.contains(Singleton::agentFilePath("990001_race.pdf")); }},
         {"Shelf_Photos",
          [](DetailController &screen, int index) {
-             screen.uploadCustomImageWithCaption(index, Auxillary::saveImageFile(QStringLiteral("990001_race.jpg"), photo()),
+             screen.uploads->uploadImage(FieldUploads::ImageKind::photo, index, Auxillary::saveImageFile(QStringLiteral("990001_race.jpg"), photo()),
                                                  photo(), QStringLiteral("Top"));
          },
          [&](const CustomFields &f) { return f.fleetData == "ImageAdded" && f.imageArray.last().toString().startsWith(bucket); },
          [](const CustomFields &f) { return f.fleetData.isEmpty() && !f.imageArray.contains(QStringLiteral("990001_race.jpg")); }},
         {"Manager_Sign",
          [](DetailController &screen, int index) {
-             screen.uploadCustomSignature(index, Auxillary::saveImageFile(QStringLiteral("990001_race_sign.jpg"), photo()),
+             screen.uploads->uploadImage(FieldUploads::ImageKind::signature, index, Auxillary::saveImageFile(QStringLiteral("990001_race_sign.jpg"), photo()),
                                           photo(), QString());
          },
          [](const CustomFields &f) { return f.fleetData == "ImageAdded" && !f.addedSignatureArray.isEmpty(); },
@@ -373,7 +365,7 @@ TEST_F(DetailRoads, AnUploadAnswerAppliesToTheTaskAndFieldItStartedFor)
              file.open(QIODevice::WriteOnly);
              file.write(QByteArray(512, 'a'));
              file.close();
-             screen.uploadCustomFieldAudio(QUrl::fromLocalFile(path), index);
+             screen.uploads->uploadAudio(QUrl::fromLocalFile(path), index);
          },
          [&](const CustomFields &f) { return f.addedAudioArray.size() == 1 && f.addedAudioArray.first().startsWith(bucket); },
          [](const CustomFields &f) { return f.addedAudioArray.isEmpty(); }},
@@ -446,7 +438,7 @@ TEST_F(DetailRoads, AnswersAfterTheDetailHasClosedStillSettleTheTaskAndTheOverla
         {"voice-note removal", "update_custom_fields",
          [&](DetailController &screen) {
              task->customFieldArray->at(memo)->addedAudioArray = {sim.baseUrl() + QStringLiteral("s3/bucket/memo.m4a")};
-             screen.deleteAudioField(memo);
+             screen.uploads->deleteAudio(memo);
          },
          [&] { return !task->isAudioDownloading && task->customFieldArray->at(memo)->addedAudioArray.isEmpty(); }},
         {"task image removal", "delete_task_detail",
@@ -475,7 +467,7 @@ TEST_F(DetailRoads, AnswersAfterTheDetailHasClosedStillSettleTheTaskAndTheOverla
          [&](DetailController &screen) {
              const int index = fieldIndex(*task, QStringLiteral("Delivery_Note"));
              task->customFieldArray->at(index)->addedDocumentArray = {sim.baseUrl() + QStringLiteral("s3/bucket/note.pdf")};
-             screen.deleteCustomFieldDocument(0, index);
+             screen.uploads->deleteDocument(0, index);
          },
          [&] { return fieldNamed(QStringLiteral("Delivery_Note")).addedDocumentArray.isEmpty(); }},
         {"value without an answer", "update_custom_fields",
@@ -528,11 +520,11 @@ TEST_F(DetailRoads, AVoiceNoteIsNamedByTaskAndFieldAndLimitedInSize)
         file.write(QByteArray(bytes, 'a'));
         return QUrl::fromLocalFile(path);
     };
-    screen->uploadCustomFieldAudio(recording(5'000'000), index);
+    screen->uploads->uploadAudio(recording(5'000'000), index);
     EXPECT_EQ(messages.value(0), QStringLiteral("File size should not greater than 5 MB"));
     EXPECT_NE(field.fleetData, QStringLiteral("AudioAdded"));
 
-    screen->uploadCustomFieldAudio(recording(4'999'999), index);
+    screen->uploads->uploadAudio(recording(4'999'999), index);
     const QString expected = Singleton::agentFilePath(QStringLiteral("990001_%1.m4a").arg(index));
     EXPECT_EQ(field.addedAudioArray, QStringList{expected});
     EXPECT_EQ(QFile(expected).size(), 4'999'999);
@@ -549,7 +541,7 @@ TEST_F(DetailRoads, AVoiceNoteIsNamedByTaskAndFieldAndLimitedInSize)
     const QUrl made = AudioTableViewCell::recordingURL(990001, index);
     EXPECT_EQ(QFileInfo(made.toLocalFile()).absolutePath(), QFileInfo(expected).absolutePath() + "/Recordings");
     ASSERT_TRUE(kit::LocalFiles::write(made.toLocalFile(), QByteArray(10, 'b')));
-    screen->uploadCustomFieldAudio(made, index);
+    screen->uploads->uploadAudio(made, index);
     EXPECT_FALSE(QFileInfo(made.toLocalFile()).exists());
     EXPECT_EQ(QFile(expected).size(), 10);
     settle();
@@ -567,7 +559,7 @@ TEST_F(DetailRoads, AVoiceNoteThatStorageRefusesLeavesTheFieldAndSaysSo)
     file.open(QIODevice::WriteOnly);
     file.write(QByteArray(1000, 'a'));
     file.close();
-    screen->uploadCustomFieldAudio(QUrl::fromLocalFile(file.fileName()), index);
+    screen->uploads->uploadAudio(QUrl::fromLocalFile(file.fileName()), index);
     ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages.value(0), QStringLiteral("Unable to process the request. Please try again"));
     EXPECT_TRUE(field.addedAudioArray.isEmpty());
@@ -590,7 +582,7 @@ TEST_F(DetailRoads, WithoutNetworkOrKeepingAVoiceNoteIsNotRecorded)
     file.open(QIODevice::WriteOnly);
     file.write(QByteArray(1000, 'a'));
     file.close();
-    screen->uploadCustomFieldAudio(QUrl::fromLocalFile(file.fileName()), index);
+    screen->uploads->uploadAudio(QUrl::fromLocalFile(file.fileName()), index);
     EXPECT_EQ(field.addedAudioArray, notes);
     EXPECT_NE(field.fleetData, QStringLiteral("AudioAdded"));
     EXPECT_TRUE(screen->internetToast);
@@ -743,7 +735,7 @@ TEST_F(DetailRoads, RemovingOfflineAnImageThatNeverLeftRewritesItsOwnRow)
     const int index = fieldIndex(*task, QStringLiteral("Shelf_Photos"));
     CustomFields &field = fieldNamed(QStringLiteral("Shelf_Photos"));
     const QString name = Auxillary::saveImageFile(QStringLiteral("990001_offline.jpg"), photo());
-    screen->uploadCustomImageWithCaption(index, name, photo(), QStringLiteral("Kept"));
+    screen->uploads->uploadImage(FieldUploads::ImageKind::photo, index, name, photo(), QStringLiteral("Kept"));
     ASSERT_TRUE(settle([&] { return pendingOfType(3).size() == 1; }));
     const int kept = int(field.imageArray.size());
     screen->removeCustomFieldImageItem(ImageType::customFieldImage, index, kept - 1);
@@ -837,7 +829,7 @@ TEST_F(DetailRoads, AnOfflineCaptureOfATaskTheStoreDidNotHoldClosesTheScreen)
              file.open(QIODevice::WriteOnly);
              file.write(QByteArray(256, 'a'));
              file.close();
-             screen.uploadCustomFieldAudio(QUrl::fromLocalFile(path), fieldIndex(*task, QStringLiteral("Voice_Memo")));
+             screen.uploads->uploadAudio(QUrl::fromLocalFile(path), fieldIndex(*task, QStringLiteral("Voice_Memo")));
          }},
         {"task signature",
          [](DetailController &screen) {

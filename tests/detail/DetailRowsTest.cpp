@@ -1,9 +1,9 @@
 #include "detail/JobDescriptionCell.h"
 #include "detail/JobDescriptionDelegate.h"
-#include "detail/JobDetailCell.h"
+#include "widgets/JobDetailCell.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/Singleton.h"
-#include "detail/UserDetailCell.h"
+#include "widgets/UserDetailCell.h"
 #include "widgets/CopyableLabel.h"
 
 #include "kit/ui/View.h"

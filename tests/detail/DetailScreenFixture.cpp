@@ -106,4 +106,13 @@ bool DetailScreenFixture::settle(const std::function<bool()> &done)
     });
 }
 
+QList<PendingImageRecord> DetailScreenFixture::pendingOfType(qint64 type)
+{
+    QList<PendingImageRecord> rows;
+    for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
+        if (r.type == type)
+            rows << r;
+    return rows;
+}
+
 } // namespace drovel::test

@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include "detail/DetailController.h"
+#include "store/DatabaseManager.h"
 #include "model/TasksAssignedToDate.h"
 
 #include "kit/ui/ViewController.h"
@@ -28,6 +29,8 @@ protected:
     DetailController *open(const TaskPtr &task);
     // Runs the main queue until the condition holds (or 10 s pass).
     static bool settle(const std::function<bool()> &done = [] { return true; });
+    // The store's pending files of one type.
+    static QList<PendingImageRecord> pendingOfType(qint64 type);
 
     sim::PlatformSim sim;
     QStringList messages;

@@ -5,7 +5,7 @@
 #include "SimTaskBoard.h"
 
 #include "detail/ChangeStatusViewController.h"
-#include "detail/CustomSlider.h"
+#include "widgets/CustomSlider.h"
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"
 #include "detail/StatusModel.h"
@@ -253,14 +253,14 @@ TEST_F(DetailScreen, TheTranslucentLayerClosesAnOpenFanAndHidingAClosedOneDoesNo
     task->sliderOptionalField = ruleOf(0);
     DetailController *screen = open(task);
     ASSERT_TRUE(screen);
-    screen->hideTransLayer();
-    EXPECT_EQ(kit::View::alpha(screen->transLayer), 0);
+    screen->statusControls->hideTransLayer();
+    EXPECT_EQ(kit::View::alpha(screen->statusControls->transLayer), 0);
     screen->moreOptionAction();
-    EXPECT_EQ(kit::View::alpha(screen->transLayer), 1);
-    EXPECT_LT(kit::View::translation(screen->positiveStatusButton).y(), 0);
-    kit::Touch::tap(screen->transLayer);
-    EXPECT_EQ(kit::View::alpha(screen->transLayer), 0);
-    EXPECT_EQ(kit::View::translation(screen->positiveStatusButton).y(), 0);
+    EXPECT_EQ(kit::View::alpha(screen->statusControls->transLayer), 1);
+    EXPECT_LT(kit::View::translation(screen->statusControls->positiveStatusButton).y(), 0);
+    kit::Touch::tap(screen->statusControls->transLayer);
+    EXPECT_EQ(kit::View::alpha(screen->statusControls->transLayer), 0);
+    EXPECT_EQ(kit::View::translation(screen->statusControls->positiveStatusButton).y(), 0);
 }
 
 TEST_F(DetailScreen, TheSliderRuleChoosesTheControls)
@@ -272,8 +272,8 @@ TEST_F(DetailScreen, TheSliderRuleChoosesTheControls)
         DetailController *screen = open(task);
         ASSERT_TRUE(screen);
         const bool slider = value == 1;
-        EXPECT_EQ(bool(screen->slider), slider) << value.value_or(-1);
-        EXPECT_EQ(screen->positiveStatusButton->isVisibleTo(screen->view()), !slider) << value.value_or(-1);
+        EXPECT_EQ(bool(screen->statusControls->slider), slider) << value.value_or(-1);
+        EXPECT_EQ(screen->statusControls->positiveStatusButton->isVisibleTo(screen->view()), !slider) << value.value_or(-1);
         screen->dismiss(false);
         settle();
     }
@@ -290,7 +290,7 @@ TEST_F(DetailScreen, ARideWithoutFieldsOnlyHidesTheLoader)
     DetailController screen;
     screen.showTaskControls();
     EXPECT_FALSE(ActivityIndicator::shared().isShowing());
-    EXPECT_FALSE(screen.slider);
+    EXPECT_FALSE(screen.statusControls->slider);
 }
 
 TEST_F(DetailScreen, TheKeyboardLiftsTheTableOnlyWhileAFieldIsEdited)
@@ -359,7 +359,7 @@ TEST_F(DetailScreen, ADeliveryWhosePickupIsOpenAsksAboutThePickupWithoutWaiting)
     screen->isAnyRemainingPickup = true;
     screen->checkPickupBeforeStatusChange();
     settle();
-    EXPECT_FALSE(screen->waitingView->isVisibleTo(screen->view()));
+    EXPECT_FALSE(screen->statusControls->waitingView->isVisibleTo(screen->view()));
     EXPECT_TRUE(shownAlert(screen));
     Singleton::shared().allUnsuccessfulJob.clear();
 }
@@ -464,7 +464,7 @@ TEST_F(DetailScreen, ATaskThatIsNotNextShowsTheStripInsteadOfButtons)
             strip = label;
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->text(), QStringLiteral("Please complete the previous Task before you can start this one."));
-    EXPECT_FALSE(screen->positiveStatusButton->isVisibleTo(screen->view()));
+    EXPECT_FALSE(screen->statusControls->positiveStatusButton->isVisibleTo(screen->view()));
 }
 
 TEST_F(DetailScreen, TheStatusListSendsItsChoiceAndClosesOnlyForAnEndingOne)

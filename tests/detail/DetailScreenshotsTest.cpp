@@ -1,7 +1,7 @@
 #include "DetailFixtures.h"
 
-#include "detail/CustomSlider.h"
-#include "detail/DetailHeaderView.h"
+#include "widgets/CustomSlider.h"
+#include "widgets/DetailHeaderView.h"
 #include "detail/DetailModel.h"
 #include "support/TestEnvironment.h"
 

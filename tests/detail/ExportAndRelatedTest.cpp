@@ -4,7 +4,7 @@
 #include "SimTaskBoard.h"
 
 #include "detail/RelatedTaskController.h"
-#include "detail/TaskEditDropDownViewController.h"
+#include "widgets/TaskEditDropDownViewController.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"

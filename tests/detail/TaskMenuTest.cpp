@@ -3,7 +3,7 @@
 #include "DetailScreenFixture.h"
 
 #include "detail/ChangeStatusViewController.h"
-#include "detail/TaskEditDropDownViewController.h"
+#include "widgets/TaskEditDropDownViewController.h"
 #include "state/FleetActions.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -160,7 +160,7 @@ TEST_F(TaskMenu, RelatedTasksWaitForRunningUploads)
     TaskPtr task = showcase(4);
     task->related_job_count = 2;
     ASSERT_TRUE(open(task));
-    detail->showPreviousTaskStrip();
+    detail->statusControls->showPreviousTaskStrip();
     sim.setFailure(QStringLiteral("fetch_fleet_job_report"), sim::Failure::timeout);
     detail->fetchJobReport(false);
     ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));

@@ -3,7 +3,7 @@
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
 
-#include "home/JobStatusSender.h"
+#include "state/JobStatusSender.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
 #include "state/SessionSecrets.h"

@@ -1,10 +1,10 @@
 #include "HomeMapTestFixture.h"
 #include "SimDayGenerator.h"
 
-#include "lists/JobListTable.h"
 #include "location/PathSummaryView.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/map/MapMarker.h"
 #include "kit/map/MapPolyline.h"

@@ -1,10 +1,10 @@
 #include "HomeMenuTest.h"
 
-#include "home/SideMenu.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
 #include "state/StripeDetails.h"
 #include "util/Texts.h"
+#include "widgets/SideMenu.h"
 
 #include "kit/core/Analytics.h"
 #include "kit/core/Reachability.h"

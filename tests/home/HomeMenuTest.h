@@ -5,7 +5,6 @@
 #include "entry/TutorialController.h"
 #include "home/HomeBaseController.h"
 #include "lists/AvailableTasksVC.h"
-#include "lists/JobListTable.h"
 #include "location/HeatMapViewC.h"
 #include "net/RequestRegistry.h"
 #include "notify/AllNotificationsController.h"
@@ -13,6 +12,7 @@
 #include "state/Singleton.h"
 #include "state/TutorialScreen.h"
 #include "util/DefaultsKeys.h"
+#include "widgets/JobListTable.h"
 #include "widgets/MessageBanner.h"
 
 #include "kit/core/Analytics.h"

@@ -2,7 +2,6 @@
 // the ride screen, and the long press that previews a card.
 #include "HomeSheetFixture.h"
 
-#include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
@@ -10,6 +9,7 @@
 #include "util/DefaultsKeys.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
+#include "widgets/JobListTable.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/core/Analytics.h"

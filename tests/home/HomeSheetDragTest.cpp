@@ -1,7 +1,7 @@
 // The list sheet follows the agent's drag and snaps expanded or collapsed.
 #include "HomeSheetFixture.h"
 
-#include "lists/JobListTable.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/ui/Gestures.h"
 #include "kit/ui/View.h"

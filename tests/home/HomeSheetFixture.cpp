@@ -1,10 +1,10 @@
 #include "HomeSheetFixture.h"
 
-#include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
+#include "widgets/JobListTable.h"
 #include "widgets/MessageBanner.h"
 #include "widgets/navigationBar.h"
 

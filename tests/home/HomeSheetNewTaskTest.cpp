@@ -1,11 +1,11 @@
 // The button counting offered tasks, and the offers pop-up it opens.
 #include "HomeSheetFixture.h"
 
-#include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/core/UserDefaults.h"

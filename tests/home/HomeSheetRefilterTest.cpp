@@ -1,11 +1,11 @@
 // What the home rebuilds after each change of the day's tasks, and what it leaves alone.
 #include "HomeSheetFixture.h"
 
-#include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
+#include "widgets/JobListTable.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/map/MapMarker.h"

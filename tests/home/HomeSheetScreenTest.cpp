@@ -4,11 +4,11 @@
 #include "SimDayGenerator.h"
 
 #include "home/DayTasksReply.h"
-#include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "profile/Scenes.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"

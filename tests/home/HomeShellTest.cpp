@@ -3,7 +3,6 @@
 #include "entry/TutorialController.h"
 #include "home/HomeBaseController.h"
 #include "home/SwitchButtonView.h"
-#include "lists/JobListTable.h"
 #include "net/NetworkingHelper.h"
 #include "notify/ChatPushHooks.h"
 #include "state/Constants.h"
@@ -15,6 +14,7 @@
 #include "util/Texts.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/core/Analytics.h"

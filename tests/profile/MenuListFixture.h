@@ -4,9 +4,7 @@
 
 #include "SimDuty.h"
 
-#include "home/DutySwitch.h"
 #include "home/HomeBaseController.h"
-#include "lists/JobListTable.h"
 #include "location/LocationTracker.h"
 #include "net/RequestRegistry.h"
 #include "profile/MenuList.h"
@@ -15,6 +13,8 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
+#include "widgets/DutySwitch.h"
+#include "widgets/JobListTable.h"
 #include "widgets/MessageBanner.h"
 
 #include "kit/ui/AlertController.h"

@@ -1,9 +1,9 @@
 #include "profile/SettingFixture.h"
 
 #include "profile/SettingLanguages.h"
-#include "signup/VehicleTypes.h"
 #include "util/DefaultsKeys.h"
 #include "util/Localization.h"
+#include "util/VehicleTypes.h"
 #include "widgets/CopyableLabel.h"
 
 #include "kit/ui/ImageView.h"

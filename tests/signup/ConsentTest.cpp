@@ -1,10 +1,10 @@
 // The background-check consent pages, the terms pop-up and the terms checkbox view.
 #include "SignupScreenFixture.h"
 
-#include "detail/SafeTextDocument.h"
+#include "widgets/SafeTextDocument.h"
 #include "signup/CheckrTNCVC.h"
 #include "signup/TNCVC.h"
-#include "signup/TermsAndConditionsView.h"
+#include "widgets/TermsAndConditionsView.h"
 #include "signup/VerificationStateController.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"

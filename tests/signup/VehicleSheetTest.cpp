@@ -2,7 +2,6 @@
 // stores, the refusals, offline, and closing by tap and drag.
 #include "PlatformSim.h"
 
-#include "signup/VehicleTypes.h"
 #include "signup/VehicleViewController.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
@@ -10,6 +9,7 @@
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
 #include "support/VehicleRowRecorder.h"
+#include "util/VehicleTypes.h"
 #include "widgets/MessageBanner.h"
 
 #include "kit/core/Clock.h"

@@ -3,7 +3,6 @@
 #include "support/SimScreenFixture.h"
 
 #include "availability/CalendarViewController.h"
-#include "lists/JobListTable.h"
 #include "model/AgentWalletModel.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -13,6 +12,7 @@
 #include "wallet/AgentWalletCells.h"
 #include "wallet/AgentWalletController.h"
 #include "widgets/CopyableLabel.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"

@@ -3,7 +3,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/SimScreenFixture.h"
 
-#include "create/CreateTaskCell.h"
+#include "fields/CreateTaskCell.h"
 #include "fields/FieldTextView.h"
 #include "net/APIPaths.h"
 #include "state/BankDetailsDelegate.h"

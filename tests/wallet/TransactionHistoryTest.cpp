@@ -2,7 +2,6 @@
 // pull that starts over, and the rows the transfer cell shows.
 #include "support/SimScreenFixture.h"
 
-#include "lists/JobListTable.h"
 #include "model/TransferHistory.h"
 #include "net/APIPaths.h"
 #include "state/FleetInfoDetails.h"
@@ -11,6 +10,7 @@
 #include "wallet/TransactionCell.h"
 #include "wallet/TransactionHistory.h"
 #include "widgets/CopyableLabel.h"
+#include "widgets/JobListTable.h"
 
 #include "kit/core/DateFormatter.h"
 #include "kit/ui/AlertController.h"

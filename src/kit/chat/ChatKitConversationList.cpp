@@ -1,4 +1,5 @@
 #include "kit/chat/ChatKitConversationList.h"
+#include "kit/chat/ChatKitScreenView.h"
 
 #include "kit/chat/ChatKit.h"
 
@@ -71,11 +72,7 @@ ChatKitConversationList::ChatKitConversationList(ChatKit &kit, QObject *parent) 
 
 QWidget *ChatKitConversationList::loadView()
 {
-    auto *view = new QWidget;
-    view->setAutoFillBackground(true);
-    QPalette pal = view->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    view->setPalette(pal);
+    auto *view = chatScreenView();
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 44, 0, 0);
     m_title = new QLabel(title(), view);

@@ -1,4 +1,5 @@
 #include "kit/chat/ChatKitPeerChatView.h"
+#include "kit/chat/ChatKitScreenView.h"
 
 #include "kit/chat/ChatKit.h"
 
@@ -82,11 +83,7 @@ ChatKitPeerChatView::ChatKitPeerChatView(ChatKit &kit, QString chatId, QObject *
 
 QWidget *ChatKitPeerChatView::loadView()
 {
-    auto *view = new QWidget;
-    view->setAutoFillBackground(true);
-    QPalette pal = view->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    view->setPalette(pal);
+    auto *view = chatScreenView();
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 44, 0, 34);
 

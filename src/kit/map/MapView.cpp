@@ -128,12 +128,7 @@ MapView::MapView(const CameraPosition &camera, QWidget *parent)
 MapView::~MapView()
 {
     stopAnimation();
-    for (const auto &m : std::as_const(m_markers))
-        m->m_map = nullptr;
-    for (const auto &l : std::as_const(m_polylines))
-        l->m_map = nullptr;
-    for (const auto &h : std::as_const(m_heatMaps))
-        h->m_map = nullptr;
+    detachOverlays();
 }
 
 // Camera
@@ -470,7 +465,7 @@ QList<std::shared_ptr<HeatMapLayer>> MapView::heatMaps() const
     return m_heatMaps;
 }
 
-void MapView::clear()
+void MapView::detachOverlays()
 {
     for (const auto &m : std::as_const(m_markers))
         m->m_map = nullptr;
@@ -478,6 +473,11 @@ void MapView::clear()
         l->m_map = nullptr;
     for (const auto &h : std::as_const(m_heatMaps))
         h->m_map = nullptr;
+}
+
+void MapView::clear()
+{
+    detachOverlays();
     m_markers.clear();
     m_polylines.clear();
     m_heatMaps.clear();

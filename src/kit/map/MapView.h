@@ -132,6 +132,8 @@ protected:
     bool event(QEvent *) override;
 
 private:
+    // Each marker, line and heat map forgets this map (they may outlive it).
+    void detachOverlays();
     struct Animation;
     struct Gesture;
     // The parts of the camera an animation asks for; the rest stay as they are when it starts.

@@ -2,7 +2,7 @@
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
-#include "kit/core/Shared.h"
+#include "kit/media/StandInSlot.h"
 
 #include <QAudioOutput>
 #include <QBuffer>
@@ -16,16 +16,7 @@ std::mutex g_mutex;
 
 std::shared_ptr<AudioPlayerProvider> &providerSlot()
 {
-    static std::shared_ptr<AudioPlayerProvider> slot;
-    static const bool registered = [] {
-        Shared::registerReset([] {
-            std::lock_guard lock(g_mutex);
-            providerSlot().reset();
-        });
-        return true;
-    }();
-    (void)registered;
-    return slot;
+    return standInSlot<AudioPlayerProvider>(g_mutex);
 }
 
 qint64 nowMs()

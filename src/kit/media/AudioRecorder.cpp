@@ -4,7 +4,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
-#include "kit/core/Shared.h"
+#include "kit/media/StandInSlot.h"
 
 #include <QAudioDevice>
 #include <QAudioInput>
@@ -23,16 +23,7 @@ std::mutex g_mutex;
 
 std::shared_ptr<AudioRecorderProvider> &providerSlot()
 {
-    static std::shared_ptr<AudioRecorderProvider> slot;
-    static const bool registered = [] {
-        Shared::registerReset([] {
-            std::lock_guard lock(g_mutex);
-            providerSlot().reset();
-        });
-        return true;
-    }();
-    (void)registered;
-    return slot;
+    return standInSlot<AudioRecorderProvider>(g_mutex);
 }
 
 // The platform's quality scale (0-127) on Qt's five steps.

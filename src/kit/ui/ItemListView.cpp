@@ -156,6 +156,18 @@ void ItemListView::reloadItems(const QList<IndexPath> &paths)
     showVisibleCells();
 }
 
+std::optional<QList<int>> ItemListView::countsAfter(const QList<int> &expected, const char *change)
+{
+    QList<int> counts;
+    for (int s = 0, n = std::max(0, sectionCount()); s < n; ++s)
+        counts.append(std::max(0, itemCount(s)));
+    if (counts == expected)
+        return counts;
+    rebuild();
+    qCWarning(lcKit) << "kit: rows" << change << "do not match the data source; the list shows the data source";
+    return std::nullopt;
+}
+
 void ItemListView::insertItems(const QList<IndexPath> &paths)
 {
     QList<int> expected = m_counts;
@@ -173,20 +185,15 @@ void ItemListView::insertItems(const QList<IndexPath> &paths)
     if (m_selected)
         m_selected = moved(*m_selected);
 
-    QList<int> counts;
-    for (int s = 0, n = std::max(0, sectionCount()); s < n; ++s)
-        counts.append(std::max(0, itemCount(s)));
-    if (counts != expected) {
-        rebuild();
-        qCWarning(lcKit) << "kit: rows inserted do not match the data source; the list shows the data source";
+    const std::optional<QList<int>> counts = countsAfter(expected, "inserted");
+    if (!counts)
         return;
-    }
     // Cells keep their rows: only the new rows on screen ask the data source.
     QHash<IndexPath, QWidget *> cells;
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
         cells.insert(moved(it.key()), it.value());
     m_cells = cells;
-    m_counts = counts;
+    m_counts = *counts;
     layoutRows();
     showVisibleCells();
 }
@@ -208,14 +215,9 @@ void ItemListView::deleteItems(const QList<IndexPath> &paths)
     if (m_selected)
         m_selected = paths.contains(*m_selected) ? std::nullopt : std::optional(moved(*m_selected));
 
-    QList<int> counts;
-    for (int s = 0, n = std::max(0, sectionCount()); s < n; ++s)
-        counts.append(std::max(0, itemCount(s)));
-    if (counts != expected) {
-        rebuild();
-        qCWarning(lcKit) << "kit: rows deleted do not match the data source; the list shows the data source";
+    const std::optional<QList<int>> counts = countsAfter(expected, "deleted");
+    if (!counts)
         return;
-    }
     QHash<IndexPath, QWidget *> cells;
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
         if (paths.contains(it.key()))
@@ -224,7 +226,7 @@ void ItemListView::deleteItems(const QList<IndexPath> &paths)
             cells.insert(moved(it.key()), it.value());
     }
     m_cells = cells;
-    m_counts = counts;
+    m_counts = *counts;
     layoutRows();
     showVisibleCells();
 }

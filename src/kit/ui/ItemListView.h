@@ -148,6 +148,10 @@ private:
 
     bool exists(const IndexPath &path) const;
     void rebuild();
+    // The data source's item counts when they are what the change (rows "inserted" or "deleted")
+    // leaves; otherwise the list is built again from the data source, the mismatch logged, and
+    // nothing answered.
+    std::optional<QList<int>> countsAfter(const QList<int> &expected, const char *change);
     void layoutRows();
     void layoutLine();
     void showVisibleCells();

@@ -1,0 +1,613 @@
+// The task's own details on their way to the platform (notes, barcodes, the task's pictures and its
+// signature), and what the replies do to the task: a note's id, a task image kept or dropped.
+#include "detail/FieldUploads.h"
+
+#include "detail/DetailModel.h"
+#include "net/DetailReplies.h"
+#include "detail/Logging.h"
+#include "location/LocationTracker.h"
+#include "model/Caption.h"
+#include "model/TaskHistory.h"
+#include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
+#include "net/IJReachability.h"
+#include "net/ObjectStorageUpload.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "util/AuxillaryDates.h"
+#include "util/AuxillaryImages.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Dispatch.h"
+
+#include <QJsonDocument>
+
+namespace drovel {
+
+namespace {
+std::optional<ADDED_DETAILS_TYPE> kindFromRaw(const QString &raw)
+{
+    for (int i = 0; i <= int(ADDED_DETAILS_TYPE::custom_signature_image_added); ++i)
+        if (rawValue(ADDED_DETAILS_TYPE(i)) == raw)
+            return ADDED_DETAILS_TYPE(i);
+    return std::nullopt;
+}
+
+bool isNoteKind(const QString &type) { return type == QStringLiteral("text_added") || type == QStringLiteral("text_updated"); }
+bool isBarcodeKind(const QString &type)
+{
+    return type == QStringLiteral("barcode_added") || type == QStringLiteral("barcode_updated");
+}
+
+int firstImageWithPath(const TaskPtr &task, const QString &path)
+{
+    if (!task || !task->addedImagesArray)
+        return -1;
+    for (qsizetype i = 0; i < task->addedImagesArray->size(); ++i)
+        if (task->addedImagesArray->at(i)->taskDescription == path)
+            return int(i);
+    return -1;
+}
+
+// The platform took a task image: the local file goes, the cache keeps the picture under the
+// name the task knows, and the image row takes its id. Returns the row, or -1 when it is gone.
+int settleAcceptedTaskImage(const TaskPtr &task, const TaskDetailAnswer &answer, const QString &imagePath,
+                            const QImage &image)
+{
+    task->imageUploadingStatus = false;
+    Singleton::deleteImageFile(answer.imagePath);
+    auto &cache = NetworkingHelper::shared().allImagesCache;
+    cache.removeObject(imagePath);
+    if (!image.isNull())
+        cache.setObject(imagePath, image);
+    const int at = firstImageWithPath(task, answer.imagePath);
+    if (at < 0)
+        return -1;
+    task->addedImagesArray->at(at)->IDs = answer.insertedID;
+    if (task->addedCaptionArray && at < task->addedCaptionArray->size())
+        (*task->addedCaptionArray)[at]->image_url = answer.imagePath;
+    return at;
+}
+
+bool isOtherTask(const std::optional<qint64> &jobIdOfReply)
+{
+    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+    return jobIdOfReply && (!task || task->jobId != jobIdOfReply);
+}
+
+QJsonObject noAnswer(const PendingDetail &item)
+{
+    return {{replyKey::status, 999},
+            {QStringLiteral("type"), rawValue(item.kind)},
+            {QStringLiteral("imagePath"), item.imagePath},
+            {QStringLiteral("text"), item.text},
+            {QStringLiteral("timeStamp"), item.timeStamp}};
+}
+
+QString deletionMarker(const QString &id)
+{
+    const QJsonObject marker{{QStringLiteral("Delete"), QStringLiteral("1")}, {QStringLiteral("id"), id}};
+    return QString::fromUtf8(QJsonDocument(marker).toJson(QJsonDocument::Indented));
+}
+} // namespace
+
+// ---- Sending ----
+
+void FieldUploads::sendTaskDetail(bool toScreen, const TaskPtr &task, const QString &timeStamp, const QString &text,
+                                  ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath,
+                                  const QString &extraText)
+{
+    if (kind == ADDED_DETAILS_TYPE::text_added || kind == ADDED_DETAILS_TYPE::text_updated
+        || kind == ADDED_DETAILS_TYPE::barcode_added || kind == ADDED_DETAILS_TYPE::barcode_updated) {
+        onTaskDetailFileUploaded(toScreen, task, true, QString(), timeStamp, text, kind, image, imagePath, extraText);
+        return;
+    }
+    uploadToS3(image, std::nullopt, std::nullopt, QString(), imagePath, true, false, 0,
+               [=, self = shared_from_this()](bool success, const QString &address, int) {
+                   kit::Dispatch::main([=] {
+                       self->onTaskDetailFileUploaded(toScreen, task, success, address, timeStamp, text, kind, image,
+                                                      imagePath, extraText);
+                   });
+               });
+}
+
+void FieldUploads::onTaskDetailFileUploaded(bool toScreen, const TaskPtr &task, bool success, const QString &fileURL,
+                                            const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
+                                            const QImage &image, const QString &imagePath, const QString &extraText)
+{
+    if (!task)
+        return;
+    if (!success) {
+        // The file never left: the image stops blocking status changes and waits for the sync, or
+        // goes with a message when nothing can wait.
+        const QJsonObject unanswered = noAnswer({timeStamp, text, kind, QImage(), imagePath, QString(), -1});
+        ActivityIndicator::hide();
+        if (toScreen && drawn(task))
+            taskDetailRefused(unanswered, kind, imagePath, extraText, image);
+        else
+            settleTaskDetail(task, false, unanswered, kind, imagePath, extraText, image);
+        return;
+    }
+    // The answer belongs to the task it was sent for: its screen draws it while it still shows it.
+    NetworkingHelper::shared().addTaskDetails(
+        Singleton::shared().getAccessToken(), text, rawValue(kind), task->jobId.value_or(0), extraText, timeStamp,
+        imagePath, fileURL,
+        [self = shared_from_this(), toScreen, task, imagePath, image, kind, extraText](bool ok, const QJsonObject &reply) {
+            if (!toScreen || !self->drawn(task)) {
+                settleTaskDetail(task, ok, reply, kind, imagePath, extraText, image);
+                return;
+            }
+            ActivityIndicator::hide();
+            if (ok)
+                self->taskDetailAccepted(reply, imagePath, image);
+            else
+                self->taskDetailRefused(reply, kind, imagePath, extraText, image);
+        });
+}
+
+void FieldUploads::settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
+                                    const QString &imagePath, const QString &extraText, const QImage &image)
+{
+    ActivityIndicator::hide();
+    if (!task || !task->jobId)
+        return;
+    TaskDetailAnswer answer = TaskDetailAnswer::read(reply);
+    if (!reply.contains(QStringLiteral("type")))
+        answer.type = rawValue(kind);
+    if (answer.imagePath.isEmpty())
+        answer.imagePath = imagePath;
+    auto &store = DatabaseManager::shared();
+    const qint64 job = *task->jobId;
+    const bool noteRow = isNoteKind(answer.type) || isBarcodeKind(answer.type);
+    const bool taskImage = answer.type == QStringLiteral("image_added");
+    const bool signature = answer.type == QStringLiteral("signature_image_added");
+    if (success) {
+        if (answer.platform.sessionExpired())
+            return;
+        if (noteRow) {
+            auto &list = isNoteKind(answer.type) ? task->addedNotesArray : task->addedScannerArray;
+            if (!answer.data || !list)
+                return;
+            for (const TaskHistoryPtr &entry : *list)
+                if (entry && entry->taskDescription == answer.text && entry->creationDatetime == answer.timeStamp) {
+                    entry->IDs = answer.insertedID;
+                    break;
+                }
+            store.updateTask(job, *task, 1);
+            return;
+        }
+        if (taskImage)
+            settleAcceptedTaskImage(task, answer, imagePath, image);
+        store.updateTask(job, *task, 1);
+        return;
+    }
+    const bool keeps = Singleton::shared().isAppCachingEnabled(task->userId);
+    if (answer.status == 999 && keeps) {
+        if (taskImage || signature) {
+            if (taskImage) {
+                task->imageUploadingStatus = false;
+                if (!image.isNull())
+                    NetworkingHelper::shared().allImagesCache.setObject(answer.imagePath, image);
+            }
+            store.savePendingImage(job, answer.imagePath, extraText, signature ? answer.type : QString(),
+                                   signature ? 2 : 1, QString());
+        }
+        if (storeTaskOffline(task, 0) == Stored::failed)
+            Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
+        return;
+    }
+    const QString message = answer.message.isEmpty() && answer.status == 999 ? unableToProcessText() : answer.message;
+    if (!message.isEmpty())
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+    if (!taskImage)
+        return;
+    const int at = firstImageWithPath(task, answer.imagePath);
+    if (at >= 0) {
+        task->addedImagesArray->removeAt(at);
+        if (task->addedCaptionArray && at < task->addedCaptionArray->size())
+            task->addedCaptionArray->removeAt(at);
+    }
+    task->imageUploadingStatus = false;
+}
+
+// ---- Answers the screen draws ----
+
+void FieldUploads::taskDetailAccepted(const QJsonObject &reply, const QString &imagePath, const QImage &image)
+{
+    FieldUploadsScreen *s = screen();
+    const TaskDetailAnswer answer = TaskDetailAnswer::read(reply);
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    s->finishAnsweredRow(answer);
+    if (answer.platform.sessionExpired()) {
+        s->showSessionExpiredAlert(answer.platform.messageOr(sessionExpiredText()));
+        return;
+    }
+    if (isOtherTask(answer.jobId) || !task)
+        return;
+    auto &store = DatabaseManager::shared();
+    const qint64 jobIdValue = task->jobId.value_or(0);
+    if (isNoteKind(answer.type) || isBarcodeKind(answer.type)) {
+        const bool note = isNoteKind(answer.type);
+        if (!answer.data)
+            return;
+        store.updateTask(jobIdValue, *task, 1);
+        const std::optional<int> row = s->answeredRow(answer);
+        const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+        if (!row || !list || *row >= list->size())
+            return;
+        list->at(*row)->IDs = answer.insertedID;
+        store.updateTask(jobIdValue, *task, 1);
+        s->noteRowSent(note, *row);
+        return;
+    }
+    if (answer.type == QStringLiteral("custom_signature_image_added") || answer.type == QStringLiteral("signature_image_added")) {
+        ActivityIndicator::hide();
+        store.updateTask(jobIdValue, *task, 1);
+        s->restoreDetailScroll();
+        return;
+    }
+    if (answer.type == QStringLiteral("image_added")) {
+        if (settleAcceptedTaskImage(task, answer, imagePath, image) >= 0)
+            s->reloadImageSection();
+        store.updateTask(jobIdValue, *task, 1);
+    }
+}
+
+void FieldUploads::taskDetailRefused(const QJsonObject &reply, ADDED_DETAILS_TYPE kind, const QString &imagePath,
+                                     const QString &extraText, const QImage &image)
+{
+    FieldUploadsScreen *s = screen();
+    TaskDetailAnswer answer = TaskDetailAnswer::read(reply);
+    if (!reply.contains(QStringLiteral("type")))
+        answer.type = rawValue(kind);
+    if (answer.imagePath.isEmpty())
+        answer.imagePath = imagePath;
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    s->finishAnsweredRow(answer);
+    const bool noteRow = isNoteKind(answer.type) || isBarcodeKind(answer.type);
+    if (answer.status == 999) {
+        if (isOtherTask(answer.jobId) || !task)
+            return;
+        if (noteRow) {
+            if (const std::optional<ADDED_DETAILS_TYPE> noteKind = kindFromRaw(answer.type))
+                s->keepNoteRowOffline(*noteKind);
+            return;
+        }
+        const bool keeps = Singleton::shared().isAppCachingEnabled(task->userId);
+        if (answer.type == QStringLiteral("signature_image_added")) {
+            if (keeps)
+                keepUploadOffline(answer.imagePath, answer.type, QString());
+            else
+                ActivityIndicator::hide();
+            return;
+        }
+        if (answer.type != QStringLiteral("image_added"))
+            return;
+        if (keeps) {
+            task->imageUploadingStatus = false;
+            if (!image.isNull())
+                NetworkingHelper::shared().allImagesCache.setObject(answer.imagePath, image);
+            keepUploadOffline(answer.imagePath, QString(), extraText);
+            if (firstImageWithPath(task, answer.imagePath) >= 0)
+                s->reloadImageSection();
+            return;
+        }
+        // Nowhere to wait: the image goes as a refused one does.
+        Singleton::shared().showErrorMessage(answer.message.isEmpty() ? unableToProcessText() : answer.message,
+                                             ERROR_TYPE::error);
+    } else {
+        if (!answer.message.isEmpty())
+            Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
+        if (isOtherTask(answer.jobId) || !task)
+            return;
+    }
+    if (noteRow) {
+        const bool note = isNoteKind(answer.type);
+        if (const std::optional<int> row = s->answeredRow(answer)) {
+            const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+            s->noteRowRefused(note, *row, list ? list->size() : 0);
+        }
+        return;
+    }
+    if (answer.type == QStringLiteral("image_added")) {
+        const int at = firstImageWithPath(task, answer.imagePath);
+        if (at >= 0) {
+            task->addedImagesArray->removeAt(at);
+            s->reloadImageSection();
+            if (task->addedCaptionArray && at < task->addedCaptionArray->size())
+                task->addedCaptionArray->removeAt(at);
+        }
+        task->imageUploadingStatus = false;
+    }
+}
+
+// ---- After the offline changes ----
+
+OfflineDataModel::DetailHandlers FieldUploads::detailHandlers(bool toScreen, const TaskPtr &task, const PendingItem &item)
+{
+    const auto report = [self = shared_from_this(), toScreen, task, item](bool success) {
+        // Without the screen that asked, the item still leaves after the pass, or waits for the next.
+        if (!toScreen || !self->drawn(task)) {
+            if (success) {
+                self->sendTaskDetail(false, task, item.timeStamp, item.text, item.kind, item.image, item.imagePath,
+                                     item.extraText);
+                return;
+            }
+            settleTaskDetail(task, false, noAnswer(item), item.kind, item.imagePath, item.extraText, item.image);
+            return;
+        }
+        self->screen()->detailSynced(success, item);
+    };
+    OfflineDataModel::DetailHandlers handlers;
+    handlers.showSessionExpiredAlert = [report](const QString &) { report(false); };
+    handlers.showSyncInterruptedAlert = [report](const QString &, const QString &) { report(false); };
+    handlers.addTaskDetail = [report](const QString &) { report(true); };
+    handlers.onDetailSynced = [report](bool synced, const QString &) {
+        if (synced)
+            report(true);
+    };
+    return handlers;
+}
+
+void FieldUploads::syncThenAddTaskDetail(const QString &creationDatetime, const QString &text, ADDED_DETAILS_TYPE kind)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (OfflineDataModel::unsyncedObjectCount() == 0) {
+        sendTaskDetail(true, task, creationDatetime, text, kind, QImage(), QString(), QString());
+        return;
+    }
+    // Older offline changes reach the platform first, so it sees them in the order they were made.
+    PendingItem item;
+    item.timeStamp = creationDatetime;
+    item.text = text;
+    item.kind = kind;
+    m_offline->syncUnsyncedTasksAfterNote(detailHandlers(true, task, item), rawValue(kind));
+}
+
+// ---- The task's pictures ----
+
+void FieldUploads::saveTaskPicture(const TaskPtr &task, const QString &stamp, const QString &caption,
+                                   const QImage &image, bool online)
+{
+    if (!online && !Singleton::shared().isAppCachingEnabled(task->userId)) {
+        ActivityIndicator::hide();
+        return;
+    }
+    const QString name = Auxillary::reserveImageName(QString::number(*task->jobId) + QLatin1Char('_') + stamp,
+                                                     QStringLiteral(".png"));
+    if (!task->addedImagesArray)
+        task->addedImagesArray = QList<TaskHistoryPtr>();
+    if (!task->addedCaptionArray)
+        task->addedCaptionArray = QList<CaptionPtr>();
+    task->addedImagesArray->append(std::make_shared<TaskHistory>(QJsonObject{{QStringLiteral("description"), name}}));
+    task->addedCaptionArray->append(std::make_shared<Caption>(
+        QJsonObject{{QStringLiteral("image_url"), name}, {QStringLiteral("caption_data"), caption}}));
+    task->imageUploadingStatus = online;
+    PendingItem item;
+    item.timeStamp = stamp;
+    item.kind = ADDED_DETAILS_TYPE::image_added;
+    item.image = image;
+    item.imagePath = name;
+    item.extraText = caption;
+    ActivityIndicator::show();
+    writePicture(name, image, [self = shared_from_this(), task, item, online] {
+        ActivityIndicator::hide();
+        self->sendTaskPicture(task, item, online);
+    });
+}
+
+// Without the screen, as it would have done, for the task the picture was taken for: sent after the
+// sync pass, or waiting in the store for the next one.
+void FieldUploads::sendTaskPicture(const TaskPtr &task, const PendingItem &item, bool online)
+{
+    if (!drawn(task)) {
+        if (online) {
+            m_offline->syncUnsyncedTasksAfterImageUpload(detailHandlers(false, task, item));
+            return;
+        }
+        NetworkingHelper::shared().allImagesCache.setObject(item.imagePath, item.image);
+        if (!DatabaseManager::shared().savePendingImage(*task->jobId, item.imagePath, item.extraText, QString(), 1, QString())
+            || storeTaskOffline(task, 0) == Stored::failed)
+            Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
+        return;
+    }
+    screen()->reloadImageSection();
+    if (online) {
+        m_offline->syncUnsyncedTasksAfterImageUpload(detailHandlers(true, Singleton::shared().selectedTaskDetails, item));
+        return;
+    }
+    NetworkingHelper::shared().allImagesCache.setObject(item.imagePath, item.image);
+    keepUploadOffline(item.imagePath, QString(), item.extraText);
+}
+
+void FieldUploads::removeTaskImage(int itemIndex)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->addedImagesArray || itemIndex < 0 || itemIndex >= task->addedImagesArray->size())
+        return;
+    const TaskHistoryPtr entry = task->addedImagesArray->at(itemIndex);
+    if (IJReachability::isConnectedToNetwork()) {
+        if (!entry->IDs || !entry->taskDescription)
+            return;
+        task->imageDeletingStatus = true;
+        // The answer is the task's: it settles whether or not the screen is still there.
+        NetworkingHelper::shared().deleteTaskDetail(
+            QStringLiteral("image_deleted"), *entry->IDs, task->jobId.value_or(0), *entry->taskDescription,
+            [task](bool success, const QJsonObject &reply) { DetailModel::onImageDeleted(task, success, reply); });
+        return;
+    }
+    auto &store = DatabaseManager::shared();
+    const qint64 job = task->jobId.value_or(0);
+    const auto dropEntry = [&] {
+        task->addedImagesArray->removeAt(itemIndex);
+        if (task->addedCaptionArray && itemIndex < task->addedCaptionArray->size())
+            task->addedCaptionArray->removeAt(itemIndex);
+        if (FieldUploadsScreen *s = screen())
+            s->reloadImageSection();
+    };
+    if (entry->IDs.value_or(0) == 0) {
+        // Never sent: its own upload goes, and there is nothing for the platform to remove.
+        if (entry->taskDescription)
+            store.deletePendingImage(job, *entry->taskDescription);
+        dropEntry();
+        store.updateTask(job, *task, 1);
+        return;
+    }
+    const QString id = QString::number(*entry->IDs);
+    const QString marker = deletionMarker(id);
+    if (store.updatePendingImage(job, id, QString(), id, marker)) {
+        dropEntry();
+        store.updateTask(job, *task, 1);
+        return;
+    }
+    if (!store.savePendingImage(job, id, QString(), id, 3, marker))
+        return;
+    storeSelectedTaskOffline(0);
+    dropEntry();
+    store.updateTask(job, *task, 1);
+}
+
+// ---- Notes and barcodes removed ----
+
+void FieldUploads::removeTaskDetail(int row, ADDED_DETAILS_TYPE kind)
+{
+    if (kind != ADDED_DETAILS_TYPE::text_deleted && kind != ADDED_DETAILS_TYPE::barcode_deleted)
+        return;
+    const bool note = kind == ADDED_DETAILS_TYPE::text_deleted;
+    logDetailEvent(note ? QStringLiteral("note_deleted") : QStringLiteral("barcode_delete"));
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    FieldUploadsScreen *s = screen();
+    if (!task || !s || !s->hasFieldModel())
+        return;
+    auto &list = note ? task->addedNotesArray : task->addedScannerArray;
+    if (!list || row < 0 || row >= list->size())
+        return;
+    const TaskHistoryPtr entry = list->at(row);
+    if (!entry || !entry->IDs)
+        return;
+    // A note that never reached the platform: the tapped one goes, nothing is sent or stored.
+    if (note && *entry->IDs == 0) {
+        list->removeAt(row);
+        s->noteRowDropped(note, row, list->size());
+        return;
+    }
+    if (IJReachability::isConnectedToNetwork()) {
+        const auto [lat, lng] = NetworkingHelper::requestLocationText();
+        const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
+                                     {QStringLiteral("type"), rawValue(kind)},
+                                     {QStringLiteral("job_id"), QString::number(task->jobId.value_or(0))},
+                                     {QStringLiteral("id"), QString::number(*entry->IDs)},
+                                     {QStringLiteral("lat"), lat},
+                                     {QStringLiteral("lng"), lng}};
+        // The row leaves the task it was asked for, even once the screen has gone or moved on.
+        NetworkingHelper::shared().sendRequest(
+            api::deleteTaskDetail, parameters, QStringLiteral("POST"),
+            [self = shared_from_this(), task, kind](bool success, const QJsonObject &reply) {
+                if (FieldUploadsScreen *open = self->screen())
+                    open->handleDeleteTaskDetailReply(success, reply, kind, task);
+                else
+                    removeDeletedDetail(ActionAnswer::read(success, reply), kind, task);
+            });
+        return;
+    }
+    if (*entry->IDs != 0) {
+        entry->type = rawValue(kind);
+        entry->creationDatetime = Auxillary::currentUTCDateTimeString();
+        const auto &fix = LocationTracker::shared().myLocation;
+        entry->latitude = fix ? fix->coordinate.latitude() : 0.0;
+        entry->longitude = fix ? fix->coordinate.longitude() : 0.0;
+        (note ? task->deletedNotesArray : task->deletedScannerArray).append(entry);
+    }
+    list->removeAt(row);
+    if (storeSelectedTaskOffline(0) == Stored::failed) {
+        Singleton::shared().showErrorMessage(somethingWrongTryAgainText(), ERROR_TYPE::error);
+        return;
+    }
+    s->noteRowDropped(note, row, list->size());
+}
+
+std::optional<int> FieldUploads::removeDeletedDetail(const ActionAnswer &answer, ADDED_DETAILS_TYPE kind,
+                                                     const TaskPtr &task)
+{
+    if (!answer.accepted() || !task)
+        return std::nullopt;
+    const std::optional<qint64> id = deletedDetailId(answer.data);
+    auto &list = kind == ADDED_DETAILS_TYPE::text_deleted ? task->addedNotesArray : task->addedScannerArray;
+    if (!id || !list)
+        return std::nullopt;
+    const auto found = std::find_if(list->cbegin(), list->cend(),
+                                    [&](const TaskHistoryPtr &entry) { return entry && entry->IDs == *id; });
+    if (found == list->cend())
+        return std::nullopt;
+    const int row = int(found - list->cbegin());
+    list->removeAt(row);
+    storeTaskOffline(task, 1);
+    return row;
+}
+
+// ---- The task's signature ----
+
+void FieldUploads::saveTaskSignature(const TaskPtr &task, const QString &fileName, const QImage &image)
+{
+    const auto entry = std::make_shared<TaskHistory>(QJsonObject{{QStringLiteral("description"), fileName}});
+    if (!task->addedSignatureArray)
+        task->addedSignatureArray = QList<TaskHistoryPtr>();
+    // The earlier signature, kept under the same name, must not be sent after this one.
+    if (!task->addedSignatureArray->isEmpty()) {
+        if (task->jobId)
+            DatabaseManager::shared().deletePendingImage(*task->jobId, fileName);
+        task->addedSignatureArray->removeLast();
+    }
+    task->addedSignatureArray->append(entry);
+    // The pass starts on the next turn of the main loop, after the signature view has gone.
+    kit::Dispatch::main([self = shared_from_this(), image, fileName] {
+        if (self->screen())
+            self->syncBeforeSignatureUpload(image, fileName);
+    });
+}
+
+void FieldUploads::syncBeforeSignatureUpload(const QImage &image, const QString &fileName)
+{
+    if (!IJReachability::isConnectedToNetwork()) {
+        keepUploadOffline(fileName, QStringLiteral("signature_image_added"), QString());
+        return;
+    }
+    PendingItem item;
+    item.kind = ADDED_DETAILS_TYPE::signature_image_added;
+    item.image = image;
+    item.imagePath = fileName;
+    m_offline->syncUnsyncedTasksAfterSignature(detailHandlers(true, Singleton::shared().selectedTaskDetails, item));
+}
+
+// ---- Kept for the next sync ----
+
+void FieldUploads::keepUploadOffline(const QString &imagePath, const QString &typeText, const QString &extraText)
+{
+    ActivityIndicator::hide();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !Singleton::shared().isAppCachingEnabled(task->userId))
+        return;
+    kit::Dispatch::main([self = shared_from_this(), imagePath, typeText, extraText] {
+        if (self->screen())
+            self->saveTaskImageOffline(typeText, imagePath, extraText);
+    });
+}
+
+void FieldUploads::saveTaskImageOffline(const QString &typeText, const QString &imagePath, const QString &extraText)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task || !task->jobId)
+        return;
+    const bool signature = typeText == QStringLiteral("signature_image_added");
+    if (!DatabaseManager::shared().savePendingImage(*task->jobId, imagePath, extraText, typeText, signature ? 2 : 1, QString())) {
+        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
+        return;
+    }
+    if (keptInPlace(storeSelectedTaskOffline()) && signature)
+        if (FieldUploadsScreen *s = screen())
+            s->restoreDetailScroll();
+}
+
+} // namespace drovel

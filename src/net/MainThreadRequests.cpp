@@ -1,0 +1,258 @@
+#include "net/MainThreadRequests.h"
+#include "net/RequestParts.h"
+
+#include "net/Completion.h"
+#include "net/IJReachability.h"
+#include "net/NetworkingHelper.h"
+#include "net/RequestRegistry.h"
+#include "util/JsonView.h"
+#include "util/ReplyKeys.h"
+#include "util/Texts.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/core/Shared.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QThreadPool>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace drovel {
+
+using requests::failureReply;
+using requests::giveBackMemoryLater;
+using requests::kLargeReplyBytes;
+using requests::logUnreadableBody;
+using requests::platformRequest;
+using requests::requestTarget;
+
+namespace {
+
+// The main thread's own manager, made on first use and dropped with the shared instances.
+QNetworkAccessManager *mainThreadManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    static const bool resetRegistered = [] {
+        kit::Shared::registerReset([] { delete manager.data(); });
+        return true;
+    }();
+    Q_UNUSED(resetRegistered);
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+// A body this large is read on a worker: the main thread only sends and answers.
+constexpr qsizetype kReadOffMainBytes = 256 * 1024;
+
+// Runs fn on Qt's global pool, where it passes its answer on to the main thread; the request
+// counts as running until then.
+void readOffMain(std::function<void()> fn)
+{
+    RequestRegistry::shared().holdAnswer();
+    QThreadPool::globalInstance()->start([fn = std::move(fn)] {
+        fn();
+        RequestRegistry::shared().releaseAnswer();
+    });
+}
+
+// The reply's "data" as a head keeps it: of an object only the named members, an array empty (its
+// items are what a head reader never needs).
+QJsonValue keptData(const QJsonValue &data, const QStringList &dataKeys)
+{
+    if (data.isArray())
+        return QJsonArray();
+    if (!data.isObject())
+        return data;
+    const QJsonObject whole = data.toObject();
+    QJsonObject kept;
+    for (const QString &key : dataKeys)
+        if (whole.contains(key))
+            kept.insert(key, whole.value(key));
+    return kept;
+}
+
+QJsonValue keptData(const json::View &data, const QStringList &dataKeys)
+{
+    if (data.isArray())
+        return QJsonArray();
+    if (!data.isObject())
+        return data.toJsonValue();
+    const json::ObjectView whole = data.toObject();
+    QJsonObject kept;
+    for (const QString &key : dataKeys) {
+        const QByteArray name = key.toUtf8();
+        const json::View value = whole.value(std::string_view(name.constData(), size_t(name.size())));
+        if (!value.isUndefined())
+            kept.insert(key, value.toJsonValue());
+    }
+    return kept;
+}
+
+// The members in the caller's head: "data" left out, or kept as keptData when dataKeys is given.
+QJsonObject headOf(const json::ObjectView &root, const QString &data, const std::optional<QStringList> &dataKeys)
+{
+    QJsonObject head;
+    // In order, so a key given twice keeps its last value.
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (it.key() != "data")
+            head.insert(QString::fromUtf8(it.key().data(), qsizetype(it.key().size())), it.value().toJsonValue());
+        else if (dataKeys)
+            head.insert(data, keptData(it.value(), *dataKeys));
+    }
+    return head;
+}
+
+// The top-level members as headOf keeps them, read in place.
+std::optional<QJsonObject> headFromBody(const QByteArray &body, const QString &invalidText, const QByteArray &contentType,
+                                        const std::optional<QStringList> &dataKeys)
+{
+    const QString data = QStringLiteral("data");
+    // Parted when "data" holds the items, each item checked alone: nothing the size of the body is
+    // built beside it.
+    json::ReplyParts parts(body);
+    if (parts.isSplit() && parts.readItems([](const json::View &) {}))
+        return headOf(parts.head(), data, dataKeys);
+    const json::Document document(body);
+    if (!document.isRead()) {
+        // simdjson refused bytes QJsonDocument may still take: it decides.
+        auto object = replyObjectFromBody(body, invalidText, contentType);
+        if (object && object->contains(data)) {
+            if (dataKeys)
+                object->insert(data, keptData(object->value(data), *dataKeys));
+            else
+                object->remove(data);
+        }
+        return object;
+    }
+    if (!document.root().isObject()) {
+        logUnreadableBody(QStringLiteral("not an object"), body, invalidText, contentType);
+        return std::nullopt;
+    }
+    return headOf(document.root().toObject(), data, dataKeys);
+}
+
+} // namespace
+
+void mainThreadDataTask(URLRequest request, NSURLSession::Completion completion)
+{
+    Q_ASSERT(kit::Dispatch::isMainThread());
+    requests::startDataTask(mainThreadManager(), request, std::move(completion), NSURLSession::maxReplyBytes());
+}
+
+void sendEncodedJSONRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
+                                  ReplyCompletion completion)
+{
+    auto request = platformRequest(encodedPath, parameters, method);
+    if (!request) {
+        kit::Dispatch::main([encodedPath, completion = std::move(completion)] {
+            logAPIEvent(false, encodedPath);
+            completion(false, {});
+        });
+        return;
+    }
+    mainThreadDataTask(std::move(*request), [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
+        if (!r.data || r.data->size() < kReadOffMainBytes) {
+            parseAPIReply(r.data, r.response, r.error, encodedPath, completion);
+            return;
+        }
+        readOffMain([r, encodedPath, completion] {
+            const bool large = r.data->size() >= kLargeReplyBytes;
+            auto answer = std::make_shared<std::pair<bool, QJsonObject>>();
+            parseAPIReply(r.data, r.response, r.error, encodedPath, [answer](bool success, const QJsonObject &reply) {
+                *answer = {success, reply};
+            });
+            kit::Dispatch::main([answer, completion, large] {
+                completion(answer->first, answer->second);
+                answer->second = QJsonObject();
+                if (large)
+                    giveBackMemoryLater();
+            });
+        });
+    });
+}
+
+std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QByteArray &contentType)
+{
+    return headFromBody(body, QString(), contentType, std::nullopt);
+}
+
+std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStringList &dataKeys,
+                                             const QString &invalidText, const QByteArray &contentType)
+{
+    return headFromBody(body, invalidText, contentType, dataKeys);
+}
+
+void giveBackMemoryAfter(qsizetype bodyBytes)
+{
+    if (bodyBytes >= kLargeReplyBytes)
+        giveBackMemoryLater();
+}
+
+void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
+                                  BodyCompletion completion)
+{
+    auto request = platformRequest(encodedPath, parameters, method);
+    if (!request) {
+        kit::Dispatch::main([encodedPath, completion = std::move(completion)] {
+            logAPIEvent(false, encodedPath);
+            completion(false, {}, {});
+        });
+        return;
+    }
+    mainThreadDataTask(std::move(*request), [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
+        if (!r.data || !r.response) {
+            logAPIEvent(false, encodedPath);
+            completion(false, {}, {});
+            return;
+        }
+        readOffMain([r, encodedPath, completion] {
+            auto head = std::make_shared<std::optional<QJsonObject>>(replyHeadFromBody(*r.data, r.response->contentType));
+#ifdef __GLIBC__
+            // The check's buffers, freed in this thread's arena, go back before the caller reads
+            // the bytes again: otherwise both reads would count towards the peak.
+            if (r.data->size() >= kLargeReplyBytes)
+                ::malloc_trim(0);
+#endif
+            logAPIEvent(head->has_value(), encodedPath);
+            kit::Dispatch::main([head, body = *r.data, completion] {
+                if (*head)
+                    completion(true, **head, body);
+                else
+                    completion(false, {}, {});
+                if (body.size() >= kLargeReplyBytes)
+                    giveBackMemoryLater();
+            });
+        });
+    });
+}
+
+void sendBodyRequest(const QString &path, const QJsonObject &parameters, const QString &method,
+                     BodyCompletion completion, QObject *context)
+{
+    Q_ASSERT(kit::Dispatch::isMainThread());
+    const CompletionContext recipient(context);
+    if (!IJReachability::isConnectedToNetwork()) {
+        answerOnMain(recipient, [completion = std::move(completion)] {
+            completion(false, failureReply(0, serverUnreachableText()), {});
+        });
+        return;
+    }
+    sendEncodedBodyRequestOnMain(
+        requestTarget(path, parameters, method), parameters, method,
+        [recipient, completion = std::move(completion)](bool success, const QJsonObject &head, const QByteArray &body) {
+            if (recipient.isGone())
+                return;
+            NetworkingHelper::handleResponse(success, head, [&](bool judged, QJsonObject reply) {
+                reply.remove(replyKey::data); // the records are in the bytes
+                completion(judged, reply, judged ? body : QByteArray());
+            });
+        });
+}
+
+} // namespace drovel

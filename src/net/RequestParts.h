@@ -1,0 +1,39 @@
+#pragma once
+// Shared by the request units (NSURLSession.cpp, RequestBuilder.cpp, NetworkingHelperRequest.cpp and
+// MainThreadRequests.cpp) only.
+#include "net/NSURLSession.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace drovel::requests {
+
+// Starts the transfer on the manager's thread (time-outs, body cap, redirect rules); the completion
+// runs there once.
+void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NSURLSession::Completion completion,
+                   qint64 maxBytes);
+
+// A reply this large leaves its parsed tree in many small blocks: once freed, the allocator keeps
+// the pages for later unless asked to hand them back.
+inline constexpr qsizetype kLargeReplyBytes = 4 * 1024 * 1024;
+
+// After the answers queued so far (the reply's among them) have run and let go of the reply.
+void giveBackMemoryLater();
+
+void logUnreadableBody(const QString &why, const QByteArray &body, const QString &invalidText,
+                       const QByteArray &contentType);
+
+// The platform's request for the path, or absent when no base address is stored.
+std::optional<URLRequest> platformRequest(const QString &encodedPath, const QJsonObject &parameters,
+                                          const QString &method);
+
+// The percent-encoded path, with a GET's parameters as its query.
+QString requestTarget(const QString &path, const QJsonObject &parameters, const QString &method);
+
+QJsonObject failureReply(qint64 status, const QString &message);
+
+} // namespace drovel::requests

@@ -1,0 +1,211 @@
+#include "store/DatabaseManagerPrivate.h"
+
+#include "store/OfflineDataModel.h"
+
+#include "model/TasksAssignedToDate.h"
+
+#include <algorithm>
+
+// The cached tasks (Task): their copies per job and date, and the reads of the sync pass.
+
+namespace drovel {
+
+namespace store {
+const QString upsertTask = QStringLiteral(
+    "INSERT INTO Task (task_object, job_id, timestamp, sync, version) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT (job_id, timestamp) DO UPDATE SET task_object = excluded.task_object, sync = excluded.sync, "
+    "version = excluded.version");
+const QString taskColumns = QStringLiteral("SELECT id, task_object, job_id, timestamp, sync, version FROM Task ");
+} // namespace store
+
+using store::taskColumns;
+using store::upsertTask;
+
+bool DatabaseManager::saveTask(const TasksAssignedToDate &task, qint64 jobId, const QString &timestamp, qint64 sync)
+{
+    return saveTask(task.archivedData(), jobId, timestamp, sync);
+}
+
+bool DatabaseManager::saveTask(const QByteArray &taskObject, qint64 jobId, const QString &timestamp, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    return d->answerOnWriter([&] { return d->save(upsertTask, {taskObject, jobId, timestamp, sync, d->nextVersion()}); });
+}
+
+bool DatabaseManager::saveTasks(const QList<ArchivedTask> &tasks, const QString &timestamp, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    return d->answerOnWriter([&] {
+        return d->saveTogether([&](QSqlError &error) {
+            for (const ArchivedTask &task : tasks)
+                if (!d->exec(upsertTask, {task.taskObject, task.jobId, timestamp, sync, d->nextVersion()}, error))
+                    return false;
+            return true;
+        });
+    });
+}
+
+bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync)
+{
+    DROVEL_STORE_READY(false);
+    return d->answerOnWriter([&] {
+        // A reply settles only what it acknowledged: while the copy still holds an offline change, or a
+        // status change of the job waits, the sync pass must still find it.
+        if (sync != 0 && OfflineDataModel::holdsUnsentChanges(task))
+            sync = 0;
+        int changed = 0;
+        return d->save(QStringLiteral("UPDATE Task SET task_object = ?, version = ?, sync = CASE WHEN EXISTS "
+                                      "(SELECT 1 FROM UnsyncedTask WHERE job_id = ?) THEN 0 ELSE ? END WHERE job_id = ?"),
+                       {task.archivedData(), d->nextVersion(), jobId, sync, jobId}, &changed)
+            && changed > 0;
+    });
+}
+
+std::optional<TaskRecord> DatabaseManager::fetchTask(qint64 jobId)
+{
+    DROVEL_STORE_READY(std::nullopt);
+    const auto found = d->tasks(taskColumns + QStringLiteral("WHERE job_id = ? ORDER BY timestamp DESC, id DESC"), {jobId});
+    return found.isEmpty() ? std::nullopt : std::optional<TaskRecord>(found.first());
+}
+
+bool DatabaseManager::taskExists(qint64 jobId)
+{
+    DROVEL_STORE_READY(false);
+    return d->count(QStringLiteral("SELECT COUNT(*) FROM Task WHERE job_id = ?"), {jobId}) > 0;
+}
+
+QList<TaskRecord> DatabaseManager::fetchTaskByTimestamp(const QString &timestamp)
+{
+    DROVEL_STORE_READY({});
+    return d->tasks(taskColumns + QStringLiteral("WHERE timestamp = ? ORDER BY id"), {timestamp});
+}
+
+namespace {
+// The unsent copies of each job, newest first, job by job.
+const QString unsentCopies = QStringLiteral("WHERE sync = 0 ORDER BY job_id, timestamp DESC, id DESC");
+
+// The copies of one job are kept alike (updateTask), so the latest stands for the job; jobs go in
+// the order their latest copies were stored.
+template<typename Row>
+QList<Row> latestPerJob(const QList<Row> &newestFirst)
+{
+    QList<Row> latest;
+    for (const Row &r : newestFirst)
+        if (latest.isEmpty() || latest.last().job_id != r.job_id)
+            latest << r;
+    std::sort(latest.begin(), latest.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
+    return latest;
+}
+
+struct JobRow {
+    qint64 id;
+    qint64 job_id;
+};
+} // namespace
+
+QList<TaskRecord> DatabaseManager::fetchTasksToSync()
+{
+    DROVEL_STORE_READY({});
+    return latestPerJob(d->tasks(taskColumns + unsentCopies, {}));
+}
+
+QList<qint64> DatabaseManager::fetchJobIdsToSync()
+{
+    DROVEL_STORE_READY({});
+    QList<JobRow> rows;
+    const Statement query = d->run(QStringLiteral("SELECT id, job_id FROM Task ") + unsentCopies, {});
+    if (!query)
+        return {};
+    while (query->next())
+        rows << JobRow{query->value(0).toLongLong(), query->value(1).toLongLong()};
+    QList<qint64> jobs;
+    for (const JobRow &row : latestPerJob(rows))
+        jobs << row.job_id;
+    return jobs;
+}
+
+std::optional<TaskRecord> DatabaseManager::fetchTaskToSync(qint64 jobId)
+{
+    DROVEL_STORE_READY(std::nullopt);
+    const QList<TaskRecord> copies =
+        d->tasks(taskColumns + QStringLiteral("WHERE job_id = ? AND sync = 0 ORDER BY timestamp DESC, id DESC"), {jobId});
+    if (copies.isEmpty())
+        return std::nullopt;
+    return copies.first();
+}
+
+QList<DatabaseManager::TaskToSync> DatabaseManager::Private::tasksToSync(const QList<qint64> &jobIds)
+{
+    if (jobIds.isEmpty())
+        return {};
+    QString marks = QStringLiteral("?");
+    QVariantList values{jobIds.first()};
+    for (qsizetype i = 1; i < jobIds.size(); ++i) {
+        marks += QStringLiteral(", ?");
+        values << jobIds.at(i);
+    }
+    // One read transaction: the tasks and their status changes as one state of the file.
+    QSqlDatabase database = db();
+    const bool snapshot = database.transaction();
+    QHash<qint64, TaskToSync> found;
+    // "+sync": found through the jobs' index; the flag's would walk every unsent copy.
+    for (const TaskRecord &copy :
+         tasks(taskColumns + QStringLiteral("WHERE job_id IN (%1) AND +sync = 0 ORDER BY job_id, timestamp DESC, id DESC").arg(marks),
+                  values))
+        if (!found.contains(copy.job_id))
+            found.insert(copy.job_id, TaskToSync{copy, {}});
+    if (!found.isEmpty()) {
+        const Statement query = run(QStringLiteral("SELECT id, job_id, status, job_status, timestamp, latitude, longitude, "
+                                                      "reason FROM UnsyncedTask WHERE job_id IN (%1) ORDER BY id")
+                                           .arg(marks),
+                                       values);
+        while (query && query->next()) {
+            const auto at = found.find(query->value(1).toLongLong());
+            if (at == found.end())
+                continue;
+            at->statusChanges << UnsyncedTaskRecord{query->value(0).toLongLong(), query->value(1).toLongLong(),
+                                                    query->value(2).toString(),   query->value(3).toLongLong(),
+                                                    query->value(4).toString(),   query->value(5).toString(),
+                                                    query->value(6).toString(),   query->value(7).toString()};
+        }
+    }
+    if (snapshot)
+        database.commit();
+    QList<TaskToSync> out;
+    for (const qint64 jobId : jobIds)
+        if (const auto at = found.constFind(jobId); at != found.cend())
+            out << *at;
+    return out;
+}
+
+QList<DatabaseManager::TaskToSync> DatabaseManager::fetchTasksToSync(const QList<qint64> &jobIds)
+{
+    DROVEL_STORE_READY({});
+    return d->tasksToSync(jobIds);
+}
+
+void DatabaseManager::fetchTasksToSync(QList<qint64> jobIds, std::function<void(QList<TaskToSync> read)> completion)
+{
+    settleSentTasks({}, std::move(jobIds), [completion](bool, QList<TaskToSync> read) {
+        if (completion)
+            completion(std::move(read));
+    });
+}
+
+int DatabaseManager::countTasksToSync()
+{
+    DROVEL_STORE_READY(0);
+    return d->count(QStringLiteral("SELECT COUNT(DISTINCT job_id) FROM Task WHERE sync = 0"));
+}
+
+void DatabaseManager::deleteAllTasks() { deleteAllRecords(StoreEntity::Task); }
+
+void DatabaseManager::deleteSyncedTasks()
+{
+    DROVEL_STORE_READY();
+    d->onWriter([&] {
+        d->write(QStringLiteral("DELETE FROM Task WHERE sync != 0"), {});
+    });
+}
+
+} // namespace drovel

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+namespace kit {
+class ViewController;
+}
+
+namespace drovel {
+
+// An alert over the screen whose one "OK" signs the agent out (Singleton::clearUserSession) and
+// stops the screen hearing notifications, on the next turn of the main loop.
+void presentSignOutAlert(kit::ViewController *screen, const QString &message);
+
+} // namespace drovel

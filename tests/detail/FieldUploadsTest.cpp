@@ -1,0 +1,273 @@
+// The field uploads without the detail screen: a small stand-in screen draws nothing and only says
+// which task it shows, so what each road leaves in the task's field and in the store is the object's
+// own doing, with the screen there, without a network, and after the screen has gone.
+#include "DetailScreenFixture.h"
+
+#include "detail/FieldUploads.h"
+#include "model/CustomFields.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "store/OfflineDataModel.h"
+#include "support/HeldReply.h"
+#include "util/AuxillaryImages.h"
+#include "util/DefaultsKeys.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace drovel::test {
+namespace {
+
+class StandInScreen : public QObject, public FieldUploadsScreen {
+public:
+    explicit StandInScreen(TaskPtr task) : shown(std::move(task)) {}
+    bool shows(const TaskPtr &task) const override { return task && shown && task->jobId == shown->jobId; }
+    bool hasFieldModel(bool) const override { return true; }
+    NetworkingHelper::ConditionalData fieldConditions(int) const override { return {}; }
+    QString conditionalJSONText(int, const QString &, bool) const override { return QString(); }
+    void reloadFieldSection(int) override {}
+    void reloadCustomFieldCell(int, FieldFileList) override {}
+    bool drawsImageCell(int) const override { return false; }
+    void reloadTableRows() override {}
+    void reloadDetailTable() override {}
+    void restoreDetailScroll() override {}
+    void runRefreshHandle() override {}
+    void showSessionExpiredAlert(const QString &) override { ++sessionAlerts; }
+    void showNoInternetView() override {}
+    void leaveForFirstStoredCopy() override { ++leftForFirstCopy; }
+    void enableRecorder() override {}
+    void enableAudioRow(int) override {}
+    void reloadImageSection() override {}
+    std::optional<int> answeredRow(const TaskDetailAnswer &) const override { return std::nullopt; }
+    void finishAnsweredRow(const TaskDetailAnswer &) override {}
+    void noteRowSent(bool, int) override {}
+    void noteRowRefused(bool, int, qsizetype) override {}
+    void keepNoteRowOffline(ADDED_DETAILS_TYPE) override {}
+    void detailSynced(bool, const PendingDetail &) override {}
+    void noteRowDropped(bool, int, qsizetype) override {}
+    void handleDeleteTaskDetailReply(bool, const QJsonObject &, ADDED_DETAILS_TYPE, const TaskPtr &) override {}
+
+    TaskPtr shown;
+    int sessionAlerts = 0;
+    int leftForFirstCopy = 0;
+};
+
+enum class Kind { photo, signature, document, voiceNote };
+enum class Road { online, offline, screenGone };
+
+struct Row {
+    Kind kind;
+    Road road;
+};
+
+std::string rowName(const testing::TestParamInfo<Row> &info)
+{
+    static const char *kinds[] = {"Photo", "Signature", "Document", "VoiceNote"};
+    static const char *roads[] = {"Online", "Offline", "ScreenGone"};
+    return std::string(kinds[int(info.param.kind)]) + roads[int(info.param.road)];
+}
+
+QImage picture()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+class FieldUploadsTest : public DetailScreenFixture, public testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override
+    {
+        DetailScreenFixture::SetUp();
+        DatabaseManager::shared().deleteAllTasks();
+        DatabaseManager::shared().deleteAllPendingImages();
+        task = showcase(4);
+        DatabaseManager::shared().saveTask(*task, 990001, NetworkingHelper::shared().currentDate.value_or(QString()), 1);
+        Singleton::shared().selectedTaskDetails = task;
+        screen = new StandInScreen(task);
+        uploads = FieldUploads::make(screen, screen, OfflineDataModel::make());
+    }
+    void TearDown() override
+    {
+        kit::Reachability::shared().force(true);
+        delete screen.data();
+        uploads.reset();
+        DetailScreenFixture::TearDown();
+        DatabaseManager::shared().deleteAllTasks();
+        DatabaseManager::shared().deleteAllPendingImages();
+        ActivityIndicator::hide();
+    }
+
+    static const char *label(Kind kind)
+    {
+        switch (kind) {
+        case Kind::photo: return "Shelf_Photos";
+        case Kind::signature: return "Manager_Sign";
+        case Kind::document: return "Delivery_Note";
+        case Kind::voiceNote: return "Voice_Memo";
+        }
+        return "";
+    }
+    // The pending-file row each kind is kept as for the sync.
+    static qint64 pendingType(Kind kind)
+    {
+        switch (kind) {
+        case Kind::photo: return 3;
+        case Kind::signature: return 6;
+        case Kind::document: return 5;
+        case Kind::voiceNote: return 4;
+        }
+        return 0;
+    }
+    static QString added(Kind kind)
+    {
+        switch (kind) {
+        case Kind::photo:
+        case Kind::signature: return QStringLiteral("ImageAdded");
+        case Kind::document: return QStringLiteral("DocAdded");
+        case Kind::voiceNote: return QStringLiteral("AudioAdded");
+        }
+        return QString();
+    }
+
+    // Starts the kind's upload as the screen asks for it; the local path the field lists first.
+    QString start(Kind kind, int index)
+    {
+        switch (kind) {
+        case Kind::photo: {
+            const QString name = Auxillary::saveImageFile(QStringLiteral("990001_shelf.jpg"), picture());
+            uploads->uploadImage(FieldUploads::ImageKind::photo, index, name, picture(), QStringLiteral("Top shelf"));
+            return name;
+        }
+        case Kind::signature: {
+            const QString name = Auxillary::saveImageFile(QStringLiteral("990001_sign.jpg"), picture());
+            uploads->uploadImage(FieldUploads::ImageKind::signature, index, name, picture(), QString());
+            return name;
+        }
+        case Kind::document: {
+            const QString path = Singleton::agentFilePath(QStringLiteral("990001_note.pdf"));
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(2048, 'd'));
+            file.close();
+            uploads->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(2048, 'd'),
+                                          QStringLiteral("note.pdf"));
+            return path;
+        }
+        case Kind::voiceNote: {
+            const QString path = recordings.filePath(QStringLiteral("take.m4a"));
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(512, 'a'));
+            file.close();
+            uploads->uploadAudio(QUrl::fromLocalFile(path), index);
+            return Singleton::agentFilePath(Singleton::attachmentFileName(990001, index, std::nullopt, QStringLiteral("m4a")));
+        }
+        }
+        return QString();
+    }
+    static QStringList listed(Kind kind, const CustomFields &field)
+    {
+        QStringList out;
+        switch (kind) {
+        case Kind::photo:
+            for (const QJsonValue &v : field.imageArray)
+                out << v.toString();
+            break;
+        case Kind::signature: out = field.addedSignatureArray; break;
+        case Kind::document: out = field.addedDocumentArray; break;
+        case Kind::voiceNote: out = field.addedAudioArray; break;
+        }
+        return out;
+    }
+    qint64 storedSync() const
+    {
+        const std::optional<TaskRecord> record = DatabaseManager::shared().fetchTask(990001);
+        return record ? record->sync : -1;
+    }
+
+    TaskPtr task;
+    QPointer<StandInScreen> screen;
+    std::shared_ptr<FieldUploads> uploads;
+    QTemporaryDir recordings;
+};
+
+TEST_P(FieldUploadsTest, TheFieldAndTheStoreHoldWhatTheRoadLeaves)
+{
+    const Row row = GetParam();
+    const int index = fieldIndex(*task, QString::fromUtf8(label(row.kind)));
+    ASSERT_GE(index, 0);
+    const CustomFieldsPtr field = task->customFieldArray->at(index);
+    const QString bucket = sim.baseUrl() + QStringLiteral("s3/");
+
+    const qsizetype before = listed(row.kind, *field).size();
+    if (row.road == Road::offline) {
+        kit::Reachability::shared().force(false);
+        const QString path = start(row.kind, index);
+        ASSERT_TRUE(settle([&] { return !pendingOfType(pendingType(row.kind)).isEmpty(); }));
+        settle([&] { return field->fleetData == added(row.kind); });
+        EXPECT_EQ(pendingOfType(pendingType(row.kind)).first().image, path);
+        EXPECT_EQ(field->fleetData, added(row.kind));
+        EXPECT_TRUE(listed(row.kind, *field).contains(path));
+        EXPECT_EQ(storedSync(), 0) << "the stored task waits for the sync";
+        EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
+        EXPECT_EQ(screen->leftForFirstCopy, 0);
+        return;
+    }
+
+    if (row.road == Road::screenGone) {
+        // The platform's answer waits until the screen has gone; it still settles the field and the store.
+        ASSERT_TRUE(closeWhileHeld(sim, QStringLiteral("update_custom_fields"), [&] { start(row.kind, index); },
+                                   [&] { screen->deleteLater(); }, screen));
+        EXPECT_FALSE(uploads->screen());
+        sim.answerHeldAsRoutes();
+    } else {
+        start(row.kind, index);
+    }
+    // A signature's address goes to the platform as the field's value; the others' into their lists.
+    const auto sent = [&] {
+        const QStringList files = listed(row.kind, *field);
+        if (row.kind == Kind::signature)
+            return field->fleetData == added(row.kind) && !files.isEmpty();
+        return !files.isEmpty() && files.last().startsWith(bucket);
+    };
+    ASSERT_TRUE(settle(sent)) << listed(row.kind, *field).join(u',').toStdString();
+    kit::Dispatch::drainMain();
+    kit::Clock::advance(1);
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    EXPECT_EQ(listed(row.kind, *field).size(), row.kind == Kind::voiceNote ? 1 : before + 1);
+    EXPECT_TRUE(pendingOfType(pendingType(row.kind)).isEmpty()) << "nothing waits for the sync";
+    const auto requests = sim.requests(QStringLiteral("update_custom_fields"));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].parameters.value("custom_field_label").toString(), QString::fromUtf8(label(row.kind)));
+    if (row.kind == Kind::voiceNote) {
+        EXPECT_EQ(field->fleetData, field->addedAudioArray.first()) << "the note's address is the field's value";
+        return;
+    }
+    EXPECT_EQ(field->fleetData, added(row.kind));
+    // The store's copy holds the address the platform took.
+    const std::optional<TaskRecord> stored = DatabaseManager::shared().fetchTask(990001);
+    ASSERT_TRUE(stored && stored->task);
+    EXPECT_EQ(stored->sync, 1);
+    EXPECT_EQ(listed(row.kind, *stored->task->customFieldArray->at(index)), listed(row.kind, *field));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndRoads, FieldUploadsTest,
+    testing::Values(Row{Kind::photo, Road::online}, Row{Kind::photo, Road::offline}, Row{Kind::photo, Road::screenGone},
+                    Row{Kind::signature, Road::online}, Row{Kind::signature, Road::offline},
+                    Row{Kind::signature, Road::screenGone}, Row{Kind::document, Road::online},
+                    Row{Kind::document, Road::offline}, Row{Kind::document, Road::screenGone},
+                    Row{Kind::voiceNote, Road::online}, Row{Kind::voiceNote, Road::offline},
+                    Row{Kind::voiceNote, Road::screenGone}),
+    rowName);
+
+} // namespace
+} // namespace drovel::test
