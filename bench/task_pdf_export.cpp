@@ -3,7 +3,7 @@
 // drawing that page (goal: at most 1.5x).
 #include "RatioReporter.h"
 
-#include "detail/ExportedPDF.h"
+#include "state/ExportedPDF.h"
 #include "state/Singleton.h"
 
 #include "kit/ui/DocumentPreview.h"

@@ -7,7 +7,7 @@
 #include "attachments/SignatureView.h"
 #include "create/AddDeliveryPoint.h"
 #include "create/CreateNewOrder.h"
-#include "detail/ChangeStatusViewController.h"
+#include "widgets/ChangeStatusViewController.h"
 #include "detail/DetailController.h"
 #include "taxi/TaxiController.h"
 

@@ -11,7 +11,7 @@
 #include "detail/StatusControls.h"
 #include "state/StatusType.h"
 #include "state/StatusViewClear.h"
-#include "detail/TaskActions.h"
+#include "notify/TaskActions.h"
 #include "state/InvoiceControllerDelegate.h"
 #include "widgets/PhoneCalls.h"
 #include "state/TaskOTPControllerDelegate.h"

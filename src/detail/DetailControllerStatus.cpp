@@ -2,7 +2,7 @@
 // swipes start, and the screen's answers to the status workflow.
 #include "detail/DetailController.h"
 
-#include "detail/ChangeStatusViewController.h"
+#include "widgets/ChangeStatusViewController.h"
 #include "widgets/CustomSlider.h"
 #include "detail/DetailModel.h"
 #include "widgets/InvoiceModel.h"

@@ -1,12 +1,9 @@
 #include "detail/Scenes.h"
 
-#include "detail/AddAnotherReasonCell.h"
-#include "detail/ChangeStatusViewController.h"
 #include "detail/DetailController.h"
 #include "detail/InvoiceController.h"
 #include "detail/JobDetailView.h"
 #include "detail/JobDescriptionCell.h"
-#include "detail/StatusListTableViewCell.h"
 #include "detail/StatusModel.h"
 #include "detail/TaskOTPController.h"
 #include "detail/RelatedTaskController.h"
@@ -34,14 +31,10 @@ void registerScenes()
         model->syncStatus = 1;
         model->sendChangeJobStatus(accessToken, jobId, status, reason, task);
     });
-    kit::Storyboard::registerScene<ChangeStatusViewController>(QStringLiteral("Home"),
-                                                               QStringLiteral("ChangeStatusViewController"));
     kit::Storyboard::registerScene<DetailController>(QStringLiteral("Home"), QStringLiteral("DetailController"));
     kit::Storyboard::registerScene<InvoiceController>(QStringLiteral("Home"), InvoiceController::identifier);
     kit::Storyboard::registerScene<TaskOTPController>(QStringLiteral("Home"), TaskOTPController::identifier);
     kit::Storyboard::registerScene<RelatedTaskController>(QStringLiteral("Home"), RelatedTaskController::identifier);
-    kit::Nib::registerNib<StatusListTableViewCell>(QStringLiteral("StatusListTableViewCell"));
-    kit::Nib::registerNib<AddAnotherReasonCell>(QStringLiteral("AddAnotherReasonCell"));
     kit::Nib::registerNib<JobDetailView>(QStringLiteral("JobDetailView"));
     kit::Nib::registerNib<JobDescriptionCell>(QStringLiteral("JobDescriptionCell"));
 }

@@ -47,12 +47,6 @@ double fontSize()
     return constants::scaledToScreenWidth(16);
 }
 
-// The agent's word for a task in English, else the text's own word: the setting is not translated.
-QString taskWord(const FleetInfoDetails &agent)
-{
-    return currentLanguageCode() == QLatin1String("en") ? taskWordFrom(agent.callTaskAs) : taskText();
-}
-
 void makeThemed(QWidget *view)
 {
     kit::View::setBackgroundColor(view, colors::themeColor());
@@ -130,7 +124,7 @@ void MenuList::awakeFromNib()
 
     adjustLayoutForDevice();
     kit::View::setBackgroundColor(this, Qt::black);
-    callTaskAs = taskWord(settings);
+    callTaskAs = localFleetTaskWord();
 
     m_menuListArray = {onDutyText(),
                        notificationsText(),

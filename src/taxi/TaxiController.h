@@ -6,7 +6,7 @@
 #include "state/InvoiceResult.h"
 #include "state/StatusType.h"
 #include "state/StatusViewClear.h"
-#include "detail/TaskActions.h"
+#include "notify/TaskActions.h"
 #include "state/TaskOTPControllerDelegate.h"
 #include "location/AddressDelegate.h"
 #include "model/FORMULA_FIELDS.h"

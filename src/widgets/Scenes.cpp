@@ -1,6 +1,8 @@
 #include "widgets/Scenes.h"
 
 #include "state/Singleton.h"
+#include "widgets/AddAnotherReasonCell.h"
+#include "widgets/ChangeStatusViewController.h"
 #include "widgets/CustomDatePicker.h"
 #include "widgets/CustomSlider.h"
 #include "widgets/DetailHeaderView.h"
@@ -12,6 +14,7 @@
 #include "widgets/LoaderView.h"
 #include "widgets/LoadingTaskView.h"
 #include "widgets/MessageBanner.h"
+#include "widgets/StatusListTableViewCell.h"
 #include "widgets/TaskEditDropDownViewController.h"
 #include "widgets/TemplateTableViewCell.h"
 #include "widgets/TermsAndConditionsView.h"
@@ -28,6 +31,8 @@ namespace drovel::widgets {
 void registerScenes()
 {
     kit::Nib::registerNib<navigationBar>(QStringLiteral("navigationBar"));
+    kit::Nib::registerNib<StatusListTableViewCell>(QStringLiteral("StatusListTableViewCell"));
+    kit::Nib::registerNib<AddAnotherReasonCell>(QStringLiteral("AddAnotherReasonCell"));
     kit::Nib::registerNib<ErrorView>(QStringLiteral("ErrorView"));
     kit::Nib::registerNib<TimerButton>(QStringLiteral("TimerButton"));
     kit::Nib::registerNib<LoadingTaskView>(QStringLiteral("LoadingTaskView"));
@@ -44,6 +49,8 @@ void registerScenes()
     kit::Nib::registerNib<JobDetailCell>(QStringLiteral("JobDetailCell"));
     kit::Nib::registerNib<CustomSlider>(QStringLiteral("CustomSlider"));
     kit::Nib::registerNib<EditOptionTableViewCell>(EditOptionTableViewCell::identifier);
+    kit::Storyboard::registerScene<ChangeStatusViewController>(QStringLiteral("Home"),
+                                                               QStringLiteral("ChangeStatusViewController"));
     kit::Storyboard::registerScene<TaskEditDropDownViewController>(QStringLiteral("Home"),
                                                                    TaskEditDropDownViewController::identifier);
     Singleton::setMessagePresenter(&MessageBanner::show);

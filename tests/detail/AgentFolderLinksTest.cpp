@@ -1,7 +1,7 @@
 // The agent's folders ("Image", "DrovelAgent") are written, read and emptied only as themselves: a
 // link planted at a folder or at a file's name never carries a write, a read or a removal elsewhere,
 // and what is written is owner-only.
-#include "detail/ExportedPDF.h"
+#include "state/ExportedPDF.h"
 #include "net/FileDownloads.h"
 #include "net/ImageLoader.h"
 #include "state/AgentFiles.h"

@@ -3,7 +3,7 @@
 #include "DetailScreenFixture.h"
 
 #include "detail/DetailModel.h"
-#include "detail/TaskActions.h"
+#include "notify/TaskActions.h"
 #include "location/LocationTracker.h"
 #include "model/BarcodeVerification.h"
 #include "model/CustomFields.h"

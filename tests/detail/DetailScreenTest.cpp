@@ -4,7 +4,7 @@
 
 #include "SimTaskBoard.h"
 
-#include "detail/ChangeStatusViewController.h"
+#include "widgets/ChangeStatusViewController.h"
 #include "widgets/CustomSlider.h"
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"

@@ -2,7 +2,7 @@
 // bar's colours and dots, and what a chosen item does.
 #include "DetailScreenFixture.h"
 
-#include "detail/ChangeStatusViewController.h"
+#include "widgets/ChangeStatusViewController.h"
 #include "widgets/TaskEditDropDownViewController.h"
 #include "state/FleetActions.h"
 #include "state/FleetInfoDetails.h"

@@ -7,7 +7,7 @@
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "attachments/AudioTableViewCell.h"
-#include "detail/ExportedPDF.h"
+#include "state/ExportedPDF.h"
 #include "net/FileDownloads.h"
 #include "state/AgentFiles.h"
 #include "store/AuxillarySession.h"

@@ -9,7 +9,7 @@
 #include "taxi/TaxiController.h"
 #include "taxi/TaxiDetailView.h"
 
-#include "detail/ChangeStatusViewController.h"
+#include "widgets/ChangeStatusViewController.h"
 #include "widgets/CustomSlider.h"
 #include "widgets/InvoiceModel.h"
 #include "widgets/TaskEditDropDownViewController.h"

@@ -1,6 +1,6 @@
-#include "detail/AddAnotherReasonCell.h"
+#include "widgets/AddAnotherReasonCell.h"
 
-#include "detail/ReasonUpdation.h"
+#include "widgets/ReasonUpdation.h"
 
 #include "state/Constants.h"
 

@@ -1,6 +1,6 @@
-#include "detail/ExportedPDF.h"
+#include "state/ExportedPDF.h"
 
-#include "detail/Logging.h"
+#include "state/Logging.h"
 #include "state/AgentFiles.h"
 
 #include "kit/core/LocalFiles.h"
@@ -13,7 +13,7 @@ bool storeExportedPDF(const QString &downloadedPath, const QString &path)
 {
     const std::unique_ptr<QIODevice> source = kit::LocalFiles::open(downloadedPath);
     if (!source) {
-        qCWarning(lcDetail) << "Error in reading the exported PDF:" << kit::LocalFiles::lastError();
+        qCWarning(lcState) << "Error in reading the exported PDF:" << kit::LocalFiles::lastError();
         return false;
     }
     return AgentFiles::write(path, *source);

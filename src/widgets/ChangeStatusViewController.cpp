@@ -1,7 +1,7 @@
-#include "detail/ChangeStatusViewController.h"
+#include "widgets/ChangeStatusViewController.h"
 
-#include "detail/AddAnotherReasonCell.h"
-#include "detail/StatusListTableViewCell.h"
+#include "widgets/AddAnotherReasonCell.h"
+#include "widgets/StatusListTableViewCell.h"
 #include "state/StatusViewClear.h"
 
 #include "state/Constants.h"

@@ -1,8 +1,8 @@
-#include "detail/TaskActions.h"
+#include "notify/TaskActions.h"
 
-#include "detail/ChangeStatusViewController.h"
+#include "widgets/ChangeStatusViewController.h"
 #include "net/DetailReplies.h"
-#include "detail/ExportedPDF.h"
+#include "state/ExportedPDF.h"
 #include "state/JobStatus.h"
 #include "net/APIPaths.h"
 #include "net/Completion.h"

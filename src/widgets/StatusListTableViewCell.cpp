@@ -1,4 +1,4 @@
-#include "detail/StatusListTableViewCell.h"
+#include "widgets/StatusListTableViewCell.h"
 
 #include "state/Constants.h"
 #include "state/Singleton.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "state/JobStatus.h"
-#include "detail/ReasonUpdation.h"
+#include "widgets/ReasonUpdation.h"
 #include "state/StatusType.h"
 
 #include "kit/ui/TableView.h"

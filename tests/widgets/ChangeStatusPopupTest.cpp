@@ -1,8 +1,8 @@
 // The change-status pop-up: its lists, heights, the Submit button and what it reports.
-#include "detail/AddAnotherReasonCell.h"
-#include "detail/ChangeStatusViewController.h"
+#include "widgets/AddAnotherReasonCell.h"
+#include "widgets/ChangeStatusViewController.h"
 #include "state/JobStatus.h"
-#include "detail/StatusListTableViewCell.h"
+#include "widgets/StatusListTableViewCell.h"
 #include "state/StatusViewClear.h"
 
 #include "support/TestEnvironment.h"
