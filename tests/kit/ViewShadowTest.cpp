@@ -6,6 +6,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QCoreApplication>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <functional>
 #include <QPaintEvent>
@@ -44,7 +45,7 @@ struct Scene {
     Disc *host = new Disc(&parent);
     Disc *child = new Disc(host);
 
-    explicit Scene(bool opaque, double radius = 0)
+    explicit Scene(bool opaque, double radius = 0, bool shown = true)
     {
         parent.resize(200, 200);
         parent.setAutoFillBackground(true);
@@ -57,9 +58,15 @@ struct Scene {
             kit::View::setBackgroundColor(host, QColor(250, 250, 250));
         if (radius > 0)
             kit::View::setCornerRadius(host, radius);
-        parent.show();
+        if (shown)
+            parent.show();
     }
     QImage shot() { return parent.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+    // What the window shows: grab() would deliver what is pending first, and so draw a fault away.
+    QImage shown() const
+    {
+        return parent.screen()->grabWindow(parent.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
 };
 
 // The largest difference of one channel between two pictures of the same size.
@@ -224,8 +231,8 @@ TEST(ViewShadow, IsDrawnOncePerPassWhereverItSits)
 }
 
 // An opaque view's shadow stays with the view through whatever moves, hides, restacks, reparents,
-// deletes or recasts it: each change made to a view with Qt's drop shadow and to one with ours
-// leaves the same picture.
+// deletes or recasts it, before its window shows or after: each change made to a view with Qt's
+// drop shadow and to one with ours leaves the same picture in the window.
 TEST(ViewShadow, FollowsItsViewWhateverHappensToIt)
 {
     using Cast = std::function<void(QWidget *, const kit::View::Shadow &)>;
@@ -233,11 +240,25 @@ TEST(ViewShadow, FollowsItsViewWhateverHappensToIt)
     struct Case {
         const char *name;
         std::function<void(Scene &, const Cast &)> change;
+        bool windowShown = true; // when the shadow is cast
     };
     const Case cases[] = {
         {"moved", [](Scene &s, const Cast &) { s.host->move(20, 90); }},
         {"resized", [](Scene &s, const Cast &) { s.host->resize(60, 100); }},
         {"hidden", [](Scene &s, const Cast &) { s.host->hide(); }},
+        {"hidden before its window shows",
+         [](Scene &s, const Cast &) {
+             s.host->hide();
+             s.parent.show();
+         },
+         false},
+        {"shown again before its window shows",
+         [](Scene &s, const Cast &) {
+             s.host->hide();
+             s.host->show();
+             s.parent.show();
+         },
+         false},
         {"hidden, moved, shown again",
          [](Scene &s, const Cast &) {
              s.host->hide();
@@ -294,18 +315,18 @@ TEST(ViewShadow, FollowsItsViewWhateverHappensToIt)
     const Cast qts = [](QWidget *view, const kit::View::Shadow &shadow) { castQtShadow(view, shadow); };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Scene mine(true, 14);
+        Scene mine(true, 14, c.windowShown);
         ours(mine.host, start);
         QCoreApplication::processEvents();
         c.change(mine, ours);
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        Scene reference(true, 14);
+        Scene reference(true, 14, c.windowShown);
         qts(reference.host, start);
         c.change(reference, qts);
         QCoreApplication::processEvents();
-        EXPECT_LE(largestDifference(mine.shot(), reference.shot()), 2);
+        EXPECT_LE(largestDifference(mine.shown(), reference.shown()), 2);
     }
 
     // Faded, the view and its shadow fade as one: half way between the unfaded picture and the

@@ -184,6 +184,28 @@ TEST_F(TaxiScreen, EachRideStateSetsItsTitlesBarAndTimer)
     }
 }
 
+// Views the ride hides while it is set up (the time panel, the slide bar) cast no shadow on its map:
+// read as the window shows them, without drawing them first.
+TEST_F(TaxiScreen, AViewItHidesShowsNoShadow)
+{
+    for (const qint64 status : {2, 3, 4, 7, 9}) {
+        SCOPED_TRACE(status);
+        open(status);
+        ASSERT_TRUE(ride && ride->view()->isVisible());
+        int hidden = 0;
+        for (QWidget *view : ride->view()->findChildren<QWidget *>()) {
+            const auto *shadow = qobject_cast<QWidget *>(view->property("kitShadowCaster").value<QObject *>());
+            if (!shadow || view->isVisible())
+                continue;
+            ++hidden;
+            EXPECT_FALSE(shadow->isVisible()) << view->metaObject()->className() << " " << view->objectName().toStdString();
+        }
+        EXPECT_GT(hidden, 0) << "a hidden view with a shadow to look at";
+        nav->popViewController(false);
+        settle();
+    }
+}
+
 TEST_F(TaxiScreen, ArrivalNeedsThePickupWithinItsDistance)
 {
     open(7);

@@ -222,6 +222,9 @@ protected:
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+        // Qt sends only these to a view hidden or shown while its window is not shown yet.
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
         case QEvent::ParentChange:
         case QEvent::ZOrderChange:
             follow();
@@ -302,8 +305,10 @@ private:
             return;
         setGeometry(areaAroundHost().translated(host->pos()));
         stackUnder(host);
-        // What the view was told; a view hidden only with its parent keeps its own state.
-        if (isHidden() != host->isHidden())
+        // What the view was told; a view hidden only with its parent keeps its own state. A view
+        // told to hide before its window shows stays hidden then, so the shadow must be told too.
+        const bool told = host->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (isHidden() != host->isHidden() || (told && !testAttribute(Qt::WA_WState_ExplicitShowHide)))
             setVisible(!host->isHidden());
     }
 
