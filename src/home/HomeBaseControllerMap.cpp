@@ -7,9 +7,9 @@
 #include "state/AgentPosition.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
+#include "state/MapStyle.h"
 #include "state/Singleton.h"
 #include "state/TaskDetailScreen.h"
-#include "util/DefaultsKeys.h"
 #include "util/Texts.h"
 #include "widgets/JobListTable.h"
 #include "widgets/JobModel.h"
@@ -24,7 +24,6 @@
 #include "kit/map/MapStyle.h"
 #include "kit/map/MapView.h"
 #include "kit/ui/TableView.h"
-#include "kit/core/UserDefaults.h"
 #include "kit/ui/View.h"
 
 #include <QScrollBar>
@@ -83,7 +82,6 @@ void HomeBaseController::setUpMap()
     connectMapControls();
     hasRouting = Singleton::shared().fleetDetails ? Singleton::shared().fleetDetails->hasRouting : std::nullopt;
     const auto bundle = kit::Bundle::framework();
-    kit::UserDefaults &defaults = kit::UserDefaults::standard();
     const auto setButtons = [this](const QString &next, const QString &previous, const QColor &locationBackground) {
         if (nextTaskButton)
             nextTaskButton->setIcon(QPixmap::fromImage(kit::Bundle::framework()->image(next)));
@@ -92,8 +90,9 @@ void HomeBaseController::setUpMap()
         if (currentLocationButton)
             kit::View::setBackgroundColor(currentLocationButton, locationBackground);
     };
-    bool styled = defaults.kind(keys::mapStyle) == kit::UserDefaults::Kind::Integer;
-    if (styled && defaults.integer(keys::mapStyle) != 0) {
+    const std::optional<qint64> stored = mapStyleSetting();
+    bool styled = stored.has_value();
+    if (styled && *stored != 0) {
         if (googleMapView)
             googleMapView->setMapStyle(std::nullopt);
         setButtons(QStringLiteral("NextTask-1"), QStringLiteral("PreviousTask-1"), QColor(0, 0, 0, 51));

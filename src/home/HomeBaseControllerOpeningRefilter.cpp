@@ -7,16 +7,15 @@
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
+#include "state/MapStyle.h"
 #include "state/Singleton.h"
 #include "state/TaxiRideScreen.h"
-#include "util/DefaultsKeys.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/JobListTable.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/map/MapView.h"
-#include "kit/core/UserDefaults.h"
 #include "kit/ui/View.h"
 
 namespace drovel {
@@ -117,8 +116,8 @@ void HomeBaseController::updateFilterButton()
     if (!navigation)
         setUpNavigationBar();
     const bool active = JobListTable::savedFiltersActive(fromHistoryView);
-    const auto &defaults = kit::UserDefaults::standard();
-    const bool darkMap = defaults.kind(keys::mapStyle) == kit::UserDefaults::Kind::Integer && defaults.integer(keys::mapStyle) != 0;
+    const std::optional<qint64> style = mapStyleSetting();
+    const bool darkMap = style && *style != 0;
     filterButtonImage = !active ? QStringLiteral("combinedShape")
                         : darkMap ? QStringLiteral("filteredDarkImage")
                                   : QStringLiteral("filterdApplied");

@@ -2,6 +2,7 @@
 
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
+#include "state/MapStyle.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
@@ -80,11 +81,10 @@ void HomeBaseController::setDayTitle()
     const QString date = dayTitleDate();
     if (!navigation)
         return;
-    const kit::UserDefaults &defaults = kit::UserDefaults::standard();
     QColor colour = Qt::white;
     // Without a stored style the bar keeps its own colours; only the title turns white.
-    if (defaults.kind(keys::mapStyle) == kit::UserDefaults::Kind::Integer) {
-        if (defaults.integer(keys::mapStyle) != 0) {
+    if (const std::optional<qint64> style = mapStyleSetting()) {
+        if (*style != 0) {
             colour = Qt::black;
             if (navigation->blurEffectView) {
                 navigation->blurEffectView->hide();

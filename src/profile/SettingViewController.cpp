@@ -11,6 +11,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
+#include "state/MapStyle.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
@@ -387,7 +388,7 @@ void SettingViewController::configureAdvancedRow(SettingViewCell *cell, int row)
         break;
     }
     case 4: {
-        const auto stored = storedInteger(keys::mapStyle);
+        const std::optional<qint64> stored = mapStyleSetting();
         if (!stored)
             defaults.setInteger(keys::mapStyle, 0);
         const bool light = stored && *stored != 0;
