@@ -20,10 +20,8 @@
 #include "widgets/ScannerOverlay.h"
 
 #include "kit/core/Analytics.h"
-#include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Animation.h"
-#include "kit/ui/DatePicker.h"
 #include "kit/ui/Nib.h"
 
 #include <QLabel>
@@ -197,17 +195,8 @@ void AddDeliveryPoint::applyPickedDate(const QString &text, int tag)
 
 void AddDeliveryPoint::showCustomFieldDatePicker(const CustomFields &field, int tag)
 {
-    CustomDatePicker *picker = openDatePickerSheet(tag);
-    if (!picker)
-        return;
-    kit::DatePicker &wheels = *picker->datePicker;
-    wheels.setDatePickerMode(fieldType::dateOnlyTypes().contains(field.dataType) ? kit::DatePicker::Mode::date
-                                                                                 : kit::DatePicker::Mode::dateAndTime);
-    const QDateTime now = kit::Clock::now();
-    if (field.dataType == QLatin1String("Date-Past") || field.dataType == QLatin1String("Datetime-Past"))
-        wheels.setMaximumDate(now);
-    else if (field.dataType == QLatin1String("Date-Future") || field.dataType == QLatin1String("Datetime-Future"))
-        wheels.setMinimumDate(now);
+    if (CustomDatePicker *picker = openDatePickerSheet(tag))
+        picker->fitToDataType(field.dataType);
 }
 
 // ---- Custom-field text cells ----

@@ -26,10 +26,8 @@
 #include "widgets/TemplateController.h"
 
 #include "kit/core/Analytics.h"
-#include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Animation.h"
-#include "kit/ui/DatePicker.h"
 #include "kit/ui/Nib.h"
 
 #include <QLabel>
@@ -184,16 +182,7 @@ void DetailController::showCustomDatePicker(CustomFields &field, int fieldIndex)
         return;
     auto *picker = CustomDatePicker::present(view(), this, fieldIndex);
     customPicker = picker;
-    kit::DatePicker &wheels = *picker->datePicker;
-    wheels.setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
-    const QString &type = field.dataType;
-    const QDateTime now = kit::Clock::now();
-    if (fieldType::dateOnlyTypes().contains(type))
-        wheels.setDatePickerMode(kit::DatePicker::Mode::date);
-    if (type == QLatin1String("Date-Past") || type == QLatin1String("Datetime-Past"))
-        wheels.setMaximumDate(now);
-    else if (type == QLatin1String("Date-Future") || type == QLatin1String("Datetime-Future"))
-        wheels.setMinimumDate(now);
+    picker->fitToDataType(field.dataType);
 }
 
 void DetailController::pickerDone(const QString &dateText)

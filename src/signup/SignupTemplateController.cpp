@@ -13,7 +13,6 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "store/SessionEndedAlert.h"
-#include "util/CustomFieldTypes.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "widgets/ActivityIndicator.h"
@@ -28,8 +27,6 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Gestures.h"
-#include "kit/core/Clock.h"
-#include "kit/ui/DatePicker.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
@@ -416,16 +413,7 @@ void SignupTemplateController::showDatePicker(const CustomFields &field, int fie
         return;
     auto *picker = CustomDatePicker::present(view(), this, fieldIndex);
     customPicker = picker;
-    kit::DatePicker *wheels = picker->datePicker;
-    wheels->setDatePickerMode(kit::DatePicker::Mode::dateAndTime);
-    const QString &type = field.dataType;
-    const QDateTime now = kit::Clock::now();
-    if (fieldType::dateOnlyTypes().contains(type))
-        wheels->setDatePickerMode(kit::DatePicker::Mode::date);
-    if (type == QLatin1String("Date-Past") || type == QLatin1String("Datetime-Past"))
-        wheels->setMaximumDate(now);
-    if (type == QLatin1String("Date-Future") || type == QLatin1String("Datetime-Future"))
-        wheels->setMinimumDate(now);
+    picker->fitToDataType(field.dataType);
 }
 
 // ---- continue and the submission ----

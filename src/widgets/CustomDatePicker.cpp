@@ -2,9 +2,11 @@
 
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "util/CustomFieldTypes.h"
 #include "util/Texts.h"
 #include "widgets/BottomPickerClosing.h"
 
+#include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/DatePicker.h"
@@ -84,6 +86,19 @@ CustomDatePicker *CustomDatePicker::present(QWidget *over, CustomPickerDelegate 
             shown->moveIntoView();
     });
     return picker;
+}
+
+void CustomDatePicker::fitToDataType(const QString &dataType)
+{
+    if (!datePicker)
+        return;
+    datePicker->setDatePickerMode(fieldType::dateOnlyTypes().contains(dataType) ? kit::DatePicker::Mode::date
+                                                                                : kit::DatePicker::Mode::dateAndTime);
+    const QDateTime now = kit::Clock::now();
+    if (dataType == QLatin1String("Date-Past") || dataType == QLatin1String("Datetime-Past"))
+        datePicker->setMaximumDate(now);
+    else if (dataType == QLatin1String("Date-Future") || dataType == QLatin1String("Datetime-Future"))
+        datePicker->setMinimumDate(now);
 }
 
 void CustomDatePicker::moveIntoView()

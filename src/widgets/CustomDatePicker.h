@@ -38,6 +38,9 @@ public:
     // Opens a sheet over the whole of `over` for the delegate, carrying `tag` for it; the picker slides
     // up over a second, or is in place at once without `slideIn`.
     static CustomDatePicker *present(QWidget *over, CustomPickerDelegate *delegate, int tag, bool slideIn = true);
+    // Sets the wheels for a custom field of this data type: a day alone for the date-only types, a
+    // day and a time otherwise; nothing after now for the past types, nothing before for the future.
+    void fitToDataType(const QString &dataType);
 
     void moveIntoView();
     void moveOutOfView();
