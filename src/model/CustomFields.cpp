@@ -64,14 +64,47 @@ QList<ChecklistDataPtr> checklistFrom(const QJsonArray &list)
 }
 } // namespace
 
+const QList<CustomFields::DataType> &CustomFields::dataTypes()
+{
+    using S = DETAIL_SECTION;
+    static const QList<DataType> types = {
+        {"Text", S::text},
+        {"Number", S::number},
+        {"Email", S::email},
+        {"Telephone", S::telephone},
+        {"URL", S::url},
+        {"Date", S::date},
+        {"Date-Future", S::dateFuture},
+        {"Date-Past", S::datePast},
+        {"Date-Time", S::dateTime},
+        {"Datetime-Future", S::dateTimeFuture},
+        {"Datetime-Past", S::dateTimePast},
+        {"Dropdown", S::dropdown},
+        {"Checkbox", S::checkbox},
+        {"Checklist", S::checklist},
+        {"Table", S::table},
+        {"Barcode", S::customBarcode},
+        {"BarcodeVerification", S::barcodeVerification},
+        {"Image", S::customImage},
+        {"Document", S::document},
+        {"DocumentWithExpiry", S::document},
+        {"Signature", S::Signature},
+        {"Audio", S::audio},
+        {"Conditional-Dropdown", S::conditionalDropdown},
+        {"Conditional-Checkbox", S::conditionalCheckbox},
+    };
+    return types;
+}
+
 const QStringList &CustomFields::taskDataTypes()
 {
-    static const QStringList types = {
-        "Text", "Number", "Email", "Telephone", "URL", "Date", "Date-Future", "Date-Past", "Date-Time",
-        "Datetime-Future", "Datetime-Past", "Dropdown", "Checkbox", "Checklist", "Table", "Barcode",
-        "BarcodeVerification", "Image", "Document", "DocumentWithExpiry", "Signature", "Audio",
-        "Conditional-Dropdown", "Conditional-Checkbox"};
-    return types;
+    static const QStringList names = [] {
+        QStringList n;
+        for (const DataType &type : dataTypes())
+            n << type.name;
+        return n;
+    }();
+    return names;
 }
 
 const QStringList &CustomFields::nestedDataTypes()

@@ -2,6 +2,7 @@
 #include "model/BarcodeVerification.h"
 #include "model/Caption.h"
 #include "model/ChecklistData.h"
+#include "model/DetailSection.h"
 #include "model/TaskTableData.h"
 
 #include <QHash>
@@ -30,7 +31,13 @@ using CustomFieldsPtr = std::shared_ptr<CustomFields>;
 // checkboxes hold, for each option, the fields that the option opens (itemsData).
 class CustomFields {
 public:
-    // The data types a task keeps; fields nested under an option keep all of them but "Table".
+    // A data type a task keeps, and the section that shows a field of it.
+    struct DataType {
+        QString name;
+        DETAIL_SECTION section;
+    };
+    static const QList<DataType> &dataTypes();
+    // Their names; fields nested under an option keep all of them but "Table".
     static const QStringList &taskDataTypes();
     static const QStringList &nestedDataTypes();
 

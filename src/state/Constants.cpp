@@ -14,22 +14,10 @@ namespace drovel {
 
 std::optional<DETAIL_SECTION> sectionKindOfDataType(const QString &dataType)
 {
-    // The section of each of CustomFields::taskDataTypes(), in that list's order.
-    static constexpr std::array sections{
-        DETAIL_SECTION::text, DETAIL_SECTION::number, DETAIL_SECTION::email, DETAIL_SECTION::telephone,
-        DETAIL_SECTION::url, DETAIL_SECTION::date, DETAIL_SECTION::dateFuture, DETAIL_SECTION::datePast,
-        DETAIL_SECTION::dateTime, DETAIL_SECTION::dateTimeFuture, DETAIL_SECTION::dateTimePast,
-        DETAIL_SECTION::dropdown, DETAIL_SECTION::checkbox, DETAIL_SECTION::checklist, DETAIL_SECTION::table,
-        DETAIL_SECTION::customBarcode, DETAIL_SECTION::barcodeVerification, DETAIL_SECTION::customImage,
-        DETAIL_SECTION::document, DETAIL_SECTION::document, DETAIL_SECTION::Signature, DETAIL_SECTION::audio,
-        DETAIL_SECTION::conditionalDropdown, DETAIL_SECTION::conditionalCheckbox,
-    };
     static const QHash<QString, DETAIL_SECTION> kinds = [] {
-        const QStringList &types = CustomFields::taskDataTypes();
-        Q_ASSERT(types.size() == qsizetype(sections.size()));
         QHash<QString, DETAIL_SECTION> byType;
-        for (qsizetype i = 0; i < types.size() && i < qsizetype(sections.size()); ++i)
-            byType.insert(types[i], sections[size_t(i)]);
+        for (const CustomFields::DataType &type : CustomFields::dataTypes())
+            byType.insert(type.name, type.section);
         return byType;
     }();
     const auto kind = kinds.constFind(dataType);

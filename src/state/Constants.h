@@ -1,18 +1,12 @@
 #pragma once
+#include "model/DetailSection.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
 #include <optional>
 
 namespace drovel {
-
-enum class DETAIL_SECTION {
-    jobDetails, notes, signature, image, barcode, invoice, dropdown, text, number, customImage, date,
-    checkbox, telephone, email, url, checklist, dateFuture, datePast, dateTime, dateTimeFuture,
-    dateTimePast, table, customBarcode, earnings, teams, tags, searchTags, audio, document,
-    barcodeVerification, barcodeVerificationBeforeSuccess, documentWithExpiry, conditionalDropdown,
-    conditionalCheckbox, Signature
-};
 
 enum class DETAIL_ROWS { job, user, location, description, orderId, jobLoad, destinationLocation };
 

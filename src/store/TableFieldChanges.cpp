@@ -7,11 +7,13 @@
 
 #include "model/CustomFields.h"
 #include "model/TaskTableData.h"
+#include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
+#include "util/HttpMethods.h"
 #include "util/JsonRead.h"
 #include "util/Texts.h"
 
@@ -22,8 +24,6 @@
 
 namespace drovel {
 namespace {
-
-const QString requestPath = QStringLiteral("update_tb_custom_field");
 
 using Outcome = TableFieldChanges::Outcome;
 
@@ -179,7 +179,7 @@ void submit(const TableFieldChanges::Target &target, const Change &c, QJsonObjec
     const QJsonArray sentMark = markOf(*t, c);
     // No context: what the platform took is settled whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
-        requestPath, parameters, QStringLiteral("POST"),
+        api::updateTbCustomField, parameters, http::post,
         [target, c, sentMark, completion](bool success, const QJsonObject &reply) {
             const ActionAnswer answer = ActionAnswer::read(success, reply);
             if (!answer.accepted()) {
