@@ -18,9 +18,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 
-#include <QElapsedTimer>
 #include <atomic>
-#include <QTimer>
 
 namespace drovel::test {
 
@@ -483,47 +481,47 @@ TEST_F(DayLoading, PushedReloadsWaitForTheBurstToPause)
     }
 }
 
-// The screen keeps drawing while pushes reload a large day (two thousand tasks on one page): a
-// heartbeat on the main thread never waits long. The bound is generous (the goal is far lower, see
-// bench/push_burst.cpp), so only the page's reading, archiving or caching put back on the main
-// thread trips it.
-TEST_F(DayLoading, APushBurstOnALargeDayNeverHoldsTheMainThread)
+// Pushes that reload a large day (two thousand tasks on one page), on the kit's clock: each burst
+// loads the day once, after the load it came during, and the last push's load is shown. How long
+// the main thread may stall meanwhile is bench/push_burst.cpp's to measure.
+TEST_F(DayLoading, APushBurstOnALargeDayLoadsItOnceABurst)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a sanitizer build's timings say nothing about the shipped build's";
-#endif
     auto agent = std::make_shared<FleetInfoDetails>(*Singleton::shared().fleetDetails.load());
     agent->pagination_default_limit = 2000;
     Singleton::shared().fleetDetails = agent;
     serve(sim::generateDay(QDate::currentDate(), 1, 2000));
     loadAndWait(today);
-    ASSERT_GE(NetworkingHelper::shared().dayTasksListArray.size(), 100);
+    const auto listed = [] {
+        qsizetype count = 0;
+        for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+            count += group.size();
+        return count;
+    };
+    ASSERT_EQ(listed(), 2000);
     kit::Clock::advance(1.0);
 
-    QElapsedTimer beat;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
-    // Each round: a load runs while the pushes wait as one reload, which goes when the drop window
-    // passes. Not waitForReply: its wait for the store's writer would hold the main thread itself.
+    // Not waitForReply: its wait for the store's writer would hold the main thread itself.
+    const qsizetype before = dayRequests().size();
     const int shown = view.count(QStringLiteral("hideIndicator"));
     const auto repliesShown = [&](int n) {
         return waitUntil([&] { return view.count(QStringLiteral("hideIndicator")) >= shown + n; });
     };
-    beat.start();
-    heartbeat.start(5);
     for (int round = 1; round <= 4; ++round) {
         for (int push = 0; push < 50; ++push) {
             core->updateCurrentDayTaskList({});
-            waitUntil([] { return false; }, 5);
+            kit::Clock::advance(0.005);
+            kit::Dispatch::drainMain();
         }
         EXPECT_TRUE(repliesShown(round));
+        EXPECT_EQ(dayRequests().size(), before + round) << "round " << round;
+        // The second after the reply: the burst's waiting reload goes.
         kit::Clock::advance(1.0);
+        kit::Dispatch::drainMain();
     }
     EXPECT_TRUE(repliesShown(5)) << "the burst's last push is loaded";
-    heartbeat.stop();
     DatabaseManager::shared().waitForQueuedWrites();
-    EXPECT_LT(longest, 500) << "the main thread stalled " << longest << " ms";
+    EXPECT_EQ(dayRequests().size(), before + 5);
+    EXPECT_EQ(listed(), 2000);
 }
 
 } // namespace drovel::test
