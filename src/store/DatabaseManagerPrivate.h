@@ -92,6 +92,8 @@ struct DatabaseManager::Private {
     Connection checkpointer{reader.name + QStringLiteral(".checkpoints"), {}};
     bool checkpointerOpen = false;
     std::atomic<bool> checkpointAsked{false};
+    // The log's length at the writer's last ask; the writer's thread only.
+    int pagesAtLastAsk = 0;
     // The last task version the writer gave; it starts past every version in the file.
     qint64 lastVersion = 0;
     qint64 nextVersion() { return ++lastVersion; }

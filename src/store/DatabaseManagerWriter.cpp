@@ -53,8 +53,15 @@ bool DatabaseManager::Private::openWriter()
 
 int DatabaseManager::Private::logGrew(void *store, sqlite3 *, const char *, int pages)
 {
-    if (pages >= checkpointAfterPages)
-        static_cast<Private *>(store)->askForCheckpoint();
+    auto *p = static_cast<Private *>(store);
+    // Once per 1000 pages: the log keeps its length until a write finds all of it copied and starts
+    // it again, and every commit until then must not ask for another checkpoint.
+    if (pages < p->pagesAtLastAsk)
+        p->pagesAtLastAsk = 0;
+    if (pages - p->pagesAtLastAsk >= checkpointAfterPages) {
+        p->pagesAtLastAsk = pages;
+        p->askForCheckpoint();
+    }
     return SQLITE_OK;
 }
 
