@@ -299,9 +299,9 @@ TEST_F(CleanUp, NothingOfTheFirstAgentStaysInTheStoresFiles)
 {
     const QByteArray customer = "Wilhelmina Quarrington", address = "17 Larkspur Row, Dunmere",
                      agentName = "Oskar Vellacott", email = "oskar.vellacott@example.org";
-    const auto storeFiles = [] {
+    const auto storeFiles = [](std::initializer_list<const char *> suffixes = {"", "-wal", "-shm"}) {
         QByteArray all;
-        for (const char *suffix : {"", "-wal", "-shm"}) {
+        for (const char *suffix : suffixes) {
             QFile file(DatabaseManager::storePath() + suffix);
             if (file.open(QIODevice::ReadOnly))
                 all += file.readAll();
@@ -331,8 +331,10 @@ TEST_F(CleanUp, NothingOfTheFirstAgentStaysInTheStoresFiles)
         ASSERT_TRUE(store.saveUserInfo(FleetInfoDetails(QJsonObject{{"name", QString::fromUtf8(agentName)},
                                                                     {"email", QString::fromUtf8(email)}}),
                                        1));
+        // In the file itself, as a day's checkpoints leave them: emptying the log is not enough.
+        store.truncateLog();
         for (const QByteArray &text : {customer, address, agentName, email})
-            ASSERT_TRUE(storeFiles().contains(text)) << text.toStdString();
+            ASSERT_TRUE(storeFiles({""}).contains(text)) << text.toStdString();
 
         end();
         const QByteArray left = storeFiles();
