@@ -98,7 +98,8 @@ bool DatabaseManager::Private::checkpoint(bool truncate)
     if (!openCheckpointer())
         return false;
     QSqlQuery query(checkpointer.db());
-    // A passive checkpoint copies what no reader still needs and waits for nobody.
+    // A passive checkpoint copies what no reader still needs and waits for nobody; a truncating one
+    // waits for the writer and the readers (busy_timeout), then empties the log.
     if (!query.exec(truncate ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)") : QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))
         || !query.next()) {
         qCWarning(lcStore).noquote() << "The store's log was not checkpointed:" << reasonOf(query.lastError());
