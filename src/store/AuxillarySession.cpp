@@ -184,6 +184,9 @@ void discardOfflineWork()
     // The changed copies are the work itself; the others are the same agent's cache.
     store.deleteAllTasks();
     kit::UserDefaults::standard().remove(keys::offlineWorkFleetId);
+    // Last: what was deleted here and before (the agent's record, the cache) still has its old
+    // pages in the store's log until the log is emptied.
+    store.truncateLog();
 }
 
 int addSessionHook(SessionHook when, std::function<void()> hook)

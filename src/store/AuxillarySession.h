@@ -27,7 +27,8 @@ void resetFilterOptions();
 // Main thread, at each sign-in: offline work kept for another agent is discarded, and the store's
 // work is the signed-in agent's from now on.
 void adoptOfflineWork(qint64 fleetId);
-// Discards every unsent change and pending file, with the files.
+// Discards every unsent change and pending file, with the files, and leaves nothing deleted from
+// the store in its files.
 void discardOfflineWork();
 
 // What the clean-up stops in subsystems built elsewhere; each owner adds its hook at start.

@@ -41,6 +41,19 @@ std::optional<qint64> wholeNumber(const QVariant &v)
     const qint64 n = v.toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
+
+QString tune(const QSqlDatabase &database)
+{
+    // With the write-ahead journal a commit survives the process being killed at any moment; only
+    // a power cut may take back the last commits before a checkpoint (docs/architecture.md).
+    // Deleted records are overwritten, not only unlinked: an agent's tasks and details must not
+    // stay in the file's free space for the next agent.
+    QSqlQuery query(database);
+    for (const char *pragma : {"PRAGMA synchronous=NORMAL", "PRAGMA busy_timeout=5000", "PRAGMA secure_delete=ON"})
+        if (!query.exec(QLatin1String(pragma)))
+            return reasonOf(query.lastError());
+    return {};
+}
 } // namespace store
 
 using store::bound;
@@ -73,6 +86,11 @@ void DatabaseManager::Private::close()
             writer.close();
             writerOpen = false;
         });
+    if (checkpointQueue)
+        checkpointQueue->sync([this] {
+            checkpointer.close();
+            checkpointerOpen = false;
+        });
     reader.close();
 }
 
@@ -95,8 +113,10 @@ bool DatabaseManager::Private::open()
         return false;
     }
     state = State::Open;
-    if (!writerQueue)
+    if (!writerQueue) {
+        checkpointQueue = std::make_unique<kit::SerialQueue>(QStringLiteral("drovelCheckpoints"));
         writerQueue = std::make_unique<kit::SerialQueue>(QStringLiteral("drovelStore"));
+    }
     if (openStores().isEmpty()) {
         qRemovePostRoutine(closeOpenStores);
         qAddPostRoutine(closeOpenStores);
@@ -128,12 +148,9 @@ QString DatabaseManager::Private::openFile()
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
         || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return QStringLiteral("the write-ahead journal cannot be used");
-    // With the write-ahead journal a commit survives the process being killed at any moment; only
-    // a power cut may take back the last commits before a checkpoint (docs/architecture.md).
-    if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
-        || !query.exec(QStringLiteral("PRAGMA busy_timeout=5000")))
-        return reasonOf(query.lastError());
     query.finish();
+    if (const QString refused = store::tune(database); !refused.isEmpty())
+        return refused;
     return store::migrate(database);
 }
 

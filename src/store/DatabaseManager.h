@@ -84,8 +84,13 @@ public:
     // Runs then on the main thread once the writes queued so far have reached the file (a read that
     // must see them).
     void afterQueuedWrites(QObject *context, std::function<void()> then);
-    // Blocks until the writes queued so far have reached the file (tests, a clean stop).
+    // Blocks until the writes queued so far have reached the file, and the checkpoints they asked
+    // for have run (tests, a clean stop).
     void waitForQueuedWrites();
+    // Once the writes queued so far are in, copies the write-ahead log into the file and empties it.
+    // Deleted records are overwritten in the file, so after this nothing of them is left in the
+    // store's files (the log included) while the process runs on.
+    void truncateLog();
     // Replaces the archive and sync flag of every cached copy of the job (copies under several
     // dates stay alike); the dates stay. A copy asked to be in step stays unsynced while the task
     // holds an offline change or a status change of the job waits. False when the job has none:

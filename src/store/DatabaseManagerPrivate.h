@@ -12,10 +12,13 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
+
+struct sqlite3;
 
 namespace drovel {
 namespace store {
@@ -27,6 +30,10 @@ QVariant bound(const QVariant &v);
 
 // The job id of a row; an older or foreign file may hold something that is not a whole number.
 std::optional<qint64> wholeNumber(const QVariant &v);
+
+// Sets up a connection of the store (durability, waiting for the others, secure deletion); empty
+// when it took, else why not.
+QString tune(const QSqlDatabase &database);
 
 // One copy per job and date: a second save replaces the first's archive and flag.
 extern const QString upsertTask;
@@ -81,6 +88,12 @@ struct DatabaseManager::Private {
     Connection reader{newConnectionName(), {}};
     Connection writer{reader.name + QStringLiteral(".writer"), {}};
     bool writerOpen = false;
+    // Checkpoints run on their own connection and thread, never on the writer (see askForCheckpoint).
+    Connection checkpointer{reader.name + QStringLiteral(".checkpoints"), {}};
+    bool checkpointerOpen = false;
+    std::atomic<bool> checkpointAsked{false};
+    // The log's length at the writer's last ask; the writer's thread only.
+    int pagesAtLastAsk = 0;
     // The last task version the writer gave; it starts past every version in the file.
     qint64 lastVersion = 0;
     qint64 nextVersion() { return ++lastVersion; }
@@ -102,7 +115,9 @@ struct DatabaseManager::Private {
     QList<QueuedPage> queuedPages;
     bool pagesDraining = false;
 
-    // Last member: its thread ends before the connections go.
+    // Last members: their threads end before the connections go, the writer's first, as its commits
+    // ask for checkpoints.
+    std::unique_ptr<kit::SerialQueue> checkpointQueue;
     std::unique_ptr<kit::SerialQueue> writerQueue;
 
     Connection &here() { return writerQueue && writerQueue->isCurrent() ? writer : reader; }
@@ -114,6 +129,18 @@ struct DatabaseManager::Private {
     // Empty when the file opened and is up to date, else why not.
     QString openFile();
     bool openWriter();
+    // SQLite checkpoints the log on the committing connection once it passes 1000 pages: on the
+    // writer, a sync pass's settle would wait for the checkpoint's fdatasync calls. The writer's
+    // commits only ask (logGrew, its log hook), and a passive checkpoint runs on the checkpoint
+    // thread, the writer going on meanwhile. Durability is SQLite's own: a commit is in the log.
+    static constexpr int checkpointAfterPages = 1000;
+    static int logGrew(void *store, sqlite3 *, const char *, int pages);
+    void askForCheckpoint();
+    // On the checkpoint thread; false when its connection would not open.
+    bool openCheckpointer();
+    // Copies the log into the file and, with truncate, empties the log as well, waiting for the
+    // writer and the readers; false when the log could not be emptied (or copied).
+    bool checkpoint(bool truncate);
     void giveUp(const QString &reason);
     void close();
     // The stores open in the process. Qt's registry of connections and the SQLite driver go with

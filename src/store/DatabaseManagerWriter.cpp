@@ -2,12 +2,25 @@
 
 #include "state/Singleton.h"
 
+#include <QSqlDriver>
+#include <sqlite3.h>
+
 // The store's writer thread ("drovelStore"): its connection, the writes the main thread waits for,
-// the failed saves it hands back, and the day pages queued for it.
+// the failed saves it hands back, and the day pages queued for it; and the checkpoints of its log.
 
 namespace drovel {
 
 using store::reasonOf;
+
+namespace {
+sqlite3 *handleOf(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+} // namespace
 
 bool DatabaseManager::Private::openWriter()
 {
@@ -15,23 +28,85 @@ bool DatabaseManager::Private::openWriter()
         return true;
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), writer.name);
     database.setDatabaseName(storePath());
+    QString refused = database.open() ? store::tune(database) : reasonOf(database.lastError());
     QSqlQuery query(database);
-    const bool opened = database.open() && query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
-        && query.exec(QStringLiteral("PRAGMA busy_timeout=5000"))
-        && query.exec(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM Task")) && query.next();
-    if (!opened) {
-        const QString reason = reasonOf(database.isOpen() ? query.lastError() : database.lastError());
+    if (refused.isEmpty() && !(query.exec(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM Task")) && query.next()))
+        refused = reasonOf(query.lastError());
+    sqlite3 *handle = refused.isEmpty() ? handleOf(database) : nullptr;
+    if (refused.isEmpty() && !handle)
+        refused = QStringLiteral("the store's driver is not SQLite's");
+    if (!refused.isEmpty()) {
         query = QSqlQuery();
         database = QSqlDatabase();
         writer.close();
         std::lock_guard lock(failuresMutex);
-        failures << reason;
-        qCWarning(lcStore).noquote() << "Failure to save context:" << reason;
+        failures << refused;
+        qCWarning(lcStore).noquote() << "Failure to save context:" << refused;
         return false;
     }
+    // Takes the place of SQLite's automatic checkpoint on this connection.
+    sqlite3_wal_hook(handle, &Private::logGrew, this);
     lastVersion = std::max(lastVersion, query.value(0).toLongLong());
     writerOpen = true;
     return true;
+}
+
+int DatabaseManager::Private::logGrew(void *store, sqlite3 *, const char *, int pages)
+{
+    auto *p = static_cast<Private *>(store);
+    // Once per 1000 pages: the log keeps its length until a write finds all of it copied and starts
+    // it again, and every commit until then must not ask for another checkpoint.
+    if (pages < p->pagesAtLastAsk)
+        p->pagesAtLastAsk = 0;
+    if (pages - p->pagesAtLastAsk >= checkpointAfterPages) {
+        p->pagesAtLastAsk = pages;
+        p->askForCheckpoint();
+    }
+    return SQLITE_OK;
+}
+
+void DatabaseManager::Private::askForCheckpoint()
+{
+    // One at a time: the commits made while it runs are taken by it or ask again.
+    if (checkpointAsked.exchange(true))
+        return;
+    checkpointQueue->async([this] {
+        checkpointAsked = false;
+        checkpoint(false);
+    });
+}
+
+bool DatabaseManager::Private::openCheckpointer()
+{
+    if (checkpointerOpen)
+        return true;
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), checkpointer.name);
+    database.setDatabaseName(storePath());
+    const QString refused = database.open() ? store::tune(database) : reasonOf(database.lastError());
+    if (!refused.isEmpty()) {
+        database = QSqlDatabase();
+        checkpointer.close();
+        qCWarning(lcStore).noquote() << "The store's log cannot be checkpointed:" << refused;
+        return false;
+    }
+    checkpointerOpen = true;
+    return true;
+}
+
+bool DatabaseManager::Private::checkpoint(bool truncate)
+{
+    if (!openCheckpointer())
+        return false;
+    QSqlQuery query(checkpointer.db());
+    // A passive checkpoint copies what no reader still needs and waits for nobody; a truncating one
+    // waits for the writer and the readers (busy_timeout), then empties the log.
+    if (!query.exec(truncate ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)") : QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))
+        || !query.next()) {
+        qCWarning(lcStore).noquote() << "The store's log was not checkpointed:" << reasonOf(query.lastError());
+        return false;
+    }
+    // The first column is 1 when another connection kept the checkpoint from finishing.
+    return query.value(0).toInt() == 0;
 }
 
 void DatabaseManager::Private::onWriter(const std::function<void()> &writes)
@@ -166,8 +241,20 @@ void DatabaseManager::afterQueuedWrites(QObject *context, std::function<void()> 
 
 void DatabaseManager::waitForQueuedWrites()
 {
-    if (d->writerQueue && !d->writerQueue->isCurrent())
+    if (d->writerQueue && !d->writerQueue->isCurrent()) {
         d->writerQueue->waitUntilIdle();
+        d->checkpointQueue->waitUntilIdle();
+    }
+}
+
+void DatabaseManager::truncateLog()
+{
+    DROVEL_STORE_READY();
+    waitForQueuedWrites();
+    bool emptied = false;
+    d->checkpointQueue->sync([&] { emptied = d->checkpoint(true); });
+    if (!emptied)
+        qCWarning(lcStore) << "The store's log still holds what was deleted";
 }
 
 } // namespace drovel

@@ -294,3 +294,51 @@ TEST_F(CleanUp, AConfirmedLogOutLeavesNoFileOfTheAgent)
     Auxillary::clearUserSession(SessionEnd::loggedOut);
     EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
 }
+
+TEST_F(CleanUp, NothingOfTheFirstAgentStaysInTheStoresFiles)
+{
+    const QByteArray customer = "Wilhelmina Quarrington", address = "17 Larkspur Row, Dunmere",
+                     agentName = "Oskar Vellacott", email = "oskar.vellacott@example.org";
+    const auto storeFiles = [](std::initializer_list<const char *> suffixes = {"", "-wal", "-shm"}) {
+        QByteArray all;
+        for (const char *suffix : suffixes) {
+            QFile file(DatabaseManager::storePath() + suffix);
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    };
+    const std::pair<const char *, std::function<void()>> endings[] = {
+        {"a confirmed log-out", [] { Auxillary::clearUserSession(SessionEnd::loggedOut); }},
+        {"another agent's sign-in after the session expired", [] {
+             Auxillary::clearUserSession(SessionEnd::expired);
+             Auxillary::adoptOfflineWork(78);
+         }},
+    };
+    for (const auto &[ending, end] : endings) {
+        kit::UserDefaults::standard().setInteger(keys::fleetID, 77);
+        auto &store = DatabaseManager::shared();
+        // A task in step with the platform and one changed offline, and the agent's record.
+        const auto addressed = [&](TasksAssignedToDate &t) {
+            t.customerUsername = QString::fromUtf8(customer);
+            t.jobAddress = QString::fromUtf8(address);
+        };
+        const TaskPtr inStep = task(3);
+        addressed(*inStep);
+        ASSERT_TRUE(store.saveTask(*inStep, 3, "2024-03-01", 1));
+        saveChangedTask(4, addressed);
+        ASSERT_TRUE(store.saveUnsyncedTask(4, 1, "30.5", "76.25", "", "Started"));
+        ASSERT_TRUE(store.saveUserInfo(FleetInfoDetails(QJsonObject{{"name", QString::fromUtf8(agentName)},
+                                                                    {"email", QString::fromUtf8(email)}}),
+                                       1));
+        // In the file itself, as a day's checkpoints leave them: emptying the log is not enough.
+        store.truncateLog();
+        for (const QByteArray &text : {customer, address, agentName, email})
+            ASSERT_TRUE(storeFiles({""}).contains(text)) << text.toStdString();
+
+        end();
+        const QByteArray left = storeFiles();
+        for (const QByteArray &text : {customer, address, agentName, email})
+            EXPECT_FALSE(left.contains(text)) << text.toStdString() << " after " << ending;
+    }
+}

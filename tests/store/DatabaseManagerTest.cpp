@@ -12,6 +12,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -639,6 +640,19 @@ TEST_F(StoreTest, FileAndJournalsAreOwnerOnly)
         ASSERT_EQ(::stat(QFile::encodeName(DatabaseManager::storePath() + suffix).constData(), &st), 0) << suffix;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
     }
+}
+
+TEST_F(StoreTest, TheLogIsCheckpointedWhileTheWriterGoesOn)
+{
+    // Each save replaces a 256 KB archive: 48 of them are about 3,000 pages of log, three times
+    // what the log may hold before it is checkpointed.
+    const TaskPtr large = task(1, QString(256 * 1024, QLatin1Char('x')));
+    for (int i = 0; i < 48; ++i) {
+        ASSERT_TRUE(store().saveTask(*large, 1, "2024-05-07", 1));
+        store().waitForQueuedWrites();
+    }
+    EXPECT_LT(QFileInfo(DatabaseManager::storePath() + "-wal").size(), 6 * 1024 * 1024);
+    EXPECT_EQ(customerOf(store().fetchTask(1)).size(), 256 * 1024);
 }
 
 TEST_F(StoreTest, CallsOffTheMainThreadAreRefused)
