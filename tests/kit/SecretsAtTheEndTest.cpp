@@ -2,9 +2,14 @@
 // whatever the keyring does. Each trial runs in processes of their own (drovel-secrets-child).
 #include "support/TestEnvironment.h"
 
+#include "kit/core/SecureStore.h"
+#include "kit/core/Shared.h"
+
 #include <QDir>
 #include <QProcess>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -89,4 +94,57 @@ TEST(SecureStore, ARemovalHoldsAndTheProcessEndsWhateverTheKeyringAndTheEnd)
             }
         }
     }
+}
+
+namespace {
+// A keyring that answers nothing until the test lets it go.
+class SilentKeyring : public kit::SecureStore::Keyring {
+public:
+    std::optional<QString> read(const QString &) override
+    {
+        hold();
+        return std::nullopt;
+    }
+    bool write(const QString &, const QString &) override { return hold(); }
+    bool remove(const QString &) override { return hold(); }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    bool hold()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_released; });
+        return true;
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+};
+} // namespace
+
+// The store's end stops waiting for a keyring that never answers; the files keep what it had not
+// been given, so the next start reads the last word of each name.
+TEST(SecureStore, ItsEndLeavesAKeyringThatNeverAnswersBehind)
+{
+    auto silent = std::make_shared<SilentKeyring>();
+    kit::SecureStore::setKeyring(silent);
+    auto &store = kit::SecureStore::shared();
+    store.setValue(QStringLiteral("chatToken"), QStringLiteral("chat-1")); // the worker stays in it
+    store.setValue(QStringLiteral("accessToken"), QStringLiteral("token-abc"));
+    store.remove(QStringLiteral("accessToken"));
+    store.setValue(QStringLiteral("pushToken"), QStringLiteral("push-1"));
+    kit::Shared::resetAllForTests(); // returns: the test would hang otherwise
+
+    auto &fresh = kit::SecureStore::shared(); // the files alone ($DROVEL_SECRETS is "file")
+    EXPECT_EQ(fresh.value(QStringLiteral("chatToken")), QStringLiteral("chat-1"));
+    EXPECT_FALSE(fresh.value(QStringLiteral("accessToken")));
+    EXPECT_EQ(fresh.value(QStringLiteral("pushToken")), QStringLiteral("push-1"));
+    silent->release();
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #ifdef DROVEL_HAVE_KEYCHAIN
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -113,6 +114,9 @@ template <typename Job, typename Setup>
 KeyringResult runKeyringJob(const QString &service, const QString &name, Setup setup)
 {
     auto result = std::make_shared<KeyringResult>();
+    // Once the application has gone (the process is ending) a job's event loop cannot run: refused.
+    if (!QCoreApplication::instance())
+        return *result;
     auto *job = new Job(service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
