@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
+#include <vector>
 
 namespace kit {
 namespace {
@@ -89,30 +90,87 @@ void Dispatch::drainMain()
     }
 }
 
-SerialQueue::SerialQueue(QString label) : m_label(std::move(label))
+struct SerialQueue::Core {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> work;
+    bool busy = false;
+    bool stopping = false;
+
+    void run()
+    {
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !work.empty(); });
+                if (work.empty()) {
+                    idle.notify_all();
+                    return;
+                }
+                fn = std::move(work.front());
+                work.pop_front();
+                busy = true;
+            }
+            fn();
+            {
+                std::lock_guard lock(mutex);
+                busy = false;
+                if (work.empty())
+                    idle.notify_all();
+            }
+        }
+    }
+};
+
+SerialQueue::SerialQueue(QString label) : m_label(std::move(label)), m_core(std::make_shared<Core>())
 {
-    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread.reset(QThread::create([core = m_core] { core->run(); }));
     m_thread->setObjectName(m_label);
     m_thread->start();
 }
 
 SerialQueue::~SerialQueue()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+    if (!m_leftBehind) {
+        finish(QDeadlineTimer::Forever);
+        return;
     }
-    m_wake.notify_all();
-    m_thread->wait();
+    // Destroying a thread object while its thread runs aborts the process: the object stays, where
+    // the leak checker still sees it.
+    static std::mutex leftMutex;
+    static auto *left = new std::vector<std::unique_ptr<QThread>>;
+    std::lock_guard lock(leftMutex);
+    left->push_back(std::move(m_thread));
+}
+
+bool SerialQueue::finish(QDeadlineTimer deadline)
+{
+    if (m_leftBehind)
+        return false;
+    {
+        std::lock_guard lock(m_core->mutex);
+        m_core->stopping = true;
+    }
+    m_core->wake.notify_all();
+    if (m_thread->wait(deadline))
+        return true;
+    {
+        std::lock_guard lock(m_core->mutex);
+        m_core->work.clear();
+    }
+    m_leftBehind = true;
+    return false;
 }
 
 void SerialQueue::async(std::function<void()> fn)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_work.push_back(std::move(fn));
+        std::lock_guard lock(m_core->mutex);
+        m_core->work.push_back(std::move(fn));
     }
-    m_wake.notify_one();
+    m_core->wake.notify_one();
 }
 
 void SerialQueue::sync(std::function<void()> fn)
@@ -132,38 +190,13 @@ void SerialQueue::sync(std::function<void()> fn)
 
 void SerialQueue::waitUntilIdle()
 {
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_work.empty() && !m_busy; });
+    std::unique_lock lock(m_core->mutex);
+    m_core->idle.wait(lock, [this] { return m_core->work.empty() && !m_core->busy; });
 }
 
 bool SerialQueue::isCurrent() const
 {
     return QThread::currentThread() == m_thread.get();
-}
-
-void SerialQueue::run()
-{
-    for (;;) {
-        std::function<void()> fn;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_work.empty(); });
-            if (m_work.empty()) {
-                m_idle.notify_all();
-                return;
-            }
-            fn = std::move(m_work.front());
-            m_work.pop_front();
-            m_busy = true;
-        }
-        fn();
-        {
-            std::lock_guard lock(m_mutex);
-            m_busy = false;
-            if (m_work.empty())
-                m_idle.notify_all();
-        }
-    }
 }
 
 } // namespace kit

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDeadlineTimer>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -30,6 +31,7 @@ public:
 class SerialQueue {
 public:
     explicit SerialQueue(QString label);
+    // Waits for everything queued, unless finish() gave up on it.
     ~SerialQueue();
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;
@@ -41,18 +43,19 @@ public:
     // Blocks until everything queued so far has run.
     void waitUntilIdle();
     bool isCurrent() const;
+    // Takes no more work and waits for what is queued until the deadline. False when it is not all
+    // done by then: what has not started never runs, and the worker is left to come back from the
+    // item it is in on its own (or never); neither this call nor the queue's end waits for it.
+    bool finish(QDeadlineTimer deadline);
 
 private:
-    void run();
+    // What the worker uses, kept by it too: a worker left behind outlives the queue.
+    struct Core;
 
     QString m_label;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<std::function<void()>> m_work;
-    bool m_busy = false;
-    bool m_stopping = false;
+    std::shared_ptr<Core> m_core;
     std::unique_ptr<QThread> m_thread;
+    bool m_leftBehind = false;
 };
 
 } // namespace kit

@@ -7,8 +7,14 @@
 #include "kit/core/PrivateFolder.h"
 #include "kit/core/Shared.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QSet>
+#include <condition_variable>
+#include <mutex>
 
 #ifdef DROVEL_HAVE_KEYCHAIN
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +30,12 @@ QString fileName(const QString &name)
     return QString::fromLatin1(name.toUtf8().toHex());
 }
 
+// Beside a name's value: a removal the keyring has not confirmed. A value's name has no dot.
+QString removalNoteName(const QString &name)
+{
+    return fileName(name) + QStringLiteral(".removed");
+}
+
 QString secretsPath()
 {
     return Paths::library() + QStringLiteral("/Secrets");
@@ -34,37 +46,54 @@ void warn(const QString &error)
     qCWarning(lcKit).noquote() << QStringLiteral("Secure store: %1").arg(error);
 }
 
-std::optional<QString> readFile(const QString &name)
+// What the files hold of a name: nothing (absent), or its word: a value, or none after a removal.
+std::optional<std::optional<QString>> readFiles(const QString &name)
 {
     PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    // A link planted at the note's name is refused, and counts as the removal all the same.
+    if (folder.entry(removalNoteName(name)) != PrivateFolder::Entry::missing)
+        return std::optional<QString>();
     const auto bytes = folder.read(fileName(name));
     if (!folder.error().isEmpty())
         warn(folder.error());
-    return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
+    if (!bytes)
+        return std::nullopt;
+    return std::optional<QString>(QString::fromUtf8(*bytes));
 }
 
 bool writeFile(const QString &name, const QString &value)
 {
     PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
-    if (folder.write(fileName(name), value.toUtf8()))
+    if (folder.write(fileName(name), value.toUtf8()) && folder.remove(removalNoteName(name)))
         return true;
     warn(folder.error());
     return false;
 }
 
-bool removeFile(const QString &name)
+// The note goes first: until the value has gone too, the note outweighs it.
+bool noteRemoval(const QString &name)
 {
     PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
-    if (folder.remove(fileName(name)))
+    if (folder.write(removalNoteName(name), {}) && folder.remove(fileName(name)))
         return true;
     warn(folder.error());
     return false;
 }
 
-#ifdef DROVEL_HAVE_KEYCHAIN
-// A keyring that does not answer must never hold the caller up for long.
+// The files hold nothing of the name: the keyring has the last word, or no one has any.
+bool clearFiles(const QString &name)
+{
+    PrivateFolder folder(secretsPath(), PrivateFolder::Access::OwnerOnly);
+    if (folder.remove(fileName(name)) && folder.remove(removalNoteName(name)))
+        return true;
+    warn(folder.error());
+    return false;
+}
+
+// A keyring that does not answer must never hold the caller, or the process's end, up for long.
 constexpr int kKeyringWaitMs = 3000;
 
+#ifdef DROVEL_HAVE_KEYCHAIN
 // Entries of a home folder set by hand are named after it, so side-by-side instances keep apart.
 QString keyringService()
 {
@@ -85,6 +114,9 @@ template <typename Job, typename Setup>
 KeyringResult runKeyringJob(const QString &service, const QString &name, Setup setup)
 {
     auto result = std::make_shared<KeyringResult>();
+    // Once the application has gone (the process is ending) a job's event loop cannot run: refused.
+    if (!QCoreApplication::instance())
+        return *result;
     auto *job = new Job(service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -173,6 +205,68 @@ SecureStore::Backend chooseBackend()
 }
 } // namespace
 
+struct SecureStore::State {
+    std::shared_ptr<Keyring> keyring;
+
+    std::mutex mutex;
+    std::condition_variable loaded;
+    QHash<QString, std::optional<QString>> cache;
+    QSet<QString> loading;
+    // Each name's latest change not yet passed on to the keyring, with its number: the worker
+    // leaves the files to a newer change, and the end gives the files what is left here.
+    struct Change {
+        quint64 number = 0;
+        std::optional<QString> value;
+    };
+    QHash<QString, Change> unsettled;
+    quint64 changes = 0;
+
+    // Taken before `mutex` by whoever touches the files: the callers' removals, the worker, the end.
+    std::mutex files;
+    // Set by the end that stopped waiting for the worker: the worker leaves the files alone then.
+    bool leftBehind = false;
+
+    void remember(const QString &name, const std::optional<QString> &value)
+    {
+        std::lock_guard lock(mutex);
+        cache.insert(name, value);
+    }
+
+    quint64 change(const QString &name, const std::optional<QString> &value)
+    {
+        std::lock_guard lock(mutex);
+        cache.insert(name, value);
+        unsettled.insert(name, {++changes, value});
+        return changes;
+    }
+
+    // Under `files`: whether the worker may bring the files in line with this change, which then
+    // counts as passed on.
+    bool mayPassOn(const QString &name, quint64 number)
+    {
+        if (leftBehind)
+            return false;
+        std::lock_guard lock(mutex);
+        const auto it = unsettled.constFind(name);
+        if (it == unsettled.constEnd() || it->number != number)
+            return false;
+        unsettled.erase(it);
+        return true;
+    }
+
+    void finishLoading(const QString &name, const std::optional<QString> &loaded)
+    {
+        {
+            std::lock_guard lock(mutex);
+            loading.remove(name);
+            // A value set or removed meanwhile is newer than what was read.
+            if (!cache.contains(name))
+                cache.insert(name, loaded);
+        }
+        this->loaded.notify_all();
+    }
+};
+
 SecureStore &SecureStore::shared()
 {
     static SharedInstance<SecureStore> instance([] { return new SecureStore; });
@@ -186,20 +280,31 @@ void SecureStore::setKeyring(std::shared_ptr<Keyring> keyring)
     s.keyring = std::move(keyring);
 }
 
-SecureStore::SecureStore() : m_backend(chooseBackend())
+SecureStore::SecureStore() : m_backend(chooseBackend()), m_state(std::make_shared<State>())
 {
     if (m_backend != Backend::Keyring)
         return;
-    m_keyringCalls = keyringStandIn();
+    m_state->keyring = keyringStandIn();
 #ifdef DROVEL_HAVE_KEYCHAIN
-    if (!m_keyringCalls)
-        m_keyringCalls = std::make_shared<SystemKeyring>();
+    if (!m_state->keyring)
+        m_state->keyring = std::make_shared<SystemKeyring>();
 #endif
     m_keyring = std::make_unique<SerialQueue>(QStringLiteral("drovelKeyring"));
 }
 
-// Waits for the keyring's writes still under way, each within its bound.
-SecureStore::~SecureStore() = default;
+SecureStore::~SecureStore()
+{
+    if (!m_keyring || m_keyring->finish(QDeadlineTimer(kKeyringWaitMs)))
+        return;
+    // The keyring did not answer in time (after the application's end, it may never): the files keep
+    // the values it has not been given, and removals are noted there already.
+    std::lock_guard files(m_state->files);
+    m_state->leftBehind = true;
+    std::lock_guard lock(m_state->mutex);
+    for (auto it = m_state->unsettled.cbegin(); it != m_state->unsettled.cend(); ++it)
+        if (it->value)
+            writeFile(it.key(), *it->value);
+}
 
 void SecureStore::prefetch(const QStringList &names)
 {
@@ -207,28 +312,28 @@ void SecureStore::prefetch(const QStringList &names)
         return;
     for (const QString &name : names) {
         {
-            std::lock_guard lock(m_mutex);
-            if (m_cache.contains(name) || m_loading.contains(name))
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->cache.contains(name) || m_state->loading.contains(name))
                 continue;
-            m_loading.insert(name);
+            m_state->loading.insert(name);
         }
-        m_keyring->async([this, name] {
-            const std::optional<QString> kept = m_keyringCalls->read(name);
-            finishLoading(name, kept ? kept : readFile(name));
+        m_keyring->async([state = m_state, name] {
+            std::optional<std::optional<QString>> filed;
+            {
+                std::lock_guard files(state->files);
+                filed = readFiles(name);
+            }
+            state->finishLoading(name, filed ? *filed : state->keyring->read(name));
+            if (!filed || *filed)
+                return;
+            // A removal noted by a process that ended before the keyring confirmed it.
+            const bool confirmed = state->keyring->remove(name);
+            std::lock_guard files(state->files);
+            std::lock_guard lock(state->mutex);
+            if (confirmed && !state->leftBehind && !state->unsettled.contains(name))
+                clearFiles(name);
         });
     }
-}
-
-void SecureStore::finishLoading(const QString &name, const std::optional<QString> &loaded)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_loading.remove(name);
-        // A value set or removed meanwhile is newer than what was read.
-        if (!m_cache.contains(name))
-            m_cache.insert(name, loaded);
-    }
-    m_loaded.notify_all();
 }
 
 QString SecureStore::folder()
@@ -241,60 +346,68 @@ QString SecureStore::folder()
 
 std::optional<QString> SecureStore::value(const QString &name)
 {
+    State &s = *m_state;
     if (m_keyring) {
         // Read on the keyring's worker; the caller only waits for it, never running other work.
         prefetch({name});
-        std::unique_lock lock(m_mutex);
-        m_loaded.wait(lock, [&] { return m_cache.contains(name); });
-        return m_cache.value(name);
+        std::unique_lock lock(s.mutex);
+        s.loaded.wait(lock, [&] { return s.cache.contains(name); });
+        return s.cache.value(name);
     }
     {
-        std::lock_guard lock(m_mutex);
-        const auto it = m_cache.constFind(name);
-        if (it != m_cache.constEnd())
+        std::lock_guard lock(s.mutex);
+        const auto it = s.cache.constFind(name);
+        if (it != s.cache.constEnd())
             return *it;
     }
-    const auto loaded = readFile(name);
-    std::lock_guard lock(m_mutex);
-    m_cache.insert(name, loaded);
+    const auto filed = readFiles(name);
+    const std::optional<QString> loaded = filed ? *filed : std::nullopt;
+    std::lock_guard lock(s.mutex);
+    s.cache.insert(name, loaded);
     return loaded;
 }
 
 bool SecureStore::setValue(const QString &name, const QString &value)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_cache.insert(name, value);
+    if (!m_keyring) {
+        m_state->remember(name, value);
+        return writeFile(name, value);
     }
-    if (m_keyring) {
-        // Answered from memory at once; the keyring keeps it in the background, the files when it
-        // cannot. Later calls queue behind, so the last word reaches the keyring last.
-        m_keyring->async([calls = m_keyringCalls, name, value] {
-            if (calls->write(name, value))
-                removeFile(name);
-            else
-                writeFile(name, value);
-        });
-        return true;
-    }
-    return writeFile(name, value);
+    // Answered from memory at once; the keyring keeps it in the background, the files when it
+    // cannot. Later calls queue behind, so the last word reaches the keyring last.
+    const quint64 number = m_state->change(name, value);
+    m_keyring->async([state = m_state, name, value, number] {
+        const bool kept = state->keyring->write(name, value);
+        std::lock_guard files(state->files);
+        if (!state->mayPassOn(name, number))
+            return;
+        if (kept)
+            clearFiles(name);
+        else
+            writeFile(name, value);
+    });
+    return true;
 }
 
 bool SecureStore::remove(const QString &name)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_cache.insert(name, std::nullopt);
+    if (!m_keyring) {
+        m_state->remember(name, std::nullopt);
+        return clearFiles(name);
     }
-    if (m_keyring) {
-        // The file too, behind any write queued before: a refused write's file would outlive it.
-        m_keyring->async([calls = m_keyringCalls, name] {
-            calls->remove(name);
-            removeFile(name);
-        });
-        return true;
-    }
-    return removeFile(name);
+    // Noted before the call returns, and after whatever an earlier write's worker step did to the
+    // files: from here, no end of the process brings the value back.
+    std::lock_guard files(m_state->files);
+    const quint64 number = m_state->change(name, std::nullopt);
+    const bool noted = noteRemoval(name);
+    m_keyring->async([state = m_state, name, number] {
+        const bool confirmed = state->keyring->remove(name);
+        std::lock_guard files(state->files);
+        // Refused, the note stays: the keyring may still hold the value.
+        if (state->mayPassOn(name, number) && confirmed)
+            clearFiles(name);
+    });
+    return noted;
 }
 
 } // namespace kit

@@ -1,11 +1,7 @@
 #pragma once
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace kit {
@@ -16,10 +12,14 @@ class SerialQueue;
 // each value is fetched once and then answered from memory. The keyring is only ever asked on a
 // worker thread of the store's own: prefetch() at start-up reads the values there before they are
 // needed, a read of a value not yet fetched waits for the worker (within the keyring's bound) and
-// never runs a nested event loop on the caller's thread, and writes and removals are answered from
-// memory at once and reach the keyring in the background, in order; the store's end waits for them.
-// With a keyring, the files are only ever touched on that worker too, in the same order: a removal
-// can never be overtaken by the file a refused write falls back to.
+// never runs a nested event loop on the caller's thread, and writes are answered from memory at once
+// and reach the keyring in the background, in order.
+//
+// A removal (the log-out) holds once the call returns, however the process ends after it: the files
+// note it before the call returns, and the note outweighs whatever the keyring or an earlier write
+// still holds until the keyring has confirmed the removal. With a keyring the files speak first: a
+// value the keyring refused, or a removal it has not confirmed. The store's end waits for the worker
+// a few seconds at most; writes it has not passed to the keyring by then are kept in the files.
 //
 // Where they live is chosen by $DROVEL_SECRETS, not by the home folder: "file" keeps them in
 // owner-only files under the home's Library/Secrets (tests and the fuzz targets set it, so they
@@ -68,15 +68,14 @@ public:
     ~SecureStore();
 
 private:
-    SecureStore();
-    void finishLoading(const QString &name, const std::optional<QString> &loaded);
+    // What the keyring's worker uses, kept by it too: a worker the end stopped waiting for outlives
+    // the store.
+    struct State;
 
-    std::mutex m_mutex;
-    std::condition_variable m_loaded;
+    SecureStore();
+
     Backend m_backend = Backend::OwnerOnlyFile;
-    QHash<QString, std::optional<QString>> m_cache;
-    QSet<QString> m_loading;
-    std::shared_ptr<Keyring> m_keyringCalls;
+    std::shared_ptr<State> m_state;
     // Last: it goes first, finishing its work while the rest is still there.
     std::unique_ptr<SerialQueue> m_keyring;
 };
