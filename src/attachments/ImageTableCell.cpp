@@ -357,7 +357,7 @@ void ImageTableCell::setUpSignatureItem(ImageCollectionCell *item, const QString
     if (remote && !remoteFirst)
         return;
     if (isLocalImage(name)) {
-        const QImage image(Singleton::imageFilePath(name));
+        const QImage image = QImage::fromData(kit::LocalFiles::read(Singleton::imageFilePath(name)).value_or(QByteArray()));
         if (!image.isNull()) {
             NetworkingHelper::shared().allImagesCache.setObject(name, image);
             item->imageView->setImage(image);

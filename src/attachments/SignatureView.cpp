@@ -280,7 +280,7 @@ void SignatureView::loadSavedSignature()
     if (value.contains(QLatin1String("http"))) {
         ImageLoader::setImageFromURL(signatureImageView, value, shared.imageFromBundle(QStringLiteral("imagePlaceholder")));
     } else if (kit::LocalFiles::exists(Singleton::imageFilePath(value))) {
-        const QImage image(Singleton::imageFilePath(value));
+        const QImage image = QImage::fromData(kit::LocalFiles::read(Singleton::imageFilePath(value)).value_or(QByteArray()));
         if (!image.isNull()) {
             NetworkingHelper::shared().allImagesCache.setObject(value, image);
             signatureImageView->setImage(image);

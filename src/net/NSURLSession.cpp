@@ -16,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSemaphore>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QUrlQuery>
 #include <atomic>
@@ -172,7 +171,8 @@ private:
 
 // A download in flight, on the session's thread only.
 struct Download {
-    std::unique_ptr<QTemporaryFile> file;
+    std::unique_ptr<QIODevice> file;
+    QString path;
     qint64 maxBytes = 0;
     qint64 written = 0;
     bool tooLarge = false;
@@ -292,16 +292,10 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
 {
     auto state = std::make_shared<Download>();
     state->maxBytes = maxBytes;
-    // Never into a link planted at the folder: the file is made there exclusively, owner-only.
-    if (!kit::LocalFiles::makeFolder(kit::Paths::tmp())) {
+    // A finished download's file is the caller's; a failed one goes.
+    state->file = kit::LocalFiles::create(kit::Paths::tmp(), QStringLiteral("download-"), &state->path);
+    if (!state->file) {
         completion({std::nullopt, std::nullopt, QStringLiteral("The download could not be stored: %1").arg(kit::LocalFiles::lastError())});
-        return;
-    }
-    state->file = std::make_unique<QTemporaryFile>(kit::Paths::tmp() + QStringLiteral("/download-XXXXXX"));
-    state->file->setAutoRemove(false); // a finished download's file is the caller's
-    if (!state->file->open()) {
-        completion({std::nullopt, std::nullopt,
-                    QStringLiteral("The download could not be stored: %1").arg(state->file->errorString())});
         return;
     }
     QNetworkReply *reply = send(request, [state, completion](QNetworkReply *reply, bool timedOut) {
@@ -317,10 +311,10 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
         else
             result.error = transportFailure(reply, timedOut);
         if (result.error) {
-            state->file->remove();
+            kit::LocalFiles::remove(state->path);
         } else {
             result.response = responseOf(reply);
-            result.filePath = state->file->fileName();
+            result.filePath = state->path;
         }
         completion(result);
     });

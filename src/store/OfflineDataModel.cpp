@@ -13,7 +13,6 @@
 #include "kit/core/LocalFiles.h"
 #include "kit/core/PrivateFolder.h"
 
-#include <QFileInfo>
 
 namespace drovel {
 namespace {
@@ -175,10 +174,9 @@ void OfflineDataModel::keepPendingFoldersPrivate()
 {
     for (const QString &name : {QStringLiteral("Image"), kAgentFolder}) {
         const QString folder = kit::Paths::documents() + QLatin1Char('/') + name;
-        if (!QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
-            continue;
-        kit::PrivateFolder repaired(folder, kit::PrivateFolder::Access::OwnerOnly);
-        if (!repaired.isOpen())
+        kit::PrivateFolder repaired(folder, kit::PrivateFolder::Access::OwnerOnly, kit::PrivateFolder::Temporaries::sweep,
+                                    kit::PrivateFolder::Missing::Leave);
+        if (!repaired.isOpen() && !repaired.error().isEmpty())
             qCWarning(lcStore).noquote() << repaired.error();
     }
 }

@@ -28,8 +28,9 @@ struct Copied {
 // the activity overlay. A path that is no plain file is refused unread (a FIFO would hold the
 // worker), and a file too large with the size banner: at once when its size says so, else once
 // read. Returns false when refused at once; otherwise `done` runs later on the main thread, exactly
-// once while `screen` lives, ok only when the bytes were read and within the limit; once `screen`
-// has closed, the copy is removed instead. `onWorker` runs
+// once while `screen` lives, ok only when the bytes were read, within the limit and stored (a copy
+// that could not be stored is told with the banner). A copy no screen takes (`screen` has closed,
+// or the application ends first) is removed on a worker. `onWorker` runs
 // on the worker with the bytes read (a decode that should not hold the screen).
 bool copy(QObject *screen, const QString &source, const QString &destination,
           std::function<void(const Copied &)> done, std::function<QVariant(const QByteArray &)> onWorker = {});

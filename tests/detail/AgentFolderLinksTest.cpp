@@ -1,12 +1,17 @@
-// The agent's folders ("Image", "DrovelAgent") are written, read and emptied only as themselves: a
-// link planted at a folder or at a file's name never carries a write, a read or a removal elsewhere,
-// and what is written is owner-only.
-#include "state/ExportedPDF.h"
+// The agent's files are written, read and removed only as themselves: a link planted at any level
+// between the home and the file (the home's folders, the agent's folders, their folders, the name)
+// never carries a write, a read or a removal outside the home, and what is written is owner-only.
+#include "support/ServiceTest.h"
+
+#include "SimServices.h"
+#include "state/AWS.h"
+
 #include "net/FileDownloads.h"
 #include "net/ImageLoader.h"
+#include "net/ObjectStorageUpload.h"
 #include "state/AgentFiles.h"
+#include "state/ExportedPDF.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
 #include "store/OfflineDataModel.h"
 #include "store/PendingUpload.h"
 #include "util/AuxillaryImages.h"
@@ -15,17 +20,22 @@
 #include "kit/core/Paths.h"
 #include "kit/media/AudioRecorder.h"
 #include "kit/ui/DocumentPreview.h"
+#include "kit/ui/ViewController.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace drovel;
+using drovel::test::waitUntil;
 
 namespace {
 
@@ -43,6 +53,7 @@ QByteArray contents(const QString &path)
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path())) << path.toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
@@ -57,86 +68,17 @@ void removeEntry(const QString &path)
         QDir(path).removeRecursively();
 }
 
-QStringList entriesOf(const QString &folder)
+// Everything under the folder, links not followed: each entry's path and contents ("/" for a folder).
+QMap<QString, QByteArray> treeOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-struct Writer {
-    const char *what;
-    QString folder; // "Image" or "DrovelAgent"
-    // Writes the file of the name; the name as it is in the folder.
-    std::function<void(const QString &name)> write;
-};
-
-// A finished download or export waiting outside the folders.
-QString downloaded(const QByteArray &bytes)
-{
-    const QString path = kit::Paths::tmp() + QStringLiteral("/download-fixture");
-    writeFile(path, bytes);
-    return path;
-}
-
-QList<Writer> writers()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    return {
-        {"signature and pending upload copy", "Image", [image](const QString &name) { Singleton::saveImageAsJPEG(name, image); }},
-        {"downloaded document", "DrovelAgent",
-         [](const QString &name) { FileDownloads::moveInto(downloaded("%PDF-doc"), Singleton::agentFilePath(name)); }},
-        {"exported PDF", "DrovelAgent",
-         [](const QString &name) { storeExportedPDF(downloaded("%PDF-export"), Singleton::agentFilePath(name)); }},
-        // The copies of picked documents, voice notes, the sign-up's documents and the payout document.
-        {"copy", "DrovelAgent", [](const QString &name) { AgentFiles::write(Singleton::agentFilePath(name), "copy"); }},
-        {"photo", "Image", [image](const QString &name) { Auxillary::saveImageFile(name, image); }},
-        {"voice recording", "DrovelAgent", [](const QString &name) {
-             kit::AudioRecorder::setProvider(std::make_shared<kit::AudioRecorderProvider>());
-             const auto recorder = kit::AudioRecorder::make(Singleton::agentFilePath(name), {});
-             ASSERT_TRUE(recorder && recorder->record());
-             recorder->stop();
-             kit::AudioRecorder::setProvider(nullptr);
-         }},
-        {"recording kept as the note", "DrovelAgent", [](const QString &name) {
-             const QString recording = Singleton::agentFilePath(QStringLiteral("recording_") + name);
-             kit::LocalFiles::write(recording, "recorded");
-             kit::LocalFiles::move(recording, Singleton::agentFilePath(name));
-         }},
-    };
-}
-
-enum class Plant { nothing, folderLink, danglingFileLink, fileLink };
-const Plant kPlants[] = {Plant::nothing, Plant::folderLink, Plant::danglingFileLink, Plant::fileLink};
-const char *const kPlanted[] = {"nothing", "a link at the folder", "a dangling link at the name", "a link at the name"};
-
-// Sets the folder up as planted; with nothing planted, the agent's own file holds the name. The
-// victim, when there is one, is outside/name.
-void plantIn(Plant plant, const QString &folder, const QString &outside, const QString &name, const QByteArray &agents,
-             const QByteArray &victims)
-{
-    removeEntry(folder);
-    removeEntry(outside);
-    ASSERT_TRUE(QDir().mkpath(outside));
-    const QString victim = outside + QLatin1Char('/') + name;
-    switch (plant) {
-    case Plant::nothing:
-        ASSERT_TRUE(QDir().mkpath(folder));
-        writeFile(folder + QLatin1Char('/') + name, agents);
-        break;
-    case Plant::folderLink:
-        writeFile(victim, victims);
-        ASSERT_TRUE(QFile::link(outside, folder));
-        break;
-    case Plant::danglingFileLink:
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile::link(victim, folder + QLatin1Char('/') + name));
-        break;
-    case Plant::fileLink:
-        ASSERT_TRUE(QDir().mkpath(folder));
-        writeFile(victim, victims);
-        ASSERT_TRUE(QFile::link(victim, folder + QLatin1Char('/') + name));
-        break;
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree.insert(path.mid(folder.size()), it.fileInfo().isDir() ? QByteArray("/") : contents(path));
     }
+    return tree;
 }
 
 QByteArray png(Qt::GlobalColor color)
@@ -150,154 +92,256 @@ QByteArray png(Qt::GlobalColor color)
     return bytes;
 }
 
-struct Reader {
-    const char *what;
-    QString folder;
-    QString name;
-    QByteArray agents, victims; // what the agent's file and a victim hold
-    // What the road took for the file at the name: its bytes, or empty.
-    std::function<QByteArray(const QString &path)> read;
-};
-
-QList<Reader> readers()
+// A finished download or export waiting in the home's tmp.
+QString downloaded(const QByteArray &bytes)
 {
-    const QByteArray agentsImage = png(Qt::green), victimsImage = png(Qt::red);
-    const auto colourOf = [agentsImage, victimsImage](const QImage &image) {
-        if (image.isNull())
-            return QByteArray();
-        return qGreen(image.pixel(0, 0)) > 200 ? agentsImage : victimsImage;
-    };
-    return {
-        {"the downloaded-already check", "DrovelAgent", "4711_2_0.pdf", "%PDF-agent", "%PDF-victim",
-         [](const QString &path) {
-             QByteArray seen;
-             Singleton::downloadFileIfNeeded(std::nullopt, QUrl::fromLocalFile(path), [&](const Singleton::FileDownload &d) {
-                 if (d.alreadyThere)
-                     seen = contents(path);
-             });
-             return seen;
-         }},
-        {"the document preview", "DrovelAgent", "4711_2_1.txt", "agent's notes", "victim's notes",
-         [](const QString &path) { return kit::DocumentPreview(path).text().toUtf8(); }},
-        {"the document preview's check", "DrovelAgent", "4711.pdf", "%PDF-agent", "%PDF-victim",
-         [](const QString &path) {
-             kit::ViewController presenter;
-             return kit::DocumentPreview::present(&presenter, path) ? contents(path) : QByteArray();
-         }},
-        {"the thumbnail of a photo", "Image", "4711_photo.png", agentsImage, victimsImage,
-         [colourOf](const QString &path) { return colourOf(ImageLoader::thumbnail(path, QSize(4, 4))); }},
-        {"the voice-note player and the uploads", "DrovelAgent", "4711_3.m4a", "agent's note", "victim's note",
-         [](const QString &path) { return kit::LocalFiles::read(path).value_or(QByteArray()); }},
-    };
+    const QString path = kit::Paths::tmp() + QStringLiteral("/download-fixture");
+    kit::LocalFiles::write(path, bytes);
+    return path;
 }
 
-struct Remover {
+enum class Kind { writer, reader, remover };
+
+struct Road {
+    Kind kind;
     const char *what;
-    QString folder;
-    std::function<void(const QString &name)> remove;
+    // The file's path under the home. A name the road makes itself ("*") takes no link at the name.
+    QString path;
+    // Runs the road on the file at the path; true when it answered that it did its work (a reader:
+    // that it found a file there and read it).
+    std::function<bool(const QString &path)> run;
+    // Whether a refusal reaches the caller as a failure (removers and some writers only log it).
+    bool tellsRefusal = true;
 };
 
-QList<Remover> removers()
-{
-    return {
-        {"a photo's removal", "Image", [](const QString &name) { Auxillary::removeImageFile(name); }},
-        {"a signature's removal", "Image", [](const QString &name) { Singleton::deleteImageFile(name); }},
-        {"the discarded work's image", "Image", [](const QString &name) { PendingUpload::removeStoredFile(name); }},
-        {"the discarded work's file", "DrovelAgent",
-         [](const QString &name) { PendingUpload::removeStoredFile(Singleton::agentFilePath(name)); }},
-        {"a screen's own file", "DrovelAgent", [](const QString &name) { Auxillary::removeFile(Singleton::agentFilePath(name)); }},
-        {"a sent file", "DrovelAgent", [](const QString &name) { OfflineDataModel::removePendingFile(name); }},
-        {"the image cache's clean-up", "Image", [](const QString &) {
-             Auxillary::setPendingImageNamesSource([] { return QSet<QString>(); });
-             Auxillary::removeCachedImageFiles();
-             Auxillary::setPendingImageNamesSource(nullptr);
-         }},
-        {"the log-out", "Image", [](const QString &) { AgentFiles::removeAll(); }},
-        {"the log-out", "DrovelAgent", [](const QString &) { AgentFiles::removeAll(); }},
-    };
-}
+const QByteArray kAgents = "agent's own";
+const QByteArray kVictims = "victim's own";
 
 } // namespace
 
-TEST(AgentFolders, NoReaderTakesALinkForTheAgentsFile)
-{
-    const QString outside = kit::Paths::home() + QStringLiteral("/outside");
-    for (const Reader &reader : readers()) {
-        for (const Plant plant : kPlants) {
-            const std::string label = std::string(reader.what) + " with " + kPlanted[int(plant)];
-            const QString folder = kit::Paths::documents() + QLatin1Char('/') + reader.folder;
-            plantIn(plant, folder, outside, reader.name, reader.agents, reader.victims);
-            const QByteArray seen = reader.read(folder + QLatin1Char('/') + reader.name);
-            EXPECT_EQ(seen, plant == Plant::nothing ? reader.agents : QByteArray()) << label;
-        }
-    }
-}
+class AgentFileLinks : public drovel::test::ServiceSimTest {
+protected:
+    QList<Road> roads()
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const auto upload = [](const QByteArray &document) {
+            auto answer = std::make_shared<std::optional<bool>>();
+            uploadToS3(std::nullopt, document, std::nullopt, QStringLiteral("pdf"), QStringLiteral("4711.pdf"), false,
+                       false, 1, [answer](bool success, const QString &, int) { *answer = success; });
+            EXPECT_TRUE(waitUntil([&] { return answer->has_value(); }));
+            return answer->value_or(false);
+        };
+        const auto record = [](const QString &path) {
+            kit::AudioRecorder::setProvider(std::make_shared<kit::AudioRecorderProvider>());
+            const auto recorder = kit::AudioRecorder::make(path, {});
+            std::optional<bool> finished;
+            recorder->didFinishRecording = [&](bool ok) { finished = ok; };
+            EXPECT_TRUE(recorder->record());
+            recorder->stop();
+            EXPECT_TRUE(waitUntil([&] { return finished.has_value(); }));
+            kit::AudioRecorder::setProvider(nullptr);
+            return finished.value_or(false);
+        };
+        const QString url = sim.baseUrl() + QStringLiteral("files/4711.pdf?bytes=1000");
+        return {
+            {Kind::writer, "the signature", "Documents/Image/4711_Signature.jpg",
+             [image](const QString &path) {
+                 Singleton::saveImageAsJPEG(QFileInfo(path).fileName(), image);
+                 return kit::LocalFiles::exists(path);
+             },
+             false},
+            {Kind::writer, "the photo", "Documents/Image/4711_photo.jpg",
+             [image](const QString &path) {
+                 Auxillary::saveImageFile(QFileInfo(path).fileName(), image);
+                 return kit::LocalFiles::exists(path);
+             },
+             false},
+            {Kind::writer, "the downloaded document", "Documents/DrovelAgent/4711_2_0.pdf",
+             [](const QString &path) { return FileDownloads::moveInto(downloaded("%PDF-doc"), path); }},
+            {Kind::writer, "the exported PDF", "Documents/DrovelAgent/4711.pdf",
+             [](const QString &path) { return storeExportedPDF(downloaded("%PDF-export"), path); }},
+            // The copies of picked documents and voice notes, the sign-up's and the payout's documents.
+            {Kind::writer, "a document's copy", "Documents/DrovelAgent/4711_3_0.pdf",
+             [](const QString &path) { return AgentFiles::write(path, "copy"); }},
+            {Kind::writer, "the voice recording", "Documents/DrovelAgent/recording_4711.m4a", record},
+            {Kind::writer, "the recording kept as the note", "Documents/DrovelAgent/4711_3.m4a",
+             [](const QString &path) {
+                 const QString recording = Singleton::agentFilePath(QStringLiteral("recording_4711_3.m4a"));
+                 return kit::LocalFiles::write(recording, "recorded") && kit::LocalFiles::move(recording, path);
+             }},
+            {Kind::writer, "the staged upload copy", "tmp/ObjectUploads/*",
+             [upload](const QString &) { return upload("%PDF-upload"); }},
+            {Kind::writer, "the download's own file", "tmp/*",
+             [url](const QString &) {
+                 std::optional<Singleton::FileDownload> result;
+                 Singleton::downloadFileIfNeeded(QUrl(url), QUrl::fromLocalFile(Singleton::agentFilePath("4711_9.pdf")),
+                                                 [&](const Singleton::FileDownload &r) { result = r; });
+                 EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+                 if (result && result->fileURL)
+                     kit::LocalFiles::remove(result->fileURL->toLocalFile());
+                 return result && result->done;
+             }},
 
-TEST(AgentFolders, NoRemoverReachesThroughALink)
-{
-    const QString outside = kit::Paths::home() + QStringLiteral("/outside");
-    const QString name = QStringLiteral("4711_Signature.png");
-    for (const Remover &remover : removers()) {
-        for (const Plant plant : kPlants) {
-            const std::string label = std::string(remover.what) + " with " + kPlanted[int(plant)];
-            const QString folder = kit::Paths::documents() + QLatin1Char('/') + remover.folder;
-            plantIn(plant, folder, outside, name, "agent's own", "victim's own");
-            remover.remove(name);
-            if (plant == Plant::folderLink || plant == Plant::fileLink)
-                EXPECT_EQ(contents(outside + QLatin1Char('/') + name), "victim's own") << label;
-            if (plant != Plant::folderLink)
-                EXPECT_FALSE(QFileInfo(folder + QLatin1Char('/') + name).exists()
-                             || QFileInfo(folder + QLatin1Char('/') + name).isSymLink())
-                    << label << ": the file, or the link in its place, goes";
-        }
-    }
-}
+            {Kind::reader, "the downloaded-already check", "Documents/DrovelAgent/4711_2_0.pdf",
+             [](const QString &path) {
+                 bool there = false;
+                 Singleton::downloadFileIfNeeded(std::nullopt, QUrl::fromLocalFile(path),
+                                                 [&](const Singleton::FileDownload &d) { there = d.alreadyThere; });
+                 return there;
+             }},
+            {Kind::reader, "the document preview", "Documents/DrovelAgent/4711_2_1.txt",
+             [](const QString &path) { return !kit::DocumentPreview(path).text().isEmpty(); }},
+            {Kind::reader, "the document preview's check", "Documents/DrovelAgent/4711_2_2.pdf",
+             [](const QString &path) {
+                 kit::ViewController presenter;
+                 return kit::DocumentPreview::present(&presenter, path);
+             }},
+            {Kind::reader, "the thumbnail of a photo", "Documents/Image/4711_photo.png",
+             [](const QString &path) {
+                 return !ImageLoader::thumbnail(path, QSize(4, 4)).isNull();
+             }},
+            {Kind::reader, "the voice-note player and the uploads", "Documents/DrovelAgent/4711_3.m4a",
+             [](const QString &path) { return kit::LocalFiles::read(path).has_value(); }},
 
-TEST(AgentFolders, NoWriterFollowsALinkAndEveryFileIsOwnerOnly)
+            {Kind::remover, "a photo's removal", "Documents/Image/4711_Signature.png",
+             [](const QString &path) {
+                 Auxillary::removeImageFile(QFileInfo(path).fileName());
+                 return true;
+             },
+             false},
+            {Kind::remover, "a signature's removal", "Documents/Image/4711_Signature.png",
+             [](const QString &path) {
+                 Singleton::deleteImageFile(QFileInfo(path).fileName());
+                 return true;
+             },
+             false},
+            {Kind::remover, "the discarded work's file", "Documents/DrovelAgent/4711_4.pdf",
+             [](const QString &path) {
+                 PendingUpload::removeStoredFile(path);
+                 return true;
+             },
+             false},
+            {Kind::remover, "a screen's own file", "Documents/DrovelAgent/4711_5.pdf",
+             [](const QString &path) {
+                 Auxillary::removeFile(path);
+                 return true;
+             },
+             false},
+            {Kind::remover, "a sent file", "Documents/DrovelAgent/4711_6.pdf",
+             [](const QString &path) {
+                 OfflineDataModel::removePendingFile(QFileInfo(path).fileName());
+                 return true;
+             },
+             false},
+            {Kind::remover, "the image cache's clean-up", "Documents/Image/4711_7.png",
+             [](const QString &) {
+                 Auxillary::setPendingImageNamesSource([] { return QSet<QString>(); });
+                 Auxillary::removeCachedImageFiles();
+                 Auxillary::setPendingImageNamesSource(nullptr);
+                 return true;
+             },
+             false},
+            {Kind::remover, "the log-out's photos", "Documents/Image/4711_8.png",
+             [](const QString &) {
+                 AgentFiles::removeAll();
+                 return true;
+             },
+             false},
+            {Kind::remover, "the log-out's documents", "Documents/DrovelAgent/4711_8.pdf",
+             [](const QString &) {
+                 AgentFiles::removeAll();
+                 return true;
+             },
+             false},
+            {Kind::remover, "the log-out's staged copies", "tmp/ObjectUploads/4711_8",
+             [](const QString &) {
+                 AgentFiles::removeAll();
+                 return true;
+             },
+             false},
+        };
+    }
+
+    QTemporaryDir outsideHome;
+};
+
+TEST_F(AgentFileLinks, NoRoadReachesOutsideTheHomeThroughALinkAtAnyLevel)
 {
-    const QString documents = kit::Paths::documents();
-    const QString outside = kit::Paths::home() + QStringLiteral("/outside");
-    const QString name = QStringLiteral("4711.pdf");
-    for (const Writer &writer : writers()) {
-        for (const Plant plant : kPlants) {
-            const std::string label = std::string(writer.what) + " with " + kPlanted[int(plant)];
-            const QString folder = documents + QLatin1Char('/') + writer.folder;
-            removeEntry(folder);
+    ASSERT_TRUE(outsideHome.isValid());
+    // The upload's agent, with the bucket's keys.
+    const auto agent = drovel::test::signInAgent();
+    agent->aws->aws_access_key_id = sim::SimServices::storageAccessKeyId;
+    agent->aws->aws_secret_key = sim::SimServices::storageSecretKey;
+    const QString home = kit::Paths::home();
+    const QString outside = outsideHome.path() + QStringLiteral("/planted");
+    const QByteArray agentsImage = png(Qt::green), victimsImage = png(Qt::red);
+
+    for (const Road &road : roads()) {
+        const QStringList levels = road.path.split(QLatin1Char('/'));
+        const bool named = levels.last() != QLatin1String("*");
+        const QByteArray agents = road.path.endsWith(".png") ? agentsImage : kAgents;
+        const QByteArray victims = road.path.endsWith(".png") ? victimsImage : kVictims;
+        // -1: nothing planted; otherwise the level that is a link.
+        for (int linked = -1; linked < levels.size() - (named ? 0 : 1); ++linked) {
+            const QString file = home + QLatin1Char('/') + road.path;
+            const std::string label = std::string(road.what) + (linked < 0 ? " with nothing planted"
+                                                                             : " with a link at " + levels.mid(0, linked + 1).join('/').toStdString());
+            removeEntry(home + QLatin1Char('/') + levels.first());
             removeEntry(outside);
-            ASSERT_TRUE(QDir().mkpath(outside));
-            const QString victim = outside + QLatin1Char('/') + name;
-            switch (plant) {
-            case Plant::nothing:
-                break;
-            case Plant::folderLink:
-                ASSERT_TRUE(QFile::link(outside, folder));
-                break;
-            case Plant::danglingFileLink:
-                ASSERT_TRUE(QDir().mkpath(folder));
-                ASSERT_TRUE(QFile::link(victim, folder + QLatin1Char('/') + name));
-                break;
-            case Plant::fileLink:
-                ASSERT_TRUE(QDir().mkpath(folder));
-                writeFile(victim, "victim's own");
-                ASSERT_TRUE(QFile::link(victim, folder + QLatin1Char('/') + name));
-                break;
-            }
-
-            writer.write(name);
-
-            if (plant == Plant::fileLink) {
-                EXPECT_EQ(contents(victim), "victim's own") << label;
-                EXPECT_EQ(entriesOf(outside), QStringList{name}) << label;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+            if (linked < 0) {
+                if (road.kind != Kind::writer && named)
+                    writeFile(file, agents);
             } else {
-                EXPECT_TRUE(entriesOf(outside).isEmpty()) << label << ": " << entriesOf(outside).join(' ').toStdString();
+                // The link names a copy of the levels below it outside the home, the victim's file at
+                // the road's name; following it would reach that file.
+                const QString at = home + QLatin1Char('/') + levels.mid(0, linked + 1).join(QLatin1Char('/'));
+                const QString below = levels.mid(linked + 1).join(QLatin1Char('/'));
+                const QString target = outside + QLatin1Char('/') + levels.at(linked);
+                if (named)
+                    writeFile(below.isEmpty() ? target : target + QLatin1Char('/') + below, victims);
+                else
+                    ASSERT_TRUE(QDir().mkpath(target + QLatin1Char('/') + below.chopped(1)));
+                removeEntry(at);
+                ASSERT_TRUE(QFile::link(target, at)) << label;
             }
-            const QString written = folder + QLatin1Char('/') + name;
-            if (plant == Plant::nothing) {
-                ASSERT_TRUE(QFileInfo(written).isFile()) << label;
-                EXPECT_EQ(modeOf(written), 0600u) << label;
-            } else if (QFileInfo(written).isFile() && !QFileInfo(written).isSymLink()) {
-                EXPECT_EQ(modeOf(written), 0600u) << label;
+            const QMap<QString, QByteArray> before = treeOf(outsideHome.path());
+
+            const bool answered = road.run(file);
+
+            EXPECT_EQ(treeOf(outsideHome.path()), before) << label << ": nothing outside the home is touched";
+            if (linked < 0) {
+                EXPECT_TRUE(answered) << label;
+                if (road.kind == Kind::writer && named) {
+                    ASSERT_TRUE(QFileInfo(file).isFile()) << label;
+                    EXPECT_EQ(modeOf(file), 0600u) << label;
+                }
+                if (road.kind == Kind::remover)
+                    EXPECT_FALSE(QFileInfo::exists(file)) << label;
+            } else if (road.kind == Kind::reader || (road.tellsRefusal && linked < levels.size() - 1)) {
+                EXPECT_FALSE(answered) << label;
             }
         }
+    }
+    removeEntry(outside);
+}
+
+// A link at the name of a file still to be written, naming nothing yet, makes nothing there.
+TEST_F(AgentFileLinks, AWriteNeverCreatesTheTargetOfADanglingLink)
+{
+    ASSERT_TRUE(outsideHome.isValid());
+    const QString victim = outsideHome.path() + QStringLiteral("/made");
+    for (const Road &road : roads()) {
+        if (road.kind != Kind::writer || road.path.endsWith('*'))
+            continue;
+        const QString file = kit::Paths::home() + QLatin1Char('/') + road.path;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::link(victim, file));
+        road.run(file);
+        EXPECT_FALSE(QFileInfo::exists(victim)) << road.what;
+        QFile::remove(victim);
+        QFile::remove(file);
     }
 }

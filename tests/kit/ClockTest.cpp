@@ -96,6 +96,21 @@ void applicationGoing()
 }
 } // namespace
 
+// The pool is known from the first background work, before anything went to the main thread: the
+// work runs there, never on the caller.
+TEST(DispatchDeathTest, BackgroundWorkLeavesTheCallerFromTheStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<QThread *> ranOn{nullptr};
+            kit::Dispatch::background([&] { ranOn = QThread::currentThread(); });
+            QThreadPool::globalInstance()->waitForDone();
+            std::_Exit(ranOn != nullptr && ranOn != QThread::currentThread() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Work queued for the main thread once the application has gone is dropped, never run on the
 // thread that queued it (a completion would build widgets there); pool work still under way when
 // the application starts to go finishes while it is whole.

@@ -35,36 +35,48 @@ QStringList entriesOf(const QString &folder)
 }
 } // namespace
 
-TEST(PrivateFolder, TheTemporariesOfAKilledWriteGoWhenTheFolderIsOpened)
+// Only the door's own temporaries go: in a folder of the home and in the home itself, which a host
+// may have named at a folder of its user's own files.
+TEST(PrivateFolder, TheTemporariesOfAKilledWriteGoWhenTheFolderIsOpenedAndNothingElse)
 {
-    const QString folder = kit::Paths::home() + "/Library/Settings-" + QString::number(::getpid());
-    ASSERT_TRUE(QDir().mkpath(folder));
-    writeFile(folder + "/settings.json", "live");
-    // Copies a killed write left: whole or half written, under the names the writes give them.
-    writeFile(folder + "/.settings.json.3k9z1aq0x2", QByteArray(300 * 1024, 'x'));
-    writeFile(folder + "/.settings.json.zz", "half");
-    // One another process is writing now: it holds its temporary locked.
-    writeFile(folder + "/.settings.json.7q", "under way");
-    const int held = ::open(QFile::encodeName(folder + "/.settings.json.7q").constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    // Names that only look alike.
-    writeFile(folder + "/.settings.json.UPPER", "not ours");
-    writeFile(folder + "/settings.json.bak1", "not ours");
+    for (const QString &folder : {kit::Paths::home() + "/Library/Settings-" + QString::number(::getpid()), kit::Paths::home()}) {
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeFile(folder + "/settings.json", "live");
+        // Copies a killed write left: whole or half written, under the names the writes give them.
+        writeFile(folder + "/.drovel-partial.settings.json.03k9z1aq0x2ab", QByteArray(300 * 1024, 'x'));
+        writeFile(folder + "/.drovel-partial.settings.json.zzzzzzzzzzzzz", "half");
+        // One another process is writing now: it holds its temporary locked.
+        writeFile(folder + "/.drovel-partial.settings.json.7q00000000000", "under way");
+        const int held = ::open(QFile::encodeName(folder + "/.drovel-partial.settings.json.7q00000000000").constData(),
+                                O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        // The user's and other programs' files, some named much alike.
+        const QStringList others{".bashrc.bak", ".notes.txt", ".config.2024", ".settings.json.3k9z1aq0x2",
+                                 ".drovel-partial.settings.json.UPPER00000000", ".drovel-partial.settings.json.7q",
+                                 ".drovel-partial.settings.json", "settings.json.bak1"};
+        for (const QString &name : others)
+            writeFile(folder + "/" + name, "not ours");
 
-    kit::PrivateFolder opened(folder, kit::PrivateFolder::Access::OwnerOnly);
-    ASSERT_TRUE(opened.isOpen()) << opened.error().toStdString();
-    EXPECT_EQ(entriesOf(folder),
-              (QStringList{".settings.json.7q", ".settings.json.UPPER", "settings.json", "settings.json.bak1"}));
-    EXPECT_EQ(opened.read("settings.json"), QByteArray("live"));
+        kit::PrivateFolder opened(folder, kit::PrivateFolder::Access::OwnerOnly);
+        ASSERT_TRUE(opened.isOpen()) << opened.error().toStdString();
+        QStringList kept = others + QStringList{".drovel-partial.settings.json.7q00000000000", "settings.json"};
+        kept.sort();
+        QStringList found = entriesOf(folder);
+        found.removeAll("Library");
+        EXPECT_EQ(found, kept);
+        EXPECT_EQ(opened.read("settings.json"), QByteArray("live"));
 
-    // A write of this process under way is never taken for stale, and leaves nothing behind.
-    ::close(held);
-    ASSERT_TRUE(opened.write("settings.json", "next"));
-    kit::PrivateFolder again(folder, kit::PrivateFolder::Access::OwnerOnly);
-    EXPECT_EQ(again.read("settings.json"), QByteArray("next"));
-    EXPECT_EQ(entriesOf(folder), (QStringList{".settings.json.7q", ".settings.json.UPPER", "settings.json", "settings.json.bak1"}))
-        << "a folder is swept once in a process";
+        // A write of this process under way is never taken for stale, and leaves nothing behind.
+        ::close(held);
+        ASSERT_TRUE(opened.write("settings.json", "next"));
+        kit::PrivateFolder again(folder, kit::PrivateFolder::Access::OwnerOnly);
+        EXPECT_EQ(again.read("settings.json"), QByteArray("next"));
+        found = entriesOf(folder);
+        found.removeAll("Library");
+        EXPECT_EQ(found, kept) << "a folder is swept once in a process";
+    }
 }
 
 TEST(LocalFiles, TheHomesFoldersAndFilesAreOwnerOnly)

@@ -4,12 +4,17 @@
 #include "support/TestEnvironment.h"
 
 #include "kit/core/Dispatch.h"
+#include "kit/core/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -93,6 +98,7 @@ TEST_F(PickedDocumentCopy, CopiesOnAWorkerForALivingScreenOnly)
     screen.reset();
     QThreadPool::globalInstance()->waitForDone();
     kit::Dispatch::drainMain();
+    QThreadPool::globalInstance()->waitForDone(); // the removal runs on a worker
     EXPECT_FALSE(QFile::exists(Singleton::agentFilePath("id2.png"))) << "a copy nobody will name is removed";
     EXPECT_FALSE(heard);
 
@@ -100,4 +106,73 @@ TEST_F(PickedDocumentCopy, CopiesOnAWorkerForALivingScreenOnly)
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     QObject other;
     EXPECT_FALSE(PickedDocument::copy(&other, fifo, Singleton::agentFilePath("pipe.pdf"), [](const PickedDocument::Copied &) {}));
+}
+
+// A copy that cannot be stored (its folder is refused) is a failure the agent hears; nothing is kept
+// for it.
+TEST_F(PickedDocumentCopy, ACopyThatCannotBeStoredFailsAloud)
+{
+    const QString agentFolder = QFileInfo(Singleton::agentFilePath("x")).path();
+    QDir(agentFolder).removeRecursively();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), agentFolder));
+    QObject screen;
+    std::optional<PickedDocument::Copied> answer;
+    ASSERT_TRUE(PickedDocument::copy(&screen, write("picked.pdf", 100), Singleton::agentFilePath("copy.pdf"),
+                                     [&](const PickedDocument::Copied &copied) { answer = copied; }));
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->ok);
+    EXPECT_TRUE(answer->bytes.isEmpty());
+    EXPECT_EQ(messages, QStringList{"Unable to process the request. Please try again"});
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+namespace {
+// Holds the copy's worker until the application has begun to go.
+std::mutex g_gateMutex;
+std::condition_variable g_gate;
+bool g_going = false;
+
+void applicationGoing()
+{
+    {
+        std::lock_guard lock(g_gateMutex);
+        g_going = true;
+    }
+    g_gate.notify_all();
+}
+} // namespace
+
+// A copy that is done as the application ends has no screen to take it: it is removed all the same.
+TEST(PickedDocumentDeathTest, ACopyFinishedAsTheApplicationEndsIsRemoved)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir picked;
+            QFile source(picked.filePath("picked.pdf"));
+            source.open(QIODevice::WriteOnly);
+            source.write("%PDF");
+            source.close();
+            const QString copy = Singleton::agentFilePath("ending.pdf");
+            QObject screen;
+            PickedDocument::copy(&screen, source.fileName(), copy, [](const PickedDocument::Copied &) {},
+                                 [](const QByteArray &) {
+                                     std::unique_lock lock(g_gateMutex);
+                                     g_gate.wait(lock, [] { return g_going; });
+                                     // Until the door to the main thread is shut: from then on
+                                     // background work runs on its caller.
+                                     for (;;) {
+                                         auto here = std::make_shared<std::atomic<bool>>(false);
+                                         QThread *me = QThread::currentThread();
+                                         kit::Dispatch::background([here, me] { *here = QThread::currentThread() == me; });
+                                         if (*here)
+                                             return QVariant();
+                                     }
+                                 });
+            qAddPostRoutine(applicationGoing); // runs before the door's own, which waits for the copy
+            QCoreApplication::instance()->~QCoreApplication();
+            std::_Exit(QFile::exists(copy) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }

@@ -6,7 +6,6 @@
 #include "kit/core/Shared.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <condition_variable>

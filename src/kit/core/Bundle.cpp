@@ -1,11 +1,15 @@
 #include "kit/core/Bundle.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "kit/core/LocalFiles.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace kit {
+namespace {
+// Far beyond the bundle's largest text, which is read whole.
+constexpr qint64 kLargestText = 64 * 1024 * 1024;
+} // namespace
 
 Bundle::Bundle(QString root) : m_root(std::move(root)) {}
 
@@ -26,10 +30,9 @@ QVariantMap Bundle::info() const
 {
     std::lock_guard lock(m_mutex);
     if (!m_info) {
-        QFile f(m_root + QStringLiteral("/Info.json"));
         QVariantMap values;
-        if (f.open(QIODevice::ReadOnly))
-            values = QJsonDocument::fromJson(f.readAll()).object().toVariantMap();
+        if (const std::optional<QByteArray> json = LocalFiles::readOutside(m_root + QStringLiteral("/Info.json"), kLargestText))
+            values = QJsonDocument::fromJson(*json).object().toVariantMap();
         m_info = values;
     }
     return *m_info;
@@ -47,7 +50,7 @@ QString Bundle::path(const QString &name, const QString &extension) const
     const QString file = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
     for (const QString &dir : {QStringLiteral(""), QStringLiteral("/images"), QStringLiteral("/strings")}) {
         const QString candidate = m_root + dir + QLatin1Char('/') + file;
-        if (QFileInfo(candidate).isFile())
+        if (LocalFiles::inspectOutside(candidate).kind == LocalFiles::Outside::Kind::file)
             return candidate;
     }
     return {};
@@ -66,11 +69,11 @@ QImage Bundle::image(const QString &name) const
     }
     QImage image;
     if (const QString p = path(name); !p.isEmpty()) {
-        image = QImage(p);
+        image = LocalFiles::imageOutside(p);
     } else {
         for (const char *ext : {"png", "jpg", "svg"}) {
             if (const QString p = path(name, QString::fromLatin1(ext)); !p.isEmpty()) {
-                image = QImage(p);
+                image = LocalFiles::imageOutside(p);
                 break;
             }
         }
@@ -86,9 +89,11 @@ const QHash<QString, QString> &Bundle::stringsTable(const QString &language) con
     auto &slot = m_tables[language];
     if (!slot) {
         slot = std::make_shared<QHash<QString, QString>>();
-        QFile f(m_root + QStringLiteral("/strings/") + language + QStringLiteral(".json"));
-        if (!language.contains(QLatin1Char('/')) && f.open(QIODevice::ReadOnly)) {
-            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        const std::optional<QByteArray> json = language.contains(QLatin1Char('/'))
+            ? std::nullopt
+            : LocalFiles::readOutside(m_root + QStringLiteral("/strings/") + language + QStringLiteral(".json"), kLargestText);
+        if (json) {
+            const QJsonObject o = QJsonDocument::fromJson(*json).object();
             for (auto it = o.begin(); it != o.end(); ++it)
                 if (it->isString())
                     slot->insert(it.key(), it->toString());

@@ -1,10 +1,9 @@
 #include "kit/core/Device.h"
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Shared.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLocale>
 #include <QSysInfo>
 #include <atomic>
@@ -44,16 +43,16 @@ constexpr qint64 kBatteryRereadMSecs = 60'000;
 // The first battery that the power-supply class reports, as a fraction.
 std::optional<double> sysfsBattery(const QString &folder)
 {
-    const QDir dir(folder);
-    for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile type(dir.filePath(entry + QStringLiteral("/type")));
-        if (!type.open(QIODevice::ReadOnly) || type.readAll().trimmed() != "Battery")
+    constexpr qint64 kLargestValue = 4096;
+    for (const QString &entry : LocalFiles::listOutside(folder)) {
+        const QString supply = folder + QLatin1Char('/') + entry;
+        if (LocalFiles::readOutside(supply + QStringLiteral("/type"), kLargestValue).value_or(QByteArray()).trimmed() != "Battery")
             continue;
-        QFile capacity(dir.filePath(entry + QStringLiteral("/capacity")));
-        if (!capacity.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> capacity = LocalFiles::readOutside(supply + QStringLiteral("/capacity"), kLargestValue);
+        if (!capacity)
             continue;
         bool ok = false;
-        const int percent = capacity.readAll().trimmed().toInt(&ok);
+        const int percent = capacity->trimmed().toInt(&ok);
         if (ok)
             return qBound(0, percent, 100) / 100.0;
     }

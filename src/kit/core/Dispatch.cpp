@@ -37,6 +37,14 @@ void openDoor()
     qAddPostRoutine(shutDoor);
 }
 
+// Known to every application from the first use of either road: runs at once for an application
+// already there, and again for each one made later.
+void watchApplications()
+{
+    static std::once_flag watching;
+    std::call_once(watching, [] { qAddPreRoutine(openDoor); });
+}
+
 } // namespace
 
 bool Dispatch::isMainThread()
@@ -47,9 +55,7 @@ bool Dispatch::isMainThread()
 
 void Dispatch::main(std::function<void()> fn)
 {
-    static std::once_flag watching;
-    // Runs at once for an application already there, and again for each one made later.
-    std::call_once(watching, [] { qAddPreRoutine(openDoor); });
+    watchApplications();
     std::lock_guard lock(g_doorMutex);
     auto *app = QCoreApplication::instance();
     if (!g_doorOpen || !app)
@@ -59,6 +65,7 @@ void Dispatch::main(std::function<void()> fn)
 
 void Dispatch::background(std::function<void()> fn)
 {
+    watchApplications();
     {
         // Under the door's lock: the application's end either waits for this work or runs none of it.
         std::lock_guard lock(g_doorMutex);

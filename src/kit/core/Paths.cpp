@@ -1,5 +1,6 @@
 #include "kit/core/Paths.h"
 
+#include "kit/core/Logging.h"
 #include "kit/core/PrivateFolder.h"
 
 #include <QDir>
@@ -19,14 +20,15 @@ QString ensured(const QString &path)
     return path;
 }
 
-// A folder of the home, made level by level as owner-only, like every folder under it.
+// A folder of the home, made level by level as owner-only, like every folder under it. A level that
+// is not a folder of the app's own is refused and said so: every call through the door refuses it
+// again, so nothing is read, written or removed through it.
 QString ensuredUnderHome(const QString &relative)
 {
-    QString path = Paths::home();
-    for (const QString &level : relative.split(QLatin1Char('/'))) {
-        path += QLatin1Char('/') + level;
-        const PrivateFolder folder(path, PrivateFolder::Access::OwnerOnly);
-    }
+    const QString path = Paths::home() + QLatin1Char('/') + relative;
+    const PrivateFolder folder(path, PrivateFolder::Access::OwnerOnly);
+    if (!folder.isOpen())
+        qCWarning(lcKit).noquote() << folder.error();
     return path;
 }
 } // namespace

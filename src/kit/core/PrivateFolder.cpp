@@ -1,6 +1,10 @@
 #include "kit/core/PrivateFolder.h"
 
+#include "kit/core/Paths.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QList>
 #include <QRandomGenerator>
@@ -57,11 +61,22 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-// The names replaceWith gives its temporaries: "." + the name + "." + a random number in base 36.
+// The names replaceWith gives its temporaries: the prefix, the name, "." and 13 characters of a
+// random number in base 36. Nothing but the door names a file so, so a sweep takes nothing else.
+constexpr char kTemporaryPrefix[] = ".drovel-partial.";
+constexpr qsizetype kRandomLength = 13;
+
+QByteArray temporaryName(const QByteArray &name)
+{
+    return kTemporaryPrefix + name + '.'
+        + QByteArray::number(QRandomGenerator::system()->generate64(), 36).rightJustified(kRandomLength, '0');
+}
+
 bool isTemporaryName(const QByteArray &name)
 {
-    const qsizetype dot = name.lastIndexOf('.');
-    if (!name.startsWith('.') || dot <= 1 || dot == name.size() - 1 || name.size() - dot - 1 > 13)
+    const qsizetype prefix = qsizetype(sizeof kTemporaryPrefix) - 1;
+    const qsizetype dot = name.size() - kRandomLength - 1;
+    if (!name.startsWith(kTemporaryPrefix) || dot <= prefix || name.at(dot) != '.')
         return false;
     for (qsizetype i = dot + 1; i < name.size(); ++i) {
         const char c = name.at(i);
@@ -99,29 +114,14 @@ QString refusalOf(int fd, const QString &where, const QString &use)
 }
 } // namespace
 
-PrivateFolder::PrivateFolder(const QString &path, Access access, Temporaries temporaries) : m_path(path)
+PrivateFolder::PrivateFolder(const QString &path, Access access, Temporaries temporaries, Missing missing)
+    : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(native.constData(), flags);
-    if (fd < 0 && errno == ENOENT) {
-        if (::mkdir(native.constData(), access == Access::OwnerOnly ? kOwnerOnlyFolder : 0777) != 0 && errno != EEXIST) {
-            fail(QStringLiteral("cannot create the folder"), errno);
-            return;
-        }
-        fd = ::open(native.constData(), flags);
-    }
-    if (fd < 0) {
-        struct stat st {};
-        if ((errno == ELOOP || errno == ENOTDIR) && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            m_error = QStringLiteral("%1 is a symbolic link; refusing to use it").arg(m_path);
-        else
-            fail(QStringLiteral("cannot open the folder"), errno);
+    Descriptor folder{walkTo(m_path, access, missing)};
+    if (folder.fd < 0)
         return;
-    }
-    Descriptor folder{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(folder.fd, &st) != 0) {
         fail(QStringLiteral("cannot inspect the folder"), errno);
         return;
     }
@@ -129,13 +129,75 @@ PrivateFolder::PrivateFolder(const QString &path, Access access, Temporaries tem
         m_error = QStringLiteral("%1 belongs to another user; refusing to use it").arg(m_path);
         return;
     }
-    if (access == Access::OwnerOnly && (st.st_mode & 077) != 0 && ::fchmod(fd, kOwnerOnlyFolder) != 0) {
+    if (access == Access::OwnerOnly && (st.st_mode & 077) != 0 && ::fchmod(folder.fd, kOwnerOnlyFolder) != 0) {
         fail(QStringLiteral("cannot make the folder private (mode %1)").arg(st.st_mode & 0777, 0, 8), errno);
         return;
     }
     m_fd = std::exchange(folder.fd, -1);
     if (temporaries == Temporaries::sweep)
         removeStaleTemporaries();
+}
+
+int PrivateFolder::walkTo(const QString &path, Access access, Missing missing)
+{
+    // Under the home every level is the app's own: none may be a link. The home itself, and the
+    // levels above a folder outside it, are where the host put them.
+    const QString home = QDir::cleanPath(Paths::home());
+    QString start;
+    QStringList levels;
+    Access made = access;
+    if (path == home || path.startsWith(home + QLatin1Char('/'))) {
+        start = home;
+        levels = path.mid(home.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        // What the app makes under its home is owner-only, whatever the folder asked for.
+        made = Access::OwnerOnly;
+    } else {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        start = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+        if (path != QLatin1String("/"))
+            levels = {path.mid(slash + 1)};
+    }
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    Descriptor at{::open(QFile::encodeName(start).constData(), flags & ~O_NOFOLLOW)};
+    if (at.fd < 0) {
+        if (errno == ENOENT && missing == Missing::Leave)
+            return -1;
+        fail(QStringLiteral("cannot open the folder"), errno);
+        return -1;
+    }
+    QString reached = start;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        const QByteArray level = QFile::encodeName(levels.at(i));
+        reached += (reached.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + levels.at(i);
+        int next = ::openat(at.fd, level.constData(), flags);
+        if (next < 0 && errno == ENOENT && missing == Missing::Create) {
+            if (::mkdirat(at.fd, level.constData(), made == Access::OwnerOnly ? kOwnerOnlyFolder : 0777) != 0
+                && errno != EEXIST) {
+                fail(QStringLiteral("cannot create %1").arg(reached), errno);
+                return -1;
+            }
+            next = ::openat(at.fd, level.constData(), flags);
+        }
+        if (next < 0) {
+            const int errorNumber = errno;
+            struct stat st {};
+            if (errorNumber == ENOENT && missing == Missing::Leave)
+                return -1;
+            if ((errorNumber == ELOOP || errorNumber == ENOTDIR)
+                && ::fstatat(at.fd, level.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                m_error = QStringLiteral("%1 is a symbolic link; refusing to use %2").arg(reached, m_path);
+            else
+                fail(QStringLiteral("cannot open %1").arg(reached), errorNumber);
+            return -1;
+        }
+        ::close(std::exchange(at.fd, next));
+        // The levels between the home and the folder are owner-only like the folder itself.
+        struct stat st {};
+        if (i + 1 < levels.size() && made == Access::OwnerOnly && ::fstat(at.fd, &st) == 0
+            && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+            ::fchmod(at.fd, kOwnerOnlyFolder);
+    }
+    return std::exchange(at.fd, -1);
 }
 
 void PrivateFolder::removeStaleTemporaries()
@@ -306,6 +368,38 @@ bool PrivateFolder::write(const QString &name, QIODevice &source)
     });
 }
 
+std::unique_ptr<QIODevice> PrivateFolder::createUnique(const QString &prefix, QString *name)
+{
+    if (!startOn(prefix + QLatin1Char('x')))
+        return nullptr;
+    QByteArray made;
+    Descriptor file;
+    for (int attempt = 0; attempt < 16 && file.fd < 0; ++attempt) {
+        made = QFile::encodeName(prefix) + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        file.fd = ::openat(m_fd, made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnlyFile);
+        if (file.fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (file.fd < 0) {
+        fail(QStringLiteral("cannot create a file for \"%1\"").arg(prefix), errno);
+        return nullptr;
+    }
+    if (::fchmod(file.fd, kOwnerOnlyFile) != 0) {
+        fail(QStringLiteral("cannot make \"%1\" private").arg(QFile::decodeName(made)), errno);
+        ::unlinkat(m_fd, made.constData(), 0);
+        return nullptr;
+    }
+    auto device = std::make_unique<QFile>();
+    if (!device->open(file.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        m_error = QStringLiteral("%1/%2: %3").arg(m_path, QFile::decodeName(made), device->errorString());
+        ::unlinkat(m_fd, made.constData(), 0);
+        return nullptr;
+    }
+    file.fd = -1;
+    *name = QFile::decodeName(made);
+    return device;
+}
+
 bool PrivateFolder::replaceWith(const QString &name, const std::function<bool(int fd)> &fill)
 {
     if (!startOn(name))
@@ -345,7 +439,7 @@ bool PrivateFolder::replaceWith(const QString &name, const std::function<bool(in
         }
     } writing;
     for (int attempt = 0; attempt < 16 && file.fd < 0; ++attempt) {
-        temporary = '.' + native + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        temporary = temporaryName(native);
         writing.set(temporaryKey(m_path, temporary));
         file.fd = ::openat(m_fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            kOwnerOnlyFile);

@@ -11,12 +11,14 @@ class QIODevice;
 namespace kit {
 
 // A folder of files that only their owner may read (settings, secrets), handled without ever
-// following a symbolic link: a link planted in the folder's place or at a file's name is refused,
-// never read or written through. Files are replaced whole (a temporary file in the same folder
+// following a symbolic link: a folder under the app's home is reached from the home one level at a
+// time, so a link planted at any level below the home, in the folder's place or at a file's name is
+// refused, never read or written through (outside the home, only the folder's own level is). Files are replaced whole (a temporary file in the same folder
 // renamed over the name), so a reader never sees half a file. Permissions that are too open are
 // repaired on open: files to 0600 and, for an owner-only folder, the folder to 0700; what cannot be
 // repaired, or belongs to another user, is refused. Every refusal leaves a reason in error().
-// The first open of a folder in a process removes the temporaries a write killed midway left there.
+// The first open of a folder in a process removes the temporaries a write killed midway left there:
+// only names its own writes give, which nothing else has.
 class PrivateFolder {
 public:
     enum class Access {
@@ -28,8 +30,13 @@ public:
     // is not the app's own (one the user picked a file from) is left as it is.
     enum class Temporaries { sweep, leave };
 
-    // Opens the folder, creating it (one level) when missing.
-    PrivateFolder(const QString &path, Access access, Temporaries temporaries = Temporaries::sweep);
+    // What becomes of a folder or file that is not there yet.
+    enum class Missing { Create, Leave };
+
+    // Opens the folder, creating the levels missing on the way when asked (under the home made
+    // owner-only like the folder). A folder missing and left so is not open, with error() empty.
+    PrivateFolder(const QString &path, Access access, Temporaries temporaries = Temporaries::sweep,
+                  Missing missing = Missing::Create);
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder &) = delete;
     PrivateFolder &operator=(const PrivateFolder &) = delete;
@@ -47,10 +54,13 @@ public:
     // The same with the device's bytes to its end, read a piece at a time (a large file is never
     // held whole); nothing changes at the name when reading fails.
     bool write(const QString &name, QIODevice &source);
+    // A new owner-only file for bytes that arrive over time (a download), opened for writing under
+    // the prefix and a random part no other file has; null when it cannot be made. The name it got
+    // is put in *name.
+    std::unique_ptr<QIODevice> createUnique(const QString &prefix, QString *name);
     // For a file that another program writes in place (a database and its journals): makes the file
     // at the name owner-only, creating it empty first when asked. A missing file that was not to be
     // created is no failure; a link, another kind of file or another user's file is refused.
-    enum class Missing { Create, Leave };
     bool keepPrivate(const QString &name, Missing missing);
     // Removes the name (a link planted there goes, never its target); a missing file is no failure.
     bool remove(const QString &name);
@@ -78,6 +88,9 @@ public:
 
 private:
     bool fail(const QString &what, int errorNumber);
+    // The descriptor of the folder, reached one level at a time; -1 with error() saying why, or
+    // with error() empty when it is missing and left so.
+    int walkTo(const QString &path, Access access, Missing missing);
     // False (with error() saying why) unless the folder is open and the name is one file name.
     bool startOn(const QString &name);
     // A descriptor of the regular file at the name opened for reading, or -1 (error() empty when

@@ -1,8 +1,8 @@
 #include "kit/location/NmeaReplayDevice.h"
 
 #include "kit/core/Clock.h"
+#include "kit/core/LocalFiles.h"
 
-#include <QFile>
 #include <algorithm>
 #include <optional>
 
@@ -94,10 +94,11 @@ NmeaReplayDevice::NmeaReplayDevice(const QByteArray &log, Pace pace, QObject *pa
 
 std::unique_ptr<NmeaReplayDevice> NmeaReplayDevice::fromFile(const QString &path, Pace pace, QObject *parent)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A day of sentences at one a second is a few megabytes.
+    const std::optional<QByteArray> sentences = LocalFiles::readOutside(path, 512 * 1024 * 1024);
+    if (!sentences)
         return nullptr;
-    return std::make_unique<NmeaReplayDevice>(file.readAll(), pace, parent);
+    return std::make_unique<NmeaReplayDevice>(*sentences, pace, parent);
 }
 
 NmeaReplayDevice::~NmeaReplayDevice()

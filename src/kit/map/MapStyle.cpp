@@ -1,6 +1,7 @@
 #include "kit/map/MapStyle.h"
 
-#include <QFile>
+#include "kit/core/LocalFiles.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,13 +117,13 @@ std::optional<MapStyle> MapStyle::fromJson(const QByteArray &json, QString *erro
 
 std::optional<MapStyle> MapStyle::fromFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> json = LocalFiles::readOutside(path, 16 * 1024 * 1024);
+    if (!json) {
         if (error)
-            *error = QStringLiteral("The style file cannot be read: %1").arg(file.errorString());
+            *error = QStringLiteral("The style file cannot be read: %1").arg(LocalFiles::lastError());
         return std::nullopt;
     }
-    return fromJson(file.readAll(), error);
+    return fromJson(*json, error);
 }
 
 bool MapStyle::isIdentity() const

@@ -8,12 +8,11 @@
 
 #include <QAudioDevice>
 #include <QAudioInput>
-#include <QFile>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaRecorder>
-#include <QTemporaryDir>
+#include <QUuid>
 #include <QUrl>
 #include <mutex>
 
@@ -91,7 +90,8 @@ bool AudioRecorder::hasAacEncoder()
         folders << QString::fromLatin1(lib) + QStringLiteral("/gstreamer-1.0");
     for (const QString &folder : std::as_const(folders))
         for (const char *plugin : {"libgstlibav.so", "libgstvoaacenc.so", "libgstfaac.so", "libgstfdkaac.so"})
-            if (QFile::exists(folder + QLatin1Char('/') + QString::fromLatin1(plugin)))
+            if (LocalFiles::inspectOutside(folder + QLatin1Char('/') + QString::fromLatin1(plugin)).kind
+                == LocalFiles::Outside::Kind::file)
                 return true;
     return false;
 }
@@ -122,10 +122,12 @@ std::unique_ptr<AudioRecorder> AudioRecorder::make(const QString &filePath, cons
         return fail(QStringLiteral("This machine has no AAC encoder for MPEG-4 files"));
 
     std::unique_ptr<AudioRecorder> recorder(new AudioRecorder(filePath, settings));
-    recorder->m_staging = std::make_unique<QTemporaryDir>(Paths::tmp() + QStringLiteral("/recording-XXXXXX"));
-    if (!recorder->m_staging->isValid())
-        return fail(QStringLiteral("No folder to record into: ") + recorder->m_staging->errorString());
-    const QString staged = recorder->m_staging->filePath(QStringLiteral("recording.m4a"));
+    // The encoder writes by path: into the home's own tmp, refused when a link stands there.
+    if (!LocalFiles::makeFolder(Paths::tmp()))
+        return fail(QStringLiteral("No folder to record into: ") + LocalFiles::lastError());
+    recorder->m_staged = Paths::tmp() + QStringLiteral("/recording-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                       + QStringLiteral(".m4a");
+    const QString staged = recorder->m_staged;
     recorder->m_session = new QMediaCaptureSession(recorder.get());
     recorder->m_input = new QAudioInput(device, recorder.get());
     recorder->m_recorder = new QMediaRecorder(recorder.get());
@@ -158,6 +160,9 @@ AudioRecorder::~AudioRecorder()
         m_recorder->disconnect(this);
         m_recorder->stop();
     }
+    // Gone already when it became the recording.
+    if (!m_staged.isEmpty())
+        LocalFiles::remove(m_staged);
 }
 
 bool AudioRecorder::record()

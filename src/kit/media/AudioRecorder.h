@@ -10,7 +10,6 @@
 class QAudioInput;
 class QMediaCaptureSession;
 class QMediaRecorder;
-class QTemporaryDir;
 
 namespace kit {
 
@@ -81,7 +80,8 @@ private:
     QMediaCaptureSession *m_session = nullptr;
     QAudioInput *m_input = nullptr;
     QMediaRecorder *m_recorder = nullptr;
-    std::unique_ptr<QTemporaryDir> m_staging;
+    // Where the encoder writes until the recording is moved to its path (under the home's tmp).
+    QString m_staged;
 };
 
 // Stands in for the microphone and the encoder in tests: permission, whether a recorder can be made,

@@ -2,10 +2,10 @@
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Shared.h"
 
 #include <QCamera>
-#include <QImageReader>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoFrame>
@@ -110,8 +110,7 @@ void BarcodeScanner::readNextFile()
     const QStringList files = imageFiles();
     if (files.isEmpty())
         return;
-    QImageReader reader(files.at(m_nextFile++ % files.size()));
-    const QImage image = reader.read();
+    const QImage image = LocalFiles::imageOutside(files.at(m_nextFile++ % files.size()));
     if (image.isNull())
         return;
     if (frameArrived)

@@ -2,6 +2,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/media/ImagePickerDelegate.h"
 #include "kit/media/ImagePickerProvider.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Logging.h"
 #include "kit/core/Shared.h"
 
@@ -11,7 +12,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageCapture>
-#include <QImageReader>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QPushButton>
@@ -253,9 +253,7 @@ void ImagePicker::openLibrary()
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
+        const QImage image = LocalFiles::imageOutside(path);
         if (image.isNull())
             qCWarning(lcKit) << "image picker: the chosen file is not a readable image";
         finish(Info{image, {}});

@@ -1,7 +1,9 @@
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/ViewController.h"
 
-#include <QDir>
+#include "kit/core/LocalFiles.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -26,8 +28,11 @@ bool Screenshot::save(const QImage &image, const QString &path)
 {
     if (image.isNull())
         return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return image.save(path, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") && LocalFiles::makeFolder(QFileInfo(path).absolutePath())
+        && LocalFiles::write(path, png);
 }
 
 } // namespace kit
