@@ -317,6 +317,9 @@ std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(const QByteArr
         // A few tasks at a time, so what is parsed at any moment is a small tape beside the records.
         json::ReplyParts parts(reply);
         if (parts.isSplit()) {
+            // The head's "data" is left an empty list when it held the items.
+            if (!parts.head().value(QLatin1String("data")).isArray())
+                return std::nullopt;
             tasks.reserve(parts.itemCount());
             if (parts.readItems(add))
                 return tasks;
