@@ -5,7 +5,12 @@
 // the whole reply as one QJsonObject and reads the records from it; LargeReplyBytes, as a caller
 // that only needs the records, takes its bytes (sendBodyRequest) and reads them in place;
 // LargeReplySync gets the same body as the answer to one task's offline changes (the sync pass's
-// road), which is judged and dropped.
+// road), which is judged and dropped; LargeTaskList, as the task by id is asked for, gets the
+// records read from the bytes a few tasks at a time. And the host's own blocks: a 256 KB block
+// allocated, touched and freed before the library has read any reply, and after a large one, to
+// cost the same (the library leaves the host's allocator as it found it).
+#include "RatioReporter.h"
+
 #include "model/TasksAssignedToDate.h"
 #include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
@@ -28,6 +33,7 @@
 #include <functional>
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -46,7 +52,11 @@ qint64 g_bodyBytes = 0;
 // A day of tasks as the platform sends it, padded with tasks to the size.
 std::string makeBody()
 {
-    std::string body = R"({"status":200,"message":"Success","data":[)";
+    std::string body;
+    // One block past the most glibc raises its thresholds to: building the body must not move
+    // them, or what is measured after would be the bench's own doing.
+    body.reserve(33 * 1024 * 1024);
+    body = R"({"status":200,"message":"Success","data":[)";
     for (int i = 0; body.size() < size_t(kBodyBytes) - 2048; ++i) {
         if (i)
             body += ',';
@@ -199,9 +209,64 @@ void LargeReplySync(benchmark::State &state)
     });
 }
 
+// The records of the task list's "data" (sendTasksRequest), as the task by id is read.
+void LargeTaskList(benchmark::State &state)
+{
+    measure(state, [](qsizetype &tasks, QEventLoop &loop) {
+        drovel::sendTasksRequest(kPath, {{"access_token", "token"}}, QStringLiteral("POST"),
+                                 [&](bool success, const QJsonObject &, const std::optional<QList<drovel::TaskPtr>> &read) {
+                                     tasks = success && read ? read->size() : -1;
+                                     loop.quit();
+                                 });
+    });
+}
+
+// A block of the host's, as large as a view's shadow picture: allocated, every page touched, freed.
+void hostBlocks(benchmark::State &state)
+{
+    constexpr size_t kBlock = 256 * 1024;
+    for (auto _ : state) {
+        auto *block = static_cast<char *>(std::malloc(kBlock));
+        for (size_t i = 0; i < kBlock; i += 4096)
+            block[i] = char(i);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+    }
+}
+
+// Registered first, so it runs before the library has read any reply.
+void HostBlockBefore(benchmark::State &state)
+{
+    hostBlocks(state);
+}
+
+void HostBlockAfterLargeReply(benchmark::State &state)
+{
+    QEventLoop loop;
+    bool answered = false;
+    drovel::NetworkingHelper::shared().updateOfflineData(
+        1'000'000, QJsonObject{{"statuses", QJsonArray{QJsonObject{{"job_status", 1}}}}},
+        [&](const std::optional<QJsonObject> &reply) {
+            answered = reply.has_value();
+            loop.quit();
+        });
+    loop.exec();
+    QEventLoop settle;
+    QTimer::singleShot(100, &settle, &QEventLoop::quit);
+    settle.exec();
+    if (!answered) {
+        state.SkipWithError("the reply did not arrive");
+        return;
+    }
+    hostBlocks(state);
+}
+
+BENCHMARK(HostBlockBefore)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(LargeReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LargeReplyBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LargeReplySync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LargeTaskList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(HostBlockAfterLargeReply)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
@@ -243,7 +308,15 @@ int main(int argc, char **argv)
     agent->fleetId = 77;
     drovel::Singleton::shared().fleetDetails = agent;
     std::printf("goal: peak under 4x the body; memory given back after the completion\n");
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter([](const RatioReporter &r) {
+        if (const auto kept = r.counter("LargeReplySync", "retainedMiB"))
+            std::printf("sync road, kept after the reply: %.1f MiB (goal: under 20)\n", *kept);
+        if (const auto peak = r.counter("LargeTaskList", "peakOverBody"))
+            std::printf("task list read in parts, peak: %.2fx the body (goal: under 4x)\n", *peak);
+        r.printRatio("host's 256 KB block after a large reply / before any (goal: about 1x)",
+                     "HostBlockAfterLargeReply", "HostBlockBefore");
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);

@@ -141,7 +141,8 @@ private:
                             bool insertWhenMissing);
     void switchTo(const TaskPtr &task);
     void openPairedTask(const TaskPtr &selected, qint64 jobId);
-    void onHandOverResponse(bool success, const QJsonObject &reply, qint64 requestedJobId);
+    void onHandOverResponse(bool success, const QJsonObject &reply, const QList<TaskPtr> &tasks,
+                            qint64 requestedJobId);
     bool isDetailOnTop() const;
 };
 

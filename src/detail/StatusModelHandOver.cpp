@@ -5,6 +5,7 @@
 
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
+#include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -20,7 +21,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/UserDefaults.h"
 
-#include <QJsonArray>
+#include <algorithm>
 
 namespace drovel {
 namespace {
@@ -57,19 +58,10 @@ std::optional<TaskPtr> fromGroup(const TasksAssignedToDate &selected, qint64 wan
     return std::nullopt;
 }
 
-QList<TaskPtr> tasksOf(const QJsonObject &reply)
+// The tasks of a view-task reply, read a few at a time however large the reply.
+void viewTask(qint64 jobId, TasksCompletion completion)
 {
-    QList<TaskPtr> tasks;
-    for (const QJsonValue &item : reply.value(replyKey::data).toArray())
-        if (item.isObject())
-            if (TaskPtr t = TasksAssignedToDate::initWithJSON(item.toObject()))
-                tasks << t;
-    return tasks;
-}
-
-void viewTask(qint64 jobId, ReplyCompletion completion)
-{
-    NetworkingHelper::shared().sendRequest(
+    sendTasksRequest(
         api::viewTaskViaId,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}, {QStringLiteral("job_id"), jobId}},
         http::post, std::move(completion));
@@ -114,20 +106,20 @@ void StatusModel::openPairedTask(const TaskPtr &selected, qint64 jobId)
     if (!askPlatform)
         return;
     const std::weak_ptr<StatusModel> weak = shared_from_this();
-    viewTask(jobId, [weak, jobId](bool success, const QJsonObject &reply) {
+    viewTask(jobId, [weak, jobId](bool success, const QJsonObject &reply, const std::optional<QList<TaskPtr>> &tasks) {
         if (auto self = weak.lock())
-            self->onHandOverResponse(success, reply, jobId);
+            self->onHandOverResponse(success, reply, tasks.value_or(QList<TaskPtr>()), jobId);
     });
 }
 
-void StatusModel::onHandOverResponse(bool success, const QJsonObject &reply, qint64 requestedJobId)
+void StatusModel::onHandOverResponse(bool success, const QJsonObject &reply, const QList<TaskPtr> &tasks,
+                                     qint64 requestedJobId)
 {
     if (!viewTaskAnswer(*this, success, reply).accepted())
         return;
     // Only the job asked for is opened, whatever else the list holds.
-    const QList<TaskPtr> tasks = tasksOf(reply);
     for (auto it = tasks.crbegin(); it != tasks.crend(); ++it) {
-        if ((*it)->jobId == requestedJobId) {
+        if (*it && (*it)->jobId == requestedJobId) {
             switchTo(*it);
             return;
         }
@@ -147,11 +139,13 @@ void StatusModel::reloadTask(const QJsonObject &data)
         }
     }
     const std::weak_ptr<StatusModel> weak = shared_from_this();
-    viewTask(pickupJobId, [weak, pickupJobId](bool success, const QJsonObject &reply) {
+    viewTask(pickupJobId, [weak, pickupJobId](bool success, const QJsonObject &reply,
+                                              const std::optional<QList<TaskPtr>> &tasks) {
         auto self = weak.lock();
         if (!self)
             return;
-        if (viewTaskAnswer(*self, success, reply).accepted() && !tasksOf(reply).isEmpty()) {
+        const bool holdsTask = tasks && std::any_of(tasks->cbegin(), tasks->cend(), [](const TaskPtr &t) { return t; });
+        if (viewTaskAnswer(*self, success, reply).accepted() && holdsTask) {
             Singleton::shared().selectedDeliveryJobDetails = Singleton::shared().selectedTaskDetails;
             self->confirmPickupIncomplete(pickupJobId);
         }

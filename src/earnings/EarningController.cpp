@@ -23,7 +23,6 @@
 #include "kit/core/DateFormatter.h"
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
-#include "kit/core/IntegerConversion.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Nib.h"
@@ -672,9 +671,10 @@ QWidget *EarningController::barCell(kit::CollectionView &collection, const kit::
 
 QString EarningController::scaleMark(float maximum, int item)
 {
-    // The quarter in whole numbers: near the top of the range a double's quarter would overshoot.
-    const qint64 whole = kit::truncatedInteger(double(maximum));
-    return QString::number(whole - whole / 4 * item);
+    // A float times three fits a double's mantissa and a quarter only moves its exponent, so each
+    // mark is the maximum's exact share, down to 0 at the foot, however large the maximum.
+    const double whole = std::trunc(double(maximum));
+    return QString::number(std::trunc(whole * (4 - item) / 4), 'f', 0);
 }
 
 QString EarningController::weekMonthsText() const

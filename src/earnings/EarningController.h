@@ -92,11 +92,11 @@ public:
 
     // The value the graph shows for a day on the current tab: 0 unless it reads as a number.
     float dayValue(const WEEK_REPORT &day) const;
-    // The current tab's graph maximum.
-    // The tab's maximum as the graph draws it, held where the scale's marks can still write it as a
-    // whole number: the marks and the bars are drawn from this one value.
+    // The current tab's graph maximum as the graph draws it, held at the top of a 64-bit whole
+    // number: the marks and the bars are drawn from this one value.
     float tabMaximum() const;
-    // The scale's mark at a position 0 to 4 for a maximum: 200 gives 200, 150, 100, 50, 0.
+    // The scale's mark at a position 0 to 4 for a maximum, evenly spaced down to 0: 200 gives 200,
+    // 150, 100, 50, 0.
     static QString scaleMark(float maximum, int item);
     // The month cell at the scale's foot: "Dec", or "Dec/\nJan" for a week across two months.
     QString weekMonthsText() const;

@@ -6,6 +6,7 @@
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
+#include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
@@ -601,12 +602,12 @@ void NewTasksController::viewTaskViaId(std::optional<qint64> jobId)
     // No context: the overlay comes down even when the pop-up has gone; the ride it would open is
     // the pop-up's.
     QPointer<NewTasksController> self(this);
-    NetworkingHelper::shared().sendRequest(
+    sendTasksRequest(
         api::viewTaskViaId,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
          {QStringLiteral("job_id"), jobId ? QJsonValue(*jobId) : QJsonValue()}},
         http::post,
-        [self](bool success, const QJsonObject &reply) {
+        [self](bool success, const QJsonObject &reply, const std::optional<QList<TaskPtr>> &tasks) {
             ActivityIndicator::hide();
             if (!self)
                 return;
@@ -619,16 +620,10 @@ void NewTasksController::viewTaskViaId(std::optional<qint64> jobId)
                 self->showAlert(messageOf(reply));
                 return;
             }
-            const QJsonValue data = reply.value(replyKey::data);
-            if (!answer.accepted() || !data.isArray())
+            // Only a list of tasks, every item one: an empty list leaves no task selected.
+            if (!answer.accepted() || !tasks || tasks->contains(TaskPtr()))
                 return;
-            TaskPtr last;
-            for (const QJsonValue &item : data.toArray()) {
-                if (!item.isObject())
-                    return;
-                last = TasksAssignedToDate::initWithJSON(item.toObject());
-            }
-            Singleton::shared().selectedTaskDetails = last;
+            Singleton::shared().selectedTaskDetails = tasks->isEmpty() ? TaskPtr() : tasks->last();
             self->openTaxiController();
         });
 }

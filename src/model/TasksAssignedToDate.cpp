@@ -307,35 +307,48 @@ TaskPtr TasksAssignedToDate::initWithJSON(const QJsonObject &json, const std::op
     return std::make_shared<TasksAssignedToDate>(json, displayTimeFormat);
 }
 
-QList<TaskPtr> TasksAssignedToDate::listFromReply(const QByteArray &reply)
+std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(const QByteArray &reply)
 {
     QList<TaskPtr> tasks;
+    const auto add = [&tasks](const json::View &t) {
+        tasks << (t.isObject() ? std::make_shared<TasksAssignedToDate>(t.toObject()) : TaskPtr());
+    };
     {
         // A few tasks at a time, so what is parsed at any moment is a small tape beside the records.
         json::ReplyParts parts(reply);
         if (parts.isSplit()) {
+            // The head's "data" is left an empty list when it held the items.
+            if (!parts.head().value(QLatin1String("data")).isArray())
+                return std::nullopt;
             tasks.reserve(parts.itemCount());
-            if (parts.readItems([&tasks](const json::View &t) {
-                    if (t.isObject())
-                        tasks << std::make_shared<TasksAssignedToDate>(t.toObject());
-                }))
+            if (parts.readItems(add))
                 return tasks;
             tasks = {};
         }
     }
     const json::Document document(reply);
     if (!document.isRead()) {
-        const QJsonArray data = QJsonDocument::fromJson(reply).object().value(QLatin1String("data")).toArray();
-        for (const auto &t : data)
-            if (t.isObject())
-                tasks << initWithJSON(t.toObject());
+        const QJsonValue data = QJsonDocument::fromJson(reply).object().value(QLatin1String("data"));
+        if (!data.isArray())
+            return std::nullopt;
+        for (const auto &t : data.toArray())
+            tasks << (t.isObject() ? initWithJSON(t.toObject()) : TaskPtr());
         return tasks;
     }
-    const json::ArrayView data = document.root().toObject().value(QLatin1String("data")).toArray();
-    tasks.reserve(data.size());
-    for (const json::View t : data)
-        if (t.isObject())
-            tasks << std::make_shared<TasksAssignedToDate>(t.toObject());
+    const json::View data = document.root().toObject().value(QLatin1String("data"));
+    if (!data.isArray())
+        return std::nullopt;
+    const json::ArrayView items = data.toArray();
+    tasks.reserve(items.size());
+    for (const json::View t : items)
+        add(t);
+    return tasks;
+}
+
+QList<TaskPtr> TasksAssignedToDate::listFromReply(const QByteArray &reply)
+{
+    QList<TaskPtr> tasks = itemsFromReply(reply).value_or(QList<TaskPtr>());
+    tasks.removeAll(TaskPtr());
     return tasks;
 }
 

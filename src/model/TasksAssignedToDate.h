@@ -38,8 +38,12 @@ public:
     explicit TasksAssignedToDate(const json::ObjectView &json,
                                  const std::optional<QString> &displayTimeFormat = std::nullopt);
     static TaskPtr initWithJSON(const QJsonObject &json, const std::optional<QString> &displayTimeFormat = std::nullopt);
-    // The task objects of a reply's "data" list, read in place from the reply's bytes: the records
-    // initWithJSON makes of each. Anything else in the list is passed over.
+    // The items of a reply's "data" list, read in place from the reply's bytes a few at a time: the
+    // record initWithJSON makes of each task object, null for an item that is none. Absent when
+    // "data" is not a list.
+    static std::optional<QList<TaskPtr>> itemsFromReply(const QByteArray &reply);
+    // The task objects of a reply's "data" list, as itemsFromReply reads them; anything else in the
+    // list is passed over.
     static QList<TaskPtr> listFromReply(const QByteArray &reply);
 
     // Keyed archive, as the offline store keeps tasks.

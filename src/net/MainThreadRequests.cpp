@@ -255,4 +255,34 @@ void sendBodyRequest(const QString &path, const QJsonObject &parameters, const Q
         });
 }
 
+void sendTasksRequest(const QString &path, const QJsonObject &parameters, const QString &method,
+                      TasksCompletion completion, QObject *context)
+{
+    const CompletionContext recipient(context);
+    sendBodyRequest(
+        path, parameters, method,
+        [recipient, completion = std::move(completion)](bool success, const QJsonObject &head, const QByteArray &body) {
+            if (!success) {
+                completion(false, head, std::nullopt);
+                return;
+            }
+            if (body.size() < kReadOffMainBytes) {
+                completion(true, head, TasksAssignedToDate::itemsFromReply(body));
+                return;
+            }
+            readOffMain([recipient, completion, head, body = QByteArray(body)]() mutable {
+                auto tasks = std::make_shared<std::optional<QList<TaskPtr>>>(TasksAssignedToDate::itemsFromReply(body));
+                const qsizetype bytes = body.size();
+                body = QByteArray(); // gone before the memory is given back
+                kit::Dispatch::main([recipient, completion, head, tasks, bytes] {
+                    if (!recipient.isGone())
+                        completion(true, head, *tasks);
+                    tasks->reset();
+                    giveBackMemoryAfter(bytes);
+                });
+            });
+        },
+        context);
+}
+
 } // namespace drovel

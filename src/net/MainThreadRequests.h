@@ -2,6 +2,8 @@
 #include "net/NSURLSession.h"
 #include "net/RequestBuilder.h"
 
+#include "model/TasksAssignedToDate.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
@@ -40,6 +42,18 @@ void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject 
 // (sendRequest's reply without "data") and, on success, the bytes.
 void sendBodyRequest(const QString &path, const QJsonObject &parameters, const QString &method,
                      BodyCompletion completion, QObject *context = nullptr);
+
+// A success flag, the judged head (as sendBodyRequest's) and, on success, the items of the reply's
+// "data" list (TasksAssignedToDate::itemsFromReply: a record for each task object, null for any
+// other item; absent when "data" is not a list).
+using TasksCompletion =
+    std::function<void(bool success, const QJsonObject &head, const std::optional<QList<TaskPtr>> &tasks)>;
+
+// As sendBodyRequest, for a reply whose "data" is a list of tasks: the records are read from the
+// bytes a few tasks at a time, a large body off the main thread, so no tree of the whole reply is
+// ever made beside them. Answers on the main thread, unless the context has gone.
+void sendTasksRequest(const QString &path, const QJsonObject &parameters, const QString &method,
+                      TasksCompletion completion, QObject *context = nullptr);
 
 // The body's top-level members but "data", or absent after logging why not (as
 // replyObjectFromBody). The bytes are read whole, so a body QJsonDocument refuses is refused here.

@@ -24,10 +24,6 @@
 #include <mutex>
 #include <utility>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace drovel {
 namespace {
 
@@ -201,6 +197,9 @@ struct Download {
 
 constexpr qint64 kReadPadding = 64;
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// glibc's starting mapping threshold, and a size past the most it raises it to (32 MB).
+constexpr qint64 kOwnMappingFrom = 128 * 1024;
+constexpr qint64 kOwnMappingBytes = 33 * 1024 * 1024;
 
 using Finished = std::function<void(QNetworkReply *reply, bool timedOut)>;
 // Sends the request on the manager's thread, registered for cancellation and with its idle time-out
@@ -403,30 +402,11 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
     return reply;
 }
 
-// glibc raises its mapping threshold to the largest block it has given back from a mapping of its
-// own (a large body is one), and its trim threshold to twice that: from then on large buffers
-// come from the arenas, and what a thread frees at the top of its arena stays with the process,
-// where malloc_trim does not reach. Fixed, a large reply's buffers go back to the system as they
-// are freed; the trim threshold is a little above glibc's start, so that freeing many small
-// records does not shrink the heap at every step.
-void keepAllocatorThresholds()
-{
-#ifdef __GLIBC__
-    static const bool kept = [] {
-        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
-        return true;
-    }();
-    Q_UNUSED(kept);
-#endif
-}
-
 } // namespace
 
 void requests::startDataTask(QNetworkAccessManager *manager, const URLRequest &request,
                              NSURLSession::Completion completion, qint64 maxBytes)
 {
-    keepAllocatorThresholds();
     auto tooLarge = std::make_shared<bool>(false);
     auto body = std::make_shared<QByteArray>();
     QNetworkReply *reply = sendOn(manager, request, [completion = std::move(completion), tooLarge, maxBytes, body](
@@ -451,8 +431,12 @@ void requests::startDataTask(QNetworkAccessManager *manager, const URLRequest &r
         const qint64 declared = declaredLength(reply);
         stopPast(declared);
         // Room for a parser's padding after the body, so it is read where it is (util/JsonView.h).
+        // A large body's buffer is reserved past glibc's largest self-set mapping threshold: it is
+        // always a mapping of its own, gone whole with the body, and letting it go never raises the
+        // thresholds the host's own blocks are served by. Only the pages the body fills are resident.
         if (declared > 0 && declared <= maxBytes && body->isEmpty())
-            body->reserve(declared + kReadPadding);
+            body->reserve(declared >= kOwnMappingFrom ? std::max(declared + kReadPadding, kOwnMappingBytes)
+                                                      : declared + kReadPadding);
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stopPast](qint64 received, qint64) {
         stopPast(received);

@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QImageWriter>
 #include <QLocale>
+#include <unicode/uchar.h>
 
 namespace drovel {
 namespace {
@@ -63,10 +64,13 @@ QString fitted(QString name)
     return stem + extension;
 }
 
-// What a name must not hold unseen: controls, format characters (the direction marks that show
-// "cod.exe" as "exe.doc", zero-width joiners and spaces, soft hyphens) and line or paragraph breaks.
+// What a name must not hold unseen: controls, line or paragraph breaks, format characters (the
+// direction marks that show "cod.exe" as "exe.doc") and every other character a text is drawn
+// without (zero-width joiners and spaces, soft hyphens, variation selectors, Hangul fillers).
 bool isInvisible(char32_t c)
 {
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return true;
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Other_Format:

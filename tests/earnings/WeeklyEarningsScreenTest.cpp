@@ -152,29 +152,48 @@ TEST_F(WeeklyEarnings, TotalsPastWhatTheGraphHolds)
     }
     auto *top = qobject_cast<rupeesScaleCollectionCell *>(screen->headerView->rupeesScaleCollectionView->cellForItem({0, 0}));
     ASSERT_TRUE(top);
-    EXPECT_EQ(top->rupeeLabel->text(), "9223372036854775807");
+    EXPECT_EQ(top->rupeeLabel->text(), "9223372036854775808");
 }
 
-// A day past the largest whole number the marks can write: the top mark and a full bar say the same
-// value, and a day at half of it reaches half way up beside the half-way mark.
+// The scale's marks and the bars follow one maximum, also for totals past a 64-bit whole number:
+// the top mark is what a full bar stands for, the marks go evenly down to 0, and a day of half the
+// maximum reaches half way up, beside the middle mark that writes its value.
 TEST_F(WeeklyEarnings, MarksAndBarsScaleByOneValue)
 {
-    sim.setReply(path, week({{"week_total", 1e30}, {"offset", -1},
-                             {"week_report", QJsonArray{day("14", 1e30), day("15", 4611686018427387904.0), day("16", 120)}}}));
-    ASSERT_TRUE(open());
-    auto bar = [&](int item) {
-        return qobject_cast<BarGraphCell *>(screen->headerView->barGraphCollectionView->cellForItem({0, item}));
+    struct Case {
+        QJsonValue top;
+        QJsonValue half;
+        QStringList marks;
+        double topShare = 1; // of a full bar, for the top day
     };
-    auto mark = [&](int item) {
-        auto *cell = qobject_cast<rupeesScaleCollectionCell *>(screen->headerView->rupeesScaleCollectionView->cellForItem({0, item}));
-        return cell ? cell->rupeeLabel->text() : QString();
-    };
-    ASSERT_TRUE(bar(0) && bar(1) && bar(2));
-    const double full = 155.33333333333334;
-    EXPECT_NEAR(bar(0)->heightOfBar.value_or(0), full, 1e-3);
-    EXPECT_NEAR(bar(1)->heightOfBar.value_or(0), full / 2, 1e-3);
-    EXPECT_EQ(mark(0), "9223372036854775807");
-    EXPECT_EQ(mark(2), "4611686018427387905");
+    const QStringList past64Bits{"9223372036854775808", "6917529027641081856", "4611686018427387904",
+                                 "2305843009213693952", "0"};
+    const QList<Case> cases{{150, 100, {"200", "150", "100", "50", "0"}, 0.75},
+                            {1e30, 4611686018427387904.0, past64Bits},
+                            {"1e39", 4611686018427387904.0, past64Bits},
+                            {"9300000000000000000", "4611686018427387904", past64Bits}};
+    for (const Case &c : cases) {
+        const std::string name = QJsonDocument(QJsonArray{c.top}).toJson(QJsonDocument::Compact).toStdString();
+        sim.setReply(path, week({{"week_total", 1}, {"offset", -1},
+                                 {"week_report", QJsonArray{day("14", c.top), day("15", c.half), day("16", 120)}}}));
+        ASSERT_TRUE(open()) << name;
+        auto bar = [&](int item) {
+            return qobject_cast<BarGraphCell *>(screen->headerView->barGraphCollectionView->cellForItem({0, item}));
+        };
+        QStringList marks;
+        for (int item = 0; item < 5; ++item) {
+            auto *cell = qobject_cast<rupeesScaleCollectionCell *>(
+                screen->headerView->rupeesScaleCollectionView->cellForItem({0, item}));
+            marks << (cell ? cell->rupeeLabel->text() : QString());
+        }
+        EXPECT_EQ(marks, c.marks) << name;
+        ASSERT_TRUE(bar(1)) << name;
+        EXPECT_NEAR(bar(1)->heightOfBar.value_or(0), 155.33333333333334 / 2, 1e-3) << name;
+        ASSERT_TRUE(bar(0)) << name;
+        EXPECT_NEAR(bar(0)->heightOfBar.value_or(0), 155.33333333333334 * c.topShare, 1e-3) << name;
+        nav->popViewController(false);
+        settle();
+    }
 }
 
 TEST_F(WeeklyEarnings, ScaleMarksAndTheMonthsOfTheWeek)
@@ -186,12 +205,11 @@ TEST_F(WeeklyEarnings, ScaleMarksAndTheMonthsOfTheWeek)
     for (const Case &c : QList<Case>{{200, {"200", "150", "100", "50", "0"}},
                                      {300.5f, {"300", "225", "150", "75", "0"}},
                                      {0, {"0", "0", "0", "0", "0"}},
-                                     // A maximum past a 64-bit whole number is held at its top.
-                                     {1e30f, {"9223372036854775807", "6917529027641081856", "4611686018427387905",
-                                              "2305843009213693954", "3"}},
-                                     {std::numeric_limits<float>::max(),
-                                      {"9223372036854775807", "6917529027641081856", "4611686018427387905",
-                                       "2305843009213693954", "3"}}}) {
+                                     // Evenly down to 0 when the quarter is no whole number.
+                                     {250, {"250", "187", "125", "62", "0"}},
+                                     {9223372036854775808.0f,
+                                      {"9223372036854775808", "6917529027641081856", "4611686018427387904",
+                                       "2305843009213693952", "0"}}}) {
         QStringList marks;
         for (int i = 0; i < 5; ++i)
             marks << EarningController::scaleMark(c.maximum, i);

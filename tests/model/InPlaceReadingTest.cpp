@@ -120,3 +120,36 @@ TEST(InPlaceReading, OddInputReadsAsQJsonDocumentReadsIt)
     const QString empty = *read(replyWith(R"("")"))->customerEmail;
     EXPECT_EQ(empty.isNull(), throughQJsonDocument(replyWith(R"("")")).value(0)->customerEmail->isNull());
 }
+
+// The items of "data" keep their places, an item that is no task marked as none, whichever way the
+// bytes are read: in parts, whole (a key written with an escape), or by QJsonDocument alone.
+TEST(InPlaceReading, ItemsOfTheListKeepTheirPlaces)
+{
+    using Ids = QList<std::optional<qint64>>;
+    const struct {
+        QByteArray reply;
+        std::optional<Ids> items;
+    } cases[] = {
+        {R"({"status":200,"data":[{"job_id":1},3,{"job_id":2},null]})", Ids{1, std::nullopt, 2, std::nullopt}},
+        {R"({"d\u0061ta":[{"job_id":1},"x"]})", Ids{1, std::nullopt}},
+        {R"({"data":[{"job_id":1.},[]]})", Ids{1, std::nullopt}},
+        {R"({"data":[]})", Ids{}},
+        {R"({"data":[{"job_id":1}],"data":{"job_id":2}})", std::nullopt},
+        {R"({"data":{"job_id":1}})", std::nullopt},
+        {R"({"status":200})", std::nullopt},
+        {"[]", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QList<TaskPtr>> items = TasksAssignedToDate::itemsFromReply(c.reply);
+        std::optional<Ids> ids;
+        if (items) {
+            ids.emplace();
+            for (const TaskPtr &t : *items)
+                *ids << (t ? t->jobId : std::nullopt);
+        }
+        EXPECT_EQ(ids, c.items) << c.reply.toStdString();
+        QList<TaskPtr> tasks = items.value_or(QList<TaskPtr>());
+        tasks.removeAll(TaskPtr());
+        EXPECT_EQ(recordForms(TasksAssignedToDate::listFromReply(c.reply)), recordForms(tasks)) << c.reply.toStdString();
+    }
+}

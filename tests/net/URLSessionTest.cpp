@@ -9,8 +9,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace drovel;
 using drovel::test::waitUntil;
@@ -19,8 +24,9 @@ namespace {
 
 // A loopback HTTP/1.1 peer that counts connections and the requests it read whole. "/close" is read
 // and then the connection closes without an answer; "/redirect" answers 302 to redirectTo; "/trickle"
-// promises 100,000 bytes and sends one every 10 ms; "/declared" declares 5,000 bytes, "/chunked"
-// sends 3,000 in chunks without declaring them; any other path gets "ok", keeping the connection.
+// promises 100,000 bytes and sends one every 10 ms; "/declared" declares 5,000 bytes, "/large"
+// 300,000, "/chunked" sends 3,000 in chunks without declaring them; any other path gets "ok",
+// keeping the connection.
 class Peer : public QTcpServer {
 public:
     int connections = 0;
@@ -72,6 +78,8 @@ private:
                 drip->start(10);
             } else if (line.contains(" /declared ")) {
                 socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + QByteArray(5000, 'x'));
+            } else if (line.contains(" /large ")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + QByteArray(300000, 'x'));
             } else if (line.contains(" /chunked ")) {
                 QByteArray chunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
                 for (int i = 0; i < 3; ++i)
@@ -241,4 +249,29 @@ TEST(URLSession, ReplyBodiesStopAtTheirLimit)
     EXPECT_EQ(send(peer.url("/ok"), "GET")->result.data, "ok");
     kit::UserDefaults::standard().remove(NSURLSession::maxReplyBytesKey);
     EXPECT_EQ(NSURLSession::maxReplyBytes(), NSURLSession::defaultMaxReplyBytes);
+}
+
+// glibc serves a block of the host's from its heap once a freed mapping that large has raised its
+// threshold; had the library fixed the threshold, every such block would be a fresh mapping, paid
+// for at each allocation. Large bodies read and let go leave that as glibc keeps it.
+TEST(URLSession, TheHostsAllocatorIsLeftAsGlibcKeepsIt)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "glibc's own allocator only";
+#else
+    constexpr size_t kBlock = 256 * 1024;
+    void *volatile prime = std::malloc(kBlock);
+    std::free(prime);
+    Peer peer;
+    for (int i = 0; i < 2; ++i) {
+        const auto finished = send(peer.url("/large"), "GET");
+        std::lock_guard lock(finished->mutex);
+        ASSERT_TRUE(finished->result.data);
+        EXPECT_EQ(finished->result.data->size(), 300000);
+    }
+    const size_t mapped = mallinfo2().hblks;
+    void *volatile block = std::malloc(kBlock);
+    EXPECT_EQ(mallinfo2().hblks, mapped) << "the host's block was mapped afresh";
+    std::free(block);
+#endif
 }

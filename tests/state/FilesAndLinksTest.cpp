@@ -69,11 +69,18 @@ TEST(Files, NamesFromOutsideBecomeOneSafePathComponent)
         {"line\u2028break\u2029.txt", "linebreak.txt"},
         {"tag\U000E0041\U000E007F.pdf", "tag.pdf"},
         {"family\U0001F468\u200D\U0001F469.jpg", "family\U0001F468\U0001F469.jpg"},
+        // Characters drawn as nothing that are not format characters: a grapheme joiner, Hangul
+        // fillers, a variation selector, a Khmer inherent vowel.
+        {"a\u034Fb\u115Fc\u3164d\uFFA0e.pdf", "abcde.pdf"},
+        {"heart\u2764\uFE0F\uFE00.png", "heart\u2764.png"},
+        {"khmer\u17B4\u17B5\u1160.txt", "khmer.txt"},
+        {"\U000E0100select\U0001D173.pdf", "select.pdf"},
+        {"\u1100\u1161.pdf", "\u1100\u1161.pdf"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Singleton::safeFileName(c.raw), c.expected) << c.raw.toStdString();
 
-    for (const QString empty : {"", "..", ".", "\n\t", "   ", "\u202E\u202C", "\u200B\u2028\u00AD"}) {
+    for (const QString empty : {"", "..", ".", "\n\t", "   ", "\u202E\u202C", "\u200B\u2028\u00AD", "\u3164\u115F\uFFA0"}) {
         const QString made = Singleton::safeFileName(empty);
         EXPECT_TRUE(made.startsWith("file-")) << empty.toStdString();
         EXPECT_EQ(Singleton::safeFileName(empty), made) << "the same name each time";
