@@ -286,9 +286,11 @@ void TaxiController::acceptTask()
         ActivityIndicator::showIndicator();
         hitProgessCount = 0;
         locationUpdateCount = 0;
-        changeJobStatus(next, QString());
+        // The history line leaves with the change: its answer keeps it, the screen there or not.
         if (!checkNetworkAfter || IJReachability::isConnectedToNetwork())
             dictionary.insert(QStringLiteral("description"), word + QLatin1Char(' ') + atText());
+        writeHistoryTime();
+        changeJobStatus(next, QString());
     };
     const auto outOfRange = [&] {
         ActivityIndicator::hide();
