@@ -4,6 +4,7 @@
 #include "availability/EditScheduleController.h"
 #include "model/AvailabilityDay.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
@@ -33,6 +34,22 @@ QLabel *legendLabel(QWidget *parent)
     label->setFont(kit::Fonts::font(QStringLiteral("Montserrat-Regular"), constants::scaledToScreenWidth(12)));
     kit::View::setTextColor(label, Qt::white);
     return label;
+}
+
+// The week and whether it may be edited are the session's, kept whether or not the screen is still
+// there. Refusals come here too: the status alone judges.
+std::optional<AvailabilityWeekReply> keepAvailabilityWeek(bool, const QJsonObject &reply)
+{
+    if (NetworkingHelper::failedBeforePlatform(reply) || !ActionAnswer::read(true, reply).accepted())
+        return std::nullopt;
+    std::optional<AvailabilityWeekReply> week = AvailabilityWeekReply::read(reply);
+    if (!week)
+        return std::nullopt;
+    Singleton &session = Singleton::shared();
+    session.availabilityData = week->days;
+    if (week->editStatus)
+        session.availabilityEditStatus = int(*week->editStatus);
+    return week;
 }
 
 } // namespace
@@ -115,23 +132,18 @@ void AvailabilityController::getAvailabilityDataFromServer()
     }
     activityIndicator->startAnimating();
     activityIndicator->raise();
-    QPointer<AvailabilityController> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("get_week_availablilty"),
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
          {QStringLiteral("local_date_time"), Auxillary::currentLocalDateString()},
          {QStringLiteral("blank_array_check"), 1}},
         QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self)
-                    self->handleWeekReply(success, reply);
-            });
-        },
-        this);
+        settleThenDraw(this, keepAvailabilityWeek,
+                       [](AvailabilityController &screen, const std::optional<AvailabilityWeekReply> &week, bool,
+                          const QJsonObject &reply) { screen.handleWeekReply(reply, week); }));
 }
 
-void AvailabilityController::handleWeekReply(bool, const QJsonObject &reply)
+void AvailabilityController::handleWeekReply(const QJsonObject &reply, const std::optional<AvailabilityWeekReply> &week)
 {
     activityIndicator->stopAnimating();
     // The request layer fails every status but 200, 210 and 101; only a reply the platform never
@@ -145,7 +157,7 @@ void AvailabilityController::handleWeekReply(bool, const QJsonObject &reply)
     // Refusals come here too: the status alone judges.
     const ActionAnswer answer = ActionAnswer::read(true, reply);
     if (answer.accepted()) {
-        if (const std::optional<AvailabilityWeekReply> week = AvailabilityWeekReply::read(reply))
+        if (week)
             applyWeek(*week);
     } else if (answer.status == 210) {
         const QJsonValue data = reply.value(replyKey::data);
@@ -159,7 +171,6 @@ void AvailabilityController::handleWeekReply(bool, const QJsonObject &reply)
 
 void AvailabilityController::applyWeek(const AvailabilityWeekReply &week)
 {
-    Singleton::shared().availabilityData = week.days;
     if (!availabilityView) {
         if (week.dayLimit)
             addAvailabilityView(int(std::clamp<qint64>(*week.dayLimit, 0, 3660)));
@@ -174,8 +185,6 @@ void AvailabilityController::applyWeek(const AvailabilityWeekReply &week)
         availabilityView->timeCollectionView->reloadData();
         availabilityView->availabilityCollectionView->reloadData();
     }
-    if (week.editStatus)
-        Singleton::shared().availabilityEditStatus = int(*week.editStatus);
 }
 
 void AvailabilityController::addAvailabilityView(int dayCount)

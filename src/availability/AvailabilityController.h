@@ -47,7 +47,8 @@ public:
     virtual void getAvailabilityDataFromServer();
     virtual void showOkAlert(const QString &message, const QJsonObject &data);
 
-    void handleWeekReply(bool success, const QJsonObject &reply);
+    // The screen's side of the week's reply; `week` is what the session kept of it.
+    void handleWeekReply(const QJsonObject &reply, const std::optional<AvailabilityWeekReply> &week);
     kit::ViewController *availabilityScreen() override { return this; }
     kit::ViewController *reloadViewScreen() override { return this; }
 

@@ -2,6 +2,7 @@
 
 #include "model/AvailabilityDay.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
@@ -30,6 +31,17 @@ QLabel *cardLabel(QWidget *parent, const QString &face, double size)
 }
 
 QString valueText(const std::optional<qint64> &value) { return QString::number(value.value_or(0)); }
+
+// The capacity is the session's: one the platform sent is kept whether or not the screen is still there.
+void keepFleetCapacity(bool success, const QJsonObject &reply)
+{
+    const QJsonValue data = reply.value(replyKey::data);
+    if (!ActionAnswer::read(success, reply).accepted() || !data.isArray())
+        return;
+    for (const QJsonValue &element : data.toArray())
+        if (element.isObject())
+            Singleton::shared().capacityDataModel = CapacityModel::initWithJSON(element.toObject());
+}
 
 } // namespace
 
@@ -110,24 +122,13 @@ void CapactiyManagementViewController::showCapacityValues()
 
 void CapactiyManagementViewController::getFleetCapacity()
 {
-    QPointer<CapactiyManagementViewController> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("get_fleet_capacity"), {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onFleetCapacityResponse(success, reply);
-        },
-        this);
-}
-
-void CapactiyManagementViewController::onFleetCapacityResponse(bool success, const QJsonObject &reply)
-{
-    QPointer<CapactiyManagementViewController> self(this);
-    kit::Dispatch::main([self, success, reply] {
-        if (self)
-            self->handleFleetCapacityReply(success, reply);
-    });
+        settleThenDraw(this, keepFleetCapacity,
+                       [](CapactiyManagementViewController &screen, bool success, const QJsonObject &reply) {
+                           screen.handleFleetCapacityReply(success, reply);
+                       }));
 }
 
 void CapactiyManagementViewController::handleFleetCapacityReply(bool success, const QJsonObject &reply)
@@ -149,13 +150,8 @@ void CapactiyManagementViewController::handleFleetCapacityReply(bool success, co
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         return;
     }
-    const QJsonValue data = reply.value(replyKey::data);
-    if (!data.isArray())
-        return;
-    for (const QJsonValue &element : data.toArray())
-        if (element.isObject())
-            Singleton::shared().capacityDataModel = CapacityModel::initWithJSON(element.toObject());
-    showCapacityValues();
+    if (reply.value(replyKey::data).isArray())
+        showCapacityValues();
 }
 
 } // namespace drovel

@@ -28,7 +28,6 @@ public:
     virtual void showCapacityValues();
     virtual void getFleetCapacity();
     void setUpNavigationBar();
-    void onFleetCapacityResponse(bool success, const QJsonObject &reply);
     void handleFleetCapacityReply(bool success, const QJsonObject &reply);
     void backAction() override;
 

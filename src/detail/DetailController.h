@@ -232,7 +232,10 @@ public:
     }
     void requestStatusChange(qint64 status, const QString &prompt);
     void changeJobStatus(qint64 status, const QString &reason);
-    void onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status);
+    // What the task, the store and the session keep of a status change, screen or not; then what the
+    // screen shows of it.
+    static ActionAnswer settleStatusChange(const TaskPtr &task, qint64 status, bool success, const QJsonObject &reply);
+    void drawStatusChange(const ActionAnswer &answer, const QJsonObject &reply, qint64 status);
     void submitNegativeReason(qint64 previousStatus, const QString &reason);
 
     // ---- StatusModelDelegate ----
@@ -468,7 +471,7 @@ private:
     void leaveForFirstStoredCopy() override;
     // Shared by the screen's own roads: keeping a field offline, and a typed or notes value leaving its
     // cell (checked, the edit ended, sent when it changed).
-    bool keptInPlace(Stored stored) { return uploads->keptInPlace(stored); }
+    bool keptInPlace(Stored stored) { return uploads->keptInPlace(stored, Singleton::shared().selectedTaskDetails); }
     QWidget *editedFieldCell(int fieldIndex) const;
     TaskPtr taskForChange();
     bool actionAccepted(const ActionAnswer &answer);

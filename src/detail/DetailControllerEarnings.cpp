@@ -39,13 +39,12 @@ void DetailController::fetchJobReport(bool rating)
         parameters.insert(QStringLiteral("job_id"), *jobId);
     NetworkingHelper::shared().sendRequest(
         api::fetchFleetJobReport, parameters, QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
             [rating](DetailController &screen, bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 screen.handleJobReportReply(success, reply, rating);
-            },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+            }));
 }
 
 void DetailController::handleJobReportReply(bool success, const QJsonObject &reply, bool rating)

@@ -94,23 +94,36 @@ void DetailController::changeJobStatus(qint64 status, const QString &reason)
     // The request operation: without network it answers at once with the no-connection text.
     NetworkingHelper::shared().sendRequest(
         api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [status](DetailController &screen, bool success, const QJsonObject &reply) {
-                screen.onChangeJobStatusResponse(success, reply, status);
+            [task = Singleton::shared().selectedTaskDetails, status](bool success, const QJsonObject &reply) {
+                return settleStatusChange(task, status, success, reply);
             },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+            [status](DetailController &screen, const ActionAnswer &answer, bool, const QJsonObject &reply) {
+                screen.drawStatusChange(answer, reply, status);
+            }));
 }
 
-void DetailController::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status)
+ActionAnswer DetailController::settleStatusChange(const TaskPtr &task, qint64 status, bool success,
+                                                  const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    auto &state = Singleton::shared();
-    if (!success) {
-        state.showErrorMessage(replyMessage(reply), ERROR_TYPE::error);
-        return;
-    }
     const ActionAnswer answer = ActionAnswer::read(success, reply);
+    auto &state = Singleton::shared();
+    if (!answer.accepted() || !task || !state.statusModel)
+        return answer;
+    const std::optional<qint64> acceptValue = status == 7 ? std::optional<qint64>(0)
+        : task->acceptOptionalField                       ? task->acceptOptionalField->value
+                                                          : std::nullopt;
+    state.statusModel->applyAcceptedChange(task, status, acceptValue);
+    if (state.selectedTaskDetails == task)
+        state.addSelectedTaskToUnsuccessfulGroup();
+    return answer;
+}
+
+void DetailController::drawStatusChange(const ActionAnswer &answer, const QJsonObject &reply, qint64 status)
+{
+    auto &state = Singleton::shared();
     if (answer.sessionExpired()) {
         showSessionExpiredAlert(answer.message);
         return;
@@ -125,24 +138,15 @@ void DetailController::onChangeJobStatusResponse(bool success, const QJsonObject
     if (!task || !state.statusModel)
         return;
     StatusModel &statusModel = *state.statusModel;
-    const qint64 job = task->jobId.value_or(0);
-    const std::optional<qint64> acceptValue = task->acceptOptionalField ? task->acceptOptionalField->value : std::nullopt;
+    statusModel.checkAutoArrival(status, task);
     if (status == 6) {
-        statusModel.applyStatusResult(6, job, false, false, acceptValue, false);
-        statusModel.checkAutoArrival(6, task);
         dismissDetail();
-    } else if (status == 7) {
-        statusModel.applyStatusResult(7, job, false, false, 0, false);
-        statusModel.checkAutoArrival(7, task);
-    } else {
+    } else if (status != 7) {
         if (task->isRouted == 1)
             runRefreshHandle();
-        statusModel.applyStatusResult(status, job, false, false, acceptValue, false);
-        statusModel.checkAutoArrival(status, task);
         if (status == 2 || status == 3 || status == 8 || status == 9)
             dismissDetail();
     }
-    state.addSelectedTaskToUnsuccessfulGroup();
     statusModel.updateStatusView();
 }
 

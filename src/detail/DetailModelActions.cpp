@@ -126,14 +126,13 @@ void DetailModel::startVideoCall()
         parameters.insert(QStringLiteral("job_id"), *task->jobId);
     NetworkingHelper::shared().sendRequest(
         api::generateFleetToCustomerOpentokSession, parameters, QStringLiteral("POST"),
-        answerOrSettle(
-            this, [](DetailModel &model, bool success, const QJsonObject &reply) { model.onOpenTokSessionResponse(success, reply); },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+        settleThenDraw(
+            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
+            [](DetailModel &model, bool success, const QJsonObject &reply) { model.onOpenTokSessionResponse(success, reply); }));
 }
 
 void DetailModel::onOpenTokSessionResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (success) {
         const auto data = json::object(reply, QStringLiteral("data"));
         if (!data)

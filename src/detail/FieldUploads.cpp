@@ -30,11 +30,6 @@
 namespace drovel {
 
 namespace {
-const QString kUploading = QStringLiteral("Uploading");
-const QString kDocUploading = QStringLiteral("Doc Uploading");
-const QString kImageAdded = QStringLiteral("ImageAdded");
-const QString kDocAdded = QStringLiteral("DocAdded");
-const QString kAudioAdded = QStringLiteral("AudioAdded");
 constexpr qint64 kMaximumAudioBytes = 4'999'999;
 
 QString documentMessage(const QString &label) { return QStringLiteral("Unable to upload doc in ") + label + QStringLiteral(". Please try again"); }
@@ -192,7 +187,7 @@ void FieldUploads::addPickedDocumentOnline(int fieldIndex, const QString &localP
     field->addedDocumentArray.append(localPath);
     reloadSection(fieldIndex);
     field->addedLocalDocumentArray.append(fileURL.toString());
-    field->fleetData = kDocUploading;
+    field->fleetData = uploadState::docUploading;
     uploadDocument(Upload{target(fieldIndex), localPath, QImage(), QString(), conditions(fieldIndex)}, bytes, fileName);
 }
 
@@ -235,7 +230,7 @@ void FieldUploads::onDocumentFieldResponse(bool success, const QJsonObject &repl
     const TaskPtr task = upload.target.task;
     const bool shown = drawn(upload.target.task);
     if (success) {
-        field->fleetData = kDocAdded;
+        field->fleetData = uploadState::docAdded;
         if (address.isEmpty())
             return;
         const qsizetype at = field->addedDocumentArray.indexOf(upload.path);
@@ -249,10 +244,7 @@ void FieldUploads::onDocumentFieldResponse(bool success, const QJsonObject &repl
     // 999 is the upload helper's own mark for no answer at all, not a platform status.
     if (answer.status.value_or(0) == 999) {
         if (Singleton::shared().isAppCachingEnabled(task->userId)) {
-            if (shown)
-                keepDocumentAfterNoAnswer(upload.target.index, upload.path);
-            else
-                keepWithoutScreen(upload, QString(), 5, kDocAdded);
+            keepDocumentAfterNoAnswer(upload);
             return;
         }
         dropAfterNoCaching(answer.message);
@@ -277,15 +269,13 @@ void FieldUploads::dropDocument(const Upload &upload, bool removeFile)
         reloadRows();
 }
 
-// A document whose address never reached the platform goes to the sync as a kept row, like an image.
-void FieldUploads::keepDocumentAfterNoAnswer(int fieldIndex, const QString &localPath)
+// A document whose address never reached the platform goes to the sync as a kept row, like an image,
+// for the task it started for.
+void FieldUploads::keepDocumentAfterNoAnswer(const Upload &upload)
 {
-    const CustomFieldsPtr field = selectedField(fieldIndex);
-    if (!field)
-        return;
-    field->fleetData = kDocAdded;
-    reloadCell(fieldIndex, FieldFileList::documents);
-    saveDocumentOffline(localPath, fieldIndex, QByteArray(), QString(), 0, true, conditionsJSON(fieldIndex, localPath));
+    const bool shown = drawn(upload.target.task);
+    saveDocumentOffline(upload.target, upload.path, QByteArray(), QString(), 0, true,
+                        shown ? conditionsJSON(upload.target.index, upload.path) : QString());
 }
 
 // ---- Photos and signatures ----
@@ -313,33 +303,26 @@ std::optional<FieldUploads::Upload> FieldUploads::addImage(ImageKind kind, int f
     if (field->captionArray)
         field->captionArray->append(std::make_shared<Caption>(
             QJsonObject{{QStringLiteral("image_url"), path}, {QStringLiteral("caption_data"), caption}}));
-    field->fleetData = online ? kUploading : kImageAdded;
+    field->fleetData = online ? uploadState::uploading : uploadState::imageAdded;
     return Upload{target(fieldIndex), path, image, caption, conditions(fieldIndex)};
 }
 
 void FieldUploads::sendImage(ImageKind kind, const Upload &upload, bool online)
 {
-    if (!drawn(upload.target.task)) {
-        // As the screen would have done, for the field the picture was taken for.
-        if (online)
-            uploadImageFile(kind, upload, false);
-        else
-            keepWithoutScreen(upload, upload.caption, kind == ImageKind::photo ? 3 : 6, kImageAdded);
-        if (kind == ImageKind::signature && !online)
-            ActivityIndicator::hide();
-        return;
-    }
+    // For the field the picture was taken for, whatever the screen shows by now.
+    const bool shown = drawn(upload.target.task);
     const int fieldIndex = upload.target.index;
-    reloadSection(fieldIndex);
-    if (!online) {
-        if (kind == ImageKind::photo)
-            saveAttachmentOffline(upload.path, fieldIndex, upload.image, upload.caption, false,
-                                  conditionsJSON(fieldIndex, upload.path));
-        else
-            saveSignatureOffline(upload.path, upload.caption, fieldIndex, QString(), upload.image);
+    if (shown)
+        reloadSection(fieldIndex);
+    if (online) {
+        uploadImageFile(kind, upload, shown);
         return;
     }
-    uploadImageFile(kind, upload, true);
+    if (kind == ImageKind::photo)
+        saveAttachmentOffline(upload.target, upload.path, upload.image, upload.caption, false,
+                              shown ? conditionsJSON(fieldIndex, upload.path) : QString());
+    else
+        saveSignatureOffline(upload.target, upload.path, upload.caption, QString(), upload.image);
 }
 
 void FieldUploads::writePicture(const QString &name, const QImage &image, std::function<void()> written)
@@ -441,7 +424,7 @@ void FieldUploads::onImageResponse(ImageKind kind, bool toScreen, bool success, 
     if (!photo)
         ActivityIndicator::hide();
     if (success) {
-        field->fleetData = kImageAdded;
+        field->fleetData = uploadState::imageAdded;
         if (address.isEmpty())
             return;
         if (photo) {
@@ -473,11 +456,8 @@ void FieldUploads::onImageResponse(ImageKind kind, bool toScreen, bool success, 
         if (appCachingOn()) {
             // A kept photo goes to the stored task as added; a signature as it was when it left.
             if (photo)
-                field->fleetData = kImageAdded;
-            if (shown)
-                saveAttachmentOffline(upload.path, index, upload.image, upload.caption, false, QString());
-            else
-                keepWithoutScreen(upload, upload.caption, 3, kImageAdded);
+                field->fleetData = uploadState::imageAdded;
+            saveAttachmentOffline(upload.target, upload.path, upload.image, upload.caption, false, QString());
             return;
         }
         dropAfterNoCaching(answer.message);
@@ -507,22 +487,6 @@ void FieldUploads::dropImage(ImageKind kind, bool toScreen, const Upload &upload
         reloadCell(upload.target.index, FieldFileList::images);
     else
         reloadRows();
-}
-
-void FieldUploads::keepWithoutScreen(const Upload &upload, const QString &captionOrStatus, int kind, const QString &added)
-{
-    const TaskPtr &task = upload.target.task;
-    if (!task->jobId
-        || !DatabaseManager::shared().savePendingImage(*task->jobId, upload.path, captionOrStatus,
-                                                       upload.target.field->label, kind, QString())
-        || storeTaskOffline(task, 0) == Stored::failed) {
-        Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
-        upload.target.field->fleetData.clear();
-        return;
-    }
-    if (!upload.image.isNull())
-        NetworkingHelper::shared().allImagesCache.setObject(upload.path, upload.image);
-    upload.target.field->fleetData = added;
 }
 
 // ---- Voice notes ----
@@ -558,14 +522,14 @@ void FieldUploads::uploadAudio(const QUrl &recordingURL, int fieldIndex)
     const QUrl noteURL = QUrl::fromLocalFile(path).isValid() ? QUrl::fromLocalFile(path) : recordingURL;
     field->addedAudioArray = {path};
     s->reloadFieldSection(fieldIndex);
-    field->fleetData = kAudioAdded;
+    field->fleetData = uploadState::audioAdded;
     if (online) {
         ActivityIndicator::showIndicator();
         s->enableAudioRow(fieldIndex);
         sendAudio(Upload{target(fieldIndex), path, QImage(), QString(), conditions(fieldIndex)}, noteURL, bytes);
         return;
     }
-    saveAttachmentOffline(path, fieldIndex, std::nullopt, QString(), false, conditionsJSON(fieldIndex, path));
+    saveAttachmentOffline(target(fieldIndex), path, std::nullopt, QString(), false, conditionsJSON(fieldIndex, path));
     s->enableRecorder();
     field->addedAudioArray = {path};
     field->addedLocalAudioArray = {noteURL.toString()};

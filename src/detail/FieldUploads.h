@@ -123,8 +123,9 @@ public:
     static bool cachingForSelectedTask();
     static Stored storeTaskOffline(const TaskPtr &task, qint64 sync);
     static Stored storeSelectedTaskOffline(qint64 sync = 0);
-    // Only an updated copy lets the screen carry on; the first copy of a task takes the screen away.
-    bool keptInPlace(Stored stored);
+    // Only an updated copy lets the screen carry on; the first copy of a task takes the screen away
+    // while it shows that task.
+    bool keptInPlace(Stored stored, const TaskPtr &task);
 
     // ---- Documents ----
     void handlePickedDocument(int fieldIndex, const QString &localPath, const QUrl &fileURL, const QByteArray &bytes,
@@ -170,13 +171,16 @@ public:
     void deleteImage(int imageIndex, int fieldIndex);
 
     // ---- Keeping offline ----
-    void saveDocumentOffline(const QString &localPath, int fieldIndex, const std::optional<QByteArray> &data,
+    // A file kept for the next sync: its pending row and the stored copy of the task it started for,
+    // written in the same step, with caching on, whatever becomes of the screen; the field shows
+    // nothing on its way meanwhile. The screen, while it shows that task, draws the outcome.
+    void saveDocumentOffline(const Target &target, const QString &localPath, const std::optional<QByteArray> &data,
                              const QString &status, int itemIndex, bool alreadyApplied, const QString &json);
-    void saveSignatureOffline(const QString &path, const QString &caption, int fieldIndex, const QString &json,
+    void saveSignatureOffline(const Target &target, const QString &path, const QString &caption, const QString &json,
                               const QImage &image);
-    void saveAttachmentOffline(const QString &path, int fieldIndex, const std::optional<QImage> &image,
+    void saveAttachmentOffline(const Target &target, const QString &path, const std::optional<QImage> &image,
                                const QString &captionOrStatus, bool restoreSheet, const QString &json);
-    void removeImageOffline(const QString &imageURL, int fieldIndex, const QString &status, int itemIndex,
+    void removeImageOffline(const Target &target, const QString &imageURL, const QString &status, int itemIndex,
                             const QString &json);
     void deleteAttachmentOffline(int itemIndex, int fieldIndex, int rowType, const QString &path, qint64 sync,
                                  const QString &status, const QString &caption, const QString &json);
@@ -221,32 +225,21 @@ private:
     void onDocumentFileUploaded(bool success, const QString &address, const Upload &upload);
     void onDocumentFieldResponse(bool success, const QJsonObject &reply, const QString &address, const Upload &upload);
     void dropDocument(const Upload &upload, bool removeFile);
-    void keepDocumentAfterNoAnswer(int fieldIndex, const QString &localPath);
+    void keepDocumentAfterNoAnswer(const Upload &upload);
     // Sent without the screen, the answers never reach it, even if it shows the task again.
     void uploadImageFile(ImageKind kind, const Upload &upload, bool toScreen);
     void onImageFileUploaded(ImageKind kind, bool toScreen, bool success, const QString &address, const Upload &upload);
     void onImageResponse(ImageKind kind, bool toScreen, bool success, const QJsonObject &reply, const QString &address,
                          const Upload &upload);
     void dropImage(ImageKind kind, bool toScreen, const Upload &upload, bool removeFile);
-    // A file whose address never reached the platform, kept for the sync without the screen.
-    static void keepWithoutScreen(const Upload &upload, const QString &captionOrStatus, int kind, const QString &added);
     void saveUploadedAudio(bool success, const QString &address, const Upload &upload, const QUrl &fileURL);
     void sendRemoval(bool document, int fieldIndex, const QString &url);
     void onDocumentDeleted(bool success, const QJsonObject &reply, const Target &target);
     void onImageDeleted(bool success, const QJsonObject &reply, const Target &target);
     CustomFieldsPtr removalAnswered(bool success, const QJsonObject &reply, const FieldFileAnswer &answer,
                                     const Target &target);
-    // The field shows nothing on its way while the store takes it, on the next turn of the main loop,
-    // only with caching on and while the screen is there.
-    void keepLater(int fieldIndex, std::function<void(FieldUploads &)> keep);
-    void storeDocumentInCache(const QString &localPath, int fieldIndex, const std::optional<QByteArray> &data,
-                              const QString &status, int itemIndex, bool alreadyApplied, const QString &json);
-    void storeSignatureInCache(const QString &path, const QString &caption, int fieldIndex, const QString &json,
-                               const QImage &image);
-    void storeAttachmentInCache(const QString &path, int fieldIndex, const std::optional<QImage> &image,
-                                const QString &captionOrStatus, bool restoreSheet, const QString &json);
-    void removeImageFromCache(const QString &imageURL, int fieldIndex, const QString &status, int itemIndex,
-                              const QString &json);
+    // Clears the field's mark; whether the store may take a file for the target.
+    static bool mayKeep(const Target &target);
     NetworkingHelper::ConditionalData conditions(int fieldIndex) const;
     QString conditionsJSON(int fieldIndex, const QString &image = QString(), bool markDeleted = false) const;
     void reloadCell(int fieldIndex, FieldFileList list);
@@ -257,6 +250,20 @@ private:
     FieldUploadsScreen *m_screen = nullptr;
     const std::shared_ptr<OfflineDataModel> m_offline;
 };
+
+// The words a custom field's `fleetData` takes while its files are on their way, going, or kept for
+// the sync ("delete" also marks a kept removal's row, "DocExist" the field's `data` with documents).
+namespace uploadState {
+inline const QString uploading = QStringLiteral("Uploading");
+inline const QString docUploading = QStringLiteral("Doc Uploading");
+inline const QString deleting = QStringLiteral("Deleting");
+inline const QString docDeleting = QStringLiteral("Doc Deleting");
+inline const QString imageAdded = QStringLiteral("ImageAdded");
+inline const QString docAdded = QStringLiteral("DocAdded");
+inline const QString audioAdded = QStringLiteral("AudioAdded");
+inline const QString removal = QStringLiteral("delete");
+inline const QString docExists = QStringLiteral("DocExist");
+} // namespace uploadState
 
 // Field lists kept in step with their captions and local copies.
 namespace fieldFiles {

@@ -605,7 +605,7 @@ void FieldUploads::saveTaskImageOffline(const QString &typeText, const QString &
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
         return;
     }
-    if (keptInPlace(storeSelectedTaskOffline()) && signature)
+    if (keptInPlace(storeSelectedTaskOffline(), task) && signature)
         if (FieldUploadsScreen *s = screen())
             s->restoreDetailScroll();
 }

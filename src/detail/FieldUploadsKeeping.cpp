@@ -20,8 +20,6 @@ namespace drovel {
 using namespace fieldFiles;
 
 namespace {
-const QString kDelete = QStringLiteral("delete");
-const QString kDocExist = QStringLiteral("DocExist");
 
 // The platform's own answer inside a removal's completion.
 QJsonObject platformReply(const QJsonObject &completion)
@@ -52,14 +50,14 @@ FieldUploads::Stored FieldUploads::storeTaskOffline(const TaskPtr &task, qint64 
     return Stored::failed;
 }
 
-bool FieldUploads::keptInPlace(Stored stored)
+bool FieldUploads::keptInPlace(Stored stored, const TaskPtr &task)
 {
     switch (stored) {
     case Stored::updated:
         return true;
     case Stored::inserted:
-        if (FieldUploadsScreen *s = screen())
-            s->leaveForFirstStoredCopy();
+        if (drawn(task))
+            screen()->leaveForFirstStoredCopy();
         return false;
     case Stored::failed:
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
@@ -68,18 +66,12 @@ bool FieldUploads::keptInPlace(Stored stored)
     return false;
 }
 
-void FieldUploads::keepLater(int fieldIndex, std::function<void(FieldUploads &)> keep)
+bool FieldUploads::mayKeep(const Target &target)
 {
-    const CustomFieldsPtr field = selectedField(fieldIndex);
-    if (!field)
-        return;
-    field->fleetData.clear();
-    if (!appCachingOn())
-        return;
-    kit::Dispatch::main([self = shared_from_this(), keep = std::move(keep)] {
-        if (self->screen())
-            keep(*self);
-    });
+    if (!target.field)
+        return false;
+    target.field->fleetData.clear();
+    return appCachingOn() && target.task && target.task->jobId;
 }
 
 // ---- Removal ----
@@ -94,11 +86,11 @@ bool FieldUploads::mayRemove(ImageType type, int fieldIndex, int itemIndex) cons
     if (type == ImageType::document) {
         if (itemIndex < 0 || itemIndex >= field->addedDocumentArray.size())
             return false;
-        if (field->fleetData == QStringLiteral("Doc Uploading")) {
+        if (field->fleetData == uploadState::docUploading) {
             state.showErrorMessage(documentUploadingText(), ERROR_TYPE::message);
             return false;
         }
-        if (field->fleetData == QStringLiteral("Doc Deleting")) {
+        if (field->fleetData == uploadState::docDeleting) {
             state.showErrorMessage(documentDeletingText(), ERROR_TYPE::error);
             return false;
         }
@@ -114,11 +106,11 @@ bool FieldUploads::mayRemove(ImageType type, int fieldIndex, int itemIndex) cons
     if (itemIndex < 0 || itemIndex >= field->imageArray.size())
         return false;
     kit::Analytics::logEvent(QStringLiteral("custom_field_image_delete"));
-    if (field->fleetData == QStringLiteral("Uploading")) {
+    if (field->fleetData == uploadState::uploading) {
         state.showErrorMessage(imageUploadingText(), ERROR_TYPE::message);
         return false;
     }
-    if (field->fleetData == QStringLiteral("Deleting")) {
+    if (field->fleetData == uploadState::deleting) {
         state.showErrorMessage(imageDeletingText(), ERROR_TYPE::message);
         return false;
     }
@@ -134,12 +126,12 @@ void FieldUploads::removeDocument(int fieldIndex, int itemIndex)
     const CustomFieldsPtr field = selectedField(fieldIndex);
     if (!field || itemIndex < 0 || itemIndex >= field->addedDocumentArray.size())
         return;
-    field->fleetData = QStringLiteral("Doc Deleting");
+    field->fleetData = uploadState::docDeleting;
     if (IJReachability::isConnectedToNetwork()) {
         deleteDocument(itemIndex, fieldIndex);
         return;
     }
-    deleteAttachmentOffline(itemIndex, fieldIndex, 5, field->addedDocumentArray.at(itemIndex), 0, kDelete, QString(),
+    deleteAttachmentOffline(itemIndex, fieldIndex, 5, field->addedDocumentArray.at(itemIndex), 0, uploadState::removal, QString(),
                             conditionsJSON(fieldIndex));
 }
 
@@ -148,7 +140,7 @@ void FieldUploads::removeImage(int fieldIndex, int itemIndex)
     const CustomFieldsPtr field = selectedField(fieldIndex);
     if (!field || itemIndex < 0 || itemIndex >= field->imageArray.size())
         return;
-    field->fleetData = QStringLiteral("Deleting");
+    field->fleetData = uploadState::deleting;
     if (IJReachability::isConnectedToNetwork()) {
         deleteImage(itemIndex, fieldIndex);
         return;
@@ -162,7 +154,7 @@ bool FieldUploads::removeAudio(int fieldIndex, int itemIndex)
     const CustomFieldsPtr field = selectedField(fieldIndex);
     if (!field)
         return false;
-    field->fleetData = kDelete;
+    field->fleetData = uploadState::removal;
     if (IJReachability::isConnectedToNetwork()) {
         deleteAudio(fieldIndex);
     } else if (field->addedAudioArray.isEmpty()) {
@@ -170,7 +162,7 @@ bool FieldUploads::removeAudio(int fieldIndex, int itemIndex)
             s->reloadDetailTable();
         return false;
     } else {
-        deleteAttachmentOffline(itemIndex, fieldIndex, 4, field->addedAudioArray.first(), 0, kDelete, QString(),
+        deleteAttachmentOffline(itemIndex, fieldIndex, 4, field->addedAudioArray.first(), 0, uploadState::removal, QString(),
                                 conditionsJSON(fieldIndex));
     }
     return true;
@@ -197,7 +189,7 @@ void FieldUploads::sendRemoval(bool document, int fieldIndex, const QString &url
     if (!field || !task || !screen() || !screen()->hasFieldModel(true))
         return;
     NetworkingHelper::shared().updateCustomField(
-        field->label, task->jobId.value_or(0), url, kDelete, url, fieldIndex, conditions(fieldIndex),
+        field->label, task->jobId.value_or(0), url, uploadState::removal, url, fieldIndex, conditions(fieldIndex),
         [self = shared_from_this(), document, target = target(fieldIndex)](bool success, const QJsonObject &reply) {
             if (document)
                 self->onDocumentDeleted(success, reply, target);
@@ -242,7 +234,7 @@ void FieldUploads::onDocumentDeleted(bool success, const QJsonObject &reply, con
         return;
     removeDocumentAt(*field, int(at));
     field->fleetData.clear();
-    field->data = field->addedDocumentArray.isEmpty() ? QString() : kDocExist;
+    field->data = field->addedDocumentArray.isEmpty() ? QString() : uploadState::docExists;
     if (drawn(target.task) && screen()->hasFieldModel())
         reloadSection(target.index);
 }
@@ -276,165 +268,136 @@ void FieldUploads::addPickedDocumentOffline(int fieldIndex, const QString &local
     alignLocalDocuments(*field);
     field->addedDocumentArray.append(localPath);
     field->addedLocalDocumentArray.append(fileURL.toString());
-    field->fleetData = QStringLiteral("DocAdded");
+    field->fleetData = uploadState::docAdded;
     reloadSection(fieldIndex);
-    saveDocumentOffline(localPath, fieldIndex, data, status, 0, true, conditionsJSON(fieldIndex, localPath));
+    saveDocumentOffline(target(fieldIndex), localPath, data, status, 0, true, conditionsJSON(fieldIndex, localPath));
 }
 
-void FieldUploads::saveDocumentOffline(const QString &localPath, int fieldIndex, const std::optional<QByteArray> &data,
-                                       const QString &status, int itemIndex, bool alreadyApplied, const QString &json)
+void FieldUploads::saveDocumentOffline(const Target &target, const QString &localPath,
+                                       const std::optional<QByteArray> &data, const QString &status, int itemIndex,
+                                       bool alreadyApplied, const QString &json)
 {
-    keepLater(fieldIndex, [=](FieldUploads &uploads) {
-        uploads.storeDocumentInCache(localPath, fieldIndex, data, status, itemIndex, alreadyApplied, json);
-    });
-}
-
-void FieldUploads::storeDocumentInCache(const QString &localPath, int fieldIndex, const std::optional<QByteArray> &data,
-                                        const QString &status, int itemIndex, bool alreadyApplied, const QString &json)
-{
-    const CustomFieldsPtr field = selectedField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!field || !task || !task->jobId)
+    if (!mayKeep(target))
         return;
+    const CustomFieldsPtr &field = target.field;
+    const TaskPtr &task = target.task;
+    const bool shown = drawn(task);
     const bool saved = DatabaseManager::shared().savePendingImage(*task->jobId, localPath, status, field->label, 5, json);
     if (!saved) {
         Singleton::shared().showErrorMessage(unableToProcessText(), data ? ERROR_TYPE::message : ERROR_TYPE::error);
-        if (data) {
-            field->fleetData.clear();
-            reloadCell(fieldIndex, FieldFileList::documents);
-        }
+        if (data && shown)
+            reloadCell(target.index, FieldFileList::documents);
         return;
     }
     if (data) {
-        if (storeSelectedTaskOffline() == Stored::failed) {
+        if (storeTaskOffline(task, 0) == Stored::failed) {
             Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
             return;
         }
-        field->fleetData = QStringLiteral("DocAdded");
-        reloadCell(fieldIndex, FieldFileList::documents);
+        field->fleetData = uploadState::docAdded;
+        if (shown)
+            reloadCell(target.index, FieldFileList::documents);
         return;
     }
-    if (!keptInPlace(storeSelectedTaskOffline()))
+    if (!keptInPlace(storeTaskOffline(task, 0), task))
         return;
-    if (status == kDelete) {
+    if (status == uploadState::removal) {
         if (!alreadyApplied)
             removeDocumentAt(*field, itemIndex);
-        field->fleetData.clear();
-        field->data = field->addedDocumentArray.isEmpty() ? QString() : kDocExist;
-        reloadRows();
+        field->data = field->addedDocumentArray.isEmpty() ? QString() : uploadState::docExists;
+        if (shown)
+            reloadRows();
     } else {
-        field->fleetData = QStringLiteral("DocAdded");
-        field->data = QStringLiteral("DocAdded");
+        field->fleetData = uploadState::docAdded;
+        field->data = uploadState::docAdded;
     }
 }
 
-void FieldUploads::saveSignatureOffline(const QString &path, const QString &caption, int fieldIndex,
+void FieldUploads::saveSignatureOffline(const Target &target, const QString &path, const QString &caption,
                                         const QString &json, const QImage &image)
 {
-    keepLater(fieldIndex, [=](FieldUploads &uploads) { uploads.storeSignatureInCache(path, caption, fieldIndex, json, image); });
-}
-
-void FieldUploads::storeSignatureInCache(const QString &path, const QString &caption, int fieldIndex,
-                                         const QString &json, const QImage &image)
-{
-    const CustomFieldsPtr field = selectedField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!field || !task || !task->jobId)
+    ActivityIndicator::hide();
+    if (!mayKeep(target))
         return;
+    const CustomFieldsPtr &field = target.field;
+    const TaskPtr &task = target.task;
     if (DatabaseManager::shared().savePendingImage(*task->jobId, path, caption, field->label, 6, json)
-        && storeSelectedTaskOffline() != Stored::failed) {
-        field->fleetData = QStringLiteral("ImageAdded");
+        && storeTaskOffline(task, 0) != Stored::failed) {
+        field->fleetData = uploadState::imageAdded;
         NetworkingHelper::shared().allImagesCache.setObject(path, image);
     } else {
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
-        field->fleetData.clear();
     }
-    reloadCell(fieldIndex, FieldFileList::signatures);
-    ActivityIndicator::hide();
-    if (FieldUploadsScreen *s = screen()) {
-        s->restoreDetailScroll();
-        s->runRefreshHandle();
-    }
+    if (!drawn(task))
+        return;
+    reloadCell(target.index, FieldFileList::signatures);
+    screen()->restoreDetailScroll();
+    screen()->runRefreshHandle();
 }
 
-void FieldUploads::saveAttachmentOffline(const QString &path, int fieldIndex, const std::optional<QImage> &image,
+void FieldUploads::saveAttachmentOffline(const Target &target, const QString &path, const std::optional<QImage> &image,
                                          const QString &captionOrStatus, bool restoreSheet, const QString &json)
 {
-    keepLater(fieldIndex, [=](FieldUploads &uploads) {
-        uploads.storeAttachmentInCache(path, fieldIndex, image, captionOrStatus, restoreSheet, json);
-    });
-}
-
-void FieldUploads::storeAttachmentInCache(const QString &path, int fieldIndex, const std::optional<QImage> &image,
-                                          const QString &captionOrStatus, bool restoreSheet, const QString &json)
-{
-    const CustomFieldsPtr field = selectedField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!field || !task || !task->jobId)
+    if (!mayKeep(target))
         return;
+    const CustomFieldsPtr &field = target.field;
+    const TaskPtr &task = target.task;
+    const bool shown = drawn(task);
     auto &store = DatabaseManager::shared();
     if (image) {
         if (store.savePendingImage(*task->jobId, path, captionOrStatus, field->label, 3, json)
-            && storeSelectedTaskOffline() != Stored::failed) {
-            field->fleetData = QStringLiteral("ImageAdded");
+            && storeTaskOffline(task, 0) != Stored::failed) {
+            field->fleetData = uploadState::imageAdded;
             NetworkingHelper::shared().allImagesCache.setObject(path, *image);
         } else {
             Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
-            field->fleetData.clear();
         }
-        reloadCell(fieldIndex, FieldFileList::images);
+        if (shown)
+            reloadCell(target.index, FieldFileList::images);
         return;
     }
     if (!store.savePendingImage(*task->jobId, path, captionOrStatus, field->label, 4, json)) {
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
         return;
     }
-    const bool removal = captionOrStatus == kDelete;
+    const bool removal = captionOrStatus == uploadState::removal;
     if (removal) {
         field->addedAudioArray.clear();
         field->addedLocalAudioArray.clear();
         field->data.clear();
     }
-    if (!keptInPlace(storeSelectedTaskOffline()))
+    if (!keptInPlace(storeTaskOffline(task, 0), task))
         return;
     if (removal) {
-        field->fleetData.clear();
-        reloadRows();
+        if (shown)
+            reloadRows();
     } else {
-        field->fleetData = QStringLiteral("AudioAdded");
-        field->data = QStringLiteral("AudioAdded");
+        field->fleetData = uploadState::audioAdded;
+        field->data = uploadState::audioAdded;
     }
-    if (restoreSheet)
-        if (FieldUploadsScreen *s = screen())
-            s->restoreDetailScroll();
+    if (restoreSheet && shown)
+        screen()->restoreDetailScroll();
 }
 
-void FieldUploads::removeImageOffline(const QString &imageURL, int fieldIndex, const QString &status, int itemIndex,
-                                      const QString &json)
+void FieldUploads::removeImageOffline(const Target &target, const QString &imageURL, const QString &status,
+                                      int itemIndex, const QString &json)
 {
-    keepLater(fieldIndex, [=](FieldUploads &uploads) {
-        uploads.removeImageFromCache(imageURL, fieldIndex, status, itemIndex, json);
-    });
-}
-
-void FieldUploads::removeImageFromCache(const QString &imageURL, int fieldIndex, const QString &status, int itemIndex,
-                                        const QString &json)
-{
-    const CustomFieldsPtr field = selectedField(fieldIndex);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!field || !task || !task->jobId || !screen() || !screen()->hasFieldModel())
+    if (!mayKeep(target))
         return;
+    const CustomFieldsPtr &field = target.field;
+    const TaskPtr &task = target.task;
+    const bool shown = drawn(task);
     if (!DatabaseManager::shared().savePendingImage(*task->jobId, imageURL, status, field->label, 3, json)) {
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::message);
-        field->fleetData.clear();
-        reloadCell(fieldIndex, FieldFileList::images);
+        if (shown)
+            reloadCell(target.index, FieldFileList::images);
         return;
     }
     removeImageAt(*field, itemIndex);
-    field->fleetData.clear();
-    if (storeSelectedTaskOffline() == Stored::updated)
-        field->fleetData = QStringLiteral("ImageAdded");
-    reloadSection(fieldIndex);
+    if (storeTaskOffline(task, 0) == Stored::updated)
+        field->fleetData = uploadState::imageAdded;
+    if (shown)
+        reloadSection(target.index);
 }
 
 void FieldUploads::deleteAttachmentOffline(int itemIndex, int fieldIndex, int rowType, const QString &path, qint64 sync,
@@ -452,11 +415,11 @@ void FieldUploads::deleteAttachmentOffline(int itemIndex, int fieldIndex, int ro
     if (!rewritten) {
         // Sent before: the removal itself waits for the sync.
         if (rowType == 5)
-            saveDocumentOffline(path, fieldIndex, std::nullopt, status, itemIndex, false, json);
+            saveDocumentOffline(target(fieldIndex), path, std::nullopt, status, itemIndex, false, json);
         else if (rowType == 4)
-            saveAttachmentOffline(path, fieldIndex, std::nullopt, status, false, json);
+            saveAttachmentOffline(target(fieldIndex), path, std::nullopt, status, false, json);
         else
-            removeImageOffline(path, fieldIndex, status, itemIndex, json);
+            removeImageOffline(target(fieldIndex), path, status, itemIndex, json);
         return;
     }
     // The attachment never left the device: its own row now says what to do.
@@ -467,7 +430,7 @@ void FieldUploads::deleteAttachmentOffline(int itemIndex, int fieldIndex, int ro
         reloadSection(fieldIndex);
         return;
     }
-    const bool removal = status == kDelete;
+    const bool removal = status == uploadState::removal;
     if (rowType == 5 && removal)
         removeDocumentAt(*field, itemIndex);
     if (rowType == 4 && removal) {
@@ -476,11 +439,11 @@ void FieldUploads::deleteAttachmentOffline(int itemIndex, int fieldIndex, int ro
         field->fleetData = status;
         field->data = status;
     }
-    if (!keptInPlace(storeSelectedTaskOffline(sync)) || !removal)
+    if (!keptInPlace(storeSelectedTaskOffline(sync), task) || !removal)
         return;
     if (rowType == 5) {
         field->fleetData.clear();
-        field->data = field->addedDocumentArray.isEmpty() ? QString() : kDocExist;
+        field->data = field->addedDocumentArray.isEmpty() ? QString() : uploadState::docExists;
     }
     reloadRows();
 }

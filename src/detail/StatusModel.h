@@ -98,6 +98,9 @@ public:
                                    const QString &reason);
     void applyStatusResult(qint64 status, qint64 jobId, bool earningsShown, bool tellDelegate,
                            std::optional<qint64> acceptValue, bool storeRelated);
+    // An accepted change of that task, asked by the detail's own status list: the task takes it in
+    // memory and in the store whether or not the detail is still there.
+    void applyAcceptedChange(const TaskPtr &task, qint64 status, std::optional<qint64> acceptValue);
     void updateRelatedTasks(qint64 status, bool storeOffline, qint64 jobId);
     // 0 invoice stored, 1 none, 2 payment pending, 3 none for a pickup with a delivery; or a message.
     using InvoiceResult = drovel::InvoiceResult;

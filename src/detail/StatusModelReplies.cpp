@@ -53,6 +53,29 @@ void restoreLocalStatus(TasksAssignedToDate &task)
     }
 }
 
+// The task's own status after an accepted change, or none when the change leaves it as it is.
+std::optional<qint64> statusAfterChange(const TasksAssignedToDate &task, qint64 status, std::optional<qint64> acceptValue)
+{
+    switch (status) {
+    case 1:
+    case 2:
+    case 3:
+    case 8:
+    case 9:
+        return status;
+    case 4:
+        return ruleOn(task.arrivedOptionalField) ? 4 : 2;
+    case 7:
+        if (acceptValue == 0 || acceptValue == 1)
+            return 7;
+        if (acceptValue == 2)
+            return 1;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void StatusModel::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status,
@@ -182,6 +205,19 @@ void StatusModel::applyStatusResult(qint64 status, qint64 jobId, bool earningsSh
     applyResult(change, earningsShown, tellDelegate, acceptValue, storeRelated);
 }
 
+void StatusModel::applyAcceptedChange(const TaskPtr &task, qint64 status, std::optional<qint64> acceptValue)
+{
+    if (!task)
+        return;
+    Change change;
+    change.task = task;
+    change.jobId = task->jobId.value_or(0);
+    change.status = status;
+    change.historyLine = dictionary;
+    change.statusName = taskUpdatingStatus;
+    applyResult(change, false, false, acceptValue, false);
+}
+
 void StatusModel::applyResult(const Change &change, bool earningsShown, bool tellDelegate,
                               std::optional<qint64> acceptValue, bool storeRelated)
 {
@@ -200,13 +236,15 @@ void StatusModel::applyResult(const Change &change, bool earningsShown, bool tel
     if (!task)
         return;
     const auto store = [&] { DatabaseManager::shared().updateTask(jobId, *task, syncStatus); };
+    const std::optional<qint64> kept = statusAfterChange(*task, status, acceptValue);
     if (!isDetailOnTop()) {
-        if (status == 2 && earningsShown && task == session.selectedTaskDetails) {
-            task->jobStatus = 2;
+        // The detail has gone or is covered: the task still takes the change; the home redraws.
+        if (kept) {
+            task->jobStatus = *kept;
             store();
-        } else {
-            center().post(notificationName::jobResponse, {}, this);
         }
+        if (!(status == 2 && earningsShown && task == session.selectedTaskDetails))
+            center().post(notificationName::jobResponse, {}, this);
         return;
     }
     // A reply for a task the screen no longer shows changes that task alone.
@@ -242,6 +280,8 @@ void StatusModel::applyResult(const Change &change, bool earningsShown, bool tel
         center().post(notificationName::filterData);
     };
 
+    if (kept)
+        task->jobStatus = *kept;
     switch (status) {
     case 0:
         setHalves(0);
@@ -249,20 +289,16 @@ void StatusModel::applyResult(const Change &change, bool earningsShown, bool tel
         break;
     case 1:
         clearPaths();
-        task->jobStatus = 1;
         store();
         break;
     case 2:
-        task->jobStatus = 2;
         store();
         break;
     case 3:
-        task->jobStatus = 3;
         store();
         close();
         return;
     case 4:
-        task->jobStatus = ruleOn(task->arrivedOptionalField) ? 4 : 2;
         store();
         break;
     case 7:
@@ -270,24 +306,20 @@ void StatusModel::applyResult(const Change &change, bool earningsShown, bool tel
             session.removeSelectedTaskFromNewTasks();
             updateRelatedTasks(7, storeRelated, jobId);
             setHalves(7);
-            task->jobStatus = 7;
             store();
         } else if (acceptValue == 2) {
             setHalves(1);
             clearPaths();
-            task->jobStatus = 1;
             store();
         }
         break;
     case 8:
         session.removeSelectedTaskFromNewTasks();
         updateRelatedTasks(8, storeRelated, -1);
-        task->jobStatus = 8;
         store();
         close();
         return;
     case 9:
-        task->jobStatus = 9;
         store();
         if (StatusModelDelegate *screen = delegate())
             screen->runRefreshHandle();

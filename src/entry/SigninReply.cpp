@@ -6,6 +6,7 @@
 #include "entry/SessionStore.h"
 
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 
 #include "state/FleetInfoDetails.h"
@@ -16,6 +17,7 @@
 #include "util/ReplyKeys.h"
 
 #include "kit/ui/AlertController.h"
+#include "kit/ui/ViewController.h"
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
 #include "kit/core/Dispatch.h"
@@ -45,74 +47,70 @@ void keepSession(const std::shared_ptr<FleetInfoDetails> &record)
 }
 } // namespace
 
-void SigninReply::settleWithoutScreen(bool success, const QJsonObject &json)
+std::function<void(bool, const QJsonObject &)> SigninReply::answerFor(kit::ViewController *screen)
 {
-    // Refused replies come as failures; 101 comes as a success.
-    if (!success)
-        return;
-    const LoginReply reply = LoginReply::read(json);
-    const ActionAnswer answer = ActionAnswer::read(success, json);
-    if (answer.sessionExpired()) {
-        SessionStore::endExpiredSession();
-        return;
-    }
-    if (!answer.accepted() || !keepGrantedDefaults(reply))
-        return;
-    const auto record = reply.record();
-    if (record && reply.prompt.kind != UpdatePrompt::Kind::forced)
-        keepSession(record);
+    return settleThenDraw(
+        screen, [ask = optionalUpdateAsker(screen)](bool success, const QJsonObject &reply) { return settle(success, reply, ask); },
+        [](kit::ViewController &on, bool kept, bool success, const QJsonObject &reply) { draw(success, reply, kept, &on); });
 }
 
 void SigninReply::onSdkLoginResponse(bool success, const QJsonObject &reply, kit::ViewController *screen)
 {
-    // The request operation hands refused replies over as failures; 101 comes as a success.
-    if (success) {
-        handleSigninReply(reply, screen);
-        return;
-    }
-    if (const auto message = json::text(reply, replyKey::message); message && !message->isEmpty())
-        Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
+    answerFor(screen)(success, reply);
 }
 
-void SigninReply::handleSigninReply(const QJsonObject &json, kit::ViewController *screen)
+SigninReply::OptionalUpdateAsker SigninReply::optionalUpdateAsker(kit::ViewController *screen)
+{
+    return [from = QPointer<kit::ViewController>(screen)](const UpdatePrompt &prompt,
+                                                          const std::shared_ptr<FleetInfoDetails> &record) {
+        return from && showOptionalUpdatePopup(prompt, record, from);
+    };
+}
+
+bool SigninReply::settle(bool success, const QJsonObject &json, const OptionalUpdateAsker &ask)
+{
+    // Refused replies come as failures; 101 comes as a success.
+    if (!success)
+        return false;
+    const LoginReply reply = LoginReply::read(json);
+    const ActionAnswer answer = ActionAnswer::read(success, json);
+    if (answer.sessionExpired()) {
+        SessionStore::endExpiredSession();
+        return false;
+    }
+    if (!answer.accepted() || !keepGrantedDefaults(reply))
+        return false;
+    const auto record = reply.record();
+    if (!record || reply.prompt.kind == UpdatePrompt::Kind::forced)
+        return false;
+    if (reply.prompt.kind == UpdatePrompt::Kind::optional && ask && ask(reply.prompt, record))
+        return false;
+    keepSession(record);
+    return true;
+}
+
+void SigninReply::draw(bool success, const QJsonObject &json, bool kept, kit::ViewController *screen)
 {
     const LoginReply reply = LoginReply::read(json);
-    // Only answered replies come here (see onSdkLoginResponse).
-    const ActionAnswer answer = ActionAnswer::read(true, json);
-    if (!answer.status)
-        return;
-    if (answer.sessionExpired()) {
-        auto *alert = new kit::AlertController(QString(), reply.message);
-        alert->addAction(kit::AlertAction(QStringLiteral("OK"), kit::AlertAction::Style::normal,
-                                          [](const kit::AlertAction &) {
-                                              kit::Dispatch::main([] { SessionStore::endExpiredSession(); });
-                                          }));
-        if (!presentEntryAlert(alert, screen))
-            SessionStore::endExpiredSession();
-        return;
-    }
-    if (!answer.accepted()) {
+    const ActionAnswer answer = ActionAnswer::read(success, json);
+    if (!success || (answer.status && !answer.accepted() && !answer.sessionExpired())) {
         if (!reply.message.isEmpty())
             Singleton::shared().showErrorMessage(reply.message, ERROR_TYPE::error);
         return;
     }
-
-    if (!keepGrantedDefaults(reply))
+    if (answer.sessionExpired()) {
+        // The session has ended already: the alert only tells the agent.
+        auto *alert = new kit::AlertController(QString(), reply.message);
+        alert->addAction(kit::AlertAction(QStringLiteral("OK"), kit::AlertAction::Style::normal));
+        presentEntryAlert(alert, screen);
         return;
-    const auto record = reply.record();
-    switch (reply.prompt.kind) {
-    case UpdatePrompt::Kind::forced:
-        showForcedUpdatePopup(reply.prompt, screen);
-        return;
-    case UpdatePrompt::Kind::optional:
-        if (record)
-            showOptionalUpdatePopup(reply.prompt, record, screen);
-        return;
-    case UpdatePrompt::Kind::none:
-        break;
     }
-    if (record)
-        storeSession(record, screen);
+    if (!answer.accepted() || !reply.hasData)
+        return;
+    if (reply.prompt.kind == UpdatePrompt::Kind::forced)
+        showForcedUpdatePopup(reply.prompt, screen);
+    else if (kept)
+        routeByRegistrationStatus(screen);
 }
 
 void SigninReply::showForcedUpdatePopup(const UpdatePrompt &prompt, kit::ViewController *screen)
@@ -120,11 +118,11 @@ void SigninReply::showForcedUpdatePopup(const UpdatePrompt &prompt, kit::ViewCon
     presentEntryAlert(prompt.makeAlert({}), screen);
 }
 
-void SigninReply::showOptionalUpdatePopup(const UpdatePrompt &prompt, const std::shared_ptr<FleetInfoDetails> &record,
+bool SigninReply::showOptionalUpdatePopup(const UpdatePrompt &prompt, const std::shared_ptr<FleetInfoDetails> &record,
                                           kit::ViewController *screen)
 {
     QPointer<kit::ViewController> from(screen);
-    presentEntryAlert(prompt.makeAlert({}, [record, from] { storeSession(record, from); }), screen);
+    return presentEntryAlert(prompt.makeAlert({}, [record, from] { storeSession(record, from); }), screen);
 }
 
 void SigninReply::storeSession(const std::shared_ptr<FleetInfoDetails> &record, kit::ViewController *screen)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QJsonObject>
+#include <functional>
 #include <memory>
 
 namespace kit {
@@ -16,22 +17,27 @@ class UpdatePrompt;
 // indicator before it hands the reply over.
 class SigninReply {
 public:
-    // The request's completion: a failed request (offline answer and refused replies included)
-    // shows the reply's "message" in the error banner; a successful one goes to handleSigninReply.
+    // Presents the optional update's prompt while `screen` lasts; false when nobody can be asked.
+    using OptionalUpdateAsker =
+        std::function<bool(const UpdatePrompt &prompt, const std::shared_ptr<FleetInfoDetails> &record)>;
+    // The request's completion for the screen: settle, then draw while the screen lasts.
+    static std::function<void(bool, const QJsonObject &)> answerFor(kit::ViewController *screen);
     static void onSdkLoginResponse(bool success, const QJsonObject &reply, kit::ViewController *screen);
-    // 200: "appVersion" and "firstRun", the notification block, then a prompt or the session and
-    // the next screen; 101: an alert whose "OK" ends the session; any other status: the banner;
-    // no whole-number status: nothing.
-    static void handleSigninReply(const QJsonObject &reply, kit::ViewController *screen);
-    // The reply once the screen has gone: what it grants or ends is the session's, settled as the
-    // screen's road settles it; the banner, the alerts and the routing went with the screen. A
-    // prompt nobody can see cannot be declined, so an optional update goes on as after "Cancel"; a
-    // forced one keeps the session from being stored.
-    static void settleWithoutScreen(bool success, const QJsonObject &reply);
+    static OptionalUpdateAsker optionalUpdateAsker(kit::ViewController *screen);
+    // What the reply grants or ends is the session's, whatever becomes of the screen: a 101 ends the
+    // session; a 200 keeps "appVersion", "firstRun" and the notification block, then the session
+    // unless a forced update holds it back or the agent is asked about an optional one (a prompt
+    // nobody can see cannot be declined: the log-in goes on as after "Cancel"). True when the
+    // session was kept.
+    static bool settle(bool success, const QJsonObject &reply, const OptionalUpdateAsker &ask);
+    // The screen's side: a failed request or a refusal shows the reply's "message" in the banner; a
+    // 101 tells the agent in an alert; a forced update shows its prompt; a kept session routes. No
+    // whole-number status: nothing.
+    static void draw(bool success, const QJsonObject &reply, bool kept, kit::ViewController *screen);
     // "OK" opens the update link; nothing else: the sign-in screen stays.
     static void showForcedUpdatePopup(const UpdatePrompt &prompt, kit::ViewController *screen);
     // "OK" opens the link; "Cancel" stores the session, caches it and routes.
-    static void showOptionalUpdatePopup(const UpdatePrompt &prompt, const std::shared_ptr<FleetInfoDetails> &record,
+    static bool showOptionalUpdatePopup(const UpdatePrompt &prompt, const std::shared_ptr<FleetInfoDetails> &record,
                                         kit::ViewController *screen);
     // The session, the cached record, then the routing.
     static void storeSession(const std::shared_ptr<FleetInfoDetails> &record, kit::ViewController *screen);

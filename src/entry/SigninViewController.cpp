@@ -424,20 +424,22 @@ void SigninViewController::sendSigninRequest()
     parameters.insert(QStringLiteral("api_key"), sdkLoginKey());
     NetworkingHelper::shared().sendRequest(
         api::fleetLoginViaSdk, parameters, http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](SigninViewController &screen, bool success, const QJsonObject &reply) {
-                screen.onSdkLoginResponse(success, reply);
+            [ask = SigninReply::optionalUpdateAsker(this)](bool success, const QJsonObject &reply) {
+                return SigninReply::settle(success, reply, ask);
             },
-            SigninReply::settleWithoutScreen));
+            [](SigninViewController &screen, bool kept, bool success, const QJsonObject &reply) {
+                screen.onSdkLoginResponse(success, reply, kept);
+            }));
 }
 
-void SigninViewController::onSdkLoginResponse(bool success, const QJsonObject &reply)
+void SigninViewController::onSdkLoginResponse(bool success, const QJsonObject &reply, bool kept)
 {
     signInButton->setEnabled(true);
     signinButton->setEnabled(true);
     activityIndicator->stopAnimating();
-    SigninReply::onSdkLoginResponse(success, reply, this);
+    SigninReply::draw(success, reply, kept, this);
 }
 
 void SigninViewController::keyboardWillShow(const QVariantMap &info)

@@ -109,7 +109,7 @@ private:
     void onFirstFix();
     void sendWhenReachable();
     void sendSigninRequest();
-    void onSdkLoginResponse(bool success, const QJsonObject &reply);
+    void onSdkLoginResponse(bool success, const QJsonObject &reply, bool kept);
     void keyboardWillShow(const QVariantMap &info);
     void keyboardWillHide(const QVariantMap &info);
     void relayoutAnimated(double duration);

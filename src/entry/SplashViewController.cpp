@@ -88,54 +88,46 @@ std::optional<QString> keepSession(const std::shared_ptr<FleetInfoDetails> &reco
     return today;
 }
 
-// An accepted log-in once the scene has gone: the scene's road without its banner, alerts and
-// routing. A prompt nobody can see cannot be declined, so an optional update goes on as after
-// "Cancel", as when the scene has no window to show it in.
-void settleLoginSucceeded(const LoginReply &reply, const HostCallback &answer)
+// What a log-in's answer settles, whatever becomes of the scene: a lost session ends, and the host
+// hears how the log-in ended, with the agent's session kept when it was granted. An optional update
+// is the agent's choice while the scene can ask it (`ask` then takes the log-in on); a prompt nobody
+// can see cannot be declined, so the log-in goes on as after "Cancel".
+SplashViewController::LoginSettled settleLogin(bool sdkRoad, bool success, const QJsonObject &json,
+                                               const HostCallback &answer,
+                                               const std::function<bool(const LoginReply &)> &ask)
 {
+    SplashViewController::LoginSettled settled;
+    const LoginReply reply = LoginReply::read(json);
+    const ActionAnswer verdict = ActionAnswer::read(success, json);
+    // The login-id road takes a refused 101 too: a refused session must not outlive its refusal.
+    if (sdkRoad ? verdict.sessionExpiredEvenRefused() : verdict.sessionExpired()) {
+        SessionStore::endExpiredSession();
+        if (!sdkRoad) {
+            answer(false, SplashViewController::sessionExpiredText);
+            return settled;
+        }
+    }
+    if (!verdict.accepted() || !reply.hasData) {
+        answer(false, reply.message);
+        return settled;
+    }
+    if (sdkRoad)
+        defaults().setString(keys::appVersion, Singleton::shared().frameworkVersion());
     reply.applyNotificationCenter();
     if (reply.prompt.kind == UpdatePrompt::Kind::forced) {
         answer(false, updateRefusal(reply.prompt));
-        return;
+        return settled;
     }
     const auto record = reply.record();
     if (!record) {
         answer(false, kNoAgentText);
-        return;
+        return settled;
     }
-    keepSession(record, SessionStore::Source::reply, answer);
-}
-
-// The access-token log-in's answer once the scene has gone.
-void settleAccessTokenLogin(bool success, const QJsonObject &json, const HostCallback &answer)
-{
-    const LoginReply reply = LoginReply::read(json);
-    const ActionAnswer verdict = ActionAnswer::read(success, json);
-    if (verdict.sessionExpired()) {
-        SessionStore::endExpiredSession();
-        answer(false, SplashViewController::sessionExpiredText);
-        return;
-    }
-    if (!verdict.accepted() || !reply.hasData) {
-        answer(false, reply.message);
-        return;
-    }
-    settleLoginSucceeded(reply, answer);
-}
-
-// The login-id log-in's answer once the scene has gone.
-void settleSdkLogin(bool success, const QJsonObject &json, const HostCallback &answer)
-{
-    const LoginReply reply = LoginReply::read(json);
-    const ActionAnswer verdict = ActionAnswer::read(success, json);
-    if (verdict.sessionExpiredEvenRefused())
-        SessionStore::endExpiredSession();
-    if (!verdict.accepted() || !reply.hasData) {
-        answer(false, reply.message);
-        return;
-    }
-    defaults().setString(keys::appVersion, Singleton::shared().frameworkVersion());
-    settleLoginSucceeded(reply, answer);
+    if (reply.prompt.kind == UpdatePrompt::Kind::optional && ask && ask(reply))
+        return settled;
+    settled.kept = true;
+    settled.routingDay = keepSession(record, SessionStore::Source::reply, answer);
+    return settled;
 }
 
 // The platform's texts are the app's, taken whether or not the scene that asked is still there.
@@ -426,14 +418,16 @@ void SplashViewController::sendAccessTokenLogin(const std::optional<kit::Locatio
     };
     beginWork();
     NetworkingHelper::shared().sendRequest(api::fleetAccessTokenLogin, parameters, http::post,
-                                           answerOrSettle(
+                                           settleThenDraw(
                                                this,
-                                               [](SplashViewController &scene, bool success, const QJsonObject &reply) {
-                                                   scene.onAccessTokenLoginResponse(success, reply);
-                                                   scene.endWork();
+                                               [answer = hostAnswer(), ask = optionalUpdateAsker()](
+                                                   bool success, const QJsonObject &reply) {
+                                                   return settleLogin(false, success, reply, answer, ask);
                                                },
-                                               [answer = hostAnswer()](bool success, const QJsonObject &reply) {
-                                                   settleAccessTokenLogin(success, reply, answer);
+                                               [](SplashViewController &scene, const LoginSettled &settled,
+                                                  bool success, const QJsonObject &reply) {
+                                                   scene.onAccessTokenLoginResponse(success, reply, settled);
+                                                   scene.endWork();
                                                }));
 }
 
@@ -457,58 +451,49 @@ void SplashViewController::sendSdkLogin()
     };
     beginWork();
     NetworkingHelper::shared().sendRequest(api::fleetLoginViaSdk, parameters, http::post,
-                                           answerOrSettle(
+                                           settleThenDraw(
                                                this,
-                                               [](SplashViewController &scene, bool success, const QJsonObject &reply) {
-                                                   scene.onSdkLoginResponse(success, reply);
+                                               [answer = hostAnswer(), ask = optionalUpdateAsker()](
+                                                   bool success, const QJsonObject &reply) {
+                                                   return settleLogin(true, success, reply, answer, ask);
+                                               },
+                                               [](SplashViewController &scene, const LoginSettled &settled,
+                                                  bool success, const QJsonObject &reply) {
+                                                   scene.onSdkLoginResponse(success, reply, settled);
                                                    // The log-in's answer ends what the check timer
                                                    // waited for on this road.
                                                    scene.stopCheckTimer();
                                                    scene.endWork();
-                                               },
-                                               [answer = hostAnswer()](bool success, const QJsonObject &reply) {
-                                                   settleSdkLogin(success, reply, answer);
                                                }));
 }
 
 // ---- Replies ----
 
-void SplashViewController::onSdkLoginResponse(bool success, const QJsonObject &json)
+void SplashViewController::onSdkLoginResponse(bool success, const QJsonObject &json, const LoginSettled &settled)
 {
     const LoginReply reply = LoginReply::read(json);
     const ActionAnswer answer = ActionAnswer::read(success, json);
-    if (answer.sessionExpiredEvenRefused()) {
-        // A refused session must not outlive its refusal, whatever the transport said.
-        SessionStore::endExpiredSession();
-    }
     if (!answer.accepted()) {
         // A reply the request operation refused: the platform answered, with a status other than 200.
         if (answer.kind == ActionAnswer::Kind::refused && !success)
             m_flag = true;
         if (!reply.message.isEmpty())
             Singleton::shared().showErrorMessage(reply.message, ERROR_TYPE::error);
-        answerHost(false, reply.message);
         return;
     }
-    if (!reply.hasData) {
-        answerHost(false, reply.message);
-        return;
-    }
-    defaults().setString(keys::appVersion, Singleton::shared().frameworkVersion());
-    onLoginSucceeded(reply);
+    drawLoginSucceeded(reply, settled);
 }
 
-void SplashViewController::onAccessTokenLoginResponse(bool success, const QJsonObject &json)
+void SplashViewController::onAccessTokenLoginResponse(bool success, const QJsonObject &json,
+                                                      const LoginSettled &settled)
 {
     const LoginReply reply = LoginReply::read(json);
     const ActionAnswer answer = ActionAnswer::read(success, json);
     if (answer.sessionExpired()) {
         kit::NotificationCenter::defaultCenter().removeObserver(this);
         m_observingFirstFix = false;
-        SessionStore::endExpiredSession();
         m_flag = true;
         Singleton::shared().showErrorMessage(sessionExpiredText, ERROR_TYPE::error);
-        answerHost(false, sessionExpiredText);
         return;
     }
     if (!answer.accepted()) {
@@ -518,41 +503,35 @@ void SplashViewController::onAccessTokenLoginResponse(bool success, const QJsonO
             m_flag = true;
         if (!reply.message.isEmpty())
             Singleton::shared().showErrorMessage(reply.message, ERROR_TYPE::error);
-        answerHost(false, reply.message);
         return;
     }
-    if (!reply.hasData) {
-        answerHost(false, reply.message);
-        return;
-    }
-    onLoginSucceeded(reply);
+    drawLoginSucceeded(reply, settled);
 }
 
-void SplashViewController::onLoginSucceeded(const LoginReply &reply)
+void SplashViewController::drawLoginSucceeded(const LoginReply &reply, const LoginSettled &settled)
 {
-    reply.applyNotificationCenter();
-    const auto record = reply.record();
-    if (reply.prompt.kind == UpdatePrompt::Kind::forced || (record && reply.prompt.kind == UpdatePrompt::Kind::optional)) {
-        showUpdatePrompt(reply);
+    if (!reply.hasData)
+        return;
+    if (reply.prompt.kind == UpdatePrompt::Kind::forced) {
+        // The refused session is not stored, and the host has heard that the log-in did not end in one.
+        presentOwnAlert(reply.prompt.makeAlert({}));
         return;
     }
-    if (!record) {
-        answerHost(false, kNoAgentText);
-        return;
-    }
-    storeSession(record);
+    if (settled.kept)
+        routeAfterSessionKept(settled.routingDay);
 }
 
-void SplashViewController::showUpdatePrompt(const LoginReply &reply)
+std::function<bool(const LoginReply &)> SplashViewController::optionalUpdateAsker()
+{
+    return [self = QPointer<SplashViewController>(this)](const LoginReply &reply) {
+        return self && self->askOptionalUpdate(reply);
+    };
+}
+
+bool SplashViewController::askOptionalUpdate(const LoginReply &reply)
 {
     const UpdatePrompt &prompt = reply.prompt;
     const QString refusal = updateRefusal(prompt);
-    if (prompt.kind == UpdatePrompt::Kind::forced) {
-        // The refused session is not stored, and the host hears that the log-in did not end in one.
-        answerHost(false, refusal);
-        presentOwnAlert(prompt.makeAlert({}));
-        return;
-    }
     const auto record = reply.record();
     QPointer<SplashViewController> self(this);
     auto *alert = prompt.makeAlert(
@@ -564,16 +543,18 @@ void SplashViewController::showUpdatePrompt(const LoginReply &reply)
             if (self)
                 self->storeSession(record);
         });
-    // A prompt nobody can see cannot be declined: the log-in goes on as after "Cancel".
-    if (!presentOwnAlert(alert))
-        storeSession(record);
+    return presentOwnAlert(alert);
 }
 
 void SplashViewController::storeSession(const std::shared_ptr<FleetInfoDetails> &record, SessionStore::Source source)
 {
     if (!record)
         return;
-    const std::optional<QString> routingDay = keepSession(record, source, hostAnswer());
+    routeAfterSessionKept(keepSession(record, source, hostAnswer()));
+}
+
+void SplashViewController::routeAfterSessionKept(const std::optional<QString> &routingDay)
+{
     sdkType = int(defaults().integer(keys::silentType));
     if (!routingDay)
         return;
@@ -634,13 +615,12 @@ void SplashViewController::requestTranslations()
                                  {QStringLiteral("offering"), 1}};
     beginWork();
     NetworkingHelper::shared().sendRequest(api::getAppTranslations, parameters, http::get,
-                                           answerOrSettle(
+                                           settleThenDraw(
                                                this,
-                                               [](SplashViewController &scene, bool success, const QJsonObject &reply) {
-                                                   applyTranslations(success, reply);
+                                               applyTranslations,
+                                               [](SplashViewController &scene, bool, const QJsonObject &) {
                                                    scene.endWork();
-                                               },
-                                               applyTranslations));
+                                               }));
 }
 
 // ---- The host and the scene's own life ----

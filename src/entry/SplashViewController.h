@@ -75,8 +75,14 @@ public:
     void locationServiceDisabledAlert();
 
     // ---- Replies ----
-    void onSdkLoginResponse(bool success, const QJsonObject &reply);
-    void onAccessTokenLoginResponse(bool success, const QJsonObject &reply);
+    // What a log-in's answer settled before the scene draws it: whether the session was kept, and
+    // the day the first screen's routing waits for.
+    struct LoginSettled {
+        bool kept = false;
+        std::optional<QString> routingDay;
+    };
+    void onSdkLoginResponse(bool success, const QJsonObject &reply, const LoginSettled &settled);
+    void onAccessTokenLoginResponse(bool success, const QJsonObject &reply, const LoginSettled &settled);
     // The session store (tracking by duty included), the cached record, the host's answer, then
     // (silent type 1) the first screen, at once or after routingDelay on the theme days.
     void storeSession(const std::shared_ptr<FleetInfoDetails> &record,
@@ -106,10 +112,13 @@ private:
     void stopCheckTimer();
     void observeFirstFix();
     void applyDateTheme();
-    // Common success steps of both log-ins.
-    void onLoginSucceeded(const LoginReply &reply);
+    // What the scene shows of an accepted log-in: a forced update's alert, or the first screen.
+    void drawLoginSucceeded(const LoginReply &reply, const LoginSettled &settled);
+    void routeAfterSessionKept(const std::optional<QString> &routingDay);
+    // Asks the agent about an optional update while the scene lasts; false when nobody can be asked.
+    std::function<bool(const LoginReply &)> optionalUpdateAsker();
+    bool askOptionalUpdate(const LoginReply &reply);
     void showConnectionErrorAlert();
-    void showUpdatePrompt(const LoginReply &reply);
     bool presentOwnAlert(kit::AlertController *alert);
     void answerHost(bool success, const QString &text);
     // The host's answer as a reply that outlives the scene gives it: still once per log-in.

@@ -61,7 +61,7 @@ QJsonObject readableFaceCheckReply(bool success, const QJsonObject &reply)
 template <typename OnHome>
 auto faceCheckStep(HomeBaseController *home, OnHome onHome)
 {
-    return answerOrSettle(home, std::move(onHome), [](const auto &...) { ActivityIndicator::hide(); });
+    return settleThenDraw(home, [](const auto &...) { ActivityIndicator::hide(); }, std::move(onHome));
 }
 
 // A step whose answer comes on a background thread.
@@ -262,21 +262,22 @@ void HomeBaseController::sendCompareFaceImage(bool uploaded, const QString &addr
 {
     if (!uploaded || address.isEmpty()) {
         showError(faceImageUploadFailedText());
-        ActivityIndicator::hide();
         return;
     }
+    // Each step's answer takes the overlay down; the road's next request puts it up again.
+    ActivityIndicator::show();
     faceCheckParameters.insert(QStringLiteral("source_url"), address);
     NetworkingHelper::shared().sendRequest(
         api::compareFaceImage, faceCheckParameters, http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](HomeBaseController &home, bool success, const QJsonObject &reply) {
-                home.onCompareFaceImageResponse(success, reply);
-            },
             [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 if (json::wholeNumber(readableFaceCheckReply(success, reply), replyKey::status) == 203)
                     waiveFaceCheck();
+            },
+            [](HomeBaseController &home, bool success, const QJsonObject &reply) {
+                home.onCompareFaceImageResponse(success, reply);
             }));
 }
 
@@ -288,7 +289,6 @@ void HomeBaseController::onCompareFaceImageResponse(bool success, const QJsonObj
 void HomeBaseController::handleCompareFaceImageReply(const QJsonObject &reply)
 {
     core().isCameraOpened = false;
-    ActivityIndicator::hide();
     // Refusals come here too (see readableFaceCheckReply), so the status alone judges.
     const ActionAnswer answer = ActionAnswer::read(true, reply);
     if (reply.isEmpty() || !answer.status) {
@@ -307,7 +307,6 @@ void HomeBaseController::handleCompareFaceImageReply(const QJsonObject &reply)
         return;
     }
     if (answer.status == 203) {
-        waiveFaceCheck();
         showError(message);
         if (SideMenu *menu = SideMenu::of(menuView))
             menu->changeFleetStatus();
@@ -334,7 +333,6 @@ void HomeBaseController::goOnDutyAfterFaceCheck()
 void HomeBaseController::onProfileImageDownloaded(const std::optional<QByteArray> &data,
                                                   const std::optional<QString> &error)
 {
-    ActivityIndicator::hide();
     if (error || !data || data->isEmpty()) {
         faceCheckCredentials.reset();
         showError(somethingWrongTryAgainText());
@@ -377,6 +375,7 @@ void HomeBaseController::onCompareFacesResult(const kit::FaceComparison::Result 
     faceCheckParameters.insert(QStringLiteral("threshold"), int(similarityThreshold));
     faceCheckParameters.insert(QStringLiteral("is_match"), isMatch);
     faceCheckParameters.insert(QStringLiteral("confidence"), confidence);
+    ActivityIndicator::show();
     uploadToS3(faceCheckSelfie, std::nullopt, std::nullopt, QString(), QStringLiteral("livenessAgent.png"), false, true,
                0, faceCheckUploadStep(this, [](HomeBaseController &home, bool uploaded, const QString &address) {
                    home.saveFaceCompareAttempt(uploaded, address);
@@ -386,11 +385,11 @@ void HomeBaseController::onCompareFacesResult(const kit::FaceComparison::Result 
 void HomeBaseController::saveFaceCompareAttempt(bool uploaded, const QString &address)
 {
     if (!uploaded || address.isEmpty()) {
-        ActivityIndicator::hide();
         showError(faceImageUploadFailedText());
         return;
     }
     faceCheckParameters.insert(QStringLiteral("fleet_image_S3Path"), address);
+    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(api::addFaceCompareAttempts, faceCheckParameters, http::post,
                                            faceCheckStep(this, [](HomeBaseController &home, bool success,
                                                                   const QJsonObject &reply) {
@@ -400,7 +399,6 @@ void HomeBaseController::saveFaceCompareAttempt(bool uploaded, const QString &ad
 
 void HomeBaseController::onFaceCompareAttemptSaved(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (!success) {
         // The attempt never reached the platform: say why, not that the faces differ.
         showError(json::text(reply, replyKey::message).value_or(somethingWrongTryAgainText()));

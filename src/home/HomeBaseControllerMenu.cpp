@@ -310,18 +310,17 @@ void HomeBaseController::openProfile()
     ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::getTeamsTagsOnsignup, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, http::post,
-        answerOrSettle(
-            this, [](HomeBaseController &home, bool success, const QJsonObject &reply) { home.onTeamsTagsResponse(success, reply); },
-            [](bool success, const QJsonObject &reply) {
+        settleThenDraw(
+            this, [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 keepTeamsAndTags(success, reply);
-            }));
+            },
+            [](HomeBaseController &home, bool success, const QJsonObject &reply) { home.onTeamsTagsResponse(success, reply); }));
 }
 
 void HomeBaseController::onTeamsTagsResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
-    if (const ActionAnswer answer = keepTeamsAndTags(success, reply); answer.sessionExpired()) {
+    if (const ActionAnswer answer = ActionAnswer::read(success, reply); answer.sessionExpired()) {
         showAlertMessage(answer.message);
         return;
     }

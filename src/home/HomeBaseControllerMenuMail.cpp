@@ -123,17 +123,16 @@ void HomeBaseController::requestSupportEmail()
     // The overlay is the app's: it comes down even when the home has gone; the mail is the home's.
     NetworkingHelper::shared().sendRequest(
         api::getSupportEmail, parameters, http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
             [](HomeBaseController &home, bool success, const QJsonObject &reply) {
                 home.onSupportEmailResponse(success, reply);
-            },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+            }));
 }
 
 void HomeBaseController::onSupportEmailResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const QJsonValue email = success ? json::object(reply, replyKey::data).value_or(QJsonObject()).value(QStringLiteral("email"))
                                      : QJsonValue();
     const QString address = email.toString().trimmed();

@@ -115,15 +115,14 @@ void HomeBaseController::scanTasks(const QString &code)
     // the home's.
     NetworkingHelper::shared().sendRequest(
         api::scanTasks, parameters, http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](HomeBaseController &home, bool success, const QJsonObject &reply) { home.onScanTasksReply(success, reply); },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
+            [](HomeBaseController &home, bool success, const QJsonObject &reply) { home.onScanTasksReply(success, reply); }));
 }
 
 void HomeBaseController::onScanTasksReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     const QString &message = answer.message;
     if (success) {

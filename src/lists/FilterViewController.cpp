@@ -408,18 +408,17 @@ void FilterViewController::requestTemplates()
                                  {QStringLiteral("layout_type"), kit::UserDefaults::standard().integer(keys::layoutType)}};
     NetworkingHelper::shared().sendRequest(
         api::getTemplates, parameters, http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](FilterViewController &sheet, bool success, const QJsonObject &reply) {
-                sheet.handleTemplatesResponse(success, reply);
-            },
-            [](bool success, const QJsonObject &reply) { keepTemplates(success, reply); }));
+            keepTemplates,
+            [](FilterViewController &sheet, const std::optional<QStringList> &names, bool, const QJsonObject &) {
+                sheet.handleTemplatesResponse(names);
+            }));
 }
 
-void FilterViewController::handleTemplatesResponse(bool success, const QJsonObject &reply)
+void FilterViewController::handleTemplatesResponse(const std::optional<QStringList> &names)
 {
     isTemplateHitInProgress = false;
-    const std::optional<QStringList> names = keepTemplates(success, reply);
     if (!names)
         return;
     templateArray = *names;

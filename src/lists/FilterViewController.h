@@ -140,7 +140,8 @@ private:
     void addBackgroundTap();
     void countDayTasks();
     void requestTemplates();
-    void handleTemplatesResponse(bool success, const QJsonObject &reply);
+    // The sheet's side of the templates' reply: the names the session kept from it, if any.
+    void handleTemplatesResponse(const std::optional<QStringList> &names);
     bool isSectionExpanded(int section) const;
     bool sectionHoldsChoice(int section) const;
     QString sectionTitle(int section) const;

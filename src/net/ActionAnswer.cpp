@@ -1,5 +1,6 @@
 #include "net/ActionAnswer.h"
 
+#include "state/Singleton.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 
@@ -22,6 +23,14 @@ ActionAnswer ActionAnswer::read(bool success, const QJsonObject &reply)
         a.kind = Kind::refused;
     a.data = reply.value(replyKey::data);
     return a;
+}
+
+bool endSessionIfLost(bool success, const QJsonObject &reply)
+{
+    if (!ActionAnswer::read(success, reply).sessionExpired())
+        return false;
+    Singleton::clearUserSession();
+    return true;
 }
 
 } // namespace drovel

@@ -27,4 +27,9 @@ struct ActionAnswer {
     QString messageOr(const QString &fallback) const { return message.isEmpty() ? fallback : message; }
 };
 
+// A lost session ends when the platform says so, whatever became of the screen that asked: every
+// screen's answer passes here first (settleThenDraw, net/Completion.h), and the screen's alert only
+// tells the agent. Returns whether it was lost.
+bool endSessionIfLost(bool success, const QJsonObject &reply);
+
 } // namespace drovel

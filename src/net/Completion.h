@@ -1,9 +1,11 @@
 #pragma once
 #include "kit/core/Dispatch.h"
+#include "net/ActionAnswer.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 // How every asynchronous request of the net layer answers: on the main thread, after the call has
@@ -58,19 +60,30 @@ Completion guarded(const CompletionContext &context, Completion completion)
     };
 }
 
-// The answer to a screen's request that also settles state outliving the screen (a task and its
-// fields, the location tracker's upload, the progress overlay). Made without a context, so it always
-// runs: while the screen is there `onScreen` answers and settles as part of its road; once it is
-// gone, `settle` alone runs. Only the drawing is the screen's.
-template <typename Screen, typename OnScreen, typename Settle>
-auto answerOrSettle(Screen *screen, OnScreen onScreen, Settle settle)
+// The answer to a screen's request: `settle` always runs first and keeps whatever outlives the
+// screen (the task and its fields, the store, the session, the progress overlay); `draw` then runs
+// only while the screen is still there. A reply whose session was lost ends the session before
+// either, so no site can forget it once its screen has gone. The screen-open and screen-gone roads
+// share every line but the drawing. Made without a context, so it always runs; when `settle`
+// returns a value, `draw` takes it before the reply's own arguments.
+template <typename Screen, typename Settle, typename Draw>
+auto settleThenDraw(Screen *screen, Settle settle, Draw draw)
 {
-    return [screen = QPointer<Screen>(screen), onScreen = std::move(onScreen),
-            settle = std::move(settle)](const auto &...args) {
-        if (screen)
-            onScreen(*screen, args...);
-        else
+    return [screen = QPointer<Screen>(screen), settle = std::move(settle),
+            draw = std::move(draw)](const auto &...args) {
+        if constexpr (std::is_invocable_v<void (*)(bool, const QJsonObject &), decltype(args)...>
+                      && sizeof...(args) == 2)
+            endSessionIfLost(args...);
+        using Settled = std::invoke_result_t<const Settle &, decltype(args)...>;
+        if constexpr (std::is_void_v<Settled>) {
             settle(args...);
+            if (screen)
+                draw(*screen, args...);
+        } else {
+            Settled settled = settle(args...);
+            if (screen)
+                draw(*screen, settled, args...);
+        }
     };
 }
 

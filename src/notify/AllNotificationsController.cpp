@@ -214,15 +214,15 @@ void AllNotificationsController::getAllNotification()
         parameters.insert(QStringLiteral("fleet_id"), *session.fleetDetails->fleetId);
     NetworkingHelper::shared().sendRequest(
         api::viewAllPushNotifications, parameters, http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](AllNotificationsController &screen, bool success, const QJsonObject &reply) {
-                screen.handleListReply(success, reply);
-            },
-            [](bool success, const QJsonObject &reply) { keepNotificationList(success, reply); }));
+            [](bool success, const QJsonObject &reply) { return keepNotificationList(success, reply); },
+            [](AllNotificationsController &screen, bool kept, bool success, const QJsonObject &reply) {
+                screen.handleListReply(success, reply, kept);
+            }));
 }
 
-void AllNotificationsController::handleListReply(bool success, const QJsonObject &reply)
+void AllNotificationsController::handleListReply(bool success, const QJsonObject &reply, bool kept)
 {
     const QString message = json::text(reply, QStringLiteral("message")).value_or(QString());
     if (!success) {
@@ -237,7 +237,7 @@ void AllNotificationsController::handleListReply(bool success, const QJsonObject
         return;
     }
     // Whatever came, the loader stops and the list shows what it holds.
-    if (!keepNotificationList(success, reply)) {
+    if (!kept) {
         reloadList();
         return;
     }

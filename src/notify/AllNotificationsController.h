@@ -74,7 +74,8 @@ protected:
 private:
     void setTableBackgroundView(QWidget *view);
     void showEmptyView();
-    void handleListReply(bool success, const QJsonObject &reply);
+    // The screen's side of the list's answer; `kept` says whether the session took a list from it.
+    void handleListReply(bool success, const QJsonObject &reply, bool kept);
 
     QPointer<QWidget> m_background;
     QPointer<QWidget> m_blur;

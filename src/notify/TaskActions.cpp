@@ -178,13 +178,12 @@ void TaskActions::exportTaskPDF()
     // The screen holds this object: while the screen is open, so is it.
     NetworkingHelper::shared().sendRequest(
         api::exportTaskPdf, parameters, QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             &m_screen,
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
             [actions = this, asked](kit::ViewController &, bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 actions->handleExportPDFReply(success, reply, asked);
-            },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+            }));
 }
 
 void TaskActions::handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId)

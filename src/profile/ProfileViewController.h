@@ -230,7 +230,7 @@ public:
     // (bool, true), "templateName" (QString) and "isEditable" (bool), set before it is pushed.
     // While no screen is registered under that identifier the step is skipped with a console line.
     void sendServerRequestToGetUserTemplateData();
-    void handleSignupFleetResponse(bool success, const QJsonObject &reply);
+    void handleSignupFleetResponse(bool success, const QJsonObject &reply, const std::optional<QString> &templateName);
     void openSignupTemplate(const QString &templateName);
     void pushSignupTemplateController(const QString &templateName);
 
@@ -238,6 +238,7 @@ public:
     // "Main", "SigninViewController") becomes the window's root, so no screen of the ended session
     // stays in front; without it the navigation stack goes back to its root.
     void endSession(Auxillary::SessionEnd end);
+    void forgetSessionOnScreen();
     static void logProfileEvent(const QString &name, bool crashReportsToo = true);
 
 protected:

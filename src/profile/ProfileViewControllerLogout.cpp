@@ -36,7 +36,8 @@ void showMessageOf(const QJsonObject &reply)
         Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
 }
 
-// The platform's answer to a log-out, once the profile has gone: a log-out it took ends the session.
+// The platform's answer to a log-out, whatever became of the profile: a log-out it took ends the
+// session.
 void settleLogout(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
@@ -187,25 +188,24 @@ void ProfileViewController::logout()
     // it took ends the session even when the profile has gone meanwhile.
     NetworkingHelper::shared().sendRequest(
         api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}}, http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
+            settleLogout,
             [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
                 screen.handleLogoutResponse(success, reply);
-            },
-            settleLogout));
+            }));
 }
 
 void ProfileViewController::handleLogoutResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (answer.sessionExpired()) {
         showResponseAlert(json::text(reply, replyKey::message).value_or(invalidAccessTokenText()));
         return;
     }
     if (answer.accepted()) {
-        // The agent chose to leave and the platform agreed: unsent work the sheet named goes too.
-        endSession(Auxillary::SessionEnd::loggedOut);
+        // The session has ended (settleLogout); what the screen still holds of it goes too.
+        forgetSessionOnScreen();
         return;
     }
     // A lost network or a refusal: the session and everything stored stay.
@@ -227,13 +227,18 @@ void ProfileViewController::showResponseAlert(const QString &message)
     present(alert, true);
 }
 
-void ProfileViewController::endSession(Auxillary::SessionEnd end)
+void ProfileViewController::forgetSessionOnScreen()
 {
     kit::NotificationCenter::defaultCenter().removeObserver(this);
     // Typed passwords never outlive the session.
     updatedUserDetails.oldPassword.clear();
     updatedUserDetails.newPassword.clear();
     updatedUserDetails.retypePassword.clear();
+}
+
+void ProfileViewController::endSession(Auxillary::SessionEnd end)
+{
+    forgetSessionOnScreen();
     Auxillary::clearUserSession(end);
 
     showSignInAfterLogout(this);
@@ -256,22 +261,21 @@ void ProfileViewController::sendServerRequestToGetUserTemplateData()
     // the template screen.
     NetworkingHelper::shared().sendRequest(
         api::viewSignupFleet, parameters, http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
-                screen.handleSignupFleetResponse(success, reply);
-            },
             [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
-                if (ActionAnswer::read(success, reply).accepted())
-                    if (const auto data = json::object(reply, replyKey::data))
-                        ProfileModel::applySignupFleetData(*data);
-            }));
+                const auto data = ActionAnswer::read(success, reply).accepted() ? json::object(reply, replyKey::data)
+                                                                                : std::nullopt;
+                return data ? ProfileModel::applySignupFleetData(*data) : std::nullopt;
+            },
+            [](ProfileViewController &screen, const std::optional<QString> &templateName, bool success,
+               const QJsonObject &reply) { screen.handleSignupFleetResponse(success, reply, templateName); }));
 }
 
-void ProfileViewController::handleSignupFleetResponse(bool success, const QJsonObject &reply)
+void ProfileViewController::handleSignupFleetResponse(bool success, const QJsonObject &reply,
+                                                      const std::optional<QString> &templateName)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (answer.sessionExpired()) {
         showEditResponseAlert(answer.message);
@@ -281,10 +285,7 @@ void ProfileViewController::handleSignupFleetResponse(bool success, const QJsonO
         showMessageOf(reply);
         return;
     }
-    const auto data = json::object(reply, replyKey::data);
-    if (!data)
-        return;
-    if (const auto templateName = ProfileModel::applySignupFleetData(*data))
+    if (templateName)
         openSignupTemplate(*templateName);
 }
 

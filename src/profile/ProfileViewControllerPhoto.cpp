@@ -160,14 +160,14 @@ void ProfileViewController::imagePickerDidFinishPicking(kit::ImagePicker &, cons
     if (ProfileHeaderView *header = profileHeaderView())
         header->showUploading(info.originalImage);
     profileModel->uploadProfileImage(info.originalImage,
-                                     answerOrSettle(
+                                     settleThenDraw(
                                          this,
-                                         [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
-                                             screen.handlePhotoUploadResponse(success, reply);
-                                         },
                                          [](bool success, const QJsonObject &reply) {
                                              if (success)
                                                  keepUploadedPhoto(reply);
+                                         },
+                                         [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
+                                             screen.handlePhotoUploadResponse(success, reply);
                                          }));
 }
 
@@ -190,7 +190,6 @@ void ProfileViewController::handlePhotoUploadResponse(bool success, const QJsonO
     }
     if (const ActionAnswer answer = ActionAnswer::read(success, reply); answer.sessionExpired())
         showEditResponseAlert(answer.message);
-    keepUploadedPhoto(reply);
 }
 
 } // namespace drovel

@@ -76,14 +76,14 @@ void ProfileViewController::doneEditing()
     // The agent's record is the session's: edits the platform took are kept after the profile has gone.
     NetworkingHelper::shared().sendRequest(
         api::editProfileInformation2, ProfileModel::saveParameters(updatedUserDetails), http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
-                screen.handleSaveResponse(success, reply);
-            },
             [edits = updatedUserDetails](bool success, const QJsonObject &reply) {
                 if (success)
                     keepSavedEdits(edits, reply);
+            },
+            [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
+                screen.handleSaveResponse(success, reply);
             }));
 }
 
@@ -102,7 +102,6 @@ void ProfileViewController::handleSaveResponse(bool success, const QJsonObject &
     setSaving(*this, false);
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (answer.accepted()) {
-        keepSavedEdits(updatedUserDetails, reply);
         // Back to view mode; the copy is read again and the password buffers emptied.
         isEditEnabled = false;
         setEditMode(false);

@@ -111,14 +111,14 @@ void SettingViewController::didSelectDropDownOption(const QString &value, SELECT
         // The tone is the agent's record: one the platform took is kept after the settings have gone.
         NetworkingHelper::shared().sendRequest(
             api::setNotificationTone, parameters, http::post,
-            answerOrSettle(
+            settleThenDraw(
                 this,
-                [tone](SettingViewController &screen, bool success, const QJsonObject &reply) {
-                    screen.onSetNotificationToneResponse(success, reply, tone);
-                },
                 [tone](bool success, const QJsonObject &reply) {
                     if (ActionAnswer::read(success, reply).accepted())
                         keepTone(tone);
+                },
+                [tone](SettingViewController &screen, bool success, const QJsonObject &reply) {
+                    screen.onSetNotificationToneResponse(success, reply, tone);
                 }));
         break;
     }
@@ -179,17 +179,15 @@ void SettingViewController::onSetNotificationToneResponse(bool success, const QJ
     applyToneResponse(success, reply, tone);
 }
 
-void SettingViewController::applyToneResponse(bool success, const QJsonObject &reply, const QString &tone)
+void SettingViewController::applyToneResponse(bool success, const QJsonObject &reply, const QString &)
 {
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!success || !answer.status) {
         showMessage(messageOf(reply), ERROR_TYPE::error);
     } else if (answer.sessionExpired()) {
         showAlert(messageOf(reply));
-    } else if (answer.accepted()) {
-        keepTone(tone);
-    } else {
-        // Only an accepted change is the agent's tone.
+    } else if (!answer.accepted()) {
+        // Only an accepted change is the agent's tone, kept by the request's settle.
         showMessage(messageOf(reply), ERROR_TYPE::error);
     }
     isCellUpdating = false;
@@ -239,12 +237,12 @@ void SettingViewController::submitFleetRight(qint64 rightType, const QString &re
     // A rights request changes nothing the session keeps: only the overlay outlives the settings.
     NetworkingHelper::shared().sendRequest(
         api::submitFleetRight, parameters, http::post,
-        answerOrSettle(
+        settleThenDraw(
             this,
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
             [](SettingViewController &screen, bool success, const QJsonObject &reply) {
                 screen.onSubmitFleetRightResponse(success, reply);
-            },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+            }));
 }
 
 void SettingViewController::onSubmitFleetRightResponse(bool success, const QJsonObject &reply)
@@ -254,7 +252,6 @@ void SettingViewController::onSubmitFleetRightResponse(bool success, const QJson
 
 void SettingViewController::applyRightResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (answer.accepted())
         showMessage(messageOf(reply), ERROR_TYPE::success);

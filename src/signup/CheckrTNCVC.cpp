@@ -2,6 +2,7 @@
 
 #include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NSURLSession.h"
 #include "net/NetworkingHelper.h"
@@ -395,25 +396,22 @@ void CheckrTNCVC::submitConsent()
         return;
     }
     ActivityIndicator::show();
-    QPointer<CheckrTNCVC> self(this);
+    // The overlay comes down and the answer is kept whether or not the page is still there.
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("insert_checkr_fleet"), parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            // No context: once the page has gone the overlay still comes down and the answer is kept.
-            kit::Dispatch::main([self, success, reply] {
-                if (self) {
-                    self->handleConsentSubmitResponse(success, reply);
-                    return;
-                }
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 changeAgentOnAccepted(ActionAnswer::read(success, reply), [](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
-            });
-        });
+            },
+            [](CheckrTNCVC &page, bool success, const QJsonObject &reply) {
+                page.handleConsentSubmitResponse(success, reply);
+            }));
 }
 
 void CheckrTNCVC::handleConsentSubmitResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     // Lost on the way or answered unreadably: the platform decided nothing, so the page and what was
     // typed stay for another try.
@@ -422,7 +420,6 @@ void CheckrTNCVC::handleConsentSubmitResponse(bool success, const QJsonObject &r
         return;
     }
     if (answer.accepted()) {
-        changeAgentOnAccepted(answer, [](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
         if (kit::NavigationController *stack = navigationController())
             for (kit::ViewController *screen : stack->viewControllers())
                 if (qobject_cast<VerificationStateController *>(screen)) {

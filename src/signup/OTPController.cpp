@@ -290,28 +290,27 @@ void OTPController::verifyOtp()
     QString code;
     for (QLineEdit *field : fields())
         code += field->text();
-    QPointer<OTPController> self(this);
+    // A code the platform took moves the agent's registration on whether or not the screen is
+    // still there.
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("verify_fleet_signup_otp"),
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}, {QStringLiteral("otp"), code}},
-        QStringLiteral("POST"),
-        // No context: a code the platform took moves the agent's registration on even once the
-        // screen has gone.
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self) {
-                    self->handleVerifyReply(success, reply);
-                    return;
-                }
-                ActivityIndicator::hide();
-                keepRegistration(ActionAnswer::read(success, reply));
-            });
-        });
+        QStringLiteral("POST"), verifyAnswer());
+}
+
+std::function<void(bool, const QJsonObject &)> OTPController::verifyAnswer()
+{
+    return settleThenDraw(
+        this,
+        [](bool success, const QJsonObject &reply) {
+            ActivityIndicator::hide();
+            keepRegistration(ActionAnswer::read(success, reply));
+        },
+        [](OTPController &screen, bool success, const QJsonObject &reply) { screen.handleVerifyReply(success, reply); });
 }
 
 void OTPController::handleVerifyReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!answer.accepted()) {
         showRefusal(this, answer, reply);
@@ -320,7 +319,6 @@ void OTPController::handleVerifyReply(bool success, const QJsonObject &reply)
                 field->clear();
         return;
     }
-    keepRegistration(answer);
     routeByRegistrationStatus();
 }
 
@@ -373,14 +371,13 @@ void OTPController::resendAction()
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("resend_signup_otp"), {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
-        answerOrSettle(
-            this, [](OTPController &screen, bool success, const QJsonObject &reply) { screen.handleResendReply(success, reply); },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+        settleThenDraw(
+            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
+            [](OTPController &screen, bool success, const QJsonObject &reply) { screen.handleResendReply(success, reply); }));
 }
 
 void OTPController::handleResendReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (answer.accepted())
         showReplyMessage(reply, ERROR_TYPE::success);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <functional>
 
 namespace drovel {
 
@@ -56,6 +57,9 @@ public:
     void textFieldDidEndEditing(QLineEdit *field);
     bool shouldChangeCharacters(QLineEdit *field, int start, int length, const QString &replacement);
 
+    // The code's answer: the registration it moves on is the session's, screen or not; then the
+    // screen routes.
+    std::function<void(bool, const QJsonObject &)> verifyAnswer();
     void handleVerifyReply(bool success, const QJsonObject &reply);
     void handleResendReply(bool success, const QJsonObject &reply);
     void handleLogoutReply(bool success, const QJsonObject &reply);

@@ -6,6 +6,7 @@
 #include "attachments/GetImageFromPicker.h"
 #include "widgets/DetailHeaderView.h"
 #include "model/CustomFields.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupReplies.h"
 #include "signup/SignupSession.h"
@@ -450,20 +451,18 @@ void SignupTemplateController::continueAction()
             }
     }
     ActivityIndicator::show();
-    QPointer<SignupTemplateController> self(this);
+    // The overlay comes down and the answer is kept whether or not the form is still there.
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("submit_signup_template"), submissionBody(), QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            // No context: once the form has gone the overlay still comes down and the answer is kept.
-            kit::Dispatch::main([self, success, reply] {
-                if (self) {
-                    self->onSubmitTemplateResponse(success, reply);
-                    return;
-                }
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 keepRegistration(ActionAnswer::read(success, reply));
-            });
-        });
+            },
+            [](SignupTemplateController &form, bool success, const QJsonObject &reply) {
+                form.onSubmitTemplateResponse(success, reply);
+            }));
 }
 
 QJsonObject SignupTemplateController::submissionBody() const
@@ -518,11 +517,9 @@ QJsonObject SignupTemplateController::submissionBody() const
 
 void SignupTemplateController::onSubmitTemplateResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!acceptedDataElseRefusal(this, answer, reply))
         return;
-    keepRegistration(answer);
     const auto agent = Singleton::shared().fleetDetails.load();
     if (fromProfileVC) {
         signupTable->reloadData();

@@ -464,29 +464,31 @@ void SignupViewController::signup()
         {QStringLiteral("device_token"), session.getDeviceToken()},
         {QStringLiteral("voice_token"), session.getVoipDeviceToken()},
     };
-    NetworkingHelper::shared().sendRequest(
-        QStringLiteral("fleet_signup"), parameters, QStringLiteral("POST"),
-        answerOrSettle(
-            this,
-            [](SignupViewController &screen, bool success, const QJsonObject &reply) {
-                screen.handleSignupReply(success, reply);
-            },
-            [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
-                keepCreatedAccount(success, reply);
-            }));
+    NetworkingHelper::shared().sendRequest(QStringLiteral("fleet_signup"), parameters, QStringLiteral("POST"),
+                                           signupAnswer());
 }
 
-void SignupViewController::handleSignupReply(bool success, const QJsonObject &reply)
+std::function<void(bool, const QJsonObject &)> SignupViewController::signupAnswer()
 {
-    ActivityIndicator::hide();
+    return settleThenDraw(
+        this,
+        [](bool success, const QJsonObject &reply) {
+            ActivityIndicator::hide();
+            return keepCreatedAccount(success, reply);
+        },
+        [](SignupViewController &screen, const std::shared_ptr<const FleetInfoDetails> &agent, bool success,
+           const QJsonObject &reply) { screen.handleSignupReply(success, reply, agent); });
+}
+
+void SignupViewController::handleSignupReply(bool success, const QJsonObject &reply,
+                                             const std::shared_ptr<const FleetInfoDetails> &agent)
+{
     // Only an accepted reply signs the agent up: any other status is a refusal, whatever it holds.
     if (!ActionAnswer::read(success, reply).accepted()) {
         if (const std::optional<QString> message = json::text(reply, replyKey::message))
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         return;
     }
-    const std::shared_ptr<const FleetInfoDetails> agent = keepCreatedAccount(success, reply);
     if (!agent)
         return;
     switch (agent->registrationStatus.value_or(0)) {

@@ -13,9 +13,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QValidator>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace drovel {
+
+class FleetInfoDetails;
 
 // The first step of self sign-up: user name, names, e-mail, phone with its dialling code and the
 // password twice, checked, sent as "fleet_signup", and the agent routed by the registration status
@@ -68,7 +72,9 @@ public:
     void acceptTermConditionAction();
     void signupAction();
     void signinAction();
-    void handleSignupReply(bool success, const QJsonObject &reply);
+    // The sign-up's answer: the created account is the session's, screen or not; then the screen routes.
+    std::function<void(bool, const QJsonObject &)> signupAnswer();
+    void handleSignupReply(bool success, const QJsonObject &reply, const std::shared_ptr<const FleetInfoDetails> &agent);
 
     // The field delegate's questions, for each row's field (tag 0 to 6) and the country field (99).
     bool textFieldShouldBeginEditing(QLineEdit *field);

@@ -1,5 +1,6 @@
 #include "signup/TNCVC.h"
 
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupSession.h"
 #include "state/Constants.h"
@@ -115,28 +116,22 @@ void TNCVC::updateConsent()
         {QStringLiteral("terms_and_conditions"), checkButton->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
     };
     ActivityIndicator::show();
-    QPointer<TNCVC> self(this);
+    // The overlay comes down and the answer is kept whether or not the pop-up is still there.
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("update_fleet_consent"), parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            // No context: once the pop-up has gone the overlay still comes down and the answer is kept.
-            kit::Dispatch::main([self, success, reply] {
-                if (self) {
-                    self->handleConsentResponse(success, reply);
-                    return;
-                }
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 changeAgentOnAccepted(ActionAnswer::read(success, reply), [](FleetInfoDetails &agent) { agent.tncVerified = true; });
-            });
-        });
+            },
+            [](TNCVC &popUp, bool success, const QJsonObject &reply) { popUp.handleConsentResponse(success, reply); }));
 }
 
 void TNCVC::handleConsentResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (answer.accepted()) {
-        changeAgentOnAccepted(answer, [](FleetInfoDetails &agent) { agent.tncVerified = true; });
         QPointer<TNCVC> self(this);
         dismiss(true, [self] {
             if (self)

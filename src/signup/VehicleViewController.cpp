@@ -2,6 +2,7 @@
 
 #include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupSession.h"
@@ -466,20 +467,18 @@ void VehicleViewController::doneSelectionAction()
         {QStringLiteral("device_type"), state.deviceTypeCode},
     };
     doneButtonActivityIndicator->startAnimating();
-    QPointer<VehicleViewController> self(this);
+    // A vehicle the platform took is the agent's record whether or not the sheet is still there.
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("edit_profile_information2"), parameters, QStringLiteral("POST"),
-        // No context: a vehicle the platform took is the agent's record even once the sheet has gone.
-        [self, type, model = model, plate = lisencePlate, colour = color](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([=] {
-                if (self) {
-                    self->handleSaveReply(success, reply, type);
-                    return;
-                }
+        settleThenDraw(
+            this,
+            [type, model = model, plate = lisencePlate, colour = color](bool success, const QJsonObject &reply) {
                 if (ActionAnswer::read(success, reply).accepted())
                     keepVehicle(type, model, plate, colour);
-            });
-        });
+            },
+            [](VehicleViewController &sheet, bool success, const QJsonObject &reply) {
+                sheet.handleSaveReply(success, reply);
+            }));
 }
 
 void VehicleViewController::keepVehicle(int transportType, const QString &model, const QString &plate,
@@ -493,7 +492,7 @@ void VehicleViewController::keepVehicle(int transportType, const QString &model,
     });
 }
 
-void VehicleViewController::handleSaveReply(bool success, const QJsonObject &reply, int transportType)
+void VehicleViewController::handleSaveReply(bool success, const QJsonObject &reply)
 {
     doneSelection->setEnabled(true);
     doneButtonActivityIndicator->stopAnimating();
@@ -502,7 +501,6 @@ void VehicleViewController::handleSaveReply(bool success, const QJsonObject &rep
         showRefusal(this, answer, reply);
         return;
     }
-    keepVehicle(transportType, model, lisencePlate, color);
     if (delegate)
         QMetaObject::invokeMethod(delegate, "vehicleSaved");
     dismissView();

@@ -97,7 +97,7 @@ public:
     void deselectPosition(int position);
 
     void removeInternetToast() override;
-    void handleSaveReply(bool success, const QJsonObject &reply, int transportType);
+    void handleSaveReply(bool success, const QJsonObject &reply);
     // The vehicle the platform took, into the agent's record, whatever becomes of the sheet.
     static void keepVehicle(int transportType, const QString &model, const QString &plate, const QString &color);
 

@@ -377,14 +377,26 @@ void VerificationStateController::refreshAction()
     parameters.insert(QStringLiteral("access_token"), SessionSecrets::accessToken());
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("fleet_access_token_login"), parameters, QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
-                screen.handleRefreshReply(success, reply);
-            },
             [](bool success, const QJsonObject &reply) {
-                if (const std::optional<QJsonObject> data = acceptedData(ActionAnswer::read(success, reply)))
-                    adoptProfiles(*data);
+                const std::optional<QJsonObject> data = acceptedData(ActionAnswer::read(success, reply));
+                // Whether a profile brought the sign-up details its agent lacked: the screen then
+                // shows them.
+                bool infoArrived = false;
+                if (data)
+                    adoptProfiles(*data, [&infoArrived](const std::shared_ptr<const FleetInfoDetails> &previous,
+                                                        const QJsonObject &profile) {
+                        const bool hadEmptyInfo =
+                            previous && previous->fleet_signup_info && previous->fleet_signup_info->isEmpty();
+                        if (hadEmptyInfo
+                            && !json::text(profile, QStringLiteral("fleet_signup_info")).value_or(QString()).isEmpty())
+                            infoArrived = true;
+                    });
+                return infoArrived;
+            },
+            [](VerificationStateController &screen, bool infoArrived, bool success, const QJsonObject &reply) {
+                screen.handleRefreshReply(success, reply, infoArrived);
             }));
 }
 
@@ -397,7 +409,7 @@ void VerificationStateController::restoreRefreshControls()
     userStateView->firstButton->setEnabled(true);
 }
 
-void VerificationStateController::handleRefreshReply(bool success, const QJsonObject &reply)
+void VerificationStateController::handleRefreshReply(bool success, const QJsonObject &reply, bool infoArrived)
 {
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!answer.accepted()) {
@@ -405,14 +417,10 @@ void VerificationStateController::handleRefreshReply(bool success, const QJsonOb
         showRefusal(this, answer, reply);
         return;
     }
-    const std::optional<QJsonObject> data = acceptedData(answer);
-    if (!data)
+    if (!acceptedData(answer))
         return;
-    adoptProfiles(*data, [this](const std::shared_ptr<const FleetInfoDetails> &previous, const QJsonObject &profile) {
-        const bool hadEmptyInfo = previous && previous->fleet_signup_info && previous->fleet_signup_info->isEmpty();
-        if (hadEmptyInfo && !json::text(profile, QStringLiteral("fleet_signup_info")).value_or(QString()).isEmpty())
-            addUserStateView();
-    });
+    if (infoArrived)
+        addUserStateView();
     applyRegistrationStatus();
     setStateTitles();
     openCheckrConsent();
@@ -447,15 +455,15 @@ void VerificationStateController::continueVerficationProcess()
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("get_teams_tags_onsignup"), {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
-                screen.handleTeamsReply(success, reply);
-            },
             [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 if (const std::optional<QJsonObject> data = acceptedData(ActionAnswer::read(success, reply)))
                     keepTeamsAndTags(*data);
+            },
+            [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
+                screen.handleTeamsReply(success, reply);
             }));
 }
 
@@ -463,11 +471,8 @@ void VerificationStateController::restartVerificationProcess() { continueVerfica
 
 void VerificationStateController::handleTeamsReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
-    const std::optional<QJsonObject> data = acceptedDataElseRefusal(this, ActionAnswer::read(success, reply), reply);
-    if (!data)
+    if (!acceptedDataElseRefusal(this, ActionAnswer::read(success, reply), reply))
         return;
-    keepTeamsAndTags(*data);
     openSignupTemplate();
 }
 
@@ -488,30 +493,26 @@ void VerificationStateController::openSignupTemplate()
 void VerificationStateController::successfulVerification()
 {
     ActivityIndicator::show();
-    QPointer<VerificationStateController> self(this);
+    // An acknowledgement the platform took is the session's whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("acknowledge_signup_verification"),
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
-        // No context: an acknowledgement the platform took is the session's even once the screen has gone.
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self) {
-                    self->handleAcknowledgeReply(success, reply);
-                    return;
-                }
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 keepAcknowledgement(ActionAnswer::read(success, reply));
-            });
-        });
+            },
+            [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
+                screen.handleAcknowledgeReply(success, reply);
+            }));
 }
 
 void VerificationStateController::handleAcknowledgeReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!acceptedDataElseRefusal(this, answer, reply))
         return;
-    keepAcknowledgement(answer);
     leaveForHome();
 }
 

@@ -48,7 +48,7 @@ public:
     virtual void successfulVerification();
     virtual void logoutAction();
 
-    void handleRefreshReply(bool success, const QJsonObject &reply);
+    void handleRefreshReply(bool success, const QJsonObject &reply, bool infoArrived);
     void handleTeamsReply(bool success, const QJsonObject &reply);
     void handleAcknowledgeReply(bool success, const QJsonObject &reply);
     void handleLogoutReply(bool success, const QJsonObject &reply);

@@ -162,9 +162,16 @@ public:
     void continueAfterLocationFlush(const QJsonObject &reply, qint64 status, const QString &reason);
     static void removeFlushedLocations(const QJsonObject &reply);
     void sendTaxiStatus(qint64 status, const QString &reason);
-    void onTaxiStatusResponse(bool success, const QJsonObject &reply, qint64 status);
-    void handleTaxiStatusReply(const QJsonObject &reply, qint64 status);
-    void applyStatusResponse(qint64 status, bool skipInvoice, std::optional<qint64> acceptValue);
+    // What the ride's task and the session keep of a status reply, screen or not; true when the ride
+    // has ended with it. The screen then draws it.
+    static bool settleTaxiStatus(const TaskPtr &task, qint64 status, const QJsonObject &line, bool success,
+                                 const QJsonObject &reply);
+    static bool settleAcceptedStatus(const TaskPtr &task, qint64 status, std::optional<qint64> acceptValue,
+                                     const QJsonObject &historyLine);
+    static bool hasInvoiceToShow(const TasksAssignedToDate &task);
+    void onTaxiStatusResponse(bool success, const QJsonObject &reply, qint64 status, bool rideOver);
+    void handleTaxiStatusReply(const QJsonObject &reply, qint64 status, bool rideOver);
+    void drawAcceptedStatus(bool rideOver);
     // The history line of the status being sent, from `dictionary`.
     QJsonObject historyLine() const;
     void leaveTaxiMode();
@@ -253,7 +260,7 @@ public:
     void askCancelReason(qint64 previousStatus, const QString &placeholder);
     void submitSliderReason(qint64 previousStatus, const QString &reason);
     void sendFleetStatusChange(qint64 status, const QString &reason);
-    void onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status);
+    void onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status, bool rideOver);
     void showChangeStatusView(StatusType type, const QStringList &reasons, qint64 selectedJobStatus, bool fromSlider)
     {
         taskActions.showChangeStatus(type, reasons, selectedJobStatus, fromSlider);

@@ -146,25 +146,25 @@ void TaxiController::sendFleetStatusChange(qint64 status, const QString &reason)
     ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [status](TaxiController &screen, bool success, const QJsonObject &reply) {
-                screen.onChangeJobStatusResponse(success, reply, status);
-            },
-            // The screen has gone: the accepted change is still the task's.
             [task, status, line = historyLine()](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 if (!task || !acceptedChange(success, reply))
-                    return;
-                TaxiModel::applyAcceptedStatus(*task, status, status == 7 ? 0 : acceptValueOf(task), line);
+                    return false;
+                const bool over =
+                    settleAcceptedStatus(task, status, status == 7 ? 0 : acceptValueOf(task), line);
                 if (Singleton::shared().selectedTaskDetails == task)
                     Singleton::shared().addSelectedTaskToUnsuccessfulGroup();
+                return over;
+            },
+            [status](TaxiController &screen, bool rideOver, bool success, const QJsonObject &reply) {
+                screen.onChangeJobStatusResponse(success, reply, status, rideOver);
             }));
 }
 
-void TaxiController::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status)
+void TaxiController::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status, bool rideOver)
 {
-    ActivityIndicator::hide();
     const std::optional<QString> message = json::text(reply, replyKey::message);
     const QString shown = message && !message->isEmpty() ? *message : somethingWrongText();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
@@ -181,24 +181,15 @@ void TaxiController::onChangeJobStatusResponse(bool success, const QJsonObject &
         return;
     }
     Singleton::shared().showErrorMessage(*message, ERROR_TYPE::success);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task)
+    if (!Singleton::shared().selectedTaskDetails && !rideOver)
         return;
     QPointer<TaxiController> self(this);
-    if (status == 6) {
-        applyStatusResponse(6, false, acceptValueOf(task));
-        if (self)
-            if (kit::NavigationController *nav = navigationController())
-                nav->popViewController(true);
-    } else if (status == 7) {
-        applyStatusResponse(7, false, 0);
-    } else {
-        applyStatusResponse(status, false, acceptValueOf(task));
-    }
-    if (!self)
-        return;
-    Singleton::shared().addSelectedTaskToUnsuccessfulGroup();
-    updateRideState();
+    drawAcceptedStatus(rideOver);
+    if (status == 6 && self && !rideOver)
+        if (kit::NavigationController *nav = navigationController())
+            nav->popViewController(true);
+    if (self)
+        updateRideState();
 }
 
 } // namespace drovel

@@ -286,9 +286,11 @@ void TaxiController::acceptTask()
         ActivityIndicator::showIndicator();
         hitProgessCount = 0;
         locationUpdateCount = 0;
-        changeJobStatus(next, QString());
+        // The history line leaves with the change: its answer keeps it, the screen there or not.
         if (!checkNetworkAfter || IJReachability::isConnectedToNetwork())
             dictionary.insert(QStringLiteral("description"), word + QLatin1Char(' ') + atText());
+        writeHistoryTime();
+        changeJobStatus(next, QString());
     };
     const auto outOfRange = [&] {
         ActivityIndicator::hide();
@@ -405,16 +407,16 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
     // The upload is the tracker's: a ride screen gone meanwhile still lets it go.
     NetworkingHelper::shared().updateFleetLocationTagged(
         tracker.locationsText(), kFlushTag,
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [status, reason](TaxiController &screen, bool success, const QJsonObject &reply) {
-                screen.onLocationFlushResponse(success, reply, status, reason);
-            },
             [](bool, const QJsonObject &reply) {
                 removeFlushedLocations(reply);
                 setNetworkActivityIndicator(false);
                 defaults().setBool(keys::isHitInProgress, false);
                 ActivityIndicator::hide();
+            },
+            [status, reason](TaxiController &screen, bool success, const QJsonObject &reply) {
+                screen.onLocationFlushResponse(success, reply, status, reason);
             }));
 }
 
@@ -435,7 +437,11 @@ void TaxiController::onLocationFlushResponse(bool success, const QJsonObject &re
         continueAfterLocationFlush(reply, status, reason);
         return;
     }
-    // Tried again in a second, while the upload still counts as in flight (so the road waits first).
+    // Tried again in a second, the upload counting as in flight meanwhile (so the road waits first)
+    // and the overlay up again.
+    ActivityIndicator::show();
+    setNetworkActivityIndicator(true);
+    defaults().setBool(keys::isHitInProgress, true);
     QPointer<TaxiController> self(this);
     kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason] {
         if (self)
@@ -447,18 +453,9 @@ void TaxiController::onLocationFlushResponse(bool success, const QJsonObject &re
 
 void TaxiController::continueAfterLocationFlush(const QJsonObject &reply, qint64 status, const QString &reason)
 {
-    setNetworkActivityIndicator(false);
-    const auto end = [this] {
-        ActivityIndicator::hide();
-        defaults().setBool(keys::isHitInProgress, false);
-        endChange();
-    };
     // Refusals that carry a status come here too, so the status alone judges.
     const ActionAnswer answer = ActionAnswer::read(true, reply);
     if (answer.accepted() && reply.value(replyKey::data).isObject()) {
-        removeFlushedLocations(reply);
-        defaults().setBool(keys::isHitInProgress, false);
-        ActivityIndicator::hide();
         if (!IJReachability::isConnectedToNetwork()) {
             endChange();
             showNoInternetView();
@@ -468,13 +465,12 @@ void TaxiController::continueAfterLocationFlush(const QJsonObject &reply, qint64
         sendTaxiStatus(status, reason);
         return;
     }
+    endChange();
     if (answer.sessionExpired()) {
-        end();
         showAlert(answer.messageOr(invalidAccessTokenText()));
         return;
     }
     // Refused, or answered without its data: the attempt ends and the button returns.
-    end();
     if (answer.status && !answer.accepted())
         showReplyError(answer.message);
     updateRideState();
@@ -489,51 +485,52 @@ void TaxiController::sendTaxiStatus(qint64 status, const QString &reason)
         updateRideState();
         return;
     }
-    // An accepted change is the task's and the session's: it is kept after the screen has gone.
     taxiModel->changeJobStatus(
         *accessToken, *task->jobId, status, reason,
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [status](TaxiController &screen, bool success, const QJsonObject &reply) {
-                screen.onTaxiStatusResponse(success, reply, status);
-            },
             [task, status, line = historyLine()](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
-                Singleton &session = Singleton::shared();
-                if (!success && json::wholeNumber(reply, replyKey::status) == 501 && session.selectedTaskDetails == task) {
-                    session.selectedTaskDetails = nullptr;
-                    kit::NotificationCenter::defaultCenter().post(notificationName::jobResponse,
-                                                                  {{QStringLiteral("gradientShow"), true}});
-                }
-                if (!success || !reply.value(replyKey::data).isObject())
-                    return;
-                if (ActionAnswer::read(success, reply).accepted())
-                    TaxiModel::applyAcceptedStatus(*task, status, valueOf(task->acceptOptionalField), line);
+                return settleTaxiStatus(task, status, line, success, reply);
+            },
+            [status](TaxiController &screen, bool rideOver, bool success, const QJsonObject &reply) {
+                screen.onTaxiStatusResponse(success, reply, status, rideOver);
             }));
 }
 
-void TaxiController::onTaxiStatusResponse(bool success, const QJsonObject &reply, qint64 status)
+bool TaxiController::settleTaxiStatus(const TaskPtr &task, qint64 status, const QJsonObject &line, bool success,
+                                      const QJsonObject &reply)
+{
+    ActivityIndicator::hide();
+    Singleton &session = Singleton::shared();
+    // The platform no longer has the task: the home loads its day again.
+    if (!success && json::wholeNumber(reply, replyKey::status) == 501) {
+        if (session.selectedTaskDetails == task)
+            session.selectedTaskDetails = nullptr;
+        kit::NotificationCenter::defaultCenter().post(notificationName::jobResponse, {{QStringLiteral("gradientShow"), true}});
+        return false;
+    }
+    if (!success || !reply.value(replyKey::data).isObject() || !ActionAnswer::read(success, reply).accepted())
+        return false;
+    return settleAcceptedStatus(task, status, valueOf(task->acceptOptionalField), line);
+}
+
+void TaxiController::onTaxiStatusResponse(bool success, const QJsonObject &reply, qint64 status, bool rideOver)
 {
     endChange();
-    ActivityIndicator::hide();
     if (success) {
-        handleTaxiStatusReply(reply, status);
-        return;
-    }
-    if (json::wholeNumber(reply, replyKey::status) == 501) {
-        showReplyError(messageOf(reply));
-        Singleton::shared().selectedTaskDetails = nullptr;
-        if (kit::NavigationController *nav = navigationController())
-            nav->popViewController(true);
-        kit::NotificationCenter::defaultCenter().post(notificationName::jobResponse,
-                                                      {{QStringLiteral("gradientShow"), true}}, this);
+        handleTaxiStatusReply(reply, status, rideOver);
         return;
     }
     showReplyError(messageOf(reply));
+    if (json::wholeNumber(reply, replyKey::status) == 501) {
+        if (kit::NavigationController *nav = navigationController())
+            nav->popViewController(true);
+        return;
+    }
     updateRideState();
 }
 
-void TaxiController::handleTaxiStatusReply(const QJsonObject &reply, qint64 status)
+void TaxiController::handleTaxiStatusReply(const QJsonObject &reply, qint64 status, bool rideOver)
 {
     const std::optional<QJsonObject> data = json::object(reply, replyKey::data);
     if (!data) {
@@ -546,8 +543,7 @@ void TaxiController::handleTaxiStatusReply(const QJsonObject &reply, qint64 stat
     if (answer.sessionExpired()) {
         showAlert(answer.messageOr(invalidAccessTokenText()));
     } else if (answer.accepted()) {
-        const TaskPtr task = Singleton::shared().selectedTaskDetails;
-        applyStatusResponse(status, false, task ? valueOf(task->acceptOptionalField) : std::nullopt);
+        drawAcceptedStatus(rideOver);
         if (status == 2 && self)
             showCompletionSummary(*data);
     } else {
@@ -567,27 +563,41 @@ QJsonObject TaxiController::historyLine() const
     return line;
 }
 
-void TaxiController::applyStatusResponse(qint64 status, bool skipInvoice, std::optional<qint64> acceptValue)
+bool TaxiController::settleAcceptedStatus(const TaskPtr &task, qint64 status, std::optional<qint64> acceptValue,
+                                          const QJsonObject &historyLine)
 {
-    Singleton &session = Singleton::shared();
-    const TaskPtr task = session.selectedTaskDetails;
     if (!task)
-        return;
-    TaxiModel::applyAcceptedStatus(*task, status, acceptValue, historyLine());
-    if (status == 3 || status == 8 || status == 9) {
-        leaveTaxiMode();
+        return false;
+    TaxiModel::applyAcceptedStatus(*task, status, acceptValue, historyLine);
+    // A finished ride with an invoice to show stays the ride until the invoice has been seen.
+    const bool over = status == 3 || status == 8 || status == 9
+        || (TaskDataModel::isFinishedStatus(task->jobStatus) && !hasInvoiceToShow(*task));
+    if (over) {
+        Singleton::shared().isTaxiTask = false;
+        postRideEndedLater();
+    }
+    return over;
+}
+
+bool TaxiController::hasInvoiceToShow(const TasksAssignedToDate &task)
+{
+    const auto agent = Singleton::shared().fleetDetails.load();
+    return agent && agent->has_invoicing_module == 1 && !task.invoiceHtml.isEmpty();
+}
+
+void TaxiController::drawAcceptedStatus(bool rideOver)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    const bool finished = task && TaskDataModel::isFinishedStatus(task->jobStatus);
+    if (finished)
+        resetRideTimer();
+    if (rideOver) {
+        if (kit::NavigationController *nav = navigationController())
+            nav->popViewController(true);
         return;
     }
-    if (!TaskDataModel::isFinishedStatus(task->jobStatus))
-        return;
-    resetRideTimer();
-    const auto agent = session.fleetDetails.load();
-    if (agent && agent->has_invoicing_module == 1 && !task->invoiceHtml.isEmpty()) {
-        if (!skipInvoice)
-            getInvoiceHTML();
-        return;
-    }
-    leaveTaxiMode();
+    if (finished && task && hasInvoiceToShow(*task))
+        getInvoiceHTML();
 }
 
 void TaxiController::leaveTaxiMode()

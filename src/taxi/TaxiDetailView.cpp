@@ -367,17 +367,16 @@ void TaxiDetailView::showVideoController()
         parameters.insert(QStringLiteral("job_id"), *task->jobId);
     NetworkingHelper::shared().sendRequest(
         api::generateFleetToCustomerOpentokSession, parameters, QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
             [](TaxiDetailView &view, bool succeeded, const QJsonObject &reply) {
                 view.onOpentokSessionResponse(succeeded, reply);
-            },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+            }));
 }
 
 void TaxiDetailView::onOpentokSessionResponse(bool succeeded, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (!succeeded) {
         if (const auto message = json::text(reply, replyKey::message))
             Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);

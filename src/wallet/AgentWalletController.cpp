@@ -196,20 +196,19 @@ void AgentWalletController::fetchAgentWallet(bool pullToRefresh)
     // The wallet is the session's: one the platform sent is kept after the screen has gone.
     NetworkingHelper::shared().sendRequest(
         api::agentWallet, parameters, QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](AgentWalletController &screen, bool success, const QJsonObject &reply) {
-                screen.handleAgentWalletReply(success, reply);
-            },
             [](bool success, const QJsonObject &reply) {
-                if (ActionAnswer::read(success, reply).kind == ActionAnswer::Kind::accepted)
-                    keepAgentWallet(reply);
+                return ActionAnswer::read(success, reply).accepted() && keepAgentWallet(reply);
+            },
+            [](AgentWalletController &screen, bool kept, bool success, const QJsonObject &reply) {
+                screen.handleAgentWalletReply(success, reply, kept);
             }));
 }
 
 void AgentWalletController::pullToRefreshAction() { fetchAgentWallet(true); }
 
-void AgentWalletController::handleAgentWalletReply(bool success, const QJsonObject &reply)
+void AgentWalletController::handleAgentWalletReply(bool success, const QJsonObject &reply, bool kept)
 {
     walletTable->setBackgroundView(whiteView());
     refreshControl->endRefreshing();
@@ -221,7 +220,7 @@ void AgentWalletController::handleAgentWalletReply(bool success, const QJsonObje
         session.showLogoutAlert(message.value_or(sessionExpiredText()));
         break;
     case ActionAnswer::Kind::accepted:
-        if (keepAgentWallet(reply))
+        if (kept)
             filterTransactions();
         break;
     case ActionAnswer::Kind::unanswered:

@@ -52,7 +52,8 @@ public:
     void filterTransactions();
     void setUpNavigationBar();
     void updateTitle();
-    void handleAgentWalletReply(bool success, const QJsonObject &reply);
+    // The screen's side of the wallet's reply; `kept` says whether the session took a wallet from it.
+    void handleAgentWalletReply(bool success, const QJsonObject &reply, bool kept);
     void showEmptyState();
     static void resetWalletState();
     void animateTableToRest();

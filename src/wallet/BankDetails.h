@@ -182,6 +182,8 @@ public:
     void deleteImageActionFromCustomField(int index, std::optional<int> collectionViewIndex) override;
     void termsCheckboxChanged(bool checked) override { registerBankDetails.tncCheckBox = checked; }
     void termsLinkTapped() override { openPrivacyPage(); }
+    // The payout account's status an accepted reply carries, kept as the agent's.
+    static void storeStripeStatus(const QJsonObject &reply);
 
 protected:
     QWidget *loadView() override;
@@ -195,7 +197,6 @@ private:
     // The country and currency the agent's payout settings hold.
     void applyStripeCountry();
     static void setBankInfoRequired(qint64 required);
-    static void storeStripeStatus(const QJsonObject &reply);
     QPointer<QObject> m_delegate;
     QPointer<QWidget> m_footerContainer;
     int m_dateTag = 0;

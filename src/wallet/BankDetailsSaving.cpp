@@ -2,6 +2,7 @@
 // the update and the deletion.
 #include "wallet/BankDetails.h"
 
+#include "net/Completion.h"
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/MultipartUploads.h"
@@ -105,26 +106,25 @@ void BankDetails::registerStripeAccount()
         parameters.insert(QStringLiteral("business_tax_id"), form.taxId);
     }
     ActivityIndicator::show();
-    QPointer<BankDetails> self(this);
+    // The payout settings are the session's: kept whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
         api::registerStripeAccount, parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            // The payout settings are the session's: kept even when the screen has gone.
-            if (self) {
-                self->onRegisterStripeAccountResponse(success, reply);
-                return;
-            }
-            ActivityIndicator::hide();
-            if (walletReplyTaken(success, reply)) {
-                setBankInfoRequired(0);
-                storeStripeStatus(reply);
-            }
-        });
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (walletReplyTaken(success, reply)) {
+                    setBankInfoRequired(0);
+                    storeStripeStatus(reply);
+                }
+            },
+            [](BankDetails &screen, bool success, const QJsonObject &reply) {
+                screen.onRegisterStripeAccountResponse(success, reply);
+            }));
 }
 
 void BankDetails::onRegisterStripeAccountResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (!walletReplyAccepted(success, reply, messageOf(reply)))
         return;
     // The screen starts closing first; the alert carrying the reply's message then goes over the
@@ -142,8 +142,6 @@ void BankDetails::onRegisterStripeAccountResponse(bool success, const QJsonObjec
         revealed->present(alert, true);
     else
         delete alert;
-    setBankInfoRequired(0);
-    storeStripeStatus(reply);
 }
 
 // ---- The verification document ----
@@ -277,27 +275,25 @@ void BankDetails::updateStripeDetails()
     QJsonObject parameters = updateParameters();
     parameters.insert(QStringLiteral("access_token"), Singleton::shared().getAccessToken());
     ActivityIndicator::show();
-    QPointer<BankDetails> self(this);
+    // The payout settings are the session's: kept whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
         api::updateStripeDetailsFleet, parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            // The payout settings are the session's: kept even when the screen has gone.
-            if (self) {
-                self->onUpdateStripeDetailsResponse(success, reply);
-                return;
-            }
-            ActivityIndicator::hide();
-            if (walletReplyTaken(success, reply))
-                storeStripeStatus(reply);
-        });
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (walletReplyTaken(success, reply))
+                    storeStripeStatus(reply);
+            },
+            [](BankDetails &screen, bool success, const QJsonObject &reply) {
+                screen.onUpdateStripeDetailsResponse(success, reply);
+            }));
 }
 
 void BankDetails::onUpdateStripeDetailsResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (!walletReplyAccepted(success, reply, messageOf(reply)))
         return;
-    storeStripeStatus(reply);
     Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::success);
     backAction();
 }
@@ -319,31 +315,29 @@ void BankDetails::confirmDeleteAccount()
 void BankDetails::deleteStripeAccount()
 {
     ActivityIndicator::show();
-    QPointer<BankDetails> self(this);
+    // The payout settings are the session's: kept whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
         api::deleteStripeAccount,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
          {QStringLiteral("account_id"), bankDataModel->accountID}},
         QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            // The payout settings are the session's: kept even when the screen has gone.
-            if (self) {
-                self->onDeleteStripeAccountResponse(success, reply);
-                return;
-            }
-            ActivityIndicator::hide();
-            if (walletReplyTaken(success, reply))
-                setBankInfoRequired(1);
-        });
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (walletReplyTaken(success, reply))
+                    setBankInfoRequired(1);
+            },
+            [](BankDetails &screen, bool success, const QJsonObject &reply) {
+                screen.onDeleteStripeAccountResponse(success, reply);
+            }));
 }
 
 void BankDetails::onDeleteStripeAccountResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (!walletReplyAccepted(success, reply, messageOf(reply)))
         return;
     Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::success);
-    setBankInfoRequired(1);
     if (kit::NavigationController *nav = navigationController())
         nav->popToRootViewController(true);
 }

@@ -478,16 +478,14 @@ void PaymentTypeViewController::fetchPaytmDetails()
     // The registered method is the session's: one the platform sent is kept after the screen has gone.
     NetworkingHelper::shared().sendRequest(
         api::getPaytmDetails, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](PaymentTypeViewController &screen, bool success, const QJsonObject &reply) {
-                screen.onPaytmDetailsResponse(success, reply);
-            },
             [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
-                if (walletReplyTaken(success, reply))
-                    keepPaytmDetails(reply);
-            }));
+                return walletReplyTaken(success, reply) ? keepPaytmDetails(reply) : nullptr;
+            },
+            [](PaymentTypeViewController &screen, const std::shared_ptr<const PaytmModel> &kept, bool success,
+               const QJsonObject &reply) { screen.onPaytmDetailsResponse(success, reply, kept); }));
 }
 
 void PaymentTypeViewController::resetSectionLists()
@@ -502,18 +500,15 @@ namespace {
 // The registered method's replies: nothing at all without an answer, else as every wallet reply.
 bool paytmReplyAccepted(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     return success && walletReplyAccepted(success, reply, json::text(reply, replyKey::message).value_or(QString()));
 }
 
 } // namespace
 
-void PaymentTypeViewController::onPaytmDetailsResponse(bool success, const QJsonObject &reply)
+void PaymentTypeViewController::onPaytmDetailsResponse(bool success, const QJsonObject &reply,
+                                                       const std::shared_ptr<const PaytmModel> &kept)
 {
-    if (!paytmReplyAccepted(success, reply))
-        return;
-    const auto kept = keepPaytmDetails(reply);
-    if (!kept)
+    if (!paytmReplyAccepted(success, reply) || !kept)
         return;
     resetSectionLists();
     const PaytmModel &method = *kept;
@@ -683,15 +678,15 @@ void PaymentTypeViewController::clearAction()
     NetworkingHelper::shared().sendRequest(
         api::deletePaytmAccount, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
-            [](PaymentTypeViewController &screen, bool success, const QJsonObject &reply) {
-                screen.onDeletePaytmAccountResponse(success, reply);
-            },
             [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 if (walletReplyTaken(success, reply) && json::object(reply, replyKey::data))
                     keepPaytmDeletion();
+            },
+            [](PaymentTypeViewController &screen, bool success, const QJsonObject &reply) {
+                screen.onDeletePaytmAccountResponse(success, reply);
             }));
 }
 
@@ -703,7 +698,6 @@ void PaymentTypeViewController::onDeletePaytmAccountResponse(bool success, const
     if (!json::object(reply, replyKey::data))
         return;
     session.showErrorMessage(QStringLiteral("Sucessfull"), ERROR_TYPE::success);
-    keepPaytmDeletion();
     resetSectionLists();
     selectedCheckBox = -1;
     paytmMethod = -1;

@@ -79,7 +79,8 @@ public:
     void clearAction();
     void setUpNavigationBar();
     void fetchPaytmDetails();
-    void onPaytmDetailsResponse(bool success, const QJsonObject &reply);
+    // The screen's side of the method's reply; `kept` is the method the session took from it.
+    void onPaytmDetailsResponse(bool success, const QJsonObject &reply, const std::shared_ptr<const PaytmModel> &kept);
     void onPaytmTransactionLogsResponse(bool success, const QJsonObject &reply);
     void onDeletePaytmAccountResponse(bool success, const QJsonObject &reply);
     void tapLeftDate();

@@ -1,6 +1,7 @@
 #include "wallet/PayoutForms.h"
 
 #include "model/PaytmModel.h"
+#include "net/Completion.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -306,19 +307,19 @@ void PayoutFormController::registerPayoutAccount()
     parameters.insert(QStringLiteral("access_token"), Singleton::shared().getAccessToken());
     parameters.insert(QStringLiteral("transferMode"), transferMode());
     ActivityIndicator::show();
-    QPointer<PayoutFormController> self(this);
+    // The transfer mode is the agent's record: kept whether or not the form is still there.
     NetworkingHelper::shared().sendRequest(
         api::registerPaytmAccount, parameters, QStringLiteral("POST"),
-        // The transfer mode is the agent's record: kept even when the form has gone.
-        [self, mode = transferMode()](bool success, const QJsonObject &reply) {
-            if (self) {
-                self->onRegisterPaytmAccountResponse(success, reply);
-                return;
-            }
-            ActivityIndicator::hide();
-            if (success)
-                keepTransferMode(mode);
-        });
+        settleThenDraw(
+            this,
+            [mode = transferMode()](bool success, const QJsonObject &) {
+                ActivityIndicator::hide();
+                if (success)
+                    keepTransferMode(mode);
+            },
+            [](PayoutFormController &form, bool success, const QJsonObject &reply) {
+                form.onRegisterPaytmAccountResponse(success, reply);
+            }));
 }
 
 void PayoutFormController::keepTransferMode(int mode)
@@ -328,7 +329,6 @@ void PayoutFormController::keepTransferMode(int mode)
 
 void PayoutFormController::onRegisterPaytmAccountResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     Singleton &session = Singleton::shared();
     if (!success) {
         session.showErrorMessage(json::text(reply, replyKey::message).value_or(QString()), ERROR_TYPE::error);
@@ -337,7 +337,6 @@ void PayoutFormController::onRegisterPaytmAccountResponse(bool success, const QJ
     session.showErrorMessage(successText, ERROR_TYPE::success);
     if (refreshData)
         refreshData();
-    keepTransferMode(transferMode());
     if (kit::NavigationController *nav = navigationController())
         nav->popViewController(true);
 }

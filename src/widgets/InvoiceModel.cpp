@@ -80,14 +80,13 @@ void InvoiceModel::getInvoiceHTML(bool showLoader, Completion completion)
     // The overlay is hidden whoever asked; only the answer is the asker's.
     NetworkingHelper::shared().sendRequest(
         api::getExtras, parameters, QStringLiteral("POST"),
-        answerOrSettle(
+        settleThenDraw(
             this,
+            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
             [completion](InvoiceModel &, bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (const std::optional<InvoiceResult> result = resultOf(success, reply))
                     completion(*result);
-            },
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); }));
+            }));
 }
 
 void InvoiceModel::pollInvoice(double interval, Completion completion)

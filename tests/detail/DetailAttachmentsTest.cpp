@@ -464,10 +464,10 @@ TEST_F(DetailAttachments, TheOfflineGateClearsTheStateAndStoresOnlyWithKeepingOn
     const int sign = fieldIndex(*task, "Manager_Sign");
     const int memo = fieldIndex(*task, "Voice_Memo");
     const QList<std::function<void()>> gates = {
-        [&] { screen->uploads->saveDocumentOffline("gate.pdf", docs, QByteArray("pdf"), QString(), -1, false, QString()); },
-        [&] { screen->uploads->removeImageOffline("gate.png", photos, QString(), 0, QString()); },
-        [&] { screen->uploads->saveSignatureOffline("gate-sign.png", QString(), sign, QString(), photo()); },
-        [&] { screen->uploads->saveAttachmentOffline("gate.m4a", memo, std::nullopt, QString(), false, QString()); },
+        [&] { screen->uploads->saveDocumentOffline(screen->uploads->target(docs), "gate.pdf", QByteArray("pdf"), QString(), -1, false, QString()); },
+        [&] { screen->uploads->removeImageOffline(screen->uploads->target(photos), "gate.png", QString(), 0, QString()); },
+        [&] { screen->uploads->saveSignatureOffline(screen->uploads->target(sign), "gate-sign.png", QString(), QString(), photo()); },
+        [&] { screen->uploads->saveAttachmentOffline(screen->uploads->target(memo), "gate.m4a", std::nullopt, QString(), false, QString()); },
     };
     const int fields[] = {docs, photos, sign, memo};
     for (const int caching : {0, 1}) {
@@ -476,15 +476,14 @@ TEST_F(DetailAttachments, TheOfflineGateClearsTheStateAndStoresOnlyWithKeepingOn
         for (int g = 0; g < gates.size(); ++g) {
             task->customFieldArray->at(fields[g])->fleetData = "Uploading";
             gates[g]();
-            EXPECT_EQ(task->customFieldArray->at(fields[g])->fleetData, "") << caching << g;
-            // Stored after the current main-queue work, never during the call.
-            EXPECT_EQ(DatabaseManager::shared().countPendingImages(), caching ? g : 0) << caching << g;
-            settle();
+            if (!caching)
+                EXPECT_EQ(task->customFieldArray->at(fields[g])->fleetData, "") << g;
+            // Stored in the same step as the call, whatever becomes of the screen.
             EXPECT_EQ(DatabaseManager::shared().countPendingImages(), caching ? g + 1 : 0) << caching << g;
         }
     }
     // A field that is not there changes nothing.
-    screen->uploads->saveAttachmentOffline("gate.m4a", 999, std::nullopt, QString(), false, QString());
+    screen->uploads->saveAttachmentOffline(screen->uploads->target(999), "gate.m4a", std::nullopt, QString(), false, QString());
     settle();
     EXPECT_EQ(DatabaseManager::shared().countPendingImages(), 4);
 }

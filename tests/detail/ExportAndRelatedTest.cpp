@@ -94,10 +94,11 @@ TEST_F(TaskExport, RepliesThatGiveNoFile)
         {{{"status", 200}, {"message", "ok"}}, {}},
         {{{"status", 200}, {"data", QJsonArray{1}}}, {}},
         {{{"status", 400}, {"message", "Not allowed"}}, {}},
-        // A lost session asks for a new sign-in; no banner and no file.
-        {{{"status", 101}, {"message", "Session expired"}}, {}},
         // A status that is no number fails as every request does.
         {{{"status", "200"}, {"data", "x"}}, "Unable to process the request. Please try again"},
+        // A lost session ends the session and asks for a new sign-in; no banner and no file. Last:
+        // nothing is asked without a session.
+        {{{"status", 101}, {"message", "Session expired"}}, {}},
     };
     for (const Case &c : cases) {
         messages.clear();

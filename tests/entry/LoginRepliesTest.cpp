@@ -264,13 +264,13 @@ TEST_F(LoginReplies, TheSignInReplyStoresRoutesOnTheScreensStackAndKeepsNotifica
 
     data.insert("notification_center", QJsonObject{{"count", "9"}, {"data", QJsonArray{QJsonObject{{"flag", 2}}}}});
     reply.insert("data", data);
-    SigninReply::handleSigninReply(reply, signin);
+    SigninReply::onSdkLoginResponse(true, reply, signin);
     EXPECT_EQ(helper.notificationCount, 3) << "a count given as text changes nothing";
     EXPECT_EQ(helper.notificationArray.size(), 2) << "a second sign-in appends";
 
     Singleton::shared().fleetDetails.reset();
     reply.insert("status", "200");
-    SigninReply::handleSigninReply(reply, signin);
+    SigninReply::onSdkLoginResponse(true, reply, signin);
     EXPECT_FALSE(Singleton::shared().fleetDetails.load()) << "a status given as text is ignored";
 }
 
@@ -279,7 +279,7 @@ TEST_F(LoginReplies, TheSignInPromptsAndRefusals)
     auto *signin = new kit::ViewController;
     window->setRootViewController(new kit::NavigationController(signin));
 
-    SigninReply::handleSigninReply(loginReply({agentJson(1, 1)}, popup("1")), signin);
+    SigninReply::onSdkLoginResponse(true, loginReply({agentJson(1, 1)}, popup("1")), signin);
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->actionTitles(), QStringList{okText()});
     EXPECT_FALSE(Singleton::shared().fleetDetails.load()) << "a forced prompt stores no session";
@@ -287,20 +287,20 @@ TEST_F(LoginReplies, TheSignInPromptsAndRefusals)
     kit::Clock::advance(1);
     EXPECT_EQ(kit::Application::openedURLs().size(), 1);
 
-    SigninReply::handleSigninReply(loginReply({agentJson(1, 1)}, QJsonObject{{"title", "no kind"}}), signin);
+    SigninReply::onSdkLoginResponse(true, loginReply({agentJson(1, 1)}, QJsonObject{{"title", "no kind"}}), signin);
     EXPECT_EQ(Singleton::shared().fleetDetails.load()->fleetId, 1) << "a popup without is_force is ignored";
     EXPECT_EQ(topScreen(), "HomeNavigation");
 
-    // 101: an alert whose OK ends the session.
+    // 101: the session ends with the reply; the alert only tells the agent.
     window->setRootViewController(new kit::NavigationController(signin = new kit::ViewController));
-    SigninReply::handleSigninReply({{"status", 101}, {"message", "Session ended"}}, signin);
+    SigninReply::onSdkLoginResponse(true, {{"status", 101}, {"message", "Session ended"}}, signin);
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->message(), "Session ended");
-    EXPECT_TRUE(SessionSecrets::accessToken() == "token-1");
+    EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
+    EXPECT_FALSE(Singleton::shared().fleetDetails.load());
     alert()->triggerAction("OK");
     kit::Clock::advance(1);
-    ASSERT_TRUE(waitUntil([] { return SessionSecrets::accessToken().isEmpty(); }));
-    EXPECT_FALSE(Singleton::shared().fleetDetails.load());
+    EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
 }
 
 TEST_F(LoginReplies, TheStandInRefusesAWrongPasswordWithTheFailureRoad)

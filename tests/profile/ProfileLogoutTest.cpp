@@ -148,7 +148,8 @@ TEST_F(ProfileLogout, A101AsksFirstAndThenEndsTheSessionKeepingUnsentWork)
     ASSERT_TRUE(waitForRequest("fleet_logout"));
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->message(), invalidAccessTokenText());
-    EXPECT_FALSE(signedOut());
+    // The session ends with the reply; the alert only tells the agent, and its OK goes to sign-in.
+    EXPECT_TRUE(signedOut());
     ASSERT_TRUE(tap("OK"));
     EXPECT_TRUE(signedOut());
     // Expired, not chosen: the same agent's next sign-in sends it.

@@ -133,7 +133,7 @@ TEST_F(ProfileSave, AnyOtherAnswerKeepsEditModeTheEditsAndTheSession)
     }
 }
 
-TEST_F(ProfileSave, A101KeepsTheSessionUntilTheAgentConfirms)
+TEST_F(ProfileSave, A101EndsTheSessionAndTheAlertTellsTheAgent)
 {
     sim.setReply("edit_profile_information2", sim::SimReply::json({{"status", 101}, {"message", "Session expired"}}));
     edit("Ana Lopez Ruiz");
@@ -141,10 +141,10 @@ TEST_F(ProfileSave, A101KeepsTheSessionUntilTheAgentConfirms)
     ASSERT_TRUE(saved());
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->message(), "Session expired");
-    EXPECT_EQ(session()->name, "Ana Lopez");
-    ASSERT_TRUE(tap("OK"));
     EXPECT_FALSE(session());
     EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
+    ASSERT_TRUE(tap("OK"));
+    EXPECT_FALSE(session());
 }
 
 TEST_F(ProfileSave, OfflineNothingIsSentAndTheButtonComesBack)

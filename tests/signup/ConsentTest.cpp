@@ -341,7 +341,8 @@ TEST_F(Consent, AnEndedSessionInThePopUpWipesOnOk)
     popUp->iAgreeAction();
     ASSERT_TRUE(settle([] { return kit::AlertController::presentedAlert() != nullptr; }));
     EXPECT_EQ(kit::AlertController::presentedAlert()->message(), "Session expired");
-    EXPECT_FALSE(SessionSecrets::accessToken().isEmpty());
+    // The session ends with the reply; the alert only tells the agent.
+    EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
     kit::AlertController::presentedAlert()->triggerAction("OK");
     settle();
     EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());

@@ -159,7 +159,7 @@ TEST_F(OTP, TheConsentComesFirstWhenItIsDue)
         agent->checkrAuth = authorised;
         Singleton::shared().fleetDetails = agent;
         nav->setViewControllers({nav->viewControllers().first(), screen.data()}, false);
-        screen->handleVerifyReply(true, {{"status", 200}, {"data", QJsonObject{{"registration_status", 4}}}});
+        screen->verifyAnswer()(true, {{"status", 200}, {"data", QJsonObject{{"registration_status", 4}}}});
         settle();
         const QList<kit::ViewController *> stack = nav->viewControllers();
         if (authorised == 0) {
@@ -174,7 +174,7 @@ TEST_F(OTP, TheConsentComesFirstWhenItIsDue)
     }
     // No "data": the status the agent already has decides.
     nav->setViewControllers({nav->viewControllers().first(), screen.data()}, false);
-    screen->handleVerifyReply(true, {{"status", 200}});
+    screen->verifyAnswer()(true, {{"status", 200}});
     settle();
     EXPECT_EQ(top(), "VerificationStateController");
 }

@@ -199,7 +199,7 @@ TEST_F(SignupForm, RepliesDecideWhatIsKept)
         nav->setViewControllers({nav->viewControllers().first(), form.data()}, false);
         messages.clear();
         fill(valid());
-        form->handleSignupReply(c.reply.value("status") == 200, c.reply);
+        form->signupAnswer()(c.reply.value("status") == 200, c.reply);
         settle();
         EXPECT_EQ(nav->topViewController() != form.data(), c.routed);
         if (c.status)
@@ -211,7 +211,7 @@ TEST_F(SignupForm, RepliesDecideWhatIsKept)
     }
     // Status 1: the version is stored before the home opens.
     kit::UserDefaults::standard().remove(keys::appVersion);
-    form->handleSignupReply(true, {{"status", 200}, {"data", QJsonObject{{"access_token", "t5"}, {"registration_status", 1}}}});
+    form->signupAnswer()(true, {{"status", 200}, {"data", QJsonObject{{"access_token", "t5"}, {"registration_status", 1}}}});
     EXPECT_TRUE(kit::UserDefaults::standard().contains(keys::appVersion));
 
     // A taken login id, from the stand-in.

@@ -216,7 +216,7 @@ TEST_F(PayoutAccount, AnUpdatedAccountsStatusIsAWholeNumberOfTheReply)
                                      {"1e30", 1}, // a text that holds no integer leaves it
                                      {1e30, std::numeric_limits<qint64>::max()},
                                      {-1e30, std::numeric_limits<qint64>::min()}}) {
-        screen->onUpdateStripeDetailsResponse(true, {{"status", 200}, {"message", "Saved"}, {"data", QJsonObject{{"status", c.status}}}});
+        BankDetails::storeStripeStatus({{"status", 200}, {"message", "Saved"}, {"data", QJsonObject{{"status", c.status}}}});
         EXPECT_EQ(Singleton::shared().fleetDetails->stripeDetails->status, c.stored) << c.status.toVariant().toString().toStdString();
     }
     delete screen;
