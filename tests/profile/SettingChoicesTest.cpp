@@ -142,13 +142,13 @@ TEST_F(SettingChoices, ToneIsSentAndKeptOnlyWhenAccepted)
     }
     kit::Reachability::shared().force(true);
 
-    // 101: the session-expired alert, the tone unchanged; its OK ends the session and leaves two screens.
+    // 101: the session ends as the reply lands; the alert tells the agent and its OK leaves two screens.
     sim.setReply("set_notification_tone", sim::SimReply::json(json(R"({"status": 101, "message": "Session expired"})")));
     stack->setViewControllers({stack->viewControllers().first(), new kit::ViewController, screen}, false);
     settle();
     choose(screen, {1, 0}, "Long (FR)", Menu::Ringtone);
     ASSERT_TRUE(toneAnswered(screen));
-    EXPECT_EQ(tone(), "ping.caf");
+    EXPECT_TRUE(Singleton::shared().getAccessToken().isEmpty());
     auto *expired = alert(screen);
     ASSERT_NE(expired, nullptr);
     EXPECT_EQ(expired->message(), "Session expired");

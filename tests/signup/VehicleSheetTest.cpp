@@ -202,14 +202,7 @@ TEST_F(VehicleSheet, RefusalsAndOfflineKeepTheSheetAndTheProfile)
     EXPECT_EQ(Singleton::shared().fleetDetails.load()->transportType, "1");
     sim.setFailure(save, std::nullopt);
 
-    sim.setReply(save, sim::SimReply::json({{"status", 101}, {"message", "Session expired"}}));
-    submit();
-    ASSERT_TRUE(settle([] { return kit::AlertController::presentedAlert() != nullptr; }));
-    EXPECT_EQ(Singleton::shared().fleetDetails.load()->transportType, "1");
-
     // Offline: the strip shows once and nothing is sent.
-    kit::AlertController::presentedAlert()->dismiss(false);
-    settle();
     kit::Reachability::shared().force(false);
     const qsizetype before = sim.requests(save).size();
     sheet->doneSelection->click();
@@ -220,6 +213,13 @@ TEST_F(VehicleSheet, RefusalsAndOfflineKeepTheSheetAndTheProfile)
     settle();
     EXPECT_EQ(sim.requests(save).size(), before);
     EXPECT_TRUE(sheet->doneSelection->isEnabled());
+    kit::Reachability::shared().force(true);
+
+    // A lost session ends as the reply lands; the alert only tells the agent.
+    sim.setReply(save, sim::SimReply::json({{"status", 101}, {"message", "Session expired"}}));
+    submit();
+    ASSERT_TRUE(settle([] { return kit::AlertController::presentedAlert() != nullptr; }));
+    EXPECT_TRUE(Singleton::shared().getAccessToken().isEmpty());
 }
 
 // The vehicle is the agent's record: one the platform took after the sheet had gone is kept.
