@@ -122,9 +122,9 @@ void AvailabilityController::getAvailabilityDataFromServer()
          {QStringLiteral("local_date_time"), Auxillary::currentLocalDateString()},
          {QStringLiteral("blank_array_check"), 1}},
         QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] {
-                if (self)
+        [self, asked = m_week.askAnew()](bool success, const QJsonObject &reply) {
+            kit::Dispatch::main([self, success, reply, asked] {
+                if (self && self->m_week.isCurrent(asked))
                     self->handleWeekReply(success, reply);
             });
         },
