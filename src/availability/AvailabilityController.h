@@ -2,6 +2,7 @@
 #include "availability/AvailabilityModel.h"
 #include "availability/AvailabilityView.h"
 #include "availability/ReloadView.h"
+#include "state/PagedList.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/Gestures.h"
@@ -60,6 +61,9 @@ protected:
 
 private:
     void applyWeek(const AvailabilityWeekReply &week);
+
+    // The week's requests: a reload after an edit supersedes the one before.
+    PagedList m_week;
 };
 
 } // namespace drovel

@@ -499,6 +499,7 @@ void CalendarViewController::setPagingEnabled(bool enabled)
 
 void CalendarViewController::fetchMonthTasks()
 {
+    const PagedList::Asked asked = m_month.askAnew();
     setPagingEnabled(false);
     const QVariantMap month = monthData.buildCurrentMonth(monthCounter);
     curMonth = month.value(QStringLiteral("dates")).toStringList();
@@ -530,18 +531,18 @@ void CalendarViewController::fetchMonthTasks()
     QPointer<CalendarViewController> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("view_tasks"), parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
+        [self, asked](bool success, const QJsonObject &reply) {
             if (self)
-                self->onViewTasksResponse(success, reply);
+                self->onViewTasksResponse(success, reply, asked);
         },
         this);
 }
 
-void CalendarViewController::onViewTasksResponse(bool success, const QJsonObject &reply)
+void CalendarViewController::onViewTasksResponse(bool success, const QJsonObject &reply, const PagedList::Asked &asked)
 {
     QPointer<CalendarViewController> self(this);
-    kit::Dispatch::main([self, success, reply] {
-        if (!self)
+    kit::Dispatch::main([self, success, reply, asked] {
+        if (!self || !self->m_month.isCurrent(asked))
             return;
         self->activityIndicatorMain->stopAnimating();
         // The request layer fails every status but 200, 210 and 101; only a reply the platform

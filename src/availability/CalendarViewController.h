@@ -3,6 +3,7 @@
 #include "availability/CalendarDataView.h"
 #include "model/MonthTasksList.h"
 #include "net/NoInternetConnectionView.h"
+#include "state/PagedList.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
@@ -110,7 +111,7 @@ public:
     void removeInternetToast() override { noInternetViewDidHide(); }
     void noInternetViewDidHide();
     void backAction() override {}
-    void onViewTasksResponse(bool success, const QJsonObject &reply);
+    void onViewTasksResponse(bool success, const QJsonObject &reply, const PagedList::Asked &asked);
 
     int numberOfItems(kit::CollectionView &collection, int section) override;
     QWidget *cellForItem(kit::CollectionView &collection, const kit::IndexPath &path) override;
@@ -147,6 +148,8 @@ private:
     QPointer<QWidget> m_pendingDot;
     QPointer<QWidget> m_completeDot;
     bool m_dismissing = false;
+    // The month's counts: each month shown supersedes the requests for the one before.
+    PagedList m_month;
 };
 
 } // namespace drovel

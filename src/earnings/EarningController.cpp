@@ -283,13 +283,12 @@ void EarningController::askFor(const QString &startDate)
                                  {QStringLiteral("start_date"), startDate},
                                  {QStringLiteral("offset"), offset},
                                  {QStringLiteral("num_of_days"), numberOfDays}};
-    const quint64 request = ++m_request;
     QPointer<EarningController> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("fetch_fleet_weekly_job_report"), parameters, QStringLiteral("POST"),
-        [self, request](bool success, const QJsonObject &reply) {
+        [self, asked = m_report.askAnew()](bool success, const QJsonObject &reply) {
             // Asked for a week or day no longer shown: the newer request is still waiting.
-            if (!self || request != self->m_request)
+            if (!self || !self->m_report.isCurrent(asked))
                 return;
             self->handleWeeklyJobReportReply(success, reply);
         },

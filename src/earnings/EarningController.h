@@ -2,6 +2,7 @@
 #include "earnings/EarningHeaderView.h"
 #include "earnings/EarningModel.h"
 #include "model/FORMULA_FIELDS.h"
+#include "state/PagedList.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
@@ -140,7 +141,7 @@ private:
     QWidget *scaleCell(kit::CollectionView &collection, const kit::IndexPath &path);
 
     // Only the newest request's reply is applied: one for another week or day is dropped.
-    quint64 m_request = 0;
+    PagedList m_report;
     std::optional<QString> m_dayDate;
 };
 

@@ -495,18 +495,17 @@ void IncentivesViewC::fetchIncentiveReport()
     if (const auto agent = Singleton::shared().fleetDetails.load(); agent && agent->fleetId)
         parameters.insert(QStringLiteral("fleet_id"), *agent->fleetId);
     ActivityIndicator::show();
-    const quint64 request = ++m_request;
     QPointer<IncentivesViewC> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("incentive/getIncentiveFleetReport"), parameters, QStringLiteral("POST"),
         // The overlay is the app's, not the screen's: it comes down whatever became of the screen.
-        [self, request](bool success, const QJsonObject &reply) {
+        [self, asked = m_report.askAnew()](bool success, const QJsonObject &reply) {
             if (!self) {
                 ActivityIndicator::hide();
                 return;
             }
             // Asked for a period no longer shown: the overlay stays for the newer request.
-            if (request != self->m_request)
+            if (!self->m_report.isCurrent(asked))
                 return;
             self->onIncentiveFleetReportResponse(success, reply);
         });

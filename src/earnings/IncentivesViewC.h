@@ -1,4 +1,5 @@
 #pragma once
+#include "state/PagedList.h"
 #include "widgets/FlexibleSteppedProgressBar.h"
 #include "widgets/navigationBar.h"
 
@@ -127,7 +128,8 @@ private:
     QWidget *makePlanView();
     QWidget *makeHeaderView();
 
-    quint64 m_request = 0;
+    // The report's requests: another period supersedes the one before.
+    PagedList m_report;
     QSize m_progressSize;
 };
 

@@ -463,6 +463,7 @@ void DrovelInitiate::fetchPendingNotifications()
 
     NetworkingHelper &net = NetworkingHelper::shared();
     net.notificationArray.clear();
+    const PagedList::Asked asked = net.notificationRequests.askAnew();
     const QString token = session.getAccessToken();
     if (token.isEmpty() || !agent->fleetId)
         return;
@@ -471,7 +472,11 @@ void DrovelInitiate::fetchPendingNotifications()
                     QJsonObject{{QStringLiteral("access_token"), token},
                                 {QStringLiteral("fleet_id"), *agent->fleetId},
                                 {QStringLiteral("flag"), QStringLiteral("unread")}},
-                    http::post, [this](bool success, const QJsonObject &reply) { onPendingNotifications(success, reply); },
+                    http::post,
+                    [this, asked](bool success, const QJsonObject &reply) {
+                        if (NetworkingHelper::shared().notificationRequests.isCurrent(asked))
+                            onPendingNotifications(success, reply);
+                    },
                     this);
 }
 

@@ -223,7 +223,11 @@ void AvailableTasksVC::getFreelancerJobs(bool showLoader)
         showLoadingView();
     NetworkingHelper::shared().sendRequest(
         api::getFreelancerJobs, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) { handleFreelancerJobsReply(success, reply); }, this);
+        [this, asked = m_pool.askAnew()](bool success, const QJsonObject &reply) {
+            if (m_pool.isCurrent(asked))
+                handleFreelancerJobsReply(success, reply);
+        },
+        this);
 }
 
 void AvailableTasksVC::showLoadingView()

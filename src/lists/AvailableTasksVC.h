@@ -4,6 +4,7 @@
 #include "state/AvailableTaskUpdation.h"
 
 #include "state/AvailableTasksScreen.h"
+#include "state/PagedList.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/ui/TableView.h"
@@ -111,6 +112,8 @@ private:
     QPointer<QWidget> m_loadingView;
     std::unique_ptr<NewTaskCell> m_sizingCell;
     QString m_emptyImage;
+    // The pool's requests: another day or a reload supersedes the one before.
+    PagedList m_pool;
 };
 
 } // namespace drovel

@@ -269,9 +269,9 @@ void NewTasksController::getNewTasksList()
     QPointer<NewTasksController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::getNewTasks, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, http::post,
-        [self](bool success, const QJsonObject &reply) {
+        [self, asked = m_asked.askAnew()](bool success, const QJsonObject &reply) {
             ActivityIndicator::hide();
-            if (!self)
+            if (!self || !self->m_asked.isCurrent(asked))
                 return;
             if (!self->newListTable) {
                 self->m_offers.clear();

@@ -230,6 +230,7 @@ void AddressController::textFieldDidChange(const QString &text)
     if (timer)
         timer->invalidate();
     if (searchKey.size() < minimumSearchLength) {
+        m_search.reset();
         QPointer<AddressController> picker(this);
         kit::Dispatch::main([picker] {
             if (!picker || picker->m_closed)
@@ -256,7 +257,12 @@ void AddressController::hitForAutoSearch()
     if (m_closed || NetworkingHelper::buildPlaceSearchURL(searchKey).isEmpty())
         return;
     NetworkingHelper::shared().searchAddress(
-        searchKey, [this](bool success, const QJsonObject &reply) { onSearchReply(success, reply); }, this);
+        searchKey,
+        [this, asked = m_search.askAnew()](bool success, const QJsonObject &reply) {
+            if (m_search.isCurrent(asked))
+                onSearchReply(success, reply);
+        },
+        this);
 }
 
 void AddressController::onSearchReply(bool success, const QJsonObject &reply)

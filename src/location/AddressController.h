@@ -1,5 +1,6 @@
 #pragma once
 #include "location/AddressDelegate.h"
+#include "state/PagedList.h"
 #include "widgets/navigationBar.h"
 #include "widgets/TableRows.h"
 
@@ -118,6 +119,8 @@ private:
     bool m_delegateIsObject = false;
     bool m_closed = false;
     QPointer<QLabel> m_emptyMessage;
+    // The search results' requests: a newer text, or one too short to search, supersedes them.
+    PagedList m_search;
 };
 
 } // namespace drovel

@@ -179,17 +179,17 @@ void HeatMapViewC::getHeatMap()
         {QStringLiteral("end_date"), date},
         {QStringLiteral("heatMap_type"), agent ? agent->heatMap_type : 0},
     };
-    const QDate day = shownDay;
     NetworkingHelper::shared().sendRequest(
         api::heatMap, body, http::post,
-        [this, day](bool, const QJsonObject &reply) { onHeatMapResponse(reply, day); }, this);
+        [this, asked = m_day.askAnew()](bool, const QJsonObject &reply) {
+            if (m_day.isCurrent(asked))
+                onHeatMapResponse(reply);
+        },
+        this);
 }
 
-void HeatMapViewC::onHeatMapResponse(const QJsonObject &reply, const QDate &day)
+void HeatMapViewC::onHeatMapResponse(const QJsonObject &reply)
 {
-    // Replies are not matched to requests by the platform: one for a day stepped away from is stale.
-    if (day != shownDay)
-        return;
     const QJsonValue data = reply.value(replyKey::data);
     if (!data.isArray())
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "state/PagedList.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/map/MapViewDelegate.h"
@@ -59,8 +60,8 @@ public:
     // Shows the day and asks for its heat map.
     void showDay(const QDate &day);
     void getHeatMap();
-    // The reply for the day it was asked for.
-    void onHeatMapResponse(const QJsonObject &reply, const QDate &day);
+    // The reply for the day shown.
+    void onHeatMapResponse(const QJsonObject &reply);
     void drawHeatMap();
     void previousDay();
     void nextDay();
@@ -73,6 +74,10 @@ protected:
     QWidget *loadView() override;
     void viewDidLoad() override;
     void layoutContent() override;
+
+private:
+    // The day's requests: a day stepped to supersedes the one before.
+    PagedList m_day;
 };
 
 } // namespace drovel

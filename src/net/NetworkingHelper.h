@@ -1,6 +1,7 @@
 #pragma once
 #include "net/RequestBuilder.h"
 #include "state/Constants.h"
+#include "state/PagedList.h"
 #include "util/ImageCache.h"
 
 #include <QJsonArray>
@@ -39,7 +40,12 @@ public:
     QList<QList<std::shared_ptr<TasksAssignedToDate>>> newTaskListArray;
     std::optional<QJsonArray> polylines;
     QList<std::shared_ptr<NotificationDataObject>> notificationArray;
+    // The unread notifications' requests, one each time the app comes back: only the last one's
+    // reply fills the list.
+    PagedList notificationRequests;
     QList<std::shared_ptr<NotificationDataObject>> allNotificationDataArray;
+    // The notification list's requests: a reload, or a clear the platform took, supersedes them.
+    PagedList allNotificationRequests;
     // The sync progress banner (the offline sync's SyncView) while it is loaded.
     QPointer<QWidget> syncView;
     qint64 notificationCount = 0;

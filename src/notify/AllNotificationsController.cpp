@@ -212,14 +212,18 @@ void AllNotificationsController::getAllNotification()
                            {QStringLiteral("flag"), QStringLiteral("all")}};
     if (session.fleetDetails && session.fleetDetails->fleetId)
         parameters.insert(QStringLiteral("fleet_id"), *session.fleetDetails->fleetId);
-    NetworkingHelper::shared().sendRequest(
-        api::viewAllPushNotifications, parameters, http::post,
-        settleThenDraw(
-            this,
-            [](bool success, const QJsonObject &reply) { return keepNotificationList(success, reply); },
-            [](AllNotificationsController &screen, bool kept, bool success, const QJsonObject &reply) {
-                screen.handleListReply(success, reply, kept);
-            }));
+    // The list is the session's: a reply asked before a later request or a clear is not its content.
+    const PagedList::Asked asked = NetworkingHelper::shared().allNotificationRequests.askAnew();
+    const auto answer = settleThenDraw(
+        this, [](bool success, const QJsonObject &reply) { return keepNotificationList(success, reply); },
+        [](AllNotificationsController &screen, bool kept, bool success, const QJsonObject &reply) {
+            screen.handleListReply(success, reply, kept);
+        });
+    NetworkingHelper::shared().sendRequest(api::viewAllPushNotifications, parameters, http::post,
+                                           [asked, answer](bool success, const QJsonObject &reply) {
+                                               if (NetworkingHelper::shared().allNotificationRequests.isCurrent(asked))
+                                                   answer(success, reply);
+                                           });
 }
 
 void AllNotificationsController::handleListReply(bool success, const QJsonObject &reply, bool kept)
@@ -328,6 +332,7 @@ void AllNotificationsController::clearNotification(qint64 jobId)
                 auto &net = NetworkingHelper::shared();
                 if (jobId == 0) {
                     net.allNotificationDataArray.clear();
+                    net.allNotificationRequests.reset();
                     net.notificationCount = 0;
                     kit::NotificationCenter::defaultCenter().post(notificationName::pushNotificationCount, {}, self.data());
                 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "state/Constants.h"
+#include "state/PagedList.h"
 #include "util/DefaultsKeys.h"
 #include "util/Localization.h"
 #include "state/StyledText.h"
@@ -113,8 +114,12 @@ public:
     TransactionType transactionType = TransactionType::none;
     bool onlySearchFromWalletId = false;
     std::shared_ptr<AgentWalletModel> agentWalletModel;
+    // The wallet's requests: a day or filter changed supersedes the one before.
+    PagedList agentWalletRequests;
     std::shared_ptr<CapacityModel> capacityDataModel;
     std::shared_ptr<PaytmModel> paytmDataModel;
+    // The payout method's requests: a newer one, or a deletion the platform took, supersedes them.
+    PagedList paytmRequests;
     bool isFilterOfAgentWalletApplied = false;
     bool isUploading = false;
     QPointer<QObject> appDelegate;

@@ -166,7 +166,7 @@ void AgentWalletController::updateTitle()
 
 void AgentWalletController::fetchAgentWallet(bool pullToRefresh)
 {
-    const Singleton &session = Singleton::shared();
+    Singleton &session = Singleton::shared();
     QJsonObject parameters{{QStringLiteral("access_token"), session.getAccessToken()},
                            {QStringLiteral("timezone"), timezoneMinutesWest()},
                            {QStringLiteral("limit"), 999999999}};
@@ -193,9 +193,10 @@ void AgentWalletController::fetchAgentWallet(bool pullToRefresh)
             walletTable->setBackgroundView(loading);
         }
     }
-    // The wallet is the session's: one the platform sent is kept after the screen has gone.
-    NetworkingHelper::shared().sendRequest(
-        api::agentWallet, parameters, QStringLiteral("POST"),
+    // The wallet is the session's: one the platform sent is kept after the screen has gone, unless
+    // another day or filter was asked since.
+    const PagedList::Asked asked = session.agentWalletRequests.askAnew();
+    const auto answer =
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
@@ -203,7 +204,12 @@ void AgentWalletController::fetchAgentWallet(bool pullToRefresh)
             },
             [](AgentWalletController &screen, bool kept, bool success, const QJsonObject &reply) {
                 screen.handleAgentWalletReply(success, reply, kept);
-            }));
+            });
+    NetworkingHelper::shared().sendRequest(api::agentWallet, parameters, QStringLiteral("POST"),
+                                           [asked, answer](bool success, const QJsonObject &reply) {
+                                               if (Singleton::shared().agentWalletRequests.isCurrent(asked))
+                                                   answer(success, reply);
+                                           });
 }
 
 void AgentWalletController::pullToRefreshAction() { fetchAgentWallet(true); }

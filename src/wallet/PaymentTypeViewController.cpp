@@ -96,6 +96,7 @@ std::shared_ptr<const PaytmModel> keepPaytmDetails(const QJsonObject &reply)
 void keepPaytmDeletion()
 {
     Singleton &session = Singleton::shared();
+    session.paytmRequests.reset();
     session.changeFleetDetails([](FleetInfoDetails &agent) { agent.paytm_transfer_mode = -1; });
     if (session.paytmDataModel) {
         auto cleared = std::make_shared<PaytmModel>(*session.paytmDataModel);
@@ -475,9 +476,10 @@ void PaymentTypeViewController::onPaytmTransactionLogsResponse(bool success, con
 void PaymentTypeViewController::fetchPaytmDetails()
 {
     ActivityIndicator::show();
-    // The registered method is the session's: one the platform sent is kept after the screen has gone.
-    NetworkingHelper::shared().sendRequest(
-        api::getPaytmDetails, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
+    // The registered method is the session's: one the platform sent is kept after the screen has gone,
+    // unless asked again or deleted since.
+    const PagedList::Asked asked = Singleton::shared().paytmRequests.askAnew();
+    const auto answer =
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
@@ -485,7 +487,15 @@ void PaymentTypeViewController::fetchPaytmDetails()
                 return walletReplyTaken(success, reply) ? keepPaytmDetails(reply) : nullptr;
             },
             [](PaymentTypeViewController &screen, const std::shared_ptr<const PaytmModel> &kept, bool success,
-               const QJsonObject &reply) { screen.onPaytmDetailsResponse(success, reply, kept); }));
+               const QJsonObject &reply) { screen.onPaytmDetailsResponse(success, reply, kept); });
+    NetworkingHelper::shared().sendRequest(
+        api::getPaytmDetails, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
+        [asked, answer](bool success, const QJsonObject &reply) {
+            if (Singleton::shared().paytmRequests.isCurrent(asked))
+                answer(success, reply);
+            else
+                ActivityIndicator::hide();
+        });
 }
 
 void PaymentTypeViewController::resetSectionLists()

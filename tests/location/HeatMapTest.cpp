@@ -132,21 +132,20 @@ TEST_F(HeatMap, RepliesWithoutPlacedTasks)
 {
     HeatMapViewC *screen = open();
     ASSERT_TRUE(waitUntil([&] { return layerShown(screen); })) << "the stand-in's day is drawn";
-    const QDate day = screen->shownDay;
 
     // No "data" list: the map keeps what it shows.
-    screen->onHeatMapResponse({{"status", 200}}, day);
-    screen->onHeatMapResponse(withData({1, 2}), day);
+    screen->onHeatMapResponse({{"status", 200}});
+    screen->onHeatMapResponse(withData({1, 2}));
     EXPECT_TRUE(layerShown(screen));
 
     // A coordinate of 0 passes the filter but draws nothing, without a banner.
-    screen->onHeatMapResponse(withData({record(0, 76.5)}), day);
+    screen->onHeatMapResponse(withData({record(0, 76.5)}));
     EXPECT_TRUE(screen->heatmapLayer->weightedData().isEmpty());
     EXPECT_EQ(screen->mapView->camera().target, QGeoCoordinate(0, 76.5));
     EXPECT_EQ(bannerText(), QString());
 
     // An empty-text coordinate is filtered out: the banner, the agent's position, no layer.
-    screen->onHeatMapResponse(withData({record("", 76.5)}), day);
+    screen->onHeatMapResponse(withData({record("", 76.5)}));
     EXPECT_EQ(bannerText(), "No Data Found");
     EXPECT_FALSE(layerShown(screen));
     EXPECT_EQ(screen->mapView->camera().target, QGeoCoordinate(30.7, 76.8));
@@ -155,11 +154,17 @@ TEST_F(HeatMap, RepliesWithoutPlacedTasks)
 
 TEST_F(HeatMap, AReplyForADayNoLongerShownIsDropped)
 {
-    sim.setReply(api::heatMap, sim::SimReply::json({{"status", 200}}));
+    sim.setReply(api::heatMap, sim::SimReply::json(withData({record(30.7, 76.8)})));
+    sim.setFailure(api::heatMap, sim::Failure::timeout);
     HeatMapViewC *screen = open();
-    const QDate first = screen->shownDay;
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+    sim.setFailure(api::heatMap, std::nullopt);
+    sim.setReply(api::heatMap, sim::SimReply::json({{"status", 200}}));
     screen->previousDay();
-    screen->onHeatMapResponse(withData({record(30.7, 76.8)}), first);
+    ASSERT_TRUE(test::settleRepliesBeside(1));
+    sim.answerHeldAsRoutes();
+    ASSERT_TRUE(test::settleReplies());
+    kit::Dispatch::drainMain();
     EXPECT_FALSE(layerShown(screen));
     EXPECT_FALSE(screen->arrLatLong);
 }
