@@ -3,6 +3,7 @@
 #include "availability/AvailabilityCells.h"
 #include "availability/EditScheduleController.h"
 #include "model/AvailabilityDay.h"
+#include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
@@ -133,7 +134,7 @@ void AvailabilityController::getAvailabilityDataFromServer()
     activityIndicator->startAnimating();
     activityIndicator->raise();
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("get_week_availablilty"),
+        api::getWeekAvailablilty,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
          {QStringLiteral("local_date_time"), Auxillary::currentLocalDateString()},
          {QStringLiteral("blank_array_check"), 1}},

@@ -1,5 +1,6 @@
 #include "availability/CalendarViewController.h"
 
+#include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "widgets/FilledButton.h"
 #include "state/AvailableTaskUpdation.h"
@@ -530,7 +531,7 @@ void CalendarViewController::fetchMonthTasks()
         parameters.insert(QStringLiteral("year"), *yearNum);
     QPointer<CalendarViewController> self(this);
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("view_tasks"), parameters, QStringLiteral("POST"),
+        api::viewTasks, parameters, QStringLiteral("POST"),
         [self, asked](bool success, const QJsonObject &reply) {
             if (self)
                 self->onViewTasksResponse(success, reply, asked);

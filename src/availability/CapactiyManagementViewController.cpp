@@ -1,6 +1,7 @@
 #include "availability/CapactiyManagementViewController.h"
 
 #include "model/AvailabilityDay.h"
+#include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
@@ -123,7 +124,7 @@ void CapactiyManagementViewController::showCapacityValues()
 void CapactiyManagementViewController::getFleetCapacity()
 {
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("get_fleet_capacity"), {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
+        api::getFleetCapacity, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
         settleThenDraw(this, keepFleetCapacity,
                        [](CapactiyManagementViewController &screen, bool success, const QJsonObject &reply) {

@@ -2,6 +2,7 @@
 
 #include "availability/AvailabilityCells.h"
 #include "model/AvailabilityDay.h"
+#include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -819,7 +820,7 @@ void EditScheduleController::sendDayRequest(int blocked, const QJsonArray &copyD
     // asked on the main queue, where the answer is handled.
     QPointer<EditScheduleController> self(this);
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("set_day_availablilty"), parameters, QStringLiteral("POST"),
+        api::setDayAvailablilty, parameters, QStringLiteral("POST"),
         [self, handler, sent](bool success, const QJsonObject &reply) {
             kit::Dispatch::main([self, handler, sent, success, reply] {
                 // A popped editor may wait for its deferred delete: off the stack is closed.

@@ -5,6 +5,7 @@
 #include "earnings/EarningDetailController.h"
 #include "earnings/EarningsAlerts.h"
 #include "earnings/WeeklyReportReply.h"
+#include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -285,7 +286,7 @@ void EarningController::askFor(const QString &startDate)
                                  {QStringLiteral("num_of_days"), numberOfDays}};
     QPointer<EarningController> self(this);
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("fetch_fleet_weekly_job_report"), parameters, QStringLiteral("POST"),
+        api::fetchFleetWeeklyJobReport, parameters, QStringLiteral("POST"),
         [self, asked = m_report.askAnew()](bool success, const QJsonObject &reply) {
             // Asked for a week or day no longer shown: the newer request is still waiting.
             if (!self || !self->m_report.isCurrent(asked))

@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "net/APIPaths.h"
 #include "util/ReplyKeys.h"
 #include "net/Logging.h"
 
@@ -39,7 +40,7 @@ std::optional<URLRequest> offlineDataRequest(qint64 jobId, const QJsonObject &da
             qCWarning(lcNet).noquote() << message;
         return std::nullopt;
     }
-    const auto url = platformURL(percentEncodedPath(QStringLiteral("update_offline_data")));
+    const auto url = platformURL(percentEncodedPath(api::updateOfflineData));
     if (!url)
         return std::nullopt;
 

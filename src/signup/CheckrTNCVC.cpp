@@ -2,6 +2,7 @@
 
 #include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
+#include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NSURLSession.h"
@@ -398,7 +399,7 @@ void CheckrTNCVC::submitConsent()
     ActivityIndicator::show();
     // The overlay comes down and the answer is kept whether or not the page is still there.
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("insert_checkr_fleet"), parameters, QStringLiteral("POST"),
+        api::insertCheckrFleet, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {

@@ -2,6 +2,7 @@
 
 #include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
+#include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupReplies.h"
@@ -293,7 +294,7 @@ void OTPController::verifyOtp()
     // A code the platform took moves the agent's registration on whether or not the screen is
     // still there.
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("verify_fleet_signup_otp"),
+        api::verifyFleetSignupOtp,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}, {QStringLiteral("otp"), code}},
         QStringLiteral("POST"), verifyAnswer());
 }
@@ -369,7 +370,7 @@ void OTPController::resendAction()
     ActivityIndicator::show();
     // The overlay is the app's: an answer after the screen has gone still takes it down.
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("resend_signup_otp"), {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
+        api::resendSignupOtp, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
         settleThenDraw(
             this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },

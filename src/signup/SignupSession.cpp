@@ -2,6 +2,7 @@
 
 #include "signup/SignupReplies.h"
 
+#include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"
@@ -86,7 +87,7 @@ void logOutOfSignup(kit::ViewController *screen)
     ActivityIndicator::showIndicator();
     QPointer<kit::ViewController> self(screen);
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("fleet_logout"), {{QStringLiteral("access_token"), token}}, QStringLiteral("POST"),
+        api::fleetLogout, {{QStringLiteral("access_token"), token}}, QStringLiteral("POST"),
         // No context: a log-out the platform took ends the session even when the screen has gone.
         [self](bool success, const QJsonObject &reply) {
             kit::Dispatch::main([self, success, reply] { handleSignupLogoutReply(self.data(), success, reply); });

@@ -6,6 +6,7 @@
 #include "attachments/GetImageFromPicker.h"
 #include "widgets/DetailHeaderView.h"
 #include "model/CustomFields.h"
+#include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupReplies.h"
@@ -453,7 +454,7 @@ void SignupTemplateController::continueAction()
     ActivityIndicator::show();
     // The overlay comes down and the answer is kept whether or not the form is still there.
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("submit_signup_template"), submissionBody(), QStringLiteral("POST"),
+        api::submitSignupTemplate, submissionBody(), QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {

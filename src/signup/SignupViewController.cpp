@@ -1,5 +1,6 @@
 #include "signup/SignupViewController.h"
 
+#include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
@@ -464,7 +465,7 @@ void SignupViewController::signup()
         {QStringLiteral("device_token"), session.getDeviceToken()},
         {QStringLiteral("voice_token"), session.getVoipDeviceToken()},
     };
-    NetworkingHelper::shared().sendRequest(QStringLiteral("fleet_signup"), parameters, QStringLiteral("POST"),
+    NetworkingHelper::shared().sendRequest(api::fleetSignup, parameters, QStringLiteral("POST"),
                                            signupAnswer());
 }
 

@@ -1,5 +1,6 @@
 #include "signup/TNCVC.h"
 
+#include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "signup/SignupSession.h"
@@ -118,7 +119,7 @@ void TNCVC::updateConsent()
     ActivityIndicator::show();
     // The overlay comes down and the answer is kept whether or not the pop-up is still there.
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("update_fleet_consent"), parameters, QStringLiteral("POST"),
+        api::updateFleetConsent, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {

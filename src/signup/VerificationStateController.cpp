@@ -4,6 +4,7 @@
 #include "model/CustomFields.h"
 #include "signup/SignupReplies.h"
 #include "signup/SignupSession.h"
+#include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -376,7 +377,7 @@ void VerificationStateController::refreshAction()
     QJsonObject parameters = sdkDeviceParameters();
     parameters.insert(QStringLiteral("access_token"), SessionSecrets::accessToken());
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("fleet_access_token_login"), parameters, QStringLiteral("POST"),
+        api::fleetAccessTokenLogin, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
@@ -453,7 +454,7 @@ void VerificationStateController::continueVerficationProcess()
     }
     ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("get_teams_tags_onsignup"), {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
+        api::getTeamsTagsOnsignup, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
         settleThenDraw(
             this,
@@ -495,7 +496,7 @@ void VerificationStateController::successfulVerification()
     ActivityIndicator::show();
     // An acknowledgement the platform took is the session's whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("acknowledge_signup_verification"),
+        api::acknowledgeSignupVerification,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
         settleThenDraw(
             this,

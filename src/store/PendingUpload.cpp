@@ -1,5 +1,6 @@
 #include "store/PendingUpload.h"
 
+#include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/MultipartUploads.h"
 #include "net/NetworkingHelper.h"
@@ -29,7 +30,6 @@ const QString kCaption = QStringLiteral("caption");
 const QString kStatus = QStringLiteral("status");
 const QString kDelete = QStringLiteral("delete");
 const QString kNested = QStringLiteral("isNestedCondHeader");
-const QString kUpdateFields = QStringLiteral("update_custom_fields");
 
 // A value of the conditional dictionary sets the key; a missing one takes the key away.
 void setFrom(QJsonObject &parameters, const QString &key, const QJsonObject &d, const QString &dKey)
@@ -104,7 +104,7 @@ void planTaskImage(PendingUpload &u, const QString &detailType, const QString &l
     u.parameters.insert(QStringLiteral("lng"), longitude);
     u.parameters.insert(kCaption, u.record.caption);
     u.road = PendingUpload::Road::taskImage;
-    u.path = QStringLiteral("add_task_details");
+    u.path = api::addTaskDetails;
     u.partName = QStringLiteral("custom_image");
     u.file = PendingUpload::FileKind::imageFolder;
     u.storage = PendingUpload::Storage::image;
@@ -149,11 +149,11 @@ void planFieldImage(PendingUpload &u, QJsonObject d, const QString &latitude, co
         p.insert(QStringLiteral("id"), id);
         for (const QString &key : {kItemLabel, kLabel, replyKey::data, kCaption})
             p.remove(key);
-        u.path = QStringLiteral("delete_task_detail");
+        u.path = api::deleteTaskDetail;
         u.sender = PendingUpload::Sender::imageJSON;
         return;
     }
-    u.path = kUpdateFields;
+    u.path = api::updateCustomFields;
     u.sender = PendingUpload::Sender::imageMultipart;
     if (deleteFlag == QLatin1String("1")) {
         p.insert(kStatus, kDelete);
@@ -185,7 +185,7 @@ void planFieldFile(PendingUpload &u, const QJsonObject &d, const QString &latitu
     }
     if (d.size() >= 2)
         relabel(p, d, u.record.custom_label);
-    u.path = kUpdateFields;
+    u.path = api::updateCustomFields;
 
     if (u.record.caption.isEmpty()) {
         nestedHeader(p, d, u.record.custom_label, std::nullopt);
