@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -41,12 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (value > 0 && !(value / maximum <= 1.0f))
                 __builtin_trap(); // no bar stands above the graph
         }
-        // The scale reads down from the maximum's whole part to no less than 0.
-        qint64 above = std::numeric_limits<qint64>::max();
+        // The scale reads down in whole numbers from the maximum's whole part to 0, however large.
+        double above = std::numeric_limits<double>::infinity();
         for (int item = 0; item < 5; ++item) {
-            bool whole = false;
-            const qint64 mark = drovel::EarningController::scaleMark(maximum, item).toLongLong(&whole);
-            if (!whole || mark < 0 || mark > above)
+            const QString text = drovel::EarningController::scaleMark(maximum, item);
+            bool number = false;
+            const double mark = text.toDouble(&number);
+            const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+            if (!number || !digits || mark > above || (item == 4 && mark != 0))
                 __builtin_trap();
             above = mark;
         }

@@ -5,6 +5,7 @@
 
 #include "kit/core/Reachability.h"
 
+#include <string_view>
 #include <QJsonArray>
 
 using namespace drovel;
@@ -92,9 +93,14 @@ TEST_F(HomeMenuProfile, RepliesChangeOnlyWhatTheyCarry)
         Singleton::shared().fleetDetails = agent;
         sim.setReply("get_teams_tags_onsignup", c.reply);
         openProfile();
+        EXPECT_EQ(profileOpened(), c.opens);
+        if (std::string_view(c.what) == "session over") {
+            // A lost session ends as the reply lands, its record with it.
+            EXPECT_TRUE(Singleton::shared().getAccessToken().isEmpty());
+            continue;
+        }
         EXPECT_EQ(session().teamsArray, c.teams);
         EXPECT_EQ(session().tagsArray, c.tags);
-        EXPECT_EQ(profileOpened(), c.opens);
     }
 }
 

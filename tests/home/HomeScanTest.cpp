@@ -143,8 +143,6 @@ TEST_F(HomeScan, RepliesAsATable)
          QPair<QString, QString>{"2 tasks assigned successfully", anotherCodeText()}},
         {"not found", "nope", [] {}, std::nullopt},
         {"refused", "91001", [&] { sim.setReply("scan_tasks", sim::SimReply::json({{"status", 201}, {"message", "Taken"}})); }, std::nullopt},
-        {"session over", "91001", [&] { sim.setReply("scan_tasks", sim::SimReply::json({{"status", 101}, {"message", "Expired"}})); },
-         QPair<QString, QString>{"", "Expired"}, {okText()}},
         {"malformed", "91001", [&] { sim.setFailure("scan_tasks", sim::Failure::htmlBody); },
          QPair<QString, QString>{"", somethingWrongText() + rescan}},
         {"offline", "91001", [] { kit::Reachability::shared().force(false); },
@@ -154,6 +152,9 @@ TEST_F(HomeScan, RepliesAsATable)
              kit::UserDefaults::standard().setString(keys::locale, "fr");
          },
          QPair<QString, QString>{serverUnreachableText(), rescanTaskText() + "?"}},
+        // Last: a lost session ends as the reply lands, and the agent's word for a task with it.
+        {"session over", "91001", [&] { sim.setReply("scan_tasks", sim::SimReply::json({{"status", 101}, {"message", "Expired"}})); },
+         QPair<QString, QString>{"", "Expired"}, {okText()}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -59,7 +59,7 @@ TEST_P(NotificationListGone, KeepsWhatTheSessionOwns)
         EXPECT_EQ(net.notificationCount, 3);
         EXPECT_FALSE(net.serverTime);
     }
-    EXPECT_EQ(clears, 0) << "only the screen's alert signs out";
+    EXPECT_EQ(clears, c.kept ? 0 : 1) << "a lost session ends whether or not its screen is there";
     EXPECT_TRUE(messages.isEmpty());
     Singleton::setUserSessionClearer({});
 }
