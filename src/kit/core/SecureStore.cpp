@@ -92,6 +92,9 @@ bool clearFiles(const QString &name)
 
 // A keyring that does not answer must never hold the caller, or the process's end, up for long.
 constexpr int kKeyringWaitMs = 3000;
+// The end outwaits a call already under way by a margin, so a busy machine's late timer never leaves
+// a worker running into the process's teardown; only a keyring that never answers is left behind.
+constexpr int kEndWaitMs = kKeyringWaitMs + 3000;
 
 #ifdef DROVEL_HAVE_KEYCHAIN
 // Entries of a home folder set by hand are named after it, so side-by-side instances keep apart.
@@ -294,7 +297,7 @@ SecureStore::SecureStore() : m_backend(chooseBackend()), m_state(std::make_share
 
 SecureStore::~SecureStore()
 {
-    if (!m_keyring || m_keyring->finish(QDeadlineTimer(kKeyringWaitMs)))
+    if (!m_keyring || m_keyring->finish(QDeadlineTimer(kEndWaitMs)))
         return;
     // The keyring did not answer in time (after the application's end, it may never): the files keep
     // the values it has not been given, and removals are noted there already.
