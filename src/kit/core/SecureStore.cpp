@@ -7,6 +7,7 @@
 #include "kit/core/PrivateFolder.h"
 #include "kit/core/Shared.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
@@ -14,7 +15,6 @@
 #include <mutex>
 
 #ifdef DROVEL_HAVE_KEYCHAIN
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -270,6 +270,13 @@ struct SecureStore::State {
     }
 };
 
+namespace {
+// The keyring-backed store alive now. Its calls need the application and what the process tears
+// down after it, so the store ends while the application is still whole.
+std::mutex g_liveMutex;
+SecureStore *g_live = nullptr;
+} // namespace
+
 SecureStore &SecureStore::shared()
 {
     static SharedInstance<SecureStore> instance([] { return new SecureStore; });
@@ -293,14 +300,39 @@ SecureStore::SecureStore() : m_backend(chooseBackend()), m_state(std::make_share
         m_state->keyring = std::make_shared<SystemKeyring>();
 #endif
     m_keyring = std::make_unique<SerialQueue>(QStringLiteral("drovelKeyring"));
+    {
+        std::lock_guard lock(g_liveMutex);
+        g_live = this;
+    }
+    // Each application, the one running now included, ends the live store first thing as it ends.
+    static std::once_flag watching;
+    std::call_once(watching, [] { qAddPreRoutine([] { qAddPostRoutine(&SecureStore::endLive); }); });
+}
+
+void SecureStore::endLive()
+{
+    std::lock_guard lock(g_liveMutex);
+    if (g_live)
+        g_live->end();
 }
 
 SecureStore::~SecureStore()
 {
-    if (!m_keyring || m_keyring->finish(QDeadlineTimer(kEndWaitMs)))
+    {
+        std::lock_guard lock(g_liveMutex);
+        if (g_live == this)
+            g_live = nullptr;
+    }
+    end();
+}
+
+void SecureStore::end()
+{
+    if (!m_keyring || m_ended.exchange(true))
         return;
-    // The keyring did not answer in time (after the application's end, it may never): the files keep
-    // the values it has not been given, and removals are noted there already.
+    m_keyring->finish(QDeadlineTimer(kEndWaitMs));
+    // What the worker has not passed on by now (the keyring did not answer in time, or the change
+    // came as the end began) is the files' to keep; removals are noted there already.
     std::lock_guard files(m_state->files);
     m_state->leftBehind = true;
     std::lock_guard lock(m_state->mutex);
@@ -311,7 +343,7 @@ SecureStore::~SecureStore()
 
 void SecureStore::prefetch(const QStringList &names)
 {
-    if (!m_keyring)
+    if (!usesKeyring())
         return;
     for (const QString &name : names) {
         {
@@ -350,7 +382,7 @@ QString SecureStore::folder()
 std::optional<QString> SecureStore::value(const QString &name)
 {
     State &s = *m_state;
-    if (m_keyring) {
+    if (usesKeyring()) {
         // Read on the keyring's worker; the caller only waits for it, never running other work.
         prefetch({name});
         std::unique_lock lock(s.mutex);
@@ -372,7 +404,7 @@ std::optional<QString> SecureStore::value(const QString &name)
 
 bool SecureStore::setValue(const QString &name, const QString &value)
 {
-    if (!m_keyring) {
+    if (!usesKeyring()) {
         m_state->remember(name, value);
         return writeFile(name, value);
     }
@@ -394,9 +426,10 @@ bool SecureStore::setValue(const QString &name, const QString &value)
 
 bool SecureStore::remove(const QString &name)
 {
-    if (!m_keyring) {
+    if (!usesKeyring()) {
         m_state->remember(name, std::nullopt);
-        return clearFiles(name);
+        // Once the keyring's store has ended, the keyring may still hold the value: noted.
+        return m_backend == Backend::Keyring ? noteRemoval(name) : clearFiles(name);
     }
     // Noted before the call returns, and after whatever an earlier write's worker step did to the
     // files: from here, no end of the process brings the value back.

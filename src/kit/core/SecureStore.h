@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,8 @@ class SerialQueue;
 // still holds until the keyring has confirmed the removal. With a keyring the files speak first: a
 // value the keyring refused, or a removal it has not confirmed. The store's end waits for the worker
 // a few seconds at most; writes it has not passed to the keyring by then are kept in the files.
+// That end comes as the application ends, while the keyring's calls can still run, and from then
+// on the store keeps to the files.
 //
 // Where they live is chosen by $DROVEL_SECRETS, not by the home folder: "file" keeps them in
 // owner-only files under the home's Library/Secrets (tests and the fuzz targets set it, so they
@@ -73,9 +76,16 @@ private:
     struct State;
 
     SecureStore();
+    // Waits for the worker within its bound and hands the files what it has not passed on; after
+    // it, the store keeps to the files. Once only.
+    void end();
+    // The application's end ends the keyring-backed store alive then.
+    static void endLive();
+    bool usesKeyring() const { return m_keyring && !m_ended.load(); }
 
     Backend m_backend = Backend::OwnerOnlyFile;
     std::shared_ptr<State> m_state;
+    std::atomic<bool> m_ended = false;
     // Last: it goes first, finishing its work while the rest is still there.
     std::unique_ptr<SerialQueue> m_keyring;
 };
