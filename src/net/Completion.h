@@ -27,6 +27,15 @@ private:
     bool m_given = false;
 };
 
+// A platform's reply (success, reply) that says the session was lost ends it, whoever hears of it:
+// the session is the agent's, not the screen's. Any other answer is left alone.
+template <typename... Args>
+void endSessionIfLostReply(const Args &...args)
+{
+    if constexpr (sizeof...(args) == 2 && std::is_invocable_v<bool (*)(bool, const QJsonObject &), const Args &...>)
+        endSessionIfLost(args...);
+}
+
 // Posts fn to the main thread from any thread: it runs there after the current call has returned,
 // even when called on the main thread, unless the context is gone by then.
 inline void answerOnMain(const CompletionContext &context, std::function<void()> fn)
@@ -37,19 +46,24 @@ inline void answerOnMain(const CompletionContext &context, std::function<void()>
     });
 }
 
-// The completion as one that may be called on any thread, at once or later: it answers through
-// answerOnMain.
+// The completion as one that may be called on any thread, at once or later: it answers on the main
+// thread as answerOnMain does, and a lost session ends even when the context has gone.
 template <typename... Args>
 std::function<void(Args...)> answeringOnMain(const CompletionContext &context,
                                              std::function<void(Args...)> completion)
 {
     return [context, completion = std::move(completion)](Args... args) {
-        answerOnMain(context, [completion, args...] { completion(args...); });
+        kit::Dispatch::main([context, completion, args...] {
+            if (!context.isGone())
+                completion(args...);
+            else
+                endSessionIfLostReply(args...);
+        });
     };
 }
 
-// The completion, dropped once the context is gone: for a reply handler that answers through
-// answerOnMain itself. The handler's own work (a refused image leaving its field's list) still
+// The completion, dropped once the context is gone (a lost session still ends): for a reply handler
+// that answers through answerOnMain itself. The handler's own work (a refused image leaving its field's list) still
 // happens after the screen has closed; only the caller's completion is skipped.
 template <typename Completion>
 Completion guarded(const CompletionContext &context, Completion completion)
@@ -57,6 +71,8 @@ Completion guarded(const CompletionContext &context, Completion completion)
     return [context, completion = std::move(completion)](auto &&...args) {
         if (!context.isGone())
             completion(std::forward<decltype(args)>(args)...);
+        else
+            endSessionIfLostReply(args...);
     };
 }
 
@@ -71,9 +87,7 @@ auto settleThenDraw(Screen *screen, Settle settle, Draw draw)
 {
     return [screen = QPointer<Screen>(screen), settle = std::move(settle),
             draw = std::move(draw)](const auto &...args) {
-        if constexpr (std::is_invocable_v<void (*)(bool, const QJsonObject &), decltype(args)...>
-                      && sizeof...(args) == 2)
-            endSessionIfLost(args...);
+        endSessionIfLostReply(args...);
         using Settled = std::invoke_result_t<const Settle &, decltype(args)...>;
         if constexpr (std::is_void_v<Settled>) {
             settle(args...);

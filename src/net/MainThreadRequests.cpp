@@ -246,12 +246,10 @@ void sendBodyRequest(const QString &path, const QJsonObject &parameters, const Q
     sendEncodedBodyRequestOnMain(
         requestTarget(path, parameters, method), parameters, method,
         [recipient, completion = std::move(completion)](bool success, const QJsonObject &head, const QByteArray &body) {
-            if (recipient.isGone())
-                return;
-            NetworkingHelper::handleResponse(success, head, [&](bool judged, QJsonObject reply) {
+            NetworkingHelper::handleResponse(success, head, guarded(recipient, ReplyCompletion([&](bool judged, QJsonObject reply) {
                 reply.remove(replyKey::data); // the records are in the bytes
                 completion(judged, reply, judged ? body : QByteArray());
-            });
+            })));
         });
 }
 

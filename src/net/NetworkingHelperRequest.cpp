@@ -70,15 +70,14 @@ void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &param
         // Sent and answered here, after this call has returned: no hop to the session's thread.
         sendEncodedJSONRequestOnMain(target, parameters, method,
                                      [recipient, completion = std::move(completion)](bool success, const QJsonObject &reply) {
-                                         if (!recipient.isGone())
-                                             handleResponse(success, reply, completion);
+                                         handleResponse(success, reply, guarded(recipient, completion));
                                      });
         return;
     }
     sendEncodedJSONRequest(target, parameters, method,
                            [recipient, completion = std::move(completion)](bool success, const QJsonObject &reply) {
-                               answerOnMain(recipient, [completion, success, reply] {
-                                   handleResponse(success, reply, completion);
+                               kit::Dispatch::main([recipient, completion, success, reply] {
+                                   handleResponse(success, reply, guarded(recipient, completion));
                                });
                            });
 }
