@@ -199,8 +199,6 @@ public:
     void openRelatedTasks();
     void showRelatedTasks(bool fetchFirst);
     void fetchRelatedTasks();
-    void onRelatedTasksResponse(bool success, const QJsonObject &reply);
-    void handleRelatedTasksReply(bool success, const QJsonObject &reply);
     void enableEditButton();
     void backAction() override { closeDetailScreen(); }
     // Whether the sheet is lowered from its open place.
@@ -273,7 +271,7 @@ public:
     void scannerClosed();
     void verifyBarcodeField(int fieldIndex, const QString &code);
     void handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
-                                     const TaskPtr &task) override;
+                                     const TaskPtr &task, std::optional<int> removedRow) override;
     void noteRowDropped(bool note, int row, qsizetype listed) override;
 
     // ---- Contact ----

@@ -247,7 +247,7 @@ bool DetailController::actionAccepted(const ActionAnswer &answer)
 }
 
 void DetailController::handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
-                                                   const TaskPtr &task)
+                                                   const TaskPtr &task, std::optional<int> removedRow)
 {
     kit::TableView *table = jobDetailsView ? jobDetailsView->detailsTable : nullptr;
     const ActionAnswer answer = ActionAnswer::read(success, reply);
@@ -257,14 +257,13 @@ void DetailController::handleDeleteTaskDetailReply(bool success, const QJsonObje
             reloadWithoutAnimation(table);
         return;
     }
-    const std::optional<int> row = FieldUploads::removeDeletedDetail(answer, kind, task);
-    if (!row || !model || task != Singleton::shared().selectedTaskDetails)
+    if (!removedRow || !model || task != Singleton::shared().selectedTaskDetails)
         return;
     const bool note = kind == ADDED_DETAILS_TYPE::text_deleted;
     const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
     const int section = int(model->sections.indexOf(note ? DETAIL_SECTION::notes : DETAIL_SECTION::barcode));
     if (!note && table && section >= 0 && table->numberOfRows(section) != list->size())
-        table->deleteRows({kit::IndexPath{section, *row}});
+        table->deleteRows({kit::IndexPath{section, *removedRow}});
     reloadWithoutAnimation(table);
 }
 

@@ -6,6 +6,8 @@
 #include "detail/JobDetailView.h"
 #include "detail/RelatedTaskController.h"
 #include "net/APIPaths.h"
+#include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "util/Texts.h"
@@ -19,6 +21,39 @@ using namespace constants;
 
 namespace {
 qint64 groupSize(const TaskPtr &task) { return task ? task->related_job_count.value_or(0) : 0; }
+
+// What a group reply left in the session: nothing, a group of three or more for its list, or a
+// pair with the half the screen switches to.
+struct RelatedGroup {
+    enum class Kind { untouched, listed, paired } kind = Kind::untouched;
+    TaskPtr other;
+};
+
+// The platform's group replaces what the session knows of it, only while the task it was asked for
+// is still the one selected: a reply landing after another task was opened leaves that one's.
+RelatedGroup settleRelatedTasks(const TaskPtr &asked, std::optional<qint64> jobId, const ActionAnswer &answer)
+{
+    auto &session = Singleton::shared();
+    if (!answer.accepted() || session.selectedTaskDetails != asked)
+        return {};
+    const QList<TaskPtr> group = relatedTasks(answer.data);
+    session.selectedTaskRelatedArray = QList<TaskPtr>();
+    if (groupSize(asked) >= 3) {
+        session.selectedTaskRelatedArray = group;
+        return {RelatedGroup::Kind::listed, nullptr};
+    }
+    if (!answer.data.isArray())
+        return {};
+    RelatedGroup settled{RelatedGroup::Kind::paired, nullptr};
+    for (const TaskPtr &task : group) {
+        session.selectedTaskRelatedArray->append(task);
+        if (task->jobId != jobId) {
+            settled.other = task;
+            break;
+        }
+    }
+    return settled;
+}
 } // namespace
 
 void DetailController::openRelatedTasks()
@@ -91,46 +126,26 @@ void DetailController::fetchRelatedTasks()
         parameters.insert(QStringLiteral("pickup_delivery_relationship"), *pickupDeliveryRelationship);
     if (jobId)
         parameters.insert(QStringLiteral("job_id"), *jobId);
-    QPointer<DetailController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::getRelatedTasksFleet, parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onRelatedTasksResponse(success, reply);
-        },
-        this);
-}
-
-void DetailController::onRelatedTasksResponse(bool success, const QJsonObject &reply)
-{
-    handleRelatedTasksReply(success, reply);
-}
-
-void DetailController::handleRelatedTasksReply(bool success, const QJsonObject &reply)
-{
-    const ActionAnswer answer = ActionAnswer::read(success, reply);
-    auto &session = Singleton::shared();
-    // Only the platform's group replaces what the session knows of it.
-    if (!actionAccepted(answer))
-        return;
-    const QList<TaskPtr> group = relatedTasks(answer.data);
-    session.selectedTaskRelatedArray = QList<TaskPtr>();
-    if (groupSize(session.selectedTaskDetails) >= 3) {
-        session.selectedTaskRelatedArray = group;
-        if (kit::ViewController *list = sceneOrNone(RelatedTaskController::identifier))
-            present(list, true);
-        return;
-    }
-    if (!answer.data.isArray())
-        return;
-    for (const TaskPtr &task : group) {
-        session.selectedTaskRelatedArray->append(task);
-        if (task->jobId != jobId) {
-            session.selectedTaskDetails = task;
-            break;
-        }
-    }
-    reloadDetailTable();
+        settleThenDraw(
+            this,
+            [asked = Singleton::shared().selectedTaskDetails, jobId = jobId](bool success, const QJsonObject &reply) {
+                return settleRelatedTasks(asked, jobId, ActionAnswer::read(success, reply));
+            },
+            [](DetailController &screen, const RelatedGroup &settled, bool success, const QJsonObject &reply) {
+                if (!screen.actionAccepted(ActionAnswer::read(success, reply)))
+                    return;
+                if (settled.kind == RelatedGroup::Kind::listed) {
+                    if (kit::ViewController *list = screen.sceneOrNone(RelatedTaskController::identifier))
+                        screen.present(list, true);
+                } else if (settled.kind == RelatedGroup::Kind::paired) {
+                    // A pair switches in place, on the screen that shows it.
+                    if (settled.other)
+                        Singleton::shared().selectedTaskDetails = settled.other;
+                    screen.reloadDetailTable();
+                }
+            }));
 }
 
 } // namespace drovel

@@ -71,9 +71,10 @@ public:
     virtual void keepNoteRowOffline(ADDED_DETAILS_TYPE kind) = 0;
     // A note or barcode row left the task's list, which now holds `listed`: the table follows.
     virtual void noteRowDropped(bool note, int row, qsizetype listed) = 0;
-    // The platform's answer to a note's or barcode's removal, while the screen is there.
+    // The platform's answer to a note's or barcode's removal, while the screen is there; the task
+    // has lost the row already (at `removedRow`, absent when none went).
     virtual void handleDeleteTaskDetailReply(bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
-                                             const TaskPtr &task) = 0;
+                                             const TaskPtr &task, std::optional<int> removedRow) = 0;
     // A sync pass started for the item has ended: the item goes now, or the agent hears why not.
     virtual void detailSynced(bool success, const PendingDetail &item) = 0;
 };

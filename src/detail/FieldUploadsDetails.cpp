@@ -10,6 +10,7 @@
 #include "model/TaskHistory.h"
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/ObjectStorageUpload.h"
 #include "state/Singleton.h"
@@ -504,12 +505,14 @@ void FieldUploads::removeTaskDetail(int row, ADDED_DETAILS_TYPE kind)
         // The row leaves the task it was asked for, even once the screen has gone or moved on.
         NetworkingHelper::shared().sendRequest(
             api::deleteTaskDetail, parameters, QStringLiteral("POST"),
-            [self = shared_from_this(), task, kind](bool success, const QJsonObject &reply) {
-                if (FieldUploadsScreen *open = self->screen())
-                    open->handleDeleteTaskDetailReply(success, reply, kind, task);
-                else
-                    removeDeletedDetail(ActionAnswer::read(success, reply), kind, task);
-            });
+            settleThenDrawOn([self = shared_from_this()] { return self->screen(); },
+                             [task, kind](bool success, const QJsonObject &reply) {
+                                 return removeDeletedDetail(ActionAnswer::read(success, reply), kind, task);
+                             },
+                             [task, kind](FieldUploadsScreen &open, std::optional<int> row, bool success,
+                                          const QJsonObject &reply) {
+                                 open.handleDeleteTaskDetailReply(success, reply, kind, task, row);
+                             }));
         return;
     }
     if (*entry->IDs != 0) {

@@ -7,6 +7,7 @@
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "net/IJReachability.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
@@ -481,14 +482,7 @@ void AvailableTasksVC::acceptTask(const Offer &offer, qint64 jobId, int status)
                                  {QStringLiteral("lng"), lng},
                                  {QStringLiteral("freelancer_task"), 1}};
     ActivityIndicator::show();
-    QPointer<AvailableTasksVC> self(this);
-    // No context: the overlay must go even when the screen has closed meanwhile.
-    NetworkingHelper::shared().sendRequest(api::changeJobStatus, parameters, http::post,
-                                           [self, offer](bool success, const QJsonObject &reply) {
-                                               ActivityIndicator::hide();
-                                               if (self)
-                                                   self->handleTaskActionReply(success, offer, reply);
-                                           });
+    NetworkingHelper::shared().sendRequest(api::changeJobStatus, parameters, http::post, taskActionAnswer(offer));
 }
 
 void AvailableTasksVC::declineActionWithSender(int index)
@@ -505,13 +499,17 @@ void AvailableTasksVC::declineTask(const Offer &offer, qint64 jobId, const QStri
                                  {QStringLiteral("job_id"), jobId},
                                  {QStringLiteral("pickup_delivery_relationship"), relationship}};
     ActivityIndicator::show();
-    QPointer<AvailableTasksVC> self(this);
-    NetworkingHelper::shared().sendRequest(api::declineFreelancerJob, parameters, http::post,
-                                           [self, offer](bool success, const QJsonObject &reply) {
-                                               ActivityIndicator::hide();
-                                               if (self)
-                                                   self->handleTaskActionReply(success, offer, reply);
-                                           });
+    NetworkingHelper::shared().sendRequest(api::declineFreelancerJob, parameters, http::post, taskActionAnswer(offer));
+}
+
+// The overlay comes down whatever became of the screen; the list is the screen's.
+ReplyCompletion AvailableTasksVC::taskActionAnswer(const Offer &offer)
+{
+    return settleThenDraw(
+        this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
+        [offer](AvailableTasksVC &screen, bool success, const QJsonObject &reply) {
+            screen.handleTaskActionReply(success, offer, reply);
+        });
 }
 
 // The offer tapped leaves the list by identity, wherever a sort has put it; one that has gone

@@ -1,6 +1,7 @@
 #pragma once
 #include "lists/FilterForAvailableTask.h"
 #include "lists/NewTaskCell.h"
+#include "net/RequestBuilder.h"
 #include "state/AvailableTaskUpdation.h"
 
 #include "state/AvailableTasksScreen.h"
@@ -103,6 +104,7 @@ private:
     void handleFreelancerJobsReply(bool success, const QJsonObject &reply);
     void acceptTask(const Offer &offer, qint64 jobId, int status);
     void declineTask(const Offer &offer, qint64 jobId, const QString &relationship);
+    ReplyCompletion taskActionAnswer(const Offer &offer);
     void handleTaskActionReply(bool success, const Offer &offer, const QJsonObject &reply);
     void updateEmptyState();
     void setEmptyStateTexts();

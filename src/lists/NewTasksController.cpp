@@ -5,6 +5,7 @@
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
@@ -36,6 +37,7 @@
 #include "kit/ui/VisualEffectView.h"
 
 #include <QTimeZone>
+#include <algorithm>
 
 namespace drovel {
 namespace {
@@ -71,6 +73,20 @@ bool holdsOtherThanDeliveries(const QList<TaskPtr> &group)
         if (task && task->jobType != 1)
             return true;
     return false;
+}
+
+// What a reply to the pop-up's ask left in the session: whether it was the latest ask's, and the
+// offers it put there.
+struct OffersAnswer {
+    bool current = false;
+    QList<QList<TaskPtr>> offers;
+};
+
+void dropOffer(QList<QList<TaskPtr>> &offers, qint64 jobId)
+{
+    offers.removeIf([jobId](const QList<TaskPtr> &group) {
+        return std::any_of(group.cbegin(), group.cend(), [jobId](const TaskPtr &t) { return t && t->jobId == jobId; });
+    });
 }
 
 QString messageOf(const QJsonObject &reply)
@@ -265,36 +281,46 @@ void NewTasksController::getNewTasksList()
         showOffline();
         return;
     }
-    // No context: the overlay is the app's and comes down even when the pop-up has gone.
-    QPointer<NewTasksController> self(this);
-    NetworkingHelper::shared().sendRequest(
+    NetworkingHelper &net = NetworkingHelper::shared();
+    net.sendRequest(
         api::getNewTasks, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, http::post,
-        [self, asked = m_asked.askAnew()](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            if (!self || !self->m_asked.isCurrent(asked))
-                return;
-            if (!self->newListTable) {
-                self->m_offers.clear();
-                return;
-            }
-            if (!success) {
-                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
-                self->m_offers.clear();
-                self->dismissAction();
-                return;
-            }
-            if (ActionAnswer::read(success, reply).sessionExpired()) {
-                self->showAlert(messageOf(reply));
-                return;
-            }
-            self->m_offers = offersFromReply(reply);
-            self->rebuildDeliveryFlags();
-            NetworkingHelper::shared().newTaskListArray = self->m_offers;
-            self->newListTable->reloadData();
-            self->updateTitle();
-            if (self->m_offers.isEmpty())
-                self->dismissAction();
-        });
+        settleThenDraw(
+            this,
+            // The offers are the session's: the latest ask's reply replaces them, pop-up or not.
+            [asked = net.newTaskRequests.askAnew()](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                auto &net = NetworkingHelper::shared();
+                OffersAnswer answer{net.newTaskRequests.isCurrent(asked), {}};
+                if (answer.current && success && !ActionAnswer::read(success, reply).sessionExpired()) {
+                    answer.offers = offersFromReply(reply);
+                    net.newTaskListArray = answer.offers;
+                }
+                return answer;
+            },
+            [](NewTasksController &screen, const OffersAnswer &answer, bool success, const QJsonObject &reply) {
+                if (!answer.current)
+                    return;
+                if (!screen.newListTable) {
+                    screen.m_offers.clear();
+                    return;
+                }
+                if (!success) {
+                    Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+                    screen.m_offers.clear();
+                    screen.dismissAction();
+                    return;
+                }
+                if (ActionAnswer::read(success, reply).sessionExpired()) {
+                    screen.showAlert(messageOf(reply));
+                    return;
+                }
+                screen.m_offers = answer.offers;
+                screen.rebuildDeliveryFlags();
+                screen.newListTable->reloadData();
+                screen.updateTitle();
+                if (screen.m_offers.isEmpty())
+                    screen.dismissAction();
+            }));
 }
 
 void NewTasksController::removeExpiredTasks()
@@ -552,34 +578,40 @@ void NewTasksController::changeJobStatus(std::optional<qint64> jobId, int status
                                  {QStringLiteral("lat"), latitude},
                                  {QStringLiteral("lng"), longitude}};
     ActivityIndicator::show();
-    // No context: the overlay comes down even when the pop-up has gone. The status the platform
-    // took is the task's and lives there; the offers left and what opens next are the pop-up's.
-    QPointer<NewTasksController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::changeJobStatus, parameters, http::post,
-        [self, status, otherDate, vertical, jobId, index](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            if (!self || !self->newListTable)
-                return;
-            const ActionAnswer answer = ActionAnswer::read(success, reply);
-            if (answer.accepted()) {
-                if (vertical == 1 && status == 7 && !otherDate) {
-                    self->viewTaskViaId(jobId);
+        settleThenDraw(
+            this,
+            // An offer the platform took, or one gone (501), is no longer the session's to offer.
+            [jobId](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                const ActionAnswer answer = ActionAnswer::read(success, reply);
+                if (jobId && (answer.accepted() || (!success && answer.status == 501)))
+                    dropOffer(NetworkingHelper::shared().newTaskListArray, *jobId);
+            },
+            [status, otherDate, vertical, jobId, index](NewTasksController &screen, bool success,
+                                                        const QJsonObject &reply) {
+                if (!screen.newListTable)
                     return;
+                const ActionAnswer answer = ActionAnswer::read(success, reply);
+                if (answer.accepted()) {
+                    if (vertical == 1 && status == 7 && !otherDate) {
+                        screen.viewTaskViaId(jobId);
+                        return;
+                    }
+                    screen.takeOfferOut(index);
+                } else if (answer.sessionExpired()) {
+                    screen.showAlert(messageOf(reply));
+                } else if (success) {
+                    Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+                } else if (answer.status == 501) {
+                    Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+                    screen.takeOfferOut(index);
+                } else {
+                    screen.newListTable->reloadData();
+                    Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
                 }
-                self->takeOfferOut(index);
-            } else if (answer.sessionExpired()) {
-                self->showAlert(messageOf(reply));
-            } else if (success) {
-                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
-            } else if (answer.status == 501) {
-                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
-                self->takeOfferOut(index);
-            } else {
-                self->newListTable->reloadData();
-                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
-            }
-        });
+            }));
 }
 
 void NewTasksController::takeOfferOut(int index)
@@ -599,33 +631,31 @@ void NewTasksController::takeOfferOut(int index)
 void NewTasksController::viewTaskViaId(std::optional<qint64> jobId)
 {
     ActivityIndicator::show();
-    // No context: the overlay comes down even when the pop-up has gone; the ride it would open is
-    // the pop-up's.
-    QPointer<NewTasksController> self(this);
     sendTasksRequest(
         api::viewTaskViaId,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
          {QStringLiteral("job_id"), jobId ? QJsonValue(*jobId) : QJsonValue()}},
         http::post,
-        [self](bool success, const QJsonObject &reply, const std::optional<QList<TaskPtr>> &tasks) {
-            ActivityIndicator::hide();
-            if (!self)
-                return;
-            if (!success) {
-                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
-                return;
-            }
-            const ActionAnswer answer = ActionAnswer::read(success, reply);
-            if (answer.sessionExpired()) {
-                self->showAlert(messageOf(reply));
-                return;
-            }
-            // Only a list of tasks, every item one: an empty list leaves no task selected.
-            if (!answer.accepted() || !tasks || tasks->contains(TaskPtr()))
-                return;
-            Singleton::shared().selectedTaskDetails = tasks->isEmpty() ? TaskPtr() : tasks->last();
-            self->openTaxiController();
-        });
+        // The ride it would open is the pop-up's.
+        settleThenDraw(
+            this, [](bool, const QJsonObject &, const std::optional<QList<TaskPtr>> &) { ActivityIndicator::hide(); },
+            [](NewTasksController &screen, bool success, const QJsonObject &reply,
+               const std::optional<QList<TaskPtr>> &tasks) {
+                if (!success) {
+                    Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+                    return;
+                }
+                const ActionAnswer answer = ActionAnswer::read(success, reply);
+                if (answer.sessionExpired()) {
+                    screen.showAlert(messageOf(reply));
+                    return;
+                }
+                // Only a list of tasks, every item one: an empty list leaves no task selected.
+                if (!answer.accepted() || !tasks || tasks->contains(TaskPtr()))
+                    return;
+                Singleton::shared().selectedTaskDetails = tasks->isEmpty() ? TaskPtr() : tasks->last();
+                screen.openTaxiController();
+            }));
 }
 
 void NewTasksController::openTaxiController()

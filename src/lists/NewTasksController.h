@@ -3,7 +3,6 @@
 #include "widgets/AttributedText.h"
 #include "widgets/TableRows.h"
 #include "state/NewTasksScreen.h"
-#include "state/PagedList.h"
 
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
@@ -116,9 +115,6 @@ private:
     void showInsufficientData();
 
     QList<QList<TaskPtr>> m_offers;
-    // Each new-task notification asks again: a reply to an earlier ask would put back offers
-    // taken since.
-    PagedList m_asked;
     std::unique_ptr<NewTaskCell> m_sizingCell;
     QHash<QString, double> m_cardHeights;
 };

@@ -27,13 +27,19 @@ private:
     bool m_given = false;
 };
 
-// A platform's reply (success, reply) that says the session was lost ends it, whoever hears of it:
-// the session is the agent's, not the screen's. Any other answer is left alone.
-template <typename... Args>
-void endSessionIfLostReply(const Args &...args)
+// A platform's reply (success, reply[, what was read from it]) that says the session was lost ends
+// it, whoever hears of it: the session is the agent's, not the screen's. Any other answer is left
+// alone.
+template <typename Success, typename Reply, typename... Rest>
+void endSessionIfLostReply(const Success &success, const Reply &reply, const Rest &...)
 {
-    if constexpr (sizeof...(args) == 2 && std::is_invocable_v<bool (*)(bool, const QJsonObject &), const Args &...>)
-        endSessionIfLost(args...);
+    if constexpr (std::is_same_v<Success, bool> && std::is_same_v<Reply, QJsonObject>)
+        endSessionIfLost(success, reply);
+}
+inline void endSessionIfLostReply() {}
+template <typename Only>
+void endSessionIfLostReply(const Only &)
+{
 }
 
 // Posts fn to the main thread from any thread: it runs there after the current call has returned,
@@ -76,6 +82,26 @@ Completion guarded(const CompletionContext &context, Completion completion)
     };
 }
 
+// The answer to a screen's request, for a screen reached through what owns the request: `screen()`
+// gives it while it is there, else null. Most sites take settleThenDraw, below.
+template <typename Find, typename Settle, typename Draw>
+auto settleThenDrawOn(Find screen, Settle settle, Draw draw)
+{
+    return [screen = std::move(screen), settle = std::move(settle), draw = std::move(draw)](const auto &...args) {
+        endSessionIfLostReply(args...);
+        using Settled = std::invoke_result_t<const Settle &, decltype(args)...>;
+        if constexpr (std::is_void_v<Settled>) {
+            settle(args...);
+            if (auto *open = screen())
+                draw(*open, args...);
+        } else {
+            Settled settled = settle(args...);
+            if (auto *open = screen())
+                draw(*open, settled, args...);
+        }
+    };
+}
+
 // The answer to a screen's request: `settle` always runs first and keeps whatever outlives the
 // screen (the task and its fields, the store, the session, the progress overlay); `draw` then runs
 // only while the screen is still there. A reply whose session was lost ends the session before
@@ -85,20 +111,8 @@ Completion guarded(const CompletionContext &context, Completion completion)
 template <typename Screen, typename Settle, typename Draw>
 auto settleThenDraw(Screen *screen, Settle settle, Draw draw)
 {
-    return [screen = QPointer<Screen>(screen), settle = std::move(settle),
-            draw = std::move(draw)](const auto &...args) {
-        endSessionIfLostReply(args...);
-        using Settled = std::invoke_result_t<const Settle &, decltype(args)...>;
-        if constexpr (std::is_void_v<Settled>) {
-            settle(args...);
-            if (screen)
-                draw(*screen, args...);
-        } else {
-            Settled settled = settle(args...);
-            if (screen)
-                draw(*screen, settled, args...);
-        }
-    };
+    return settleThenDrawOn([screen = QPointer<Screen>(screen)] { return screen.data(); }, std::move(settle),
+                            std::move(draw));
 }
 
 } // namespace drovel

@@ -38,6 +38,9 @@ public:
     std::optional<QString> currentDateForHistory;
     QList<QList<std::shared_ptr<TasksAssignedToDate>>> dayTasksListArray;
     QList<QList<std::shared_ptr<TasksAssignedToDate>>> newTaskListArray;
+    // The offers pop-up's asks, one for each new-task notification: a reply to an earlier ask would
+    // put back offers taken since.
+    PagedList newTaskRequests;
     std::optional<QJsonArray> polylines;
     QList<std::shared_ptr<NotificationDataObject>> notificationArray;
     // The unread notifications' requests, one each time the app comes back: only the last one's

@@ -129,6 +129,7 @@ void clearUserSession(SessionEnd end)
     // 6: the shared lists.
     net.dayTasksListArray.clear();
     net.newTaskListArray.clear();
+    net.newTaskRequests.reset();
     net.notificationCount = 0;
     net.allNotificationDataArray.clear();
     net.notificationArray.clear();

@@ -163,11 +163,12 @@ public:
     static void removeFlushedLocations(const QJsonObject &reply);
     void sendTaxiStatus(qint64 status, const QString &reason);
     // What the ride's task and the session keep of a status reply, screen or not; true when the ride
-    // has ended with it. The screen then draws it.
+    // has ended with it. The screen then draws it. A finished ride's invoice keeps the ride going
+    // only while its screen is there to show it.
     static bool settleTaxiStatus(const TaskPtr &task, qint64 status, const QJsonObject &line, bool success,
-                                 const QJsonObject &reply);
+                                 const QJsonObject &reply, bool screenOpen);
     static bool settleAcceptedStatus(const TaskPtr &task, qint64 status, std::optional<qint64> acceptValue,
-                                     const QJsonObject &historyLine);
+                                     const QJsonObject &historyLine, bool screenOpen);
     static bool hasInvoiceToShow(const TasksAssignedToDate &task);
     void onTaxiStatusResponse(bool success, const QJsonObject &reply, qint64 status, bool rideOver);
     void handleTaxiStatusReply(const QJsonObject &reply, qint64 status, bool rideOver);

@@ -148,12 +148,13 @@ void TaxiController::sendFleetStatusChange(qint64 status, const QString &reason)
         api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
-            [task, status, line = historyLine()](bool success, const QJsonObject &reply) {
+            [task, status, line = historyLine(), self = QPointer<TaxiController>(this)](bool success,
+                                                                                       const QJsonObject &reply) {
                 ActivityIndicator::hide();
                 if (!task || !acceptedChange(success, reply))
                     return false;
-                const bool over =
-                    settleAcceptedStatus(task, status, status == 7 ? 0 : acceptValueOf(task), line);
+                const bool over = settleAcceptedStatus(task, status, status == 7 ? 0 : acceptValueOf(task), line,
+                                                       !self.isNull());
                 if (Singleton::shared().selectedTaskDetails == task)
                     Singleton::shared().addSelectedTaskToUnsuccessfulGroup();
                 return over;

@@ -489,8 +489,9 @@ void TaxiController::sendTaxiStatus(qint64 status, const QString &reason)
         *accessToken, *task->jobId, status, reason,
         settleThenDraw(
             this,
-            [task, status, line = historyLine()](bool success, const QJsonObject &reply) {
-                return settleTaxiStatus(task, status, line, success, reply);
+            [task, status, line = historyLine(), self = QPointer<TaxiController>(this)](bool success,
+                                                                                       const QJsonObject &reply) {
+                return settleTaxiStatus(task, status, line, success, reply, !self.isNull());
             },
             [status](TaxiController &screen, bool rideOver, bool success, const QJsonObject &reply) {
                 screen.onTaxiStatusResponse(success, reply, status, rideOver);
@@ -498,7 +499,7 @@ void TaxiController::sendTaxiStatus(qint64 status, const QString &reason)
 }
 
 bool TaxiController::settleTaxiStatus(const TaskPtr &task, qint64 status, const QJsonObject &line, bool success,
-                                      const QJsonObject &reply)
+                                      const QJsonObject &reply, bool screenOpen)
 {
     ActivityIndicator::hide();
     Singleton &session = Singleton::shared();
@@ -511,7 +512,7 @@ bool TaxiController::settleTaxiStatus(const TaskPtr &task, qint64 status, const 
     }
     if (!success || !reply.value(replyKey::data).isObject() || !ActionAnswer::read(success, reply).accepted())
         return false;
-    return settleAcceptedStatus(task, status, valueOf(task->acceptOptionalField), line);
+    return settleAcceptedStatus(task, status, valueOf(task->acceptOptionalField), line, screenOpen);
 }
 
 void TaxiController::onTaxiStatusResponse(bool success, const QJsonObject &reply, qint64 status, bool rideOver)
@@ -564,14 +565,15 @@ QJsonObject TaxiController::historyLine() const
 }
 
 bool TaxiController::settleAcceptedStatus(const TaskPtr &task, qint64 status, std::optional<qint64> acceptValue,
-                                          const QJsonObject &historyLine)
+                                          const QJsonObject &historyLine, bool screenOpen)
 {
     if (!task)
         return false;
     TaxiModel::applyAcceptedStatus(*task, status, acceptValue, historyLine);
-    // A finished ride with an invoice to show stays the ride until the invoice has been seen.
+    // A finished ride with an invoice to show stays the ride until its screen has shown it; with no
+    // screen left to show it, the ride ends here.
     const bool over = status == 3 || status == 8 || status == 9
-        || (TaskDataModel::isFinishedStatus(task->jobStatus) && !hasInvoiceToShow(*task));
+        || (TaskDataModel::isFinishedStatus(task->jobStatus) && !(screenOpen && hasInvoiceToShow(*task)));
     if (over) {
         Singleton::shared().isTaxiTask = false;
         postRideEndedLater();

@@ -6,6 +6,7 @@
 #include "detail/RelatedTaskController.h"
 #include "widgets/TaskEditDropDownViewController.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ActivityIndicator.h"
@@ -267,7 +268,7 @@ TEST_F(RelatedTasks, AnUnknownGroupComesFromThePlatformInItsOrder)
     EXPECT_EQ(jobs, (QList<qint64>{801, 802, 803, 804, 805}));
 }
 
-TEST_F(RelatedTasks, ARefusalOrALostSessionLeavesTheGroupAlone)
+TEST_F(RelatedTasks, ARefusalLeavesTheGroupAloneAndALostSessionEndsIt)
 {
     TaskPtr pickup = member(901, 2);
     const QList<TaskPtr> known{pickup};
@@ -281,16 +282,7 @@ TEST_F(RelatedTasks, ARefusalOrALostSessionLeavesTheGroupAlone)
     EXPECT_EQ(Singleton::shared().selectedTaskRelatedArray, known);
     EXPECT_EQ(Singleton::shared().selectedTaskDetails, pickup);
 
-    sim.setReply(QStringLiteral("get_related_tasks_fleet"),
-                 sim::SimReply::json({{"status", 101}, {"message", QStringLiteral("Session expired")}}));
-    detail->openRelatedTasks();
-    afterTheStart();
-    ASSERT_TRUE(settle([&] { return qobject_cast<kit::AlertController *>(detail->presentedViewController()); }));
-    EXPECT_EQ(Singleton::shared().selectedTaskRelatedArray, known);
-
     // Offline with an incomplete group: the banner, and nothing asked.
-    detail->dismiss(false);
-    settle([&] { return !detail->presentedViewController(); });
     sim.clearRequests();
     kit::Reachability::shared().force(false);
     messages.clear();
@@ -299,9 +291,19 @@ TEST_F(RelatedTasks, ARefusalOrALostSessionLeavesTheGroupAlone)
     EXPECT_EQ(messages, QStringList{"Unable to connect with the server. Check your internet connection and try again."});
     EXPECT_TRUE(sim.requests(QStringLiteral("get_related_tasks_fleet")).isEmpty());
     kit::Reachability::shared().force(true);
+
+    // A lost session ends as the reply lands; the alert tells the agent.
+    sim.setReply(QStringLiteral("get_related_tasks_fleet"),
+                 sim::SimReply::json({{"status", 101}, {"message", QStringLiteral("Session expired")}}));
+    detail->openRelatedTasks();
+    afterTheStart();
+    ASSERT_TRUE(settle([&] { return qobject_cast<kit::AlertController *>(detail->presentedViewController()); }));
+    EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
 }
 
-TEST_F(RelatedTasks, LeavingTheScreenDuringTheFetchChangesNothing)
+// The group is the session's and settles screen or not; only the switch to the pair's other half
+// is the screen's.
+TEST_F(RelatedTasks, LeavingTheScreenDuringTheFetchKeepsTheGroupAndSwitchesNothing)
 {
     addToBoard(611, QStringLiteral("pair-7"), 2);
     addToBoard(612, QStringLiteral("pair-7"), 2);
@@ -317,7 +319,8 @@ TEST_F(RelatedTasks, LeavingTheScreenDuringTheFetchChangesNothing)
     settleReplies();
     EXPECT_EQ(sim.requests(QStringLiteral("get_related_tasks_fleet")).size(), 1);
     EXPECT_EQ(Singleton::shared().selectedTaskDetails, pickup);
-    EXPECT_EQ(Singleton::shared().selectedTaskRelatedArray->size(), 1);
+    ASSERT_TRUE(Singleton::shared().selectedTaskRelatedArray);
+    EXPECT_EQ(Singleton::shared().selectedTaskRelatedArray->size(), 2);
 }
 
 } // namespace

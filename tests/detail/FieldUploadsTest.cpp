@@ -51,7 +51,7 @@ public:
     void keepNoteRowOffline(ADDED_DETAILS_TYPE) override {}
     void detailSynced(bool, const PendingDetail &) override {}
     void noteRowDropped(bool, int, qsizetype) override {}
-    void handleDeleteTaskDetailReply(bool, const QJsonObject &, ADDED_DETAILS_TYPE, const TaskPtr &) override {}
+    void handleDeleteTaskDetailReply(bool, const QJsonObject &, ADDED_DETAILS_TYPE, const TaskPtr &, std::optional<int>) override {}
 
     TaskPtr shown;
     int sessionAlerts = 0;

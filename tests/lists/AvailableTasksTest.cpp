@@ -12,6 +12,7 @@
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
 #include "state/AgentPosition.h"
+#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "widgets/ActivityIndicator.h"
@@ -140,10 +141,15 @@ TEST_F(PoolList, AcceptAndDeclineRemoveTheTappedOfferUnderTheSort)
 
 // A refused session on any of the pool's paths runs the session-expired alert, never the success
 // banner, and the list keeps its offers for accept and decline.
+// A lost session ends as the reply lands (the agent signs in again for the next row); the alert
+// tells the agent.
 TEST_F(PoolList, RefusedSessionRunsTheSessionExpiredAlert)
 {
     for (const QString path : {"change_job_status", "decline_freelancer_job", "get_freelancer_jobs"}) {
         SCOPED_TRACE(path.toStdString());
+        test::signInAgent();
+        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+        NetworkingHelper::shared().currentDate = QStringLiteral("2024-05-03");
         AvailableTasksVC *screen = openList();
         ASSERT_EQ(screen->allAvailableTasksAfterSorting.size(), 3);
         messages.clear();
@@ -159,6 +165,8 @@ TEST_F(PoolList, RefusedSessionRunsTheSessionExpiredAlert)
         auto *alert = kit::AlertController::presentedAlert(&window);
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->message(), "Session expired");
+        if (path != "get_freelancer_jobs")
+            EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
         for (const auto &m : messages)
             EXPECT_NE(m.second, ERROR_TYPE::success);
         if (path != "get_freelancer_jobs")

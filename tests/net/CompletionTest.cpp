@@ -1,12 +1,16 @@
 #include "support/ServiceTest.h"
 
+#include "net/APIPaths.h"
 #include "net/Completion.h"
+#include "net/MainThreadRequests.h"
+#include "net/RequestRegistry.h"
 #include "net/NetworkingHelper.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
+#include "state/Singleton.h"
 
 #include <QObject>
 
@@ -171,4 +175,62 @@ TEST_F(LateReplies, DirectionsForAClosedScreenAreDroppedAndTheIndicatorStillGoes
     kit::Dispatch::drainMain();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(sim.requests("maps/directions").size(), 1);
+}
+
+// A screen closed before its reply hears nothing of it, but a lost session is the agent's: every
+// road of a platform's reply judged whole still ends it, and nothing else a late reply says.
+TEST_F(LateReplies, AClosedScreensReplyStillEndsALostSessionAndNothingElse)
+{
+    auto &h = H::shared();
+    using Heard = std::shared_ptr<int>;
+    using Send = std::function<void(QObject *context, const Heard &heard)>;
+    const auto reply = [](const Heard &heard) { return [heard](bool, const QJsonObject &) { ++*heard; }; };
+    const struct Road {
+        const char *name;
+        QString path;
+        Send send;
+    } roads[] = {
+        {"sendRequest", api::viewTasksForDate,
+         [&](QObject *c, const Heard &heard) { h.sendRequest(api::viewTasksForDate, {}, "POST", reply(heard), c); }},
+        {"sendRequest from a worker", api::viewTasksForDate,
+         [&](QObject *c, const Heard &heard) {
+             test::onWorker([&] { h.sendRequest(api::viewTasksForDate, {}, "POST", reply(heard), c); });
+         }},
+        {"sendBodyRequest", api::viewTasksForDate,
+         [](QObject *c, const Heard &heard) {
+             sendBodyRequest(api::viewTasksForDate, {}, "POST",
+                             [heard](bool, const QJsonObject &, const QByteArray &) { ++*heard; }, c);
+         }},
+        {"sendTasksRequest", api::viewTaskViaId,
+         [](QObject *c, const Heard &heard) {
+             sendTasksRequest(api::viewTaskViaId, {}, "POST",
+                              [heard](bool, const QJsonObject &, const std::optional<QList<TaskPtr>> &) { ++*heard; }, c);
+         }},
+    };
+    int ended = 0;
+    Singleton::setUserSessionClearer([&] { ++ended; });
+    for (const Road &road : roads) {
+        for (const qint64 status : {101, 200, 201}) {
+            SCOPED_TRACE(std::string(road.name) + ", status " + std::to_string(status));
+            ended = 0;
+            const Heard heard = std::make_shared<int>(0);
+            auto *screen = new QObject;
+            sim.setFailure(road.path, sim::Failure::timeout); // held until the screen has gone
+            road.send(screen, heard);
+            ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+            delete screen;
+            sim.setFailure(road.path, std::nullopt);
+            sim.answerHeld(sim::SimReply::json({{"status", status}, {"message", "m"}, {"data", QJsonObject()}}));
+            ASSERT_TRUE(waitUntil([] { return RequestRegistry::shared().runningCount() == 0; }));
+            // A request sent once that reply has landed answers after it.
+            sim.setReply(QStringLiteral("sentinel"), sim::SimReply::json({{"status", 200}}));
+            const Heard sentinel = std::make_shared<int>(0);
+            h.sendRequest(QStringLiteral("sentinel"), {}, "POST", reply(sentinel));
+            ASSERT_TRUE(waitUntil([&] { return *sentinel == 1; }));
+            EXPECT_EQ(*heard, 0);
+            EXPECT_EQ(ended, status == 101 ? 1 : 0);
+            sim.clearRequests();
+        }
+    }
+    Singleton::setUserSessionClearer({});
 }

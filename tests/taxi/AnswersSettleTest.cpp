@@ -10,9 +10,11 @@
 #include "availability/CapactiyManagementViewController.h"
 #include "detail/DetailController.h"
 #include "detail/FieldUploads.h"
+#include "lists/NewTasksController.h"
 #include "model/AvailabilityDay.h"
 #include "model/CustomFields.h"
 #include "model/TaskHistory.h"
+#include "net/NetworkingHelper.h"
 #include "profile/ProfileViewController.h"
 #include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"
@@ -70,6 +72,22 @@ void PrintTo(const Settled &s, std::ostream *os)
 
 constexpr qint64 kRide = 990101;
 
+QString offerIds()
+{
+    QStringList ids;
+    for (const auto &group : NetworkingHelper::shared().newTaskListArray)
+        ids << (group.isEmpty() || !group.first() ? QStringLiteral("?") : QString::number(group.first()->jobId.value_or(0)));
+    return QStringLiteral("offers [%1]").arg(ids.join(QLatin1Char(',')));
+}
+
+QList<QList<TaskPtr>> offersOf(std::initializer_list<qint64> ids)
+{
+    QList<QList<TaskPtr>> offers;
+    for (qint64 id : ids)
+        offers << QList<TaskPtr>{TasksAssignedToDate::initWithJSON(QJsonObject{{"job_id", id}, {"job_status", 0}})};
+    return offers;
+}
+
 class AnswersSettle : public SimScreenFixture {
 protected:
     struct Kind {
@@ -107,6 +125,8 @@ protected:
         Singleton::shared().fleetDetails = agent;
         Singleton::shared().capacityDataModel.reset();
         Singleton::shared().availabilityData.clear();
+        Singleton::shared().selectedTaskRelatedArray.reset();
+        NetworkingHelper::shared().newTaskListArray.clear();
         Singleton::shared().isTaxiTask = false;
         DatabaseManager::shared().deleteAllPendingImages();
         kit::Reachability::shared().force(true);
@@ -366,7 +386,72 @@ TEST_F(AnswersSettle, TheScreenOpenOrGoneEndsAlikeButForTheDrawing)
          }},
     };
 
-    for (const Kind &kind : kinds) {
+    const QList<Kind> moreKinds{
+        {"the offers pop-up's list", QStringLiteral("get_new_tasks"), replies,
+         [this] {
+             task.reset();
+             NetworkingHelper::shared().newTaskListArray = offersOf({1});
+             return pushed(QStringLiteral("Home"), QStringLiteral("NewTasksController"));
+         },
+         [](kit::ViewController &) {}, // it asks as it opens
+         QJsonObject{{"status", 200},
+                     {"message", "ok"},
+                     {"data", QJsonObject{{"new_tasks", QJsonArray{QJsonArray{QJsonObject{{"job_id", 7}}},
+                                                                   QJsonArray{QJsonObject{{"job_id", 8}}}}}}}},
+         offerIds,
+         [](Answer answer) {
+             Settled s;
+             s.signedIn = answer != Answer::sessionLost;
+             s.models = answer == Answer::accepted      ? QStringLiteral("offers [7,8]")
+                        : answer == Answer::sessionLost ? QStringLiteral("offers []")
+                                                        : QStringLiteral("offers [1]");
+             return s;
+         }},
+        {"an offer taken from the pop-up", QStringLiteral("change_job_status"), replies,
+         [this] {
+             task.reset();
+             auto *screen = pushed(QStringLiteral("Home"), QStringLiteral("NewTasksController"));
+             settleReplies(); // its own ask as it opens
+             NetworkingHelper::shared().newTaskListArray = offersOf({1, 2});
+             qobject_cast<NewTasksController *>(screen)->newTaskListArray() = offersOf({1, 2});
+             return screen;
+         },
+         [](kit::ViewController &screen) { qobject_cast<NewTasksController *>(&screen)->changeJobStatus(1, 1, 0, 0, false); },
+         changed, offerIds,
+         [](Answer answer) {
+             Settled s;
+             s.signedIn = answer != Answer::sessionLost;
+             s.models = answer == Answer::accepted      ? QStringLiteral("offers [2]")
+                        : answer == Answer::sessionLost ? QStringLiteral("offers []")
+                                                        : QStringLiteral("offers [1,2]");
+             return s;
+         }},
+        {"the task's group", QStringLiteral("get_related_tasks_fleet"), replies,
+         [this] {
+             selectStored(showcaseTask(), 4);
+             return pushed(QStringLiteral("Home"), QStringLiteral("DetailController"));
+         },
+         [](kit::ViewController &screen) { qobject_cast<DetailController *>(&screen)->fetchRelatedTasks(); },
+         [] {
+             QJsonObject other = showcaseTask();
+             other.insert(QStringLiteral("job_id"), 4242);
+             return QJsonObject{{"status", 200}, {"message", "ok"}, {"data", QJsonArray{showcaseTask(), other}}};
+         }(),
+         [] {
+             const auto &group = Singleton::shared().selectedTaskRelatedArray;
+             return QStringLiteral("group %1").arg(group ? QString::number(group->size()) : QStringLiteral("none"));
+         },
+         [](Answer answer) {
+             Settled s;
+             s.taskStatus = 4;
+             s.storedStatus = answer == Answer::sessionLost ? std::nullopt : std::optional<qint64>(4);
+             s.signedIn = answer != Answer::sessionLost;
+             s.models = answer == Answer::accepted ? QStringLiteral("group 2") : QStringLiteral("group none");
+             return s;
+         }},
+    };
+
+    for (const Kind &kind : kinds + moreKinds) {
         for (const Answer answer : kind.answers) {
             SCOPED_TRACE(std::string(kind.name) + ", " + nameOf(answer));
             const Settled open = run(kind, answer, false);
@@ -375,6 +460,31 @@ TEST_F(AnswersSettle, TheScreenOpenOrGoneEndsAlikeButForTheDrawing)
             EXPECT_EQ(open, kind.expected(answer));
         }
     }
+}
+
+// An invoice keeps a finished ride going only for the screen that shows it: with the screen gone
+// the ride ends as the reply lands.
+TEST_F(AnswersSettle, AFinishedRideWithAnInvoiceEndsWhenNoScreenIsLeftToShowIt)
+{
+    const Kind ride{"a finished ride with an invoice", QStringLiteral("change_job_status"), {Answer::accepted},
+                    [this] {
+                        selectStored(sim.readFixture(QStringLiteral("taxi_ride_task.json")), 1);
+                        task->invoiceHtml = QStringLiteral("<p>Invoice</p>");
+                        sim.taskBoard().setStatus(kRide, 1);
+                        return pushed(QStringLiteral("Home"), QStringLiteral("TaxiController"));
+                    },
+                    [](kit::ViewController &screen) { qobject_cast<TaxiController *>(&screen)->sendTaxiStatus(2, QString()); },
+                    QJsonObject{{"status", 200}, {"message", "Status updated"}, {"data", QJsonObject()}},
+                    [] { return QStringLiteral("taxi mode %1").arg(Singleton::shared().isTaxiTask); },
+                    {}};
+    agent->has_invoicing_module = 1;
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "screen gone" : "screen open");
+        const Settled out = run(ride, Answer::accepted, closeFirst);
+        EXPECT_EQ(out.taskStatus, 2);
+        EXPECT_EQ(out.models, closeFirst ? QStringLiteral("taxi mode 0") : QStringLiteral("taxi mode 1"));
+    }
+    agent->has_invoicing_module = 0;
 }
 
 } // namespace
