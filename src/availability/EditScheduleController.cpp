@@ -4,6 +4,7 @@
 #include "model/AvailabilityDay.h"
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -92,9 +93,19 @@ struct SentDay {
     QList<QPair<int, int>> slots;
 };
 
-// An answer that comes after the editor has closed: what it means for the week data, the agent's
-// rights and the session still happens; the editor's own view is gone.
-void handleAnswerAfterClose(const SentDay &sent, const QJsonObject &reply)
+// The rights a 210 takes back are the session's.
+void withdrawRights(const QJsonObject &rights)
+{
+    if (json::wholeNumber(rights, QStringLiteral("fleet_calendar__view_status")) == 0)
+        Singleton::shared().availabilityViewStatus = 0;
+    else if (json::wholeNumber(rights, QStringLiteral("fleet_calendar__edit_status")) == 0)
+        Singleton::shared().availabilityEditStatus = 0;
+}
+
+// What a day request's answer means beyond the editor, whether or not it is still there: the overlay
+// goes, a request that never reached the platform says so, a withdrawn right is taken away and an
+// accepted change becomes the day's confirmed state in the week data.
+void settleDayAnswer(const SentDay &sent, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
     if (NetworkingHelper::failedBeforePlatform(reply)) {
@@ -103,21 +114,10 @@ void handleAnswerAfterClose(const SentDay &sent, const QJsonObject &reply)
     }
     // Refusals come here too: the status alone judges.
     const ActionAnswer answer = ActionAnswer::read(true, reply);
-    if (answer.sessionExpired()) {
-        kit::Window *window = kit::Window::keyWindow();
-        if (kit::ViewController *top = window ? window->topViewController() : nullptr)
-            presentSessionEndedAlert(top, answer.message);
-        return;
-    }
     if (answer.status == 210) {
-        // The rights its alert would have applied; the week screen's own reload tells the agent.
         const std::optional<QJsonObject> rights = json::object(reply, replyKey::data);
-        if (!rights || !json::text(reply, replyKey::message))
-            return;
-        if (json::wholeNumber(*rights, QStringLiteral("fleet_calendar__view_status")) == 0)
-            Singleton::shared().availabilityViewStatus = 0;
-        else if (json::wholeNumber(*rights, QStringLiteral("fleet_calendar__edit_status")) == 0)
-            Singleton::shared().availabilityEditStatus = 0;
+        if (rights && json::text(reply, replyKey::message))
+            withdrawRights(*rights);
         return;
     }
     if (!answer.accepted() || !sent.day)
@@ -133,6 +133,7 @@ void handleAnswerAfterClose(const SentDay &sent, const QJsonObject &reply)
     }
     day.isDayBlocked = sent.blocked;
     day.lastStatusOfDayBlocked = sent.blocked;
+    // Slots holding tasks stay busy: (un)blocking a day changes only the others.
     for (const AvailabilitySlotPtr &slot : day.slots)
         if (slot && slot->availabilityStatus != 2) {
             slot->availabilityStatus = sent.blocked;
@@ -815,21 +816,17 @@ void EditScheduleController::sendDayRequest(int blocked, const QJsonArray &copyD
         for (const int index : std::as_const(updatedAvailabilityStatusIndex))
             if (const AvailabilitySlotPtr slot = day->slots.value(index))
                 sent.slots.append({index, AvailabilityModel::wireStatus(slot->availabilityStatus.value_or(0))});
-    // No context object: the answer is handled even after the editor has closed, since the week
-    // data, the rights and the session it changes outlive the editor. Whether it is still there is
-    // asked on the main queue, where the answer is handled.
-    QPointer<EditScheduleController> self(this);
+    // The week data, the rights and the session the answer changes outlive the editor; only the
+    // drawing is the editor's.
     NetworkingHelper::shared().sendRequest(
         api::setDayAvailablilty, parameters, QStringLiteral("POST"),
-        [self, handler, sent](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, handler, sent, success, reply] {
+        settleThenDraw(
+            this, [sent](bool, const QJsonObject &reply) { settleDayAnswer(sent, reply); },
+            [handler](EditScheduleController &editor, bool success, const QJsonObject &reply) {
                 // A popped editor may wait for its deferred delete: off the stack is closed.
-                if (self && self->navigationController())
-                    (self.data()->*handler)(success, reply);
-                else
-                    handleAnswerAfterClose(sent, reply);
-            });
-        });
+                if (editor.navigationController())
+                    (editor.*handler)(success, reply);
+            }));
 }
 
 void EditScheduleController::saveDaySchedule()
@@ -873,17 +870,11 @@ bool EditScheduleController::handleCommonStatus(bool, const QJsonObject &reply)
     return false;
 }
 
+// The day's own answer, confirmed state and message included, has settled before these run.
 void EditScheduleController::handleSetDayAvailabilityReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
-        return;
-    }
     if (handleCommonStatus(success, reply) || !ActionAnswer::read(true, reply).accepted())
         return;
-    if (weekday)
-        model.commitSlotStatuses(updatedAvailabilityStatusIndex, *weekday);
     availabilityCollectionView->reloadData();
     updatedAvailabilityStatusIndex.clear();
     if (copyRepeatView) {
@@ -896,26 +887,9 @@ void EditScheduleController::handleSetDayAvailabilityReply(bool success, const Q
     releaseAndPop();
 }
 
-void EditScheduleController::setEditedDayBlocked(int blocked)
-{
-    const std::shared_ptr<AvailabilityDay> day = editedDay();
-    if (!day)
-        return;
-    day->isDayBlocked = blocked;
-    day->lastStatusOfDayBlocked = blocked;
-    // Slots holding tasks stay busy: (un)blocking a day changes only the others.
-    for (const AvailabilitySlotPtr &slot : day->slots)
-        if (slot && slot->availabilityStatus != 2) {
-            slot->availabilityStatus = blocked;
-            slot->lastAvailabilityStatus = blocked;
-        }
-}
-
 void EditScheduleController::handleBlockDayReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
         restoreSwitchAfterBusyAlert();
         fadeOutMark();
         revertUnsavedChanges();
@@ -924,7 +898,6 @@ void EditScheduleController::handleBlockDayReply(bool success, const QJsonObject
     }
     if (handleCommonStatus(success, reply) || !ActionAnswer::read(true, reply).accepted())
         return;
-    setEditedDayBlocked(1);
     fadeOutMark();
     revertUnsavedChanges();
     releaseAndPop();
@@ -932,14 +905,8 @@ void EditScheduleController::handleBlockDayReply(bool success, const QJsonObject
 
 void EditScheduleController::handleUnblockDayReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
-    if (NetworkingHelper::failedBeforePlatform(reply)) {
-        showReplyMessage(reply);
-        return;
-    }
     if (handleCommonStatus(success, reply) || !ActionAnswer::read(true, reply).accepted())
         return;
-    setEditedDayBlocked(0);
     availabilityCollectionView->reloadData();
     if (copyRepeatView) {
         copyRepeatView->selectedWeekdays.clear();
@@ -970,10 +937,10 @@ void EditScheduleController::showRightsChangedAlert(const QString &message, cons
     present(alert, true);
 }
 
+// The session took the rights away as the reply landed; here the editor follows.
 void EditScheduleController::applyChangedRights(const QJsonObject &data)
 {
     if (json::wholeNumber(data, QStringLiteral("fleet_calendar__view_status")) == 0) {
-        Singleton::shared().availabilityViewStatus = 0;
         kit::NavigationController *nav = navigationController();
         if (!nav)
             return;
@@ -985,10 +952,8 @@ void EditScheduleController::applyChangedRights(const QJsonObject &data)
         nav->setViewControllers(stack.mid(0, std::max<qsizetype>(1, at - 1)), true);
         return;
     }
-    if (json::wholeNumber(data, QStringLiteral("fleet_calendar__edit_status")) == 0) {
-        Singleton::shared().availabilityEditStatus = 0;
+    if (json::wholeNumber(data, QStringLiteral("fleet_calendar__edit_status")) == 0)
         releaseAndPop();
-    }
 }
 
 void EditScheduleController::showSessionExpiredAlert(const QString &message)

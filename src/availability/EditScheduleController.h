@@ -150,8 +150,6 @@ private:
     void moveBottomBars(double top, double aboveInset);
     // The switch turned on: the day open again, the unavailable mark gone.
     void markDayAvailable(AvailabilityDay &day);
-    // The edited day and its slots without tasks set (un)blocked as the platform took it.
-    void setEditedDayBlocked(int blocked);
     void dropCopyRepeatPopup(const std::function<void(EditScheduleController &, QWidget *)> &then);
     double m_barLift = 0;
 };

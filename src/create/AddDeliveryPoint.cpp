@@ -13,6 +13,7 @@
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetActions.h"
 #include "state/FleetInfoDetails.h"
@@ -646,20 +647,15 @@ void AddDeliveryPoint::updateTask(const CreateTaskModel &point)
     if (mayUpdateCustomFields())
         body.insert(QStringLiteral("meta_data"), task.customFieldsMetaData());
     ActivityIndicator::show();
-    QPointer<AddDeliveryPoint> self(this);
     NetworkingHelper::shared().sendRequest(
         api::editTask, body, http::post,
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onEditTaskResponse(success, reply);
-            else
-                ActivityIndicator::hide();
-        });
+        settleThenDraw(
+            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
+            [](AddDeliveryPoint &form, bool success, const QJsonObject &reply) { form.onEditTaskResponse(success, reply); }));
 }
 
 void AddDeliveryPoint::onEditTaskResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const QString message = json::text(reply, replyKey::message).value_or(QString());
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     // The platform's status decides, not only that a reply came.

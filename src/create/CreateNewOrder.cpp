@@ -6,6 +6,7 @@
 #include "fields/ChecklistCell.h"
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetActions.h"
@@ -498,15 +499,19 @@ void CreateNewOrder::createTaskAction()
     if (sectionsOfNewTask.contains(CreateNewOrderCases::assignmentType)
         && selectedAssignmentType == RowsForAssignment::autoAssignment)
         parameters.insert(QStringLiteral("auto_assign"), 1);
-    QPointer<CreateNewOrder> self(this);
     NetworkingHelper::shared().sendRequest(
         api::fleetCreateMultipleTasks, parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onCreateTasksResponse(success, reply);
-            else
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
-        });
+                // Created points are the platform's now: listed again they would be sent twice.
+                if (ActionAnswer::read(success, reply).accepted())
+                    Singleton::shared().createTaskArray.clear();
+            },
+            [](CreateNewOrder &screen, bool success, const QJsonObject &reply) {
+                screen.onCreateTasksResponse(success, reply);
+            }));
 }
 
 void CreateNewOrder::onCreateTasksResponse(bool success, const QJsonObject &reply)
@@ -518,7 +523,6 @@ void CreateNewOrder::handleCreateTasksResponse(bool success, const QJsonObject &
 {
     m_sending = false;
     createOrderButtonOutlet->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    ActivityIndicator::hide();
     const QString message = json::text(reply, replyKey::message).value_or(QString());
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!success) {

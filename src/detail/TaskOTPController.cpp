@@ -2,6 +2,7 @@
 
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
@@ -292,31 +293,31 @@ void TaskOTPController::verifyTaskOTP()
     if (selectedJob && selectedJob->jobId)
         parameters.insert(QStringLiteral("job_id"), *selectedJob->jobId);
     ActivityIndicator::show();
-    // No context: the overlay is the app's and comes down even once the pop-up has gone.
-    QPointer<TaskOTPController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::verifyTaskOtp, parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            if (!self)
-                return;
-            self->clearOTPFields();
-            const QString message = json::text(reply, replyKey::message).value_or(QString());
-            if (!success) {
-                if (!message.isEmpty())
-                    Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-                return;
-            }
-            if (!reply.value(replyKey::data).isObject())
-                return;
-            const ActionAnswer answer = ActionAnswer::read(success, reply);
-            if (answer.sessionExpired())
-                Singleton::shared().showLogoutAlert(message);
-            else if (answer.accepted())
-                self->dismissPopup(true);
-            else if (!message.isEmpty())
-                Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-        });
+        settleThenDraw(
+            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
+            [](TaskOTPController &popUp, bool success, const QJsonObject &reply) { popUp.handleVerifyReply(success, reply); }));
+}
+
+void TaskOTPController::handleVerifyReply(bool success, const QJsonObject &reply)
+{
+    clearOTPFields();
+    const QString message = json::text(reply, replyKey::message).value_or(QString());
+    if (!success) {
+        if (!message.isEmpty())
+            Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+        return;
+    }
+    if (!reply.value(replyKey::data).isObject())
+        return;
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.sessionExpired())
+        Singleton::shared().showLogoutAlert(message);
+    else if (answer.accepted())
+        dismissPopup(true);
+    else if (!message.isEmpty())
+        Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
 }
 
 void TaskOTPController::dismissPopup(bool verified)

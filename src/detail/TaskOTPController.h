@@ -4,6 +4,7 @@
 
 #include "kit/ui/ViewController.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -58,6 +59,8 @@ public:
     bool validateOTPFields(bool highlight);
     void highlightEmptyFields();
     void verifyTaskOTP();
+    // The pop-up's side of the check's answer.
+    void handleVerifyReply(bool success, const QJsonObject &reply);
     void dismissPopup(bool verified);
     // A field is about to change: the controller writes the text itself and moves on. Always false.
     bool shouldChangeCharacters(QLineEdit *field, const QString &replacement);

@@ -1,6 +1,7 @@
 #include "earnings/CompletedTaskEarningController.h"
 
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "widgets/ScaledFont.h"
 #include "earnings/EarningDetailController.h"
 #include "earnings/EarningsAlerts.h"
@@ -339,21 +340,17 @@ void CompletedTaskEarningController::submitRating()
                            {QStringLiteral("comment"), QString()}};
     if (!jobId.isNull())
         parameters.insert(QStringLiteral("job_id"), jobId);
-    QPointer<CompletedTaskEarningController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::addRatings, parameters, QStringLiteral("POST"),
-        // No context: the overlay comes down after the screen has gone too.
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->handleAddRatingsReply(success, reply);
-            else
-                ActivityIndicator::hide();
-        });
+        settleThenDraw(
+            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
+            [](CompletedTaskEarningController &summary, bool success, const QJsonObject &reply) {
+                summary.handleAddRatingsReply(success, reply);
+            }));
 }
 
 void CompletedTaskEarningController::handleAddRatingsReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const std::optional<EarningsAnswer> read = answerElseShowError(success, reply);
     if (!read)
         return;

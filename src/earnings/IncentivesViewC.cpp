@@ -4,6 +4,7 @@
 #include "earnings/IncentiveHistoryCell.h"
 #include "earnings/IncentiveReport.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
@@ -21,7 +22,6 @@
 #include "kit/core/Clock.h"
 #include "kit/core/DateFormatter.h"
 #include "kit/core/Device.h"
-#include "kit/core/Dispatch.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Nib.h"
@@ -495,31 +495,21 @@ void IncentivesViewC::fetchIncentiveReport()
     if (const auto agent = Singleton::shared().fleetDetails.load(); agent && agent->fleetId)
         parameters.insert(QStringLiteral("fleet_id"), *agent->fleetId);
     ActivityIndicator::show();
-    QPointer<IncentivesViewC> self(this);
     NetworkingHelper::shared().sendRequest(
         QStringLiteral("incentive/getIncentiveFleetReport"), parameters, QStringLiteral("POST"),
-        // The overlay is the app's, not the screen's: it comes down whatever became of the screen.
-        [self, asked = m_report.askAnew()](bool success, const QJsonObject &reply) {
-            if (!self) {
-                ActivityIndicator::hide();
-                return;
-            }
-            // Asked for a period no longer shown: the overlay stays for the newer request.
-            if (!self->m_report.isCurrent(asked))
-                return;
-            self->onIncentiveFleetReportResponse(success, reply);
+        [self = QPointer<IncentivesViewC>(this), asked = m_report.askAnew(),
+         answer = settleThenDraw(
+             this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
+             [](IncentivesViewC &screen, bool success, const QJsonObject &reply) {
+                 screen.handleIncentiveReport(success, reply);
+             })](bool success, const QJsonObject &reply) {
+            // Asked for a period no longer shown: the overlay and the drawing are the newer
+            // request's; only a lost session is heard.
+            if (self && !self->m_report.isCurrent(asked))
+                endSessionIfLost(success, reply);
+            else
+                answer(success, reply);
         });
-}
-
-void IncentivesViewC::onIncentiveFleetReportResponse(bool success, const QJsonObject &reply)
-{
-    QPointer<IncentivesViewC> self(this);
-    kit::Dispatch::main([self, success, reply] {
-        if (self)
-            self->handleIncentiveReport(success, reply);
-        else
-            ActivityIndicator::hide();
-    });
 }
 
 void IncentivesViewC::replyWithoutData()
@@ -550,7 +540,6 @@ void IncentivesViewC::showNoHistoryFooter(bool shown)
 
 void IncentivesViewC::handleIncentiveReport(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const std::optional<EarningsAnswer> read = answerElseShowError(success, reply);
     if (!read)
         return;

@@ -95,7 +95,6 @@ public:
     virtual void tapHistory(QPushButton *sender);
     virtual void fetchIncentiveReport();
     void setUpNavigationBar();
-    void onIncentiveFleetReportResponse(bool success, const QJsonObject &reply);
     void handleIncentiveReport(bool success, const QJsonObject &reply);
     QWidget *configureHistoryCell(kit::TableView &table, const kit::IndexPath &path);
     // The progress bar's size as made: 100 wide for two targets, else 300 (500 on a tablet).

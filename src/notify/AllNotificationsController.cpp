@@ -308,44 +308,47 @@ void AllNotificationsController::clearNotification(qint64 jobId)
         parameters.insert(QStringLiteral("fleet_id"), *session.fleetDetails->fleetId);
     // The list and the badge are the session's: a clear the platform took empties them even when
     // this screen has gone meanwhile; only the drawing is the screen's.
-    const QPointer<AllNotificationsController> self(this);
     NetworkingHelper::shared().sendRequest(
-        api::clearNotifications, parameters, http::post, [self, jobId](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            if (self)
-                self->notificationTable->setEnabled(true);
-            const QString message = json::text(reply, QStringLiteral("message")).value_or(QString());
-            if (!success) {
-                if (self && !message.isEmpty())
-                    Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
-                return;
-            }
-            const ActionAnswer answer = ActionAnswer::read(success, reply);
-            if (answer.sessionExpired()) {
-                if (self)
-                    self->showAlert(message);
-                return;
-            }
-            if (!answer.accepted())
-                return;
-            kit::Dispatch::main([self, jobId] {
-                auto &net = NetworkingHelper::shared();
-                if (jobId == 0) {
-                    net.allNotificationDataArray.clear();
-                    net.allNotificationRequests.reset();
-                    net.notificationCount = 0;
-                    kit::NotificationCenter::defaultCenter().post(notificationName::pushNotificationCount, {}, self.data());
-                }
-                if (!self)
+        api::clearNotifications, parameters, http::post,
+        settleThenDraw(
+            this,
+            [jobId, poster = QPointer<QObject>(this)](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (jobId != 0 || !ActionAnswer::read(success, reply).accepted())
                     return;
-                if (jobId == 0) {
-                    self->notificationTable->reloadData();
-                    self->reloadList();
-                }
-                if (net.allNotificationDataArray.isEmpty())
-                    self->reloadList();
-            });
-        });
+                auto &net = NetworkingHelper::shared();
+                net.allNotificationDataArray.clear();
+                net.allNotificationRequests.reset();
+                net.notificationCount = 0;
+                kit::NotificationCenter::defaultCenter().post(notificationName::pushNotificationCount, {}, poster.data());
+            },
+            [jobId](AllNotificationsController &screen, bool success, const QJsonObject &reply) {
+                screen.handleClearReply(jobId, success, reply);
+            }));
+}
+
+void AllNotificationsController::handleClearReply(qint64 jobId, bool success, const QJsonObject &reply)
+{
+    notificationTable->setEnabled(true);
+    const QString message = json::text(reply, QStringLiteral("message")).value_or(QString());
+    if (!success) {
+        if (!message.isEmpty())
+            Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+        return;
+    }
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (answer.sessionExpired()) {
+        showAlert(message);
+        return;
+    }
+    if (!answer.accepted())
+        return;
+    if (jobId == 0) {
+        notificationTable->reloadData();
+        reloadList();
+    }
+    if (NetworkingHelper::shared().allNotificationDataArray.isEmpty())
+        reloadList();
 }
 
 void AllNotificationsController::showAlert(const QString &message)

@@ -76,6 +76,8 @@ private:
     void showEmptyView();
     // The screen's side of the list's answer; `kept` says whether the session took a list from it.
     void handleListReply(bool success, const QJsonObject &reply, bool kept);
+    // The screen's side of a clear's answer.
+    void handleClearReply(qint64 jobId, bool success, const QJsonObject &reply);
 
     QPointer<QWidget> m_background;
     QPointer<QWidget> m_blur;

@@ -5,6 +5,7 @@
 #include "attachments/ImageTableCell.h"
 #include "fields/CreateTaskCell.h"
 #include "net/ActionAnswer.h"
+#include "net/Completion.h"
 #include "fields/NotesCell.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -40,6 +41,12 @@
 #include <QHBoxLayout>
 
 namespace drovel {
+namespace {
+
+// The platform's answer to the fetch when the agent has no payout account yet.
+constexpr qint64 noAccountYet = 202;
+
+} // namespace
 
 BankDetails::BankDetails(QObject *parent) : kit::ViewController(parent) {}
 
@@ -267,31 +274,34 @@ void BankDetails::applyStripeCountry()
 void BankDetails::getStripeDetails()
 {
     ActivityIndicator::show();
-    QPointer<BankDetails> self(this);
+    // Whether the agent still owes an account is the session's: kept whether or not the screen is
+    // still there.
     NetworkingHelper::shared().sendRequest(
         api::getStripeDetailsFleet,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}, {QStringLiteral("stripe_connect_version"), 1}},
         QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onStripeDetailsResponse(success, reply);
-            else
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
                 ActivityIndicator::hide();
-        });
+                if (ActionAnswer::read(success, reply).status == noAccountYet)
+                    setBankInfoRequired(1);
+            },
+            [](BankDetails &screen, bool success, const QJsonObject &reply) {
+                screen.onStripeDetailsResponse(success, reply);
+            }));
 }
 
 void BankDetails::onStripeDetailsResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     const QString message = json::text(reply, replyKey::message).value_or(QString());
     if (answer.kind == ActionAnswer::Kind::sessionExpired) {
         Singleton::shared().showLogoutAlert(message);
-    } else if (answer.status == 202) {
+    } else if (answer.status == noAccountYet) {
         isRegistered = false;
         buildSections();
         applyStripeCountry();
-        setBankInfoRequired(1);
         addTermsFooter();
         bankDetailsTable->reloadData();
     } else if (answer.kind == ActionAnswer::Kind::accepted) {

@@ -396,31 +396,30 @@ void PaymentTypeViewController::fetchTransactionLogs()
                                  {QStringLiteral("limit"), pageSize},
                                  {QStringLiteral("offset"), int(held)}};
     ActivityIndicator::show();
-    // No context: a reply after the screen has gone still takes the overlay down.
-    QPointer<PaymentTypeViewController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::getPaytmTransactionLogs, parameters, QStringLiteral("POST"),
-        [self, asked = m_log.ask(held)](bool success, const QJsonObject &reply) {
-            if (!self) {
-                ActivityIndicator::hide();
-                return;
-            }
-            // The guard holds a little past the reply, so the footer a reload shows asks nothing yet;
-            // a period chosen meanwhile is asked for then.
-            kit::Timer::scheduled(pagingGuard, false, [self] {
-                if (!self)
-                    return;
-                self->isAPIInCallingState = false;
-                if (self->m_periodWaiting)
-                    self->fetchTransactionLogs();
-            });
-            // Rows belong to the period and the place in it they were asked for.
-            if (!self->m_log.fits(asked, self->transactionsModel.transactionsArray.size())) {
-                ActivityIndicator::hide();
-                return;
-            }
-            self->onPaytmTransactionLogsResponse(success, reply);
-        });
+        settleThenDraw(
+            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
+            [asked = m_log.ask(held)](PaymentTypeViewController &screen, bool success, const QJsonObject &reply) {
+                screen.liftPagingGuardLater();
+                // Rows belong to the period and the place in it they were asked for.
+                if (screen.m_log.fits(asked, screen.transactionsModel.transactionsArray.size()))
+                    screen.onPaytmTransactionLogsResponse(success, reply);
+            }));
+}
+
+void PaymentTypeViewController::liftPagingGuardLater()
+{
+    // The guard holds a little past the reply, so the footer a reload shows asks nothing yet; a
+    // period chosen meanwhile is asked for then.
+    QPointer<PaymentTypeViewController> self(this);
+    kit::Timer::scheduled(pagingGuard, false, [self] {
+        if (!self)
+            return;
+        self->isAPIInCallingState = false;
+        if (self->m_periodWaiting)
+            self->fetchTransactionLogs();
+    });
 }
 
 void PaymentTypeViewController::showLogEmptyState()
@@ -435,7 +434,6 @@ void PaymentTypeViewController::showLogEmptyState()
 
 void PaymentTypeViewController::onPaytmTransactionLogsResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     Singleton &session = Singleton::shared();
     const QString message = json::text(reply, replyKey::message).value_or(QString());
     if (!success) {

@@ -113,6 +113,8 @@ private:
     void stepPeriod(int days);
     bool morePages() const;
     void showLogEmptyState();
+    // After a log reply: lifts the paging guard a little later.
+    void liftPagingGuardLater();
     // A period chosen while the guard held: asked for once it lifts.
     bool m_periodWaiting = false;
     // Moved on with each period: what each log request was asked for.

@@ -306,7 +306,7 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
 
 // An answer that comes after the agent has left the editor is still handled: the overlay goes, a lost
 // request shows its message, an accepted change becomes the day's confirmed state, a withdrawn right
-// is taken away and an ended session asks to sign in again.
+// is taken away and an ended session ends at once.
 TEST_F(Editor, AnswersAfterTheEditorClosedAreHandled)
 {
     struct Case {
@@ -330,7 +330,8 @@ TEST_F(Editor, AnswersAfterTheEditorClosedAreHandled)
          QJsonObject{{"status", 210}, {"message", "Changed"}, {"data", QJsonObject{{"fleet_calendar__edit_status", 0}}}},
          [&] { return Singleton::shared().availabilityEditStatus == 0; }},
         {"an ended session", {}, 0, [&] { tap(3); editor->saveTapped(); },
-         QJsonObject{{"status", 101}, {"message", "Session expired"}}, alerted()},
+         QJsonObject{{"status", 101}, {"message", "Session expired"}},
+         [] { return Singleton::shared().availabilityData.isEmpty(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,10 +355,6 @@ TEST_F(Editor, AnswersAfterTheEditorClosedAreHandled)
         kit::Dispatch::drainMain();
         EXPECT_FALSE(ActivityIndicator::shared().isShowing());
     }
-    ASSERT_TRUE(kit::AlertController::presentedAlert());
-    kit::AlertController::presentedAlert()->triggerAction("OK");
-    settleReplies();
-    EXPECT_TRUE(Singleton::shared().availabilityData.isEmpty());
 }
 
 TEST_F(Editor, ResetAndBackRestoreTheConfirmedDay)

@@ -32,19 +32,10 @@ protected:
         ASSERT_TRUE(sim.start());
         ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
         Singleton::shared().setUpOnLaunch();
-        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
-        auto agent = std::make_shared<FleetInfoDetails>(QJsonObject());
-        agent->fleetId = 77;
-        agent->fleetActions.insert(1, std::make_shared<FleetActions>(
-                                          QJsonObject{{"action_type", 1}, {"create_unassigned_task", true}}));
-        Singleton::shared().fleetDetails = agent;
+        signInWithAPoint();
         Singleton::setMessagePresenter([this](const QString &message, ERROR_TYPE) { messages << message; });
         kit::Reachability::shared().force(true);
         kit::Animation::setEnabled(false);
-        auto pickup = std::make_shared<CreateTaskModel>();
-        pickup->has_pickup = 1;
-        pickup->name = QStringLiteral("Carlton Books");
-        Singleton::shared().createTaskArray = {pickup};
         window = std::make_unique<kit::Window>();
         home = new kit::ViewController;
         stack = new kit::NavigationController(home);
@@ -54,6 +45,20 @@ protected:
         ASSERT_TRUE(screen);
         stack->pushViewController(screen, false);
         kit::Dispatch::drainMain();
+    }
+    // A signed-in agent who may create tasks, with one pickup listed.
+    static void signInWithAPoint()
+    {
+        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+        auto agent = std::make_shared<FleetInfoDetails>(QJsonObject());
+        agent->fleetId = 77;
+        agent->fleetActions.insert(1, std::make_shared<FleetActions>(
+                                          QJsonObject{{"action_type", 1}, {"create_unassigned_task", true}}));
+        Singleton::shared().fleetDetails = agent;
+        auto pickup = std::make_shared<CreateTaskModel>();
+        pickup->has_pickup = 1;
+        pickup->name = QStringLiteral("Carlton Books");
+        Singleton::shared().createTaskArray = {pickup};
     }
     void TearDown() override
     {
@@ -187,9 +192,13 @@ TEST_F(CreateScreen, ASessionEndAsksToSignOutAndFailuresKeepThePoints)
     auto *alert = qobject_cast<kit::AlertController *>(stack->presentedViewController());
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), QStringLiteral("Session expired"));
+    // The session ended as the reply landed: the alert only tells the agent.
+    EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
+    EXPECT_TRUE(Singleton::shared().createTaskArray.isEmpty());
     stack->dismiss(false);
     kit::Dispatch::drainMain();
 
+    signInWithAPoint();
     sim.clearReply(QStringLiteral("fleet_create_multiple_tasks"));
     for (const sim::Failure failure : {sim::Failure::htmlBody, sim::Failure::dropConnection}) {
         sim.setFailure(QStringLiteral("fleet_create_multiple_tasks"), failure);
