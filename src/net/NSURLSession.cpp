@@ -193,20 +193,25 @@ struct Download {
     bool stopped() const { return tooLarge || writeError; }
 
     // Moves what has arrived to the file; stops the transfer past the limit or when the disk refuses.
+    // In pieces: the reply may hold megabytes by the time it says so (see takeArrived), and a copy
+    // of all of them on the way would be one more.
     void pull(QNetworkReply *reply)
     {
         if (stopped() || !reply->isOpen())
             return;
-        const QByteArray chunk = reply->readAll();
-        if (written + chunk.size() > maxBytes) {
-            tooLarge = true;
-        } else if (file->write(chunk) != chunk.size()) {
-            writeError = file->errorString();
-        } else {
-            written += chunk.size();
-            return;
+        char piece[64 * 1024];
+        for (qint64 n; (n = reply->read(piece, sizeof piece)) > 0;) {
+            if (written + n > maxBytes) {
+                tooLarge = true;
+                break;
+            }
+            if (file->write(piece, n) != n) {
+                writeError = file->errorString();
+                break;
+            }
+            written += n;
         }
-        if (!reply->isFinished())
+        if (stopped() && !reply->isFinished())
             reply->abort();
     }
 };
