@@ -309,13 +309,19 @@ TaskPtr TasksAssignedToDate::initWithJSON(const QJsonObject &json, const std::op
 
 std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(const QByteArray &reply)
 {
+    return itemsFromReply(QByteArray(reply));
+}
+
+std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(QByteArray &&bytes)
+{
     QList<TaskPtr> tasks;
     const auto add = [&tasks](const json::View &t) {
         tasks << (t.isObject() ? std::make_shared<TasksAssignedToDate>(t.toObject()) : TaskPtr());
     };
+    QByteArray reply;
     {
         // A few tasks at a time, so what is parsed at any moment is a small tape beside the records.
-        json::ReplyParts parts(reply);
+        json::ReplyParts parts(std::move(bytes));
         if (parts.isSplit()) {
             // The head's "data" is left an empty list when it held the items.
             if (!parts.head().value(QLatin1String("data")).isArray())
@@ -325,6 +331,11 @@ std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(const QByteArr
                 return tasks;
             tasks = {};
         }
+        // None when given back while read: only a parser's memory running out stops it then.
+        auto whole = parts.takeBytes();
+        if (!whole)
+            return std::nullopt;
+        reply = std::move(*whole);
     }
     const json::Document document(reply);
     if (!document.isRead()) {

@@ -269,9 +269,11 @@ void sendTasksRequest(const QString &path, const QJsonObject &parameters, const 
                 return;
             }
             readOffMain([recipient, completion, head, body = QByteArray(body)]() mutable {
-                auto tasks = std::make_shared<std::optional<QList<TaskPtr>>>(TasksAssignedToDate::itemsFromReply(body));
                 const qsizetype bytes = body.size();
-                body = QByteArray(); // gone before the memory is given back
+                // Handed over: the body's other holders let go as the answer above returns, so
+                // its pages go as the records are made (while one is still held, they stay).
+                auto tasks =
+                    std::make_shared<std::optional<QList<TaskPtr>>>(TasksAssignedToDate::itemsFromReply(std::move(body)));
                 kit::Dispatch::main([recipient, completion, head, tasks, bytes] {
                     if (!recipient.isGone())
                         completion(true, head, *tasks);

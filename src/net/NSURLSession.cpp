@@ -99,8 +99,24 @@ URLResponse responseOf(QNetworkReply *reply)
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type")};
 }
 
-// The body read as it arrives into one buffer sized by the declared length, so the reply's own
-// buffer never holds more than a chunk and no second copy of the whole body is ever made.
+// What the reply holds, read straight into the body's room: the reply may hold much of the body by
+// the time it says so (its read buffer size does not hold the transport back), and a chunk of its
+// own beside both would be one more copy of it. Until nothing is left: a compressed body tells only
+// part of what it holds.
+void takeArrived(QNetworkReply *reply, QByteArray &body)
+{
+    for (qint64 arrived; (arrived = reply->bytesAvailable()) > 0;) {
+        const qsizetype at = body.size();
+        body.resize(at + qsizetype(arrived));
+        const qint64 read = reply->read(body.data() + at, arrived);
+        body.resize(at + qsizetype(std::max<qint64>(read, 0)));
+        if (read <= 0)
+            return;
+    }
+}
+
+// The body read as it arrives into one buffer sized by the declared length, so no second copy of
+// the whole body is ever made.
 DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint64 maxBytes, QByteArray &body)
 {
     DataTaskResult result;
@@ -119,7 +135,7 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint
         return result;
     }
     result.response = response;
-    body.append(reply->readAll());
+    takeArrived(reply, body);
     result.data = std::exchange(body, QByteArray());
     return result;
 }
@@ -177,20 +193,25 @@ struct Download {
     bool stopped() const { return tooLarge || writeError; }
 
     // Moves what has arrived to the file; stops the transfer past the limit or when the disk refuses.
+    // In pieces: the reply may hold megabytes by the time it says so (see takeArrived), and a copy
+    // of all of them on the way would be one more.
     void pull(QNetworkReply *reply)
     {
         if (stopped() || !reply->isOpen())
             return;
-        const QByteArray chunk = reply->readAll();
-        if (written + chunk.size() > maxBytes) {
-            tooLarge = true;
-        } else if (file->write(chunk) != chunk.size()) {
-            writeError = file->errorString();
-        } else {
-            written += chunk.size();
-            return;
+        char piece[64 * 1024];
+        for (qint64 n; (n = reply->read(piece, sizeof piece)) > 0;) {
+            if (written + n > maxBytes) {
+                tooLarge = true;
+                break;
+            }
+            if (file->write(piece, n) != n) {
+                writeError = file->errorString();
+                break;
+            }
+            written += n;
         }
-        if (!reply->isFinished())
+        if (stopped() && !reply->isFinished())
             reply->abort();
     }
 };
@@ -413,12 +434,13 @@ void requests::startDataTask(QNetworkAccessManager *manager, const URLRequest &r
                                                          QNetworkReply *reply, bool timedOut) {
         completion(resultOf(reply, timedOut, *tooLarge, maxBytes, *body));
     });
-    // The transport holds at most this much that the body has not taken yet: otherwise a large
-    // body arriving faster than its thread takes it would be in memory twice.
+    // Asks the transport to hold back what the body has not taken yet past this much. Qt's HTTP
+    // layer on a fast link still hands over several megabytes at once: takeArrived reads them
+    // straight into the body.
     reply->setReadBufferSize(kReadBufferBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, body] {
         if (!*tooLarge)
-            body->append(reply->readAll());
+            takeArrived(reply, *body);
     });
     // Past the limit, declared or arrived, the transfer stops: the body is never whole in memory.
     const auto stopPast = [reply, tooLarge, maxBytes](qint64 bytes) {

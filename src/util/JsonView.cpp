@@ -8,7 +8,13 @@
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace drovel::json {
 namespace {
@@ -472,7 +478,12 @@ bool allocated(std::unique_ptr<simdjson::dom::parser> &parser, size_t maxDepth)
 }
 } // namespace
 
-ReplyParts::ReplyParts(const QByteArray &bytes) : m_bytes(bytes), m_texts(std::make_unique<OpenTexts>())
+ReplyParts::ReplyParts(const QByteArray &bytes) : ReplyParts(QByteArray(bytes), false) {}
+
+ReplyParts::ReplyParts(QByteArray &&bytes) : ReplyParts(std::move(bytes), true) {}
+
+ReplyParts::ReplyParts(QByteArray &&bytes, bool handedOver)
+    : m_bytes(std::move(bytes)), m_texts(std::make_unique<OpenTexts>()), m_handedOver(handedOver)
 {
     m_texts->copiesKeys = true;
     m_texts->enclosing = openTexts;
@@ -603,8 +614,44 @@ bool ReplyParts::split()
 
 bool ReplyParts::readItems(const std::function<void(const View &)> &read)
 {
-    if (!m_split)
+    if (!m_split || m_givenBack)
         return false;
+    // Shared bytes are another holder's too: they stay as they are.
+    if (!m_handedOver || !m_bytes.isDetached())
+        return readRuns(read, false);
+    // All checked before any page goes, so a refused item still leaves the bytes whole.
+    return readRuns([](const View &) {}, false) && readRuns(read, true);
+}
+
+std::optional<QByteArray> ReplyParts::takeBytes()
+{
+    if (m_givenBack)
+        return std::nullopt;
+    return std::exchange(m_bytes, QByteArray());
+}
+
+// Whole pages only, all within the bytes: what shares a page with them may be another block's.
+// They read back as zeros, and are the system's again until touched.
+void ReplyParts::giveBackBefore(size_t end)
+{
+#ifdef __linux__
+    // One call a megabyte or so.
+    constexpr size_t kStep = size_t(1) << 20;
+    static const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<uintptr_t>(m_bytes.constData());
+    const uintptr_t from = m_givenBack ? base + m_givenBack : (base + page - 1) & ~(page - 1);
+    const uintptr_t to = (base + end) & ~(page - 1);
+    if (to < from + kStep)
+        return;
+    if (::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED) == 0)
+        m_givenBack = to - base;
+#else
+    Q_UNUSED(end);
+#endif
+}
+
+bool ReplyParts::readRuns(const std::function<void(const View &)> &read, bool giveBack)
+{
     const char *p = m_bytes.constData();
     for (size_t k = 0; k < m_items.size();) {
         const Span &first = m_items[k];
@@ -618,6 +665,8 @@ bool ReplyParts::readItems(const std::function<void(const View &)> &read)
                 return false;
             read(View(element));
             ++k;
+            if (giveBack)
+                giveBackBefore(first.end);
             continue;
         }
         // What lies between the items of the run is white space and commas, as the scan found.
@@ -634,6 +683,8 @@ bool ReplyParts::readItems(const std::function<void(const View &)> &read)
         for (const simdjson::dom::element item : run)
             read(View(item));
         k = end;
+        if (giveBack)
+            giveBackBefore(m_items[end - 1].end);
     }
     return true;
 }

@@ -198,9 +198,15 @@ private:
 //
 // The texts of the head and of every item share one table, as in one Document, for as long as
 // this lives; it opens and closes in nested order with Documents.
+//
+// Bytes handed over (the rvalue constructor) that are then this reader's alone are given back to
+// the system as the items are read, in whole pages behind the reading, so the body and the records
+// made from it are never both whole in memory. Every item is checked first: bytes that must be
+// read whole after all are still whole.
 class ReplyParts {
 public:
     explicit ReplyParts(const QByteArray &bytes);
+    explicit ReplyParts(QByteArray &&bytes);
     ~ReplyParts();
     ReplyParts(const ReplyParts &) = delete;
     ReplyParts &operator=(const ReplyParts &) = delete;
@@ -212,14 +218,21 @@ public:
     // Reads the items in order, each view valid only during its call. False once one is refused
     // (some before it may have been read): the whole bytes are then refused as a Document would
     // refuse them, or read only by QJsonDocument, and the caller reads them whole instead.
+    // False too once any of the bytes has been given back.
     bool readItems(const std::function<void(const View &)> &read);
+    // The bytes, for the caller's whole reading; absent once readItems has given any of them back
+    // (it then refuses only when memory ran out for a parser).
+    std::optional<QByteArray> takeBytes();
 
 private:
     struct Span {
         size_t begin;
         size_t end;
     };
+    ReplyParts(QByteArray &&bytes, bool handedOver);
     bool split();
+    bool readRuns(const std::function<void(const View &)> &read, bool giveBack);
+    void giveBackBefore(size_t end);
 
     QByteArray m_bytes;
     std::unique_ptr<OpenTexts> m_texts;
@@ -231,6 +244,9 @@ private:
     std::unique_ptr<simdjson::dom::parser> m_runParser;
     ObjectView m_head;
     bool m_split = false;
+    bool m_handedOver = false;
+    // The bytes before this offset have been given back.
+    size_t m_givenBack = 0;
 };
 
 // Kept values as Qt's own: unchanged for a Qt value, converted for a view.

@@ -139,15 +139,21 @@ TEST(InPlaceReading, ItemsOfTheListKeepTheirPlaces)
         {R"({"status":200})", std::nullopt},
         {"[]", std::nullopt},
     };
-    for (const auto &c : cases) {
-        const std::optional<QList<TaskPtr>> items = TasksAssignedToDate::itemsFromReply(c.reply);
+    const auto idsOf = [](const std::optional<QList<TaskPtr>> &items) {
         std::optional<Ids> ids;
         if (items) {
             ids.emplace();
             for (const TaskPtr &t : *items)
                 *ids << (t ? t->jobId : std::nullopt);
         }
-        EXPECT_EQ(ids, c.items) << c.reply.toStdString();
+        return ids;
+    };
+    for (const auto &c : cases) {
+        const std::optional<QList<TaskPtr>> items = TasksAssignedToDate::itemsFromReply(c.reply);
+        EXPECT_EQ(idsOf(items), c.items) << c.reply.toStdString();
+        // Handed over, held alone.
+        EXPECT_EQ(idsOf(TasksAssignedToDate::itemsFromReply(QByteArray(c.reply.constData(), c.reply.size()))), c.items)
+            << c.reply.toStdString();
         QList<TaskPtr> tasks = items.value_or(QList<TaskPtr>());
         tasks.removeAll(TaskPtr());
         EXPECT_EQ(recordForms(TasksAssignedToDate::listFromReply(c.reply)), recordForms(tasks)) << c.reply.toStdString();

@@ -7,6 +7,12 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
 using namespace drovel;
 
 namespace {
@@ -170,4 +176,84 @@ TEST(ReplyParts, TextsAreSharedAcrossItemsWhileThePartsAreOpen)
     json::ReplyParts next(reply);
     ASSERT_TRUE(next.isSplit());
     EXPECT_NE(next.head().value("status").toString().constData(), fromHead.constData());
+}
+
+namespace {
+// The share of the bytes' whole pages from begin to end that are in memory.
+double residentShare(const char *begin, const char *end)
+{
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+    if (to <= from)
+        return 0;
+    std::vector<unsigned char> pages((to - from) / page);
+    if (::mincore(reinterpret_cast<void *>(from), to - from, pages.data()) != 0)
+        return -1;
+    return double(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) / double(pages.size());
+}
+
+// Some 8 MB of items, the last one as given.
+QByteArray largeReply(const QByteArray &last)
+{
+    QByteArray reply = R"({"status":200,"data":[)";
+    reply.reserve((8 << 20) + 1024);
+    for (int i = 0; reply.size() < 8 << 20; ++i)
+        reply += R"({"job_id":)" + QByteArray::number(i) + R"(,"address":")" + QByteArray(200, 'a' + i % 26) + R"("},)";
+    return reply + last + "]}";
+}
+} // namespace
+
+// Bytes handed over go back to the system behind the reading, while it reads: only the reader
+// holding them alone, only once every item is known to read, and so only once.
+TEST(ReplyParts, HandedOverBytesGoAsTheItemsAreRead)
+{
+    const QByteArray plainLast = R"({"job_id":-1})";
+    // A number past 64 bits: the parts refuse it, QJsonDocument reads it.
+    const QByteArray oddLast = R"({"job_id":123456789012345678901234567890})";
+    const struct {
+        const char *name;
+        QByteArray last;
+        bool handedOver;
+        bool sharedWithAnother;
+        bool itemsRead;
+        bool givenBack;
+    } cases[] = {
+        {"handed over, held alone", plainLast, true, false, true, true},
+        {"handed over, held by another too", plainLast, true, true, true, false},
+        {"lent", plainLast, false, false, true, false},
+        {"handed over, an item only QJsonDocument reads last", oddLast, true, false, false, false},
+    };
+    for (const auto &c : cases) {
+        QByteArray reply = largeReply(c.last);
+        const QByteArray pristine(reply.constData(), reply.size());
+        const QByteArray other = c.sharedWithAnother ? reply : QByteArray();
+        const char *begin = reply.constData();
+        const char *end = begin + reply.size();
+        std::optional<json::ReplyParts> handed;
+        std::optional<json::ReplyParts> lent;
+        json::ReplyParts &parts = c.handedOver ? handed.emplace(std::move(reply)) : lent.emplace(reply);
+        ASSERT_TRUE(parts.isSplit()) << c.name;
+        const qsizetype count = parts.itemCount();
+        qsizetype read = 0;
+        double firstQuarterHalfWay = -1;
+        const bool itemsRead = parts.readItems([&](const json::View &item) {
+            if (++read == count / 2)
+                firstQuarterHalfWay = residentShare(begin, begin + (end - begin) / 4);
+            EXPECT_EQ(item.toObject().value("job_id").toDouble(), read < count ? double(read - 1) : -1.0) << c.name;
+        });
+        EXPECT_EQ(itemsRead, c.itemsRead) << c.name;
+        if (c.givenBack) {
+            EXPECT_LT(firstQuarterHalfWay, 0.05) << c.name << ": the read part is still in memory half way";
+            EXPECT_LT(residentShare(begin, end), 0.2) << c.name;
+            EXPECT_FALSE(parts.takeBytes()) << c.name;
+            EXPECT_FALSE(parts.readItems([](const json::View &) {})) << c.name << ": read again";
+            continue;
+        }
+        EXPECT_GT(residentShare(begin, end), 0.95) << c.name;
+        EXPECT_TRUE((other.isNull() ? pristine : other) == pristine) << c.name << ": the other holder's bytes changed";
+        if (c.handedOver) {
+            EXPECT_TRUE(parts.takeBytes() == pristine) << c.name << ": not whole for the reading that decides";
+        }
+    }
 }
