@@ -4,6 +4,7 @@
 #include "notify/OpenTokVideoModel.h"
 
 #include "net/APIPaths.h"
+#include "net/Completion.h"
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -91,24 +92,24 @@ void ProviderDelegate::getCallLogData()
     if (session.openTok && session.openTok->callLogId)
         parameters.insert(QStringLiteral("call_log_id"), *session.openTok->callLogId);
     ActivityIndicator::show();
-    QPointer<ProviderDelegate> self(this);
     NetworkingHelper::shared().sendRequest(
         api::getCallLogData, parameters, http::post,
-        [self](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            if (!success) {
-                showReplyMessage(reply);
-                return;
-            }
-            const auto data = json::object(reply, QStringLiteral("data"));
-            const qint64 callStatus = data ? json::wholeNumber(*data, QStringLiteral("call_status")).value_or(0) : 0;
-            // 2 and 3: the customer's call still waits for the agent.
-            if (self && (callStatus == 2 || callStatus == 3)) {
-                self->changeOpentokStatus(acceptedStatus);
-                self->presentVideoCallScreen();
-            }
-        },
-        this);
+        settleThenDraw(
+            this,
+            [](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                if (!success)
+                    showReplyMessage(reply);
+            },
+            [](ProviderDelegate &provider, bool success, const QJsonObject &reply) {
+                const auto data = success ? json::object(reply, QStringLiteral("data")) : std::nullopt;
+                const qint64 callStatus = data ? json::wholeNumber(*data, QStringLiteral("call_status")).value_or(0) : 0;
+                // 2 and 3: the customer's call still waits for the agent.
+                if (callStatus == 2 || callStatus == 3) {
+                    provider.changeOpentokStatus(acceptedStatus);
+                    provider.presentVideoCallScreen();
+                }
+            }));
 }
 
 void ProviderDelegate::changeOpentokStatus(qint64 status)
