@@ -582,8 +582,7 @@ void FieldUploads::audioUploaded(const QJsonObject &reply, const Target &target,
         if (shown)
             shown->restoreDetailScroll();
     } else if (answer.sessionExpired()) {
-        if (FieldUploadsScreen *s = screen())
-            s->showSessionExpiredAlert(answer.message.isEmpty() ? invalidAccessTokenText() : answer.message);
+        sessionLost(answer.message.isEmpty() ? invalidAccessTokenText() : answer.message);
     } else {
         field->addedAudioArray.clear();
         field->addedLocalAudioArray.clear();
@@ -634,12 +633,19 @@ void FieldUploads::audioDeleted(const QJsonObject &reply, const Target &target)
         if (target.field && s && s->shows(target.task))
             s->reloadDetailTable();
     } else if (answer.sessionExpired()) {
-        if (s)
-            s->showSessionExpiredAlert(answer.message.isEmpty() ? invalidAccessTokenText() : answer.message);
+        sessionLost(answer.message.isEmpty() ? invalidAccessTokenText() : answer.message);
     } else {
         Singleton::shared().showErrorMessage(answer.message.isEmpty() ? somethingWrongTryAgainText() : answer.message,
                                              ERROR_TYPE::error);
     }
+}
+
+void FieldUploads::sessionLost(const QString &message) const
+{
+    if (FieldUploadsScreen *s = screen())
+        s->showSessionExpiredAlert(message);
+    else
+        Singleton::clearUserSession();
 }
 
 } // namespace drovel

@@ -165,8 +165,11 @@ void FieldUploads::settleTaskDetail(const TaskPtr &task, bool success, const QJs
     const bool taskImage = answer.type == QStringLiteral("image_added");
     const bool signature = answer.type == QStringLiteral("signature_image_added");
     if (success) {
-        if (answer.platform.sessionExpired())
+        // No screen draws this answer: a lost session ends here.
+        if (answer.platform.sessionExpired()) {
+            Singleton::clearUserSession();
             return;
+        }
         if (noteRow) {
             auto &list = isNoteKind(answer.type) ? task->addedNotesArray : task->addedScannerArray;
             if (!answer.data || !list)

@@ -213,8 +213,7 @@ CustomFieldsPtr FieldUploads::removalAnswered(bool success, const QJsonObject &r
     }
     const QString message = success ? answer.platformMessage : answer.message;
     if (platform.sessionExpired()) {
-        if (FieldUploadsScreen *s = screen())
-            s->showSessionExpiredAlert(message.isEmpty() ? sessionExpiredText() : message);
+        sessionLost(message.isEmpty() ? sessionExpiredText() : message);
     } else {
         Singleton::shared().showErrorMessage(message.isEmpty() ? unableToProcessText() : message, ERROR_TYPE::error);
     }
