@@ -139,15 +139,10 @@ void AvailabilityController::getAvailabilityDataFromServer()
          {QStringLiteral("local_date_time"), Auxillary::currentLocalDateString()},
          {QStringLiteral("blank_array_check"), 1}},
         QStringLiteral("POST"),
-        [self = QPointer<AvailabilityController>(this), asked = m_week.askAnew(),
-         answer = settleThenDraw(this, keepAvailabilityWeek,
-                                 [](AvailabilityController &screen, const std::optional<AvailabilityWeekReply> &week,
-                                    bool, const QJsonObject &reply) { screen.handleWeekReply(reply, week); })](
-            bool success, const QJsonObject &reply) {
-            // A week stepped away from while its reply was out is not the week the screen asks for now.
-            if (!self || self->m_week.isCurrent(asked))
-                answer(success, reply);
-        });
+        settleThenDraw(this, keepAvailabilityWeek,
+                       [](AvailabilityController &screen, const std::optional<AvailabilityWeekReply> &week, bool,
+                          const QJsonObject &reply) { screen.handleWeekReply(reply, week); }),
+        Ask().forList(Singleton::shared().availabilityWeekRequests.askAnew()));
 }
 
 void AvailabilityController::handleWeekReply(const QJsonObject &reply, const std::optional<AvailabilityWeekReply> &week)

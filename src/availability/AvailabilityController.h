@@ -61,9 +61,6 @@ protected:
 
 private:
     void applyWeek(const AvailabilityWeekReply &week);
-
-    // The week's requests: a reload after an edit supersedes the one before.
-    PagedList m_week;
 };
 
 } // namespace drovel

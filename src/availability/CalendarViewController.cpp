@@ -529,14 +529,10 @@ void CalendarViewController::fetchMonthTasks()
         parameters.insert(QStringLiteral("month"), *monthNum);
     if (yearNum)
         parameters.insert(QStringLiteral("year"), *yearNum);
-    QPointer<CalendarViewController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::viewTasks, parameters, QStringLiteral("POST"),
-        [self, asked](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onViewTasksResponse(success, reply, asked);
-        },
-        this);
+        [this, asked](bool success, const QJsonObject &reply) { onViewTasksResponse(success, reply, asked); },
+        Ask(this).forList(asked));
 }
 
 void CalendarViewController::onViewTasksResponse(bool success, const QJsonObject &reply, const PagedList::Asked &asked)

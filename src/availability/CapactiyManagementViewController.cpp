@@ -129,7 +129,8 @@ void CapactiyManagementViewController::getFleetCapacity()
         settleThenDraw(this, keepFleetCapacity,
                        [](CapactiyManagementViewController &screen, bool success, const QJsonObject &reply) {
                            screen.handleFleetCapacityReply(success, reply);
-                       }));
+                       }),
+        Ask().forList(Singleton::shared().capacityRequests.askAnew()));
 }
 
 void CapactiyManagementViewController::handleFleetCapacityReply(bool success, const QJsonObject &reply)

@@ -449,14 +449,9 @@ void AddDeliveryPoint::getTemplates()
     const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                                  {QStringLiteral("fleet_id"), agent->fleetId.value_or(0)},
                                  {QStringLiteral("layout_type"), layout()}};
-    QPointer<AddDeliveryPoint> self(this);
     NetworkingHelper::shared().sendRequest(
         api::getTemplates, parameters, http::post,
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onTemplatesResponse(success, reply);
-        },
-        this);
+        [this](bool success, const QJsonObject &reply) { onTemplatesResponse(success, reply); }, this);
 }
 
 void AddDeliveryPoint::onTemplatesResponse(bool success, const QJsonObject &reply)

@@ -284,16 +284,11 @@ void EarningController::askFor(const QString &startDate)
                                  {QStringLiteral("start_date"), startDate},
                                  {QStringLiteral("offset"), offset},
                                  {QStringLiteral("num_of_days"), numberOfDays}};
-    QPointer<EarningController> self(this);
+    // Only the week or day last asked for is drawn.
     NetworkingHelper::shared().sendRequest(
         api::fetchFleetWeeklyJobReport, parameters, QStringLiteral("POST"),
-        [self, asked = m_report.askAnew()](bool success, const QJsonObject &reply) {
-            // Asked for a week or day no longer shown: the newer request is still waiting.
-            if (!self || !self->m_report.isCurrent(asked))
-                return;
-            self->handleWeeklyJobReportReply(success, reply);
-        },
-        this);
+        [this](bool success, const QJsonObject &reply) { handleWeeklyJobReportReply(success, reply); },
+        Ask(this).forList(m_report.askAnew()));
 }
 
 void EarningController::handleWeeklyJobReportReply(bool success, const QJsonObject &reply)

@@ -494,22 +494,11 @@ void IncentivesViewC::fetchIncentiveReport()
                            {QStringLiteral("end_date"), ending_datetime}};
     if (const auto agent = Singleton::shared().fleetDetails.load(); agent && agent->fleetId)
         parameters.insert(QStringLiteral("fleet_id"), *agent->fleetId);
-    ActivityIndicator::show();
+    // Only the period last asked for is drawn.
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("incentive/getIncentiveFleetReport"), parameters, QStringLiteral("POST"),
-        [self = QPointer<IncentivesViewC>(this), asked = m_report.askAnew(),
-         answer = settleThenDraw(
-             this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-             [](IncentivesViewC &screen, bool success, const QJsonObject &reply) {
-                 screen.handleIncentiveReport(success, reply);
-             })](bool success, const QJsonObject &reply) {
-            // Asked for a period no longer shown: the overlay and the drawing are the newer
-            // request's; only a lost session is heard.
-            if (self && !self->m_report.isCurrent(asked))
-                endSessionIfLost(success, reply);
-            else
-                answer(success, reply);
-        });
+        api::getIncentiveFleetReport, parameters, QStringLiteral("POST"),
+        [this](bool success, const QJsonObject &reply) { handleIncentiveReport(success, reply); },
+        Ask(this).forList(m_report.askAnew()).showingOverlay());
 }
 
 void IncentivesViewC::replyWithoutData()

@@ -467,22 +467,17 @@ void DrovelInitiate::fetchPendingNotifications()
     const QString token = session.getAccessToken();
     if (token.isEmpty() || !agent->fleetId)
         return;
-    ActivityIndicator::show();
     net.sendRequest(api::viewAllPushNotifications,
                     QJsonObject{{QStringLiteral("access_token"), token},
                                 {QStringLiteral("fleet_id"), *agent->fleetId},
                                 {QStringLiteral("flag"), QStringLiteral("unread")}},
                     http::post,
-                    [this, asked](bool success, const QJsonObject &reply) {
-                        if (NetworkingHelper::shared().notificationRequests.isCurrent(asked))
-                            onPendingNotifications(success, reply);
-                    },
-                    this);
+                    [this](bool success, const QJsonObject &reply) { onPendingNotifications(success, reply); },
+                    Ask(this).forList(asked).showingOverlay());
 }
 
 void DrovelInitiate::onPendingNotifications(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     Singleton &session = Singleton::shared();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (answer.sessionExpiredEvenRefused()) {

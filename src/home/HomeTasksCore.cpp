@@ -417,6 +417,8 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
     // The parameters carry the access token: the line names the page only.
     qCDebug(lcHome) << "Asking for the day's tasks from offset" << currentPage;
     m_view.endRefreshing();
+    if (currentPage == 0)
+        m_offersAsked = NetworkingHelper::shared().newTaskRequests.askAnew();
     sendBodyRequest(
         api::viewTasksForDate, parameters, http::post,
         [this, day, asked = m_dayList.ask(currentPage)](bool success, const QJsonObject &head, const QByteArray &body) {
@@ -543,9 +545,11 @@ void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
     const DayTasksReply &page = read.page;
     const bool firstPage = read.asked.offset == 0;
     auto replaced = std::make_shared<ReplacedLists>();
+    const bool offersCurrent = net.newTaskRequests.isCurrent(m_offersAsked);
     if (firstPage) {
         replaced->take(net.dayTasksListArray);
-        replaced->take(net.newTaskListArray);
+        if (offersCurrent)
+            replaced->take(net.newTaskListArray);
     }
     for (const auto &group : page.groups) {
         // An empty group once at most, across pages too.
@@ -557,7 +561,8 @@ void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
         net.dayTasksListArray.insert(0, page.routed);
     if (page.totalNewTaskCount)
         newTaskCount = *page.totalNewTaskCount;
-    net.newTaskListArray.append(page.newTasks);
+    if (offersCurrent)
+        net.newTaskListArray.append(page.newTasks);
     if (page.polylines)
         net.polylines = page.polylines;
 
@@ -641,7 +646,11 @@ void HomeTasksCore::showCachedTasks(const QString &day)
     }
     if (kit::UserDefaults::standard().integer(keys::appCaching) == 1) {
         // After the pages on their way to the cache: the fallback shows the latest the agent saw.
-        DatabaseManager::shared().afterQueuedWrites(this, [this, day] { loadCachedTasks(day); });
+        // Not once the session has ended, or a newer load has begun, meanwhile.
+        DatabaseManager::shared().afterQueuedWrites(this, [this, day, asked = m_dayList.ask(0)] {
+            if (m_dayList.isCurrent(asked))
+                loadCachedTasks(day);
+        });
     } else {
         m_view.endRefreshing();
     }

@@ -129,6 +129,9 @@ private:
     std::shared_ptr<kit::Timer> m_pushQuietTimer;
     // Reset with each full load: what each page request was asked for.
     PagedList m_dayList;
+    // The session's offers as the day's first page asked for them: the offers pop-up asks for the
+    // same list, and only the latest ask of the two fills it.
+    PagedList::Asked m_offersAsked;
     QSet<QString> m_observed;
     // Reads the day's pages in the order they came.
     std::unique_ptr<kit::SerialQueue> m_pageReader;

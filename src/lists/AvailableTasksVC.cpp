@@ -224,11 +224,8 @@ void AvailableTasksVC::getFreelancerJobs(bool showLoader)
         showLoadingView();
     NetworkingHelper::shared().sendRequest(
         api::getFreelancerJobs, parameters, http::post,
-        [this, asked = m_pool.askAnew()](bool success, const QJsonObject &reply) {
-            if (m_pool.isCurrent(asked))
-                handleFreelancerJobsReply(success, reply);
-        },
-        this);
+        [this](bool success, const QJsonObject &reply) { handleFreelancerJobsReply(success, reply); },
+        Ask(this).forList(m_pool.askAnew()));
 }
 
 void AvailableTasksVC::showLoadingView()

@@ -413,7 +413,8 @@ void FilterViewController::requestTemplates()
             keepTemplates,
             [](FilterViewController &sheet, const std::optional<QStringList> &names, bool, const QJsonObject &) {
                 sheet.handleTemplatesResponse(names);
-            }));
+            }),
+        Ask().forList(session.templateRequests.askAnew()));
 }
 
 void FilterViewController::handleTemplatesResponse(const std::optional<QStringList> &names)

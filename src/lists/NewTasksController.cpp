@@ -75,10 +75,8 @@ bool holdsOtherThanDeliveries(const QList<TaskPtr> &group)
     return false;
 }
 
-// What a reply to the pop-up's ask left in the session: whether it was the latest ask's, and the
-// offers it put there.
+// What a reply to the pop-up's ask left in the session: the offers it put there.
 struct OffersAnswer {
-    bool current = false;
     QList<QList<TaskPtr>> offers;
 };
 
@@ -207,8 +205,7 @@ void NewTasksController::viewWillAppear(bool)
         showOffline();
         return;
     }
-    ActivityIndicator::show();
-    getNewTasksList();
+    askForOffers(true);
 }
 
 void NewTasksController::layoutContent()
@@ -277,6 +274,11 @@ void NewTasksController::rebuildDeliveryFlags()
 
 void NewTasksController::getNewTasksList()
 {
+    askForOffers(false);
+}
+
+void NewTasksController::askForOffers(bool showingOverlay)
+{
     if (!IJReachability::isConnectedToNetwork()) {
         showOffline();
         return;
@@ -287,19 +289,15 @@ void NewTasksController::getNewTasksList()
         settleThenDraw(
             this,
             // The offers are the session's: the latest ask's reply replaces them, pop-up or not.
-            [asked = net.newTaskRequests.askAnew()](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
-                auto &net = NetworkingHelper::shared();
-                OffersAnswer answer{net.newTaskRequests.isCurrent(asked), {}};
-                if (answer.current && success && !ActionAnswer::read(success, reply).sessionExpired()) {
+            [](bool success, const QJsonObject &reply) {
+                OffersAnswer answer;
+                if (success && !ActionAnswer::read(success, reply).sessionExpired()) {
                     answer.offers = offersFromReply(reply);
-                    net.newTaskListArray = answer.offers;
+                    NetworkingHelper::shared().newTaskListArray = answer.offers;
                 }
                 return answer;
             },
             [](NewTasksController &screen, const OffersAnswer &answer, bool success, const QJsonObject &reply) {
-                if (!answer.current)
-                    return;
                 if (!screen.newListTable) {
                     screen.m_offers.clear();
                     return;
@@ -320,7 +318,9 @@ void NewTasksController::getNewTasksList()
                 screen.updateTitle();
                 if (screen.m_offers.isEmpty())
                     screen.dismissAction();
-            }));
+            }),
+        showingOverlay ? Ask().forList(net.newTaskRequests.askAnew()).showingOverlay()
+                       : Ask().forList(net.newTaskRequests.askAnew()));
 }
 
 void NewTasksController::removeExpiredTasks()

@@ -93,6 +93,8 @@ protected:
     void layoutContent() override;
 
 private:
+    // The session's offers asked anew, with the overlay up while they come when showingOverlay.
+    void askForOffers(bool showingOverlay);
     // What a card shows, worked out once for both the card on screen and the measuring one.
     struct CardContent {
         AttributedText first;

@@ -258,11 +258,8 @@ void AddressController::hitForAutoSearch()
         return;
     NetworkingHelper::shared().searchAddress(
         searchKey,
-        [this, asked = m_search.askAnew()](bool success, const QJsonObject &reply) {
-            if (m_search.isCurrent(asked))
-                onSearchReply(success, reply);
-        },
-        this);
+        [this](bool success, const QJsonObject &reply) { onSearchReply(success, reply); },
+        Ask(this).forList(m_search.askAnew()));
 }
 
 void AddressController::onSearchReply(bool success, const QJsonObject &reply)

@@ -181,11 +181,7 @@ void HeatMapViewC::getHeatMap()
     };
     NetworkingHelper::shared().sendRequest(
         api::heatMap, body, http::post,
-        [this, asked = m_day.askAnew()](bool, const QJsonObject &reply) {
-            if (m_day.isCurrent(asked))
-                onHeatMapResponse(reply);
-        },
-        this);
+        [this](bool, const QJsonObject &reply) { onHeatMapResponse(reply); }, Ask(this).forList(m_day.askAnew()));
 }
 
 void HeatMapViewC::onHeatMapResponse(const QJsonObject &reply)

@@ -1,31 +1,23 @@
 #pragma once
 #include "kit/core/Dispatch.h"
 #include "net/ActionAnswer.h"
+#include "net/RequestOverlay.h"
+#include "state/PagedList.h"
+#include "state/SessionEpoch.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
 // How every asynchronous request of the net layer answers: on the main thread, after the call has
-// returned, exactly once, and not at all for a context that is gone by then.
+// returned, exactly once, through one door that keeps the rules every answer shares.
 namespace drovel {
-
-// The object a request answers for, usually the screen that asked. Once it is destroyed its late
-// replies are dropped, so a closed screen never hears one. Taken when the request is made, on the
-// context's own thread (the main one); no context means the answer always runs.
-class CompletionContext {
-public:
-    CompletionContext(QObject *object = nullptr) : m_object(object), m_given(object != nullptr) {}
-
-    // Main thread only, where the context lives and dies.
-    bool isGone() const { return m_given && m_object.isNull(); }
-
-private:
-    QPointer<QObject> m_object;
-    bool m_given = false;
-};
 
 // A platform's reply (success, reply[, what was read from it]) that says the session was lost ends
 // it, whoever hears of it: the session is the agent's, not the screen's. Any other answer is left
@@ -42,44 +34,174 @@ void endSessionIfLostReply(const Only &)
 {
 }
 
-// Posts fn to the main thread from any thread: it runs there after the current call has returned,
-// even when called on the main thread, unless the context is gone by then.
-inline void answerOnMain(const CompletionContext &context, std::function<void()> fn)
+// What a request says of itself when it is sent, and the state the one door judges its answer by.
+// The rules every answer shares live here, so no completion keeps them by hand:
+// - a reply from a session that has ended since the sending applies nothing (no completion runs);
+// - a lost session (101) ends the session as the reply lands, before any completion runs, whether
+//   or not anyone still listens; a screen's alert then only tells the agent;
+// - a reply for a list superseded since it was asked (PagedList) is dropped before its completion;
+// - a reply for a screen (the context) that has gone is dropped before its completion;
+// - the progress overlay a request raised comes down when the request ends, however it ends
+//   (answered, refused, failed, dropped below, its screen gone), even if it never answers at all.
+// Copies share one request's state; made on the sending thread, judged on the main one.
+class Ask {
+public:
+    // The screen the answer draws on, if any: once it is destroyed its late replies are dropped.
+    Ask(QObject *screen = nullptr) : m_landing(std::make_shared<Landing>()), m_screen(screen), m_given(screen) {}
+
+    // The overlay stays up from now until the request has ended.
+    Ask &showingOverlay()
+    {
+        if (!m_landing->overlayHeld.exchange(true))
+            requestOverlay::hold();
+        return *this;
+    }
+    // The request fills the list that asked this: once the list is reset or replaced (or gone), its
+    // reply applies nothing.
+    Ask &forList(PagedList::Asked asked)
+    {
+        m_list = std::move(asked);
+        return *this;
+    }
+    // The same request for its own reply handler, which runs whoever still listens: it shares the
+    // landing, the session and the overlay, but answers for no screen and no list.
+    Ask withoutScreen() const
+    {
+        Ask handler = *this;
+        handler.m_screen.clear();
+        handler.m_given = false;
+        handler.m_list.reset();
+        return handler;
+    }
+
+    // The reply as it comes back, on the main thread, before anything reads it (judged, or the
+    // platform's own where a handler rewrites it): a reply of an ended session is marked stale, a
+    // lost session ends. Only the request's first landing counts. A lost session is read from the
+    // arguments when they start with a success flag and a reply. Returns whether anything of the
+    // reply may still be applied.
+    template <typename... Args>
+    bool land(const Args &...args) const
+    {
+        Landing &l = *m_landing;
+        if (!l.landed) {
+            l.landed = true;
+            if (l.session != SessionEpoch::current()) {
+                l.stale = true;
+            } else {
+                endSessionIfLostReply(args...);
+                // Ended by its own reply: its completion (the alert) still tells the agent.
+                l.session = SessionEpoch::current();
+            }
+        }
+        return !l.stale;
+    }
+
+    // Whether the completion may run: not from a session that has ended (also after the landing,
+    // for an answer read further first), its list not superseded, its screen there. Lands first
+    // if nothing has. Main thread.
+    bool mayAnswer() const
+    {
+        if (!land() || m_landing->session != SessionEpoch::current())
+            return false;
+        if (m_list) {
+            const auto list = m_list->list.lock();
+            if (!list || *list != m_list->generation)
+                return false;
+        }
+        return !isGone();
+    }
+    // The request has ended: its overlay comes down. Any thread, any number of times; nothing for a
+    // copy whose answer goes on further (deferringEnd).
+    void finish() const
+    {
+        if (m_finishes)
+            m_landing->releaseOverlay();
+    }
+    // The request has ended with nothing more to answer: its overlay comes down.
+    void end() const { m_landing->releaseOverlay(); }
+    // The same request for a first step whose answer is read further before the completion: the
+    // door lands it, and the request ends only where the last step answers.
+    Ask deferringEnd() const
+    {
+        Ask first = *this;
+        first.m_finishes = false;
+        return first;
+    }
+
+    // The screen was given and has gone. Main thread only, where the screen lives and dies.
+    bool isGone() const { return m_given && m_screen.isNull(); }
+
+private:
+    // What every copy of one request shares.
+    struct Landing {
+        ~Landing() { releaseOverlay(); }
+        void releaseOverlay()
+        {
+            if (overlayHeld.exchange(false))
+                requestOverlay::release();
+        }
+
+        quint64 session = SessionEpoch::current(); // main thread once sent
+        std::atomic<bool> overlayHeld{false};
+        bool landed = false; // main thread
+        bool stale = false;
+    };
+
+    std::shared_ptr<Landing> m_landing;
+    QPointer<QObject> m_screen;
+    bool m_given = false;
+    std::optional<PagedList::Asked> m_list;
+    bool m_finishes = true;
+};
+
+// The name the requests' signatures keep for it.
+using CompletionContext = Ask;
+
+// The door: lands the reply (when the arguments start with a success flag and a reply), runs the
+// completion if it still may, and ends the request. Main thread.
+template <typename Completion, typename... Args>
+void answerThrough(const Ask &ask, const Completion &completion, const Args &...args)
 {
-    kit::Dispatch::main([context, fn = std::move(fn)] {
-        if (!context.isGone())
-            fn();
-    });
+    ask.land(args...);
+    if (ask.mayAnswer()) {
+        completion(args...);
+        ask.finish();
+    } else {
+        ask.end();
+    }
+}
+
+// Posts fn to the main thread from any thread, through the door: it runs there after the current
+// call has returned, even when called on the main thread, unless the door drops it.
+inline void answerOnMain(const Ask &ask, std::function<void()> fn)
+{
+    kit::Dispatch::main([ask, fn = std::move(fn)] { answerThrough(ask, fn); });
+}
+
+// The platform's own reply lands, from any thread, before a handler rewrites it for its completion
+// (which then answers through answerOnMain or guarded, after this on the main queue).
+inline void landOnMain(const Ask &ask, bool success, const QJsonObject &reply)
+{
+    kit::Dispatch::main([ask, success, reply] { ask.land(success, reply); });
 }
 
 // The completion as one that may be called on any thread, at once or later: it answers on the main
-// thread as answerOnMain does, and a lost session ends even when the context has gone.
+// thread through the door, as answerOnMain does.
 template <typename... Args>
-std::function<void(Args...)> answeringOnMain(const CompletionContext &context,
-                                             std::function<void(Args...)> completion)
+std::function<void(Args...)> answeringOnMain(const Ask &ask, std::function<void(Args...)> completion)
 {
-    return [context, completion = std::move(completion)](Args... args) {
-        kit::Dispatch::main([context, completion, args...] {
-            if (!context.isGone())
-                completion(args...);
-            else
-                endSessionIfLostReply(args...);
-        });
+    return [ask, completion = std::move(completion)](Args... args) {
+        kit::Dispatch::main([ask, completion, args...] { answerThrough(ask, completion, args...); });
     };
 }
 
-// The completion, dropped once the context is gone (a lost session still ends): for a reply handler
-// that answers through answerOnMain itself. The handler's own work (a refused image leaving its field's list) still
-// happens after the screen has closed; only the caller's completion is skipped.
+// The completion through the door where it is called, on the main thread: for a reply handler that
+// answers through answerOnMain itself. The handler's own work (a refused image leaving its field's
+// list) still happens after the screen has closed; only the caller's completion is skipped.
 template <typename Completion>
-Completion guarded(const CompletionContext &context, Completion completion)
+Completion guarded(const Ask &ask, Completion completion)
 {
-    return [context, completion = std::move(completion)](auto &&...args) {
-        if (!context.isGone())
-            completion(std::forward<decltype(args)>(args)...);
-        else
-            endSessionIfLostReply(args...);
-    };
+    return [ask, completion = std::move(completion)](auto &&...args) { answerThrough(ask, completion, args...); };
 }
 
 // The answer to a screen's request, for a screen reached through what owns the request: `screen()`
@@ -88,7 +210,6 @@ template <typename Find, typename Settle, typename Draw>
 auto settleThenDrawOn(Find screen, Settle settle, Draw draw)
 {
     return [screen = std::move(screen), settle = std::move(settle), draw = std::move(draw)](const auto &...args) {
-        endSessionIfLostReply(args...);
         using Settled = std::invoke_result_t<const Settle &, decltype(args)...>;
         if constexpr (std::is_void_v<Settled>) {
             settle(args...);
@@ -103,11 +224,10 @@ auto settleThenDrawOn(Find screen, Settle settle, Draw draw)
 }
 
 // The answer to a screen's request: `settle` always runs first and keeps whatever outlives the
-// screen (the task and its fields, the store, the session, the progress overlay); `draw` then runs
-// only while the screen is still there. A reply whose session was lost ends the session before
-// either, so no site can forget it once its screen has gone. The screen-open and screen-gone roads
-// share every line but the drawing. Made without a context, so it always runs; when `settle`
-// returns a value, `draw` takes it before the reply's own arguments.
+// screen (the task and its fields, the store, the session); `draw` then runs only while the screen
+// is still there. The screen-open and screen-gone roads share every line but the drawing. Sent
+// without the screen as its context, so the door lets it run; when `settle` returns a value, `draw`
+// takes it before the reply's own arguments.
 template <typename Screen, typename Settle, typename Draw>
 auto settleThenDraw(Screen *screen, Settle settle, Draw draw)
 {

@@ -233,7 +233,7 @@ void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject 
 }
 
 void sendBodyRequest(const QString &path, const QJsonObject &parameters, const QString &method,
-                     BodyCompletion completion, QObject *context)
+                     BodyCompletion completion, Ask context)
 {
     Q_ASSERT(kit::Dispatch::isMainThread());
     const CompletionContext recipient(context);
@@ -254,18 +254,19 @@ void sendBodyRequest(const QString &path, const QJsonObject &parameters, const Q
 }
 
 void sendTasksRequest(const QString &path, const QJsonObject &parameters, const QString &method,
-                      TasksCompletion completion, QObject *context)
+                      TasksCompletion completion, Ask context)
 {
-    const CompletionContext recipient(context);
+    // The head is judged at the door; the request ends where the records are answered.
     sendBodyRequest(
         path, parameters, method,
-        [recipient, completion = std::move(completion)](bool success, const QJsonObject &head, const QByteArray &body) {
+        [recipient = context, completion = std::move(completion)](bool success, const QJsonObject &head,
+                                                                   const QByteArray &body) {
             if (!success) {
-                completion(false, head, std::nullopt);
+                answerThrough(recipient, completion, false, head, std::optional<QList<TaskPtr>>());
                 return;
             }
             if (body.size() < kReadOffMainBytes) {
-                completion(true, head, TasksAssignedToDate::itemsFromReply(body));
+                answerThrough(recipient, completion, true, head, TasksAssignedToDate::itemsFromReply(body));
                 return;
             }
             readOffMain([recipient, completion, head, body = QByteArray(body)]() mutable {
@@ -275,14 +276,13 @@ void sendTasksRequest(const QString &path, const QJsonObject &parameters, const 
                 auto tasks =
                     std::make_shared<std::optional<QList<TaskPtr>>>(TasksAssignedToDate::itemsFromReply(std::move(body)));
                 kit::Dispatch::main([recipient, completion, head, tasks, bytes] {
-                    if (!recipient.isGone())
-                        completion(true, head, *tasks);
+                    answerThrough(recipient, completion, true, head, *tasks);
                     tasks->reset();
                     giveBackMemoryAfter(bytes);
                 });
             });
         },
-        context);
+        context.deferringEnd());
 }
 
 } // namespace drovel

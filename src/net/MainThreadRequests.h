@@ -1,5 +1,6 @@
 #pragma once
 #include "net/NSURLSession.h"
+#include "net/Completion.h"
 #include "net/RequestBuilder.h"
 
 #include "model/TasksAssignedToDate.h"
@@ -41,7 +42,7 @@ void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject 
 // context), for a caller that reads the records in the bytes: the completion gets the judged head
 // (sendRequest's reply without "data") and, on success, the bytes.
 void sendBodyRequest(const QString &path, const QJsonObject &parameters, const QString &method,
-                     BodyCompletion completion, QObject *context = nullptr);
+                     BodyCompletion completion, Ask context = {});
 
 // A success flag, the judged head (as sendBodyRequest's) and, on success, the items of the reply's
 // "data" list (TasksAssignedToDate::itemsFromReply: a record for each task object, null for any
@@ -53,7 +54,7 @@ using TasksCompletion =
 // bytes a few tasks at a time, a large body off the main thread, so no tree of the whole reply is
 // ever made beside them. Answers on the main thread, unless the context has gone.
 void sendTasksRequest(const QString &path, const QJsonObject &parameters, const QString &method,
-                      TasksCompletion completion, QObject *context = nullptr);
+                      TasksCompletion completion, Ask context = {});
 
 // The body's top-level members but "data", or absent after logging why not (as
 // replyObjectFromBody). The bytes are read whole, so a body QJsonDocument refuses is refused here.

@@ -28,7 +28,7 @@ URLRequest formRequest(const QUrl &url, const MultipartFormData &form)
     return request;
 }
 
-void sendForm(const QString &path, const MultipartFormData &form, ReplyCompletion completion, QObject *context)
+void sendForm(const QString &path, const MultipartFormData &form, ReplyCompletion completion, Ask context)
 {
     completion = answeringOnMain(context, std::move(completion));
     const auto url = platformURL(path);
@@ -89,14 +89,14 @@ QByteArray jpegData(const QImage &image, int quality)
     return bytes;
 }
 
-void postFormData(const QString &path, const QJsonObject &parameters, ReplyCompletion completion, QObject *context)
+void postFormData(const QString &path, const QJsonObject &parameters, ReplyCompletion completion, Ask context)
 {
     sendForm(path, formOf(parameters), std::move(completion), context);
 }
 
 void uploadFileMultipart(const QString &path, const QJsonObject &parameters, bool attach,
                          const QList<QByteArray> &contents, const QString &fieldName, const QString &fileName,
-                         ReplyCompletion completion, QObject *context)
+                         ReplyCompletion completion, Ask context)
 {
     MultipartFormData form = formOf(parameters);
     if (attach)
@@ -107,7 +107,7 @@ void uploadFileMultipart(const QString &path, const QJsonObject &parameters, boo
 
 void uploadImageMultipart(const QString &path, const QJsonObject &parameters, bool attach,
                           const QList<QImage> &images, const QString &fieldName, ReplyCompletion completion,
-                          QObject *context)
+                          Ask context)
 {
     MultipartFormData form = formOf(parameters);
     if (attach)

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/Completion.h"
 #include "net/RequestBuilder.h"
 
 #include <QByteArray>
@@ -21,15 +22,15 @@ namespace drovel {
 QByteArray jpegData(const QImage &image, int quality);
 
 void postFormData(const QString &path, const QJsonObject &parameters, ReplyCompletion completion,
-                  QObject *context = nullptr);
+                  Ask context = {});
 // With attach, one part per content, all with the same field name and file name.
 void uploadFileMultipart(const QString &path, const QJsonObject &parameters, bool attach,
                          const QList<QByteArray> &contents, const QString &fieldName, const QString &fileName,
-                         ReplyCompletion completion, QObject *context = nullptr);
+                         ReplyCompletion completion, Ask context = {});
 // With attach, one "photoName.jpeg" part per image, as JPEG of quality 0.5 (empty when it cannot be encoded).
 void uploadImageMultipart(const QString &path, const QJsonObject &parameters, bool attach,
                           const QList<QImage> &images, const QString &fieldName, ReplyCompletion completion,
-                          QObject *context = nullptr);
+                          Ask context = {});
 
 std::optional<QJsonObject> postFormDataSync(const QString &path, const QJsonObject &parameters);
 std::optional<QJsonObject> postCustomFieldFormSync(const QString &path, const QJsonObject &parameters);

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/Completion.h"
 #include "net/RequestBuilder.h"
 #include "state/Constants.h"
 #include "state/PagedList.h"
@@ -82,7 +83,7 @@ public:
     // Otherwise a "GET" (exactly) carries the parameters in its query string, each key and value
     // encoded as a query component, and the reply is judged by handleResponse.
     void sendRequest(const QString &path, const QJsonObject &parameters, const QString &method,
-                     ReplyCompletion completion, QObject *context = nullptr);
+                     ReplyCompletion completion, Ask context = {});
     // 200 and 210: true, the reply unchanged; 101: true with only "data", "status", "message";
     // any other whole-number status: false with that "status" and a "message"; anything else:
     // false, "status" 0 and the generic failure text. Calls the completion at once.
@@ -98,7 +99,7 @@ public:
     // the reply comes: it answers through answerOnMain.
     void updateOfflineData(qint64 jobId, const QJsonObject &data,
                            std::function<void(const std::optional<QJsonObject> &reply)> completion,
-                           QObject *context = nullptr);
+                           Ask context = {});
 
     // The sync banner; main thread.
     virtual void showSyncView();
@@ -156,35 +157,35 @@ public:
     // Offline they answer with their own reply; otherwise their reply handler answers.
     void updateCustomField(const QString &label, qint64 jobId, const QString &data, const QString &status,
                            const QString &imagePath, int collectionIndex, const ConditionalData &conditional,
-                           ReplyCompletion completion, QObject *context = nullptr);
+                           ReplyCompletion completion, Ask context = {});
     // removeFromImageArray drops the path from the field's image list when the platform refuses,
     // even when the context has gone meanwhile.
     void updateCustomFieldUpload(const QString &accessToken, const QString &label, qint64 jobId, const QString &data,
                                  const QString &caption, const QString &customUrl, int index,
                                  const QString &imagePath, std::function<void(const QString &path)> removeFromImageArray,
                                  const ConditionalData &conditional, ReplyCompletion completion,
-                                 QObject *context = nullptr);
+                                 Ask context = {});
     // The field at fieldIndex of the open task; main thread. A field that is not there sends nothing.
     void updateCustomFieldAttachment(int fieldIndex, qint64 jobId, bool remove, const QString &address,
                                      const ConditionalData &conditional, ReplyCompletion completion,
-                                     QObject *context = nullptr);
+                                     Ask context = {});
     // The same for a field given itself: the one an upload started for, whichever task is open now.
     void updateCustomFieldAttachment(const std::shared_ptr<CustomFields> &field, qint64 jobId, bool remove,
                                      const QString &address, const ConditionalData &conditional,
-                                     ReplyCompletion completion, QObject *context = nullptr);
+                                     ReplyCompletion completion, Ask context = {});
     void addTaskDetails(const QString &accessToken, const QString &text, const QString &type, qint64 jobId,
                         const QString &extraFields, const QString &timeStamp, const QString &imagePath,
-                        const QString &fileAddress, ReplyCompletion completion, QObject *context = nullptr);
+                        const QString &fileAddress, ReplyCompletion completion, Ask context = {});
     void deleteTaskDetail(const QString &type, qint64 id, qint64 jobId, const QString &imagePath,
-                          ReplyCompletion completion, QObject *context = nullptr);
+                          ReplyCompletion completion, Ask context = {});
 
     // Sends the queued location points (a JSON text, passed through unchanged).
-    void updateFleetLocation(const QString &locations, ReplyCompletion completion, QObject *context = nullptr);
+    void updateFleetLocation(const QString &locations, ReplyCompletion completion, Ask context = {});
     // The same upload for a caller that removes only what the platform acknowledged: an accepted
     // reply's "location" is the platform's own text of the points it kept (empty when it sent none).
     // The tag names the caller in the console.
     void updateFleetLocationTagged(const QString &locations, const QString &tag, ReplyCompletion completion,
-                                   QObject *context = nullptr);
+                                   Ask context = {});
     // The maker's directions body: points, travel mode, the provider's credentials, the agent.
     static QJsonObject directionsRequestBody(const QString &points);
 
@@ -194,7 +195,7 @@ public:
     // The maker's route between two positions. Within 6 s of the last request's start it sends
     // nothing and answers an empty object.
     void requestDirections(double originLatitude, double originLongitude, double destinationLatitude,
-                           double destinationLongitude, DirectionsCompletion completion, QObject *context = nullptr);
+                           double destinationLongitude, DirectionsCompletion completion, Ask context = {});
     static void onDirectionsResponse(const std::optional<QByteArray> &body, const QDateTime &startTime,
                                      DirectionsCompletion completion);
     // The Google Directions address, always https; empty without an agent or when it cannot be signed.
@@ -203,7 +204,7 @@ public:
     // An empty object when nothing could be fetched.
     void fetchGoogleDirections(double originLatitude, double originLongitude, double destinationLatitude,
                                double destinationLongitude, DirectionsCompletion completion,
-                               QObject *context = nullptr);
+                               Ask context = {});
     // Blocking, for worker threads: returns on the calling thread; on the main thread it returns an
     // empty object without sending.
     QJsonObject requestGoogleDirections(double originLatitude, double originLongitude, double destinationLatitude,
@@ -214,11 +215,11 @@ public:
     static QString buildReverseGeocodeURL(const QString &latitude, const QString &longitude);
     static QString buildPlaceSearchURL(const QString &searchText);
     // A failure, without sending, offline or for an address that is no service address.
-    void reverseGeocode(const QString &urlText, AddressCompletion completion, QObject *context = nullptr);
+    void reverseGeocode(const QString &urlText, AddressCompletion completion, Ask context = {});
     static void onReverseGeocodeResponse(const std::optional<QByteArray> &body, AddressCompletion completion);
     // Offline (with the no-connection banner) or without a buildable address: a failure, unsent.
-    void searchAddress(const QString &searchText, ReplyCompletion completion, QObject *context = nullptr);
-    void geocodePlace(const QJsonObject &parameters, ReplyCompletion completion, QObject *context = nullptr);
+    void searchAddress(const QString &searchText, ReplyCompletion completion, Ask context = {});
+    void geocodePlace(const QJsonObject &parameters, ReplyCompletion completion, Ask context = {});
     // ---- end of updates and map web services ----
 
     NetworkingHelper(const NetworkingHelper &) = delete;
@@ -228,7 +229,7 @@ public:
 private:
     NetworkingHelper();
     void postFleetLocation(const QString &locations, const std::optional<QString> &tag, ReplyCompletion completion,
-                           QObject *context);
+                           Ask context);
     friend void setNetworkActivityIndicator(bool visible);
     bool m_networkActivityIndicatorVisible = false;
 };

@@ -13,19 +13,19 @@
 
 namespace drovel {
 
-void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyCompletion completion, QObject *context)
+void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyCompletion completion, Ask context)
 {
     postFleetLocation(locations, std::nullopt, std::move(completion), context);
 }
 
 void NetworkingHelper::updateFleetLocationTagged(const QString &locations, const QString &tag,
-                                                 ReplyCompletion completion, QObject *context)
+                                                 ReplyCompletion completion, Ask context)
 {
     postFleetLocation(locations, tag, std::move(completion), context);
 }
 
 void NetworkingHelper::postFleetLocation(const QString &locations, const std::optional<QString> &tag,
-                                         ReplyCompletion completion, QObject *context)
+                                         ReplyCompletion completion, Ask context)
 {
     const CompletionContext recipient(context);
     const auto refuse = [&](const QString &message) {
@@ -51,7 +51,8 @@ void NetworkingHelper::postFleetLocation(const QString &locations, const std::op
         qCDebug(lcNet).noquote() << "location upload" << *tag;
     sendJSONRequest(api::updateFleetLocation, body, http::post,
                     [locations, tagged = tag.has_value(),
-                     completion = guarded(recipient, std::move(completion))](bool ok, const QJsonObject &reply) {
+                     recipient, completion = guarded(recipient, std::move(completion))](bool ok, const QJsonObject &reply) {
+                        landOnMain(recipient, ok, reply); // its handler rewrites it
                         // A tagged caller removes only what the platform says it kept.
                         const QString kept = tagged ? reply.value(QStringLiteral("location")).toString() : locations;
                         onLocationUploadReply(ok, reply, kept, completion);

@@ -156,7 +156,7 @@ QString NetworkingHelper::buildDirectionsPoints(double originLatitude, double or
 
 void NetworkingHelper::requestDirections(double originLatitude, double originLongitude, double destinationLatitude,
                                          double destinationLongitude, DirectionsCompletion completion,
-                                         QObject *context)
+                                         Ask context)
 {
     const CompletionContext recipient(context);
     const QDateTime start = kit::Clock::now();
@@ -225,7 +225,7 @@ QString NetworkingHelper::buildGoogleDirectionsURL(double originLatitude, double
 
 void NetworkingHelper::fetchGoogleDirections(double originLatitude, double originLongitude,
                                              double destinationLatitude, double destinationLongitude,
-                                             DirectionsCompletion completion, QObject *context)
+                                             DirectionsCompletion completion, Ask context)
 {
     const CompletionContext recipient(context);
     const auto url = serviceUrl(
@@ -303,7 +303,7 @@ QString NetworkingHelper::buildPlaceSearchURL(const QString &searchText)
         + QStringLiteral("&skip_cache=%1").arg(skipCache) + provider->tail;
 }
 
-void NetworkingHelper::reverseGeocode(const QString &urlText, AddressCompletion completion, QObject *context)
+void NetworkingHelper::reverseGeocode(const QString &urlText, AddressCompletion completion, Ask context)
 {
     const CompletionContext recipient(context);
     const auto url = serviceUrl(urlText);
@@ -332,12 +332,12 @@ void NetworkingHelper::onReverseGeocodeResponse(const std::optional<QByteArray> 
     });
 }
 
-void NetworkingHelper::searchAddress(const QString &searchText, ReplyCompletion completion, QObject *context)
+void NetworkingHelper::searchAddress(const QString &searchText, ReplyCompletion completion, Ask context)
 {
     getFromMapService(buildPlaceSearchURL(searchText), context, std::move(completion), onPlaceSearchReply);
 }
 
-void NetworkingHelper::geocodePlace(const QJsonObject &parameters, ReplyCompletion completion, QObject *context)
+void NetworkingHelper::geocodePlace(const QJsonObject &parameters, ReplyCompletion completion, Ask context)
 {
     QString text = ServerSettings::mapServiceBaseAddress() + QStringLiteral("geocode");
     if (!parameters.isEmpty())

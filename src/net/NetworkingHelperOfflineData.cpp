@@ -83,7 +83,7 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
 
 void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
                                          std::function<void(const std::optional<QJsonObject> &)> completion,
-                                         QObject *context)
+                                         Ask context)
 {
     const CompletionContext answerTo(context);
     const auto request = offlineDataRequest(jobId, data, services().showErrorMessage);

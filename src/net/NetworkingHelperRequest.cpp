@@ -56,7 +56,7 @@ QString requests::requestTarget(const QString &path, const QJsonObject &paramete
 }
 
 void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &parameters, const QString &method,
-                                   ReplyCompletion completion, QObject *context)
+                                   ReplyCompletion completion, Ask context)
 {
     const CompletionContext recipient(context);
     if (!IJReachability::isConnectedToNetwork()) {

@@ -123,7 +123,7 @@ QPair<QString, QString> NetworkingHelper::requestLocationText()
 void NetworkingHelper::updateCustomField(const QString &label, qint64 jobId, const QString &data,
                                          const QString &status, const QString &imagePath, int collectionIndex,
                                          const ConditionalData &conditional, ReplyCompletion completion,
-                                         QObject *context)
+                                         Ask context)
 {
     const CompletionContext recipient(context);
     QJsonObject p = fieldUpdate(label, jobId, data, Singleton::shared().getAccessToken());
@@ -135,8 +135,9 @@ void NetworkingHelper::updateCustomField(const QString &label, qint64 jobId, con
         return;
     }
     sendJSONRequest(api::updateCustomFields, p, http::post,
-                    [completion = guarded(recipient, std::move(completion)), imagePath, collectionIndex,
+                    [recipient, completion = guarded(recipient, std::move(completion)), imagePath, collectionIndex,
                      jobId](bool ok, const QJsonObject &reply) {
+                        landOnMain(recipient, ok, reply); // its handler rewrites it
                         onCustomFieldUpdateReply(ok, reply, completion, imagePath, collectionIndex, jobId);
                     });
 }
@@ -146,7 +147,7 @@ void NetworkingHelper::updateCustomFieldUpload(const QString &accessToken, const
                                                const QString &customUrl, int index, const QString &imagePath,
                                                std::function<void(const QString &path)> removeFromImageArray,
                                                const ConditionalData &conditional, ReplyCompletion completion,
-                                               QObject *context)
+                                               Ask context)
 {
     const CompletionContext recipient(context);
     QJsonObject p = fieldUpdate(label, jobId, data, accessToken);
@@ -167,15 +168,16 @@ void NetworkingHelper::updateCustomFieldUpload(const QString &accessToken, const
     // The form itself answers for no one: the handler must run to drop a refused image even when
     // the screen has gone.
     postFormData(api::updateCustomFields, p,
-                 [completion = guarded(recipient, std::move(completion)), label, index, imagePath, jobId,
+                 [recipient, completion = guarded(recipient, std::move(completion)), label, index, imagePath, jobId,
                   remove = std::move(removeFromImageArray)](bool ok, const QJsonObject &reply) {
+                     landOnMain(recipient, ok, reply); // its handler rewrites it
                      onCustomFieldUploadReply(ok, reply, completion, label, index, imagePath, jobId, remove);
-                 });
+                 }, recipient.withoutScreen());
 }
 
 void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId, bool remove, const QString &address,
                                                    const ConditionalData &conditional, ReplyCompletion completion,
-                                                   QObject *context)
+                                                   Ask context)
 {
     const auto task = Singleton::shared().selectedTaskDetails;
     std::shared_ptr<CustomFields> field;
@@ -187,7 +189,7 @@ void NetworkingHelper::updateCustomFieldAttachment(int fieldIndex, qint64 jobId,
 void NetworkingHelper::updateCustomFieldAttachment(const std::shared_ptr<CustomFields> &field, qint64 jobId,
                                                    bool remove, const QString &address,
                                                    const ConditionalData &conditional, ReplyCompletion completion,
-                                                   QObject *context)
+                                                   Ask context)
 {
     const CompletionContext recipient(context);
     const auto failure = [jobId](const QString &label, const QString &message) {
@@ -219,16 +221,17 @@ void NetworkingHelper::updateCustomFieldAttachment(const std::shared_ptr<CustomF
         return;
     }
     postFormData(api::updateCustomFields, p,
-                 [completion = guarded(recipient, std::move(completion)), label, jobId](bool ok,
+                 [recipient, completion = guarded(recipient, std::move(completion)), label, jobId](bool ok,
                                                                                        const QJsonObject &reply) {
+                     landOnMain(recipient, ok, reply); // its handler rewrites it
                      onAttachmentFieldReply(ok, reply, completion, label, jobId);
-                 });
+                 }, recipient.withoutScreen());
 }
 
 void NetworkingHelper::addTaskDetails(const QString &accessToken, const QString &text, const QString &type,
                                       qint64 jobId, const QString &extraFields, const QString &timeStamp,
                                       const QString &imagePath, const QString &fileAddress,
-                                      ReplyCompletion completion, QObject *context)
+                                      ReplyCompletion completion, Ask context)
 {
     const CompletionContext recipient(context);
     QJsonObject p{{QStringLiteral("job_id"), jobId},
@@ -249,14 +252,15 @@ void NetworkingHelper::addTaskDetails(const QString &accessToken, const QString 
         return;
     }
     postFormData(api::addTaskDetails, p,
-                 [completion = guarded(recipient, std::move(completion)), text, timeStamp, type, imagePath,
+                 [recipient, completion = guarded(recipient, std::move(completion)), text, timeStamp, type, imagePath,
                   jobId](bool ok, const QJsonObject &reply) {
+                     landOnMain(recipient, ok, reply); // its handler rewrites it
                      onTaskDetailAddReply(ok, reply, completion, text, timeStamp, type, imagePath, jobId);
-                 });
+                 }, recipient.withoutScreen());
 }
 
 void NetworkingHelper::deleteTaskDetail(const QString &type, qint64 id, qint64 jobId, const QString &imagePath,
-                                        ReplyCompletion completion, QObject *context)
+                                        ReplyCompletion completion, Ask context)
 {
     const CompletionContext recipient(context);
     QJsonObject p{{QStringLiteral("id"), id},
@@ -270,8 +274,9 @@ void NetworkingHelper::deleteTaskDetail(const QString &type, qint64 id, qint64 j
         return;
     }
     sendJSONRequest(api::deleteTaskDetail, p, http::post,
-                    [completion = guarded(recipient, std::move(completion)), imagePath,
+                    [recipient, completion = guarded(recipient, std::move(completion)), imagePath,
                      jobId](bool ok, const QJsonObject &reply) {
+                        landOnMain(recipient, ok, reply); // its handler rewrites it
                         onTaskDetailDeleteReply(ok, reply, completion, imagePath, jobId);
                     });
 }

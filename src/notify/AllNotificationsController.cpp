@@ -213,17 +213,14 @@ void AllNotificationsController::getAllNotification()
     if (session.fleetDetails && session.fleetDetails->fleetId)
         parameters.insert(QStringLiteral("fleet_id"), *session.fleetDetails->fleetId);
     // The list is the session's: a reply asked before a later request or a clear is not its content.
-    const PagedList::Asked asked = NetworkingHelper::shared().allNotificationRequests.askAnew();
-    const auto answer = settleThenDraw(
-        this, [](bool success, const QJsonObject &reply) { return keepNotificationList(success, reply); },
-        [](AllNotificationsController &screen, bool kept, bool success, const QJsonObject &reply) {
-            screen.handleListReply(success, reply, kept);
-        });
-    NetworkingHelper::shared().sendRequest(api::viewAllPushNotifications, parameters, http::post,
-                                           [asked, answer](bool success, const QJsonObject &reply) {
-                                               if (NetworkingHelper::shared().allNotificationRequests.isCurrent(asked))
-                                                   answer(success, reply);
-                                           });
+    NetworkingHelper::shared().sendRequest(
+        api::viewAllPushNotifications, parameters, http::post,
+        settleThenDraw(
+            this, [](bool success, const QJsonObject &reply) { return keepNotificationList(success, reply); },
+            [](AllNotificationsController &screen, bool kept, bool success, const QJsonObject &reply) {
+                screen.handleListReply(success, reply, kept);
+            }),
+        Ask().forList(NetworkingHelper::shared().allNotificationRequests.askAnew()));
 }
 
 void AllNotificationsController::handleListReply(bool success, const QJsonObject &reply, bool kept)

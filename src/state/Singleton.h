@@ -117,6 +117,12 @@ public:
     // The wallet's requests: a day or filter changed supersedes the one before.
     PagedList agentWalletRequests;
     std::shared_ptr<CapacityModel> capacityDataModel;
+    // The capacity's requests: only the latest one's reply fills it.
+    PagedList capacityRequests;
+    // The availability week's requests (availabilityData): only the latest one's reply fills it.
+    PagedList availabilityWeekRequests;
+    // The filter templates' requests (templateDictionary): only the latest one's reply fills it.
+    PagedList templateRequests;
     std::shared_ptr<PaytmModel> paytmDataModel;
     // The payout method's requests: a newer one, or a deletion the platform took, supersedes them.
     PagedList paytmRequests;

@@ -1,4 +1,5 @@
 #include "store/AuxillarySession.h"
+#include "state/SessionEpoch.h"
 
 #include "store/DatabaseManager.h"
 #include "store/PendingUpload.h"
@@ -96,6 +97,9 @@ void clearUserSession(SessionEnd end)
     auto &state = Singleton::shared();
     auto &defaults = kit::UserDefaults::standard();
     auto &net = NetworkingHelper::shared();
+
+    // Before anything is undone: every reply of this session still to come now applies nothing.
+    SessionEpoch::advance();
 
     // 1, 2: requests in flight (a location upload finishes) and the sync pass.
     state.cancelRunningRequests();

@@ -168,6 +168,11 @@ void TaxiController::sendDestinationField(QPointer<TaxiController> screen, int s
     NetworkingHelper::shared().updateCustomField(
         labels.at(step), jobId, value, QString(), QString(), -1, {},
         [screen, step, jobId, location, address](bool success, const QJsonObject &reply) {
+            // A lost session comes as an accepted reply wrapping the platform's own: it has ended the
+            // session, and the next field has nobody to go for.
+            const QJsonObject platform = reply.value(QStringLiteral("response")).toObject();
+            if (success && ActionAnswer::read(true, platform).sessionExpired())
+                return;
             if (success) {
                 sendDestinationField(screen, step + 1, jobId, location, address);
                 return;

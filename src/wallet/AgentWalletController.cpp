@@ -195,8 +195,8 @@ void AgentWalletController::fetchAgentWallet(bool pullToRefresh)
     }
     // The wallet is the session's: one the platform sent is kept after the screen has gone, unless
     // another day or filter was asked since.
-    const PagedList::Asked asked = session.agentWalletRequests.askAnew();
-    const auto answer =
+    NetworkingHelper::shared().sendRequest(
+        api::agentWallet, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
@@ -204,12 +204,8 @@ void AgentWalletController::fetchAgentWallet(bool pullToRefresh)
             },
             [](AgentWalletController &screen, bool kept, bool success, const QJsonObject &reply) {
                 screen.handleAgentWalletReply(success, reply, kept);
-            });
-    NetworkingHelper::shared().sendRequest(api::agentWallet, parameters, QStringLiteral("POST"),
-                                           [asked, answer](bool success, const QJsonObject &reply) {
-                                               if (Singleton::shared().agentWalletRequests.isCurrent(asked))
-                                                   answer(success, reply);
-                                           });
+            }),
+        Ask().forList(session.agentWalletRequests.askAnew()));
 }
 
 void AgentWalletController::pullToRefreshAction() { fetchAgentWallet(true); }

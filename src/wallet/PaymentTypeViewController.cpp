@@ -395,17 +395,16 @@ void PaymentTypeViewController::fetchTransactionLogs()
                                  {QStringLiteral("ending_datetime"), ending_datetime},
                                  {QStringLiteral("limit"), pageSize},
                                  {QStringLiteral("offset"), int(held)}};
-    ActivityIndicator::show();
+    const PagedList::Asked asked = m_log.ask(held);
     NetworkingHelper::shared().sendRequest(
         api::getPaytmTransactionLogs, parameters, QStringLiteral("POST"),
-        settleThenDraw(
-            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [asked = m_log.ask(held)](PaymentTypeViewController &screen, bool success, const QJsonObject &reply) {
-                screen.liftPagingGuardLater();
-                // Rows belong to the period and the place in it they were asked for.
-                if (screen.m_log.fits(asked, screen.transactionsModel.transactionsArray.size()))
-                    screen.onPaytmTransactionLogsResponse(success, reply);
-            }));
+        [this, asked](bool success, const QJsonObject &reply) {
+            liftPagingGuardLater();
+            // Rows belong to the place in the period they were asked for.
+            if (m_log.fits(asked, transactionsModel.transactionsArray.size()))
+                onPaytmTransactionLogsResponse(success, reply);
+        },
+        Ask(this).forList(asked).showingOverlay());
 }
 
 void PaymentTypeViewController::liftPagingGuardLater()
@@ -473,27 +472,18 @@ void PaymentTypeViewController::onPaytmTransactionLogsResponse(bool success, con
 
 void PaymentTypeViewController::fetchPaytmDetails()
 {
-    ActivityIndicator::show();
     // The registered method is the session's: one the platform sent is kept after the screen has gone,
     // unless asked again or deleted since.
-    const PagedList::Asked asked = Singleton::shared().paytmRequests.askAnew();
-    const auto answer =
+    NetworkingHelper::shared().sendRequest(
+        api::getPaytmDetails, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 return walletReplyTaken(success, reply) ? keepPaytmDetails(reply) : nullptr;
             },
             [](PaymentTypeViewController &screen, const std::shared_ptr<const PaytmModel> &kept, bool success,
-               const QJsonObject &reply) { screen.onPaytmDetailsResponse(success, reply, kept); });
-    NetworkingHelper::shared().sendRequest(
-        api::getPaytmDetails, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
-        [asked, answer](bool success, const QJsonObject &reply) {
-            if (Singleton::shared().paytmRequests.isCurrent(asked))
-                answer(success, reply);
-            else
-                ActivityIndicator::hide();
-        });
+               const QJsonObject &reply) { screen.onPaytmDetailsResponse(success, reply, kept); }),
+        Ask().forList(Singleton::shared().paytmRequests.askAnew()).showingOverlay());
 }
 
 void PaymentTypeViewController::resetSectionLists()

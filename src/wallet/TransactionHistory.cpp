@@ -124,14 +124,15 @@ void TransactionHistory::fetchTransferHistory(bool refresh, bool nextPage)
     if (!nextPage)
         m_list.reset();
     m_pageInFlight = nextPage;
-    QPointer<TransactionHistory> self(this);
+    const PagedList::Asked asked = m_list.ask(offset);
     NetworkingHelper::shared().sendRequest(
         api::readTransferHistoryFleet, parameters, QStringLiteral("POST"),
-        [self, refresh, nextPage, asked = m_list.ask(offset)](bool success, const QJsonObject &reply) {
-            if (self && self->m_list.fits(asked, self->transactionsModel.transactionsArray.size()))
-                self->handleTransferHistoryReply(success, reply, refresh, nextPage);
+        [this, refresh, nextPage, asked](bool success, const QJsonObject &reply) {
+            // Rows belong to the place in the list they were asked for.
+            if (m_list.fits(asked, transactionsModel.transactionsArray.size()))
+                handleTransferHistoryReply(success, reply, refresh, nextPage);
         },
-        this);
+        Ask(this).forList(asked));
 }
 
 void TransactionHistory::handleTransferHistoryReply(bool success, const QJsonObject &reply, bool refresh, bool nextPage)

@@ -11,6 +11,8 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace drovel {
 namespace {
 QPointer<ActivityIndicator> g_shared;
@@ -39,29 +41,56 @@ ActivityIndicator::ActivityIndicator()
 void ActivityIndicator::show()
 {
     kit::Dispatch::main([] {
-        auto &self = shared();
-        const quint64 request = ++self.m_requests;
-        // The spinner waits a moment on the main queue instead of spinning a nested run loop.
-        QPointer<ActivityIndicator> guard(&self);
-        kit::Dispatch::mainAfter(showDelay, [guard, request] {
-            if (guard)
-                guard->runShow(request);
-        });
+        shared().m_shownByHand = true;
+        shared().changed();
     });
 }
 
 void ActivityIndicator::hide()
 {
     kit::Dispatch::main([] {
+        shared().m_shownByHand = false;
+        shared().changed();
+    });
+}
+
+void ActivityIndicator::holdForRequest()
+{
+    kit::Dispatch::main([] {
+        ++shared().m_requestHolds;
+        shared().changed();
+    });
+}
+
+void ActivityIndicator::releaseForRequest()
+{
+    kit::Dispatch::main([] {
         auto &self = shared();
-        ++self.m_requests;
-        self.runHide();
+        self.m_requestHolds = std::max(0, self.m_requestHolds - 1);
+        self.changed();
+    });
+}
+
+void ActivityIndicator::changed()
+{
+    const quint64 request = ++m_requests;
+    if (!wanted()) {
+        runHide();
+        return;
+    }
+    if (m_spinner)
+        return;
+    // The spinner waits a moment on the main queue instead of spinning a nested run loop.
+    QPointer<ActivityIndicator> guard(this);
+    kit::Dispatch::mainAfter(showDelay, [guard, request] {
+        if (guard)
+            guard->runShow(request);
     });
 }
 
 void ActivityIndicator::runShow(quint64 request)
 {
-    if (request != m_requests)
+    if (request != m_requests || !wanted())
         return;
     if (m_spinner) {
         m_spinner->stopAnimating();

@@ -7,7 +7,10 @@
 namespace drovel {
 
 // The one progress overlay: dims the whole app window and spins in its centre; touches stop at it.
-// show and hide may be called from any thread; their work runs on the main queue in call order.
+// A request raises it by saying so when it is sent (net's Ask::showingOverlay) and it comes down
+// when the last such request has ended; show and hide are for work that is no request (a picked
+// document's copy, the camera), and neither lowers what a request holds. Any thread; the work runs
+// on the main queue in call order.
 class ActivityIndicator : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +18,8 @@ public:
     static void show();
     static void showIndicator() { show(); }
     static void hide();
+    static void holdForRequest();
+    static void releaseForRequest();
 
     // The spinner while the overlay shows, else null.
     kit::ActivityIndicatorView *activityIndicator() const { return m_spinner; }
@@ -29,12 +34,16 @@ protected:
 
 private:
     ActivityIndicator();
+    void changed();
+    bool wanted() const { return m_shownByHand || m_requestHolds > 0; }
     void runShow(quint64 request);
     void runHide();
 
     QPointer<kit::ActivityIndicatorView> m_spinner;
     // Every show and hide takes a number; a delayed show runs only if nothing came after it.
     quint64 m_requests = 0;
+    bool m_shownByHand = false;
+    int m_requestHolds = 0;
 };
 
 } // namespace drovel

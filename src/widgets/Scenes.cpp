@@ -1,6 +1,8 @@
 #include "widgets/Scenes.h"
 
 #include "state/Singleton.h"
+#include "net/RequestOverlay.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/AddAnotherReasonCell.h"
 #include "widgets/ChangeStatusViewController.h"
 #include "widgets/CustomDatePicker.h"
@@ -54,6 +56,7 @@ void registerScenes()
     kit::Storyboard::registerScene<TaskEditDropDownViewController>(QStringLiteral("Home"),
                                                                    TaskEditDropDownViewController::identifier);
     Singleton::setMessagePresenter(&MessageBanner::show);
+    requestOverlay::setPresenter(&ActivityIndicator::holdForRequest, &ActivityIndicator::releaseForRequest);
 }
 
 } // namespace drovel::widgets

@@ -3,7 +3,10 @@
 #include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/MainThreadRequests.h"
+#include "net/RequestOverlay.h"
 #include "net/RequestRegistry.h"
+#include "state/PagedList.h"
+#include "state/SessionEpoch.h"
 #include "net/NetworkingHelper.h"
 
 #include "kit/core/Clock.h"
@@ -233,4 +236,135 @@ TEST_F(LateReplies, AClosedScreensReplyStillEndsALostSessionAndNothingElse)
         }
     }
     Singleton::setUserSessionClearer({});
+}
+
+// The rules every answer shares are kept by the net layer's one door, for every road and whatever
+// the completion: a lost session ends as the reply lands (even for a gone screen or a superseded
+// list), a reply of an ended session or for a superseded list applies nothing, a gone screen hears
+// nothing, and the overlay a request raised comes down however it ends.
+TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
+{
+    auto &h = H::shared();
+    using Heard = std::shared_ptr<int>;
+    using Send = std::function<void(const Ask &ask, const Heard &heard)>;
+    const auto reply = [](const Heard &heard) { return [heard](bool, const QJsonObject &) { ++*heard; }; };
+    const struct Road {
+        const char *name;
+        QString path;
+        Send send;
+    } roads[] = {
+        {"sendRequest", api::viewTasksForDate,
+         [&](const Ask &a, const Heard &heard) { h.sendRequest(api::viewTasksForDate, {}, "POST", reply(heard), a); }},
+        {"sendRequest from a worker", api::viewTasksForDate,
+         [&](const Ask &a, const Heard &heard) {
+             test::onWorker([&] { h.sendRequest(api::viewTasksForDate, {}, "POST", reply(heard), a); });
+         }},
+        {"sendBodyRequest", api::viewTasksForDate,
+         [](const Ask &a, const Heard &heard) {
+             sendBodyRequest(api::viewTasksForDate, {}, "POST",
+                             [heard](bool, const QJsonObject &, const QByteArray &) { ++*heard; }, a);
+         }},
+        {"sendTasksRequest", api::viewTaskViaId,
+         [](const Ask &a, const Heard &heard) {
+             sendTasksRequest(api::viewTaskViaId, {}, "POST",
+                              [heard](bool, const QJsonObject &, const std::optional<QList<TaskPtr>> &) { ++*heard; }, a);
+         }},
+        {"a field's value", api::updateCustomFields,
+         [&](const Ask &a, const Heard &heard) { h.updateCustomField("Notes", 42, "v", {}, {}, -1, {}, reply(heard), a); }},
+        {"a field's file (form)", api::updateCustomFields,
+         [&](const Ask &a, const Heard &heard) {
+             h.updateCustomFieldUpload(sim::PlatformSim::defaultAccessToken, "Photos", 42, "v", {}, {}, 1, "a.jpg",
+                                       [](const QString &) {}, {}, reply(heard), a);
+         }},
+        {"a task's note (form)", api::addTaskDetails,
+         [&](const Ask &a, const Heard &heard) {
+             h.addTaskDetails(sim::PlatformSim::defaultAccessToken, "t", "text", 42, {}, "ts", {}, {}, reply(heard), a);
+         }},
+        {"a task's detail removal", api::deleteTaskDetail,
+         [&](const Ask &a, const Heard &heard) { h.deleteTaskDetail("image", 7, 42, "a.jpg", reply(heard), a); }},
+        {"the location upload", api::updateFleetLocation,
+         [&](const Ask &a, const Heard &heard) { h.updateFleetLocation("[]", reply(heard), a); }},
+    };
+    enum class Outcome { accepted, refused, lost, transport, superseded, supersededLost, sessionEnded };
+    const struct Case {
+        const char *name;
+        Outcome outcome;
+    } cases[] = {{"accepted", Outcome::accepted},       {"refused", Outcome::refused},
+                 {"101", Outcome::lost},                {"transport failure", Outcome::transport},
+                 {"superseded", Outcome::superseded},   {"superseded, 101", Outcome::supersededLost},
+                 {"session ended", Outcome::sessionEnded}};
+    int ended = 0;
+    Singleton::setUserSessionClearer([&] {
+        ++ended;
+        SessionEpoch::advance();
+    });
+    test::signInAgent();
+    for (const Road &road : roads) {
+        for (const Case &c : cases) {
+            for (const bool screenGone : {false, true}) {
+                SCOPED_TRACE(std::string(road.name) + ", " + c.name + (screenGone ? ", screen gone" : ", screen open"));
+                ended = 0;
+                const Heard heard = std::make_shared<int>(0);
+                auto *screen = new QObject;
+                PagedList list;
+                sim.setFailure(road.path, sim::Failure::timeout); // held while the case unfolds
+                road.send(Ask(screen).forList(list.askAnew()).showingOverlay(), heard);
+                ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+                EXPECT_EQ(requestOverlay::held(), 1);
+                if (screenGone)
+                    delete screen;
+                if (c.outcome == Outcome::superseded || c.outcome == Outcome::supersededLost)
+                    list.reset();
+                if (c.outcome == Outcome::sessionEnded)
+                    SessionEpoch::advance();
+                sim.setFailure(road.path, std::nullopt);
+                const qint64 status = c.outcome == Outcome::refused ? 201
+                                      : (c.outcome == Outcome::lost || c.outcome == Outcome::supersededLost
+                                         || c.outcome == Outcome::sessionEnded)
+                                          ? 101
+                                          : 200;
+                if (c.outcome == Outcome::transport)
+                    sim.answerHeld(sim::SimReply{502, "<html>bad gateway</html>", "text/html"});
+                else
+                    sim.answerHeld(sim::SimReply::json({{"status", status}, {"message", "m"}, {"data", QJsonObject()}}));
+                ASSERT_TRUE(waitUntil([] { return RequestRegistry::shared().runningCount() == 0; }));
+                // A request sent once that reply has landed answers after it.
+                sim.setReply(QStringLiteral("sentinel"), sim::SimReply::json({{"status", 200}}));
+                const Heard sentinel = std::make_shared<int>(0);
+                h.sendRequest(QStringLiteral("sentinel"), {}, "POST", reply(sentinel));
+                ASSERT_TRUE(waitUntil([&] { return *sentinel == 1; }));
+                kit::Dispatch::drainMain();
+                const bool applies = !screenGone && c.outcome != Outcome::superseded
+                                     && c.outcome != Outcome::supersededLost && c.outcome != Outcome::sessionEnded;
+                EXPECT_EQ(*heard, applies ? 1 : 0);
+                const bool lost = c.outcome == Outcome::lost || c.outcome == Outcome::supersededLost;
+                EXPECT_EQ(ended, lost ? 1 : 0);
+                EXPECT_EQ(requestOverlay::held(), 0);
+                if (!screenGone)
+                    delete screen;
+                sim.clearRequests();
+            }
+        }
+    }
+    Singleton::setUserSessionClearer({});
+}
+
+// The overlay a request raised comes down when the request ends, also when it never answers: an
+// offline answer, and a request whose every holder is let go without an answer.
+TEST(RequestOverlay, ComesDownWhenTheRequestEndsHoweverItEnds)
+{
+    kit::Reachability::shared().force(false);
+    int heard = 0;
+    H::shared().sendRequest(api::viewTasksForDate, {}, "POST", [&](bool, const QJsonObject &) { ++heard; },
+                            Ask().showingOverlay());
+    EXPECT_EQ(requestOverlay::held(), 1);
+    kit::Dispatch::drainMain();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(requestOverlay::held(), 0);
+    {
+        Ask dropped = Ask().showingOverlay();
+        EXPECT_EQ(requestOverlay::held(), 1);
+    }
+    EXPECT_EQ(requestOverlay::held(), 0);
+    kit::Reachability::shared().force(true);
 }
