@@ -33,18 +33,13 @@ void DetailController::showTaskEarnings()
 
 void DetailController::fetchJobReport(bool rating)
 {
-    ActivityIndicator::show();
     QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
     if (jobId)
         parameters.insert(QStringLiteral("job_id"), *jobId);
     NetworkingHelper::shared().sendRequest(
         api::fetchFleetJobReport, parameters, QStringLiteral("POST"),
-        settleThenDraw(
-            this,
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [rating](DetailController &screen, bool success, const QJsonObject &reply) {
-                screen.handleJobReportReply(success, reply, rating);
-            }));
+        [this, rating](bool success, const QJsonObject &reply) { handleJobReportReply(success, reply, rating); },
+        Ask(this).showingOverlay());
 }
 
 void DetailController::handleJobReportReply(bool success, const QJsonObject &reply, bool rating)

@@ -90,7 +90,6 @@ void DetailController::requestStatusChange(qint64 status, const QString &prompt)
 void DetailController::changeJobStatus(qint64 status, const QString &reason)
 {
     const QJsonObject parameters = fleetStatusChangeParameters(jobId, status, reason);
-    ActivityIndicator::show();
     // The request operation: without network it answers at once with the no-connection text.
     NetworkingHelper::shared().sendRequest(
         api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
@@ -101,13 +100,13 @@ void DetailController::changeJobStatus(qint64 status, const QString &reason)
             },
             [status](DetailController &screen, const ActionAnswer &answer, bool, const QJsonObject &reply) {
                 screen.drawStatusChange(answer, reply, status);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 ActionAnswer DetailController::settleStatusChange(const TaskPtr &task, qint64 status, bool success,
                                                   const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     auto &state = Singleton::shared();
     if (!answer.accepted() || !task || !state.statusModel)

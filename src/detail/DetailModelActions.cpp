@@ -119,16 +119,14 @@ void DetailModel::startVideoCall()
     Singleton &session = Singleton::shared();
     const TaskPtr task = session.selectedTaskDetails;
     const auto agent = session.fleetDetails.load();
-    ActivityIndicator::show();
     QJsonObject parameters{{"access_token", session.getAccessToken()},
                            {"user_id", QString::number(agent ? agent->userId.value_or(0) : 0)}};
     if (task && task->jobId)
         parameters.insert(QStringLiteral("job_id"), *task->jobId);
     NetworkingHelper::shared().sendRequest(
         api::generateFleetToCustomerOpentokSession, parameters, QStringLiteral("POST"),
-        settleThenDraw(
-            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](DetailModel &model, bool success, const QJsonObject &reply) { model.onOpenTokSessionResponse(success, reply); }));
+        [this](bool success, const QJsonObject &reply) { onOpenTokSessionResponse(success, reply); },
+        Ask(this).showingOverlay());
 }
 
 void DetailModel::onOpenTokSessionResponse(bool success, const QJsonObject &reply)

@@ -329,7 +329,7 @@ void FieldUploads::writePicture(const QString &name, const QImage &image, std::f
 {
     QThreadPool::globalInstance()->start([name, image, written = std::move(written)] {
         Auxillary::saveImageFile(name, image);
-        answerOnMain(CompletionContext(), written);
+        kit::Dispatch::main(written);
     });
 }
 

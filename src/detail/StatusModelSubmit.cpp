@@ -238,7 +238,7 @@ void StatusModel::send(const Change &change)
     d->busyJobs.insert(change.jobId);
     const std::weak_ptr<StatusModel> weak = shared_from_this();
     if (!IJReachability::isConnectedToNetwork()) {
-        answerOnMain({}, [weak, change] {
+        kit::Dispatch::main([weak, change] {
             if (auto self = weak.lock())
                 self->onReply(change, false, {{replyKey::status, 999}, {replyKey::message, serverUnreachableText()}});
         });
@@ -246,7 +246,7 @@ void StatusModel::send(const Change &change)
     }
     sendJSONRequest(api::changeJobStatus, body, http::post, [weak, change](bool answered, const QJsonObject &reply) {
         const ChangeJobStatusReply normalised = ChangeJobStatusReply::normalise(answered, reply);
-        answerOnMain({}, [weak, change, normalised] {
+        kit::Dispatch::main([weak, change, normalised] {
             if (auto self = weak.lock())
                 self->onReply(change, normalised.success, normalised.reply);
         });

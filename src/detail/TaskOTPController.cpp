@@ -292,12 +292,10 @@ void TaskOTPController::verifyTaskOTP()
     QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}, {QStringLiteral("otp"), code}};
     if (selectedJob && selectedJob->jobId)
         parameters.insert(QStringLiteral("job_id"), *selectedJob->jobId);
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::verifyTaskOtp, parameters, QStringLiteral("POST"),
-        settleThenDraw(
-            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](TaskOTPController &popUp, bool success, const QJsonObject &reply) { popUp.handleVerifyReply(success, reply); }));
+        [this](bool success, const QJsonObject &reply) { handleVerifyReply(success, reply); },
+        Ask(this).showingOverlay());
 }
 
 void TaskOTPController::handleVerifyReply(bool success, const QJsonObject &reply)

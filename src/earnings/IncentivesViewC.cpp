@@ -6,6 +6,7 @@
 #include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
+#include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"

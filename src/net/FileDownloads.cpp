@@ -67,7 +67,7 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
                 kit::LocalFiles::remove(*outcome.filePath);
             result.error = outcome.error.value_or(QStringLiteral("The server answered %1.").arg(status));
         }
-        answerOnMain(CompletionContext(), [finish, result] { finish(result); });
+        kit::Dispatch::main([finish, result] { finish(result); });
     });
 }
 

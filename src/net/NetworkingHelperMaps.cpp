@@ -94,7 +94,7 @@ std::optional<QJsonObject> replyObject(const std::optional<QByteArray> &body, co
 
 void deliverOnMain(const std::optional<QJsonObject> &result, NetworkingHelper::DirectionsCompletion completion)
 {
-    answerOnMain({}, [result, completion = std::move(completion)] {
+    kit::Dispatch::main([result, completion = std::move(completion)] {
         setNetworkActivityIndicator(false);
         completion(result.value_or(QJsonObject()));
     });
@@ -326,7 +326,7 @@ void NetworkingHelper::onReverseGeocodeResponse(const std::optional<QByteArray> 
     const bool usable = reply && reply->value(replyKey::status).isDouble()
         && reply->value(replyKey::status).toDouble() == 200 && data.isObject();
     const QString address = usable ? data.toObject().value(QStringLiteral("address")).toString() : QString();
-    answerOnMain({}, [usable, address, completion = std::move(completion)] {
+    kit::Dispatch::main([usable, address, completion = std::move(completion)] {
         setNetworkActivityIndicator(false);
         completion(usable, address);
     });

@@ -28,7 +28,7 @@ enum class Refusal {
 void answer(const ReplyCompletion &completion, bool success, const QJsonObject &reply,
             std::function<void()> before = {})
 {
-    answerOnMain({}, [completion, success, reply, before = std::move(before)] {
+    kit::Dispatch::main([completion, success, reply, before = std::move(before)] {
         if (before)
             before();
         completion(success, reply);

@@ -237,7 +237,7 @@ void TaskActions::storeExportedPDF(bool done, const QString &downloaded, std::op
     QThreadPool::globalInstance()->start([screen, actions = this, downloaded, path, jobId] {
         const bool written = drovel::storeExportedPDF(downloaded, path);
         kit::LocalFiles::remove(downloaded);
-        answerOnMain(CompletionContext(), [screen, actions, written, path, jobId] {
+        kit::Dispatch::main([screen, actions, written, path, jobId] {
             ActivityIndicator::hide();
             if (!screen)
                 return;

@@ -253,7 +253,7 @@ void TaxiModel::changeJobStatus(const QString &accessToken, qint64 jobId, qint64
     kit::NotificationCenter::defaultCenter().post(notificationName::stopAudio, {}, this);
     if (!IJReachability::isConnectedToNetwork()) {
         // Answered after the call returns, as every completion of the house is.
-        answerOnMain({}, [completion] {
+        kit::Dispatch::main([completion] {
             if (completion)
                 completion(false, {{replyKey::status, 999}, {replyKey::message, serverUnreachableText()}});
         });
@@ -261,7 +261,7 @@ void TaxiModel::changeJobStatus(const QString &accessToken, qint64 jobId, qint64
     }
     sendJSONRequest(api::changeJobStatus, parameters, http::post, [completion](bool answered, const QJsonObject &reply) {
         const std::pair<bool, QJsonObject> heard = handleChangeJobStatusReply(answered, reply);
-        answerOnMain({}, [completion, heard] {
+        kit::Dispatch::main([completion, heard] {
             if (completion)
                 completion(heard.first, heard.second);
         });
