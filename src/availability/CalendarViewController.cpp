@@ -531,15 +531,15 @@ void CalendarViewController::fetchMonthTasks()
         parameters.insert(QStringLiteral("year"), *yearNum);
     NetworkingHelper::shared().sendRequest(
         api::viewTasks, parameters, QStringLiteral("POST"),
-        [this, asked](bool success, const QJsonObject &reply) { onViewTasksResponse(success, reply, asked); },
+        [this](bool success, const QJsonObject &reply) { onViewTasksResponse(success, reply); },
         Ask(this).forList(asked));
 }
 
-void CalendarViewController::onViewTasksResponse(bool success, const QJsonObject &reply, const PagedList::Asked &asked)
+void CalendarViewController::onViewTasksResponse(bool success, const QJsonObject &reply)
 {
     QPointer<CalendarViewController> self(this);
-    kit::Dispatch::main([self, success, reply, asked] {
-        if (!self || !self->m_month.isCurrent(asked))
+    kit::Dispatch::main([self, success, reply] {
+        if (!self)
             return;
         self->activityIndicatorMain->stopAnimating();
         // The request layer fails every status but 200, 210 and 101; only a reply the platform

@@ -111,7 +111,7 @@ public:
     void removeInternetToast() override { noInternetViewDidHide(); }
     void noInternetViewDidHide();
     void backAction() override {}
-    void onViewTasksResponse(bool success, const QJsonObject &reply, const PagedList::Asked &asked);
+    void onViewTasksResponse(bool success, const QJsonObject &reply);
 
     int numberOfItems(kit::CollectionView &collection, int section) override;
     QWidget *cellForItem(kit::CollectionView &collection, const kit::IndexPath &path) override;

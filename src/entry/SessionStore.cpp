@@ -6,6 +6,7 @@
 
 #include "state/AssignedTeamDetails.h"
 #include "state/FleetInfoDetails.h"
+#include "state/LostSession.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 
@@ -17,6 +18,7 @@ namespace drovel {
 
 void SessionStore::storeSession(const std::shared_ptr<FleetInfoDetails> &record, Source source)
 {
+    LostSession::reset();
     if (!record)
         return;
     Singleton &state = Singleton::shared();

@@ -445,12 +445,13 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
 {
     // A page asked for a list since replaced, or from an offset the list has moved past, would add
     // another list's tasks to this one: the load that replaced it brings its own.
-    if (!m_dayList.fits(asked, currentPage)) {
+    // A lost session, which its own reply has just ended, is still told.
+    const ActionAnswer answer = ActionAnswer::read(success, reply);
+    if (!answer.sessionExpired() && !m_dayList.fits(asked, currentPage)) {
         qCDebug(lcHome) << "A reply for offset" << asked.offset << "no longer fits the list: dropped";
         return;
     }
     auto &net = NetworkingHelper::shared();
-    const ActionAnswer answer = ActionAnswer::read(success, reply);
     // A 210 carries a day as a 200 does; the reader counts it among the refusals.
     const bool carriesDay = answer.accepted() || (success && answer.status == 210);
     const QString message = reply.value(replyKey::message).toString();

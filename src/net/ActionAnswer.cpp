@@ -1,5 +1,6 @@
 #include "net/ActionAnswer.h"
 
+#include "state/LostSession.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -30,6 +31,7 @@ bool endSessionIfLost(bool success, const QJsonObject &reply)
     if (!ActionAnswer::read(success, reply).sessionExpired())
         return false;
     Singleton::clearUserSession();
+    LostSession::ended();
     return true;
 }
 

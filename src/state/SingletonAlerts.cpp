@@ -1,5 +1,6 @@
 // The alerts, and the message banner and push queue as the layers above install them.
 #include "state/Singleton.h"
+#include "state/LostSession.h"
 #include "state/LocationWarningAlert.h"
 
 #include "state/Logging.h"
@@ -133,7 +134,9 @@ void Singleton::showLogoutAlert(const QString &message)
     auto *alert = new kit::AlertController(QString(), message);
     alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [](const kit::AlertAction &) {
         kit::Dispatch::main([] {
-            clearUserSession();
+            // A lost session ended as its reply landed: then the alert only tells the agent.
+            if (!LostSession::endedAlready())
+                clearUserSession();
             kit::NotificationCenter::defaultCenter().removeObserver(&shared());
         });
     }));

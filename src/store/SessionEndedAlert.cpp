@@ -1,6 +1,7 @@
 #include "store/SessionEndedAlert.h"
 
 #include "store/AuxillarySession.h"
+#include "state/LostSession.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
@@ -20,7 +21,9 @@ void presentSessionEndedAlert(kit::ViewController *screen, const QString &messag
     QPointer<kit::ViewController> self(screen);
     alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
         kit::Dispatch::main([self] {
-            Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
+            // A lost session ended as its reply landed: the alert only tells the agent.
+            if (!LostSession::endedAlready())
+                Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
             if (self)
                 kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
         });

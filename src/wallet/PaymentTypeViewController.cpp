@@ -400,8 +400,10 @@ void PaymentTypeViewController::fetchTransactionLogs()
         api::getPaytmTransactionLogs, parameters, QStringLiteral("POST"),
         [this, asked](bool success, const QJsonObject &reply) {
             liftPagingGuardLater();
-            // Rows belong to the place in the period they were asked for.
-            if (m_log.fits(asked, transactionsModel.transactionsArray.size()))
+            // Rows belong to the place in the period they were asked for; a lost session, which its
+            // own reply ended, is still told.
+            if (ActionAnswer::read(success, reply).sessionExpired()
+                || m_log.fits(asked, transactionsModel.transactionsArray.size()))
                 onPaytmTransactionLogsResponse(success, reply);
         },
         Ask(this).forList(asked).showingOverlay());

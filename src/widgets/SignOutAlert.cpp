@@ -1,5 +1,6 @@
 #include "widgets/SignOutAlert.h"
 
+#include "state/LostSession.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
@@ -18,7 +19,9 @@ void presentSignOutAlert(kit::ViewController *screen, const QString &message)
     QPointer<kit::ViewController> self(screen);
     alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
         kit::Dispatch::main([self] {
-            Singleton::clearUserSession();
+            // A lost session ended as its reply landed: then the alert only tells the agent.
+            if (!LostSession::endedAlready())
+                Singleton::clearUserSession();
             if (self)
                 kit::NotificationCenter::defaultCenter().removeObserver(self.data());
         });

@@ -154,12 +154,14 @@ TEST_F(DayLoading, FailureRoadsTable)
         int messages;
         int banners;
         QString alert;
+        qsizetype cachedAfter = 3; // an error reply is no data
     } cases[] = {
         {"201", sim::SimReply::json({{"status", 201}, {"message", "No tasks"}, {"data", QJsonObject{{"tasks", singles(1, 9)}}}}), true, 0, 0, {}},
         {"999", sim::SimReply::json({{"status", 999}, {"message", "Maintenance"}}), false, 0, 1, {}},
-        {"101", sim::SimReply::json({{"status", 101}, {"message", "Session expired"}, {"data", QJsonObject{{"tasks", singles(1, 9)}}}}), false, 0, 1, "alert: Session expired"},
         {"500 status", sim::SimReply::json({{"status", 500}, {"message", "Broken"}}), true, 1, 1, {}},
         {"not JSON", sim::SimReply{200, "<html>no</html>", "text/html"}, true, 1, 1, {}},
+        // Last: the session ends as the reply lands, its lists and cache with it; the alert tells.
+        {"101", sim::SimReply::json({{"status", 101}, {"message", "Session expired"}, {"data", QJsonObject{{"tasks", singles(1, 9)}}}}), true, 0, 1, "alert: Session expired", 0},
     };
     for (const Case &c : cases) {
         NetworkingHelper::shared().dayTasksListArray = {{task(1)}, {task(2)}};
@@ -172,7 +174,7 @@ TEST_F(DayLoading, FailureRoadsTable)
         EXPECT_EQ(messages.size(), c.messages) << c.name;
         EXPECT_EQ(view.banners, c.banners) << c.name;
         EXPECT_EQ(view.alerts.join(""), c.alert) << c.name;
-        EXPECT_EQ(cached(today).size(), 3) << c.name << ": an error reply is no data";
+        EXPECT_EQ(cached(today).size(), c.cachedAfter) << c.name;
     }
     Q_UNUSED(listed);
 }

@@ -201,7 +201,7 @@ TEST_F(HomeDuty, TheFaceCheckRunsTheChangeTheSwitchWasAboutToMake)
 }
 
 // Whatever the platform did not confirm leaves the agent off duty, untracked, with the switch
-// usable again; a 101 hands the message to the screen's log-out alert instead.
+// usable again; a 101 has ended the session, and the screen's alert tells the agent.
 TEST_F(HomeDuty, UnconfirmedChangesRevertToOffDuty)
 {
     struct Case {
@@ -229,6 +229,10 @@ TEST_F(HomeDuty, UnconfirmedChangesRevertToOffDuty)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // A lost session has ended the one before: each case starts signed in.
+        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+        setAgent([](FleetInfoDetails &a) { a.faceAuthentication = 0; });
+        strip->applyDutyStatus();
         sim.clearReply("change_fleet_status");
         sim.setFailure("change_fleet_status", std::nullopt);
         sim::SimDuty::of(sim).setStatusReply(200);
@@ -239,7 +243,11 @@ TEST_F(HomeDuty, UnconfirmedChangesRevertToOffDuty)
         tap();
         EXPECT_EQ(storedDuty(), 1);
         ASSERT_TRUE(answered());
-        EXPECT_EQ(sessionDuty(), 0);
+        // A lost session ends as its reply lands; the screen's alert only tells the agent.
+        if (!c.alert.isEmpty())
+            EXPECT_FALSE(Singleton::shared().fleetDetails.load());
+        else
+            EXPECT_EQ(sessionDuty(), 0);
         EXPECT_EQ(storedDuty(), 0);
         EXPECT_FALSE(strip->switchButton->isChecked());
         EXPECT_EQ(strip->fleetStatus(), 0);
@@ -249,7 +257,6 @@ TEST_F(HomeDuty, UnconfirmedChangesRevertToOffDuty)
             EXPECT_FALSE(tracking());
         EXPECT_EQ(delegate.hides, 0);
         EXPECT_NE(sim::SimDuty::of(sim).duty(sim::PlatformSim::defaultAccessToken), 1);
-        strip->applyDutyStatus();
     }
 }
 

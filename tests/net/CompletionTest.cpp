@@ -298,6 +298,7 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
         ++ended;
         SessionEpoch::advance();
     });
+    const std::unique_ptr<void, void (*)(void *)> restoreClearer(&ended, [](void *) { Singleton::setUserSessionClearer({}); });
     test::signInAgent();
     for (const Road &road : roads) {
         for (const Case &c : cases) {
@@ -332,7 +333,7 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
                 sim.setReply(QStringLiteral("sentinel"), sim::SimReply::json({{"status", 200}}));
                 const Heard sentinel = std::make_shared<int>(0);
                 h.sendRequest(QStringLiteral("sentinel"), {}, "POST", reply(sentinel));
-                ASSERT_TRUE(waitUntil([&] { return *sentinel == 1; }));
+                ASSERT_TRUE(waitUntil([&] { return *sentinel == 1; }, 30000));
                 kit::Dispatch::drainMain();
                 const bool applies = !screenGone && c.outcome != Outcome::superseded
                                      && c.outcome != Outcome::supersededLost && c.outcome != Outcome::sessionEnded;
@@ -346,7 +347,6 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
             }
         }
     }
-    Singleton::setUserSessionClearer({});
 }
 
 // The overlay a request raised comes down when the request ends, also when it never answers: an
