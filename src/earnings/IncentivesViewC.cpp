@@ -3,6 +3,7 @@
 
 #include "earnings/IncentiveHistoryCell.h"
 #include "earnings/IncentiveReport.h"
+#include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
@@ -496,7 +497,7 @@ void IncentivesViewC::fetchIncentiveReport()
         parameters.insert(QStringLiteral("fleet_id"), *agent->fleetId);
     ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("incentive/getIncentiveFleetReport"), parameters, QStringLiteral("POST"),
+        api::getIncentiveFleetReport, parameters, QStringLiteral("POST"),
         [self = QPointer<IncentivesViewC>(this), asked = m_report.askAnew(),
          answer = settleThenDraw(
              this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
