@@ -14,6 +14,7 @@
 #include "state/Singleton.h"
 #include "store/OfflineDataModel.h"
 #include "util/Texts.h"
+#include "util/UploadStates.h"
 #include "widgets/CellButton.h"
 
 #include "kit/core/LocalFiles.h"
@@ -453,7 +454,7 @@ void ImageTableCell::applyDocumentItemState(ImageCollectionCell *item, const Cus
         return;
     }
     const CustomFieldsPtr shown = taskField();
-    const bool uploading = shown && shown->fleetData == QLatin1String("Doc Uploading");
+    const bool uploading = shown && shown->fleetData == uploadState::docUploading;
     if (taskData && isCustomFieldEditable(*taskData, field->before_start)) {
         item->transLayer->hide();
         if (uploading) {

@@ -8,6 +8,7 @@
 #include "net/ActionAnswer.h"
 #include "net/Completion.h"
 #include "notify/OpenTokModel.h"
+#include "notify/OutgoingVideoCall.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
@@ -112,36 +113,17 @@ void DetailModel::showVideoController()
 
 void DetailModel::startVideoCall()
 {
-    if (!kit::Reachability::shared().isReachable()) {
-        Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
-        return;
-    }
-    Singleton &session = Singleton::shared();
-    const TaskPtr task = session.selectedTaskDetails;
-    const auto agent = session.fleetDetails.load();
-    QJsonObject parameters{{"access_token", session.getAccessToken()},
-                           {"user_id", QString::number(agent ? agent->userId.value_or(0) : 0)}};
-    if (task && task->jobId)
-        parameters.insert(QStringLiteral("job_id"), *task->jobId);
-    NetworkingHelper::shared().sendRequest(
-        api::generateFleetToCustomerOpentokSession, parameters, QStringLiteral("POST"),
-        [this](bool success, const QJsonObject &reply) { onOpenTokSessionResponse(success, reply); },
-        Ask(this).showingOverlay());
+    askOutgoingVideoSession(this, [this](bool success, const QJsonObject &reply) { onOpenTokSessionResponse(success, reply); });
 }
 
 void DetailModel::onOpenTokSessionResponse(bool success, const QJsonObject &reply)
 {
-    if (success) {
-        const auto data = json::object(reply, QStringLiteral("data"));
-        if (!data)
-            return;
-        openTokModel = OpenTokModel::initFromJson(*data);
-        if (notesDelegate)
-            notesDelegate->presentVideoCall();
+    const auto session = outgoingVideoSession(success, reply);
+    if (!session)
         return;
-    }
-    if (const auto message = json::text(reply, QStringLiteral("message")))
-        Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
+    openTokModel = session;
+    if (notesDelegate)
+        notesDelegate->presentVideoCall();
 }
 
 UserDetailCell *DetailModel::locationCell() const

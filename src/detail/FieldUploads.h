@@ -4,6 +4,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "store/OfflineDataModel.h"
+#include "util/UploadStates.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -254,20 +255,6 @@ private:
     FieldUploadsScreen *m_screen = nullptr;
     const std::shared_ptr<OfflineDataModel> m_offline;
 };
-
-// The words a custom field's `fleetData` takes while its files are on their way, going, or kept for
-// the sync ("delete" also marks a kept removal's row, "DocExist" the field's `data` with documents).
-namespace uploadState {
-inline const QString uploading = QStringLiteral("Uploading");
-inline const QString docUploading = QStringLiteral("Doc Uploading");
-inline const QString deleting = QStringLiteral("Deleting");
-inline const QString docDeleting = QStringLiteral("Doc Deleting");
-inline const QString imageAdded = QStringLiteral("ImageAdded");
-inline const QString docAdded = QStringLiteral("DocAdded");
-inline const QString audioAdded = QStringLiteral("AudioAdded");
-inline const QString removal = QStringLiteral("delete");
-inline const QString docExists = QStringLiteral("DocExist");
-} // namespace uploadState
 
 // Field lists kept in step with their captions and local copies.
 namespace fieldFiles {

@@ -12,6 +12,7 @@
 #include "util/JsonRead.h"
 #include "util/CustomFieldTypes.h"
 #include "util/Texts.h"
+#include "util/UploadStates.h"
 
 #include "kit/ui/AlertController.h"
 
@@ -19,8 +20,6 @@
 
 namespace drovel {
 namespace {
-
-const QString kUploading = QStringLiteral("Uploading");
 
 void dropBlankLast(std::optional<QList<TaskHistoryPtr>> &list)
 {
@@ -47,7 +46,7 @@ bool isTicked(const QString &value)
 
 bool isEntered(const QString &value)
 {
-    return !value.isEmpty() && value != QLatin1String("delete");
+    return !value.isEmpty() && value != uploadState::removal;
 }
 
 void clearEmptyList(QString &value)
@@ -171,7 +170,7 @@ bool StatusModel::checkMandatoryFields(TasksAssignedToDate &task)
     if (status == 4 || (status == 1 && ruleValue(task.arrivedOptionalField) == 0))
         text = missingNotesLine(task) + missingImageLine(task) + missingSignatureLine(task) + missingBarcodeLine(task);
     const QString missing = mandatoryFieldsMissing(task);
-    if (missing == kUploading)
+    if (missing == uploadState::uploading)
         return false;
     text += missing;
     if (text.isEmpty())
@@ -224,17 +223,17 @@ QString StatusModel::mandatoryFieldsMissing(TasksAssignedToDate &task)
             hasValue = !field.fleetData.isEmpty();
         } else if (type == QLatin1String("Image")) {
             hasValue = !field.imageArray.isEmpty();
-            if (hasValue && field.fleetData == QLatin1String("Uploading")) {
+            if (hasValue && field.fleetData == uploadState::uploading) {
                 Singleton::shared().showErrorMessage(imageUploadingText(), ERROR_TYPE::error);
-                return kUploading;
+                return uploadState::uploading;
             }
         } else if (type == QLatin1String("Document") || type == QLatin1String("DocumentWithExpiry")) {
             clearEmptyList(field.data);
             clearEmptyList(field.fleetData);
             hasValue = !field.data.isEmpty() || !field.fleetData.isEmpty();
-            if (hasValue && field.fleetData == QLatin1String("Doc Uploading")) {
+            if (hasValue && field.fleetData == uploadState::docUploading) {
                 Singleton::shared().showErrorMessage(documentUploadingText(), ERROR_TYPE::error);
-                return kUploading;
+                return uploadState::uploading;
             }
         } else if (type == QLatin1String("Checkbox") || type == QLatin1String("Conditional-Checkbox")) {
             hasValue = isTicked(field.data) || isTicked(field.fleetData);

@@ -12,6 +12,7 @@
 #include "state/AgentPosition.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
+#include "util/UploadStates.h"
 
 #include "kit/core/UserDefaults.h"
 
@@ -207,7 +208,7 @@ void NetworkingHelper::updateCustomFieldAttachment(const std::shared_ptr<CustomF
                   {QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
     QString data;
     if (remove) {
-        p.insert(replyKey::status, QStringLiteral("delete"));
+        p.insert(replyKey::status, uploadState::removal);
         if (!field->addedAudioArray.isEmpty()) {
             data = field->addedAudioArray.first();
             p.insert(kData, data);

@@ -1,6 +1,7 @@
 // The state object's operations on what the networking object holds: the shared task lists and the
 // requests in flight.
 #include "model/TasksAssignedToDate.h"
+#include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
 #include "state/Singleton.h"
@@ -91,7 +92,7 @@ std::optional<TUTORIAL_START_POINT> Singleton::shouldShowHomeTutorial()
 
 void Singleton::cancelRunningRequests() const
 {
-    RequestRegistry::shared().cancelAllExcept(QStringLiteral("update_fleet_location"));
+    RequestRegistry::shared().cancelAllExcept(api::updateFleetLocation);
 }
 
 } // namespace drovel

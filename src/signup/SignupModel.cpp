@@ -7,6 +7,7 @@
 #include "state/Singleton.h"
 #include "util/CustomFieldTypes.h"
 #include "util/Texts.h"
+#include "util/UploadStates.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/ui/ViewController.h"
@@ -72,7 +73,7 @@ QString SignupModel::mandatoryFieldsMissing()
     };
     const auto stop = [](const QString &banner) {
         Singleton::shared().showErrorMessage(banner, ERROR_TYPE::error);
-        return QStringLiteral("Uploading");
+        return uploadState::uploading;
     };
     for (const std::shared_ptr<CustomFields> &record : templateFields()) {
         if (!record)
@@ -85,7 +86,7 @@ QString SignupModel::mandatoryFieldsMissing()
             if (field.fleetData.isEmpty() && required)
                 missing(field);
         } else if (type == QLatin1String("Image")) {
-            if (field.fleetData == QLatin1String("Uploading"))
+            if (field.fleetData == uploadState::uploading)
                 return stop(imageUploadingText());
             if (field.imageArray.isEmpty() && required && agentField)
                 missing(field);
@@ -108,7 +109,7 @@ QString SignupModel::mandatoryFieldsMissing()
                 field.data.clear();
             if (field.fleetData == QLatin1String("[]"))
                 field.fleetData.clear();
-            const bool uploading = field.fleetData == QLatin1String("Doc Uploading");
+            const bool uploading = field.fleetData == uploadState::docUploading;
             if (type == QLatin1String("Document")) {
                 if (field.data.isEmpty() && field.fleetData.isEmpty()) {
                     if (required && agentField)
@@ -131,7 +132,7 @@ QString SignupModel::mandatoryFieldsMissing()
 bool SignupModel::checkMandatoryFields(kit::ViewController *screen)
 {
     const QString missing = mandatoryFieldsMissing();
-    if (missing == QLatin1String("Uploading"))
+    if (missing == uploadState::uploading)
         return false;
     if (missing.isEmpty())
         return true;

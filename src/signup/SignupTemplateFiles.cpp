@@ -20,6 +20,7 @@
 #include "util/AuxillaryDates.h"
 #include "util/AuxillaryImages.h"
 #include "util/Texts.h"
+#include "util/UploadStates.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/PickedDocument.h"
 
@@ -68,7 +69,7 @@ QString freeCopyPath(const std::function<QString(int)> &nameFor, int from, const
 void askToRemove(SignupTemplateController *screen, const CustomFields &field, const QString &uploadingText,
                  std::function<void(SignupTemplateController &)> remove)
 {
-    if (field.fleetData == QLatin1String("Doc Uploading")) {
+    if (field.fleetData == uploadState::docUploading) {
         Singleton::shared().showErrorMessage(uploadingText, ERROR_TYPE::message);
         return;
     }
@@ -192,7 +193,7 @@ void SignupTemplateController::uploadPickedDocument(int fieldIndex, const QStrin
     field->addedDocumentArray.append(path);
     field->addedLocalDocumentArray.append(QUrl::fromLocalFile(path).toString());
     reloadField(fieldIndex);
-    field->fleetData = QStringLiteral("Doc Uploading");
+    field->fleetData = uploadState::docUploading;
     setUploading(fieldIndex, 1);
     QPointer<SignupTemplateController> self(this);
     uploadToS3(std::nullopt, data, std::nullopt, extensionOf(fileName), Singleton::safeFileName(fileName), false, false,
@@ -225,7 +226,7 @@ void SignupTemplateController::onDocumentUploaded(bool success, const QString &a
         reloadField(fieldIndex);
         return;
     }
-    field->fleetData = QStringLiteral("DocAdded");
+    field->fleetData = uploadState::docAdded;
     // Uploaded: the platform keeps the document, the device no copy of it (opening it fetches it).
     Auxillary::removeFile(path);
     if (at < 0)
@@ -410,11 +411,11 @@ void SignupTemplateController::storePickedImage(const QImage &image, int fieldIn
         field->addedDocumentArray.append(name);
         reloadField(docIndex);
         reloadField(fieldIndex);
-        field->fleetData = QStringLiteral("Uploading");
+        field->fleetData = uploadState::uploading;
     } else {
         field->imageArray.append(name);
         reloadField(fieldIndex);
-        field->fleetData = QStringLiteral("Doc Uploading");
+        field->fleetData = uploadState::docUploading;
     }
     setUploading(fieldIndex, 1);
     // Encoding a camera photo takes longer than a frame: on a worker, under the overlay; the upload
@@ -477,7 +478,7 @@ void SignupTemplateController::onImageUploaded(bool success, const QString &addr
         const qsizetype at = field->addedDocumentArray.indexOf(name);
         if (at < 0)
             return;
-        field->fleetData = QStringLiteral("ImageAdded");
+        field->fleetData = uploadState::imageAdded;
         field->addedDocumentArray[at] = address;
         NetworkingHelper::shared().allImagesCache.setObject(address, image);
         refreshFieldAttachments(docIndex);
@@ -486,7 +487,7 @@ void SignupTemplateController::onImageUploaded(bool success, const QString &addr
     const qsizetype at = field->imageArray.toVariantList().indexOf(name);
     if (at < 0)
         return;
-    field->fleetData = QStringLiteral("ImageAdded");
+    field->fleetData = uploadState::imageAdded;
     field->imageArray[at] = address;
     NetworkingHelper::shared().allImagesCache.setObject(address, image);
     if (auto *cell = qobject_cast<SignupImageCell *>(signupTable->cellForRow({sectionOf(fieldIndex), 0})))
@@ -620,7 +621,7 @@ void SignupTemplateController::storeSignature(const QString &name, const QImage 
         caption->image_url = name;
         field->captionArray->append(caption);
     }
-    field->fleetData = QStringLiteral("Uploading");
+    field->fleetData = uploadState::uploading;
     setUploading(fieldIndex, 1);
     QPointer<SignupTemplateController> self(this);
     uploadToS3(image, std::nullopt, std::nullopt, QString(), name, false, false, fieldIndex,

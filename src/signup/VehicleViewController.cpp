@@ -2,6 +2,7 @@
 
 #include "widgets/ScaledFont.h"
 #include "widgets/FilledButton.h"
+#include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/NetworkingHelper.h"
@@ -469,7 +470,7 @@ void VehicleViewController::doneSelectionAction()
     doneButtonActivityIndicator->startAnimating();
     // A vehicle the platform took is the agent's record whether or not the sheet is still there.
     NetworkingHelper::shared().sendRequest(
-        QStringLiteral("edit_profile_information2"), parameters, QStringLiteral("POST"),
+        api::editProfileInformation2, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [type, model = model, plate = lisencePlate, colour = color](bool success, const QJsonObject &reply) {

@@ -9,6 +9,7 @@
 #include "util/AuxillaryDates.h"
 #include "util/AuxillaryImages.h"
 #include "util/ReplyKeys.h"
+#include "util/UploadStates.h"
 
 #include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
@@ -28,7 +29,6 @@ const QString kChildLabel = QStringLiteral("child_label");
 const QString kItemLabel = QStringLiteral("item_label");
 const QString kCaption = QStringLiteral("caption");
 const QString kStatus = QStringLiteral("status");
-const QString kDelete = QStringLiteral("delete");
 const QString kNested = QStringLiteral("isNestedCondHeader");
 
 // A value of the conditional dictionary sets the key; a missing one takes the key away.
@@ -156,7 +156,7 @@ void planFieldImage(PendingUpload &u, QJsonObject d, const QString &latitude, co
     u.path = api::updateCustomFields;
     u.sender = PendingUpload::Sender::imageMultipart;
     if (deleteFlag == QLatin1String("1")) {
-        p.insert(kStatus, kDelete);
+        p.insert(kStatus, uploadState::removal);
         if (d.contains(kNested))
             nestedHeader(p, d, u.record.custom_label, u.record.image);
         else
@@ -205,11 +205,11 @@ void planFieldFile(PendingUpload &u, const QJsonObject &d, const QString &latitu
         }
         return;
     }
-    if (u.record.caption != kDelete)
+    if (u.record.caption != uploadState::removal)
         return; // no road
     u.road = document ? PendingUpload::Road::document : PendingUpload::Road::audio;
     u.sender = PendingUpload::Sender::form;
-    p.insert(kStatus, kDelete);
+    p.insert(kStatus, uploadState::removal);
     if (d.contains(kNested))
         nestedHeader(p, d, u.record.custom_label,
                      document ? std::nullopt : std::optional<QString>(u.record.image));

@@ -20,6 +20,7 @@
 #include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
 #include "widgets/CopyableLabel.h"
+#include "notify/OutgoingVideoCall.h"
 
 #include "kit/chat/ChatKit.h"
 #include "kit/ui/Fonts.h"
@@ -357,37 +358,17 @@ void TaxiDetailView::showMessageController()
 
 void TaxiDetailView::showVideoController()
 {
-    ActivityIndicator::show();
-    Singleton &session = Singleton::shared();
-    const auto agent = session.fleetDetails.load();
-    const TaskPtr task = session.selectedTaskDetails;
-    QJsonObject parameters{{QStringLiteral("access_token"), session.getAccessToken()},
-                           {QStringLiteral("user_id"), QString::number(agent ? agent->userId.value_or(0) : 0)}};
-    if (task && task->jobId)
-        parameters.insert(QStringLiteral("job_id"), *task->jobId);
-    NetworkingHelper::shared().sendRequest(
-        api::generateFleetToCustomerOpentokSession, parameters, QStringLiteral("POST"),
-        settleThenDraw(
-            this,
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](TaxiDetailView &view, bool succeeded, const QJsonObject &reply) {
-                view.onOpentokSessionResponse(succeeded, reply);
-            }));
+    askOutgoingVideoSession(this, [this](bool succeeded, const QJsonObject &reply) { onOpentokSessionResponse(succeeded, reply); });
 }
 
 void TaxiDetailView::onOpentokSessionResponse(bool succeeded, const QJsonObject &reply)
 {
-    if (!succeeded) {
-        if (const auto message = json::text(reply, replyKey::message))
-            Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
+    const OpenTokModelPtr session = outgoingVideoSession(succeeded, reply);
+    if (!session)
         return;
-    }
-    const auto data = json::object(reply, replyKey::data);
-    if (!data)
-        return;
-    openTokModel = OpenTokModel::initFromJson(*data);
+    openTokModel = session;
     if (model)
-        model->openTokModel = OpenTokModel::initFromJson(*data);
+        model->openTokModel = session;
     if (delegate)
         delegate->startVideoCall();
 }
