@@ -17,7 +17,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
 #include "widgets/CopyableLabel.h"
 
@@ -357,7 +356,6 @@ void TaxiDetailView::showMessageController()
 
 void TaxiDetailView::showVideoController()
 {
-    ActivityIndicator::show();
     Singleton &session = Singleton::shared();
     const auto agent = session.fleetDetails.load();
     const TaskPtr task = session.selectedTaskDetails;
@@ -367,12 +365,8 @@ void TaxiDetailView::showVideoController()
         parameters.insert(QStringLiteral("job_id"), *task->jobId);
     NetworkingHelper::shared().sendRequest(
         api::generateFleetToCustomerOpentokSession, parameters, QStringLiteral("POST"),
-        settleThenDraw(
-            this,
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](TaxiDetailView &view, bool succeeded, const QJsonObject &reply) {
-                view.onOpentokSessionResponse(succeeded, reply);
-            }));
+        [this](bool succeeded, const QJsonObject &reply) { onOpentokSessionResponse(succeeded, reply); },
+        Ask(this).showingOverlay());
 }
 
 void TaxiDetailView::onOpentokSessionResponse(bool succeeded, const QJsonObject &reply)
