@@ -11,7 +11,6 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskWord.h"
-#include "store/AuxillarySession.h"
 #include "store/SessionEndedAlert.h"
 #include "util/JsonRead.h"
 #include "util/Localization.h"
@@ -19,7 +18,6 @@
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
 
 #include "kit/core/Analytics.h"
@@ -102,12 +100,11 @@ void withdrawRights(const QJsonObject &rights)
         Singleton::shared().availabilityEditStatus = 0;
 }
 
-// What a day request's answer means beyond the editor, whether or not it is still there: the overlay
-// goes, a request that never reached the platform says so, a withdrawn right is taken away and an
-// accepted change becomes the day's confirmed state in the week data.
+// What a day request's answer means beyond the editor, whether or not it is still there: a request
+// that never reached the platform says so, a withdrawn right is taken away and an accepted change
+// becomes the day's confirmed state in the week data.
 void settleDayAnswer(const SentDay &sent, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (NetworkingHelper::failedBeforePlatform(reply)) {
         showReplyMessage(reply);
         return;
@@ -791,15 +788,16 @@ void EditScheduleController::copyRepeatCloseTapped()
 void EditScheduleController::saveTapped()
 {
     kit::Analytics::logEvent(QStringLiteral("schedule_save_button"), {});
-    ActivityIndicator::showIndicator();
+    // Only the save shows the overlay; the switch's own block and unblock go without it.
     if (availabilityStatus)
         saveDaySchedule();
     else
-        blockDay();
+        postDayBlocked(1, true);
 }
 
 void EditScheduleController::sendDayRequest(int blocked, const QJsonArray &copyDates, int everyWeek,
-                                            void (EditScheduleController::*handler)(bool, const QJsonObject &))
+                                            void (EditScheduleController::*handler)(bool, const QJsonObject &),
+                                            bool showingOverlay)
 {
     const std::shared_ptr<AvailabilityDay> day = editedDay();
     const QJsonObject parameters{
@@ -826,29 +824,31 @@ void EditScheduleController::sendDayRequest(int blocked, const QJsonArray &copyD
                 // A popped editor may wait for its deferred delete: off the stack is closed.
                 if (editor.navigationController())
                     (editor.*handler)(success, reply);
-            }));
+            }),
+        showingOverlay ? Ask().showingOverlay() : Ask());
 }
 
 void EditScheduleController::saveDaySchedule()
 {
     if (!editsLoadedDay()) {
         Singleton::shared().showErrorMessage(noDataFoundText(), ERROR_TYPE::error);
-        ActivityIndicator::hide();
         return;
     }
     const QList<int> days = copyRepeatView ? copyRepeatView->finalSelectedDays : QList<int>();
     const bool everyWeek = copyRepeatView && copyRepeatView->forever->isSelected();
-    sendDayRequest(2, model.copyToDates(days), everyWeek ? 1 : 0, &EditScheduleController::handleSetDayAvailabilityReply);
+    sendDayRequest(2, model.copyToDates(days), everyWeek ? 1 : 0, &EditScheduleController::handleSetDayAvailabilityReply,
+                   true);
 }
 
 void EditScheduleController::blockDay() { postDayBlocked(1); }
 void EditScheduleController::unblockDay() { postDayBlocked(0); }
 
-void EditScheduleController::postDayBlocked(int blocked)
+void EditScheduleController::postDayBlocked(int blocked, bool showingOverlay)
 {
     sendDayRequest(blocked, QJsonArray(), 0,
                    blocked == 1 ? &EditScheduleController::handleBlockDayReply
-                                : &EditScheduleController::handleUnblockDayReply);
+                                : &EditScheduleController::handleUnblockDayReply,
+                   showingOverlay);
 }
 
 // 210 and 101 end the same way for every request; true when the reply was one of them.
@@ -959,13 +959,6 @@ void EditScheduleController::applyChangedRights(const QJsonObject &data)
 void EditScheduleController::showSessionExpiredAlert(const QString &message)
 {
     presentSessionEndedAlert(this, message);
-}
-
-void EditScheduleController::endSession()
-{
-    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
-    Singleton::shared().availabilityData.clear();
-    Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
 }
 
 // ---- reset and back ----

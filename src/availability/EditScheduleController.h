@@ -109,10 +109,9 @@ public:
     virtual void showRightsChangedAlert(const QString &message, const QJsonObject &data);
 
     void updateAvailableStatusLabel();
-    void postDayBlocked(int blocked);
+    void postDayBlocked(int blocked, bool showingOverlay = false);
     void restoreSwitchAfterBusyAlert();
     void applyChangedRights(const QJsonObject &data);
-    void endSession();
     void goBack();
     void handleSwitch();
     void handleSetDayAvailabilityReply(bool success, const QJsonObject &reply);
@@ -142,7 +141,7 @@ private:
     void fadeOutMark();
     void releaseAndPop();
     void sendDayRequest(int blocked, const QJsonArray &copyDates, int everyWeek,
-                        void (EditScheduleController::*handler)(bool, const QJsonObject &));
+                        void (EditScheduleController::*handler)(bool, const QJsonObject &), bool showingOverlay);
     bool handleCommonStatus(bool success, const QJsonObject &reply);
     double bottomInset() const;
     void placeBottomBars();

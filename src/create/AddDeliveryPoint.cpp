@@ -25,7 +25,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/ScreenChrome.h"
 
@@ -370,16 +369,9 @@ void AddDeliveryPoint::viewDidAppear(bool animated)
     if (!editTask && here && here->isValid()) {
         const QString url = NetworkingHelper::buildReverseGeocodeURL(QString::number(here->coordinate.latitude(), 'g', QLocale::FloatingPointShortest),
                                                                      QString::number(here->coordinate.longitude(), 'g', QLocale::FloatingPointShortest));
-        if (!url.isEmpty()) {
-            QPointer<AddDeliveryPoint> self(this);
+        if (!url.isEmpty())
             NetworkingHelper::shared().reverseGeocode(
-                url,
-                [self](bool success, const QString &found) {
-                    if (self)
-                        self->onCurrentAddressResponse(success, found);
-                },
-                this);
-        }
+                url, [this](bool success, const QString &found) { onCurrentAddressResponse(success, found); }, this);
     }
     QPointer<AddDeliveryPoint> self(this);
     kit::animate(1.0, 0, [self] {
@@ -480,8 +472,8 @@ void AddDeliveryPoint::onTemplatesResponse(bool success, const QJsonObject &repl
         kit::Dispatch::main([self] {
             if (!self)
                 return;
+            // The session ended as the reply landed: the form only stops listening.
             const auto signOut = [self] {
-                Singleton::clearUserSession();
                 if (self)
                     kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
             };
@@ -641,12 +633,10 @@ void AddDeliveryPoint::updateTask(const CreateTaskModel &point)
         body.insert(QStringLiteral("job_type"), *task.jobType);
     if (mayUpdateCustomFields())
         body.insert(QStringLiteral("meta_data"), task.customFieldsMetaData());
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::editTask, body, http::post,
-        settleThenDraw(
-            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](AddDeliveryPoint &form, bool success, const QJsonObject &reply) { form.onEditTaskResponse(success, reply); }));
+        [this](bool success, const QJsonObject &reply) { onEditTaskResponse(success, reply); },
+        Ask(this).showingOverlay());
 }
 
 void AddDeliveryPoint::onEditTaskResponse(bool success, const QJsonObject &reply)

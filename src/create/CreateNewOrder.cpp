@@ -19,7 +19,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/JobListCell.h"
@@ -494,7 +493,6 @@ void CreateNewOrder::createTaskAction()
         return;
     m_sending = true;
     createOrderButtonOutlet->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    ActivityIndicator::show();
     QJsonObject parameters = CreateTaskModel::createTasksParameters();
     if (sectionsOfNewTask.contains(CreateNewOrderCases::assignmentType)
         && selectedAssignmentType == RowsForAssignment::autoAssignment)
@@ -504,14 +502,14 @@ void CreateNewOrder::createTaskAction()
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 // Created points are the platform's now: listed again they would be sent twice.
                 if (ActionAnswer::read(success, reply).accepted())
                     Singleton::shared().createTaskArray.clear();
             },
             [](CreateNewOrder &screen, bool success, const QJsonObject &reply) {
                 screen.onCreateTasksResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void CreateNewOrder::onCreateTasksResponse(bool success, const QJsonObject &reply)
@@ -543,8 +541,8 @@ void CreateNewOrder::showAlert(const QString &message)
     auto *alert = new kit::AlertController(QString(), message);
     QPointer<CreateNewOrder> self(this);
     alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+        // The session ended as the reply landed: the screen only stops listening.
         kit::Dispatch::main([self] {
-            Singleton::clearUserSession();
             if (self)
                 kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
         });

@@ -16,7 +16,6 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/AttributedText.h"
 #include "widgets/ScreenChrome.h"
 
@@ -334,7 +333,6 @@ void CompletedTaskEarningController::finishSummary()
 
 void CompletedTaskEarningController::submitRating()
 {
-    ActivityIndicator::show();
     QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                            {QStringLiteral("rating"), double(finalRating)},
                            {QStringLiteral("comment"), QString()}};
@@ -342,11 +340,8 @@ void CompletedTaskEarningController::submitRating()
         parameters.insert(QStringLiteral("job_id"), jobId);
     NetworkingHelper::shared().sendRequest(
         api::addRatings, parameters, QStringLiteral("POST"),
-        settleThenDraw(
-            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](CompletedTaskEarningController &summary, bool success, const QJsonObject &reply) {
-                summary.handleAddRatingsReply(success, reply);
-            }));
+        [this](bool success, const QJsonObject &reply) { handleAddRatingsReply(success, reply); },
+        Ask(this).showingOverlay());
 }
 
 void CompletedTaskEarningController::handleAddRatingsReply(bool success, const QJsonObject &reply)

@@ -14,7 +14,6 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/LoadingTaskView.h"
 #include "widgets/ScreenChrome.h"
 
@@ -133,14 +132,9 @@ void EarningDetailController::fetchJobReport()
     QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
     if (taskJob)
         parameters.insert(QStringLiteral("job_id"), taskJob->job_id);
-    QPointer<EarningDetailController> self(this);
     NetworkingHelper::shared().sendRequest(
         api::fetchFleetJobReport, parameters, QStringLiteral("POST"),
-        [self](bool success, const QJsonObject &reply) {
-            if (self)
-                self->onFleetJobReportResponse(success, reply);
-        },
-        this);
+        [this](bool success, const QJsonObject &reply) { onFleetJobReportResponse(success, reply); }, this);
 }
 
 void EarningDetailController::onFleetJobReportResponse(bool success, const QJsonObject &reply)
@@ -150,7 +144,6 @@ void EarningDetailController::onFleetJobReportResponse(bool success, const QJson
 
 void EarningDetailController::handleJobReportReply(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     const QString message = json::stringFromAny(reply.value(replyKey::message));
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (!success) {

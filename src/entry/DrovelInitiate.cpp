@@ -20,7 +20,6 @@
 #include "util/NotificationNames.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/ErrorView.h"
 
 #include "kit/ui/AlertController.h"
@@ -307,9 +306,11 @@ void DrovelInitiate::changeJobStatus(int status, const QString &reason, const QS
         reply(false, somethingWrongTryAgainText());
         return;
     }
-    QPointer<DrovelInitiate> self(this);
-    sendJSONRequest(api::changeJobStatus, parameters, http::post, [self, reply](bool success, const QJsonObject &r) {
-        answerOnMain(CompletionContext(self.data()), [self, reply, success, r] {
+    const Ask ask(this);
+    sendJSONRequest(api::changeJobStatus, parameters, http::post, [this, ask, reply](bool success, const QJsonObject &r) {
+        // The platform's own reply lands first: a lost session ends before the host hears of it.
+        landOnMain(ask, success, r);
+        answerOnMain(ask, [this, reply, success, r] {
             const ActionAnswer answer = ActionAnswer::read(success, r);
             if (!success || !answer.status) {
                 reply(false, somethingWrongTryAgainText());
@@ -317,8 +318,7 @@ void DrovelInitiate::changeJobStatus(int status, const QString &reason, const QS
             }
             if (answer.sessionExpired()) {
                 reply(false, replyMessageOr(r, invalidAccessTokenText()));
-                if (self)
-                    self->endSession();
+                endSession();
                 return;
             }
             if (answer.accepted() || answer.status == 410) {
@@ -341,11 +341,9 @@ void DrovelInitiate::logout()
         Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
         return;
     }
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}}, http::post,
         [this](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
             const ActionAnswer answer = ActionAnswer::read(success, reply);
             if (answer.accepted()) {
                 kit::NotificationCenter::defaultCenter().removeObserver(this);
@@ -363,15 +361,15 @@ void DrovelInitiate::logout()
             if (!message.isEmpty())
                 Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
         },
-        this);
+        Ask(this).showingOverlay());
 }
 
-// A session the platform refused (status 101): wiped, keeping unsent offline work for the agent.
+// A session the platform refused (status 101) has ended as the reply landed, keeping unsent offline
+// work for the agent: the host only stops listening.
 void DrovelInitiate::endSession()
 {
     kit::NotificationCenter::defaultCenter().removeObserver(this);
     m_observingKeyboard = false;
-    Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
 }
 
 void DrovelInitiate::showResponseMessage(const QString &message)

@@ -23,7 +23,6 @@
 #include "util/PushFlags.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/ui/Application.h"
 #include "kit/core/Device.h"
@@ -371,7 +370,6 @@ void DrovelInitiate::backgroundNotificationTapped(const QString &actionIdentifie
 
 void DrovelInitiate::sendNotificationActionStatus(qint64 jobId, int status)
 {
-    ActivityIndicator::show();
     const auto [latitude, longitude] = NetworkingHelper::requestLocationText();
     const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                                  {QStringLiteral("job_id"), jobId},
@@ -382,7 +380,6 @@ void DrovelInitiate::sendNotificationActionStatus(qint64 jobId, int status)
     NetworkingHelper::shared().sendRequest(
         api::changeJobStatus, parameters, http::post,
         [this](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
             const ActionAnswer answer = ActionAnswer::read(success, reply);
             if (answer.sessionExpiredEvenRefused()) {
                 endSession();
@@ -393,7 +390,7 @@ void DrovelInitiate::sendNotificationActionStatus(qint64 jobId, int status)
             if (const auto message = json::text(reply, replyKey::message); message && !message->isEmpty())
                 Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         },
-        this);
+        Ask(this).showingOverlay());
 }
 
 void DrovelInitiate::murmoManagePromotion(const QJsonObject &userInfo)

@@ -17,7 +17,6 @@
 #include "util/NotificationNames.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/JobListCell.h"
 #include "widgets/LoaderView.h"
@@ -296,7 +295,6 @@ void AllNotificationsController::editAction()
 
 void AllNotificationsController::clearNotification(qint64 jobId)
 {
-    ActivityIndicator::show();
     notificationTable->setEnabled(false);
     const Singleton &session = Singleton::shared();
     QJsonObject parameters{{QStringLiteral("access_token"), session.getAccessToken()},
@@ -310,7 +308,6 @@ void AllNotificationsController::clearNotification(qint64 jobId)
         settleThenDraw(
             this,
             [jobId, poster = QPointer<QObject>(this)](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (jobId != 0 || !ActionAnswer::read(success, reply).accepted())
                     return;
                 auto &net = NetworkingHelper::shared();
@@ -321,7 +318,8 @@ void AllNotificationsController::clearNotification(qint64 jobId)
             },
             [jobId](AllNotificationsController &screen, bool success, const QJsonObject &reply) {
                 screen.handleClearReply(jobId, success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void AllNotificationsController::handleClearReply(qint64 jobId, bool success, const QJsonObject &reply)

@@ -5,7 +5,6 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/HttpMethods.h"
-#include "widgets/ActivityIndicator.h"
 
 namespace drovel::OpenTokStatusReport {
 
@@ -19,15 +18,13 @@ void send(QJsonObject callFields, qint64 status, const QString &callDuration, Re
         callFields.insert(QStringLiteral("user_id"), QString::number(*session.fleetDetails->userId));
     callFields.insert(QStringLiteral("opentok_status"), status);
     callFields.insert(QStringLiteral("call_duration"), callDuration);
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::changeOpentokStatus, callFields, http::post,
         [completion = std::move(completion)](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
             if (completion)
                 completion(success, reply);
         },
-        context);
+        Ask(context).showingOverlay());
 }
 
 QString formattedDuration(qint64 seconds)

@@ -12,7 +12,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Reachability.h"
 #include "kit/ui/Storyboard.h"

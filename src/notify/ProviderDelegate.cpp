@@ -10,7 +10,6 @@
 #include "state/Singleton.h"
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Storyboard.h"
@@ -91,13 +90,11 @@ void ProviderDelegate::getCallLogData()
         parameters.insert(QStringLiteral("user_id"), QString::number(*session.fleetDetails->userId));
     if (session.openTok && session.openTok->callLogId)
         parameters.insert(QStringLiteral("call_log_id"), *session.openTok->callLogId);
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::getCallLogData, parameters, http::post,
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (!success)
                     showReplyMessage(reply);
             },
@@ -109,7 +106,8 @@ void ProviderDelegate::getCallLogData()
                     provider.changeOpentokStatus(acceptedStatus);
                     provider.presentVideoCallScreen();
                 }
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void ProviderDelegate::changeOpentokStatus(qint64 status)

@@ -174,16 +174,13 @@ void TaskActions::exportTaskPDF()
     QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
     if (asked)
         parameters.insert(QStringLiteral("job_id"), *asked);
-    ActivityIndicator::show();
     // The screen holds this object: while the screen is open, so is it.
     NetworkingHelper::shared().sendRequest(
         api::exportTaskPdf, parameters, QStringLiteral("POST"),
-        settleThenDraw(
-            &m_screen,
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [actions = this, asked](kit::ViewController &, bool success, const QJsonObject &reply) {
-                actions->handleExportPDFReply(success, reply, asked);
-            }));
+        [actions = this, asked](bool success, const QJsonObject &reply) {
+            actions->handleExportPDFReply(success, reply, asked);
+        },
+        Ask(&m_screen).showingOverlay());
 }
 
 void TaskActions::handleExportPDFReply(bool success, const QJsonObject &reply, std::optional<qint64> jobId)

@@ -21,7 +21,6 @@
 #include "util/Localization.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/AlertController.h"
@@ -230,19 +229,14 @@ void SettingViewController::submitRightReason(kit::AlertController *alert, qint6
 
 void SettingViewController::submitFleetRight(qint64 rightType, const QString &reason)
 {
-    ActivityIndicator::show();
     const QJsonObject parameters{{QStringLiteral("right_type"), rightType},
                                  {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                                  {QStringLiteral("comments"), reason}};
     // A rights request changes nothing the session keeps: only the overlay outlives the settings.
     NetworkingHelper::shared().sendRequest(
         api::submitFleetRight, parameters, http::post,
-        settleThenDraw(
-            this,
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](SettingViewController &screen, bool success, const QJsonObject &reply) {
-                screen.onSubmitFleetRightResponse(success, reply);
-            }));
+        [this](bool success, const QJsonObject &reply) { onSubmitFleetRightResponse(success, reply); },
+        Ask(this).showingOverlay());
 }
 
 void SettingViewController::onSubmitFleetRightResponse(bool success, const QJsonObject &reply)
@@ -269,16 +263,14 @@ void SettingViewController::showAlert(const QString &message)
         kit::Dispatch::main([self] {
             if (self)
                 self->endExpiredSession();
-            else
-                Singleton::clearUserSession();
         });
     }));
     present(alert, true);
 }
 
+// The session ended as the reply landed; the settings only stop listening and step back.
 void SettingViewController::endExpiredSession()
 {
-    Singleton::clearUserSession();
     kit::NotificationCenter::defaultCenter().removeObserver(this);
     // Back to the screen under the home's first; a shorter stack stays as it is.
     auto *stack = navigationController();

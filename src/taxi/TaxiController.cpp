@@ -422,23 +422,14 @@ void TaxiController::requestRoute()
     }
     myCurrentLocation = origin;
     const QGeoCoordinate from = origin->coordinate;
-    QPointer<TaxiController> self(this);
     if (Singleton::shared().isOstrelMaps) {
         NetworkingHelper::shared().requestDirections(
             from.latitude(), from.longitude(), target.latitude(), target.longitude(),
-            [self, from, target](const QJsonObject &reply) {
-                if (self)
-                    self->onDirectionsResponse(reply, from, target);
-            },
-            this);
+            [this, from, target](const QJsonObject &reply) { onDirectionsResponse(reply, from, target); }, this);
     } else {
         NetworkingHelper::shared().fetchGoogleDirections(
             from.latitude(), from.longitude(), target.latitude(), target.longitude(),
-            [self, from, target](const QJsonObject &reply) {
-                if (self)
-                    self->handleGoogleDirections(reply, from, target);
-            },
-            this);
+            [this, from, target](const QJsonObject &reply) { handleGoogleDirections(reply, from, target); }, this);
     }
 }
 

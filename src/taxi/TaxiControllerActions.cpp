@@ -22,7 +22,6 @@
 #include "util/NotificationNames.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
 #include "widgets/SheetDrag.h"
 #include "widgets/TaskOTPPopup.h"
@@ -58,17 +57,12 @@ void TaxiController::callCustomer(int tag)
         logTaxiEvent(QStringLiteral("task_detail_masking_call"), QStringLiteral("Task Detail Masking Call"));
         if (!task->jobId)
             return;
-        QPointer<TaxiController> self(this);
         NetworkingHelper::shared().sendRequest(
             api::masking,
             {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
              {QStringLiteral("job_id"), *task->jobId}},
             QStringLiteral("POST"),
-            [self](bool success, const QJsonObject &reply) {
-                if (self)
-                    self->handleMaskingReply(success, reply);
-            },
-            this);
+            [this](bool success, const QJsonObject &reply) { handleMaskingReply(success, reply); }, this);
         return;
     }
     if (!task->customerPhone) {
@@ -267,7 +261,6 @@ void TaxiController::positiveSlideAction()
 void TaxiController::negativeSlideAction()
 {
     if (!IJReachability::isConnectedToNetwork()) {
-        ActivityIndicator::hide();
         updateRideState();
         Singleton::shared().showErrorMessage(unableToConnectText(), ERROR_TYPE::error);
         return;

@@ -14,7 +14,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 
 namespace drovel {
@@ -75,7 +74,6 @@ void TaxiController::declineTask(qint64 previousStatus, const QString &placehold
     } else if (task->jobStatus == 8) {
         dictionary.insert(QStringLiteral("description"), declinedAtText());
         task->jobStatus = previousStatus;
-        ActivityIndicator::showIndicator();
         hitProgessCount = 0;
         locationUpdateCount = 0;
         changeJobStatus(8, QString());
@@ -111,7 +109,6 @@ void TaxiController::submitSliderReason(qint64 previousStatus, const QString &re
     const qint64 status = task->jobStatus != 3 ? 9 : 3;
     dictionary.insert(QStringLiteral("description"), status == 9 ? cancelledAtText() : failedAtText());
     task->jobStatus = previousStatus;
-    ActivityIndicator::showIndicator();
     hitProgessCount = 0;
     locationUpdateCount = 0;
     changeJobStatus(status, reason);
@@ -143,14 +140,12 @@ void TaxiController::sendFleetStatusChange(qint64 status, const QString &reason)
     // The history line is the one of the status sent, never a line a slide left behind.
     dictionary.insert(QStringLiteral("description"), historyDescription(status));
     writeHistoryTime();
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::fleetChangeJobStatus, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [task, status, line = historyLine(), self = QPointer<TaxiController>(this)](bool success,
                                                                                        const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (!task || !acceptedChange(success, reply))
                     return false;
                 const bool over = settleAcceptedStatus(task, status, status == 7 ? 0 : acceptValueOf(task), line,
@@ -161,7 +156,8 @@ void TaxiController::sendFleetStatusChange(qint64 status, const QString &reason)
             },
             [status](TaxiController &screen, bool rideOver, bool success, const QJsonObject &reply) {
                 screen.onChangeJobStatusResponse(success, reply, status, rideOver);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void TaxiController::onChangeJobStatusResponse(bool success, const QJsonObject &reply, qint64 status, bool rideOver)

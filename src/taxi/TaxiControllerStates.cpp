@@ -18,7 +18,6 @@
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
 #include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
 #include "util/JsonRead.h"
@@ -267,7 +266,6 @@ void TaxiController::acceptTask()
         return;
     setSliderLoadingText();
     if (!IJReachability::isConnectedToNetwork()) {
-        ActivityIndicator::hide();
         updateRideState();
         Singleton::shared().showErrorMessage(unableToConnectText(), ERROR_TYPE::error);
         return;
@@ -279,11 +277,9 @@ void TaxiController::acceptTask()
     const std::optional<qint64> accept = valueOf(task->acceptOptionalField);
     const auto send = [&](qint64 next, const QString &word, bool checkNetworkAfter) {
         if (!accessToken || accessToken->isEmpty() || !task->jobId) {
-            ActivityIndicator::hide();
             updateRideState();
             return;
         }
-        ActivityIndicator::showIndicator();
         hitProgessCount = 0;
         locationUpdateCount = 0;
         // The history line leaves with the change: its answer keeps it, the screen there or not.
@@ -293,7 +289,6 @@ void TaxiController::acceptTask()
         changeJobStatus(next, QString());
     };
     const auto outOfRange = [&] {
-        ActivityIndicator::hide();
         updateRideState();
         Singleton::shared().showErrorMessage(outsidePickupRadiusErrorText(), ERROR_TYPE::error);
     };
@@ -361,7 +356,6 @@ void TaxiController::endChange()
 
 void TaxiController::giveUpChange()
 {
-    ActivityIndicator::hide();
     Singleton::shared().showErrorMessage(somethingWrongText(), ERROR_TYPE::error);
     endChange();
     updateRideState();
@@ -371,7 +365,6 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
 {
     if (!IJReachability::isConnectedToNetwork()) {
         defaults().setBool(keys::isHitInProgress, false);
-        ActivityIndicator::hide();
         showNoInternetView();
         endChange();
         updateRideState();
@@ -383,9 +376,10 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
             giveUpChange();
             return;
         }
-        // The wait is a step on the clock: the main thread never blocks.
+        // The wait is a step on the clock: the main thread never blocks. The change's overlay stays up
+        // across it and comes down with the step, even when the ride has closed meanwhile.
         QPointer<TaxiController> self(this);
-        kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason] {
+        kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason, hold = Ask().showingOverlay()] {
             if (self)
                 self->roadStep(status, reason);
         });
@@ -398,7 +392,6 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
     }
     const LocationTracker &tracker = LocationTracker::shared();
     if (tracker.queue().isEmpty()) {
-        ActivityIndicator::hide();
         sendTaxiStatus(status, reason);
         return;
     }
@@ -413,11 +406,11 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
                 removeFlushedLocations(reply);
                 setNetworkActivityIndicator(false);
                 defaults().setBool(keys::isHitInProgress, false);
-                ActivityIndicator::hide();
             },
             [status, reason](TaxiController &screen, bool success, const QJsonObject &reply) {
                 screen.onLocationFlushResponse(success, reply, status, reason);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void TaxiController::removeFlushedLocations(const QJsonObject &reply)
@@ -437,13 +430,12 @@ void TaxiController::onLocationFlushResponse(bool success, const QJsonObject &re
         continueAfterLocationFlush(reply, status, reason);
         return;
     }
-    // Tried again in a second, the upload counting as in flight meanwhile (so the road waits first)
-    // and the overlay up again.
-    ActivityIndicator::show();
+    // Tried again in a second, the upload counting as in flight meanwhile (so the road waits first).
+    // The overlay stays up across the wait and comes down with it, even when the ride closes meanwhile.
     setNetworkActivityIndicator(true);
     defaults().setBool(keys::isHitInProgress, true);
     QPointer<TaxiController> self(this);
-    kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason] {
+    kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason, hold = Ask().showingOverlay()] {
         if (self)
             self->roadStep(status, reason);
         setNetworkActivityIndicator(false);
@@ -480,7 +472,6 @@ void TaxiController::sendTaxiStatus(qint64 status, const QString &reason)
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!taxiModel || !task || !task->jobId || !accessToken || accessToken->isEmpty()) {
-        ActivityIndicator::hide();
         endChange();
         updateRideState();
         return;
@@ -495,13 +486,13 @@ void TaxiController::sendTaxiStatus(qint64 status, const QString &reason)
             },
             [status](TaxiController &screen, bool rideOver, bool success, const QJsonObject &reply) {
                 screen.onTaxiStatusResponse(success, reply, status, rideOver);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 bool TaxiController::settleTaxiStatus(const TaskPtr &task, qint64 status, const QJsonObject &line, bool success,
                                       const QJsonObject &reply, bool screenOpen)
 {
-    ActivityIndicator::hide();
     Singleton &session = Singleton::shared();
     // The platform no longer has the task: the home loads its day again.
     if (!success && json::wholeNumber(reply, replyKey::status) == 501) {
@@ -673,6 +664,7 @@ void TaxiController::handleTaskUpdate()
         leaveTaxiMode();
         return;
     }
+    // Read again from the task in hand, no request: the overlay is this step's own.
     ActivityIndicator::showIndicator();
     refreshTaxiModel();
     updateRideState();
@@ -715,9 +707,9 @@ void TaxiController::showAlert(const QString &message)
         kit::Dispatch::main([self] {
             if (!self)
                 return;
+            // The session ended as the reply landed: the ride only stops listening.
             self->resetRideTimer();
             kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
-            Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
         });
     }));
     present(alert, true);

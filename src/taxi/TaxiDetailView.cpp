@@ -17,7 +17,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CellButton.h"
 #include "widgets/CopyableLabel.h"
 #include "notify/OutgoingVideoCall.h"

@@ -241,7 +241,7 @@ std::pair<bool, QJsonObject> TaxiModel::handleChangeJobStatusReply(bool answered
 }
 
 void TaxiModel::changeJobStatus(const QString &accessToken, qint64 jobId, qint64 status, const QString &reason,
-                                StatusCompletion completion)
+                                StatusCompletion completion, Ask context)
 {
     const auto [lat, lng] = NetworkingHelper::requestLocationText();
     const QJsonObject parameters{{QStringLiteral("access_token"), accessToken},
@@ -253,15 +253,17 @@ void TaxiModel::changeJobStatus(const QString &accessToken, qint64 jobId, qint64
     kit::NotificationCenter::defaultCenter().post(notificationName::stopAudio, {}, this);
     if (!IJReachability::isConnectedToNetwork()) {
         // Answered after the call returns, as every completion of the house is.
-        kit::Dispatch::main([completion] {
+        answerOnMain(context, [completion] {
             if (completion)
                 completion(false, {{replyKey::status, 999}, {replyKey::message, serverUnreachableText()}});
         });
         return;
     }
-    sendJSONRequest(api::changeJobStatus, parameters, http::post, [completion](bool answered, const QJsonObject &reply) {
+    sendJSONRequest(api::changeJobStatus, parameters, http::post, [completion, context](bool answered, const QJsonObject &reply) {
+        // The platform's own reply lands first: a lost session ends before the ride reads it.
+        landOnMain(context, answered, reply);
         const std::pair<bool, QJsonObject> heard = handleChangeJobStatusReply(answered, reply);
-        kit::Dispatch::main([completion, heard] {
+        answerOnMain(context, [completion, heard] {
             if (completion)
                 completion(heard.first, heard.second);
         });

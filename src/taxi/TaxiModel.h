@@ -1,5 +1,6 @@
 #pragma once
 #include "model/TasksAssignedToDate.h"
+#include "net/Completion.h"
 #include "notify/OpenTokModel.h"
 #include "state/Constants.h"
 #include "util/Money.h"
@@ -59,9 +60,9 @@ public:
 
     using StatusCompletion = std::function<void(bool success, const QJsonObject &reply)>;
     // Sends the ride's status change; the completion answers on the main thread after the call
-    // returns, offline included.
+    // returns, offline included, through the door of the request's Ask.
     void changeJobStatus(const QString &accessToken, qint64 jobId, qint64 status, const QString &reason,
-                         StatusCompletion completion);
+                         StatusCompletion completion, Ask context = {});
     // The platform's answer as the screen reads it.
     static std::pair<bool, QJsonObject> handleChangeJobStatusReply(bool answered, const QJsonObject &reply);
     // A status change the platform accepted, as the task and the session keep it whether or not the

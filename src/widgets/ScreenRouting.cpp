@@ -8,7 +8,6 @@
 #include "state/NewTasksScreen.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/core/Clock.h"
@@ -85,7 +84,6 @@ void ScreenRouting::presentNewTasksScreen(bool fromPush)
     auto *screen = dynamic_cast<NewTasksScreen *>(visible);
     if (!screen)
         return;
-    ActivityIndicator::show();
     auto &groups = screen->newTaskListArray();
     groups.clear();
     if (!net.newTaskListArray.isEmpty())
@@ -99,7 +97,6 @@ void ScreenRouting::presentNewTasksScreen(bool fromPush)
         screen->getNewTasksList();
     else
         state.showErrorMessage(unableToConnectText(), ERROR_TYPE::error);
-    ActivityIndicator::hide();
 }
 
 // The state object's names for these operations.

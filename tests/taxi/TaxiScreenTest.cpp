@@ -315,6 +315,57 @@ TEST_F(TaxiScreen, ALostNetworkRestoresTheButtonAndClearsTheFlag)
     EXPECT_EQ(sentStatuses(), QStringList{"1"});
 }
 
+// The change's overlay belongs to its road: up while the road waits or asks, and down however it
+// ends, also when the ride has closed during a wait between two of its steps.
+TEST_F(TaxiScreen, TheChangesOverlayComesDownHoweverItsRoadEnds)
+{
+    const QString upload = QStringLiteral("update_fleet_location");
+    struct Case {
+        const char *name;
+        bool uploadInFlight; // the road first waits for another upload
+        bool flushLost;      // the flush never reaches the platform: tried again in a second
+        bool closeRide;      // the ride closes during the wait
+        int seconds;         // on the clock after that
+    };
+    const Case cases[] = {
+        {"a flush tried again, the ride closed meanwhile", false, true, true, 2},
+        {"a wait for an upload, the ride closed meanwhile", true, false, true, 2},
+        {"a wait for an upload given up", true, false, false, 15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(4);
+        defaults().setBool(keys::isHitInProgress, c.uploadInFlight);
+        if (c.flushLost) {
+            defaults().setArray(keys::locationArray,
+                                {QVariantMap{{"lat", -37.81}, {"lng", 144.96}, {"tm_stmp", "1765879100000"}}});
+            sim.setFailure(upload, sim::Failure::dropConnection);
+        }
+        ride->sliderDidSwipePositive();
+        if (c.flushLost) {
+            ASSERT_TRUE(settle([&] { return !sim.requests(upload).isEmpty(); }));
+            settleReplies();
+        }
+        advance(ActivityIndicator::showDelay * 2);
+        EXPECT_TRUE(ActivityIndicator::shared().isShowing()) << "no overlay while the change is on its road";
+        if (c.closeRide) {
+            nav->popViewController(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(ride);
+        }
+        for (int second = 0; second < c.seconds; ++second)
+            advance(1);
+        EXPECT_TRUE(settle([] { return !ActivityIndicator::shared().isShowing(); })) << "the overlay is left up";
+
+        sim.setFailure(upload, std::nullopt);
+        defaults().setBool(keys::isHitInProgress, false);
+        defaults().setArray(keys::locationArray, {});
+        if (ride)
+            nav->popViewController(false);
+        settle();
+    }
+}
+
 TEST_F(TaxiScreen, RepliesEndInTheirBranches)
 {
     // 501: the task is cleared, the screen closes and "jobResponse" is posted.
