@@ -8,6 +8,8 @@
 
 #include "model/TasksAssignedToDate.h"
 #include "state/Constants.h"
+#include "state/SessionEpoch.h"
+#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/Localization.h"
@@ -365,14 +367,20 @@ void HomeBaseController::showAlertMessage(const QString &message)
 {
     auto *alert = new kit::AlertController(QString(), message);
     QPointer<HomeBaseController> self(this);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-        kit::Dispatch::main([self] {
+    // A lost session a reply brought ended as the reply landed: the alert only tells the agent. A
+    // status the sync pass kept ended nothing yet, so that session ends on OK, unless it has ended
+    // since.
+    const bool sessionOpen = SessionSecrets::hasAccessToken();
+    const quint64 session = SessionEpoch::current();
+    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self, sessionOpen, session](const kit::AlertAction &) {
+        kit::Dispatch::main([self, sessionOpen, session] {
             if (self) {
                 // Nothing of this screen listens any more: its own observers and its core's go.
                 kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
                 self->m_core.reset();
             }
-            Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
+            if (sessionOpen && SessionEpoch::current() == session)
+                Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
         });
     }));
     present(alert, true);

@@ -21,7 +21,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/SideMenu.h"
 
 #include "kit/ui/AlertController.h"
@@ -56,20 +55,22 @@ QJsonObject readableFaceCheckReply(bool success, const QJsonObject &reply)
     return readable ? reply : QJsonObject();
 }
 
-// Each step of the check answers the home while it is there. The overlay and the session are the
-// app's: a step answering after the home has gone still takes the overlay down.
+// Each step of the check answers the home while it is there.
 template <typename OnHome>
 auto faceCheckStep(HomeBaseController *home, OnHome onHome)
 {
-    return settleThenDraw(home, [](const auto &...) { ActivityIndicator::hide(); }, std::move(onHome));
+    return settleThenDraw(home, [](const auto &...) {}, std::move(onHome));
 }
 
-// A step whose answer comes on a background thread.
+// A step whose answer comes on a background thread, from a transfer outside the platform's
+// requests: made as the transfer starts, it holds the overlay until the step has answered (or been
+// dropped), whatever became of the home.
 template <typename OnHome>
 auto faceCheckUploadStep(HomeBaseController *home, OnHome onHome)
 {
-    return [step = faceCheckStep(home, std::move(onHome))](bool uploaded, const QString &address, int) {
-        answerOnMain(CompletionContext(), [step, uploaded, address] { step(uploaded, address); });
+    return [step = faceCheckStep(home, std::move(onHome)), ask = Ask().showingOverlay()](bool uploaded, const QString &address,
+                                                                                          int) {
+        answerOnMain(ask, [step, uploaded, address] { step(uploaded, address); });
     };
 }
 
@@ -229,7 +230,6 @@ void HomeBaseController::startFaceComparison(const QImage &selfie)
                                       {QStringLiteral("latitude"), position->latitude()}};
     faceCheckCredentials.reset();
     if (agent->compare_face_using_sdk != 1) {
-        ActivityIndicator::show();
         uploadToS3(faceCheckSelfie, std::nullopt, std::nullopt, QString(), QStringLiteral("FaceDetection.png"), false,
                    true, 0,
                    faceCheckUploadStep(this, [](HomeBaseController &home, bool uploaded, const QString &address) {
@@ -245,14 +245,13 @@ void HomeBaseController::startFaceComparison(const QImage &selfie)
         return;
     faceCheckCredentials = kit::AwsSigner::Credentials{agent->aws->recognition->access_key_id,
                                                        agent->aws->recognition->secret_access_key_id};
-    ActivityIndicator::show();
     URLRequest request;
     request.url = profilePicture;
     auto step = faceCheckStep(this, [](HomeBaseController &home, const DataTaskResult &result) {
         home.onProfileImageDownloaded(result.data, result.error);
     });
-    NSURLSession::shared().dataTask(request, [step](const DataTaskResult &result) {
-        answerOnMain(CompletionContext(), [step, result] { step(result); });
+    NSURLSession::shared().dataTask(request, [step, ask = Ask().showingOverlay()](const DataTaskResult &result) {
+        answerOnMain(ask, [step, result] { step(result); });
     });
 }
 
@@ -264,21 +263,19 @@ void HomeBaseController::sendCompareFaceImage(bool uploaded, const QString &addr
         showError(faceImageUploadFailedText());
         return;
     }
-    // Each step's answer takes the overlay down; the road's next request puts it up again.
-    ActivityIndicator::show();
     faceCheckParameters.insert(QStringLiteral("source_url"), address);
     NetworkingHelper::shared().sendRequest(
         api::compareFaceImage, faceCheckParameters, http::post,
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (json::wholeNumber(readableFaceCheckReply(success, reply), replyKey::status) == 203)
                     waiveFaceCheck();
             },
             [](HomeBaseController &home, bool success, const QJsonObject &reply) {
                 home.onCompareFaceImageResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void HomeBaseController::onCompareFaceImageResponse(bool success, const QJsonObject &reply)
@@ -354,11 +351,17 @@ void HomeBaseController::compareFacesOnDevice(const QImage &profilePicture)
     kit::FaceComparison::Request request;
     request.sourceImage = faceComparisonBytes(resizedFaceImage(profilePicture));
     request.targetImage = faceComparisonBytes(faceCheckSelfie);
-    ActivityIndicator::show();
+    // The comparison's service is no request of the net layer: its answer holds the overlay until it
+    // has run, or the comparison has gone with the home and will never answer.
     rekognition->compareFaces(request, *credentials,
-                              faceCheckStep(this, [](HomeBaseController &home, const kit::FaceComparison::Result &result) {
-                                  home.onCompareFacesResult(result);
-                              }));
+                              [step = faceCheckStep(this,
+                                                    [](HomeBaseController &home, const kit::FaceComparison::Result &result) {
+                                                        home.onCompareFacesResult(result);
+                                                    }),
+                               ask = Ask().showingOverlay()](const kit::FaceComparison::Result &result) {
+                                  step(result);
+                                  ask.end();
+                              });
 }
 
 void HomeBaseController::onCompareFacesResult(const kit::FaceComparison::Result &result)
@@ -375,7 +378,6 @@ void HomeBaseController::onCompareFacesResult(const kit::FaceComparison::Result 
     faceCheckParameters.insert(QStringLiteral("threshold"), int(similarityThreshold));
     faceCheckParameters.insert(QStringLiteral("is_match"), isMatch);
     faceCheckParameters.insert(QStringLiteral("confidence"), confidence);
-    ActivityIndicator::show();
     uploadToS3(faceCheckSelfie, std::nullopt, std::nullopt, QString(), QStringLiteral("livenessAgent.png"), false, true,
                0, faceCheckUploadStep(this, [](HomeBaseController &home, bool uploaded, const QString &address) {
                    home.saveFaceCompareAttempt(uploaded, address);
@@ -389,12 +391,12 @@ void HomeBaseController::saveFaceCompareAttempt(bool uploaded, const QString &ad
         return;
     }
     faceCheckParameters.insert(QStringLiteral("fleet_image_S3Path"), address);
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(api::addFaceCompareAttempts, faceCheckParameters, http::post,
                                            faceCheckStep(this, [](HomeBaseController &home, bool success,
                                                                   const QJsonObject &reply) {
                                                home.onFaceCompareAttemptSaved(success, reply);
-                                           }));
+                                           }),
+                                           Ask().showingOverlay());
 }
 
 void HomeBaseController::onFaceCompareAttemptSaved(bool success, const QJsonObject &reply)

@@ -17,7 +17,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/JobListTable.h"
 #include "widgets/SideMenu.h"
 
@@ -307,15 +306,12 @@ void HomeBaseController::openProfile()
         openProfileScreen();
         return;
     }
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::getTeamsTagsOnsignup, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, http::post,
         settleThenDraw(
-            this, [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
-                keepTeamsAndTags(success, reply);
-            },
-            [](HomeBaseController &home, bool success, const QJsonObject &reply) { home.onTeamsTagsResponse(success, reply); }));
+            this, [](bool success, const QJsonObject &reply) { keepTeamsAndTags(success, reply); },
+            [](HomeBaseController &home, bool success, const QJsonObject &reply) { home.onTeamsTagsResponse(success, reply); }),
+        Ask().showingOverlay());
 }
 
 void HomeBaseController::onTeamsTagsResponse(bool success, const QJsonObject &reply)

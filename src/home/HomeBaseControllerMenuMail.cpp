@@ -10,7 +10,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/ui/Application.h"
 #include "kit/location/LocationManager.h"
@@ -119,16 +118,11 @@ void HomeBaseController::requestSupportEmail()
     QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}};
     if (const FleetInfoDetails *agent = Singleton::shared().fleetDetails.get(); agent && agent->fleetId)
         parameters.insert(QStringLiteral("fleet_id"), *agent->fleetId);
-    ActivityIndicator::show();
-    // The overlay is the app's: it comes down even when the home has gone; the mail is the home's.
+    // The mail is the home's.
     NetworkingHelper::shared().sendRequest(
         api::getSupportEmail, parameters, http::post,
-        settleThenDraw(
-            this,
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](HomeBaseController &home, bool success, const QJsonObject &reply) {
-                home.onSupportEmailResponse(success, reply);
-            }));
+        [this](bool success, const QJsonObject &reply) { onSupportEmailResponse(success, reply); },
+        Ask(this).showingOverlay());
 }
 
 void HomeBaseController::onSupportEmailResponse(bool success, const QJsonObject &reply)

@@ -12,7 +12,6 @@
 #include "state/Singleton.h"
 #include "state/TaskWord.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/JobListTable.h"
@@ -103,7 +102,6 @@ void HomeBaseController::openTask(int row, int section)
         return;
     }
     myCurrentLocation.reset();
-    ActivityIndicator::hide();
     state.selectedTaskRelatedArray = filteredTasksListArray[section];
     kit::animate(
         kSpringDuration, 0,
@@ -405,7 +403,6 @@ void HomeBaseController::commitTaskPreview()
     forceTouch = true;
     kit::Analytics::logEvent(taskCardEvent, {});
     myCurrentLocation.reset();
-    ActivityIndicator::hide();
     // The pop flips the menu button on the history copy too.
     moveHomeAsideForDetail(true);
     handClosures(*detail, true);

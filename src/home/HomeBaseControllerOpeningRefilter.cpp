@@ -10,7 +10,6 @@
 #include "state/MapStyle.h"
 #include "state/Singleton.h"
 #include "state/TaxiRideScreen.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/JobListTable.h"
 #include "widgets/navigationBar.h"
 
@@ -58,6 +57,7 @@ void HomeBaseController::showFilteredList(const Groups &filtered)
             self->removeListFooter();
     });
 
+    // The overlay is left to the requests that raised it: each lowers its own as it ends.
     kit::ViewController *visible = visibleScreen();
     const QString name = screenName(visible);
     if (asDetail(visible)) {
@@ -67,10 +67,7 @@ void HomeBaseController::showFilteredList(const Groups &filtered)
                 self->refreshVisibleDetail(detail);
         });
     } else if (name == identifier) {
-        ActivityIndicator::hide();
         indexOfSelectedTask();
-    } else if (visible) {
-        ActivityIndicator::hide();
     }
 
     // While the menu animates the bar, or the travel summary shows, the map is left as it is.
@@ -98,8 +95,6 @@ void HomeBaseController::showFilteredList(const Groups &filtered)
     if (current && current->vertical == 1 && current->customFieldArray && !current->customFieldArray->isEmpty()
         && (current->jobStatus == 1 || current->jobStatus == 4))
         openTaxiScreen(0, 0);
-    else
-        ActivityIndicator::hide();
 }
 
 void HomeBaseController::clearTaskData()
@@ -154,7 +149,6 @@ bool HomeBaseController::indexOfSelectedTask()
 
 void HomeBaseController::refreshVisibleDetail(kit::ViewController *detail)
 {
-    ActivityIndicator::show();
     if (auto *screen = dynamic_cast<TaskDetailScreen *>(detail))
         screen->endEditing();
     refreshOpenTaskDetail();
@@ -165,15 +159,12 @@ void HomeBaseController::refreshOpenTaskDetail()
     auto &state = Singleton::shared();
     auto &net = NetworkingHelper::shared();
     const TaskPtr selected = state.selectedTaskDetails;
-    if (!selected) {
-        ActivityIndicator::hide();
+    if (!selected)
         return;
-    }
     if (selected->jobId != net.notificationJobId) {
         indexOfSelectedTask();
         if (TaskDetailScreen *detail = asDetail(visibleScreen()))
             detail->rebuildDetailTable();
-        ActivityIndicator::hide();
         return;
     }
     // The update came from a push about the open task.
@@ -199,7 +190,6 @@ void HomeBaseController::refreshOpenTaskDetail()
         else
             closeDetail();
     }
-    ActivityIndicator::hide();
 }
 
 } // namespace drovel

@@ -12,7 +12,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/core/Dispatch.h"
@@ -107,18 +106,14 @@ void HomeBaseController::scannerDismissed()
 
 void HomeBaseController::scanTasks(const QString &code)
 {
-    ActivityIndicator::show();
     const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                                  {QStringLiteral("barcode"), code}};
     hideMenuView();
-    // The overlay is the app's: it comes down even when the home has gone; the result's alert is
-    // the home's.
+    // The result's alert is the home's.
     NetworkingHelper::shared().sendRequest(
         api::scanTasks, parameters, http::post,
-        settleThenDraw(
-            this,
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](HomeBaseController &home, bool success, const QJsonObject &reply) { home.onScanTasksReply(success, reply); }));
+        [this](bool success, const QJsonObject &reply) { onScanTasksReply(success, reply); },
+        Ask(this).showingOverlay());
 }
 
 void HomeBaseController::onScanTasksReply(bool success, const QJsonObject &reply)

@@ -12,7 +12,6 @@
 #include "state/Singleton.h"
 #include "state/TaskDetailScreen.h"
 #include "state/TaxiRideScreen.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/LoadingTaskView.h"
 
 #include "kit/ui/Animation.h"
@@ -337,7 +336,8 @@ void HomeBaseController::endRefreshing()
 
 void HomeBaseController::hideActivityIndicator()
 {
-    ActivityIndicator::hide();
+    // Nothing to lower: the day's requests raise no overlay, and another request's comes down as
+    // that request ends.
 }
 
 void HomeBaseController::stopLoadingShimmer()

@@ -18,7 +18,6 @@
 #include "util/HttpMethods.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/AttributedText.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/LoadingTaskView.h"
@@ -478,8 +477,8 @@ void AvailableTasksVC::acceptTask(const Offer &offer, qint64 jobId, int status)
                                  {QStringLiteral("lat"), lat},
                                  {QStringLiteral("lng"), lng},
                                  {QStringLiteral("freelancer_task"), 1}};
-    ActivityIndicator::show();
-    NetworkingHelper::shared().sendRequest(api::changeJobStatus, parameters, http::post, taskActionAnswer(offer));
+    NetworkingHelper::shared().sendRequest(api::changeJobStatus, parameters, http::post, taskActionAnswer(offer),
+                                           Ask(this).showingOverlay());
 }
 
 void AvailableTasksVC::declineActionWithSender(int index)
@@ -495,18 +494,14 @@ void AvailableTasksVC::declineTask(const Offer &offer, qint64 jobId, const QStri
     const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                                  {QStringLiteral("job_id"), jobId},
                                  {QStringLiteral("pickup_delivery_relationship"), relationship}};
-    ActivityIndicator::show();
-    NetworkingHelper::shared().sendRequest(api::declineFreelancerJob, parameters, http::post, taskActionAnswer(offer));
+    NetworkingHelper::shared().sendRequest(api::declineFreelancerJob, parameters, http::post, taskActionAnswer(offer),
+                                           Ask(this).showingOverlay());
 }
 
-// The overlay comes down whatever became of the screen; the list is the screen's.
+// The list is the screen's: sent with the screen as its context, the answer goes with it.
 ReplyCompletion AvailableTasksVC::taskActionAnswer(const Offer &offer)
 {
-    return settleThenDraw(
-        this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-        [offer](AvailableTasksVC &screen, bool success, const QJsonObject &reply) {
-            screen.handleTaskActionReply(success, offer, reply);
-        });
+    return [this, offer](bool success, const QJsonObject &reply) { handleTaskActionReply(success, offer, reply); };
 }
 
 // The offer tapped leaves the list by identity, wherever a sort has put it; one that has gone

@@ -19,7 +19,6 @@
 #include "util/NotificationNames.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/JobModel.h"
 #include "widgets/SignOutAlert.h"
 
@@ -577,14 +576,12 @@ void NewTasksController::changeJobStatus(std::optional<qint64> jobId, int status
                                  {QStringLiteral("reason"), QString()},
                                  {QStringLiteral("lat"), latitude},
                                  {QStringLiteral("lng"), longitude}};
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::changeJobStatus, parameters, http::post,
         settleThenDraw(
             this,
             // An offer the platform took, or one gone (501), is no longer the session's to offer.
             [jobId](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 const ActionAnswer answer = ActionAnswer::read(success, reply);
                 if (jobId && (answer.accepted() || (!success && answer.status == 501)))
                     dropOffer(NetworkingHelper::shared().newTaskListArray, *jobId);
@@ -611,7 +608,8 @@ void NewTasksController::changeJobStatus(std::optional<qint64> jobId, int status
                     screen.newListTable->reloadData();
                     Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
                 }
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void NewTasksController::takeOfferOut(int index)
@@ -630,32 +628,29 @@ void NewTasksController::takeOfferOut(int index)
 
 void NewTasksController::viewTaskViaId(std::optional<qint64> jobId)
 {
-    ActivityIndicator::show();
     sendTasksRequest(
         api::viewTaskViaId,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
          {QStringLiteral("job_id"), jobId ? QJsonValue(*jobId) : QJsonValue()}},
         http::post,
         // The ride it would open is the pop-up's.
-        settleThenDraw(
-            this, [](bool, const QJsonObject &, const std::optional<QList<TaskPtr>> &) { ActivityIndicator::hide(); },
-            [](NewTasksController &screen, bool success, const QJsonObject &reply,
-               const std::optional<QList<TaskPtr>> &tasks) {
-                if (!success) {
-                    Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
-                    return;
-                }
-                const ActionAnswer answer = ActionAnswer::read(success, reply);
-                if (answer.sessionExpired()) {
-                    screen.showAlert(messageOf(reply));
-                    return;
-                }
-                // Only a list of tasks, every item one: an empty list leaves no task selected.
-                if (!answer.accepted() || !tasks || tasks->contains(TaskPtr()))
-                    return;
-                Singleton::shared().selectedTaskDetails = tasks->isEmpty() ? TaskPtr() : tasks->last();
-                screen.openTaxiController();
-            }));
+        [this](bool success, const QJsonObject &reply, const std::optional<QList<TaskPtr>> &tasks) {
+            if (!success) {
+                Singleton::shared().showErrorMessage(messageOf(reply), ERROR_TYPE::error);
+                return;
+            }
+            const ActionAnswer answer = ActionAnswer::read(success, reply);
+            if (answer.sessionExpired()) {
+                showAlert(messageOf(reply));
+                return;
+            }
+            // Only a list of tasks, every item one: an empty list leaves no task selected.
+            if (!answer.accepted() || !tasks || tasks->contains(TaskPtr()))
+                return;
+            Singleton::shared().selectedTaskDetails = tasks->isEmpty() ? TaskPtr() : tasks->last();
+            openTaxiController();
+        },
+        Ask(this).showingOverlay());
 }
 
 void NewTasksController::openTaxiController()

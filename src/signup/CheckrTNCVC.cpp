@@ -16,7 +16,6 @@
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/ScreenChrome.h"
@@ -157,7 +156,6 @@ void CheckrTNCVC::layoutContent()
 void CheckrTNCVC::viewWillAppear(bool animated)
 {
     kit::ViewController::viewWillAppear(animated);
-    kit::Dispatch::main([] { ActivityIndicator::show(); });
     kit::Keyboard::observe(this, [this](const kit::Notification &n) { keyboardWillShow(kit::Keyboard::endFrame(n).height()); },
                            [this](const kit::Notification &) { keyboardWillHide(); });
 }
@@ -167,8 +165,6 @@ void CheckrTNCVC::viewDidAppear(bool animated)
     kit::ViewController::viewDidAppear(animated);
     if (html.isEmpty())
         loadTerms();
-    else
-        kit::Dispatch::main([] { ActivityIndicator::hide(); });
 }
 
 void CheckrTNCVC::viewDidDisappear(bool animated)
@@ -225,24 +221,24 @@ void CheckrTNCVC::loadTerms()
                                                    : pages->first;
     const std::optional<QUrl> address = documentAddress(configured, agent ? agent->companyName : QString());
     if (!address) {
-        kit::Dispatch::main([] { ActivityIndicator::hide(); });
         checkrTableVC->reloadData();
         return;
     }
     URLRequest request;
     request.url = *address;
     QPointer<CheckrTNCVC> self(this);
-    NSURLSession::shared().dataTask(request, [self](const DataTaskResult &result) {
+    // The document is fetched outside the platform's requests: the overlay is held until its answer
+    // has run on the main queue, or been dropped, whether or not the page is still there.
+    NSURLSession::shared().dataTask(request, [self, hold = Ask().showingOverlay()](const DataTaskResult &result) {
         const bool answered = result.data && result.response && result.response->statusCode >= 200
                               && result.response->statusCode < 300;
         const QString error = answered ? QString()
                               : result.error ? *result.error
                                              : QStringLiteral("HTTP %1").arg(result.response ? result.response->statusCode : 0);
-        kit::Dispatch::main([self, body = answered ? result.data : std::nullopt, error] {
+        kit::Dispatch::main([self, body = answered ? result.data : std::nullopt, error, hold] {
             if (self)
                 self->handleTermsReply(body, error);
-            else
-                ActivityIndicator::hide();
+            hold.end();
         });
     });
 }
@@ -251,7 +247,6 @@ void CheckrTNCVC::handleTermsReply(const std::optional<QByteArray> &body, const 
 {
     if (!body) {
         qCInfo(lcSignup).noquote() << "Error:" << error;
-        ActivityIndicator::hide();
         checkrTableVC->reloadData();
         return;
     }
@@ -260,7 +255,6 @@ void CheckrTNCVC::handleTermsReply(const std::optional<QByteArray> &body, const 
     html = withCompanyName(text, agent ? agent->companyName : QString());
     if (!text.isEmpty())
         addTermsFooter();
-    ActivityIndicator::hide();
     checkrTableVC->reloadData();
 }
 
@@ -396,19 +390,18 @@ void CheckrTNCVC::submitConsent()
         Singleton::shared().showErrorMessage(serverUnreachableText(), ERROR_TYPE::error);
         return;
     }
-    ActivityIndicator::show();
-    // The overlay comes down and the answer is kept whether or not the page is still there.
+    // The answer is kept whether or not the page is still there.
     NetworkingHelper::shared().sendRequest(
         api::insertCheckrFleet, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 changeAgentOnAccepted(ActionAnswer::read(success, reply), [](FleetInfoDetails &agent) { agent.checkrAuth = 1; });
             },
             [](CheckrTNCVC &page, bool success, const QJsonObject &reply) {
                 page.handleConsentSubmitResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void CheckrTNCVC::handleConsentSubmitResponse(bool success, const QJsonObject &reply)

@@ -13,7 +13,6 @@
 #include "store/SessionEndedAlert.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
@@ -287,7 +286,6 @@ void OTPController::verifyAction()
 
 void OTPController::verifyOtp()
 {
-    ActivityIndicator::show();
     QString code;
     for (QLineEdit *field : fields())
         code += field->text();
@@ -296,17 +294,14 @@ void OTPController::verifyOtp()
     NetworkingHelper::shared().sendRequest(
         api::verifyFleetSignupOtp,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}, {QStringLiteral("otp"), code}},
-        QStringLiteral("POST"), verifyAnswer());
+        QStringLiteral("POST"), verifyAnswer(), Ask().showingOverlay());
 }
 
 std::function<void(bool, const QJsonObject &)> OTPController::verifyAnswer()
 {
     return settleThenDraw(
         this,
-        [](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            keepRegistration(ActionAnswer::read(success, reply));
-        },
+        [](bool success, const QJsonObject &reply) { keepRegistration(ActionAnswer::read(success, reply)); },
         [](OTPController &screen, bool success, const QJsonObject &reply) { screen.handleVerifyReply(success, reply); });
 }
 
@@ -367,14 +362,10 @@ void OTPController::resendAction()
     kit::Keyboard::hide();
     for (QLineEdit *field : fields())
         field->clear();
-    ActivityIndicator::show();
-    // The overlay is the app's: an answer after the screen has gone still takes it down.
     NetworkingHelper::shared().sendRequest(
         api::resendSignupOtp, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
-        QStringLiteral("POST"),
-        settleThenDraw(
-            this, [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [](OTPController &screen, bool success, const QJsonObject &reply) { screen.handleResendReply(success, reply); }));
+        QStringLiteral("POST"), [this](bool success, const QJsonObject &reply) { handleResendReply(success, reply); },
+        Ask(this).showingOverlay());
 }
 
 void OTPController::handleResendReply(bool success, const QJsonObject &reply)

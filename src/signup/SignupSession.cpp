@@ -12,9 +12,7 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
-#include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/ViewController.h"
@@ -84,14 +82,13 @@ void logOutOfSignup(kit::ViewController *screen)
         endSignupSession(screen);
         return;
     }
-    ActivityIndicator::showIndicator();
     QPointer<kit::ViewController> self(screen);
     NetworkingHelper::shared().sendRequest(
         api::fleetLogout, {{QStringLiteral("access_token"), token}}, QStringLiteral("POST"),
-        // No context: a log-out the platform took ends the session even when the screen has gone.
-        [self](bool success, const QJsonObject &reply) {
-            kit::Dispatch::main([self, success, reply] { handleSignupLogoutReply(self.data(), success, reply); });
-        });
+        // No screen as context: a log-out the platform took ends the session even when the screen
+        // has gone.
+        [self](bool success, const QJsonObject &reply) { handleSignupLogoutReply(self.data(), success, reply); },
+        Ask().showingOverlay());
 }
 
 void askToLogOut(kit::ViewController *screen, std::function<void()> logout)
@@ -108,7 +105,6 @@ void askToLogOut(kit::ViewController *screen, std::function<void()> logout)
 
 void handleSignupLogoutReply(kit::ViewController *screen, bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     // A lost session is as good as logged out.
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (answer.accepted() || answer.sessionExpired())

@@ -17,7 +17,6 @@
 #include "store/SessionEndedAlert.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/TemplateController.h"
@@ -451,19 +450,16 @@ void SignupTemplateController::continueAction()
                 return;
             }
     }
-    ActivityIndicator::show();
-    // The overlay comes down and the answer is kept whether or not the form is still there.
+    // The answer is kept whether or not the form is still there.
     NetworkingHelper::shared().sendRequest(
         api::submitSignupTemplate, submissionBody(), QStringLiteral("POST"),
         settleThenDraw(
             this,
-            [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
-                keepRegistration(ActionAnswer::read(success, reply));
-            },
+            [](bool success, const QJsonObject &reply) { keepRegistration(ActionAnswer::read(success, reply)); },
             [](SignupTemplateController &form, bool success, const QJsonObject &reply) {
                 form.onSubmitTemplateResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 QJsonObject SignupTemplateController::submissionBody() const

@@ -608,7 +608,6 @@ void SignupTemplateController::storeSignature(const QString &name, const QImage 
     const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
     if (!field)
         return;
-    ActivityIndicator::show();
     if (!field->addedSignatureArray.isEmpty()) {
         DatabaseManager::shared().deletePendingImage(name);
         field->addedSignatureArray.clear();
@@ -624,13 +623,16 @@ void SignupTemplateController::storeSignature(const QString &name, const QImage 
     field->fleetData = uploadState::uploading;
     setUploading(fieldIndex, 1);
     QPointer<SignupTemplateController> self(this);
+    // The storage upload takes no request of its own: the overlay is held until its answer has run
+    // on the main queue, or been dropped, whether or not the screen is still there.
     uploadToS3(image, std::nullopt, std::nullopt, QString(), name, false, false, fieldIndex,
-               [self, name, image](bool success, const QString &address, int tag) {
-                   kit::Dispatch::main([self, success, address, tag, name, image] {
+               [self, name, image, hold = Ask().showingOverlay()](bool success, const QString &address, int tag) {
+                   kit::Dispatch::main([self, success, address, tag, name, image, hold] {
                        if (self)
                            self->onSignatureUploaded(success, address, tag, image, name);
                        else
                            Auxillary::removeImageFile(name);
+                       hold.end();
                    });
                });
 }
@@ -640,7 +642,6 @@ void SignupTemplateController::onSignatureUploaded(bool success, const QString &
 {
     setUploading(fieldIndex, -1);
     Auxillary::removeImageFile(name);
-    ActivityIndicator::hide();
     const std::shared_ptr<CustomFields> field = fieldAt(fieldIndex);
     if (!field)
         return;

@@ -15,7 +15,6 @@
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
@@ -449,7 +448,6 @@ bool SignupViewController::validateFields()
 
 void SignupViewController::signup()
 {
-    ActivityIndicator::show();
     const SignupVCModel &m = signupVCModel;
     const Singleton &session = Singleton::shared();
     const QJsonObject parameters{
@@ -466,17 +464,14 @@ void SignupViewController::signup()
         {QStringLiteral("voice_token"), session.getVoipDeviceToken()},
     };
     NetworkingHelper::shared().sendRequest(api::fleetSignup, parameters, QStringLiteral("POST"),
-                                           signupAnswer());
+                                           signupAnswer(), Ask().showingOverlay());
 }
 
 std::function<void(bool, const QJsonObject &)> SignupViewController::signupAnswer()
 {
     return settleThenDraw(
         this,
-        [](bool success, const QJsonObject &reply) {
-            ActivityIndicator::hide();
-            return keepCreatedAccount(success, reply);
-        },
+        [](bool success, const QJsonObject &reply) { return keepCreatedAccount(success, reply); },
         [](SignupViewController &screen, const std::shared_ptr<const FleetInfoDetails> &agent, bool success,
            const QJsonObject &reply) { screen.handleSignupReply(success, reply, agent); });
 }

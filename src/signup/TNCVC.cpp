@@ -8,9 +8,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TermsConsentScreen.h"
-#include "store/AuxillarySession.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/TermsAndConditionsView.h"
 
 #include "kit/core/Dispatch.h"
@@ -116,17 +114,16 @@ void TNCVC::updateConsent()
         {QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
         {QStringLiteral("terms_and_conditions"), checkButton->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
     };
-    ActivityIndicator::show();
-    // The overlay comes down and the answer is kept whether or not the pop-up is still there.
+    // The answer is kept whether or not the pop-up is still there.
     NetworkingHelper::shared().sendRequest(
         api::updateFleetConsent, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 changeAgentOnAccepted(ActionAnswer::read(success, reply), [](FleetInfoDetails &agent) { agent.tncVerified = true; });
             },
-            [](TNCVC &popUp, bool success, const QJsonObject &reply) { popUp.handleConsentResponse(success, reply); }));
+            [](TNCVC &popUp, bool success, const QJsonObject &reply) { popUp.handleConsentResponse(success, reply); }),
+        Ask().showingOverlay());
 }
 
 void TNCVC::handleConsentResponse(bool success, const QJsonObject &reply)
@@ -167,17 +164,15 @@ void TNCVC::showAlert(const QString &message)
         kit::Dispatch::main([self] {
             if (self)
                 self->logoutAfterAlert();
-            else
-                Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
         });
     }));
     present(alert, true);
 }
 
+// The session ended as the reply landed; the pop-up only stops listening.
 void TNCVC::logoutAfterAlert()
 {
     kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
-    Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
 }
 
 void TNCVC::openTermsPage()

@@ -20,7 +20,6 @@
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
@@ -452,20 +451,19 @@ void VerificationStateController::continueVerficationProcess()
         openSignupTemplate();
         return;
     }
-    ActivityIndicator::show();
     NetworkingHelper::shared().sendRequest(
         api::getTeamsTagsOnsignup, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
         QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (const std::optional<QJsonObject> data = acceptedData(ActionAnswer::read(success, reply)))
                     keepTeamsAndTags(*data);
             },
             [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
                 screen.handleTeamsReply(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void VerificationStateController::restartVerificationProcess() { continueVerficationProcess(); }
@@ -493,20 +491,17 @@ void VerificationStateController::openSignupTemplate()
 
 void VerificationStateController::successfulVerification()
 {
-    ActivityIndicator::show();
     // An acknowledgement the platform took is the session's whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
         api::acknowledgeSignupVerification,
         {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}}, QStringLiteral("POST"),
         settleThenDraw(
             this,
-            [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
-                keepAcknowledgement(ActionAnswer::read(success, reply));
-            },
+            [](bool success, const QJsonObject &reply) { keepAcknowledgement(ActionAnswer::read(success, reply)); },
             [](VerificationStateController &screen, bool success, const QJsonObject &reply) {
                 screen.handleAcknowledgeReply(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void VerificationStateController::handleAcknowledgeReply(bool success, const QJsonObject &reply)

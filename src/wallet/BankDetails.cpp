@@ -21,7 +21,6 @@
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "wallet/CountryCurrencyCell.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/ErrorView.h"
 #include "widgets/FilledButton.h"
@@ -273,7 +272,6 @@ void BankDetails::applyStripeCountry()
 
 void BankDetails::getStripeDetails()
 {
-    ActivityIndicator::show();
     // Whether the agent still owes an account is the session's: kept whether or not the screen is
     // still there.
     NetworkingHelper::shared().sendRequest(
@@ -283,13 +281,13 @@ void BankDetails::getStripeDetails()
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (ActionAnswer::read(success, reply).status == noAccountYet)
                     setBankInfoRequired(1);
             },
             [](BankDetails &screen, bool success, const QJsonObject &reply) {
                 screen.onStripeDetailsResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void BankDetails::onStripeDetailsResponse(bool success, const QJsonObject &reply)

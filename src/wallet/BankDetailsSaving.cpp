@@ -17,7 +17,6 @@
 #include "util/ReplyKeys.h"
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/LocalFiles.h"
 #include "kit/core/IntegerConversion.h"
@@ -105,14 +104,12 @@ void BankDetails::registerStripeAccount()
         parameters.insert(QStringLiteral("business_name"), form.businessName);
         parameters.insert(QStringLiteral("business_tax_id"), form.taxId);
     }
-    ActivityIndicator::show();
     // The payout settings are the session's: kept whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
         api::registerStripeAccount, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (walletReplyTaken(success, reply)) {
                     setBankInfoRequired(0);
                     storeStripeStatus(reply);
@@ -120,7 +117,8 @@ void BankDetails::registerStripeAccount()
             },
             [](BankDetails &screen, bool success, const QJsonObject &reply) {
                 screen.onRegisterStripeAccountResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void BankDetails::onRegisterStripeAccountResponse(bool success, const QJsonObject &reply)
@@ -169,20 +167,14 @@ void BankDetails::uploadVerificationDocument()
                                          {QStringLiteral("status"), 0}});
         return;
     }
-    ActivityIndicator::show();
-    QPointer<BankDetails> self(this);
+    // Taken, the document goes on to the details' update, which keeps the overlay up.
     uploadFileMultipart(api::updateStripeDocsFleet, parameters, true, {*form.documentData}, field, fileName,
-                        [self](bool success, const QJsonObject &reply) {
-                            if (self)
-                                self->onDocumentUploadResponse(success, reply);
-                            else
-                                ActivityIndicator::hide();
-                        });
+                        [this](bool success, const QJsonObject &reply) { onDocumentUploadResponse(success, reply); },
+                        Ask(this).showingOverlay());
 }
 
 void BankDetails::onDocumentUploadResponse(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (success) {
         // Uploaded: the device keeps no copy of the agent's document (the form keeps its bytes).
         if (kit::LocalFiles::exists(registerBankDetails.documentURL))
@@ -274,20 +266,19 @@ void BankDetails::updateStripeDetails()
 {
     QJsonObject parameters = updateParameters();
     parameters.insert(QStringLiteral("access_token"), Singleton::shared().getAccessToken());
-    ActivityIndicator::show();
     // The payout settings are the session's: kept whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
         api::updateStripeDetailsFleet, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (walletReplyTaken(success, reply))
                     storeStripeStatus(reply);
             },
             [](BankDetails &screen, bool success, const QJsonObject &reply) {
                 screen.onUpdateStripeDetailsResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void BankDetails::onUpdateStripeDetailsResponse(bool success, const QJsonObject &reply)
@@ -314,7 +305,6 @@ void BankDetails::confirmDeleteAccount()
 
 void BankDetails::deleteStripeAccount()
 {
-    ActivityIndicator::show();
     // The payout settings are the session's: kept whether or not the screen is still there.
     NetworkingHelper::shared().sendRequest(
         api::deleteStripeAccount,
@@ -324,13 +314,13 @@ void BankDetails::deleteStripeAccount()
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (walletReplyTaken(success, reply))
                     setBankInfoRequired(1);
             },
             [](BankDetails &screen, bool success, const QJsonObject &reply) {
                 screen.onDeleteStripeAccountResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void BankDetails::onDeleteStripeAccountResponse(bool success, const QJsonObject &reply)

@@ -17,7 +17,6 @@
 #include "wallet/PayoutForms.h"
 #include "wallet/TransactionCell.h"
 #include "wallet/WalletReplies.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/ScaledFont.h"
@@ -673,7 +672,6 @@ void PaymentTypeViewController::didTapDelete(const kit::IndexPath &)
 
 void PaymentTypeViewController::clearAction()
 {
-    ActivityIndicator::show();
     // A deletion the platform took is the session's, also once the screen has gone.
     NetworkingHelper::shared().sendRequest(
         api::deletePaytmAccount, {{QStringLiteral("access_token"), Singleton::shared().getAccessToken()}},
@@ -681,13 +679,13 @@ void PaymentTypeViewController::clearAction()
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 if (walletReplyTaken(success, reply) && json::object(reply, replyKey::data))
                     keepPaytmDeletion();
             },
             [](PaymentTypeViewController &screen, bool success, const QJsonObject &reply) {
                 screen.onDeletePaytmAccountResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void PaymentTypeViewController::onDeletePaytmAccountResponse(bool success, const QJsonObject &reply)

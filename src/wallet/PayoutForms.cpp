@@ -14,7 +14,6 @@
 #include "util/TextHelpers.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
-#include "widgets/ActivityIndicator.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/FilledButton.h"
 #include "widgets/HamburgerButton.h"
@@ -306,20 +305,19 @@ void PayoutFormController::registerPayoutAccount()
     QJsonObject parameters = payoutParameters();
     parameters.insert(QStringLiteral("access_token"), Singleton::shared().getAccessToken());
     parameters.insert(QStringLiteral("transferMode"), transferMode());
-    ActivityIndicator::show();
     // The transfer mode is the agent's record: kept whether or not the form is still there.
     NetworkingHelper::shared().sendRequest(
         api::registerPaytmAccount, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [mode = transferMode()](bool success, const QJsonObject &) {
-                ActivityIndicator::hide();
                 if (success)
                     keepTransferMode(mode);
             },
             [](PayoutFormController &form, bool success, const QJsonObject &reply) {
                 form.onRegisterPaytmAccountResponse(success, reply);
-            }));
+            }),
+        Ask().showingOverlay());
 }
 
 void PayoutFormController::keepTransferMode(int mode)

@@ -176,6 +176,20 @@ TEST_F(HomeScan, RepliesAsATable)
     }
 }
 
+// The session ends as the 101 lands; the home's alert only tells the agent, and its OK ends no
+// session begun since.
+TEST_F(HomeScan, ALostSessionEndsWithTheReplyNotOnOk)
+{
+    sim.setReply("scan_tasks", sim::SimReply::json({{"status", 101}, {"message", "Expired"}}));
+    scan("91001");
+    ASSERT_TRUE(alert());
+    EXPECT_FALSE(SessionSecrets::hasAccessToken());
+    SessionSecrets::setAccessToken("next-session");
+    ASSERT_TRUE(alert()->triggerAction(okText()));
+    settle(1);
+    EXPECT_EQ(SessionSecrets::accessToken(), "next-session");
+}
+
 TEST_F(HomeScan, ScanAgainReopensTheScanner)
 {
     scan("91001");

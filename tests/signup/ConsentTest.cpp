@@ -331,7 +331,7 @@ TEST_F(Consent, TheTermsPopUpAcceptsOnlyWhenTicked)
     }
 }
 
-TEST_F(Consent, AnEndedSessionInThePopUpWipesOnOk)
+TEST_F(Consent, AnEndedSessionInThePopUpEndsWithTheReplyNotOnOk)
 {
     auto *popUp = qobject_cast<TNCVC *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(TNCVC::identifier));
     nav->present(popUp, false);
@@ -341,11 +341,13 @@ TEST_F(Consent, AnEndedSessionInThePopUpWipesOnOk)
     popUp->iAgreeAction();
     ASSERT_TRUE(settle([] { return kit::AlertController::presentedAlert() != nullptr; }));
     EXPECT_EQ(kit::AlertController::presentedAlert()->message(), "Session expired");
-    // The session ends with the reply; the alert only tells the agent.
+    // The session ends with the reply; the alert only tells the agent, and its OK ends nothing
+    // begun since.
     EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
+    SessionSecrets::setAccessToken("next-session");
     kit::AlertController::presentedAlert()->triggerAction("OK");
     settle();
-    EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
+    EXPECT_EQ(SessionSecrets::accessToken(), "next-session");
 }
 
 class TickRecorder : public TermsAndConditionsProtocol {

@@ -313,6 +313,28 @@ TEST_F(SignupTemplate, ContinueChecksWaitsAndRoutes)
     ASSERT_TRUE(settle([&] { return nav->topViewController() != screen; }));
 }
 
+// The overlay a signature's storage upload raised comes down with the upload, also when the form
+// closed before it answered.
+TEST_F(SignupTemplate, ASignatureUploadLowersItsOverlayWithTheFormGone)
+{
+    setAgent({field("Text", "a"), field("Signature", "Sign")});
+    QPointer<SignupTemplateController> screen(open());
+    QImage drawing(40, 20, QImage::Format_RGB32);
+    drawing.fill(Qt::white);
+    const QString name = "Sign_Signature.png";
+    screen->showSignaturePad(1);
+    screen->signatureSaved(name, drawing, ImageType::signupSignatureImage, 1);
+    ASSERT_TRUE(QFileInfo::exists(Singleton::imageFilePath(name)));
+    nav->popViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(screen);
+    // The upload's answer removes the photo's file for a form that has gone.
+    ASSERT_TRUE(settle([&] { return !QFileInfo::exists(Singleton::imageFilePath(name)); }));
+    kit::Clock::advance(1);
+    settle();
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
+}
+
 // The registration is the agent's record: a form the platform took after the screen had gone still
 // moves it on, and the overlay comes down.
 TEST_F(SignupTemplate, ARegistrationTakenAfterTheFormHasGoneIsKept)
