@@ -172,6 +172,8 @@ public:
         m_process.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                         QStringLiteral("--address=unix:path=") + socket,
                                                         QStringLiteral("--print-address=1")});
+        if (!m_process.waitForStarted(kHangMs))
+            return false;
         // The address is printed once it listens.
         while (m_process.state() == QProcess::Running && !m_process.canReadLine())
             if (!m_process.waitForReadyRead(kHangMs))

@@ -202,7 +202,8 @@ KeyringResult runKeyringJob(const QString &service, const QString &name, Setup s
         if (guard)
             guard->quit();
     });
-    QTimer::singleShot(keyringWait(), &loop, &QEventLoop::quit);
+    // Later than the bound, so that the worker's clock, not this, says when the keyring is slow.
+    QTimer::singleShot(keyringWait() * 5 / 4, &loop, &QEventLoop::quit);
     job->start();
     if (!result->finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -379,8 +380,8 @@ struct SecureStore::State {
         const auto back = [this] { return !line->busy; };
         std::unique_lock lock(line->mutex);
         line->closed = true;
-        // A margin for the job's own timer, which frees the thread from a call that is only slow.
-        bool idle = line->answered.wait_until(lock, line->since + keyringWait() * 5 / 4, back);
+        // Past the job's own timer, which frees the thread from a call that is only slow.
+        bool idle = line->answered.wait_until(lock, line->since + keyringWait() * 3 / 2, back);
 #ifdef DROVEL_HAVE_KEYCHAIN
         if (!idle && dynamic_cast<SystemKeyring *>(keyring.get())) {
             lock.unlock();
