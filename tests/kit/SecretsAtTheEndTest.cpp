@@ -6,10 +6,19 @@
 #include "kit/core/Shared.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,14 +27,18 @@ constexpr int kHangMs = 60000;
 
 struct Child {
     QString home;
-    QString keyring; // the stand-in's folder; empty: the system's keyring, with no session bus
+    QString keyring; // the stand-in's folder; empty: the system's keyring
+    QString bus = QStringLiteral("unix:path=/nonexistent");
+    int keyringWaitMs = 0; // 0: the store's own bound
 
     void start(QProcess &process, const QStringList &arguments) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DROVEL_HOME"), home);
         environment.insert(QStringLiteral("DROVEL_SECRETS"), QStringLiteral("keyring"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+        if (keyringWaitMs > 0)
+            environment.insert(QStringLiteral("DROVEL_KEYRING_WAIT_MS"), QString::number(keyringWaitMs));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.warning=false"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -36,11 +49,11 @@ struct Child {
     }
 
     // What a fresh start reads: "none", "value:...", or why it could not tell.
-    QString freshRead() const
+    QString freshRead(int withinMs = kHangMs) const
     {
         QProcess reader;
         start(reader, {QStringLiteral("--read")});
-        if (!reader.waitForFinished(kHangMs)) {
+        if (!reader.waitForFinished(withinMs)) {
             reader.kill();
             reader.waitForFinished();
             return QStringLiteral("the reader never ended");
@@ -147,4 +160,137 @@ TEST(SecureStore, ItsEndLeavesAKeyringThatNeverAnswersBehind)
     EXPECT_FALSE(fresh.value(QStringLiteral("accessToken")));
     EXPECT_EQ(fresh.value(QStringLiteral("pushToken")), QStringLiteral("push-1"));
     silent->release();
+}
+
+namespace {
+
+// A session bus of the test's own: a dbus-daemon on a private address, stopped on request.
+class Daemon {
+public:
+    bool start(const QString &socket)
+    {
+        m_process.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                        QStringLiteral("--address=unix:path=") + socket,
+                                                        QStringLiteral("--print-address=1")});
+        if (!m_process.waitForStarted(kHangMs))
+            return false;
+        // The address is printed once it listens.
+        while (m_process.state() == QProcess::Running && !m_process.canReadLine())
+            if (!m_process.waitForReadyRead(kHangMs))
+                return false;
+        return m_process.canReadLine();
+    }
+    void stop() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    ~Daemon()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), SIGCONT);
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// A socket that takes every connection (the kernel's backlog does) and never says a word.
+class SilentSocket {
+public:
+    explicit SilentSocket(const QString &path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (name.size() >= qsizetype(sizeof address.sun_path))
+            return;
+        std::copy(name.cbegin(), name.cend(), address.sun_path);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (m_fd >= 0 && (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_fd, 64) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~SilentSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool listens() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+// Whatever the session bus does (none, one with no secret service, one that takes the connection and
+// never answers, one stopped), each keyring call gives up within its bound: the process ends within
+// it however it uses the store, a read past it answers from the files, and a removal holds.
+TEST(SecureStore, EveryKeyringCallIsBoundedWhateverTheBus)
+{
+    constexpr int kBoundMs = 1000;
+    constexpr int kEndsWithinMs = 3 * kBoundMs;
+    QTemporaryDir sockets; // a short path: a socket's name is bounded
+    ASSERT_TRUE(sockets.isValid());
+    const bool haveDaemon = !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty();
+    Daemon live;
+    Daemon stopped;
+    if (haveDaemon) {
+        ASSERT_TRUE(live.start(sockets.filePath(QStringLiteral("live"))));
+        ASSERT_TRUE(stopped.start(sockets.filePath(QStringLiteral("stopped"))));
+        stopped.stop();
+    }
+    const SilentSocket silent(sockets.filePath(QStringLiteral("silent")));
+    ASSERT_TRUE(silent.listens());
+
+    const struct {
+        const char *name;
+        QString socket;
+        bool needsDaemon;
+    } buses[] = {
+        {"no bus", sockets.filePath(QStringLiteral("none")), false},
+        {"a bus with no secret service", sockets.filePath(QStringLiteral("live")), true},
+        {"a silent socket", sockets.filePath(QStringLiteral("silent")), false},
+        {"a stopped bus", sockets.filePath(QStringLiteral("stopped")), true},
+    };
+    const struct {
+        const char *name;
+        QStringList arguments;
+        const char *says;
+    } acts[] = {
+        {"first read", {QStringLiteral("--read")}, "none"},
+        {"set then remove just before exit", {QStringLiteral("--change"), QStringLiteral("together"), QStringLiteral("--end"), QStringLiteral("normally")}, "removed"},
+        {"a reader off the main thread as the application ends", {QStringLiteral("--read-as-it-ends")}, "none"},
+    };
+    int trial = 0;
+    for (const auto &bus : buses) {
+        if (bus.needsDaemon && !haveDaemon) {
+            std::fprintf(stderr, "skipped row \"%s\": dbus-daemon is not installed (Debian's dbus)\n", bus.name);
+            continue;
+        }
+        for (const auto &act : acts) {
+            SCOPED_TRACE(std::string(bus.name) + ", " + act.name);
+            const QString folder = drovel::test::testHome() + QStringLiteral("/bounded-%1").arg(++trial);
+            Child child{folder + QStringLiteral("/home"), QString()};
+            child.bus = QStringLiteral("unix:path=") + bus.socket;
+            child.keyringWaitMs = kBoundMs;
+            ASSERT_TRUE(QDir().mkpath(child.home));
+
+            QProcess process;
+            QElapsedTimer clock;
+            clock.start();
+            child.start(process, act.arguments);
+            const bool ended = process.waitForFinished(kEndsWithinMs);
+            if (!ended) {
+                process.kill();
+                process.waitForFinished();
+            }
+            EXPECT_TRUE(ended) << "still running after " << clock.elapsed() << " ms";
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0);
+            EXPECT_EQ(process.readAllStandardOutput().trimmed().toStdString(), act.says);
+            EXPECT_EQ(child.freshRead(kEndsWithinMs).toStdString(), "none");
+        }
+    }
 }

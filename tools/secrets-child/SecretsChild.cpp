@@ -3,14 +3,18 @@
 //                            kept), prints "removed" and ends as --end says:
 //   --end runs-on|normally|at-once  runs on until its input closes, returns from main, or _exit(0)
 //   --read                   prints the value a fresh store reads ("none" when there is none)
+//   --read-as-it-ends        the same read on the library's pool, still waiting as the application
+//                            ends (main returns once the reader has begun)
 // --keyring DIR keeps the keyring's entries in files under DIR (a stand-in that accepts every call);
 // without it the system's keyring is used. The home is $DROVEL_HOME.
+#include "kit/core/Dispatch.h"
 #include "kit/core/SecureStore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <unistd.h>
@@ -49,6 +53,11 @@ void say(const char *line)
     std::fflush(stdout);
 }
 
+void sayValue(const std::optional<QString> &kept)
+{
+    say(kept ? qPrintable(QStringLiteral("value:") + *kept) : "none");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -58,16 +67,25 @@ int main(int argc, char **argv)
     const QCommandLineOption change(QStringLiteral("change"), QStringLiteral("together or apart"), QStringLiteral("how"));
     const QCommandLineOption end(QStringLiteral("end"), QStringLiteral("runs-on, normally or at-once"), QStringLiteral("how"));
     const QCommandLineOption read(QStringLiteral("read"), QStringLiteral("Print the kept value."));
+    const QCommandLineOption readAsItEnds(QStringLiteral("read-as-it-ends"), QStringLiteral("Print it from the pool as the application ends."));
     const QCommandLineOption keyring(QStringLiteral("keyring"), QStringLiteral("The stand-in's folder."), QStringLiteral("DIR"));
-    parser.addOptions({change, end, read, keyring});
+    parser.addOptions({change, end, read, readAsItEnds, keyring});
     parser.process(app);
     if (parser.isSet(keyring))
         kit::SecureStore::setKeyring(std::make_shared<FolderKeyring>(parser.value(keyring)));
     auto &store = kit::SecureStore::shared();
 
     if (parser.isSet(read)) {
-        const auto kept = store.value(kName);
-        say(kept ? qPrintable(QStringLiteral("value:") + *kept) : "none");
+        sayValue(store.value(kName));
+        return 0;
+    }
+    if (parser.isSet(readAsItEnds)) {
+        QSemaphore reading;
+        kit::Dispatch::background([&store, &reading] {
+            reading.release();
+            sayValue(store.value(kName));
+        });
+        reading.acquire();
         return 0;
     }
     store.setValue(kName, QStringLiteral("token-abc"));

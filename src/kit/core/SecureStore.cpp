@@ -3,6 +3,7 @@
 
 #include "kit/core/Bundle.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
 #include "kit/core/PrivateFolder.h"
 #include "kit/core/Shared.h"
@@ -11,8 +12,14 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #ifdef DROVEL_HAVE_KEYCHAIN
 #include <QEventLoop>
@@ -91,12 +98,70 @@ bool clearFiles(const QString &name)
 }
 
 // A keyring that does not answer must never hold the caller, or the process's end, up for long.
-constexpr int kKeyringWaitMs = 3000;
-// The end outwaits a call already under way by a margin, so a busy machine's late timer never leaves
-// a worker running into the process's teardown; only a keyring that never answers is left behind.
-constexpr int kEndWaitMs = kKeyringWaitMs + 3000;
+// $DROVEL_KEYRING_WAIT_MS shortens it for tests.
+std::chrono::milliseconds keyringWait()
+{
+    static const std::chrono::milliseconds wait = [] {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue("DROVEL_KEYRING_WAIT_MS", &ok);
+        return std::chrono::milliseconds(ok && ms > 0 ? ms : 3000);
+    }();
+    return wait;
+}
 
 #ifdef DROVEL_HAVE_KEYCHAIN
+// The sockets $DBUS_SESSION_BUS_ADDRESS names, as a connected socket's peer reads: a path, or an
+// abstract name after a NUL.
+QList<QByteArray> sessionBusSockets()
+{
+    QList<QByteArray> sockets;
+    for (const QByteArray &entry : qgetenv("DBUS_SESSION_BUS_ADDRESS").split(';')) {
+        if (!entry.startsWith("unix:"))
+            continue;
+        for (const QByteArray &pair : entry.mid(5).split(',')) {
+            const qsizetype equals = pair.indexOf('=');
+            if (equals < 0)
+                continue;
+            const QByteArray key = pair.left(equals);
+            const QByteArray value = QByteArray::fromPercentEncoding(pair.mid(equals + 1));
+            if (key == "path")
+                sockets << value;
+            else if (key == "abstract")
+                sockets << QByteArray(1, '\0') + value;
+            else if (key == "runtime" && value == "yes")
+                sockets << qgetenv("XDG_RUNTIME_DIR") + "/bus";
+        }
+    }
+    return sockets;
+}
+
+// Qt's D-Bus thread waits, with no timeout of its own, for a bus that took the connection to
+// answer its handshake, and the process's exit waits for that thread. Shutting the bus's sockets
+// down fails the handshake at once; nothing in the process can use such a bus anyway.
+void shutSessionBus()
+{
+    const QList<QByteArray> sockets = sessionBusSockets();
+    if (sockets.isEmpty())
+        return;
+    for (const QString &entry : LocalFiles::listOutside(QStringLiteral("/proc/self/fd"))) {
+        bool ok = false;
+        const int fd = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        sockaddr_un peer {};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sun_family != AF_UNIX)
+            continue;
+        const auto size = qsizetype(length) - qsizetype(offsetof(sockaddr_un, sun_path));
+        if (size <= 0)
+            continue;
+        const QByteArray name = peer.sun_path[0] ? QByteArray(peer.sun_path, qsizetype(::strnlen(peer.sun_path, size)))
+                                                 : QByteArray(peer.sun_path, size);
+        if (sockets.contains(name))
+            ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
 // Entries of a home folder set by hand are named after it, so side-by-side instances keep apart.
 QString keyringService()
 {
@@ -110,9 +175,11 @@ struct KeyringResult {
     QString text;
 };
 
-// Runs a keyring job and waits for it, within a bound, on the keyring's worker (whose own event
-// loop this is: the main thread's never runs nested). The job deletes itself when done, even after
-// the wait has given up on it.
+// Runs a keyring job and waits for it on the keyring's calling thread (whose own event loop this
+// is: the main thread's never runs nested). The bound is kept by the store's worker on a clock of its
+// own; the timer here only frees this thread from a job that is merely slow (a prompt left open),
+// for it never fires while Qt's D-Bus holds the thread. The job deletes itself when done, even
+// after the wait has given up on it.
 template <typename Job, typename Setup>
 KeyringResult runKeyringJob(const QString &service, const QString &name, Setup setup)
 {
@@ -135,7 +202,8 @@ KeyringResult runKeyringJob(const QString &service, const QString &name, Setup s
         if (guard)
             guard->quit();
     });
-    QTimer::singleShot(kKeyringWaitMs, &loop, &QEventLoop::quit);
+    // Later than the bound, so that the worker's clock, not this, says when the keyring is slow.
+    QTimer::singleShot(keyringWait() * 5 / 4, &loop, &QEventLoop::quit);
     job->start();
     if (!result->finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -144,6 +212,9 @@ KeyringResult runKeyringJob(const QString &service, const QString &name, Setup s
 
 class SystemKeyring : public SecureStore::Keyring {
 public:
+    // Frees a call held up in Qt's D-Bus handshake (see shutSessionBus).
+    static void release() { shutSessionBus(); }
+
     std::optional<QString> read(const QString &name) override
     {
         const auto r = runKeyringJob<QKeychain::ReadPasswordJob>(m_service, name, [](auto &) {});
@@ -208,8 +279,25 @@ SecureStore::Backend chooseBackend()
 }
 } // namespace
 
+namespace {
+// The thread that makes the keyring's calls, one at a time, for the worker, which waits for each
+// on the steady clock: the keyring may hold this thread for ever (Qt's D-Bus handshake with a bus
+// that never answers does), never the worker, a reader or the end.
+struct CallLine {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool busy = false;
+    std::chrono::steady_clock::time_point since; // when the call under way began
+    bool closed = false; // by the end: no call is made from then on
+};
+} // namespace
+
 struct SecureStore::State {
     std::shared_ptr<Keyring> keyring;
+    std::unique_ptr<SerialQueue> caller;
+    std::shared_ptr<CallLine> line = std::make_shared<CallLine>();
+    // Once a call has gone past its bound the keyring is refused at once: the files keep the rest.
+    std::atomic<bool> givenUp = false;
 
     std::mutex mutex;
     std::condition_variable loaded;
@@ -223,11 +311,102 @@ struct SecureStore::State {
     };
     QHash<QString, Change> unsettled;
     quint64 changes = 0;
+    // Set as the store ends: readers still waiting answer from the files.
+    bool ended = false;
 
     // Taken before `mutex` by whoever touches the files: the callers' removals, the worker, the end.
     std::mutex files;
     // Set by the end that stopped waiting for the worker: the worker leaves the files alone then.
     bool leftBehind = false;
+
+    void giveUp()
+    {
+        if (!givenUp.exchange(true))
+            warn(QStringLiteral("the keyring has not answered within %1 ms; the secrets are kept in the files from now on")
+                     .arg(keyringWait().count()));
+    }
+
+    // On the worker: the call's answer, or nothing when the keyring was given up on or has not
+    // answered within the bound (given up on then).
+    template <typename R>
+    std::optional<R> ask(std::function<R(Keyring &)> call)
+    {
+        if (givenUp.load())
+            return std::nullopt;
+        auto answer = std::make_shared<std::optional<R>>();
+        const auto since = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(line->mutex);
+            if (line->closed)
+                return std::nullopt;
+            line->busy = true;
+            line->since = since;
+        }
+        const auto deadline = since + keyringWait();
+        caller->async([line = line, keyring = keyring, answer, call = std::move(call)] {
+            R result = call(*keyring);
+            {
+                std::lock_guard lock(line->mutex);
+                *answer = std::move(result);
+                line->busy = false;
+            }
+            line->answered.notify_all();
+        });
+        std::unique_lock lock(line->mutex);
+        if (line->answered.wait_until(lock, deadline, [&] { return answer->has_value(); }))
+            return *answer;
+        lock.unlock();
+        giveUp();
+        return std::nullopt;
+    }
+    std::optional<QString> read(const QString &name)
+    {
+        return ask<std::optional<QString>>([name](Keyring &k) { return k.read(name); }).value_or(std::nullopt);
+    }
+    bool write(const QString &name, const QString &value)
+    {
+        return ask<bool>([name, value](Keyring &k) { return k.write(name, value); }).value_or(false);
+    }
+    bool remove(const QString &name)
+    {
+        return ask<bool>([name](Keyring &k) { return k.remove(name); }).value_or(false);
+    }
+
+    // At the end, once the worker is done with it: the calling thread comes back from a call within
+    // its bound, or is freed when the system's keyring holds it where nothing times it out, or is
+    // left behind. Nothing waits for it after this.
+    void closeLine()
+    {
+        const auto back = [this] { return !line->busy; };
+        std::unique_lock lock(line->mutex);
+        line->closed = true;
+        // Past the job's own timer, which frees the thread from a call that is only slow.
+        bool idle = line->answered.wait_until(lock, line->since + keyringWait() * 3 / 2, back);
+#ifdef DROVEL_HAVE_KEYCHAIN
+        if (!idle && dynamic_cast<SystemKeyring *>(keyring.get())) {
+            lock.unlock();
+            SystemKeyring::release();
+            lock.lock();
+            idle = line->answered.wait_for(lock, keyringWait(), back);
+        }
+#endif
+        lock.unlock();
+        caller->finish(QDeadlineTimer(idle ? keyringWait() : std::chrono::milliseconds(0)));
+    }
+
+    // Past the bound, or at the end: what the files hold, kept as the answer for this process.
+    std::optional<QString> fromFiles(const QString &name)
+    {
+        std::optional<std::optional<QString>> filed;
+        {
+            std::lock_guard lock(files);
+            filed = readFiles(name);
+        }
+        std::lock_guard lock(mutex);
+        if (!cache.contains(name))
+            cache.insert(name, filed ? *filed : std::nullopt);
+        return cache.value(name);
+    }
 
     void remember(const QString &name, const std::optional<QString> &value)
     {
@@ -299,6 +478,7 @@ SecureStore::SecureStore() : m_backend(chooseBackend()), m_state(std::make_share
     if (!m_state->keyring)
         m_state->keyring = std::make_shared<SystemKeyring>();
 #endif
+    m_state->caller = std::make_unique<SerialQueue>(QStringLiteral("drovelKeyringCall"));
     m_keyring = std::make_unique<SerialQueue>(QStringLiteral("drovelKeyring"));
     {
         std::lock_guard lock(g_liveMutex);
@@ -330,15 +510,25 @@ void SecureStore::end()
 {
     if (!m_keyring || m_ended.exchange(true))
         return;
-    m_keyring->finish(QDeadlineTimer(kEndWaitMs));
-    // What the worker has not passed on by now (the keyring did not answer in time, or the change
-    // came as the end began) is the files' to keep; removals are noted there already.
-    std::lock_guard files(m_state->files);
-    m_state->leftBehind = true;
-    std::lock_guard lock(m_state->mutex);
-    for (auto it = m_state->unsettled.cbegin(); it != m_state->unsettled.cend(); ++it)
-        if (it->value)
-            writeFile(it.key(), *it->value);
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->ended = true;
+    }
+    m_state->loaded.notify_all();
+    // Each call is bounded; the end outwaits one under way and what is queued behind it by as much
+    // again, so only a worker held up beyond any bound is left behind.
+    m_keyring->finish(QDeadlineTimer(2 * keyringWait()));
+    {
+        // What the worker has not passed on by now (the keyring did not answer in time, or the change
+        // came as the end began) is the files' to keep; removals are noted there already.
+        std::lock_guard files(m_state->files);
+        m_state->leftBehind = true;
+        std::lock_guard lock(m_state->mutex);
+        for (auto it = m_state->unsettled.cbegin(); it != m_state->unsettled.cend(); ++it)
+            if (it->value)
+                writeFile(it.key(), *it->value);
+    }
+    m_state->closeLine();
 }
 
 void SecureStore::prefetch(const QStringList &names)
@@ -358,11 +548,11 @@ void SecureStore::prefetch(const QStringList &names)
                 std::lock_guard files(state->files);
                 filed = readFiles(name);
             }
-            state->finishLoading(name, filed ? *filed : state->keyring->read(name));
+            state->finishLoading(name, filed ? *filed : state->read(name));
             if (!filed || *filed)
                 return;
             // A removal noted by a process that ended before the keyring confirmed it.
-            const bool confirmed = state->keyring->remove(name);
+            const bool confirmed = state->remove(name);
             std::lock_guard files(state->files);
             std::lock_guard lock(state->mutex);
             if (confirmed && !state->leftBehind && !state->unsettled.contains(name))
@@ -383,11 +573,19 @@ std::optional<QString> SecureStore::value(const QString &name)
 {
     State &s = *m_state;
     if (usesKeyring()) {
-        // Read on the keyring's worker; the caller only waits for it, never running other work.
+        // Read on the keyring's worker; the caller only waits for it, within the bound, never
+        // running other work.
         prefetch({name});
+        const auto deadline = std::chrono::steady_clock::now() + keyringWait();
         std::unique_lock lock(s.mutex);
-        s.loaded.wait(lock, [&] { return s.cache.contains(name); });
-        return s.cache.value(name);
+        s.loaded.wait_until(lock, deadline, [&] { return s.cache.contains(name) || s.ended; });
+        if (s.cache.contains(name))
+            return s.cache.value(name);
+        const bool ended = s.ended;
+        lock.unlock();
+        if (!ended)
+            s.giveUp();
+        return s.fromFiles(name);
     }
     {
         std::lock_guard lock(s.mutex);
@@ -412,7 +610,7 @@ bool SecureStore::setValue(const QString &name, const QString &value)
     // cannot. Later calls queue behind, so the last word reaches the keyring last.
     const quint64 number = m_state->change(name, value);
     m_keyring->async([state = m_state, name, value, number] {
-        const bool kept = state->keyring->write(name, value);
+        const bool kept = state->write(name, value);
         std::lock_guard files(state->files);
         if (!state->mayPassOn(name, number))
             return;
@@ -437,7 +635,7 @@ bool SecureStore::remove(const QString &name)
     const quint64 number = m_state->change(name, std::nullopt);
     const bool noted = noteRemoval(name);
     m_keyring->async([state = m_state, name, number] {
-        const bool confirmed = state->keyring->remove(name);
+        const bool confirmed = state->remove(name);
         std::lock_guard files(state->files);
         // Refused, the note stays: the keyring may still hold the value.
         if (state->mayPassOn(name, number) && confirmed)

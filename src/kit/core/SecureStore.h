@@ -16,13 +16,23 @@ class SerialQueue;
 // never runs a nested event loop on the caller's thread, and writes are answered from memory at once
 // and reach the keyring in the background, in order.
 //
+// The keyring's bound (3 s; $DROVEL_KEYRING_WAIT_MS for tests) is kept on the steady clock by
+// whoever waits, never by the thread the keyring may hold (Qt's D-Bus waits for ever on a bus that
+// takes the connection and never answers): the calls run on a thread of their own, which the worker
+// waits for within the bound. A call past it gives the keyring up for the process: the one warning
+// says so, and from then on the files keep everything. A read past the bound answers from the files
+// ("none" when they hold nothing).
+//
 // A removal (the log-out) holds once the call returns, however the process ends after it: the files
 // note it before the call returns, and the note outweighs whatever the keyring or an earlier write
 // still holds until the keyring has confirmed the removal. With a keyring the files speak first: a
-// value the keyring refused, or a removal it has not confirmed. The store's end waits for the worker
-// a few seconds at most; writes it has not passed to the keyring by then are kept in the files.
-// That end comes as the application ends, while the keyring's calls can still run, and from then
-// on the store keeps to the files.
+// value the keyring refused, or a removal it has not confirmed. The store's end wakes every reader
+// (they answer from the files) and waits for the worker twice the bound at most; writes it has not
+// passed to the keyring by then are kept in the files. A call to the system's keyring still held up
+// then is freed by shutting the session bus's socket, which nothing in the process can use anyway,
+// so that the process's exit does not wait on Qt's D-Bus for ever. That end comes as the
+// application ends, while the keyring's calls can still run, and from then on the store keeps to
+// the files.
 //
 // Where they live is chosen by $DROVEL_SECRETS, not by the home folder: "file" keeps them in
 // owner-only files under the home's Library/Secrets (tests and the fuzz targets set it, so they
