@@ -108,9 +108,9 @@ TEST_F(ProfileLogout, ALogoutThePlatformAcceptsEndsTheSessionWithItsUnsentWork)
     EXPECT_TRUE(onSignIn());
 }
 
-// The platform's answer is the session's: after the profile has gone, a log-out it took or a session
-// it says is lost still ends the session (and shows the sign-in), a refusal keeps it, and the overlay
-// comes down, whether the log-out went at once or after its sync pass.
+// The platform's answer is the session's: after the profile has gone, a log-out it took still ends the
+// session and shows the sign-in, a session it says is lost still ends, a refusal keeps it, and the
+// overlay comes down, whether the log-out went at once or after its sync pass.
 TEST_F(ProfileLogout, ALogoutAnsweredAfterTheProfileHasGoneStillSettlesTheSession)
 {
     struct Case {
@@ -118,13 +118,14 @@ TEST_F(ProfileLogout, ALogoutAnsweredAfterTheProfileHasGoneStillSettlesTheSessio
         bool afterSync;
         std::optional<sim::SimReply> reply; // none: as the stand-in's route answers
         bool endsSession;
+        bool signIn; // a log-out taken shows the sign-in; a lost session ends with nothing left to ask
     };
     const Case cases[] = {
-        {"at once, accepted", false, std::nullopt, true},
-        {"at once, 101", false, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true},
-        {"after its sync, accepted", true, std::nullopt, true},
-        {"after its sync, 101", true, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true},
-        {"after its sync, refused", true, sim::SimReply::json({{"status", 500}, {"message", "Try later"}}), false},
+        {"at once, accepted", false, std::nullopt, true, true},
+        {"at once, 101", false, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true, false},
+        {"after its sync, accepted", true, std::nullopt, true, true},
+        {"after its sync, 101", true, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true, false},
+        {"after its sync, refused", true, sim::SimReply::json({{"status", 500}, {"message", "Try later"}}), false, false},
     };
     qint64 jobId = 40;
     for (const Case &c : cases) {
@@ -146,7 +147,7 @@ TEST_F(ProfileLogout, ALogoutAnsweredAfterTheProfileHasGoneStillSettlesTheSessio
         EXPECT_TRUE(settleUntil([&] { return !sim.requests("fleet_logout").isEmpty() && signedOut() == c.endsSession; }));
         settle(1);
         EXPECT_EQ(signedOut(), c.endsSession);
-        EXPECT_EQ(onSignIn(), c.endsSession);
+        EXPECT_EQ(onSignIn(), c.signIn);
         EXPECT_FALSE(ActivityIndicator::shared().isShowing());
         sim.clearRequests();
     }
