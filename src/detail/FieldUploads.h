@@ -19,7 +19,6 @@
 
 namespace drovel {
 
-
 // The lists of a custom field's cell that a redraw follows to its last item.
 enum class FieldFileList { documents, signatures, images };
 
@@ -205,9 +204,8 @@ public:
     };
     // A task detail's answer applied to the task it was sent for, whatever the screen shows; the
     // screen draws what it settled while it shows that task.
-    SettledDetail settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply,
-                                      ADDED_DETAILS_TYPE kind, const QString &imagePath, const QString &extraText,
-                                      const QImage &image);
+    SettledDetail settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
+                                   const QString &imagePath, const QString &extraText, const QImage &image);
     // The task's last note or barcode kept for the next sync; when the store fails it leaves the task.
     static Stored keepNoteOffline(const TaskPtr &task, ADDED_DETAILS_TYPE kind);
     // The handlers of a sync pass started for the item; without the screen (or `toScreen` false) the
