@@ -294,6 +294,7 @@ public:
         uploads->syncThenAddTaskDetail(creationDatetime, text, kind);
     }
     void keepNoteRowOffline(ADDED_DETAILS_TYPE kind) override;
+    void noteRowKept(ADDED_DETAILS_TYPE kind, StoredCopy stored) override;
 
     // ---- JobDetailsDelegate ----
     void showSignatureView(ImageType type, int index) override;

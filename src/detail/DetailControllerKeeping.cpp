@@ -84,9 +84,15 @@ void DetailController::keepNoteRowOffline(ADDED_DETAILS_TYPE kind)
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!task || !Singleton::shared().isAppCachingEnabled(task->userId) || !model)
         return;
+    noteRowKept(kind, FieldUploads::keepNoteOffline(task, kind));
+}
+
+void DetailController::noteRowKept(ADDED_DETAILS_TYPE kind, StoredCopy stored)
+{
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
     const bool barcode = kind == ADDED_DETAILS_TYPE::barcode_added || kind == ADDED_DETAILS_TYPE::barcode_updated;
     const bool note = kind == ADDED_DETAILS_TYPE::text_added || kind == ADDED_DETAILS_TYPE::text_updated;
-    if (!barcode && !note)
+    if (!task || !model || (!barcode && !note))
         return;
     auto &list = barcode ? task->addedScannerArray : task->addedNotesArray;
     const qsizetype section = model->sections.indexOf(barcode ? DETAIL_SECTION::barcode : DETAIL_SECTION::notes);
@@ -96,7 +102,6 @@ void DetailController::keepNoteRowOffline(ADDED_DETAILS_TYPE kind)
         return qobject_cast<NotesCell *>(jobDetailsView->detailsTable->cellForRow({int(section), int(row)}));
     };
     const qsizetype last = list ? list->size() - 1 : -1;
-    const Stored stored = storeTaskOffline();
     if (stored == Stored::updated) {
         if (NotesCell *cell = cellAt(last)) {
             cell->activityIndicator->stopAnimating();
@@ -109,11 +114,8 @@ void DetailController::keepNoteRowOffline(ADDED_DETAILS_TYPE kind)
             cell->activityIndicator->stopAnimating();
         return;
     }
-    Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
-    if (!list || list->isEmpty())
-        return;
-    list->removeLast();
-    if (section < 0 || !jobDetailsView || !jobDetailsView->detailsTable
+    // The store failed and the row has left the task: the table drops it.
+    if (!list || section < 0 || !jobDetailsView || !jobDetailsView->detailsTable
         || jobDetailsView->detailsTable->numberOfRows(int(section)) == list->size())
         return;
     if (NotesCell *cell = cellAt(list->size() - 1)) {

@@ -600,44 +600,47 @@ void FieldUploads::deleteAudio(int fieldIndex)
         return;
     target.task->isAudioDownloading = true;
     target.task->errorStringForAudio = audioDeletingText();
-    NetworkingHelper::shared().updateCustomFieldAttachment(
-        fieldIndex, target.task->jobId.value_or(0), true, QString(), conditions(fieldIndex),
-        [self = shared_from_this(), target](bool, const QJsonObject &reply) {
-            if (self->screen())
-                self->audioDeleted(reply, target);
-            else
-                settleAudioDeleted(reply, target);
+    NetworkingHelper::shared().updateCustomFieldAttachment(fieldIndex, target.task->jobId.value_or(0), true, QString(),
+                                                           conditions(fieldIndex), audioDeleted(target));
+}
+
+ReplyCompletion FieldUploads::audioDeleted(const Target &target)
+{
+    return settleThenDrawOn(
+        [self = shared_from_this(), task = target.task] { return self->drawn(task) ? self->screen() : nullptr; },
+        [target](bool, const QJsonObject &reply) { return settleAudioDeleted(reply, target); },
+        [target](FieldUploadsScreen &open, const ActionAnswer &answer, bool, const QJsonObject &) {
+            if (answer.accepted()) {
+                if (target.field)
+                    open.reloadDetailTable();
+            } else if (answer.sessionExpired()) {
+                open.showSessionExpiredAlert(answer.messageOr(invalidAccessTokenText()));
+            }
         });
 }
 
-void FieldUploads::settleAudioDeleted(const QJsonObject &reply, const Target &target)
+ActionAnswer FieldUploads::settleAudioDeleted(const QJsonObject &reply, const Target &target)
 {
     if (target.task)
         target.task->isAudioDownloading = false;
     ActivityIndicator::hide();
     // Judged by the reply's status alone, as the helper reports a failed request in it.
-    if (!ActionAnswer::read(true, reply).accepted() || !target.field)
-        return;
+    const ActionAnswer answer = ActionAnswer::read(true, reply);
+    if (answer.sessionExpired()) {
+        Singleton::clearUserSession();
+        return answer;
+    }
+    if (!answer.accepted()) {
+        Singleton::shared().showErrorMessage(answer.messageOr(somethingWrongTryAgainText()), ERROR_TYPE::error);
+        return answer;
+    }
+    if (!target.field)
+        return answer;
     target.field->data.clear();
     target.field->fleetData.clear();
     target.field->addedAudioArray.clear();
     target.field->addedLocalAudioArray.clear();
-}
-
-void FieldUploads::audioDeleted(const QJsonObject &reply, const Target &target)
-{
-    settleAudioDeleted(reply, target);
-    const ActionAnswer answer = ActionAnswer::read(true, reply);
-    FieldUploadsScreen *s = screen();
-    if (answer.accepted()) {
-        if (target.field && s && s->shows(target.task))
-            s->reloadDetailTable();
-    } else if (answer.sessionExpired()) {
-        sessionLost(answer.message.isEmpty() ? invalidAccessTokenText() : answer.message);
-    } else {
-        Singleton::shared().showErrorMessage(answer.message.isEmpty() ? somethingWrongTryAgainText() : answer.message,
-                                             ERROR_TYPE::error);
-    }
+    return answer;
 }
 
 void FieldUploads::sessionLost(const QString &message) const

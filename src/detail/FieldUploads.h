@@ -1,6 +1,8 @@
 #pragma once
 #include "model/CustomFields.h"
 #include "model/TasksAssignedToDate.h"
+#include "net/ActionAnswer.h"
+#include "net/DetailReplies.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "store/OfflineDataModel.h"
@@ -18,10 +20,6 @@
 
 namespace drovel {
 
-struct ActionAnswer;
-struct FieldFileAnswer;
-struct TaskDetailAnswer;
-
 // The lists of a custom field's cell that a redraw follows to its last item.
 enum class FieldFileList { documents, signatures, images };
 
@@ -36,6 +34,9 @@ struct PendingDetail {
     QString extraText;
     int fieldIndex = -1;
 };
+
+// How a task went to the store.
+enum class StoredCopy { updated, inserted, failed };
 
 // What the open task detail draws of its field uploads. The uploads ask it only while it is open.
 class FieldUploadsScreen {
@@ -69,7 +70,9 @@ public:
     virtual void noteRowSent(bool note, int row) = 0;
     // The row's spinner stops unless the table already lists as many rows as the task holds.
     virtual void noteRowRefused(bool note, int row, qsizetype listed) = 0;
-    virtual void keepNoteRowOffline(ADDED_DETAILS_TYPE kind) = 0;
+    // The last note or barcode row was kept for the next sync (or, when the store failed, left the
+    // task): the table follows.
+    virtual void noteRowKept(ADDED_DETAILS_TYPE kind, StoredCopy stored) = 0;
     // A note or barcode row left the task's list, which now holds `listed`: the table follows.
     virtual void noteRowDropped(bool note, int row, qsizetype listed) = 0;
     // The platform's answer to a note's or barcode's removal, while the screen is there; the task
@@ -102,8 +105,7 @@ public:
         NetworkingHelper::ConditionalData conditional;
     };
     enum class ImageKind { photo, signature };
-    // How the task went to the store.
-    enum class Stored { updated, inserted, failed };
+    using Stored = StoredCopy;
     using PendingItem = PendingDetail;
 
     // `screen` draws and `alive` says whether it still is there; both may be null for no screen.
@@ -160,9 +162,10 @@ public:
     void deleteAudio(int fieldIndex);
     // An upload's answer: the field keeps the note's address, or loses the note.
     void audioUploaded(const QJsonObject &reply, const Target &target, const QUrl &fileURL);
-    // A removal's answer: the field settles; the screen hears how it went.
-    void audioDeleted(const QJsonObject &reply, const Target &target);
-    static void settleAudioDeleted(const QJsonObject &reply, const Target &target);
+    // The answer to a removal: the field settles (and a lost session ends) whatever the screen does;
+    // the screen, while it shows the task, draws how it went.
+    ReplyCompletion audioDeleted(const Target &target);
+    static ActionAnswer settleAudioDeleted(const QJsonObject &reply, const Target &target);
 
     // ---- Removal ----
     // Whether the file may go now; the agent hears why not while it is on its way or going.
@@ -194,9 +197,18 @@ public:
     // The detail sent for the task it was made on; the screen, while it shows that task, draws it.
     void sendTaskDetail(bool toScreen, const TaskPtr &task, const QString &timeStamp, const QString &text,
                         ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath, const QString &extraText);
-    // A task detail's answer applied to the task it was sent for, once no screen shows that task.
-    static void settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
-                                 const QString &imagePath, const QString &extraText, const QImage &image);
+    // A task detail's answer as the task settled it: as read, and how a note or barcode kept for the
+    // sync went to the store.
+    struct SettledDetail {
+        TaskDetailAnswer answer;
+        std::optional<Stored> noteKept;
+    };
+    // A task detail's answer applied to the task it was sent for, whatever the screen shows; the
+    // screen draws what it settled while it shows that task.
+    SettledDetail settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
+                                   const QString &imagePath, const QString &extraText, const QImage &image);
+    // The task's last note or barcode kept for the next sync; when the store fails it leaves the task.
+    static Stored keepNoteOffline(const TaskPtr &task, ADDED_DETAILS_TYPE kind);
     // The handlers of a sync pass started for the item; without the screen (or `toScreen` false) the
     // item still leaves after the pass, or waits for the next.
     OfflineDataModel::DetailHandlers detailHandlers(bool toScreen, const TaskPtr &task, const PendingItem &item);
@@ -206,12 +218,16 @@ public:
     void saveTaskPicture(const TaskPtr &task, const QString &stamp, const QString &caption, const QImage &image,
                          bool online);
     void sendTaskPicture(const TaskPtr &task, const PendingItem &item, bool online);
-    // The task's signature, replacing one that never left; its sync pass starts on the next turn.
+    // The task's signature, replacing one that never left: kept at once without a network, else sent
+    // after a sync pass that starts on the next turn.
     void saveTaskSignature(const TaskPtr &task, const QString &fileName, const QImage &image);
-    void syncBeforeSignatureUpload(const QImage &image, const QString &fileName);
-    // The selected task's picture or signature kept for the next sync while the screen is there.
+    // The task's own picture or signature kept for the next sync: its pending row and the task's
+    // stored copy, written in the same step for the task it was made for, whatever becomes of the
+    // screen. The screen, while it shows that task, draws the outcome.
+    void keepUploadOffline(const TaskPtr &task, const QString &imagePath, const QString &typeText,
+                           const QString &extraText);
+    // The same, for the task the screen shows (the agent's choice after a failed sync pass).
     void keepUploadOffline(const QString &imagePath, const QString &typeText, const QString &extraText);
-    void saveTaskImageOffline(const QString &typeText, const QString &imagePath, const QString &extraText);
     // A task image removed, from the platform or from what waits for the sync.
     void removeTaskImage(int itemIndex);
     // A note or barcode of the selected task removed: asked of the platform (its answer settles the
@@ -224,9 +240,9 @@ private:
     void onTaskDetailFileUploaded(bool toScreen, const TaskPtr &task, bool success, const QString &fileURL,
                                   const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                   const QImage &image, const QString &imagePath, const QString &extraText);
-    void taskDetailAccepted(const QJsonObject &reply, const QString &imagePath, const QImage &image);
-    void taskDetailRefused(const QJsonObject &reply, ADDED_DETAILS_TYPE kind, const QString &imagePath,
-                           const QString &extraText, const QImage &image);
+    // The screen's drawing of a task detail's answer, once the task has settled it.
+    static void drawTaskDetail(FieldUploadsScreen &screen, const TaskPtr &task, const SettledDetail &settled,
+                               bool success);
     void onDocumentFileUploaded(bool success, const QString &address, const Upload &upload);
     void onDocumentFieldResponse(bool success, const QJsonObject &reply, const QString &address, const Upload &upload);
     void dropDocument(const Upload &upload, bool removeFile);

@@ -72,12 +72,6 @@ int settleAcceptedTaskImage(const TaskPtr &task, const TaskDetailAnswer &answer,
     return at;
 }
 
-bool isOtherTask(const std::optional<qint64> &jobIdOfReply)
-{
-    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-    return jobIdOfReply && (!task || task->jobId != jobIdOfReply);
-}
-
 QJsonObject noAnswer(const PendingDetail &item)
 {
     return {{replyKey::status, 999},
@@ -120,93 +114,91 @@ void FieldUploads::onTaskDetailFileUploaded(bool toScreen, const TaskPtr &task, 
 {
     if (!task)
         return;
+    // The answer belongs to the task it was sent for: its screen draws it while it still shows it.
+    const std::shared_ptr<FieldUploads> self = shared_from_this();
+    auto answered = settleThenDrawOn(
+        [self, toScreen, task] { return toScreen && self->drawn(task) ? self->screen() : nullptr; },
+        [self, task, kind, imagePath, extraText, image](bool ok, const QJsonObject &reply) {
+            return self->settleTaskDetail(task, ok, reply, kind, imagePath, extraText, image);
+        },
+        [task](FieldUploadsScreen &open, const SettledDetail &settled, bool ok, const QJsonObject &) {
+            drawTaskDetail(open, task, settled, ok);
+        });
     if (!success) {
         // The file never left: the image stops blocking status changes and waits for the sync, or
         // goes with a message when nothing can wait.
-        const QJsonObject unanswered = noAnswer({timeStamp, text, kind, QImage(), imagePath, QString(), -1});
-        ActivityIndicator::hide();
-        if (toScreen && drawn(task))
-            taskDetailRefused(unanswered, kind, imagePath, extraText, image);
-        else
-            settleTaskDetail(task, false, unanswered, kind, imagePath, extraText, image);
+        answered(false, noAnswer({timeStamp, text, kind, QImage(), imagePath, QString(), -1}));
         return;
     }
-    // The answer belongs to the task it was sent for: its screen draws it while it still shows it.
-    NetworkingHelper::shared().addTaskDetails(
-        Singleton::shared().getAccessToken(), text, rawValue(kind), task->jobId.value_or(0), extraText, timeStamp,
-        imagePath, fileURL,
-        [self = shared_from_this(), toScreen, task, imagePath, image, kind, extraText](bool ok, const QJsonObject &reply) {
-            if (!toScreen || !self->drawn(task)) {
-                settleTaskDetail(task, ok, reply, kind, imagePath, extraText, image);
-                return;
-            }
-            ActivityIndicator::hide();
-            if (ok)
-                self->taskDetailAccepted(reply, imagePath, image);
-            else
-                self->taskDetailRefused(reply, kind, imagePath, extraText, image);
-        });
+    NetworkingHelper::shared().addTaskDetails(Singleton::shared().getAccessToken(), text, rawValue(kind),
+                                              task->jobId.value_or(0), extraText, timeStamp, imagePath, fileURL,
+                                              std::move(answered));
 }
 
-void FieldUploads::settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
-                                    const QString &imagePath, const QString &extraText, const QImage &image)
+FieldUploads::SettledDetail FieldUploads::settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply,
+                                                          ADDED_DETAILS_TYPE kind, const QString &imagePath,
+                                                          const QString &extraText, const QImage &image)
 {
     ActivityIndicator::hide();
-    if (!task || !task->jobId)
-        return;
-    TaskDetailAnswer answer = TaskDetailAnswer::read(reply);
+    SettledDetail settled{TaskDetailAnswer::read(reply), std::nullopt};
+    TaskDetailAnswer &answer = settled.answer;
     if (!reply.contains(QStringLiteral("type")))
         answer.type = rawValue(kind);
     if (answer.imagePath.isEmpty())
         answer.imagePath = imagePath;
+    if (!task || !task->jobId)
+        return settled;
     auto &store = DatabaseManager::shared();
     const qint64 job = *task->jobId;
     const bool noteRow = isNoteKind(answer.type) || isBarcodeKind(answer.type);
     const bool taskImage = answer.type == QStringLiteral("image_added");
     const bool signature = answer.type == QStringLiteral("signature_image_added");
     if (success) {
-        // No screen draws this answer: a lost session ends here.
+        // The session is the agent's: it ends here, and the screen, if there, only says so.
         if (answer.platform.sessionExpired()) {
             Singleton::clearUserSession();
-            return;
+            return settled;
         }
         if (noteRow) {
             auto &list = isNoteKind(answer.type) ? task->addedNotesArray : task->addedScannerArray;
             if (!answer.data || !list)
-                return;
+                return settled;
             for (const TaskHistoryPtr &entry : *list)
                 if (entry && entry->taskDescription == answer.text && entry->creationDatetime == answer.timeStamp) {
                     entry->IDs = answer.insertedID;
                     break;
                 }
             store.updateTask(job, *task, 1);
-            return;
+            return settled;
         }
         if (taskImage)
             settleAcceptedTaskImage(task, answer, imagePath, image);
         store.updateTask(job, *task, 1);
-        return;
+        return settled;
     }
     const bool keeps = Singleton::shared().isAppCachingEnabled(task->userId);
     if (answer.status == 999 && keeps) {
-        if (taskImage || signature) {
-            if (taskImage) {
-                task->imageUploadingStatus = false;
-                if (!image.isNull())
-                    NetworkingHelper::shared().allImagesCache.setObject(answer.imagePath, image);
-            }
-            store.savePendingImage(job, answer.imagePath, extraText, signature ? answer.type : QString(),
-                                   signature ? 2 : 1, QString());
+        if (noteRow) {
+            if (const std::optional<ADDED_DETAILS_TYPE> noteKind = kindFromRaw(answer.type))
+                settled.noteKept = keepNoteOffline(task, *noteKind);
+            return settled;
         }
-        if (storeTaskOffline(task, 0) == Stored::failed)
+        if (taskImage) {
+            task->imageUploadingStatus = false;
+            if (!image.isNull())
+                NetworkingHelper::shared().allImagesCache.setObject(answer.imagePath, image);
+        }
+        if (taskImage || signature)
+            keepUploadOffline(task, answer.imagePath, signature ? answer.type : QString(), extraText);
+        else if (storeTaskOffline(task, 0) == Stored::failed)
             Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
-        return;
+        return settled;
     }
     const QString message = answer.message.isEmpty() && answer.status == 999 ? unableToProcessText() : answer.message;
     if (!message.isEmpty())
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
     if (!taskImage)
-        return;
+        return settled;
     const int at = firstImageWithPath(task, answer.imagePath);
     if (at >= 0) {
         task->addedImagesArray->removeAt(at);
@@ -214,117 +206,54 @@ void FieldUploads::settleTaskDetail(const TaskPtr &task, bool success, const QJs
             task->addedCaptionArray->removeAt(at);
     }
     task->imageUploadingStatus = false;
+    return settled;
+}
+
+FieldUploads::Stored FieldUploads::keepNoteOffline(const TaskPtr &task, ADDED_DETAILS_TYPE kind)
+{
+    const Stored stored = storeTaskOffline(task, 0);
+    if (stored != Stored::failed)
+        return stored;
+    Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
+    auto &list = kind == ADDED_DETAILS_TYPE::barcode_added || kind == ADDED_DETAILS_TYPE::barcode_updated
+        ? task->addedScannerArray
+        : task->addedNotesArray;
+    if (list && !list->isEmpty())
+        list->removeLast();
+    return stored;
 }
 
 // ---- Answers the screen draws ----
 
-void FieldUploads::taskDetailAccepted(const QJsonObject &reply, const QString &imagePath, const QImage &image)
+void FieldUploads::drawTaskDetail(FieldUploadsScreen &screen, const TaskPtr &task, const SettledDetail &settled,
+                                  bool success)
 {
-    FieldUploadsScreen *s = screen();
-    const TaskDetailAnswer answer = TaskDetailAnswer::read(reply);
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    s->finishAnsweredRow(answer);
-    if (answer.platform.sessionExpired()) {
-        s->showSessionExpiredAlert(answer.platform.messageOr(sessionExpiredText()));
+    const TaskDetailAnswer &answer = settled.answer;
+    screen.finishAnsweredRow(answer);
+    if (success && answer.platform.sessionExpired()) {
+        screen.showSessionExpiredAlert(answer.platform.messageOr(sessionExpiredText()));
         return;
     }
-    if (isOtherTask(answer.jobId) || !task)
-        return;
-    auto &store = DatabaseManager::shared();
-    const qint64 jobIdValue = task->jobId.value_or(0);
-    if (isNoteKind(answer.type) || isBarcodeKind(answer.type)) {
-        const bool note = isNoteKind(answer.type);
-        if (!answer.data)
-            return;
-        store.updateTask(jobIdValue, *task, 1);
-        const std::optional<int> row = s->answeredRow(answer);
+    const bool note = isNoteKind(answer.type);
+    if (note || isBarcodeKind(answer.type)) {
+        const std::optional<int> row = screen.answeredRow(answer);
         const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
-        if (!row || !list || *row >= list->size())
-            return;
-        list->at(*row)->IDs = answer.insertedID;
-        store.updateTask(jobIdValue, *task, 1);
-        s->noteRowSent(note, *row);
-        return;
-    }
-    if (answer.type == QStringLiteral("custom_signature_image_added") || answer.type == QStringLiteral("signature_image_added")) {
-        ActivityIndicator::hide();
-        store.updateTask(jobIdValue, *task, 1);
-        s->restoreDetailScroll();
-        return;
-    }
-    if (answer.type == QStringLiteral("image_added")) {
-        if (settleAcceptedTaskImage(task, answer, imagePath, image) >= 0)
-            s->reloadImageSection();
-        store.updateTask(jobIdValue, *task, 1);
-    }
-}
-
-void FieldUploads::taskDetailRefused(const QJsonObject &reply, ADDED_DETAILS_TYPE kind, const QString &imagePath,
-                                     const QString &extraText, const QImage &image)
-{
-    FieldUploadsScreen *s = screen();
-    TaskDetailAnswer answer = TaskDetailAnswer::read(reply);
-    if (!reply.contains(QStringLiteral("type")))
-        answer.type = rawValue(kind);
-    if (answer.imagePath.isEmpty())
-        answer.imagePath = imagePath;
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    s->finishAnsweredRow(answer);
-    const bool noteRow = isNoteKind(answer.type) || isBarcodeKind(answer.type);
-    if (answer.status == 999) {
-        if (isOtherTask(answer.jobId) || !task)
-            return;
-        if (noteRow) {
-            if (const std::optional<ADDED_DETAILS_TYPE> noteKind = kindFromRaw(answer.type))
-                s->keepNoteRowOffline(*noteKind);
-            return;
-        }
-        const bool keeps = Singleton::shared().isAppCachingEnabled(task->userId);
-        if (answer.type == QStringLiteral("signature_image_added")) {
-            if (keeps)
-                keepUploadOffline(answer.imagePath, answer.type, QString());
-            else
-                ActivityIndicator::hide();
-            return;
-        }
-        if (answer.type != QStringLiteral("image_added"))
-            return;
-        if (keeps) {
-            task->imageUploadingStatus = false;
-            if (!image.isNull())
-                NetworkingHelper::shared().allImagesCache.setObject(answer.imagePath, image);
-            keepUploadOffline(answer.imagePath, QString(), extraText);
-            if (firstImageWithPath(task, answer.imagePath) >= 0)
-                s->reloadImageSection();
-            return;
-        }
-        // Nowhere to wait: the image goes as a refused one does.
-        Singleton::shared().showErrorMessage(answer.message.isEmpty() ? unableToProcessText() : answer.message,
-                                             ERROR_TYPE::error);
-    } else {
-        if (!answer.message.isEmpty())
-            Singleton::shared().showErrorMessage(answer.message, ERROR_TYPE::error);
-        if (isOtherTask(answer.jobId) || !task)
-            return;
-    }
-    if (noteRow) {
-        const bool note = isNoteKind(answer.type);
-        if (const std::optional<int> row = s->answeredRow(answer)) {
-            const auto &list = note ? task->addedNotesArray : task->addedScannerArray;
-            s->noteRowRefused(note, *row, list ? list->size() : 0);
+        if (success) {
+            if (answer.data && row && list && *row < list->size())
+                screen.noteRowSent(note, *row);
+        } else if (settled.noteKept) {
+            if (const std::optional<ADDED_DETAILS_TYPE> kind = kindFromRaw(answer.type))
+                screen.noteRowKept(*kind, *settled.noteKept);
+        } else if (answer.status != 999 && row) {
+            screen.noteRowRefused(note, *row, list ? list->size() : 0);
         }
         return;
     }
-    if (answer.type == QStringLiteral("image_added")) {
-        const int at = firstImageWithPath(task, answer.imagePath);
-        if (at >= 0) {
-            task->addedImagesArray->removeAt(at);
-            s->reloadImageSection();
-            if (task->addedCaptionArray && at < task->addedCaptionArray->size())
-                task->addedCaptionArray->removeAt(at);
-        }
-        task->imageUploadingStatus = false;
-    }
+    if (answer.type == QStringLiteral("image_added"))
+        screen.reloadImageSection();
+    else if (success && (answer.type == QStringLiteral("signature_image_added")
+                         || answer.type == QStringLiteral("custom_signature_image_added")))
+        screen.restoreDetailScroll();
 }
 
 // ---- After the offline changes ----
@@ -339,7 +268,7 @@ OfflineDataModel::DetailHandlers FieldUploads::detailHandlers(bool toScreen, con
                                      item.extraText);
                 return;
             }
-            settleTaskDetail(task, false, noAnswer(item), item.kind, item.imagePath, item.extraText, item.image);
+            self->settleTaskDetail(task, false, noAnswer(item), item.kind, item.imagePath, item.extraText, item.image);
             return;
         }
         self->screen()->detailSynced(success, item);
@@ -402,28 +331,19 @@ void FieldUploads::saveTaskPicture(const TaskPtr &task, const QString &stamp, co
     });
 }
 
-// Without the screen, as it would have done, for the task the picture was taken for: sent after the
-// sync pass, or waiting in the store for the next one.
+// For the task the picture was taken for, whatever the screen shows by now: sent after the sync pass,
+// or kept for the next one.
 void FieldUploads::sendTaskPicture(const TaskPtr &task, const PendingItem &item, bool online)
 {
-    if (!drawn(task)) {
-        if (online) {
-            m_offline->syncUnsyncedTasksAfterImageUpload(detailHandlers(false, task, item));
-            return;
-        }
-        NetworkingHelper::shared().allImagesCache.setObject(item.imagePath, item.image);
-        if (!DatabaseManager::shared().savePendingImage(*task->jobId, item.imagePath, item.extraText, QString(), 1, QString())
-            || storeTaskOffline(task, 0) == Stored::failed)
-            Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
-        return;
-    }
-    screen()->reloadImageSection();
+    const bool shown = drawn(task);
+    if (shown)
+        screen()->reloadImageSection();
     if (online) {
-        m_offline->syncUnsyncedTasksAfterImageUpload(detailHandlers(true, Singleton::shared().selectedTaskDetails, item));
+        m_offline->syncUnsyncedTasksAfterImageUpload(detailHandlers(shown, task, item));
         return;
     }
     NetworkingHelper::shared().allImagesCache.setObject(item.imagePath, item.image);
-    keepUploadOffline(item.imagePath, QString(), item.extraText);
+    keepUploadOffline(task, item.imagePath, QString(), item.extraText);
 }
 
 void FieldUploads::removeTaskImage(int itemIndex)
@@ -567,53 +487,42 @@ void FieldUploads::saveTaskSignature(const TaskPtr &task, const QString &fileNam
         task->addedSignatureArray->removeLast();
     }
     task->addedSignatureArray->append(entry);
-    // The pass starts on the next turn of the main loop, after the signature view has gone.
-    kit::Dispatch::main([self = shared_from_this(), image, fileName] {
-        if (self->screen())
-            self->syncBeforeSignatureUpload(image, fileName);
-    });
-}
-
-void FieldUploads::syncBeforeSignatureUpload(const QImage &image, const QString &fileName)
-{
     if (!IJReachability::isConnectedToNetwork()) {
-        keepUploadOffline(fileName, QStringLiteral("signature_image_added"), QString());
+        keepUploadOffline(task, fileName, rawValue(ADDED_DETAILS_TYPE::signature_image_added), QString());
         return;
     }
     PendingItem item;
     item.kind = ADDED_DETAILS_TYPE::signature_image_added;
     item.image = image;
     item.imagePath = fileName;
-    m_offline->syncUnsyncedTasksAfterSignature(detailHandlers(true, Singleton::shared().selectedTaskDetails, item));
+    // The pass starts on the next turn of the main loop, after the signature view has gone; it is
+    // the signed task's whatever becomes of the screen.
+    kit::Dispatch::main([self = shared_from_this(), task, item] {
+        self->m_offline->syncUnsyncedTasksAfterSignature(self->detailHandlers(true, task, item));
+    });
 }
 
 // ---- Kept for the next sync ----
 
-void FieldUploads::keepUploadOffline(const QString &imagePath, const QString &typeText, const QString &extraText)
+void FieldUploads::keepUploadOffline(const TaskPtr &task, const QString &imagePath, const QString &typeText,
+                                     const QString &extraText)
 {
     ActivityIndicator::hide();
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task || !Singleton::shared().isAppCachingEnabled(task->userId))
+    if (!task || !task->jobId || !Singleton::shared().isAppCachingEnabled(task->userId))
         return;
-    kit::Dispatch::main([self = shared_from_this(), imagePath, typeText, extraText] {
-        if (self->screen())
-            self->saveTaskImageOffline(typeText, imagePath, extraText);
-    });
-}
-
-void FieldUploads::saveTaskImageOffline(const QString &typeText, const QString &imagePath, const QString &extraText)
-{
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task || !task->jobId)
-        return;
-    const bool signature = typeText == QStringLiteral("signature_image_added");
-    if (!DatabaseManager::shared().savePendingImage(*task->jobId, imagePath, extraText, typeText, signature ? 2 : 1, QString())) {
+    const bool signature = typeText == rawValue(ADDED_DETAILS_TYPE::signature_image_added);
+    if (!DatabaseManager::shared().savePendingImage(*task->jobId, imagePath, extraText, typeText, signature ? 2 : 1,
+                                                    QString())) {
         Singleton::shared().showErrorMessage(unableToProcessText(), ERROR_TYPE::error);
         return;
     }
-    if (keptInPlace(storeSelectedTaskOffline(), task) && signature)
-        if (FieldUploadsScreen *s = screen())
-            s->restoreDetailScroll();
+    if (keptInPlace(storeTaskOffline(task, 0), task) && signature && drawn(task))
+        screen()->restoreDetailScroll();
+}
+
+void FieldUploads::keepUploadOffline(const QString &imagePath, const QString &typeText, const QString &extraText)
+{
+    keepUploadOffline(Singleton::shared().selectedTaskDetails, imagePath, typeText, extraText);
 }
 
 } // namespace drovel

@@ -139,6 +139,9 @@ private:
     void applyOffline(const Change &change);
     void applyResult(const Change &change, bool earningsShown, bool tellDelegate, std::optional<qint64> acceptValue,
                      bool storeRelated);
+    // What an accepted change writes of the task, its pair, its group, the session's offers and
+    // paths and the store, whatever the detail shows.
+    void settleAcceptedChange(const Change &change, std::optional<qint64> acceptValue, bool storeRelated);
     // The task's record and one status change, written together; false when nothing was written.
     bool storeChangeOffline(const TaskPtr &task, qint64 status, const QString &reason, const QString &statusName,
                             bool insertWhenMissing);

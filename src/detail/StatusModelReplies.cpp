@@ -26,6 +26,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace drovel {
 namespace {
 
@@ -73,6 +75,40 @@ std::optional<qint64> statusAfterChange(const TasksAssignedToDate &task, qint64 
         return std::nullopt;
     default:
         return std::nullopt;
+    }
+}
+
+// The pickup's delivery or the delivery's pickup, as the session holds it, when it is that task's own.
+QList<TaskPtr> otherHalvesOf(const TasksAssignedToDate &task)
+{
+    const Singleton &session = Singleton::shared();
+    QList<TaskPtr> halves;
+    const auto add = [&](const TaskPtr &half, std::optional<qint64> wanted) {
+        if (half && wanted.value_or(0) > 0 && half->jobId == wanted)
+            halves << half;
+    };
+    if (task.jobType == 0)
+        add(session.selectedDeliveryJobDetails, task.deliveryJobId);
+    if (task.jobType == 1)
+        add(session.selectedPickupJobDetails, task.pickupJobId);
+    return halves;
+}
+
+bool groupHolds(const TasksAssignedToDate &task)
+{
+    const auto &group = Singleton::shared().selectedTaskRelatedArray;
+    return group && std::any_of(group->cbegin(), group->cend(), [&](const TaskPtr &t) { return t && t->jobId == task.jobId; });
+}
+
+// The offered group that holds the task leaves the session's offers.
+void leaveOffers(const TasksAssignedToDate &task)
+{
+    auto &groups = NetworkingHelper::shared().newTaskListArray;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if (std::any_of(groups[g].cbegin(), groups[g].cend(), [&](const TaskPtr &t) { return t && t->jobId == task.jobId; })) {
+            groups.removeAt(g);
+            return;
+        }
     }
 }
 
@@ -223,10 +259,9 @@ void StatusModel::applyResult(const Change &change, bool earningsShown, bool tel
 {
     Singleton &session = Singleton::shared();
     const qint64 status = change.status;
-    const qint64 jobId = change.jobId;
     if (session.selectedTaskRelatedArray) {
         for (const TaskPtr &related : *session.selectedTaskRelatedArray) {
-            if (related && related->jobId == jobId) {
+            if (related && related->jobId == change.jobId) {
                 related->jobStatus = status;
                 break;
             }
@@ -235,92 +270,24 @@ void StatusModel::applyResult(const Change &change, bool earningsShown, bool tel
     const TaskPtr task = change.task;
     if (!task)
         return;
-    const auto store = [&] { DatabaseManager::shared().updateTask(jobId, *task, syncStatus); };
-    const std::optional<qint64> kept = statusAfterChange(*task, status, acceptValue);
-    if (!isDetailOnTop()) {
-        // The detail has gone or is covered: the task still takes the change; the home redraws.
-        if (kept) {
-            task->jobStatus = *kept;
-            store();
-        }
+    settleAcceptedChange(change, acceptValue, storeRelated);
+    // Only the drawing waits for the detail showing the task: otherwise the lists redraw.
+    if (!isDetailOnTop() || task != session.selectedTaskDetails) {
         if (!(status == 2 && earningsShown && task == session.selectedTaskDetails))
             center().post(notificationName::jobResponse, {}, this);
         return;
     }
-    // A reply for a task the screen no longer shows changes that task alone.
-    if (task != session.selectedTaskDetails) {
-        task->jobStatus = status;
-        store();
-        center().post(notificationName::jobResponse, {}, this);
-        return;
-    }
-    if (task->taskHistoryArray) {
-        const QJsonObject line{
-            {QStringLiteral("description"), change.historyLine.value(QStringLiteral("description"))},
-            {QStringLiteral("creation_datetime"), change.historyLine.value(QStringLiteral("creation_datetime"))}};
-        task->taskHistoryArray->append(std::make_shared<TaskHistory>(line));
-    }
-    QList<TaskPtr> halves;
-    if (task->jobType == 0 && task->deliveryJobId.value_or(0) > 0 && session.selectedDeliveryJobDetails)
-        halves << session.selectedDeliveryJobDetails;
-    if (task->jobType == 1 && task->pickupJobId.value_or(0) > 0 && session.selectedPickupJobDetails)
-        halves << session.selectedPickupJobDetails;
-    const auto setHalves = [&](qint64 value) {
-        for (const TaskPtr &half : halves)
-            half->jobStatus = value;
-    };
-    const auto clearPaths = [] {
-        auto &defaults = kit::UserDefaults::standard();
-        defaults.setArray(keys::savedLocations, {});
-        defaults.setArray(keys::updatingPathLocationArray, {});
-    };
     const auto close = [&] {
         if (StatusModelDelegate *screen = delegate())
             screen->closeDetailScreen();
         center().post(notificationName::filterData);
     };
-
-    if (kept)
-        task->jobStatus = *kept;
     switch (status) {
-    case 0:
-        setHalves(0);
-        store();
-        break;
-    case 1:
-        clearPaths();
-        store();
-        break;
-    case 2:
-        store();
-        break;
     case 3:
-        store();
-        close();
-        return;
-    case 4:
-        store();
-        break;
-    case 7:
-        if (acceptValue == 0 || acceptValue == 1) {
-            session.removeSelectedTaskFromNewTasks();
-            updateRelatedTasks(7, storeRelated, jobId);
-            setHalves(7);
-            store();
-        } else if (acceptValue == 2) {
-            setHalves(1);
-            clearPaths();
-            store();
-        }
-        break;
     case 8:
-        session.removeSelectedTaskFromNewTasks();
-        updateRelatedTasks(8, storeRelated, -1);
-        store();
         close();
         return;
     case 9:
-        store();
         if (StatusModelDelegate *screen = delegate())
             screen->runRefreshHandle();
         close();
@@ -335,6 +302,58 @@ void StatusModel::applyResult(const Change &change, bool earningsShown, bool tel
         if (StatusModelDelegate *screen = delegate())
             screen->handleStatusChanged(earningsShown);
     }
+}
+
+void StatusModel::settleAcceptedChange(const Change &change, std::optional<qint64> acceptValue, bool storeRelated)
+{
+    const TaskPtr task = change.task;
+    const qint64 status = change.status;
+    if (task->taskHistoryArray) {
+        const QJsonObject line{
+            {QStringLiteral("description"), change.historyLine.value(QStringLiteral("description"))},
+            {QStringLiteral("creation_datetime"), change.historyLine.value(QStringLiteral("creation_datetime"))}};
+        task->taskHistoryArray->append(std::make_shared<TaskHistory>(line));
+    }
+    const QList<TaskPtr> halves = otherHalvesOf(*task);
+    const auto setHalves = [&](qint64 value) {
+        for (const TaskPtr &half : halves)
+            half->jobStatus = value;
+    };
+    const auto clearPaths = [] {
+        auto &defaults = kit::UserDefaults::standard();
+        defaults.setArray(keys::savedLocations, {});
+        defaults.setArray(keys::updatingPathLocationArray, {});
+    };
+    // The session's group is the task's only when it holds the task.
+    const auto updateGroup = [&](qint64 jobId) {
+        if (groupHolds(*task))
+            updateRelatedTasks(status, storeRelated, jobId);
+    };
+    const std::optional<qint64> kept = statusAfterChange(*task, status, acceptValue);
+    if (kept)
+        task->jobStatus = *kept;
+    switch (status) {
+    case 0: setHalves(0); break;
+    case 1: clearPaths(); break;
+    case 7:
+        if (acceptValue == 0 || acceptValue == 1) {
+            leaveOffers(*task);
+            updateGroup(change.jobId);
+            setHalves(7);
+        } else if (acceptValue == 2) {
+            setHalves(1);
+            clearPaths();
+        }
+        break;
+    case 8:
+        leaveOffers(*task);
+        updateGroup(-1);
+        break;
+    default: break;
+    }
+    // A change that leaves the task's status as it is writes nothing; an assignment still writes it.
+    if (kept || status == 0)
+        DatabaseManager::shared().updateTask(change.jobId, *task, syncStatus);
 }
 
 void StatusModel::updateRelatedTasks(qint64 status, bool storeOffline, qint64 jobId)

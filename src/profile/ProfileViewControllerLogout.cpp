@@ -36,29 +36,40 @@ void showMessageOf(const QJsonObject &reply)
         Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
 }
 
+void endLoggedOutSession()
+{
+    Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
+    showSignInAfterLogout(nullptr);
+}
+
 // The platform's answer to a log-out, whatever became of the profile: a log-out it took ends the
 // session.
 void settleLogout(bool success, const QJsonObject &reply)
 {
     ActivityIndicator::hide();
-    if (ActionAnswer::read(success, reply).accepted()) {
-        Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
-        showSignInAfterLogout(nullptr);
-    }
+    if (ActionAnswer::read(success, reply).accepted())
+        endLoggedOutSession();
 }
 
-// The profile's log-out without the profile: the same request and the same ends, with nothing drawn.
-void logoutWithoutScreen()
+// The one log-out: from the profile, or from a sync pass the profile did not outlive. The answer is
+// the session's; the profile, while it is there, draws it.
+void sendLogout(ProfileViewController *screen)
 {
     const QString token = SessionSecrets::accessToken();
     if (token.isEmpty()) {
-        Auxillary::clearUserSession(Auxillary::SessionEnd::loggedOut);
-        showSignInAfterLogout(nullptr);
+        // Nothing to tell the platform: the session ends here.
+        if (screen)
+            screen->forgetSessionOnScreen();
+        endLoggedOutSession();
         return;
     }
     ActivityIndicator::show();
-    NetworkingHelper::shared().sendRequest(api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}},
-                                           http::post, settleLogout);
+    // Nothing local changes until the platform has answered.
+    NetworkingHelper::shared().sendRequest(
+        api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}}, http::post,
+        settleThenDraw(screen, settleLogout, [](ProfileViewController &open, bool success, const QJsonObject &reply) {
+            open.handleLogoutResponse(success, reply);
+        }));
 }
 
 // A sync pass before the log-out. The log-out is the agent's choice and the session's: a pass that
@@ -71,19 +82,13 @@ void startLogoutSync(ProfileViewController *screen)
     const QPointer<ProfileViewController> self(screen);
     OfflineDataModel::LogoutHandlers handlers;
     handlers.onLogoutSyncFinished = [self, weak](bool synced) {
-        if (self) {
-            const auto pass = weak.lock();
-            self->onLogoutSyncFinished(synced, pass.get());
-        } else if (synced) {
-            logoutWithoutScreen();
-        }
-    };
-    handlers.logout = [self] {
+        // A failed pass asks the agent, which only the profile can.
         if (self)
-            self->logout();
-        else
-            logoutWithoutScreen();
+            self->onLogoutSyncFinished(synced, weak.lock().get());
+        else if (synced)
+            sendLogout(nullptr);
     };
+    handlers.logout = [self] { sendLogout(self.data()); };
     model->syncUnsyncedTasksBeforeLogout(std::move(handlers));
 }
 
@@ -178,22 +183,7 @@ void ProfileViewController::onLogoutSyncFinished(bool success, const OfflineData
 
 void ProfileViewController::logout()
 {
-    const QString token = SessionSecrets::accessToken();
-    if (token.isEmpty()) {
-        endSession(Auxillary::SessionEnd::loggedOut);
-        return;
-    }
-    ActivityIndicator::show();
-    // Nothing local changes until the platform has answered. Its answer is the session's: a log-out
-    // it took ends the session even when the profile has gone meanwhile.
-    NetworkingHelper::shared().sendRequest(
-        api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}}, http::post,
-        settleThenDraw(
-            this,
-            settleLogout,
-            [](ProfileViewController &screen, bool success, const QJsonObject &reply) {
-                screen.handleLogoutResponse(success, reply);
-            }));
+    sendLogout(this);
 }
 
 void ProfileViewController::handleLogoutResponse(bool success, const QJsonObject &reply)

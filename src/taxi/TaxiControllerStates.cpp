@@ -610,11 +610,16 @@ void TaxiController::getInvoiceHTML()
 {
     if (!invoiceModel)
         invoiceModel = new InvoiceModel(this);
-    QPointer<TaxiController> self(this);
-    invoiceModel->getInvoiceHTML(true, [self](const InvoiceResult &result) {
-        if (self)
-            self->onInvoiceResult(result);
-    });
+    // No invoice ends the ride whether its screen is still there or not; the screen, while it is
+    // there, draws the result (its model is the screen's own child).
+    invoiceModel->getInvoiceHTML(
+        true, [this](const InvoiceResult &result) { onInvoiceResult(result); },
+        [](const InvoiceResult &result) {
+            if (result.kind() == InvoiceResult::noInvoice || result.kind() == InvoiceResult::pickupWithDelivery) {
+                Singleton::shared().isTaxiTask = false;
+                postRideEndedLater();
+            }
+        });
 }
 
 void TaxiController::onInvoiceResult(const InvoiceResult &result)
@@ -646,7 +651,9 @@ void TaxiController::onInvoiceResult(const InvoiceResult &result)
     }
     case InvoiceResult::noInvoice:
     case InvoiceResult::pickupWithDelivery:
-        leaveTaxiMode();
+        // Taxi mode has ended with the answer.
+        if (kit::NavigationController *nav = navigationController())
+            nav->popViewController(true);
         break;
     case InvoiceResult::failure:
         showReplyError(result.message());

@@ -43,7 +43,7 @@ bool InvoiceModel::isPaymentComplete(const QJsonObject &data)
     return true;
 }
 
-std::optional<InvoiceResult> InvoiceModel::resultOf(bool answered, const QJsonObject &reply)
+std::optional<InvoiceResult> InvoiceModel::resultOf(bool answered, const QJsonObject &reply, const TaskPtr &task)
 {
     const ActionAnswer answer = ActionAnswer::read(answered, reply);
     // No answer from the platform at all (including the local one without a network).
@@ -52,7 +52,6 @@ std::optional<InvoiceResult> InvoiceModel::resultOf(bool answered, const QJsonOb
     const std::optional<QJsonObject> data = json::object(reply, QStringLiteral("data"));
     if (answered && !data)
         return std::nullopt;
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (answer.accepted() && data) {
         if (!isPaymentComplete(*data))
             return InvoiceResult::paymentPending;
@@ -68,7 +67,7 @@ std::optional<InvoiceResult> InvoiceModel::resultOf(bool answered, const QJsonOb
     return pickupWithDelivery ? InvoiceResult::pickupWithDelivery : InvoiceResult::noInvoice;
 }
 
-void InvoiceModel::getInvoiceHTML(bool showLoader, Completion completion)
+void InvoiceModel::getInvoiceHTML(bool showLoader, Completion completion, Completion settled)
 {
     Singleton &session = Singleton::shared();
     const TaskPtr task = session.selectedTaskDetails;
@@ -77,14 +76,21 @@ void InvoiceModel::getInvoiceHTML(bool showLoader, Completion completion)
     if (showLoader)
         ActivityIndicator::show();
     const QJsonObject parameters{{"access_token", session.getAccessToken()}, {"job_id", QString::number(*task->jobId)}};
-    // The overlay is hidden whoever asked; only the answer is the asker's.
+    // The overlay, the task's invoice and what the asker keeps beyond itself settle whoever asked;
+    // only the completion is the asker's.
     NetworkingHelper::shared().sendRequest(
         api::getExtras, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
-            [](bool, const QJsonObject &) { ActivityIndicator::hide(); },
-            [completion](InvoiceModel &, bool success, const QJsonObject &reply) {
-                if (const std::optional<InvoiceResult> result = resultOf(success, reply))
+            [task, settled](bool success, const QJsonObject &reply) {
+                ActivityIndicator::hide();
+                const std::optional<InvoiceResult> result = resultOf(success, reply, task);
+                if (result && settled)
+                    settled(*result);
+                return result;
+            },
+            [completion](InvoiceModel &, const std::optional<InvoiceResult> &result, bool, const QJsonObject &) {
+                if (result)
                     completion(*result);
             }));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "model/TasksAssignedToDate.h"
 #include "state/InvoiceResult.h"
 
 #include <QJsonObject>
@@ -24,13 +25,16 @@ public:
     explicit InvoiceModel(QObject *parent = nullptr);
     ~InvoiceModel() override;
 
-    // Asks for the selected task's invoice; the completion runs on the main thread at most once
-    // (never for an answer without "data"). Overridable for tests and other screens.
-    virtual void getInvoiceHTML(bool showLoader, Completion completion);
+    // Asks for the invoice of the task selected now, which the answer lands on whatever is selected
+    // by then. `settled` runs with the result whatever becomes of the asker; the completion only while
+    // this model (the asker's) is there. Both run on the main thread at most once (never for an
+    // answer without "data"). Overridable for tests and other screens.
+    virtual void getInvoiceHTML(bool showLoader, Completion completion, Completion settled = {});
     // Whether "data" lets the invoice go: only a number, or numeric text, other than 1 holds it back.
     static bool isPaymentComplete(const QJsonObject &data);
-    // What an answer of "get_extras" means; absent when it calls for no completion.
-    static std::optional<InvoiceResult> resultOf(bool answered, const QJsonObject &reply);
+    // What an answer of "get_extras" for the task means (the task takes the invoice it holds);
+    // absent when it calls for no completion.
+    static std::optional<InvoiceResult> resultOf(bool answered, const QJsonObject &reply, const TaskPtr &task);
     // Asks again every interval while the payment is not complete; the first other result ends it.
     void pollInvoice(double interval, Completion completion);
     void stopPolling();

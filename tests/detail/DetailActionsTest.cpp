@@ -315,8 +315,8 @@ TEST_F(DetailActionsTest, ImageDeletionRemovesOnlyTheEchoedNameInTheImagesFolder
 
 TEST_F(DetailActionsTest, InvoiceAnswersByPaymentAndPage)
 {
-    const auto answer = [](const QJsonObject &data) {
-        return InvoiceModel::resultOf(true, {{"status", 200}, {"data", data}});
+    const auto answer = [this](const QJsonObject &data) {
+        return InvoiceModel::resultOf(true, {{"status", 200}, {"data", data}}, task);
     };
     struct Case {
         const char *name;
@@ -351,10 +351,10 @@ TEST_F(DetailActionsTest, InvoiceAnswersByPaymentAndPage)
     EXPECT_EQ(answer({{"invoice_html", ""}}), InvoiceResult::pickupWithDelivery);
 
     // No "data": nothing to say. No answer at all: the message. A refusal: no invoice here.
-    EXPECT_FALSE(InvoiceModel::resultOf(true, {{"status", 200}}));
-    EXPECT_EQ(InvoiceModel::resultOf(false, {{"status", 0}, {"message", "Offline"}}), InvoiceResult::failed("Offline"));
+    EXPECT_FALSE(InvoiceModel::resultOf(true, {{"status", 200}}, task));
+    EXPECT_EQ(InvoiceModel::resultOf(false, {{"status", 0}, {"message", "Offline"}}, task), InvoiceResult::failed("Offline"));
     task->jobType = 1;
-    EXPECT_EQ(InvoiceModel::resultOf(false, {{"status", 400}, {"message", "No"}}), InvoiceResult::noInvoice);
+    EXPECT_EQ(InvoiceModel::resultOf(false, {{"status", 400}, {"message", "No"}}, task), InvoiceResult::noInvoice);
 }
 
 // A completion's totals and rating request: numbers are read by their whole part, one past a 64-bit

@@ -48,7 +48,7 @@ public:
     void finishAnsweredRow(const TaskDetailAnswer &) override {}
     void noteRowSent(bool, int) override {}
     void noteRowRefused(bool, int, qsizetype) override {}
-    void keepNoteRowOffline(ADDED_DETAILS_TYPE) override {}
+    void noteRowKept(ADDED_DETAILS_TYPE, StoredCopy) override {}
     void detailSynced(bool, const PendingDetail &) override {}
     void noteRowDropped(bool, int, qsizetype) override {}
     void handleDeleteTaskDetailReply(bool, const QJsonObject &, ADDED_DETAILS_TYPE, const TaskPtr &, std::optional<int>) override {}

@@ -378,12 +378,12 @@ TEST_F(FieldValues, AVoiceNoteRemovalReplyClearsTheFieldOrSaysWhy)
     memo.addedAudioArray = {"sim://attachments/voice-note.m4a"};
     task->isAudioDownloading = true;
 
-    screen->uploads->audioDeleted({{"status", 201}}, screen->fieldTarget(0));
+    screen->uploads->audioDeleted(screen->fieldTarget(0))(true, {{"status", 201}});
     EXPECT_EQ(messages.value(0), "Unable to process the request. Please try again");
     EXPECT_FALSE(task->isAudioDownloading);
     EXPECT_EQ(memo.addedAudioArray.size(), 1);
 
-    screen->uploads->audioDeleted({{"status", 200}}, screen->fieldTarget(0));
+    screen->uploads->audioDeleted(screen->fieldTarget(0))(true, {{"status", 200}});
     EXPECT_TRUE(memo.addedAudioArray.isEmpty());
     EXPECT_TRUE(memo.data.isEmpty());
 }

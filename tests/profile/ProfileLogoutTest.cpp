@@ -47,6 +47,18 @@ protected:
                && QByteArray(root->topViewController()->metaObject()->className()) == "drovel::SigninViewController";
     }
     static int unsynced() { return OfflineDataModel::unsyncedObjectCount(); }
+    // The agent signed in again, on a fresh profile.
+    void reopen()
+    {
+        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+        Singleton::shared().fleetDetails = agent;
+        first = new kit::ViewController;
+        stack = new kit::NavigationController(first);
+        window.setRootViewController(stack);
+        screen = new ProfileViewController;
+        stack->pushViewController(screen, false);
+        settle();
+    }
 };
 
 TEST_F(ProfileLogout, WithNothingUnsentTheSheetOffersLogoutAndCancelOnly)
@@ -96,19 +108,50 @@ TEST_F(ProfileLogout, ALogoutThePlatformAcceptsEndsTheSessionWithItsUnsentWork)
     EXPECT_TRUE(onSignIn());
 }
 
-// The platform's answer is the session's: a log-out it took after the profile has gone still ends
-// the session and shows the sign-in, and takes the overlay away.
-TEST_F(ProfileLogout, ALogoutAcceptedAfterTheProfileHasGoneStillEndsTheSession)
+// The platform's answer is the session's: after the profile has gone, a log-out it took still ends the
+// session and shows the sign-in, a session it says is lost still ends, a refusal keeps it, and the
+// overlay comes down, whether the log-out went at once or after its sync pass.
+TEST_F(ProfileLogout, ALogoutAnsweredAfterTheProfileHasGoneStillSettlesTheSession)
 {
-    ASSERT_TRUE(test::closeWhileHeld(
-        sim, "fleet_logout", [&] { screen->confirmLogout(); }, [&] { stack->popViewController(false); }, screen));
-    sim.answerHeldAsRoutes();
-    EXPECT_TRUE(test::waitUntil([&] {
-        kit::Dispatch::drainMain();
-        return signedOut() && onSignIn();
-    }));
-    settle(1);
-    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    struct Case {
+        const char *name;
+        bool afterSync;
+        std::optional<sim::SimReply> reply; // none: as the stand-in's route answers
+        bool endsSession;
+        bool signIn; // a log-out taken shows the sign-in; a lost session ends with nothing left to ask
+    };
+    const Case cases[] = {
+        {"at once, accepted", false, std::nullopt, true, true},
+        {"at once, 101", false, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true, false},
+        {"after its sync, accepted", true, std::nullopt, true, true},
+        {"after its sync, 101", true, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true, false},
+        {"after its sync, refused", true, sim::SimReply::json({{"status", 500}, {"message", "Try later"}}), false, false},
+    };
+    qint64 jobId = 40;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen();
+        saveStatusChange(++jobId);
+        if (c.reply)
+            sim.setReply("fleet_logout", *c.reply);
+        else
+            sim.clearReply("fleet_logout");
+        const auto close = [&] { stack->popViewController(false); };
+        if (c.afterSync) {
+            ASSERT_TRUE(test::closeWhileHeld(sim, "update_offline_data", [&] { screen->syncThenLogout(); }, close, screen));
+            sim.answerHeldAsRoutes();
+        } else {
+            ASSERT_TRUE(test::closeWhileHeld(sim, "fleet_logout", [&] { screen->confirmLogout(); }, close, screen));
+            sim.answerHeldAsRoutes();
+        }
+        EXPECT_TRUE(settleUntil([&] { return !sim.requests("fleet_logout").isEmpty() && signedOut() == c.endsSession; }));
+        settle(1);
+        EXPECT_EQ(signedOut(), c.endsSession);
+        EXPECT_EQ(onSignIn(), c.signIn);
+        EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+        sim.clearRequests();
+    }
+    sim.clearReply("fleet_logout");
 }
 
 TEST_F(ProfileLogout, AFailedOrOfflineLogoutKeepsEverything)

@@ -71,6 +71,8 @@ void PrintTo(const Settled &s, std::ostream *os)
 }
 
 constexpr qint64 kRide = 990101;
+constexpr qint64 kDelivery = 990102;
+constexpr qint64 kGroupMate = 990103;
 
 QString offerIds()
 {
@@ -126,7 +128,9 @@ protected:
         Singleton::shared().capacityDataModel.reset();
         Singleton::shared().availabilityData.clear();
         Singleton::shared().selectedTaskRelatedArray.reset();
+        Singleton::shared().selectedDeliveryJobDetails.reset();
         NetworkingHelper::shared().newTaskListArray.clear();
+        kit::UserDefaults::standard().setArray(keys::savedLocations, {});
         Singleton::shared().isTaxiTask = false;
         DatabaseManager::shared().deleteAllPendingImages();
         kit::Reachability::shared().force(true);
@@ -161,6 +165,56 @@ protected:
     {
         return QJsonDocument::fromJson(fixture(QStringLiteral("../../tools/platform-sim/data/field_showcase_task.json"))).object();
     }
+    // A task of the detail's with its pair's other half, its group and an offer of its own, and a path
+    // saved: what an accepted change of it may write beyond the task.
+    TaskPtr selectWithPairAndGroup(qint64 status)
+    {
+        QJsonObject json = showcaseTask();
+        json.insert(QStringLiteral("delivery_job_id"), kDelivery);
+        selectStored(json, status);
+        const auto other = [&](qint64 id) {
+            QJsonObject copy = showcaseTask();
+            copy.insert(QStringLiteral("job_id"), id);
+            copy.insert(QStringLiteral("job_status"), status);
+            return TasksAssignedToDate::initWithJSON(copy);
+        };
+        Singleton::shared().selectedDeliveryJobDetails = other(kDelivery);
+        Singleton::shared().selectedTaskRelatedArray = QList<TaskPtr>{task, other(kGroupMate)};
+        NetworkingHelper::shared().newTaskListArray = QList<QList<TaskPtr>>{{task}, offersOf({5}).first()};
+        kit::UserDefaults::standard().setArray(keys::savedLocations, {QVariantMap{{"lat", 51.45}, {"lng", -2.58}}});
+        return task;
+    }
+    // What a status change writes besides the task's status.
+    QString changeWrites() const
+    {
+        const Singleton &session = Singleton::shared();
+        const auto statusText = [](const TaskPtr &t) {
+            return t && t->jobStatus ? QString::number(*t->jobStatus) : QStringLiteral("none");
+        };
+        QStringList group;
+        for (const TaskPtr &t : session.selectedTaskRelatedArray.value_or(QList<TaskPtr>()))
+            group << statusText(t);
+        return QStringLiteral("history %1, %2, pair %3, group [%4], path %5")
+            .arg(task && task->taskHistoryArray ? task->taskHistoryArray->size() : -1)
+            .arg(offerIds(), statusText(session.selectedDeliveryJobDetails), group.join(QLatin1Char(',')))
+            .arg(kit::UserDefaults::standard().array(keys::savedLocations).value_or(QVariantList()).size());
+    }
+    // A task's own picture or signature kept for the next sync: its rows, and its stored copy.
+    QString keptForSync(qint64 rowType, const QString &path, bool signature) const
+    {
+        int rows = 0;
+        for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
+            rows += r.job_id == task->jobId.value_or(0) && r.type == rowType && r.image == path;
+        const std::optional<TaskRecord> stored = DatabaseManager::shared().fetchTask(task->jobId.value_or(0));
+        bool listed = false;
+        if (stored && stored->task) {
+            const auto &list = signature ? stored->task->addedSignatureArray : stored->task->addedImagesArray;
+            for (const TaskHistoryPtr &entry : list.value_or(QList<TaskHistoryPtr>()))
+                listed = listed || (entry && entry->taskDescription == path);
+        }
+        return QStringLiteral("rows %1, stored copy %2 unsent %3").arg(rows).arg(listed).arg(stored && stored->sync == 0);
+    }
+
     std::optional<qint64> storedStatus() const
     {
         if (!task || !task->jobId)
@@ -248,7 +302,6 @@ TEST_F(AnswersSettle, TheScreenOpenOrGoneEndsAlikeButForTheDrawing)
             .arg(Singleton::shared().isTaxiTask)
             .arg(Singleton::shared().selectedTaskDetails ? 1 : 0);
     };
-    const auto noModels = [] { return QString(); };
 
     const QList<Kind> kinds{
         {"the detail's status change", QStringLiteral("fleet/change_job_status"), replies,
@@ -257,12 +310,47 @@ TEST_F(AnswersSettle, TheScreenOpenOrGoneEndsAlikeButForTheDrawing)
              return pushed(QStringLiteral("Home"), QStringLiteral("DetailController"));
          },
          [](kit::ViewController &screen) { qobject_cast<DetailController *>(&screen)->changeJobStatus(3, QStringLiteral("Closed")); },
-         changed, noModels,
+         changed, [this] { return changeWrites(); },
          [](Answer answer) {
              Settled s;
              s.taskStatus = answer == Answer::accepted ? 3 : 4;
              s.storedStatus = answer == Answer::sessionLost ? std::nullopt : s.taskStatus;
              s.signedIn = answer != Answer::sessionLost;
+             s.models = QStringLiteral("history %1, offers [], pair none, group [], path 0").arg(answer == Answer::accepted);
+             return s;
+         }},
+        {"the detail's acceptance", QStringLiteral("fleet/change_job_status"), replies,
+         [this] {
+             selectWithPairAndGroup(0);
+             return pushed(QStringLiteral("Home"), QStringLiteral("DetailController"));
+         },
+         [](kit::ViewController &screen) { qobject_cast<DetailController *>(&screen)->changeJobStatus(7, QString()); },
+         changed, [this] { return changeWrites(); },
+         [](Answer answer) {
+             Settled s;
+             s.taskStatus = answer == Answer::accepted ? 7 : 0;
+             s.storedStatus = answer == Answer::sessionLost ? std::nullopt : s.taskStatus;
+             s.signedIn = answer != Answer::sessionLost;
+             s.models = answer == Answer::accepted      ? QStringLiteral("history 1, offers [5], pair 7, group [7,7], path 1")
+                        : answer == Answer::sessionLost ? QStringLiteral("history 0, offers [], pair none, group [], path 0")
+                                                        : QStringLiteral("history 0, offers [990001,5], pair 0, group [0,0], path 1");
+             return s;
+         }},
+        {"the detail's start", QStringLiteral("fleet/change_job_status"), replies,
+         [this] {
+             selectWithPairAndGroup(7);
+             return pushed(QStringLiteral("Home"), QStringLiteral("DetailController"));
+         },
+         [](kit::ViewController &screen) { qobject_cast<DetailController *>(&screen)->changeJobStatus(1, QString()); },
+         changed, [this] { return changeWrites(); },
+         [](Answer answer) {
+             Settled s;
+             s.taskStatus = answer == Answer::accepted ? 1 : 7;
+             s.storedStatus = answer == Answer::sessionLost ? std::nullopt : s.taskStatus;
+             s.signedIn = answer != Answer::sessionLost;
+             s.models = answer == Answer::accepted      ? QStringLiteral("history 1, offers [990001,5], pair 7, group [1,7], path 0")
+                        : answer == Answer::sessionLost ? QStringLiteral("history 0, offers [], pair none, group [], path 0")
+                                                        : QStringLiteral("history 0, offers [990001,5], pair 7, group [7,7], path 1");
              return s;
          }},
         {"the ride's reason", QStringLiteral("fleet/change_job_status"), replies,
@@ -384,6 +472,53 @@ TEST_F(AnswersSettle, TheScreenOpenOrGoneEndsAlikeButForTheDrawing)
              s.models = QStringLiteral("rows 1, stored copy 1 unsent 1");
              return s;
          }},
+        {"the task's signature kept offline", QString(), {Answer::unanswered},
+         [this] {
+             selectStored(showcaseTask(), 4);
+             kit::ViewController *screen = pushed(QStringLiteral("Home"), QStringLiteral("DetailController"));
+             kit::Reachability::shared().force(false);
+             return screen;
+         },
+         [this](kit::ViewController &screen) {
+             QImage image(8, 8, QImage::Format_RGB32);
+             image.fill(Qt::darkBlue);
+             qobject_cast<DetailController *>(&screen)->uploads->saveTaskSignature(task, QStringLiteral("990001_sign.png"),
+                                                                                   image);
+         },
+         std::nullopt, [this] { return keptForSync(2, QStringLiteral("990001_sign.png"), true); },
+         [](Answer) {
+             Settled s;
+             s.taskStatus = 4;
+             s.storedStatus = 4;
+             s.models = QStringLiteral("rows 1, stored copy 1 unsent 1");
+             return s;
+         }},
+        {"the task's picture kept offline", QString(), {Answer::unanswered},
+         [this] {
+             selectStored(showcaseTask(), 4);
+             kit::ViewController *screen = pushed(QStringLiteral("Home"), QStringLiteral("DetailController"));
+             kit::Reachability::shared().force(false);
+             return screen;
+         },
+         // Its file written, the picture is sent or kept while the detail still shows the task.
+         [this](kit::ViewController &screen) {
+             FieldUploads::PendingItem item;
+             item.kind = ADDED_DETAILS_TYPE::image_added;
+             item.image = QImage(8, 8, QImage::Format_RGB32);
+             item.imagePath = QStringLiteral("990001_porch.png");
+             item.extraText = QStringLiteral("Porch");
+             task->addedImagesArray = QList<TaskHistoryPtr>{
+                 std::make_shared<TaskHistory>(QJsonObject{{"description", item.imagePath}})};
+             qobject_cast<DetailController *>(&screen)->uploads->sendTaskPicture(task, item, false);
+         },
+         std::nullopt, [this] { return keptForSync(1, QStringLiteral("990001_porch.png"), false); },
+         [](Answer) {
+             Settled s;
+             s.taskStatus = 4;
+             s.storedStatus = 4;
+             s.models = QStringLiteral("rows 1, stored copy 1 unsent 1");
+             return s;
+         }},
     };
 
     const QList<Kind> moreKinds{
@@ -451,7 +586,42 @@ TEST_F(AnswersSettle, TheScreenOpenOrGoneEndsAlikeButForTheDrawing)
          }},
     };
 
-    for (const Kind &kind : kinds + moreKinds) {
+    const auto openFinishedRide = [this] {
+        selectStored(sim.readFixture(QStringLiteral("taxi_ride_task.json")), 2);
+        Singleton::shared().isTaxiTask = true;
+        return pushed(QStringLiteral("Home"), QStringLiteral("TaxiController"));
+    };
+    const QList<Kind> invoiceKinds{
+        {"the ride's invoice, none", QStringLiteral("get_extras"), replies, openFinishedRide,
+         [](kit::ViewController &screen) { qobject_cast<TaxiController *>(&screen)->getInvoiceHTML(); },
+         QJsonObject{{"status", 200}, {"message", "ok"}, {"data", QJsonObject{{"invoice_html", ""}}}}, taxiModels,
+         // Any answer but a page says there is none: the ride ends.
+         [](Answer answer) {
+             Settled s;
+             s.taskStatus = 2;
+             s.storedStatus = answer == Answer::sessionLost ? std::nullopt : std::optional<qint64>(2);
+             s.signedIn = answer != Answer::sessionLost;
+             s.models = QStringLiteral("taxi mode 0, selected 0");
+             return s;
+         }},
+        {"the ride's invoice, asked before another task was selected", QStringLiteral("get_extras"), {Answer::accepted},
+         openFinishedRide,
+         [](kit::ViewController &screen) {
+             qobject_cast<TaxiController *>(&screen)->getInvoiceHTML();
+             Singleton::shared().selectedTaskDetails = TasksAssignedToDate::initWithJSON(QJsonObject{{"job_id", 77}});
+         },
+         QJsonObject{{"status", 200}, {"message", "ok"}, {"data", QJsonObject{{"invoice_html", "<p>Paid</p>"}}}},
+         [this] { return QStringLiteral("invoice \"%1\"").arg(task->invoiceHtml); },
+         [](Answer) {
+             Settled s;
+             s.taskStatus = 2;
+             s.storedStatus = 2;
+             s.models = QStringLiteral("invoice \"<p>Paid</p>\"");
+             return s;
+         }},
+    };
+
+    for (const Kind &kind : kinds + moreKinds + invoiceKinds) {
         for (const Answer answer : kind.answers) {
             SCOPED_TRACE(std::string(kind.name) + ", " + nameOf(answer));
             const Settled open = run(kind, answer, false);

@@ -430,13 +430,16 @@ TEST_F(TaxiScreen, WithInvoicingTheInvoiceIsAskedEverySecondWhilePaymentIsPendin
     class CountingInvoiceModel : public InvoiceModel {
     public:
         CountingInvoiceModel(QObject *parent, std::shared_ptr<Counts> counts) : InvoiceModel(parent), m_counts(counts) {}
-        void getInvoiceHTML(bool showLoader, Completion completion) override
+        void getInvoiceHTML(bool showLoader, Completion completion, Completion settled) override
         {
             ++m_counts->asks;
-            InvoiceModel::getInvoiceHTML(showLoader, [counts = m_counts, completion](const InvoiceResult &result) {
-                ++counts->answers;
-                completion(result);
-            });
+            InvoiceModel::getInvoiceHTML(
+                showLoader,
+                [counts = m_counts, completion](const InvoiceResult &result) {
+                    ++counts->answers;
+                    completion(result);
+                },
+                settled);
         }
 
     private:
