@@ -9,7 +9,6 @@
 #include "state/Singleton.h"
 #include "util/AuxillaryDates.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Analytics.h"
 #include "kit/core/Clock.h"
@@ -324,7 +323,7 @@ void StatusModel::changeStatus(qint64 status, const QString &reason)
         return;
     }
     d->current = prepareChange(task, status, reason);
-    ActivityIndicator::show();
+    d->overlay = Ask().showingOverlay();
     const QVariantMap parameters{{QStringLiteral("Status"), status}};
     kit::Analytics::logEvent(QStringLiteral("task_detail_view_task_status"), parameters);
     kit::CrashReports::logCustomEvent(QStringLiteral("task_detail_view_task_status"), parameters);
@@ -336,6 +335,7 @@ void StatusModel::changeStatus(qint64 status, const QString &reason)
 void StatusModel::endRoad()
 {
     d->current.reset();
+    d->overlay.reset();
 }
 
 } // namespace drovel

@@ -17,7 +17,6 @@
 #include "util/NotificationNames.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
@@ -128,7 +127,6 @@ void StatusModel::onReply(const Change &change, bool success, const QJsonObject 
     d->busyJobs.remove(change.jobId);
     if (d->current && d->current->jobId == change.jobId)
         endRoad();
-    ActivityIndicator::hide();
     if (success) {
         // Only an accepted arrival counts as one: 101 and 410 did not arrive.
         if (change.status == 4 && ActionAnswer::read(success, reply).accepted()
@@ -417,11 +415,11 @@ void StatusModel::onInvoiceResult(const InvoiceResult &result)
         // The payment is not complete yet: ask again every second while the screen is there.
         if (!screen)
             return;
-        ActivityIndicator::show();
+        // The overlay stays up through the wait and the next ask.
         const std::weak_ptr<StatusModel> weak = shared_from_this();
-        kit::Timer::scheduled(1.0, false, [weak] {
+        kit::Timer::scheduled(1.0, false, [weak, hold = Ask().showingOverlay()] {
             if (auto self = weak.lock(); self && self->delegate())
-                self->getInvoiceHTMLWithShowLoader(false);
+                self->getInvoiceHTMLWithShowLoader(true);
         });
         break;
     }

@@ -23,7 +23,6 @@
 #include "util/NotificationNames.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
@@ -69,7 +68,7 @@ void StatusModel::submitStatusChange(qint64 status, const QString &reason)
 {
     if (!IJReachability::isConnectedToNetwork()) {
         defaults().setBool(keys::isHitInProgress, false);
-        ActivityIndicator::hide();
+        d->overlay.reset();
         applyStatusOffline(status, reason);
         return;
     }
@@ -80,7 +79,7 @@ void StatusModel::submitStatusChange(qint64 status, const QString &reason)
                   [status, reason](StatusModel &model) { model.submitStatusChange(status, reason); });
             return;
         }
-        ActivityIndicator::hide();
+        d->overlay.reset();
         Singleton::shared().showErrorMessage(locationUpdatingText(), ERROR_TYPE::error);
         endRoad();
         updateStatusView();
@@ -88,7 +87,7 @@ void StatusModel::submitStatusChange(qint64 status, const QString &reason)
     }
     ++locationUpdateCount;
     if (locationUpdateCount > kMaxUploads) {
-        ActivityIndicator::hide();
+        d->overlay.reset();
         Singleton::shared().showErrorMessage(somethingWrongText(), ERROR_TYPE::error);
         endRoad();
         updateStatusView();
@@ -106,7 +105,7 @@ void StatusModel::submitStatusChange(qint64 status, const QString &reason)
             });
         return;
     }
-    ActivityIndicator::hide();
+    d->overlay.reset();
     if (IJReachability::isConnectedToNetwork())
         startSyncPass(status, reason);
     else
@@ -132,7 +131,7 @@ void StatusModel::continueAfterLocationUpload(const QJsonObject &reply, qint64 s
 {
     setNetworkActivityIndicator(false);
     if (!reply.value(replyKey::data).isObject()) {
-        ActivityIndicator::hide();
+        d->overlay.reset();
         defaults().setBool(keys::isHitInProgress, false);
         endRoad();
         updateStatusView();
@@ -141,7 +140,7 @@ void StatusModel::continueAfterLocationUpload(const QJsonObject &reply, qint64 s
     // Only the points the platform acknowledged leave the queue; points queued meanwhile stay.
     LocationTracker::shared().removeAcknowledgedLocations(reply.value(QStringLiteral("location")).toString());
     defaults().setBool(keys::isHitInProgress, false);
-    ActivityIndicator::hide();
+    d->overlay.reset();
     if (IJReachability::isConnectedToNetwork())
         startSyncPass(status, reason);
     else

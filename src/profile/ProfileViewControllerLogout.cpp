@@ -16,7 +16,6 @@
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/ui/AlertController.h"
 #include "kit/core/Analytics.h"
@@ -46,7 +45,6 @@ void endLoggedOutSession()
 // session.
 void settleLogout(bool success, const QJsonObject &reply)
 {
-    ActivityIndicator::hide();
     if (ActionAnswer::read(success, reply).accepted())
         endLoggedOutSession();
 }
@@ -63,13 +61,13 @@ void sendLogout(ProfileViewController *screen)
         endLoggedOutSession();
         return;
     }
-    ActivityIndicator::show();
     // Nothing local changes until the platform has answered.
     NetworkingHelper::shared().sendRequest(
         api::fleetLogout, QJsonObject{{QStringLiteral("access_token"), token}}, http::post,
         settleThenDraw(screen, settleLogout, [](ProfileViewController &open, bool success, const QJsonObject &reply) {
             open.handleLogoutResponse(success, reply);
-        }));
+        }),
+        Ask().showingOverlay());
 }
 
 // A sync pass before the log-out. The log-out is the agent's choice and the session's: a pass that
@@ -246,7 +244,6 @@ void ProfileViewController::sendServerRequestToGetUserTemplateData()
         {QStringLiteral("fleet_id"), *agent->fleetId},
         {QStringLiteral("mobile_device"), 1},
     };
-    ActivityIndicator::show();
     // The sign-up details are the agent's record: kept after the profile has gone, which only misses
     // the template screen.
     NetworkingHelper::shared().sendRequest(
@@ -254,13 +251,13 @@ void ProfileViewController::sendServerRequestToGetUserTemplateData()
         settleThenDraw(
             this,
             [](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 const auto data = ActionAnswer::read(success, reply).accepted() ? json::object(reply, replyKey::data)
                                                                                 : std::nullopt;
                 return data ? ProfileModel::applySignupFleetData(*data) : std::nullopt;
             },
             [](ProfileViewController &screen, const std::optional<QString> &templateName, bool success,
-               const QJsonObject &reply) { screen.handleSignupFleetResponse(success, reply, templateName); }));
+               const QJsonObject &reply) { screen.handleSignupFleetResponse(success, reply, templateName); }),
+        Ask().showingOverlay());
 }
 
 void ProfileViewController::handleSignupFleetResponse(bool success, const QJsonObject &reply,

@@ -7,7 +7,6 @@
 #include "state/Singleton.h"
 #include "model/TasksAssignedToDate.h"
 #include "util/JsonRead.h"
-#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/IntegerConversion.h"
@@ -73,17 +72,17 @@ void InvoiceModel::getInvoiceHTML(bool showLoader, Completion completion, Comple
     const TaskPtr task = session.selectedTaskDetails;
     if (!task || !task->jobId)
         return;
+    Ask ask;
     if (showLoader)
-        ActivityIndicator::show();
+        ask.showingOverlay();
     const QJsonObject parameters{{"access_token", session.getAccessToken()}, {"job_id", QString::number(*task->jobId)}};
-    // The overlay, the task's invoice and what the asker keeps beyond itself settle whoever asked;
+    // The task's invoice and what the asker keeps beyond itself settle whoever asked;
     // only the completion is the asker's.
     NetworkingHelper::shared().sendRequest(
         api::getExtras, parameters, QStringLiteral("POST"),
         settleThenDraw(
             this,
             [task, settled](bool success, const QJsonObject &reply) {
-                ActivityIndicator::hide();
                 const std::optional<InvoiceResult> result = resultOf(success, reply, task);
                 if (result && settled)
                     settled(*result);
@@ -92,7 +91,8 @@ void InvoiceModel::getInvoiceHTML(bool showLoader, Completion completion, Comple
             [completion](InvoiceModel &, const std::optional<InvoiceResult> &result, bool, const QJsonObject &) {
                 if (result)
                     completion(*result);
-            }));
+            }),
+        ask);
 }
 
 void InvoiceModel::pollInvoice(double interval, Completion completion)
