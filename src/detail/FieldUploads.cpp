@@ -350,7 +350,6 @@ void FieldUploads::saveSignature(int fieldIndex, const QString &fileName, const 
     const CustomFieldsPtr field = selectedField(fieldIndex);
     if (!field)
         return;
-    ActivityIndicator::show();
     // The earlier signature, if it never left, must not be sent after this one: it was kept under the
     // same name, which the task's job begins.
     if (!field->addedSignatureArray.isEmpty()) {
@@ -359,8 +358,10 @@ void FieldUploads::saveSignature(int fieldIndex, const QString &fileName, const 
         field->addedSignatureArray.clear();
     }
     const bool online = IJReachability::isConnectedToNetwork();
-    const std::optional<Upload> upload = addImage(ImageKind::signature, fieldIndex, fileName, image, QString());
+    std::optional<Upload> upload = addImage(ImageKind::signature, fieldIndex, fileName, image, QString());
     // The overlay stays until the signature has been sent or kept.
+    if (upload)
+        upload->overlay.showingOverlay();
     writePicture(fileName, image, [self = shared_from_this(), upload, online] {
         if (upload)
             self->sendImage(ImageKind::signature, *upload, online);
@@ -385,8 +386,7 @@ void FieldUploads::onImageFileUploaded(ImageKind kind, bool toScreen, bool succe
         return;
     if (!success) {
         Singleton::shared().showErrorMessage(imageMessage(field->label), ERROR_TYPE::error);
-        if (kind == ImageKind::signature)
-            ActivityIndicator::hide();
+        upload.overlay.end();
         dropImage(kind, toScreen, upload, true);
         qCDebug(lcDetail) << "Unable to upload image";
         return;
@@ -421,8 +421,7 @@ void FieldUploads::onImageResponse(ImageKind kind, bool toScreen, bool success, 
     const int index = upload.target.index;
     FieldUploadsScreen *shown = toScreen && drawn(upload.target.task) ? screen() : nullptr;
     const bool photo = kind == ImageKind::photo;
-    if (!photo)
-        ActivityIndicator::hide();
+    upload.overlay.end();
     if (success) {
         field->fleetData = uploadState::imageAdded;
         if (address.isEmpty())
@@ -524,9 +523,10 @@ void FieldUploads::uploadAudio(const QUrl &recordingURL, int fieldIndex)
     s->reloadFieldSection(fieldIndex);
     field->fleetData = uploadState::audioAdded;
     if (online) {
-        ActivityIndicator::showIndicator();
         s->enableAudioRow(fieldIndex);
-        sendAudio(Upload{target(fieldIndex), path, QImage(), QString(), conditions(fieldIndex)}, noteURL, bytes);
+        Upload upload{target(fieldIndex), path, QImage(), QString(), conditions(fieldIndex)};
+        upload.overlay.showingOverlay();
+        sendAudio(upload, noteURL, bytes);
         return;
     }
     saveAttachmentOffline(target(fieldIndex), path, std::nullopt, QString(), false, conditionsJSON(fieldIndex, path));
@@ -550,6 +550,7 @@ void FieldUploads::saveUploadedAudio(bool success, const QString &address, const
 {
     if (!success) {
         // As for documents and signatures: the agent hears of it and the note is gone from the field.
+        upload.overlay.end();
         audioUploaded({{replyKey::status, 0}}, upload.target, fileURL);
         return;
     }
@@ -557,7 +558,8 @@ void FieldUploads::saveUploadedAudio(bool success, const QString &address, const
         return;
     NetworkingHelper::shared().updateCustomFieldAttachment(
         upload.target.field, upload.target.task->jobId.value_or(0), false, address, upload.conditional,
-        [self = shared_from_this(), target = upload.target, fileURL](bool, const QJsonObject &reply) {
+        [self = shared_from_this(), target = upload.target, fileURL, overlay = upload.overlay](bool, const QJsonObject &reply) {
+            overlay.end();
             self->audioUploaded(reply, target, fileURL);
         });
 }
@@ -567,7 +569,6 @@ void FieldUploads::audioUploaded(const QJsonObject &reply, const Target &target,
     FieldUploadsScreen *shown = drawn(target.task) ? screen() : nullptr;
     if (shown)
         shown->enableRecorder();
-    ActivityIndicator::hide();
     const CustomFieldsPtr field = target.field;
     if (!field)
         return;

@@ -103,6 +103,9 @@ public:
         QImage image;
         QString caption;
         NetworkingHelper::ConditionalData conditional;
+        // The overlay, for an upload that shows it: held while any step of the upload still holds
+        // the upload, and let go where it is sent, kept or given up.
+        Ask overlay = Ask();
     };
     enum class ImageKind { photo, signature };
     using Stored = StoredCopy;

@@ -315,7 +315,6 @@ void FieldUploads::saveDocumentOffline(const Target &target, const QString &loca
 void FieldUploads::saveSignatureOffline(const Target &target, const QString &path, const QString &caption,
                                         const QString &json, const QImage &image)
 {
-    ActivityIndicator::hide();
     if (!mayKeep(target))
         return;
     const CustomFieldsPtr &field = target.field;
