@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // HTML, a list or nothing reaches the layer as no answer.
     const bool answered = doc.isObject();
     const QJsonObject reply = doc.object();
-    (void)drovel::InvoiceModel::resultOf(answered, reply);
+    (void)drovel::InvoiceModel::resultOf(answered, reply, drovel::TaskPtr());
     drovel::NetworkingHelper::handleResponse(answered, reply, [](bool success, const QJsonObject &judged) {
         const ActionAnswer a = ActionAnswer::read(success, judged);
         if (a.kind == ActionAnswer::Kind::accepted && a.status != 200)

@@ -328,17 +328,18 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
                     sim.answerHeld(sim::SimReply{502, "<html>bad gateway</html>", "text/html"});
                 else
                     sim.answerHeld(sim::SimReply::json({{"status", status}, {"message", "m"}, {"data", QJsonObject()}}));
-                ASSERT_TRUE(waitUntil([] { return RequestRegistry::shared().runningCount() == 0; }));
-                // A request sent once that reply has landed answers after it.
-                sim.setReply(QStringLiteral("sentinel"), sim::SimReply::json({{"status", 200}}));
-                const Heard sentinel = std::make_shared<int>(0);
-                h.sendRequest(QStringLiteral("sentinel"), {}, "POST", reply(sentinel));
-                ASSERT_TRUE(waitUntil([&] { return *sentinel == 1; }, 30000));
-                kit::Dispatch::drainMain();
                 const bool applies = !screenGone && c.outcome != Outcome::superseded
                                      && c.outcome != Outcome::supersededLost && c.outcome != Outcome::sessionEnded;
-                EXPECT_EQ(*heard, applies ? 1 : 0);
                 const bool lost = c.outcome == Outcome::lost || c.outcome == Outcome::supersededLost;
+                // The reply may land on the URL session's thread first: wait for what it must do, then
+                // give a straggler the time to do more.
+                EXPECT_TRUE(waitUntil([&] {
+                    return RequestRegistry::shared().runningCount() == 0 && *heard == (applies ? 1 : 0)
+                           && ended == (lost ? 1 : 0) && requestOverlay::held() == 0;
+                }));
+                waitUntil([] { return false; }, 50);
+                kit::Dispatch::drainMain();
+                EXPECT_EQ(*heard, applies ? 1 : 0);
                 EXPECT_EQ(ended, lost ? 1 : 0);
                 EXPECT_EQ(requestOverlay::held(), 0);
                 if (!screenGone)
