@@ -40,6 +40,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,10 +290,18 @@ void settle()
 }
 
 // One pass over the host's freed working set per iteration, after a large task list when asked.
+long minorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void hostWorkingSet(benchmark::State &state, bool afterLargeReply)
 {
     ::mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     hostWorkingPass(); // the set the host keeps freed
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (afterLargeReply) {
@@ -310,9 +319,15 @@ void hostWorkingSet(benchmark::State &state, bool afterLargeReply)
             }
         }
         settle();
+        const long before = minorFaults();
         state.ResumeTiming();
         hostWorkingPass();
+        state.PauseTiming();
+        faults += minorFaults() - before;
+        state.ResumeTiming();
     }
+    // Pages the pass had to fault in again: what a trim of the host's heap would have handed back.
+    state.counters["pageFaults"] = double(faults) / double(state.iterations());
 }
 
 void HostWorkingSetAlone(benchmark::State &state)
@@ -386,8 +401,7 @@ int main(int argc, char **argv)
                      "HostWorkingSetAfterLargeReply", "HostWorkingSetAlone");
         for (const char *road : {"LargeReply", "LargeReplyBytes", "LargeReplySync", "LargeTaskList"})
             if (const auto kept = r.counter(road, "retainedMiB"))
-                std::printf("%s, resident after the reply over before it: %.1f MiB
-", road, *kept);
+                std::printf("%s, resident after the reply over before it: %.1f MiB\n", road, *kept);
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
