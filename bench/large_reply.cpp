@@ -6,9 +6,11 @@
 // that only needs the records, takes its bytes (sendBodyRequest) and reads them in place;
 // LargeReplySync gets the same body as the answer to one task's offline changes (the sync pass's
 // road), which is judged and dropped; LargeTaskList, as the task by id is asked for, gets the
-// records read from the bytes a few tasks at a time. And the host's own blocks: a 256 KB block
-// allocated, touched and freed before the library has read any reply, and after a large one, to
-// cost the same (the library leaves the host's allocator as it found it).
+// records read from the bytes a few tasks at a time. And the host's own memory, which the library
+// leaves as it found it: a 256 KB block allocated, touched and freed before the library has read any
+// reply and after a large one costs the same; and a host that keeps its freed working set (80 MiB in
+// small blocks, its trim threshold at 512 MiB) passes over it as fast after a large reply as without
+// one (a trim of the whole heap would hand those pages back, and the pass would fault every one in).
 #include "RatioReporter.h"
 
 #include "model/TasksAssignedToDate.h"
@@ -38,6 +40,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,12 +264,91 @@ void HostBlockAfterLargeReply(benchmark::State &state)
     hostBlocks(state);
 }
 
+// The host's working set: small blocks allocated, every page touched, and freed, kept by the
+// allocator for the next pass as the host asked.
+constexpr size_t kWorkingBlock = 1024;
+constexpr size_t kWorkingSetBytes = 80u * 1024 * 1024;
+char *g_working[kWorkingSetBytes / kWorkingBlock];
+
+void hostWorkingPass()
+{
+    for (char *&block : g_working) {
+        block = static_cast<char *>(std::malloc(kWorkingBlock));
+        block[0] = 1;
+        block[kWorkingBlock - 1] = 1;
+    }
+    benchmark::ClobberMemory();
+    for (char *block : g_working)
+        std::free(block);
+}
+
+void settle()
+{
+    QEventLoop settle;
+    QTimer::singleShot(100, &settle, &QEventLoop::quit);
+    settle.exec();
+}
+
+// One pass over the host's freed working set per iteration, after a large task list when asked.
+long minorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void hostWorkingSet(benchmark::State &state, bool afterLargeReply)
+{
+    ::mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    hostWorkingPass(); // the set the host keeps freed
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (afterLargeReply) {
+            QEventLoop loop;
+            qsizetype tasks = -1;
+            drovel::sendTasksRequest(kPath, {{"access_token", "token"}}, QStringLiteral("POST"),
+                                     [&](bool success, const QJsonObject &, const std::optional<QList<drovel::TaskPtr>> &read) {
+                                         tasks = success && read ? read->size() : -1;
+                                         loop.quit();
+                                     });
+            loop.exec();
+            if (tasks <= 0) {
+                state.SkipWithError("the reply did not arrive");
+                return;
+            }
+        }
+        settle();
+        const long before = minorFaults();
+        state.ResumeTiming();
+        hostWorkingPass();
+        state.PauseTiming();
+        faults += minorFaults() - before;
+        state.ResumeTiming();
+    }
+    // Pages the pass had to fault in again: what a trim of the host's heap would have handed back.
+    state.counters["pageFaults"] = double(faults) / double(state.iterations());
+}
+
+void HostWorkingSetAlone(benchmark::State &state)
+{
+    hostWorkingSet(state, false);
+}
+
+void HostWorkingSetAfterLargeReply(benchmark::State &state)
+{
+    hostWorkingSet(state, true);
+}
+
 BENCHMARK(HostBlockBefore)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(LargeReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LargeReplyBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LargeReplySync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LargeTaskList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(HostBlockAfterLargeReply)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Last: the host's trim threshold, once set, holds for the rest of the process.
+BENCHMARK(HostWorkingSetAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(HostWorkingSetAfterLargeReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
@@ -307,7 +389,7 @@ int main(int argc, char **argv)
     auto agent = std::make_shared<drovel::FleetInfoDetails>(QJsonObject());
     agent->fleetId = 77;
     drovel::Singleton::shared().fleetDetails = agent;
-    std::printf("goal: peak under 4x the body; memory given back after the completion\n");
+    std::printf("goal: peak under 4x the body; memory given back after the completion; the host's heap left alone\n");
     RatioReporter reporter([](const RatioReporter &r) {
         if (const auto kept = r.counter("LargeReplySync", "retainedMiB"))
             std::printf("sync road, kept after the reply: %.1f MiB (goal: under 20)\n", *kept);
@@ -315,6 +397,11 @@ int main(int argc, char **argv)
             std::printf("task list read in parts, peak: %.2fx the body (goal: under 4x)\n", *peak);
         r.printRatio("host's 256 KB block after a large reply / before any (goal: about 1x)",
                      "HostBlockAfterLargeReply", "HostBlockBefore");
+        r.printRatio("host's pass over its freed 80 MiB after a large reply / without one (goal: 1x within noise)",
+                     "HostWorkingSetAfterLargeReply", "HostWorkingSetAlone");
+        for (const char *road : {"LargeReply", "LargeReplyBytes", "LargeReplySync", "LargeTaskList"})
+            if (const auto kept = r.counter(road, "retainedMiB"))
+                std::printf("%s, resident after the reply over before it: %.1f MiB\n", road, *kept);
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -18,15 +18,9 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace drovel {
 
 using requests::failureReply;
-using requests::giveBackMemoryLater;
-using requests::kLargeReplyBytes;
 using requests::logUnreadableBody;
 using requests::platformRequest;
 using requests::requestTarget;
@@ -162,16 +156,13 @@ void sendEncodedJSONRequestOnMain(const QString &encodedPath, const QJsonObject 
             return;
         }
         readOffMain([r, encodedPath, completion] {
-            const bool large = r.data->size() >= kLargeReplyBytes;
             auto answer = std::make_shared<std::pair<bool, QJsonObject>>();
             parseAPIReply(r.data, r.response, r.error, encodedPath, [answer](bool success, const QJsonObject &reply) {
                 *answer = {success, reply};
             });
-            kit::Dispatch::main([answer, completion, large] {
+            kit::Dispatch::main([answer, completion] {
                 completion(answer->first, answer->second);
                 answer->second = QJsonObject();
-                if (large)
-                    giveBackMemoryLater();
             });
         });
     });
@@ -186,12 +177,6 @@ std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStri
                                              const QString &invalidText, const QByteArray &contentType)
 {
     return headFromBody(body, invalidText, contentType, dataKeys);
-}
-
-void giveBackMemoryAfter(qsizetype bodyBytes)
-{
-    if (bodyBytes >= kLargeReplyBytes)
-        giveBackMemoryLater();
 }
 
 void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
@@ -213,20 +198,12 @@ void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject 
         }
         readOffMain([r, encodedPath, completion] {
             auto head = std::make_shared<std::optional<QJsonObject>>(replyHeadFromBody(*r.data, r.response->contentType));
-#ifdef __GLIBC__
-            // The check's buffers, freed in this thread's arena, go back before the caller reads
-            // the bytes again: otherwise both reads would count towards the peak.
-            if (r.data->size() >= kLargeReplyBytes)
-                ::malloc_trim(0);
-#endif
             logAPIEvent(head->has_value(), encodedPath);
             kit::Dispatch::main([head, body = *r.data, completion] {
                 if (*head)
                     completion(true, **head, body);
                 else
                     completion(false, {}, {});
-                if (body.size() >= kLargeReplyBytes)
-                    giveBackMemoryLater();
             });
         });
     });
@@ -270,15 +247,13 @@ void sendTasksRequest(const QString &path, const QJsonObject &parameters, const 
                 return;
             }
             readOffMain([recipient, completion, head, body = QByteArray(body)]() mutable {
-                const qsizetype bytes = body.size();
                 // Handed over: the body's other holders let go as the answer above returns, so
                 // its pages go as the records are made (while one is still held, they stay).
                 auto tasks =
                     std::make_shared<std::optional<QList<TaskPtr>>>(TasksAssignedToDate::itemsFromReply(std::move(body)));
-                kit::Dispatch::main([recipient, completion, head, tasks, bytes] {
+                kit::Dispatch::main([recipient, completion, head, tasks] {
                     answerThrough(recipient, completion, true, head, *tasks);
                     tasks->reset();
-                    giveBackMemoryAfter(bytes);
                 });
             });
         },

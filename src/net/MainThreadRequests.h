@@ -68,8 +68,4 @@ std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStri
                                              const QString &invalidText = QString(),
                                              const QByteArray &contentType = QByteArray());
 
-// For a body of this size, read and let go of: once the main thread's queued work has run, the
-// allocator is asked to hand back the pages the read left free (nothing for a small body).
-void giveBackMemoryAfter(qsizetype bodyBytes);
-
 } // namespace drovel

@@ -2,12 +2,14 @@
 #include "net/RequestParts.h"
 #include "net/Logging.h"
 
+#include "net/ReplyBody.h"
 #include "net/RequestRegistry.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
+#include "kit/core/ReplyStatus.h"
 #include "kit/core/Shared.h"
 #include "kit/core/UserDefaults.h"
 
@@ -25,6 +27,10 @@
 #include <utility>
 
 namespace drovel {
+
+using requests::BufferSink;
+using requests::ReplyBody;
+
 namespace {
 
 
@@ -73,25 +79,23 @@ void armTimeout(const std::shared_ptr<Flight> &flight, qint64 afterMSecs)
     flight->timer = kit::Timer::scheduled(double(afterMSecs) / 1000.0, false, [weak] { checkTimeout(weak); });
 }
 
-// Why the transfer ended without an HTTP answer (network, TLS, proxy, time-out, cancellation);
-// absent when an answer came.
-std::optional<QString> transportFailure(QNetworkReply *reply, bool timedOut)
+// Why the transfer is no whole answer, or nothing: the one judgement of every road. It failed when
+// it stopped past its limit, its body could not be decoded, no status came, the reply's error is not
+// its status's own (a lost connection, a time-out, a refused certificate, a cancellation), or the body
+// is not all that the answer declared. An answer of any status is an answer.
+std::optional<QString> failureOf(QNetworkReply *reply, bool timedOut, const requests::ReplyBody &body, const QString &what)
 {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int error = int(reply->error());
-    // Below 200 the failure is in the connection, not in an HTTP answer.
-    if (status.isValid() && !(error > 0 && error < 200))
-        return std::nullopt;
-    const QString kind = timedOut ? QStringLiteral("TimeoutError")
-                                  : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>()
-                                                            .valueToKey(reply->error()));
-    return QStringLiteral("The request failed: %1 (%2)").arg(kind, loggableAddress(reply->url()));
-}
-
-// The body's length as the answer declares it; 0 when it declares none.
-qint64 declaredLength(QNetworkReply *reply)
-{
-    return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (body.tooLarge())
+        return QStringLiteral("The %1 is larger than %2 bytes (%3)").arg(what).arg(body.maxBytes()).arg(loggableAddress(reply->url()));
+    if (body.undecodable())
+        return body.undecodable();
+    if (timedOut || !kit::answeredStatus(*reply)) {
+        const QString kind = timedOut ? QStringLiteral("TimeoutError")
+                                      : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>()
+                                                                .valueToKey(reply->error()));
+        return QStringLiteral("The request failed: %1 (%2)").arg(kind, loggableAddress(reply->url()));
+    }
+    return body.incomplete(*reply);
 }
 
 URLResponse responseOf(QNetworkReply *reply)
@@ -99,32 +103,14 @@ URLResponse responseOf(QNetworkReply *reply)
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type")};
 }
 
-// What the reply holds, read straight into the body's room: the reply may hold much of the body by
-// the time it says so (its read buffer size does not hold the transport back), and a chunk of its
-// own beside both would be one more copy of it. Until nothing is left: a compressed body tells only
-// part of what it holds.
-void takeArrived(QNetworkReply *reply, QByteArray &body)
-{
-    for (qint64 arrived; (arrived = reply->bytesAvailable()) > 0;) {
-        const qsizetype at = body.size();
-        body.resize(at + qsizetype(arrived));
-        const qint64 read = reply->read(body.data() + at, arrived);
-        body.resize(at + qsizetype(std::max<qint64>(read, 0)));
-        if (read <= 0)
-            return;
-    }
-}
-
 // The body read as it arrives into one buffer sized by the declared length, so no second copy of
 // the whole body is ever made.
-DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint64 maxBytes, QByteArray &body)
+DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, requests::ReplyBody &reader, QByteArray &body)
 {
+    requests::BufferSink sink(body);
+    reader.pull(*reply, sink);
     DataTaskResult result;
-    if (tooLarge) {
-        result.error = QStringLiteral("The reply is larger than %1 bytes (%2)").arg(maxBytes).arg(loggableAddress(reply->url()));
-        return result;
-    }
-    if (auto failure = transportFailure(reply, timedOut)) {
+    if (auto failure = failureOf(reply, timedOut, reader, QStringLiteral("reply"))) {
         result.error = std::move(failure);
         return result;
     }
@@ -135,7 +121,6 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, bool tooLarge, qint
         return result;
     }
     result.response = response;
-    takeArrived(reply, body);
     result.data = std::exchange(body, QByteArray());
     return result;
 }
@@ -182,45 +167,44 @@ private:
 };
 
 // A download in flight, on the session's thread only.
-struct Download {
+struct Download : requests::ReplyBody::Sink {
+    explicit Download(qint64 maxBytes) : body(maxBytes) {}
+
     std::unique_ptr<QIODevice> file;
     QString path;
-    qint64 maxBytes = 0;
-    qint64 written = 0;
-    bool tooLarge = false;
+    requests::ReplyBody body;
     std::optional<QString> writeError;
+    QByteArray buffer;
 
-    bool stopped() const { return tooLarge || writeError; }
-
-    // Moves what has arrived to the file; stops the transfer past the limit or when the disk refuses.
-    // In pieces: the reply may hold megabytes by the time it says so (see takeArrived), and a copy
-    // of all of them on the way would be one more.
+    // Moves what has arrived to the file; stops the transfer past the limit, when the body cannot
+    // be decoded or when the disk refuses. In pieces: the reply may hold megabytes by the time it
+    // says so, and a copy of all of them on the way would be one more.
     void pull(QNetworkReply *reply)
     {
-        if (stopped() || !reply->isOpen())
+        if (!reply->isOpen())
             return;
-        char piece[64 * 1024];
-        for (qint64 n; (n = reply->read(piece, sizeof piece)) > 0;) {
-            if (written + n > maxBytes) {
-                tooLarge = true;
-                break;
-            }
-            if (file->write(piece, n) != n) {
-                writeError = file->errorString();
-                break;
-            }
-            written += n;
-        }
-        if (stopped() && !reply->isFinished())
+        if (!body.pull(*reply, *this) && !reply->isFinished())
             reply->abort();
     }
+
+    char *room(qint64 n) override
+    {
+        if (buffer.size() < n)
+            buffer.resize(qsizetype(n));
+        return buffer.data();
+    }
+    bool keep(qint64 n) override
+    {
+        if (n > 0 && file->write(buffer.constData(), n) != n) {
+            writeError = file->errorString();
+            return false;
+        }
+        return true;
+    }
+    qint64 piece() const override { return 64 * 1024; }
 };
 
-constexpr qint64 kReadPadding = 64;
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
-// glibc's starting mapping threshold, and a size past the most it raises it to (32 MB).
-constexpr qint64 kOwnMappingFrom = 128 * 1024;
-constexpr qint64 kOwnMappingBytes = 33 * 1024 * 1024;
 
 using Finished = std::function<void(QNetworkReply *reply, bool timedOut)>;
 // Sends the request on the manager's thread, registered for cancellation and with its idle time-out
@@ -310,8 +294,7 @@ void NSURLSession::downloadTask(URLRequest request, qint64 maxBytes, DownloadCom
 
 void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes, DownloadCompletion completion)
 {
-    auto state = std::make_shared<Download>();
-    state->maxBytes = maxBytes;
+    auto state = std::make_shared<Download>(maxBytes);
     // A finished download's file is the caller's; a failed one goes.
     state->file = kit::LocalFiles::create(kit::Paths::tmp(), QStringLiteral("download-"), &state->path);
     if (!state->file) {
@@ -322,14 +305,10 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
         state->pull(reply);
         state->file->close();
         DownloadTaskResult result;
-        if (state->tooLarge)
-            result.error = QStringLiteral("The download is larger than %1 bytes (%2)")
-                               .arg(state->maxBytes)
-                               .arg(loggableAddress(reply->url()));
-        else if (state->writeError)
+        if (state->writeError)
             result.error = QStringLiteral("The download could not be stored: %1").arg(*state->writeError);
         else
-            result.error = transportFailure(reply, timedOut);
+            result.error = failureOf(reply, timedOut, state->body, QStringLiteral("download"));
         if (result.error) {
             kit::LocalFiles::remove(state->path);
         } else {
@@ -340,10 +319,9 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
     });
     // A declared length past the limit stops the transfer before any of it is stored.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, reply] {
-        if (declaredLength(reply) > state->maxBytes && !state->stopped()) {
-            state->tooLarge = true;
-            reply->abort();
-        }
+        state->body.start(*reply);
+        if (state->body.stopped())
+            reply->abort(); // before any of it is stored
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, reply] { state->pull(reply); });
 }
@@ -363,6 +341,7 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
     for (const auto &[field, value] : request.headers)
         qrequest.setRawHeader(field, value);
     qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirectPolicy(request));
+    requests::acceptGzip(qrequest);
     auto flight = std::make_shared<Flight>();
     flight->lastActivity = kit::Clock::nowMSecs();
     flight->timeoutMSecs = std::max<qint64>(1, std::llround(request.timeoutInterval * 1000.0));
@@ -428,40 +407,29 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
 void requests::startDataTask(QNetworkAccessManager *manager, const URLRequest &request,
                              NSURLSession::Completion completion, qint64 maxBytes)
 {
-    auto tooLarge = std::make_shared<bool>(false);
+    auto reader = std::make_shared<ReplyBody>(maxBytes);
     auto body = std::make_shared<QByteArray>();
-    QNetworkReply *reply = sendOn(manager, request, [completion = std::move(completion), tooLarge, maxBytes, body](
+    QNetworkReply *reply = sendOn(manager, request, [completion = std::move(completion), reader, body](
                                                          QNetworkReply *reply, bool timedOut) {
-        completion(resultOf(reply, timedOut, *tooLarge, maxBytes, *body));
+        completion(resultOf(reply, timedOut, *reader, *body));
     });
     // Asks the transport to hold back what the body has not taken yet past this much. Qt's HTTP
-    // layer on a fast link still hands over several megabytes at once: takeArrived reads them
-    // straight into the body.
+    // layer on a fast link still hands over several megabytes at once: they are read straight
+    // into the body.
     reply->setReadBufferSize(kReadBufferBytes);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, body] {
-        if (!*tooLarge)
-            takeArrived(reply, *body);
-    });
     // Past the limit, declared or arrived, the transfer stops: the body is never whole in memory.
-    const auto stopPast = [reply, tooLarge, maxBytes](qint64 bytes) {
-        if (bytes > maxBytes && !*tooLarge) {
-            *tooLarge = true;
+    const auto pull = [reply, reader, body] {
+        BufferSink sink(*body);
+        if (!reader->pull(*reply, sink) && !reply->isFinished())
             reply->abort();
-        }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopPast, body, maxBytes] {
-        const qint64 declared = declaredLength(reply);
-        stopPast(declared);
-        // Room for a parser's padding after the body, so it is read where it is (util/JsonView.h).
-        // A large body's buffer is reserved past glibc's largest self-set mapping threshold: it is
-        // always a mapping of its own, gone whole with the body, and letting it go never raises the
-        // thresholds the host's own blocks are served by. Only the pages the body fills are resident.
-        if (declared > 0 && declared <= maxBytes && body->isEmpty())
-            body->reserve(declared >= kOwnMappingFrom ? std::max(declared + kReadPadding, kOwnMappingBytes)
-                                                      : declared + kReadPadding);
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stopPast](qint64 received, qint64) {
-        stopPast(received);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, pull);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, reader, body] {
+        reader->start(*reply);
+        if (reader->stopped())
+            reply->abort(); // before any of the body is read
+        else
+            BufferSink::prepare(*body, reader->declaredPlainLength());
     });
 }
 

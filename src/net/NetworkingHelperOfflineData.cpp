@@ -73,12 +73,7 @@ std::optional<QJsonObject> NetworkingHelper::updateOfflineData(qint64 jobId, con
     const auto request = offlineDataRequest(jobId, data, services().showErrorMessage);
     if (!request)
         return std::nullopt;
-    auto body = requestSynchronousDataShowingActivity(*request);
-    const qsizetype bytes = body ? body->size() : 0;
-    auto reply = offlineDataReply(body);
-    body.reset(); // gone before the memory is given back
-    giveBackMemoryAfter(bytes);
-    return reply;
+    return offlineDataReply(requestSynchronousDataShowingActivity(*request));
 }
 
 void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
@@ -95,14 +90,11 @@ void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
     NSURLSession::shared().dataTask(*request, [answerTo, completion](const DataTaskResult &result) {
         if (result.error && !result.data)
             qCWarning(lcNet).noquote() << *result.error;
-        // Read here, so only the judged head, not the body, goes on to the main thread; by the
-        // time it has been answered the body is gone here too.
-        const qsizetype bytes = result.data ? result.data->size() : 0;
-        kit::Dispatch::main([answerTo, completion, bytes, reply = offlineDataReply(result.data)] {
+        // Read here, so only the judged head, not the body, goes on to the main thread.
+        kit::Dispatch::main([answerTo, completion, reply = offlineDataReply(result.data)] {
             setNetworkActivityIndicator(false);
             if (!answerTo.isGone())
                 completion(reply);
-            giveBackMemoryAfter(bytes);
         });
     });
 }

@@ -14,14 +14,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace drovel {
 
-using requests::giveBackMemoryLater;
-using requests::kLargeReplyBytes;
 using requests::logUnreadableBody;
 using requests::platformRequest;
 
@@ -64,13 +58,6 @@ QString loggedPrefix(const QByteArray &body, const QString &invalidText)
 }
 
 } // namespace
-
-void requests::giveBackMemoryLater()
-{
-#ifdef __GLIBC__
-    kit::Dispatch::main([] { ::malloc_trim(0); });
-#endif
-}
 
 void requests::logUnreadableBody(const QString &why, const QByteArray &body, const QString &invalidText,
                                  const QByteArray &contentType)
@@ -160,8 +147,6 @@ void sendEncodedJSONRequest(const QString &encodedPath, const QJsonObject &param
     NSURLSession::shared().dataTask(std::move(*request),
                                     [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
                                         parseAPIReply(r.data, r.response, r.error, encodedPath, completion);
-                                        if (r.data && r.data->size() >= kLargeReplyBytes)
-                                            giveBackMemoryLater();
                                     });
 }
 

@@ -17,13 +17,6 @@ namespace drovel::requests {
 void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NSURLSession::Completion completion,
                    qint64 maxBytes);
 
-// A reply this large leaves its parsed tree in many small blocks: once freed, the allocator keeps
-// the pages for later unless asked to hand them back.
-inline constexpr qsizetype kLargeReplyBytes = 4 * 1024 * 1024;
-
-// After the answers queued so far (the reply's among them) have run and let go of the reply.
-void giveBackMemoryLater();
-
 void logUnreadableBody(const QString &why, const QByteArray &body, const QString &invalidText,
                        const QByteArray &contentType);
 

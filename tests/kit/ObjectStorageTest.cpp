@@ -1,5 +1,6 @@
 #include "kit/core/Dispatch.h"
 #include "kit/cloud/ObjectStorage.h"
+#include "support/RawHttpPeer.h"
 
 #include <QAbstractHttpServer>
 #include <QCryptographicHash>
@@ -155,4 +156,33 @@ TEST(ObjectStorage, DotSegmentNamesAreRefusedBeforeSending)
     EXPECT_EQ(bucket.requests, 0);
     EXPECT_TRUE(put(storage, {QStringLiteral("drovel"), QStringLiteral("..."), "x", {}, {}, {}}).first)
         << "three dots are an ordinary name";
+}
+
+// The storage's answer is its status alone: a transfer that broke off after the status line is no
+// answer, whatever status it carried.
+TEST(ObjectStorage, APutWhoseAnswerBrokeOffFails)
+{
+    using drovel::test::RawHttpPeer;
+    const QByteArray gzipped = RawHttpPeer::gzip(QByteArray(4000, 'x'));
+    QByteArray broken = gzipped;
+    broken[broken.size() / 2] = char(broken[broken.size() / 2] ^ 0x5a);
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole", RawHttpPeer::head(200, {"Content-Length: 0"}), true},
+        {"whole, compressed", RawHttpPeer::head(200, {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(gzipped.size())}) + gzipped, true},
+        {"a broken compressed body", RawHttpPeer::head(200, {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(broken.size())}) + broken, false},
+        {"cut short", RawHttpPeer::head(200, {"Content-Length: 4000"}) + QByteArray(100, 'x'), false},
+    };
+    for (const Case &c : cases) {
+        RawHttpPeer peer;
+        peer.answerWith(c.answer);
+        kit::ObjectStorage storage(configurationFor(peer.serverPort()));
+        const auto [ok, error] = put(storage, {QStringLiteral("drovel"), QStringLiteral("k"), "bytes", {}, {}, {}});
+        EXPECT_EQ(ok, c.ok) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(peer.requests(), 1) << c.name;
+    }
 }

@@ -1,6 +1,7 @@
 #include "kit/cloud/ObjectStorage.h"
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/ReplyStatus.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -96,10 +97,8 @@ void ObjectStorage::sendOwn(const QNetworkRequest &request, const QByteArray &ve
     QNetworkReply *reply = m_manager->sendCustomRequest(request, verb, body);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, answered] {
         reply->deleteLater();
-        // Below 200 the failure is in the connection, whatever part of an answer came.
-        const bool transportFailure = reply->error() != QNetworkReply::NoError && reply->error() < 200;
-        answered(transportFailure ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                 reply->errorString());
+        // A transfer that broke off, whatever part of an answer came, answers as none (0).
+        answered(answeredStatus(*reply).value_or(0), reply->errorString());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "kit/media/FaceComparison.h"
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
+#include "kit/core/ReplyStatus.h"
 #include "kit/core/Logging.h"
 
 #include <QHostAddress>
@@ -169,10 +170,9 @@ void FaceComparison::sendOwn(const QNetworkRequest &request, const QByteArray &b
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, answered, finished] {
         *finished = true;
         reply->deleteLater();
-        // Below 200 the failure is in the connection, whatever part of an answer came.
-        const bool transportFailure = reply->error() != QNetworkReply::NoError && reply->error() < 200;
-        answered(transportFailure ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                 transportFailure ? QByteArray() : reply->readAll(), reply->errorString());
+        // A transfer that broke off, whatever part of an answer came, answers as none (0).
+        const std::optional<int> status = answeredStatus(*reply);
+        answered(status.value_or(0), status ? reply->readAll() : QByteArray(), reply->errorString());
     });
 }
 

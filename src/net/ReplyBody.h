@@ -1,0 +1,89 @@
+#pragma once
+// Shared by the request units (NSURLSession.cpp) only.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace drovel::requests {
+
+// Asks for a gzip body unless the request names its own codings. Qt decodes a body only when it
+// chose the codings itself, so every body reaches ReplyBody as the server coded it.
+void acceptGzip(QNetworkRequest &request);
+
+// A reply's body as it arrives, with its content coding taken off here rather than by Qt: Qt hides a
+// coded body's declared length, and takes a gzip stream that stops short, or a connection closed
+// before the declared length, for the end of the body without an error. Here the limit holds for
+// the decoded bytes, and a body is whole only when its coding's stream ended and every declared
+// byte came.
+class ReplyBody {
+public:
+    // Where the decoded bytes go.
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        // Room for n more bytes after those kept so far.
+        virtual char *room(qint64 n) = 0;
+        // The first n bytes of the room are kept; false when they cannot be (the caller says why).
+        virtual bool keep(qint64 n) = 0;
+        // The most the sink takes in one piece.
+        virtual qint64 piece() const = 0;
+    };
+
+    explicit ReplyBody(qint64 maxBytes);
+    ~ReplyBody();
+    ReplyBody(const ReplyBody &) = delete;
+    ReplyBody &operator=(const ReplyBody &) = delete;
+
+    // Once the headers are in (again after a redirect): the body's coding and its declared length.
+    void start(const QNetworkReply &reply);
+    // Moves what has arrived to the sink; false once the body has stopped (past the limit,
+    // undecodable, or refused by the sink).
+    bool pull(QNetworkReply &reply, Sink &sink);
+
+    // Past the limit, undecodable or refused by the sink: the transfer is to stop.
+    bool stopped() const;
+    bool isCoded() const;
+    // The length the headers declare for a body taken as it comes; -1 when coded or undeclared.
+    qint64 declaredPlainLength() const;
+    bool tooLarge() const { return m_tooLarge; }
+    qint64 maxBytes() const { return m_maxBytes; }
+    // Why the body could not be decoded, once it could not.
+    const std::optional<QString> &undecodable() const { return m_undecodable; }
+    // For a transfer that ended as an answer: why its body is not the whole of it, or nothing.
+    std::optional<QString> incomplete(const QNetworkReply &reply) const;
+
+private:
+    struct Inflater;
+    bool stop(std::optional<QString> why);
+
+    qint64 m_maxBytes;
+    qint64 m_declared = -1;
+    qint64 m_received = 0; // as sent, coded or not
+    qint64 m_decoded = 0;
+    bool m_started = false;
+    bool m_tooLarge = false;
+    bool m_refused = false;
+    std::optional<QString> m_undecodable;
+    std::unique_ptr<Inflater> m_inflater;
+};
+
+// A sink that keeps the body in one buffer.
+class BufferSink : public ReplyBody::Sink {
+public:
+    explicit BufferSink(QByteArray &body) : m_body(body) {}
+    // Reserves the body's room once its declared length is known.
+    static void prepare(QByteArray &body, qint64 declared);
+    char *room(qint64 n) override;
+    bool keep(qint64 n) override;
+    qint64 piece() const override;
+
+private:
+    QByteArray &m_body;
+    qsizetype m_at = 0;
+};
+
+} // namespace drovel::requests
