@@ -87,14 +87,13 @@ void LocationTracker::onUploadReply(bool success, const QJsonObject &reply)
         m_queue.save();
 }
 
-// The platform no longer knows the token: the session ends as a log-out does, and the agent is
-// taken back to the screen after the start.
+// The platform no longer knows the token: the session has ended as the reply landed, and the
+// agent is taken back to the screen after the start.
 void LocationTracker::endSessionAfterRefusedToken()
 {
     setUploadInFlight(false);
     stopLocationTracking();
     kit::Dispatch::main([this, guard = QPointer<LocationTracker>(this)] {
-        Singleton::clearUserSession();
         if (guard)
             kit::NotificationCenter::defaultCenter().removeObserver(this);
         const auto window = Singleton::shared().appWindow;

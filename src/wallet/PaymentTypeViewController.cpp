@@ -405,7 +405,8 @@ void PaymentTypeViewController::fetchTransactionLogs()
                 || m_log.fits(asked, transactionsModel.transactionsArray.size()))
                 onPaytmTransactionLogsResponse(success, reply);
         },
-        Ask(this).forList(asked).showingOverlay());
+        // Every reply lifts the paging guard, so the list's place is judged here, not at the door.
+        Ask(this).showingOverlay());
 }
 
 void PaymentTypeViewController::liftPagingGuardLater()

@@ -450,7 +450,8 @@ TEST_F(PointForm, TemplatesFillTheListAndASessionEndClosesTheForm)
     ASSERT_TRUE(alert->triggerAction(QStringLiteral("OK")));
     settleUntil([&] { return stack->topViewController() == home; });
     EXPECT_EQ(stack->topViewController(), home);
-    EXPECT_TRUE(Singleton::shared().getAccessToken().isEmpty());
+    // The session ends where a lost session's reply lands, not here: the alert only tells.
+    EXPECT_FALSE(Singleton::shared().getAccessToken().isEmpty());
 }
 
 TEST_F(PointForm, CustomFieldSectionsByTypeWithHiddenFieldsCollapsed)

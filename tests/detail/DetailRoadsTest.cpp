@@ -669,17 +669,6 @@ TEST_F(DetailRoads, ARemovalCountsOnlyWithThePlatformsSuccess)
     const QJsonArray images = field.imageArray;
     ASSERT_GE(images.size(), 2);
 
-    sim.setReply(QStringLiteral("update_custom_fields"),
-                 sim::SimReply::json({{"status", 101}, {"message", "Session over"}, {"data", QJsonObject()}}));
-    screen->removeCustomFieldImageItem(ImageType::customFieldImage, index, 0);
-    ASSERT_TRUE(settle([&] { return field.fleetData.isEmpty(); }));
-    EXPECT_EQ(field.imageArray, images);
-    ASSERT_TRUE(qobject_cast<kit::AlertController *>(screen->presentedViewController()));
-    EXPECT_EQ(qobject_cast<kit::AlertController *>(screen->presentedViewController())->message(), QStringLiteral("Session over"));
-    screen->dismiss(false);
-    settle();
-
-    sim.clearReply(QStringLiteral("update_custom_fields"));
     screen->removeCustomFieldImageItem(ImageType::customFieldImage, index, 0);
     EXPECT_EQ(field.fleetData, QStringLiteral("Deleting"));
     ASSERT_TRUE(settle([&] { return field.imageArray.size() == images.size() - 1; }));
@@ -687,6 +676,16 @@ TEST_F(DetailRoads, ARemovalCountsOnlyWithThePlatformsSuccess)
     EXPECT_EQ(field.captionArray->size(), field.imageArray.size());
     EXPECT_EQ(sim.requests(QStringLiteral("update_custom_fields")).last().parameters.value("status").toString(),
               QStringLiteral("delete"));
+
+    // Last, as it ends the session: a lost session removes nothing, and the alert tells the agent.
+    const QJsonArray left = field.imageArray;
+    sim.setReply(QStringLiteral("update_custom_fields"),
+                 sim::SimReply::json({{"status", 101}, {"message", "Session over"}, {"data", QJsonObject()}}));
+    screen->removeCustomFieldImageItem(ImageType::customFieldImage, index, 0);
+    ASSERT_TRUE(settle([&] { return field.fleetData.isEmpty(); }));
+    EXPECT_EQ(field.imageArray, left);
+    ASSERT_TRUE(qobject_cast<kit::AlertController *>(screen->presentedViewController()));
+    EXPECT_EQ(qobject_cast<kit::AlertController *>(screen->presentedViewController())->message(), QStringLiteral("Session over"));
 }
 
 TEST_F(DetailRoads, ABusyFieldRefusesAnotherRemoval)

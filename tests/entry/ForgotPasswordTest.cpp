@@ -155,7 +155,8 @@ TEST_F(ForgotPassword, RefusalsAndFailuresShowTheirMessageAndKeepTheScreen)
     EXPECT_TRUE(screenShown());
 }
 
-TEST_F(ForgotPassword, AnExpiredSessionEndsAfterItsAlert)
+// The session ends as the lost session's reply lands; the alert only tells the agent.
+TEST_F(ForgotPassword, AnExpiredSessionEndsAsItsReplyLandsAndTheAlertTells)
 {
     int clears = 0;
     Singleton::setUserSessionClearer([&clears] { ++clears; });
@@ -164,7 +165,7 @@ TEST_F(ForgotPassword, AnExpiredSessionEndsAfterItsAlert)
     auto *alert = awaitAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), "Session expired");
-    EXPECT_EQ(clears, 0);
+    EXPECT_EQ(clears, 1);
     alert->triggerAction("OK");
     kit::Clock::advance(1);
     kit::Dispatch::drainMain();

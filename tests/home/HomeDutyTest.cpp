@@ -229,9 +229,12 @@ TEST_F(HomeDuty, UnconfirmedChangesRevertToOffDuty)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // A lost session has ended the one before: each case starts signed in.
+        // A lost session has ended the one before: each case starts signed in, with a fix.
         SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
         setAgent([](FleetInfoDetails &a) { a.faceAuthentication = 0; });
+        kit::UserDefaults::standard().setInteger(keys::userAvailableStatus, 0);
+        kit::LocationManager::shared().setAuthorizationStatus(kit::LocationManager::Authorization::authorizedAlways);
+        fixAt(-37.8136, 144.9631);
         strip->applyDutyStatus();
         sim.clearReply("change_fleet_status");
         sim.setFailure("change_fleet_status", std::nullopt);

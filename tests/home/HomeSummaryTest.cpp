@@ -167,11 +167,6 @@ TEST_F(HomeSummary, PathSkipsOnlyPointsWithoutAPosition)
 // is due.
 TEST_F(HomeSummary, FailuresSessionEndAndOffline)
 {
-    answer({{"status", 101}, {"message", "Session expired"}});
-    openAndWait();
-    EXPECT_EQ(home->alerts, QStringList{"Session expired"});
-    EXPECT_TRUE(RecordingCard::distances.isEmpty());
-
     answer({{"status", 404}, {"message", "Nothing"}});
     openAndWait();
     EXPECT_EQ(lastDistance(), "0 Mile");
@@ -189,6 +184,13 @@ TEST_F(HomeSummary, FailuresSessionEndAndOffline)
     kit::Reachability::shared().force(true);
     EXPECT_EQ(lastDistance(), "0 Mile");
     EXPECT_EQ(messages.size(), 1);
+
+    // Last, as it ends the session: the alert tells the agent and the card is handed nothing.
+    answer({{"status", 101}, {"message", "Session expired"}});
+    RecordingCard::distances.clear();
+    openAndWait();
+    EXPECT_EQ(home->alerts, QStringList{"Session expired"});
+    EXPECT_TRUE(RecordingCard::distances.isEmpty());
 }
 
 TEST_F(HomeSummary, OpeningLowersTheSheetAndClosingRedrawsTheDay)

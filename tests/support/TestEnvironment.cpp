@@ -1,3 +1,5 @@
+#include "state/Singleton.h"
+#include "store/AuxillarySession.h"
 #include "support/TestEnvironment.h"
 
 #include "kit/core/Analytics.h"
@@ -39,6 +41,8 @@ void FreshStateListener::OnTestStart(const testing::TestInfo &)
     qputenv("DROVEL_SECRETS", "file");
     resetEverything();
     kit::Reachability::shared().force(true);
+    // A lost session ends through the session's own clearer: a test that stood in for it is over.
+    Singleton::setUserSessionClearer([] { Auxillary::clearUserSession(Auxillary::SessionEnd::expired); });
 }
 
 void FreshStateListener::OnTestEnd(const testing::TestInfo &)

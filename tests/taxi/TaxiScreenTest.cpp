@@ -346,6 +346,7 @@ TEST_F(TaxiScreen, TheChangesOverlayComesDownHoweverItsRoadEnds)
             ASSERT_TRUE(settle([&] { return !sim.requests(upload).isEmpty(); }));
             settleReplies();
         }
+        kit::Dispatch::drainMain(); // the overlay's hold reaches it, then its show delay runs
         advance(ActivityIndicator::showDelay * 2);
         EXPECT_TRUE(ActivityIndicator::shared().isShowing()) << "no overlay while the change is on its road";
         if (c.closeRide) {
