@@ -541,9 +541,53 @@ void Walk::back()
     m_action = QStringLiteral("back: nowhere to go");
 }
 
+bool Walk::openTaskFromHome()
+{
+    auto *navigation = qobject_cast<kit::NavigationController *>(m_window->rootViewController());
+    HomeBaseController *home = nullptr;
+    for (kit::ViewController *screen : navigation ? navigation->viewControllers() : QList<kit::ViewController *>())
+        if (auto *found = qobject_cast<HomeBaseController *>(screen))
+            home = found;
+    if (!home || home->filteredTasksListArray.isEmpty())
+        return false;
+    // As the agent taps a row of the list: half the time one of the first two groups (the task with
+    // a field of every kind, the ride), else any.
+    const auto &groups = home->filteredTasksListArray;
+    const int pick = std::uniform_int_distribution<int>(0, 3)(m_rng);
+    const int section = pick < 2 && pick < groups.size() ? pick : std::uniform_int_distribution<int>(0, int(groups.size()) - 1)(m_rng);
+    if (groups.at(section).isEmpty())
+        return false;
+    const int row = std::uniform_int_distribution<int>(0, int(groups.at(section).size()) - 1)(m_rng);
+    const TaskPtr task = groups.at(section).at(row);
+    if (!task)
+        return false;
+    m_action = QStringLiteral("open task %1 from the list").arg(task->jobId.value_or(0));
+    std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s)", m_seed, m_step, qPrintable(m_action));
+    // Back to the list first: whatever was opened over it closes.
+    for (int guard = 0; guard < 20; ++guard) {
+        kit::ViewController *top = topScreen();
+        if (!top || !top->presentingViewController())
+            break;
+        top->presentingViewController()->dismiss(false);
+    }
+    if (navigation->topViewController() != home)
+        navigation->popToViewController(home, false);
+    kit::Dispatch::drainMain();
+    if (task->vertical == 1) {
+        Singleton::shared().selectedTaskDetails = task;
+        home->openTaxiTask(row, section);
+    } else {
+        home->openTask(row, section);
+    }
+    return true;
+}
+
 void Walk::open()
 {
     if (m_scenes.isEmpty())
+        return;
+    // Once every screen has been opened, most openings are the list's: a task's detail or ride.
+    if (unreached().isEmpty() && std::uniform_int_distribution<int>(0, 2)(m_rng) > 0 && openTaskFromHome())
         return;
     // The screens not opened yet first, so a run of enough steps reaches them all.
     QStringList choices;
@@ -656,13 +700,13 @@ void Walk::run(int steps)
     for (m_step = 1; m_step <= steps; ++m_step) {
         std::snprintf(g_where, sizeof g_where, "seed %u step %d on %s", m_seed, m_step, qPrintable(screenName()));
         const int draw = std::uniform_int_distribution<int>(0, 99)(m_rng);
-        // Until every registered screen has been opened, a third of the steps open one.
+        // Until every registered screen has been opened, half the steps open one.
         const bool unopened = !unreached().isEmpty();
         if (!signedIn() && draw < 30) {
             m_action = QStringLiteral("sign in again");
             if (!signIn())
                 fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
-        } else if (unopened && draw % 3 == 0) {
+        } else if (unopened && draw % 2 == 0) {
             open();
         } else if (draw < 45) {
             tap();

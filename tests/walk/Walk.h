@@ -77,6 +77,8 @@ private:
     void type();
     void back();
     void open();
+    // The home's own road to a task: its detail, or the ride's screen.
+    bool openTaskFromHome();
     void toggleNetwork();
     void wait(double seconds);
     void logOut();

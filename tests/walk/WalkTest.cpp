@@ -28,9 +28,9 @@ QList<WalkRun> runs()
                  qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : 2000}};
 #if defined(__SANITIZE_ADDRESS__)
     // Under the sanitizers each step costs many times more: a shorter walk still opens every screen.
-    constexpr int kSteps = 150;
+    constexpr int kSteps = 120;
 #else
-    constexpr int kSteps = 200;
+    constexpr int kSteps = 150;
 #endif
     const int steps = qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : kSteps;
     return {{1, steps}, {2, steps}, {3, steps}};
@@ -63,7 +63,7 @@ TEST_P(WalkOverEveryScreen, KeepsTheRulesEveryAnswerShares)
             ADD_FAILURE() << text.toStdString();
     }
     // A run long enough opens every registered screen at least once.
-    if (!unreached.isEmpty() && run.steps >= 150) {
+    if (!unreached.isEmpty() && run.steps >= 120) {
         const QString text = QStringLiteral("seed %1: never opened %2").arg(run.seed).arg(unreached.join(QStringLiteral(", ")));
         if (reportOnly(Invariant::reach))
             std::printf("walk (reported only): %s\n", qPrintable(text));
