@@ -442,6 +442,10 @@ QList<QWidget *> Walk::tapTargets() const
         return targets;
     QWidget *root = top->view();
     QWidget *window = m_window->widget();
+    // A task open over the list: the agent works in its sheet.
+    if (auto *home = qobject_cast<HomeBaseController *>(top); home && home->taskDetailViewController
+        && home->taskDetailViewController->isViewLoaded() && home->taskDetailViewController->view()->isVisibleTo(window))
+        root = home->taskDetailViewController->view();
     const auto usable = [&](QWidget *w) {
         return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
             && window->rect().contains(centreInWindow(w, window));
