@@ -39,6 +39,8 @@ public:
     QMap<QString, Failure> failures;
     QMap<QString, QList<QPair<Failure, double>>> failureShares;
     std::mt19937 chance{1};
+    FailureChooser chooser;
+    quint64 arrivals = 0;
     QList<QJsonObject> locationPoints;
     QSet<QString> withheldLocations;
     QSet<QString> tokens;
@@ -50,6 +52,7 @@ public:
     QObject *context = nullptr;
     QHttpServer *server = nullptr;
     struct Held {
+        quint64 id = 0;
         QHttpServerResponder responder;
         // The client may hang up while its request is held; its socket goes with it.
         QPointer<QIODevice> socket;
@@ -62,6 +65,8 @@ public:
     bool https = false;
 
     void handle(PlatformSim &sim, const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    // Takes one held request off the list and hands it to `settle` (server thread).
+    bool settleHeld(quint64 id, const std::function<void(Held &)> &settle);
     // What the canned reply or the route answers, the route doing its work.
     static SimReply answer(PlatformSim &sim, const RecordedRequest &r, const std::optional<Route> &route,
                            const std::optional<SimReply> &cannedReply);
@@ -370,6 +375,12 @@ void PlatformSim::setFailure(const QString &path, std::optional<Failure> failure
         d->failures.remove(path);
 }
 
+void PlatformSim::setFailureChooser(FailureChooser chooser)
+{
+    std::lock_guard lock(d->mutex);
+    d->chooser = std::move(chooser);
+}
+
 void PlatformSim::setFailureShare(const QString &path, Failure failure, double share, quint32 seed)
 {
     std::lock_guard lock(d->mutex);
@@ -485,6 +496,75 @@ void PlatformSim::answerHeldAsRoutes()
     d->heldCount = 0;
 }
 
+QList<PlatformSim::HeldRequest> PlatformSim::heldRequests() const
+{
+    QList<HeldRequest> out;
+    if (!d->context)
+        return out;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this, &out] {
+            for (const State::Held &h : d->held) {
+                const auto *socket = qobject_cast<const QAbstractSocket *>(h.socket.data());
+                out.append({h.id, h.request, socket && socket->state() == QAbstractSocket::ConnectedState});
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return out;
+}
+
+bool PlatformSim::State::settleHeld(quint64 id, const std::function<void(Held &)> &settle)
+{
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (it->id != id)
+            continue;
+        Held h = std::move(*it);
+        held.erase(it);
+        {
+            std::lock_guard lock(mutex);
+            heldCount = std::max(0, heldCount - 1);
+        }
+        if (h.socket)
+            settle(h);
+        return true;
+    }
+    return false;
+}
+
+bool PlatformSim::answerHeld(quint64 id, const std::optional<SimReply> &reply)
+{
+    if (!d->context)
+        return false;
+    bool found = false;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this, id, &reply, &found] {
+            found = d->settleHeld(id, [this, &reply](State::Held &h) {
+                const SimReply answer = reply ? *reply : State::answer(*this, h.request, h.route, h.canned);
+                h.responder.write(answer.body, answer.contentType, QHttpServerResponder::StatusCode(answer.httpStatus));
+            });
+        },
+        Qt::BlockingQueuedConnection);
+    return found;
+}
+
+bool PlatformSim::dropHeld(quint64 id)
+{
+    if (!d->context)
+        return false;
+    bool found = false;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this, id, &found] { found = d->settleHeld(id, [](State::Held &h) {
+                if (auto *socket = qobject_cast<QAbstractSocket *>(h.socket.data()))
+                    socket->abort();
+                else
+                    h.socket->close();
+            }); },
+        Qt::BlockingQueuedConnection);
+    return found;
+}
+
 SimReply PlatformSim::State::answer(PlatformSim &sim, const RecordedRequest &r, const std::optional<Route> &route,
                                    const std::optional<SimReply> &cannedReply)
 {
@@ -527,6 +607,7 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
     std::optional<SimReply> cannedReply;
     QByteArray redirect;
     std::optional<Route> route;
+    quint64 heldId = 0;
     {
         std::lock_guard lock(mutex);
         requests.append(r);
@@ -534,14 +615,18 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
             failure = failures.value(r.path);
         } else if (failures.contains(QStringLiteral("*"))) {
             failure = failures.value(QStringLiteral("*"));
-        } else if (failureShares.contains(r.path)) {
-            double draw = std::uniform_real_distribution<double>(0, 1)(chance);
-            for (const auto &[way, share] : failureShares.value(r.path)) {
-                if (draw < share) {
-                    failure = way;
-                    break;
+        } else {
+            if (chooser)
+                failure = chooser(r.path);
+            if (!failure && failureShares.contains(r.path)) {
+                double draw = std::uniform_real_distribution<double>(0, 1)(chance);
+                for (const auto &[way, share] : failureShares.value(r.path)) {
+                    if (draw < share) {
+                        failure = way;
+                        break;
+                    }
+                    draw -= share;
                 }
-                draw -= share;
             }
         }
         if (canned.contains(r.path))
@@ -560,15 +645,17 @@ void PlatformSim::State::handle(PlatformSim &sim, const QHttpServerRequest &requ
         route = find(QString::fromLatin1(r.method) + QLatin1Char(' '));
         if (!route)
             route = find(QString());
-        if (failure == Failure::timeout)
+        if (failure == Failure::timeout) {
             ++heldCount;
+            heldId = ++arrivals;
+        }
     }
 
     if (failure) {
         switch (*failure) {
         case Failure::timeout: {
             QPointer<QIODevice> socket(responder.socket());
-            held.push_back({std::move(responder), socket, r, route, cannedReply});
+            held.push_back({heldId, std::move(responder), socket, r, route, cannedReply});
             return;
         }
         case Failure::dropConnection:

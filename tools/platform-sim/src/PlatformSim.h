@@ -112,6 +112,10 @@ public:
     // seeded here so a run repeats; each call adds a way, a share of 0 drops it. A fixed failure
     // (setFailure) wins.
     void setFailureShare(const QString &path, Failure failure, double share, quint32 seed = 1);
+    // Asked, for each request that no fixed failure names, how to fail it; std::nullopt lets the
+    // route answer. Runs on the stand-in's thread. An empty chooser drops it.
+    using FailureChooser = std::function<std::optional<Failure>(const QString &path)>;
+    void setFailureChooser(FailureChooser chooser);
 
     // The location points "update_fleet_location" accepted, in the order they arrived.
     QList<QJsonObject> acceptedLocationPoints() const;
@@ -136,6 +140,20 @@ public:
     // Answers them as their routes would have, the routes doing their work: a change the platform
     // takes, answered late.
     void answerHeldAsRoutes();
+
+    // One request held without an answer, by the number it got on arrival (counting from 1).
+    struct HeldRequest {
+        quint64 id = 0;
+        RecordedRequest request;
+        bool connected = false; // false once the client has hung up
+    };
+    // The requests held now, oldest first.
+    QList<HeldRequest> heldRequests() const;
+    // Answers one held request with this reply, or as its route would (std::nullopt); false when
+    // no request is held under the number.
+    bool answerHeld(quint64 id, const std::optional<SimReply> &reply);
+    // Closes one held request's connection without an answer.
+    bool dropHeld(quint64 id);
 
 private:
     std::unique_ptr<State> d;

@@ -45,7 +45,8 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
     sim.taskBoard().addTask(ride);
     TaskBoard *board = &sim.taskBoard();
     const qint64 rideId = ride.value(QStringLiteral("job_id")).toInteger();
-    return {dayTasksRoute([fixtureDay, demo, showcase, board, rideId](const QString &date, const QString &token) {
+    const qint64 showcaseId = showcase.value(QStringLiteral("job_id")).toInteger();
+    return {dayTasksRoute([fixtureDay, demo, showcase, board, rideId, showcaseId](const QString &date, const QString &token) {
         if (token != QStringLiteral("demo-access-token"))
             return fixtureDay;
         QMutexLocker lock(&demo->mutex);
@@ -63,6 +64,31 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
             found = demo->days.insert(date, generated);
         }
         GeneratedDay day = *found;
+        // What the platform has taken since the day was made shows on it: the showcase task as the
+        // board holds it (fields included), and the status of every task the board has moved.
+        if (std::optional<QJsonObject> current = board->task(showcaseId); current && !day.tasks.isEmpty()) {
+            const QString morning = found.key() + QStringLiteral(" 08:30:00");
+            for (const QString &key : {QStringLiteral("job_time"), QStringLiteral("job_pickup_datetime"),
+                                      QStringLiteral("job_delivery_datetime")})
+                current->insert(key, morning);
+            day.tasks.replace(0, QJsonArray{*current});
+        }
+        for (QJsonArray *groups : {&day.tasks, &day.routedTasks})
+            for (qsizetype g = 0; g < groups->size(); ++g) {
+                QJsonArray group = groups->at(g).toArray();
+                bool moved = false;
+                for (qsizetype t = 0; t < group.size(); ++t) {
+                    QJsonObject task = group.at(t).toObject();
+                    const std::optional<int> status = board->status(task.value(QStringLiteral("job_id")).toInteger());
+                    if (status && task.value(QStringLiteral("job_status")).toInt() != *status) {
+                        task.insert(QStringLiteral("job_status"), *status);
+                        group.replace(t, task);
+                        moved = true;
+                    }
+                }
+                if (moved)
+                    groups->replace(g, group);
+            }
         if (std::optional<QJsonObject> current = board->task(rideId)) {
             const QString morning = found.key() + QStringLiteral(" 08:45:00");
             for (const QString &key : {QStringLiteral("job_time"), QStringLiteral("job_pickup_datetime")})

@@ -1,0 +1,970 @@
+#include "Walk.h"
+
+#include "SimTables.h"
+#include "SimTaskBoard.h"
+
+#include "entry/SigninViewController.h"
+#include "fields/TaskTableController.h"
+#include "home/HomeBaseController.h"
+#include "location/LocationTracker.h"
+#include "model/CustomFields.h"
+#include "model/TaskTableData.h"
+#include "model/TasksAssignedToDate.h"
+#include "net/NSURLSession.h"
+#include "net/NetworkingHelper.h"
+#include "net/RequestRegistry.h"
+#include "state/Singleton.h"
+#include "store/DatabaseManager.h"
+#include "store/OfflineDataModel.h"
+#include "support/TestEnvironment.h"
+#include "util/DefaultsKeys.h"
+#include "util/NotificationNames.h"
+#include "widgets/ActivityIndicator.h"
+
+#include "kit/core/Clock.h"
+#include "kit/core/Device.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/ItemListView.h"
+#include "kit/ui/Storyboard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
+namespace drovel::test {
+namespace {
+
+// The step under way, kept where a crash can still print it.
+char g_where[512] = "the walk has not started";
+
+void printWhere()
+{
+    const char head[] = "\nwalk: crashed at ";
+    (void)!::write(STDERR_FILENO, head, sizeof head - 1);
+    (void)!::write(STDERR_FILENO, g_where, std::strlen(g_where));
+    (void)!::write(STDERR_FILENO, "\n", 1);
+}
+
+void onCrash(int signal)
+{
+    printWhere();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void watchCrashes()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+        std::signal(signal, onCrash);
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(printWhere);
+}
+
+// Long enough for every delay a request's own handling arms (the overlay's show, a retry).
+constexpr double kTimersRun = 5;
+// Past the longest time-out a request is given.
+constexpr double kPastTimeouts = 65;
+const QString kDemoLogin = QStringLiteral("demo.agent");
+const QString kDemoPassword = QStringLiteral("drovel-demo");
+
+bool trace()
+{
+    static const bool on = qEnvironmentVariableIsSet("DROVEL_WALK_TRACE");
+    return on;
+}
+
+QString describe(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        text += QLatin1Char('#') + w->objectName();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w); button && !button->text().isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(button->text().left(30));
+    return text;
+}
+
+QPoint centreInWindow(const QWidget *w, const QWidget *window)
+{
+    return w->mapTo(window, w->rect().center());
+}
+
+int connectedHeld(const sim::PlatformSim &sim)
+{
+    int n = 0;
+    for (const auto &h : sim.heldRequests())
+        n += h.connected ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+QString invariantName(Invariant kind)
+{
+    switch (kind) {
+    case Invariant::overlay: return QStringLiteral("overlay");
+    case Invariant::touch: return QStringLiteral("touch");
+    case Invariant::sessionEnd: return QStringLiteral("session-end");
+    case Invariant::endedSession: return QStringLiteral("ended-session");
+    case Invariant::reach: return QStringLiteral("reach");
+    case Invariant::sync: return QStringLiteral("sync");
+    }
+    return {};
+}
+
+QString WalkFailure::text() const
+{
+    return QStringLiteral("[%1] seed %2 step %3 (%4) on %5: %6")
+        .arg(invariantName(kind))
+        .arg(seed)
+        .arg(step)
+        .arg(action, screen, what);
+}
+
+Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rng(seed)
+{
+    watchCrashes();
+    for (const QString &storyboard : {QStringLiteral("Home"), QStringLiteral("Main")})
+        for (const QString &identifier : kit::Storyboard::identifiers(storyboard))
+            m_scenes << storyboard + QLatin1Char('/') + identifier;
+    std::sort(m_scenes.begin(), m_scenes.end());
+    // Every request of the API waits for the walk to let it go. Map tiles, the storage bucket and the
+    // face check go out through their kit clients, beside the session's registry: they are answered
+    // at once.
+    m_sim.setFailureChooser([](const QString &path) -> std::optional<sim::Failure> {
+        for (const char *beside : {"tiles/", "s3/", "rekognition"})
+            if (path.startsWith(QLatin1String(beside)))
+                return std::nullopt;
+        return sim::Failure::timeout;
+    });
+}
+
+Walk::~Walk()
+{
+    m_sim.setFailureChooser({});
+    Singleton::shared().appWindow = nullptr;
+    m_window.reset();
+    kit::Dispatch::drainMain();
+    std::snprintf(g_where, sizeof g_where, "after the walk of seed %u", m_seed);
+}
+
+// ---- Starting and signing in ----
+
+bool Walk::start()
+{
+    auto &defaults = kit::UserDefaults::standard();
+    // A first-run tutorial seen, notifications allowed: the agent goes straight to the day.
+    for (const QString &flag : {keys::fullTutorial, keys::onlyAssignedTutorial, keys::onlyNewTaskTutorial,
+                                keys::afterAcceptTutorial, keys::newTaskTutorial, keys::allClearTutorial})
+        defaults.setBool(flag, true);
+    kit::Device::setNotificationPermission(kit::Device::NotificationPermission::Authorized);
+    kit::Animation::setEnabled(false);
+    kit::Clock::setNow(QDateTime(QDate(2026, 12, 16), QTime(8, 0), Qt::UTC));
+    kit::Reachability::shared().force(true);
+    m_window = std::make_unique<kit::Window>();
+    Singleton::shared().appWindow = m_window.get();
+    m_window->setRootViewController(new kit::NavigationController(new kit::ViewController));
+    m_window->makeKeyAndVisible();
+    m_host.applicationDidBecomeActive();
+    // The agent stands in the day's area.
+    kit::Location fix;
+    fix.coordinate = QGeoCoordinate(-37.8136, 144.9631);
+    fix.horizontalAccuracy = 5;
+    fix.timestamp = kit::Clock::now();
+    LocationTracker::shared().didUpdateLocations({fix});
+    LocationTracker::shared().myLocation = fix;
+    m_action = QStringLiteral("sign in");
+    return signIn();
+}
+
+bool Walk::signIn()
+{
+    m_calm = true;
+    kit::Reachability::shared().force(true);
+    auto *screen = qobject_cast<SigninViewController *>(
+        kit::Storyboard(SigninViewController::storyboardName).instantiateViewController(SigninViewController::identifier));
+    if (!screen)
+        return false;
+    m_window->setRootViewController(new kit::NavigationController(screen));
+    pump();
+    const QPointer<SigninViewController> shown(screen);
+    if (shown && shown->userNameTextField && shown->passwordTextField) {
+        shown->userNameTextField->setText(kDemoLogin);
+        shown->passwordTextField->setText(kDemoPassword);
+        shown->signInAction();
+        // The tracker's next fix, which a sign-in waiting for one goes on with.
+        kit::NotificationCenter::defaultCenter().post(notificationName::getCurentLocationCoordinates);
+    }
+    bool home = false;
+    for (int round = 0; round < 120 && !home; ++round) {
+        advance(0.5);
+        auto *navigation = qobject_cast<kit::NavigationController *>(m_window->rootViewController());
+        home = signedIn() && navigation && qobject_cast<HomeBaseController *>(navigation->topViewController());
+    }
+    m_calm = false;
+    if (!home) {
+        std::fprintf(stderr, "walk: seed %u: no home after signing in (signed in: %d, top: %s, %d held)\n", m_seed,
+                     int(signedIn()), qPrintable(screenName()), connectedHeld(m_sim));
+        return false;
+    }
+    ++m_session;
+    m_ended = false;
+    m_storedAtEnd.clear();
+    m_opened.insert(QStringLiteral("Main/") + SigninViewController::identifier);
+    return true;
+}
+
+bool Walk::signedIn() const
+{
+    return !Singleton::shared().getAccessToken().isEmpty();
+}
+
+// ---- The network: holding and letting go ----
+
+void Walk::settle()
+{
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    NSURLSession::shared().perform([reached] { reached->store(true); });
+    const bool settled = waitUntil(
+        [&] {
+            kit::Dispatch::drainMain();
+            return reached->load() && QThreadPool::globalInstance()->activeThreadCount() == 0
+                && RequestRegistry::shared().runningCount() == connectedHeld(m_sim);
+        },
+        3000);
+    kit::Dispatch::drainMain();
+    if (!settled && trace())
+        std::fprintf(stderr, "walk: step %d did not settle (%d running, %d held)\n", m_step,
+                     RequestRegistry::shared().runningCount(), connectedHeld(m_sim));
+}
+
+void Walk::noteJobs(const QJsonObject &parameters, QSet<qint64> &into) const
+{
+    for (const QString &key : {QStringLiteral("job_id"), QStringLiteral("jobId")}) {
+        const QJsonValue value = parameters.value(key);
+        const qint64 id = value.isString() ? value.toString().toLongLong() : value.toInteger();
+        if (id > 0)
+            into.insert(id);
+    }
+}
+
+void Walk::adopt()
+{
+    QList<Pending> fresh;
+    for (const auto &held : m_sim.heldRequests()) {
+        if (!held.connected) {
+            // The client gave up (its time-out, a cancel): nothing will read an answer.
+            m_timedOut += m_pending.remove(held.id);
+            m_sim.dropHeld(held.id);
+            continue;
+        }
+        if (m_seen.contains(held.id))
+            continue;
+        m_seen.insert(held.id);
+        Pending p;
+        p.id = held.id;
+        p.path = held.request.path;
+        // The parameters, not the body: a form's boundary is new each time.
+        p.order = held.request.path.toUtf8() + '\n' + QJsonDocument(held.request.parameters).toJson(QJsonDocument::Compact);
+        p.hasToken = !held.request.parameters.value(QStringLiteral("access_token")).toString().isEmpty();
+        p.session = p.hasToken && signedIn() ? m_session : 0;
+        noteJobs(held.request.parameters, p.jobIds);
+        fresh << p;
+    }
+    // The order the stand-in saw them in depends on the connections; their contents do not.
+    std::sort(fresh.begin(), fresh.end(), [](const Pending &a, const Pending &b) {
+        return a.order != b.order ? a.order < b.order : a.id < b.id;
+    });
+    for (Pending &p : fresh) {
+        if (m_calm) {
+            p.answer = Answer::accepted;
+            p.dueMs = kit::Clock::nowMSecs();
+        } else {
+            const int draw = std::uniform_int_distribution<int>(0, 99)(m_rng);
+            if (draw < 58)
+                p.answer = Answer::accepted;
+            else if (draw < 72)
+                p.answer = Answer::refused;
+            else if (draw < 76)
+                p.answer = p.hasToken ? Answer::lostSession : Answer::refused;
+            else if (draw < 90)
+                p.answer = Answer::transport;
+            else
+                p.answer = Answer::never;
+            static constexpr double kHolds[] = {0, 0, 0.2, 0.5, 1, 2, 4, 10};
+            const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
+            p.dueMs = kit::Clock::nowMSecs() + qint64(hold * 1000);
+        }
+        m_pending.insert(p.id, p);
+    }
+}
+
+bool Walk::releaseOne(bool all)
+{
+    const qint64 now = kit::Clock::nowMSecs();
+    const Pending *next = nullptr;
+    for (const Pending &p : std::as_const(m_pending)) {
+        if (p.answer == Answer::never || (!all && p.dueMs > now))
+            continue;
+        if (!next || std::tie(p.dueMs, p.order, p.id) < std::tie(next->dueMs, next->order, next->id))
+            next = &p;
+    }
+    if (!next)
+        return false;
+    Pending p = *next;
+    m_pending.remove(p.id);
+    const bool wasIn = signedIn();
+    const int sessionBefore = m_session;
+    bool delivered = false;
+    ++m_answered[int(p.answer)];
+    switch (p.answer) {
+    case Answer::accepted:
+        delivered = m_sim.answerHeld(p.id, std::nullopt);
+        m_touched.unite(p.jobIds);
+        break;
+    case Answer::refused:
+        delivered = m_sim.answerHeld(
+            p.id, sim::SimReply::json({{"status", 400}, {"message", "Refused by the walk"}, {"data", QJsonObject()}}, 400));
+        break;
+    case Answer::lostSession:
+        // Only an answer someone still waits for can end the session.
+        for (const auto &held : m_sim.heldRequests())
+            if (held.id == p.id && !held.connected)
+                p.answer = Answer::never;
+        delivered = p.answer == Answer::lostSession && m_sim.answerHeld(
+            p.id, sim::SimReply::json({{"status", 101}, {"message", "Invalid Access Token"}, {"data", QJsonObject()}}));
+        break;
+    case Answer::transport:
+        delivered = m_sim.dropHeld(p.id);
+        break;
+    case Answer::never:
+        break;
+    }
+    if (trace())
+        std::fprintf(stderr, "walk:   answer %llu %s: %d\n", (unsigned long long)p.id, qPrintable(p.path), int(p.answer));
+    settle();
+    adopt();
+    if (p.answer == Answer::lostSession && delivered && wasIn) {
+        if (p.session == sessionBefore && signedIn())
+            fail(Invariant::sessionEnd, QStringLiteral("a 101 to %1 left the session going").arg(p.path));
+        else if (p.session != sessionBefore && !signedIn())
+            fail(Invariant::endedSession, QStringLiteral("a 101 to %1, sent before the last sign-in, ended the new session").arg(p.path));
+    }
+    watchSession();
+    return true;
+}
+
+void Walk::pump()
+{
+    settle();
+    adopt();
+    watchSession();
+    while (releaseOne(false)) {
+    }
+}
+
+void Walk::advance(double seconds)
+{
+    // In slices, so what a timer sends is held and let go in order.
+    while (seconds > 0) {
+        const double slice = std::min(seconds, 1.0);
+        kit::Clock::advance(slice);
+        seconds -= slice;
+        pump();
+    }
+}
+
+void Walk::drain()
+{
+    for (Pending &p : m_pending) {
+        p.answer = Answer::accepted;
+        p.dueMs = kit::Clock::nowMSecs();
+    }
+    while (releaseOne(true)) {
+    }
+    advance(kPastTimeouts);
+    for (int round = 0; round < 5 && !m_pending.isEmpty(); ++round) {
+        while (releaseOne(true)) {
+        }
+        advance(kTimersRun);
+    }
+}
+
+// ---- The screens ----
+
+kit::ViewController *Walk::topScreen() const
+{
+    return m_window ? m_window->visibleViewController() : nullptr;
+}
+
+QString Walk::screenName() const
+{
+    kit::ViewController *top = topScreen();
+    if (!top)
+        return QStringLiteral("no screen");
+    QString name = QString::fromLatin1(top->metaObject()->className());
+    if (!top->storyboardIdentifier().isEmpty() && top->storyboardIdentifier() != name)
+        name += QStringLiteral(" (%1)").arg(top->storyboardIdentifier());
+    return name;
+}
+
+QList<QWidget *> Walk::tapTargets() const
+{
+    QList<QWidget *> targets;
+    kit::ViewController *top = topScreen();
+    if (!top || !top->isViewLoaded())
+        return targets;
+    QWidget *root = top->view();
+    QWidget *window = m_window->widget();
+    // A task open over the list: the agent works in its sheet.
+    if (auto *home = qobject_cast<HomeBaseController *>(top); home && home->taskDetailViewController
+        && home->taskDetailViewController->isViewLoaded() && home->taskDetailViewController->view()->isVisibleTo(window))
+        root = home->taskDetailViewController->view();
+    const auto usable = [&](QWidget *w) {
+        return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
+            && window->rect().contains(centreInWindow(w, window));
+    };
+    const auto add = [&](QWidget *w) {
+        if (usable(w) && !targets.contains(w))
+            targets << w;
+    };
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>())
+        add(button);
+    for (kit::ItemListView *list : root->findChildren<kit::ItemListView *>())
+        if (usable(list))
+            for (QWidget *cell : list->visibleCells())
+                add(cell);
+    for (kit::TapGestureRecognizer *tap : root->findChildren<kit::TapGestureRecognizer *>())
+        if (tap->isEnabled())
+            add(tap->view());
+    // Where they are on the screen, then what they are: the same order on every run.
+    std::sort(targets.begin(), targets.end(), [window](QWidget *a, QWidget *b) {
+        const QPoint pa = centreInWindow(a, window), pb = centreInWindow(b, window);
+        const auto ka = std::make_tuple(pa.y(), pa.x(), QByteArray(a->metaObject()->className()), a->objectName());
+        const auto kb = std::make_tuple(pb.y(), pb.x(), QByteArray(b->metaObject()->className()), b->objectName());
+        return ka < kb;
+    });
+    return targets;
+}
+
+void Walk::tap()
+{
+    const QList<QWidget *> targets = tapTargets();
+    if (targets.isEmpty()) {
+        m_action = QStringLiteral("tap: nothing to tap");
+        return;
+    }
+    QWidget *target = targets.at(std::uniform_int_distribution<int>(0, int(targets.size()) - 1)(m_rng));
+    m_action = QStringLiteral("tap %1").arg(describe(target));
+    std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s) on %s", m_seed, m_step, qPrintable(m_action),
+                  qPrintable(screenName()));
+    // A tap where the agent's finger lands: whatever covers the control takes it.
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+}
+
+void Walk::type()
+{
+    kit::ViewController *top = topScreen();
+    QList<QWidget *> fields;
+    if (top && top->isViewLoaded()) {
+        QWidget *window = m_window->widget();
+        for (QWidget *w : top->view()->findChildren<QWidget *>()) {
+            const auto *line = qobject_cast<QLineEdit *>(w);
+            const auto *text = qobject_cast<QTextEdit *>(w);
+            const auto *plain = qobject_cast<QPlainTextEdit *>(w);
+            if (!(line && !line->isReadOnly()) && !(text && !text->isReadOnly()) && !(plain && !plain->isReadOnly()))
+                continue;
+            if (w->isEnabled() && w->isVisibleTo(window) && window->rect().contains(centreInWindow(w, window)))
+                fields << w;
+        }
+        std::sort(fields.begin(), fields.end(), [window](QWidget *a, QWidget *b) {
+            const QPoint pa = centreInWindow(a, window), pb = centreInWindow(b, window);
+            return std::make_pair(pa.y(), pa.x()) < std::make_pair(pb.y(), pb.x());
+        });
+    }
+    if (fields.isEmpty()) {
+        m_action = QStringLiteral("type: no field");
+        return;
+    }
+    static const QStringList texts = {QStringLiteral("12"), QStringLiteral("Left at the door"), QStringLiteral("0"),
+                                      QStringLiteral("walk@example.com"), QStringLiteral("3.5"), QStringLiteral(" ")};
+    QWidget *field = fields.at(std::uniform_int_distribution<int>(0, int(fields.size()) - 1)(m_rng));
+    const QString text = texts.at(std::uniform_int_distribution<int>(0, int(texts.size()) - 1)(m_rng));
+    m_action = QStringLiteral("type \"%1\" into %2").arg(text, describe(field));
+    std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s) on %s", m_seed, m_step, qPrintable(m_action),
+                  qPrintable(screenName()));
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    kit::Dispatch::drainMain();
+    if (field->isVisible() && field->hasFocus())
+        QTest::keyClicks(field, text);
+}
+
+void Walk::back()
+{
+    kit::ViewController *top = topScreen();
+    if (!top) {
+        m_action = QStringLiteral("back: no screen");
+        return;
+    }
+    if (top->presentingViewController()) {
+        m_action = QStringLiteral("back: dismiss %1").arg(screenName());
+        top->presentingViewController()->dismiss(false);
+        return;
+    }
+    if (auto *navigation = top->navigationController(); navigation && navigation->viewControllers().size() > 1) {
+        m_action = QStringLiteral("back: pop %1").arg(screenName());
+        navigation->popViewController(false);
+        return;
+    }
+    m_action = QStringLiteral("back: nowhere to go");
+}
+
+bool Walk::openTaskFromHome()
+{
+    auto *navigation = qobject_cast<kit::NavigationController *>(m_window->rootViewController());
+    HomeBaseController *home = nullptr;
+    for (kit::ViewController *screen : navigation ? navigation->viewControllers() : QList<kit::ViewController *>())
+        if (auto *found = qobject_cast<HomeBaseController *>(screen))
+            home = found;
+    if (!home || home->filteredTasksListArray.isEmpty())
+        return false;
+    // As the agent taps a row of the list: half the time one of the first two groups (the task with
+    // a field of every kind, the ride), else any.
+    const auto &groups = home->filteredTasksListArray;
+    const int pick = std::uniform_int_distribution<int>(0, 3)(m_rng);
+    const int section = pick < 2 && pick < groups.size() ? pick : std::uniform_int_distribution<int>(0, int(groups.size()) - 1)(m_rng);
+    if (groups.at(section).isEmpty())
+        return false;
+    const int row = std::uniform_int_distribution<int>(0, int(groups.at(section).size()) - 1)(m_rng);
+    const TaskPtr task = groups.at(section).at(row);
+    if (!task)
+        return false;
+    m_action = QStringLiteral("open task %1 from the list").arg(task->jobId.value_or(0));
+    std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s)", m_seed, m_step, qPrintable(m_action));
+    // Back to the list first: whatever was opened over it closes.
+    for (int guard = 0; guard < 20; ++guard) {
+        kit::ViewController *top = topScreen();
+        if (!top || !top->presentingViewController())
+            break;
+        top->presentingViewController()->dismiss(false);
+    }
+    if (navigation->topViewController() != home)
+        navigation->popToViewController(home, false);
+    kit::Dispatch::drainMain();
+    if (task->vertical == 1) {
+        Singleton::shared().selectedTaskDetails = task;
+        home->openTaxiTask(row, section);
+    } else {
+        home->openTask(row, section);
+    }
+    return true;
+}
+
+void Walk::open()
+{
+    if (m_scenes.isEmpty())
+        return;
+    // Once every screen has been opened, most openings are the list's: a task's detail or ride.
+    if (unreached().isEmpty() && std::uniform_int_distribution<int>(0, 2)(m_rng) > 0 && openTaskFromHome())
+        return;
+    // The screens not opened yet first, so a run of enough steps reaches them all.
+    QStringList choices;
+    for (const QString &scene : std::as_const(m_scenes))
+        if (!m_opened.contains(scene))
+            choices << scene;
+    if (choices.isEmpty())
+        choices = m_scenes;
+    const QString scene = choices.at(std::uniform_int_distribution<int>(0, int(choices.size()) - 1)(m_rng));
+    const QString storyboard = scene.section(QLatin1Char('/'), 0, 0);
+    const QString identifier = scene.section(QLatin1Char('/'), 1);
+    kit::ViewController *top = topScreen();
+    if (!top) {
+        m_action = QStringLiteral("open %1: no screen to open it over").arg(scene);
+        return;
+    }
+    // A screen about a task opens on one of the day's, as the list opens it: half the time one of
+    // the first two (the task with a field of every kind, the ride), else any.
+    QList<TaskPtr> tasks;
+    for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+        for (const TaskPtr &task : group)
+            if (task && task->jobId)
+                tasks << task;
+    TaskPtr task;
+    if (!tasks.isEmpty()) {
+        const int first = std::uniform_int_distribution<int>(0, 3)(m_rng);
+        task = first < 2 && first < tasks.size() ? tasks.at(first)
+                                                 : tasks.at(std::uniform_int_distribution<int>(0, int(tasks.size()) - 1)(m_rng));
+        Singleton::shared().selectedTaskDetails = task;
+    }
+    kit::ViewController *screen = kit::Storyboard(storyboard).instantiateViewController(identifier);
+    if (!screen) {
+        m_action = QStringLiteral("open %1: not made").arg(scene);
+        return;
+    }
+    if (auto *table = qobject_cast<TaskTableController *>(screen); table && task) {
+        table->currentTask = task;
+        table->selectedIndex = 0;
+        if (task->customFieldArray)
+            for (int i = 0; i < task->customFieldArray->size(); ++i)
+                if (task->customFieldArray->at(i)->dataType == QStringLiteral("Table")) {
+                    table->selectedIndex = i;
+                    break;
+                }
+        table->jobId = task->jobId;
+        table->jobStatus = task->jobStatus;
+        table->appOptionalField = task->arrivedOptionalField ? task->arrivedOptionalField->value : std::nullopt;
+        const qint64 status = task->jobStatus.value_or(0);
+        table->taskStatus = status == 2 || status == 3 || status == 8 || status == 9;
+    }
+    m_opened.insert(scene);
+    auto *navigation = top->navigationController();
+    const bool push = navigation && !qobject_cast<kit::NavigationController *>(screen)
+        && std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
+    m_action = QStringLiteral("open %1 (%2)").arg(scene, push ? QStringLiteral("pushed") : QStringLiteral("presented"));
+    std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s) on %s", m_seed, m_step, qPrintable(m_action),
+                  qPrintable(screenName()));
+    if (push)
+        navigation->pushViewController(screen, false);
+    else
+        top->present(screen, false);
+}
+
+void Walk::toggleNetwork()
+{
+    const bool on = !kit::Reachability::shared().isReachable();
+    m_action = on ? QStringLiteral("network back") : QStringLiteral("network gone");
+    kit::Reachability::shared().force(on);
+}
+
+void Walk::wait(double seconds)
+{
+    m_action = QStringLiteral("wait %1 s").arg(seconds);
+    advance(seconds);
+}
+
+void Walk::logOut()
+{
+    m_action = QStringLiteral("log out");
+    m_host.logout();
+}
+
+void Walk::endSessionAsReplyLands()
+{
+    QList<Pending> open;
+    for (const Pending &p : std::as_const(m_pending))
+        if (p.session == m_session && p.answer != Answer::never)
+            open << p;
+    if (open.isEmpty()) {
+        m_action = QStringLiteral("session ends: no reply on its way");
+        Singleton::clearUserSession();
+        return;
+    }
+    std::sort(open.begin(), open.end(), [](const Pending &a, const Pending &b) { return a.order < b.order; });
+    const Pending p = open.at(std::uniform_int_distribution<int>(0, int(open.size()) - 1)(m_rng));
+    m_action = QStringLiteral("session ends as the answer to %1 lands").arg(p.path);
+    m_pending.remove(p.id);
+    m_sim.answerHeld(p.id, std::nullopt);
+    // The answer is read and handed to the main thread, where it waits behind the session's end.
+    QDeadlineTimer limit(1000);
+    while (!limit.hasExpired() && RequestRegistry::shared().runningCount() != connectedHeld(m_sim))
+        QThread::yieldCurrentThread();
+    Singleton::clearUserSession();
+}
+
+// ---- The walk ----
+
+void Walk::run(int steps)
+{
+    for (m_step = 1; m_step <= steps; ++m_step) {
+        std::snprintf(g_where, sizeof g_where, "seed %u step %d on %s", m_seed, m_step, qPrintable(screenName()));
+        const int draw = std::uniform_int_distribution<int>(0, 99)(m_rng);
+        // Until every registered screen has been opened, half the steps open one.
+        const bool unopened = !unreached().isEmpty();
+        if (!signedIn() && draw < 30) {
+            m_action = QStringLiteral("sign in again");
+            if (!signIn())
+                fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
+        } else if (unopened && draw % 2 == 0) {
+            open();
+        } else if (draw < 45) {
+            tap();
+        } else if (draw < 55) {
+            type();
+        } else if (draw < 64) {
+            back();
+        } else if (draw < 74) {
+            open();
+        } else if (draw < 79) {
+            toggleNetwork();
+        } else if (draw < 95) {
+            static constexpr double kWaits[] = {0.3, 1, 3, 12, 30, 70};
+            wait(kWaits[std::uniform_int_distribution<int>(0, int(std::size(kWaits)) - 1)(m_rng)]);
+        } else if (draw < 97 && signedIn()) {
+            logOut();
+        } else if (signedIn()) {
+            endSessionAsReplyLands();
+        } else {
+            tap();
+        }
+        if (trace())
+            std::fprintf(stderr, "walk: seed %u step %d: %s -> %s\n", m_seed, m_step, qPrintable(m_action),
+                         qPrintable(screenName()));
+        // The agent's pace: the held answers fall due as the clock goes on.
+        advance(std::uniform_int_distribution<int>(1, 8)(m_rng) * 0.25);
+        check();
+    }
+}
+
+void Walk::watchSession()
+{
+    if (signedIn()) {
+        for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+            for (const TaskPtr &task : group)
+                if (task && task->jobId)
+                    m_knownJobs.insert(*task->jobId);
+        return;
+    }
+    auto &store = DatabaseManager::shared();
+    if (!m_ended) {
+        // The session has just ended: what the store keeps now is the unsent work it may keep.
+        m_ended = true;
+        m_storedAtEnd.clear();
+        for (qint64 job : std::as_const(m_knownJobs))
+            if (store.taskExists(job))
+                m_storedAtEnd.insert(job);
+    }
+    QStringList refilled;
+    const auto &net = NetworkingHelper::shared();
+    if (!net.dayTasksListArray.isEmpty())
+        refilled << QStringLiteral("the day's tasks");
+    if (!net.newTaskListArray.isEmpty())
+        refilled << QStringLiteral("the offers");
+    if (Singleton::shared().fleetDetails)
+        refilled << QStringLiteral("the agent's profile");
+    QList<qint64> jobs(m_knownJobs.begin(), m_knownJobs.end());
+    std::sort(jobs.begin(), jobs.end());
+    for (qint64 job : jobs)
+        if (!m_storedAtEnd.contains(job) && store.taskExists(job)) {
+            refilled << QStringLiteral("task %1 in the store").arg(job);
+            m_storedAtEnd.insert(job);
+            break;
+        }
+    if (!refilled.isEmpty())
+        fail(Invariant::endedSession, QStringLiteral("after the session ended, a reply filled %1").arg(refilled.join(QStringLiteral(", "))));
+}
+
+void Walk::check()
+{
+    watchSession();
+    if (RequestRegistry::shared().runningCount() != 0)
+        return;
+    // Nothing in flight: every timer the last answers armed runs, and then the app must be usable.
+    for (double waited = 0; waited < kTimersRun; waited += 1) {
+        kit::Clock::advance(1);
+        pump();
+        if (RequestRegistry::shared().runningCount() != 0)
+            return;
+    }
+    ++m_quietChecks;
+    if (ActivityIndicator::shared().isShowing()) {
+        // Under the overlay nothing takes a tap: one fault, told once.
+        fail(Invariant::overlay, QStringLiteral("the progress overlay is up with no request in flight"));
+        return;
+    }
+    if (QWidget *modal = QApplication::activeModalWidget())
+        fail(Invariant::touch, QStringLiteral("a modal %1 blocks the app").arg(describe(modal)));
+    kit::ViewController *top = topScreen();
+    if (!top || !top->isViewLoaded())
+        return;
+    QWidget *window = m_window->widget();
+    QWidget *view = top->view();
+    const QRect shown = QRect(view->mapTo(window, QPoint(0, 0)), view->size()).intersected(window->rect());
+    if (shown.isEmpty() || !view->isVisibleTo(window))
+        return;
+    QWidget *hit = window->childAt(shown.center());
+    if (hit && hit != view && !view->isAncestorOf(hit))
+        fail(Invariant::touch, QStringLiteral("a tap on the screen lands on %1").arg(describe(hit)));
+}
+
+void Walk::fail(Invariant kind, const QString &what)
+{
+    WalkFailure failure{kind, m_seed, m_step, m_action, screenName(), what};
+    if (trace())
+        std::fprintf(stderr, "walk: %s\n", qPrintable(failure.text()));
+    // The first of each kind tells where it broke; the rest follow from it.
+    if (m_failedKinds.contains(kind))
+        return;
+    m_failedKinds.insert(kind);
+    m_failures << failure;
+}
+
+QString Walk::summary() const
+{
+    return QStringLiteral("seed %1: %2 sign-ins, answers accepted %3, refused %4, 101 %5, dropped %6, never %7 (timed out), "
+                          "%8 quiet checks, %9 of %10 screens opened, %11 tasks touched")
+        .arg(m_seed)
+        .arg(m_session)
+        .arg(m_answered[int(Answer::accepted)])
+        .arg(m_answered[int(Answer::refused)])
+        .arg(m_answered[int(Answer::lostSession)])
+        .arg(m_answered[int(Answer::transport)])
+        .arg(m_timedOut)
+        .arg(m_quietChecks)
+        .arg(m_scenes.size() - unreached().size())
+        .arg(m_scenes.size())
+        .arg(m_touched.size());
+}
+
+QStringList Walk::unreached() const
+{
+    QStringList out;
+    for (const QString &scene : m_scenes)
+        if (!m_opened.contains(scene))
+            out << scene;
+    return out;
+}
+
+// ---- The end: one sync pass, then memory, store and stand-in compared ----
+
+void Walk::finish()
+{
+    m_step = 0;
+    m_action = QStringLiteral("the end: online, every answer accepted, one sync pass");
+    std::snprintf(g_where, sizeof g_where, "seed %u at the end", m_seed);
+    m_calm = true;
+    kit::Reachability::shared().force(true);
+    drain();
+    check();
+    if (!signedIn() && !signIn()) {
+        fail(Invariant::sync, QStringLiteral("the demo agent could not sign in for the last sync pass"));
+        return;
+    }
+    m_calm = true;
+    for (qint64 job : DatabaseManager::shared().fetchJobIdsToSync())
+        m_touched.insert(job);
+    OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+    for (int round = 0; round < 60 && OfflineDataModel::isSyncRunning(); ++round)
+        advance(1);
+    drain();
+    DatabaseManager::shared().waitForQueuedWrites();
+    if (OfflineDataModel::isSyncRunning())
+        fail(Invariant::sync, QStringLiteral("the sync pass did not end"));
+    check();
+    compareTouchedTasks();
+    m_calm = false;
+}
+
+void Walk::compareTouchedTasks()
+{
+    QList<qint64> jobs(m_touched.begin(), m_touched.end());
+    std::sort(jobs.begin(), jobs.end());
+    auto &store = DatabaseManager::shared();
+    const QList<qint64> unsent = store.fetchJobIdsToSync();
+    for (qint64 job : jobs) {
+        if (unsent.contains(job)) {
+            fail(Invariant::sync, QStringLiteral("task %1 still holds unsent changes after the sync pass").arg(job));
+            continue;
+        }
+        TaskPtr memory;
+        for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+            for (const TaskPtr &task : group)
+                if (task && task->jobId == job)
+                    memory = task;
+        const std::optional<TaskRecord> stored = store.fetchTask(job);
+        const std::optional<int> platform = m_sim.taskBoard().status(job);
+        QStringList differ;
+        const auto statusOf = [](const TaskPtr &task) { return task ? task->jobStatus : std::nullopt; };
+        const std::optional<qint64> inMemory = statusOf(memory);
+        const std::optional<qint64> inStore = stored ? statusOf(stored->task) : std::nullopt;
+        if (inMemory && inStore && *inMemory != *inStore)
+            differ << QStringLiteral("status %1 in memory, %2 in the store").arg(*inMemory).arg(*inStore);
+        if (platform && inMemory && *inMemory != *platform)
+            differ << QStringLiteral("status %1 in memory, %2 on the platform").arg(*inMemory).arg(*platform);
+        if (platform && inStore && *inStore != *platform)
+            differ << QStringLiteral("status %1 in the store, %2 on the platform").arg(*inStore).arg(*platform);
+        // The field values: memory against the store for every field, and against the platform where
+        // it keeps the task (values the agent types, and the tables' cells).
+        const auto fieldsOf = [](const TaskPtr &t) {
+            QHash<QString, CustomFieldsPtr> byLabel;
+            if (t && t->customFieldArray)
+                for (const CustomFieldsPtr &field : *t->customFieldArray)
+                    if (field)
+                        byLabel.insert(field->label, field);
+            return byLabel;
+        };
+        const QHash<QString, CustomFieldsPtr> mine = fieldsOf(memory);
+        const QHash<QString, CustomFieldsPtr> kept = fieldsOf(stored ? stored->task : nullptr);
+        QStringList labels = mine.keys();
+        std::sort(labels.begin(), labels.end());
+        const auto cells = [](const QJsonArray &body) {
+            QStringList out;
+            for (const QJsonValue &row : body)
+                for (const QJsonValue &cell : row.toArray())
+                    out << TaskTableData::lineValue(cell.toObject()).toVariant().toString();
+            return out;
+        };
+        const auto tableCells = [&cells](const TaskTableDataPtr &table) { return table ? cells(table->body) : QStringList(); };
+        for (const QString &label : std::as_const(labels)) {
+            const CustomFieldsPtr &field = mine.value(label);
+            if (const CustomFieldsPtr inStoreField = kept.value(label)) {
+                if (field->data != inStoreField->data)
+                    differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" in the store")
+                                  .arg(label, field->data.left(40), inStoreField->data.left(40));
+                if (tableCells(field->taskTableData) != tableCells(inStoreField->taskTableData))
+                    differ << QStringLiteral("table \"%1\" differs between memory and the store").arg(label);
+            }
+        }
+        if (const std::optional<QJsonObject> onPlatform = m_sim.taskBoard().task(job); onPlatform && memory) {
+            static const QStringList typed = {QStringLiteral("Text"), QStringLiteral("Number"), QStringLiteral("Email"),
+                                              QStringLiteral("Telephone"), QStringLiteral("URL"), QStringLiteral("Dropdown"),
+                                              QStringLiteral("Checkbox"), QStringLiteral("Barcode")};
+            const QJsonArray fields =
+                onPlatform->value(QStringLiteral("fields")).toObject().value(QStringLiteral("custom_field")).toArray();
+            for (const QJsonValue &value : fields) {
+                const QJsonObject field = value.toObject();
+                const QString label = field.value(QStringLiteral("label")).toString();
+                const CustomFieldsPtr own = mine.value(label);
+                if (!own)
+                    continue;
+                if (typed.contains(own->dataType) && own->data != field.value(QStringLiteral("data")).toVariant().toString())
+                    differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" on the platform")
+                                  .arg(label, own->data.left(40), field.value(QStringLiteral("data")).toVariant().toString().left(40));
+                if (own->dataType == QStringLiteral("Table")) {
+                    const std::optional<QJsonArray> body = m_sim.tables().body(job, label);
+                    if (body && tableCells(own->taskTableData) != cells(*body))
+                        differ << QStringLiteral("table \"%1\" differs between memory and the platform").arg(label);
+                }
+            }
+        }
+        if (!differ.isEmpty())
+            fail(Invariant::sync, QStringLiteral("task %1: %2").arg(job).arg(differ.join(QStringLiteral("; "))));
+    }
+}
+
+} // namespace drovel::test

@@ -1,0 +1,135 @@
+#pragma once
+#include "PlatformSim.h"
+
+#include "entry/DrovelInitiate.h"
+
+#include "kit/ui/ViewController.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace drovel::test {
+
+// What must hold after every step of the walk, by the name that DROVEL_WALK_REPORT_ONLY lists.
+enum class Invariant {
+    overlay,      // the progress overlay is down once nothing is in flight and the timers have run
+    touch,        // the top screen takes a tap then
+    sessionEnd,   // a 101 has ended the session by the time its answer has been taken
+    endedSession, // nothing of the session is filled again once it has ended
+    reach,        // every registered screen was opened
+    sync,         // after the last sync pass, memory, store and stand-in agree on each touched task
+};
+QString invariantName(Invariant kind);
+
+// One broken rule: where the walk was when it broke.
+struct WalkFailure {
+    Invariant kind;
+    quint32 seed = 0;
+    int step = 0;
+    QString action;
+    QString screen;
+    QString what;
+    QString text() const;
+};
+
+// A seeded random walk over the app as an agent would use it, against the stand-in on loopback and
+// on the manual clock. Every request is held by the stand-in and let go by the walk, in a sorted
+// order, after a random time on the clock, as accepted, refused, 101, a dropped connection or never
+// (the client's time-out); so a seed replays the same walk.
+class Walk {
+public:
+    Walk(sim::PlatformSim &sim, quint32 seed);
+    ~Walk();
+
+    // Shows the sign-in screen in a new window and signs the demo agent in, every answer accepted.
+    bool start();
+    // Runs the steps, checking after each.
+    void run(int steps);
+    // Everything answered, online, signed in; one sync pass; then the touched tasks compared.
+    void finish();
+
+    const QList<WalkFailure> &failures() const { return m_failures; }
+    // Registered screens the walk never opened.
+    QStringList unreached() const;
+    // What the walk did: answers of each kind, quiet moments checked, screens opened.
+    QString summary() const;
+
+private:
+    enum class Answer { accepted, refused, lostSession, transport, never };
+    struct Pending {
+        quint64 id = 0;
+        QString path;
+        QByteArray order; // path and body: the release order among requests due together
+        Answer answer = Answer::accepted;
+        qint64 dueMs = 0;
+        int session = 0;  // the sign-in it was sent under (0: none)
+        bool hasToken = false;
+        QSet<qint64> jobIds;
+    };
+
+    // The actions.
+    void tap();
+    void type();
+    void back();
+    void open();
+    // The home's own road to a task: its detail, or the ride's screen.
+    bool openTaskFromHome();
+    void toggleNetwork();
+    void wait(double seconds);
+    void logOut();
+    // The platform ends the session (as its 101 does) just as an answer of that session has been
+    // read and waits for the main thread.
+    void endSessionAsReplyLands();
+    bool signIn();
+
+    // Runs the app until every request handed over has reached the stand-in or been answered.
+    void settle();
+    // Takes in the requests the stand-in holds, then lets go, one at a time, those due.
+    void pump();
+    void adopt();
+    bool releaseOne(bool all);
+    // Every held request answered as its route would, the clock moved past the time-outs.
+    void drain();
+    void advance(double seconds);
+
+    void check();
+    void fail(Invariant kind, const QString &what);
+    bool signedIn() const;
+    kit::ViewController *topScreen() const;
+    QString screenName() const;
+    QList<QWidget *> tapTargets() const;
+    void noteJobs(const QJsonObject &parameters, QSet<qint64> &into) const;
+    void watchSession();
+    void compareTouchedTasks();
+
+    sim::PlatformSim &m_sim;
+    quint32 m_seed;
+    std::mt19937 m_rng;
+    std::unique_ptr<kit::Window> m_window;
+    DrovelInitiate m_host;
+    QMap<quint64, Pending> m_pending;
+    QSet<quint64> m_seen;
+    bool m_calm = false; // every answer accepted at once (sign-in, the end)
+    int m_session = 0;
+    int m_step = 0;
+    QString m_action;
+    qint64 m_quietSinceMs = -1;
+    QSet<QString> m_opened;
+    QStringList m_scenes; // "storyboard/identifier", sorted
+    QSet<qint64> m_touched;
+    QSet<qint64> m_knownJobs;
+    QSet<qint64> m_storedAtEnd; // the tasks the store held when the session ended
+    bool m_ended = false;
+    int m_answered[5] = {};
+    int m_timedOut = 0;
+    int m_quietChecks = 0;
+    QSet<Invariant> m_failedKinds;
+    QList<WalkFailure> m_failures;
+};
+
+} // namespace drovel::test

@@ -1,0 +1,79 @@
+// One walk over every screen at every moment: for each seed, a random walk of taps, typing, going
+// back and opening screens while the stand-in answers late, refuses, ends the session, drops the
+// connection or never answers, and the network comes and goes; the rules every answer shares are
+// checked after each step, and at the end memory, store and stand-in must agree.
+//
+// DROVEL_WALK_SEED and DROVEL_WALK_STEPS run one longer walk in place of the fixed seeds;
+// DROVEL_WALK_REPORT_ONLY names kinds (comma-separated, or "all") that are printed but do not fail;
+// DROVEL_WALK_TRACE prints every step.
+#include "Walk.h"
+
+#include "support/NetTest.h"
+
+#include <QSet>
+#include <cstdio>
+
+namespace drovel::test {
+namespace {
+
+struct WalkRun {
+    quint32 seed;
+    int steps;
+};
+
+QList<WalkRun> runs()
+{
+    if (qEnvironmentVariableIsSet("DROVEL_WALK_SEED"))
+        return {{quint32(qEnvironmentVariableIntValue("DROVEL_WALK_SEED")),
+                 qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : 2000}};
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers each step costs many times more: a shorter walk still opens every screen.
+    constexpr int kSteps = 120;
+#else
+    constexpr int kSteps = 150;
+#endif
+    const int steps = qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : kSteps;
+    return {{1, steps}, {2, steps}, {3, steps}};
+}
+
+bool reportOnly(Invariant kind)
+{
+    const QStringList names = qEnvironmentVariable("DROVEL_WALK_REPORT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return names.contains(QStringLiteral("all")) || names.contains(invariantName(kind));
+}
+
+class WalkOverEveryScreen : public SimTest, public testing::WithParamInterface<WalkRun> {};
+
+TEST_P(WalkOverEveryScreen, KeepsTheRulesEveryAnswerShares)
+{
+    const WalkRun run = GetParam();
+    Walk walk(sim, run.seed);
+    ASSERT_TRUE(walk.start()) << "seed " << run.seed << ": the demo agent did not reach the home screen";
+    walk.run(run.steps);
+    walk.finish();
+    std::printf("walk: %s\n", qPrintable(walk.summary()));
+    const QStringList unreached = walk.unreached();
+    for (const WalkFailure &failure : walk.failures()) {
+        const QString text = failure.text() + QStringLiteral("\n  replay: DROVEL_WALK_SEED=%1 DROVEL_WALK_STEPS=%2")
+                                                  .arg(run.seed)
+                                                  .arg(run.steps);
+        if (reportOnly(failure.kind))
+            std::printf("walk (reported only): %s\n", qPrintable(text));
+        else
+            ADD_FAILURE() << text.toStdString();
+    }
+    // A run long enough opens every registered screen at least once.
+    if (!unreached.isEmpty() && run.steps >= 120) {
+        const QString text = QStringLiteral("seed %1: never opened %2").arg(run.seed).arg(unreached.join(QStringLiteral(", ")));
+        if (reportOnly(Invariant::reach))
+            std::printf("walk (reported only): %s\n", qPrintable(text));
+        else
+            ADD_FAILURE() << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WalkOverEveryScreen, testing::ValuesIn(runs()),
+                         [](const testing::TestParamInfo<WalkRun> &info) { return "Seed" + std::to_string(info.param.seed); });
+
+} // namespace
+} // namespace drovel::test
