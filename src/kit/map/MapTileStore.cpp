@@ -56,6 +56,20 @@ struct Kept {
     QString refusal;
 };
 
+// The tile's picture at 256 x 256, in its style; null when the bytes are no picture.
+QImage picture(const QByteArray &bytes, const std::optional<MapStyle> &style)
+{
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return {};
+    if (image.size() != QSize(256, 256))
+        image = image.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (style)
+        return style->apply(image);
+    return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                   : image.convertToFormat(QImage::Format_RGB32);
+}
+
 Kept keep(const QString &folder, const QString &name, const QByteArray &bytes)
 {
     PrivateFolder tiles = openTiles(folder, PrivateFolder::Missing::Create);
@@ -317,25 +331,14 @@ void MapTileStore::fetch(const std::shared_ptr<Pending> &pending)
 
 void MapTileStore::decode(const std::shared_ptr<Pending> &pending, QByteArray bytes)
 {
-    const auto decode = [style = pending->style](const QByteArray &bytes) -> QImage {
-        QImage image;
-        if (!image.loadFromData(bytes))
-            return {};
-        if (image.size() != QSize(256, 256))
-            image = image.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (style)
-            return style->apply(image);
-        return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                       : image.convertToFormat(QImage::Format_RGB32);
-    };
     // A tile from the network is kept once it proved to be a picture, off the main thread as well.
     QString folder, name;
     if (!pending->fromDisk) {
         folder = disk().folder;
         name = Disk::nameOf(tileUrl(pending->key.z, pending->key.x, pending->key.y));
     }
-    (void)QtConcurrent::run([self = QPointer<MapTileStore>(this), pending, decode, bytes = std::move(bytes), folder, name] {
-        const QImage image = decode(bytes);
+    (void)QtConcurrent::run([self = QPointer<MapTileStore>(this), pending, bytes = std::move(bytes), folder, name] {
+        const QImage image = picture(bytes, pending->style);
         const Kept kept = image.isNull() || folder.isEmpty() ? Kept{} : keep(folder, name, bytes);
         Dispatch::main([self, pending, image, kept] {
             if (!self)
