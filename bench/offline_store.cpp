@@ -52,12 +52,17 @@ const QList<drovel::DatabaseManager::ArchivedTask> &dayArchives()
 
 drovel::DatabaseManager &store() { return drovel::DatabaseManager::shared(); }
 
+// Both sides are timed alike: the save as its caller waits for it, with the log's checkpoints kept
+// out. The store runs its checkpoints on a thread of their own; the bare insert's are turned off and
+// run between the timed saves. Each timed save starts on an empty table and an empty log.
 void SaveDayThroughStore(benchmark::State &state)
 {
     const auto &archives = dayArchives();
     for (auto _ : state) {
         state.PauseTiming();
         store().deleteAllTasks();
+        // Waits for the checkpoint the last save asked for, then empties the log.
+        store().truncateLog();
         state.ResumeTiming();
         if (!store().saveTasks(archives, day, 1))
             state.SkipWithError("the store refused the day");
@@ -74,11 +79,13 @@ void SaveDayBareInsert(benchmark::State &state)
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
     q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Task (id INTEGER PRIMARY KEY, task_object BLOB, job_id INTEGER, "
                           "timestamp TEXT, sync INTEGER)"));
     for (auto _ : state) {
         state.PauseTiming();
         q.exec(QStringLiteral("DELETE FROM Task"));
+        q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         state.ResumeTiming();
         db.transaction();
         QSqlQuery insert(db);

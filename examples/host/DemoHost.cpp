@@ -44,6 +44,7 @@
 #include "kit/core/Clock.h"
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
+#include "kit/map/MapTileStore.h"
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/Storyboard.h"
 
@@ -54,6 +55,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstdlib>
 
 using drovel::Singleton;
 
@@ -75,6 +77,43 @@ void say(const QString &line)
 bool signedIn()
 {
     return !Singleton::shared().getAccessToken().isEmpty();
+}
+
+// The screens with a map on them. A map without its tiles is one flat colour: its picture must hold
+// the stand-in's drawn land and water.
+const QStringList kMapScreens{QStringLiteral("home-map"), QStringLiteral("home-travel-summary"),
+                              QStringLiteral("task-detail-map"), QStringLiteral("taxi-ride"),
+                              QStringLiteral("taxi-ride-started")};
+
+constexpr double kMinimumShare = 0.01;
+
+// The share of the picture in the stand-in's land and in its water (its tiles' two colours).
+struct LandAndWater {
+    double land = 0, water = 0;
+};
+
+// The stand-in's drawn world, unless the caller named a tile server of its own.
+bool drawsStandInTiles()
+{
+    const QString standIn = qEnvironmentVariable("DROVEL_LOOPBACK_SERVER");
+    return !standIn.isEmpty() && kit::MapTileStore::shared().addressTemplate().startsWith(standIn);
+}
+
+LandAndWater landAndWaterIn(const QImage &shot)
+{
+    const auto near = [](QRgb pixel, int r, int g, int b) {
+        return std::abs(qRed(pixel) - r) <= 3 && std::abs(qGreen(pixel) - g) <= 3 && std::abs(qBlue(pixel) - b) <= 3;
+    };
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    qint64 land = 0, water = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2, ++all) {
+            land += near(row[x], 239, 233, 220) ? 1 : 0;
+            water += near(row[x], 170, 211, 223) ? 1 : 0;
+        }
+    }
+    return all ? LandAndWater{double(land) / double(all), double(water) / double(all)} : LandAndWater{};
 }
 } // namespace
 
@@ -189,11 +228,21 @@ void DemoHost::waitFor(std::function<bool()> condition, double limitSeconds, con
 bool DemoHost::shoot(const QString &name)
 {
     const QString path = QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name));
-    const bool saved = kit::Screenshot::save(kit::Screenshot::grab(m_window.get()), path);
+    const QImage shot = kit::Screenshot::grab(m_window.get());
+    const bool saved = kit::Screenshot::save(shot, path);
     if (saved)
         say(QStringLiteral("saved %1").arg(path));
     else
         m_failures << path;
+    if (kMapScreens.contains(name) && drawsStandInTiles()) {
+        const LandAndWater seen = landAndWaterIn(shot);
+        say(QStringLiteral("the map of %1 shows %2% land and %3% water")
+                .arg(name)
+                .arg(seen.land * 100, 0, 'f', 1)
+                .arg(seen.water * 100, 0, 'f', 1));
+        if (seen.land < kMinimumShare || seen.water < kMinimumShare)
+            m_failures << QStringLiteral("the map of %1 without its tiles").arg(name);
+    }
     return saved;
 }
 

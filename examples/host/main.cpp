@@ -3,12 +3,50 @@
 #include "DemoHost.h"
 
 #include "entry/AllScenes.h"
+#include "state/ServerSettings.h"
+
+#include "kit/chat/ChatKit.h"
+#include "kit/map/MapTileStore.h"
+#include "kit/media/VideoSession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QUrl>
 #include <cstdio>
+#include <functional>
+
+namespace {
+// The addresses a launcher hands the library, each beside the one the library took. One it refused
+// would leave its part of the demo quietly empty (a map without tiles, a chat that never opens).
+QStringList refusedAddresses()
+{
+    struct Handed {
+        const char *variable;
+        std::function<QString()> taken;
+    };
+    const QList<Handed> handed{
+        {"DROVEL_LOOPBACK_SERVER", [] { return drovel::ServerSettings::productionBaseAddress(); }},
+        {"DROVEL_MAP_TILES", [] { return kit::MapTileStore::shared().addressTemplate(); }},
+        {"DROVEL_MAP_SERVICE_BASE", [] { return drovel::ServerSettings::mapServiceBaseAddress(); }},
+        {"DROVEL_STORAGE_ENDPOINT", [] { return drovel::ServerSettings::objectStorageEndpoint(); }},
+        {"DROVEL_VIDEO_SERVICE", [] { return kit::VideoSession::serviceAddress().toString(); }},
+        {"DROVEL_CHAT_SERVICE",
+         [] {
+             const auto address = kit::ChatKit::serviceAddress();
+             return address ? address->toString() : QString();
+         }},
+    };
+    QStringList refused;
+    for (const Handed &h : handed) {
+        const QString given = qEnvironmentVariable(h.variable);
+        if (!given.isEmpty() && QUrl(h.taken()) != QUrl(given))
+            refused << QStringLiteral("%1=%2").arg(QString::fromLatin1(h.variable), given);
+    }
+    return refused;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -31,6 +69,11 @@ int main(int argc, char **argv)
                                 qEnvironmentVariable("DROVEL_DEMO_PASSWORD", QStringLiteral("drovel-demo"))};
 
     drovel::registerAllScenes();
+    if (const QStringList refused = refusedAddresses(); !refused.isEmpty()) {
+        for (const QString &address : refused)
+            std::fprintf(stderr, "demo: the library refused the address %s\n", qPrintable(address));
+        return 1;
+    }
     DemoHost host(settings);
     host.start();
     if (!parser.isSet(driveOption)) {

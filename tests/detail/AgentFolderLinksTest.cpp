@@ -1,6 +1,7 @@
 // The agent's files are written, read and removed only as themselves: a link planted at any level
 // between the home and the file (the home's folders, the agent's folders, their folders, the name)
 // never carries a write, a read or a removal outside the home, and what is written is owner-only.
+// The same holds for what the app keeps beside them: the recorder's staging and the map's tiles.
 #include "support/ServiceTest.h"
 
 #include "SimServices.h"
@@ -18,6 +19,7 @@
 
 #include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
+#include "kit/map/MapTileStore.h"
 #include "kit/media/AudioRecorder.h"
 #include "kit/ui/DocumentPreview.h"
 #include "kit/ui/ViewController.h"
@@ -133,8 +135,18 @@ protected:
             return answer->value_or(false);
         };
         const auto record = [](const QString &path) {
-            kit::AudioRecorder::setProvider(std::make_shared<kit::AudioRecorderProvider>());
+            auto device = std::make_shared<kit::AudioRecorderProvider>();
+            // As the device's encoder does: by path, following whatever stands on it.
+            device->encoder = [](const QString &staged, const QByteArray &bytes) {
+                QFile file(staged);
+                return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+            };
+            kit::AudioRecorder::setProvider(device);
             const auto recorder = kit::AudioRecorder::make(path, {});
+            if (!recorder) {
+                kit::AudioRecorder::setProvider(nullptr);
+                return false;
+            }
             std::optional<bool> finished;
             recorder->didFinishRecording = [&](bool ok) { finished = ok; };
             EXPECT_TRUE(recorder->record());
@@ -144,6 +156,7 @@ protected:
             return finished.value_or(false);
         };
         const QString url = sim.baseUrl() + QStringLiteral("files/4711.pdf?bytes=1000");
+        const QString tiles = sim.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png");
         return {
             {Kind::writer, "the signature", "Documents/Image/4711_Signature.jpg",
              [image](const QString &path) {
@@ -165,6 +178,9 @@ protected:
             {Kind::writer, "a document's copy", "Documents/DrovelAgent/4711_3_0.pdf",
              [](const QString &path) { return AgentFiles::write(path, "copy"); }},
             {Kind::writer, "the voice recording", "Documents/DrovelAgent/recording_4711.m4a", record},
+            {Kind::writer, "a voice note's recording", "Documents/DrovelAgent/Recordings/4711_2.m4a", record},
+            {Kind::writer, "the recorder's staging file", "tmp/*",
+             [record](const QString &) { return record(Singleton::agentFilePath(QStringLiteral("recording_4711_9.m4a"))); }},
             {Kind::writer, "the recording kept as the note", "Documents/DrovelAgent/4711_3.m4a",
              [](const QString &path) {
                  const QString recording = Singleton::agentFilePath(QStringLiteral("recording_4711_3.m4a"));
@@ -257,6 +273,30 @@ protected:
             {Kind::remover, "the log-out's staged copies", "tmp/ObjectUploads/4711_8",
              [](const QString &) {
                  AgentFiles::removeAll();
+                 return true;
+             },
+             false},
+
+            // The map's tiles: a tile from the network is kept, and the cache's bound removes the
+            // oldest. The map draws whether or not its tiles can be kept.
+            {Kind::writer, "the map's kept tile", "Library/Caches/map-tiles/*",
+             [tiles](const QString &) {
+                 kit::MapTileStore &store = kit::MapTileStore::shared();
+                 EXPECT_TRUE(store.setAddressTemplate(tiles));
+                 store.clearMemory();
+                 const kit::MapTileStore::Key key{5, 28, 19};
+                 store.tile(key, nullptr);
+                 EXPECT_TRUE(waitUntil([&] { return !store.isLoading(key); }));
+                 return !store.cachedTile(key).isNull();
+             },
+             false},
+            {Kind::remover, "the map's tile cache bound",
+             "Library/Caches/map-tiles/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
+             [](const QString &) {
+                 kit::MapTileStore &store = kit::MapTileStore::shared();
+                 const qint64 limit = store.diskCacheLimit();
+                 store.setDiskCacheLimit(1);
+                 store.setDiskCacheLimit(limit);
                  return true;
              },
              false},

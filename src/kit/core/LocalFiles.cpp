@@ -232,6 +232,24 @@ bool makeFolder(const QString &folderPath)
     return folder.isOpen() || failed(folder.error());
 }
 
+bool makeUniqueFolder(const QString &folderPath, const QString &prefix, QString *path)
+{
+    t_lastError.clear();
+    Opened folder(cleaned(folderPath));
+    QString name;
+    if (!folder.createUniqueFolder(prefix, &name))
+        return failed(folder.error());
+    *path = cleaned(folderPath) + QLatin1Char('/') + name;
+    return true;
+}
+
+bool removeFolder(const QString &folderPath)
+{
+    return onFolder(folderPath, PrivateFolder::Missing::Leave, true, [](PrivateFolder &folder, const QString &name) {
+        return folder.removeFolder(name) || failed(folder.error());
+    });
+}
+
 QString lastError()
 {
     return t_lastError;

@@ -51,6 +51,13 @@ QStringList files(const QString &folder);
 bool removeAll(const QString &folder);
 // Makes the folder when missing (owner-only under the home); false when it is refused.
 bool makeFolder(const QString &folder);
+// A new owner-only folder in the folder, named the prefix and a random part, for a program that
+// writes by path (made where nothing stood, so no link waits in it); false when refused. Its path
+// is put in *path.
+bool makeUniqueFolder(const QString &folder, const QString &prefix, QString *path);
+// Removes the folder with all it holds (a link at any level goes, never its target); a missing one
+// is no failure.
+bool removeFolder(const QString &folder);
 
 QString lastError();
 

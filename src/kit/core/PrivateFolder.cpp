@@ -1,5 +1,6 @@
 #include "kit/core/PrivateFolder.h"
 
+#include "kit/core/Logging.h"
 #include "kit/core/Paths.h"
 
 #include <QDir>
@@ -96,6 +97,41 @@ QString temporaryKey(const QString &folder, const QByteArray &name)
 {
     return folder + QLatin1Char('/') + QFile::decodeName(name);
 }
+
+std::function<void(const QString &)> g_temporaryMade; // tests only, under g_temporariesMutex
+
+// A lock on the folder itself, on a descriptor of its own: a lock belongs to the open file, so it
+// meets every other open of the folder, this process's included. A write holds it shared while it
+// makes its temporary and locks that; a sweep holds it alone. So no sweep, whatever process it
+// runs in, finds a temporary whose writer has not locked it yet.
+class FolderLock {
+public:
+    FolderLock(int folder, int operation) : m_fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        int locked = -1;
+        if (m_fd >= 0)
+            while ((locked = ::flock(m_fd, operation)) != 0 && errno == EINTR) {
+            }
+        if (locked != 0) {
+            m_error = errno;
+            release();
+        }
+    }
+    ~FolderLock() { release(); }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool held() const { return m_fd >= 0; }
+    int error() const { return m_error; }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
 
 // Why an opened file may not be used as the owner's own regular file; empty when it may. A file of
 // the owner's found open to others is made owner-only on the way.
@@ -206,7 +242,23 @@ void PrivateFolder::removeStaleTemporaries()
         std::lock_guard lock(g_temporariesMutex);
         if (g_swept.contains(m_path))
             return;
+    }
+    const FolderLock sweeping(m_fd, LOCK_EX | LOCK_NB);
+    // A write is making its temporary right now: a later open sweeps.
+    if (!sweeping.held() && sweeping.error() == EWOULDBLOCK)
+        return;
+    {
+        std::lock_guard lock(g_temporariesMutex);
+        if (g_swept.contains(m_path))
+            return;
         g_swept.insert(m_path);
+    }
+    // Without the folder's lock no temporary can be told from one being made: none is taken.
+    if (!sweeping.held()) {
+        qCWarning(lcKit).noquote() << QStringLiteral("%1: cannot lock the folder (%2); the temporaries of killed "
+                                                     "writes stay there")
+                                          .arg(m_path, describe(sweeping.error()));
+        return;
     }
     for (const QByteArray &name : entryNames()) {
         if (!isTemporaryName(name))
@@ -438,6 +490,12 @@ bool PrivateFolder::replaceWith(const QString &name, const std::function<bool(in
             g_writing.insert(key);
         }
     } writing;
+    // No sweep runs while the temporary is made and locked (another process's neither).
+    FolderLock making(m_fd, LOCK_SH);
+    if (!making.held())
+        qCWarning(lcKit).noquote() << QStringLiteral("%1: cannot lock the folder to write \"%2\" (%3); another "
+                                                     "process's sweep may take the write's temporary")
+                                          .arg(m_path, name, describe(making.error()));
     for (int attempt = 0; attempt < 16 && file.fd < 0; ++attempt) {
         temporary = temporaryName(native);
         writing.set(temporaryKey(m_path, temporary));
@@ -448,8 +506,21 @@ bool PrivateFolder::replaceWith(const QString &name, const std::function<bool(in
     }
     if (file.fd < 0)
         return fail(QStringLiteral("cannot create a temporary file for \"%1\"").arg(name), errno);
-    // Held until the rename, so that another process opening the folder sees it is not stale.
-    ::flock(file.fd, LOCK_EX | LOCK_NB);
+    if (std::function<void(const QString &)> made = [] {
+            std::lock_guard lock(g_temporariesMutex);
+            return g_temporaryMade;
+        }())
+        made(m_path + QLatin1Char('/') + QFile::decodeName(temporary));
+    // Held until the rename, so that another process opening the folder sees it is not stale. Should
+    // it fail, the folder's lock stays held in its place until then.
+    if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0) {
+        making.release();
+    } else {
+        const int errorNumber = errno;
+        qCWarning(lcKit).noquote() << QStringLiteral("%1: cannot lock the temporary of \"%2\" (%3); the folder "
+                                                     "stays locked until it is in place")
+                                          .arg(m_path, name, describe(errorNumber));
+    }
     auto discard = [&](const QString &what, int errorNumber) {
         ::unlinkat(m_fd, temporary.constData(), 0);
         return fail(what, errorNumber);
@@ -539,6 +610,23 @@ std::optional<qint64> PrivateFolder::fileSize(const QString &name)
         return std::nullopt;
     }
     return qint64(st.st_size);
+}
+
+std::optional<PrivateFolder::FileStatus> PrivateFolder::status(const QString &name)
+{
+    if (!startOn(name))
+        return std::nullopt;
+    struct stat st {};
+    if (::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            fail(QStringLiteral("cannot inspect \"%1\"").arg(name), errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_error = QStringLiteral("%1/%2 is not a regular file").arg(m_path, name);
+        return std::nullopt;
+    }
+    return FileStatus{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
 }
 
 bool PrivateFolder::rename(const QString &from, const QString &to)
@@ -632,6 +720,59 @@ int emptyFolder(int fd, PrivateFolder::Subfolders subfolders, QByteArray *failed
     return failure;
 }
 } // namespace
+
+bool PrivateFolder::createUniqueFolder(const QString &prefix, QString *name)
+{
+    if (!startOn(prefix + QLatin1Char('x')))
+        return false;
+    QByteArray made;
+    int result = -1;
+    for (int attempt = 0; attempt < 16 && result != 0; ++attempt) {
+        made = QFile::encodeName(prefix) + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        result = ::mkdirat(m_fd, made.constData(), kOwnerOnlyFolder);
+        if (result != 0 && errno != EEXIST)
+            break;
+    }
+    if (result != 0)
+        return fail(QStringLiteral("cannot create a folder for \"%1\"").arg(prefix), errno);
+    // The creation mode passed through the umask; set it exactly, on the folder itself.
+    Descriptor folder{::openat(m_fd, made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (folder.fd < 0 || ::fchmod(folder.fd, kOwnerOnlyFolder) != 0) {
+        const int errorNumber = errno;
+        ::unlinkat(m_fd, made.constData(), AT_REMOVEDIR);
+        return fail(QStringLiteral("cannot make \"%1\" private").arg(QFile::decodeName(made)), errorNumber);
+    }
+    *name = QFile::decodeName(made);
+    return true;
+}
+
+bool PrivateFolder::removeFolder(const QString &name)
+{
+    if (!startOn(name))
+        return false;
+    const QByteArray native = QFile::encodeName(name);
+    Descriptor folder{::openat(m_fd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (folder.fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        // A link or a file at the name: the entry goes, never what a link names.
+        if ((errno == ELOOP || errno == ENOTDIR) && ::unlinkat(m_fd, native.constData(), 0) == 0)
+            return true;
+        return fail(QStringLiteral("cannot open \"%1\"").arg(name), errno);
+    }
+    QByteArray failedName;
+    if (const int error = emptyFolder(folder.fd, Subfolders::remove, &failedName))
+        return fail(QStringLiteral("cannot remove \"%1/%2\"").arg(name, QFile::decodeName(failedName)), error);
+    if (::unlinkat(m_fd, native.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        return fail(QStringLiteral("cannot remove \"%1\"").arg(name), errno);
+    return true;
+}
+
+void PrivateFolder::setTemporaryMadeForTests(std::function<void(const QString &path)> made)
+{
+    std::lock_guard lock(g_temporariesMutex);
+    g_temporaryMade = std::move(made);
+}
 
 bool PrivateFolder::removeAll(Subfolders subfolders)
 {

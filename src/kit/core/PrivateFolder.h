@@ -18,7 +18,8 @@ namespace kit {
 // repaired on open: files to 0600 and, for an owner-only folder, the folder to 0700; what cannot be
 // repaired, or belongs to another user, is refused. Every refusal leaves a reason in error().
 // The first open of a folder in a process removes the temporaries a write killed midway left there:
-// only names its own writes give, which nothing else has.
+// only names its own writes give, which nothing else has. A write holds its temporary locked from
+// before any sweep can see it until it is in place, so another process's sweep leaves it alone.
 class PrivateFolder {
 public:
     enum class Access {
@@ -69,6 +70,13 @@ public:
     bool append(const QString &name, const QByteArray &bytes);
     // The size of the regular file at the name: 0 when missing, absent when refused.
     std::optional<qint64> fileSize(const QString &name);
+    // The size and the time of the last change (ms since the epoch) of the regular file at the
+    // name; absent when missing or refused.
+    struct FileStatus {
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+    };
+    std::optional<FileStatus> status(const QString &name);
     // Renames within the folder, replacing what holds the new name (a link there goes, never its
     // target).
     bool rename(const QString &from, const QString &to);
@@ -81,10 +89,20 @@ public:
     // kind of file or a failure.
     enum class Entry { missing, file, refused };
     Entry entry(const QString &name);
+    // A new owner-only folder in this one, for a program that writes by path (an encoder): named the
+    // prefix and a random part, made where nothing stood (so no link can have been planted there);
+    // false when it cannot be made. The name it got is put in *name.
+    bool createUniqueFolder(const QString &prefix, QString *name);
+    // Removes the folder at the name with all it holds, never through a link (a link there goes,
+    // never its target); a missing one is no failure.
+    bool removeFolder(const QString &name);
     // Removes every file and link in the folder (a link goes, never its target); folders in it stay,
     // or go with all they hold when asked.
     enum class Subfolders { keep, remove };
     bool removeAll(Subfolders subfolders = Subfolders::keep);
+
+    // Tests only: runs as each temporary a write makes first stands in its folder (its path).
+    static void setTemporaryMadeForTests(std::function<void(const QString &path)> made);
 
 private:
     bool fail(const QString &what, int errorNumber);

@@ -4,15 +4,17 @@
 #include "kit/core/Logging.h"
 #include "kit/map/MapStyle.h"
 #include "kit/core/Paths.h"
+#include "kit/core/PrivateFolder.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/Shared.h"
 
 #include <QCache>
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QtConcurrent>
+#include <algorithm>
 #include <optional>
 
 namespace kit {
@@ -42,7 +44,122 @@ bool acceptable(const QString &addressTemplate)
         return false;
     return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopback(url.host()));
 }
+// The folder of the kept tiles, reached from the home one level at a time (none may be a link).
+PrivateFolder openTiles(const QString &folder, PrivateFolder::Missing missing)
+{
+    return PrivateFolder(folder, PrivateFolder::Access::OwnerOnly, PrivateFolder::Temporaries::sweep, missing);
+}
+
+// What keeping a tile came to, on a worker: the bytes written, or why none were.
+struct Kept {
+    qint64 bytes = -1;
+    QString refusal;
+};
+
+// The tile's picture at 256 x 256, in its style; null when the bytes are no picture.
+QImage picture(const QByteArray &bytes, const std::optional<MapStyle> &style)
+{
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return {};
+    if (image.size() != QSize(256, 256))
+        image = image.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (style)
+        return style->apply(image);
+    return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                   : image.convertToFormat(QImage::Format_RGB32);
+}
+
+Kept keep(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    PrivateFolder tiles = openTiles(folder, PrivateFolder::Missing::Create);
+    if (tiles.write(name, bytes))
+        return {bytes.size(), {}};
+    return {-1, tiles.error()};
+}
 } // namespace
+
+// The tiles kept on disk, a file a tile named by a hash of its address, every step through the door.
+// Bounded: once past the limit the oldest go, down to nine tenths of it.
+struct MapTileStore::Disk {
+    QString folder;
+    qint64 limit = 0;
+    qint64 size = 0; // what the tiles held at the last count, and what was written since
+    bool refusalSaid = false;
+
+    static QString nameOf(const QUrl &url)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex());
+    }
+    static bool isTileName(const QString &name)
+    {
+        return name.size() == 64
+            && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+                   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+               });
+    }
+    // Once: a refused folder stays refused for every tile after it.
+    void sayRefused(const QString &why)
+    {
+        if (why.isEmpty() || std::exchange(refusalSaid, true))
+            return;
+        qCWarning(lcKit).noquote() << "The map's tiles are not kept on disk:" << why;
+    }
+    std::optional<QByteArray> read(const QUrl &url)
+    {
+        PrivateFolder tiles = openTiles(folder, PrivateFolder::Missing::Leave);
+        std::optional<QByteArray> bytes = tiles.isOpen() ? tiles.read(nameOf(url)) : std::nullopt;
+        if (!bytes)
+            sayRefused(tiles.error());
+        return bytes;
+    }
+    void remove(const QUrl &url)
+    {
+        PrivateFolder tiles = openTiles(folder, PrivateFolder::Missing::Leave);
+        if (!tiles.isOpen() || !tiles.remove(nameOf(url)))
+            sayRefused(tiles.error());
+    }
+    void wrote(qint64 bytes)
+    {
+        size += bytes;
+        if (size > limit)
+            trim();
+    }
+    // Counts the tiles again, and past the limit removes the oldest. Only the cache's own names: a
+    // write under way (its temporary) is left alone.
+    void trim()
+    {
+        PrivateFolder tiles = openTiles(folder, PrivateFolder::Missing::Leave);
+        size = 0;
+        if (!tiles.isOpen()) {
+            sayRefused(tiles.error());
+            return;
+        }
+        struct Tile {
+            QString name;
+            PrivateFolder::FileStatus status;
+        };
+        QList<Tile> kept;
+        for (const QString &name : tiles.files())
+            if (isTileName(name))
+                if (const auto status = tiles.status(name)) {
+                    kept.append({name, *status});
+                    size += status->size;
+                }
+        if (size <= limit)
+            return;
+        std::sort(kept.begin(), kept.end(),
+                  [](const Tile &a, const Tile &b) { return a.status.modifiedMs < b.status.modifiedMs; });
+        for (const Tile &tile : std::as_const(kept)) {
+            if (size <= limit / 10 * 9)
+                break;
+            if (tiles.remove(tile.name))
+                size -= tile.status.size;
+            else
+                sayRefused(tiles.error());
+        }
+    }
+};
 
 struct MapTileStore::Memory {
     QCache<QString, QImage> tiles{kMemoryTiles};
@@ -52,6 +169,7 @@ struct MapTileStore::Pending {
     Key key;
     std::optional<MapStyle> style;
     std::shared_ptr<Timer> timeout;
+    bool fromDisk = false;
 };
 
 MapTileStore &MapTileStore::shared()
@@ -102,16 +220,15 @@ QString MapTileStore::idOf(const Key &key)
     return QStringLiteral("%1/%2/%3/%4").arg(key.z).arg(key.x).arg(key.y).arg(key.style);
 }
 
-QNetworkDiskCache *MapTileStore::disk()
+MapTileStore::Disk &MapTileStore::disk()
 {
-    if (!m_network) {
-        m_network = std::make_unique<QNetworkAccessManager>();
-        m_disk = new QNetworkDiskCache(m_network.get());
-        m_disk->setCacheDirectory(Paths::caches() + QStringLiteral("/map-tiles"));
-        m_disk->setMaximumCacheSize(m_diskLimit);
-        m_network->setCache(m_disk);
+    if (!m_disk) {
+        m_disk = std::make_unique<Disk>();
+        m_disk->folder = Paths::caches() + QStringLiteral("/map-tiles");
+        m_disk->limit = m_diskLimit;
+        m_disk->trim();
     }
-    return m_disk;
+    return *m_disk;
 }
 
 QImage MapTileStore::cachedTile(const Key &key) const
@@ -149,9 +266,10 @@ QImage MapTileStore::tile(const Key &key, const MapStyle *style)
         pending->style = *style;
 
     // A tile kept on disk needs no request, online or not.
-    if (const std::unique_ptr<QIODevice> data(disk()->data(url)); data) {
+    if (std::optional<QByteArray> kept = disk().read(url)) {
+        pending->fromDisk = true;
         m_pending.insert(id, pending);
-        decode(pending, data->readAll());
+        decode(pending, std::move(*kept));
         return {};
     }
     if (!Reachability::shared().isReachable())
@@ -186,8 +304,8 @@ void MapTileStore::startNext()
 void MapTileStore::fetch(const std::shared_ptr<Pending> &pending)
 {
     QNetworkRequest request(tileUrl(pending->key.z, pending->key.x, pending->key.y));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    disk();
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
     QNetworkReply *reply = m_network->get(request);
     ++m_inFlight;
     ++m_requests;
@@ -213,22 +331,22 @@ void MapTileStore::fetch(const std::shared_ptr<Pending> &pending)
 
 void MapTileStore::decode(const std::shared_ptr<Pending> &pending, QByteArray bytes)
 {
-    const auto decode = [bytes = std::move(bytes), style = pending->style]() -> QImage {
-        QImage image;
-        if (!image.loadFromData(bytes))
-            return {};
-        if (image.size() != QSize(256, 256))
-            image = image.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (style)
-            return style->apply(image);
-        return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                       : image.convertToFormat(QImage::Format_RGB32);
-    };
-    (void)QtConcurrent::run([self = QPointer<MapTileStore>(this), pending, decode] {
-        const QImage image = decode();
-        Dispatch::main([self, pending, image] {
+    // A tile from the network is kept once it proved to be a picture, off the main thread as well.
+    QString folder, name;
+    if (!pending->fromDisk) {
+        folder = disk().folder;
+        name = Disk::nameOf(tileUrl(pending->key.z, pending->key.x, pending->key.y));
+    }
+    (void)QtConcurrent::run([self = QPointer<MapTileStore>(this), pending, bytes = std::move(bytes), folder, name] {
+        const QImage image = picture(bytes, pending->style);
+        const Kept kept = image.isNull() || folder.isEmpty() ? Kept{} : keep(folder, name, bytes);
+        Dispatch::main([self, pending, image, kept] {
             if (!self)
                 return;
+            if (kept.bytes >= 0 && self->m_disk)
+                self->m_disk->wrote(kept.bytes);
+            else if (self->m_disk)
+                self->m_disk->sayRefused(kept.refusal);
             if (image.isNull())
                 self->fail(pending, true);
             else
@@ -253,7 +371,7 @@ void MapTileStore::fail(const std::shared_ptr<Pending> &pending, bool badBytes)
         m_pending.remove(id);
     m_failedAt.insert(id, Clock::nowSeconds());
     // Bytes that are not a picture must not come back from the disk cache.
-    if (badBytes && m_disk)
+    if (badBytes && pending->fromDisk && m_disk)
         m_disk->remove(tileUrl(pending->key.z, pending->key.x, pending->key.y));
     Q_EMIT tileFailed(pending->key);
 }
@@ -266,13 +384,13 @@ qint64 MapTileStore::diskCacheLimit() const
 void MapTileStore::setDiskCacheLimit(qint64 bytes)
 {
     m_diskLimit = std::max<qint64>(bytes, 0);
-    if (m_disk)
-        m_disk->setMaximumCacheSize(m_diskLimit);
+    disk().limit = m_diskLimit;
+    disk().trim();
 }
 
 qint64 MapTileStore::diskCacheSize() const
 {
-    return m_disk ? m_disk->cacheSize() : 0;
+    return m_disk ? m_disk->size : 0;
 }
 
 void MapTileStore::clearMemory()

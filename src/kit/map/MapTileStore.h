@@ -8,7 +8,6 @@
 #include <memory>
 
 class QNetworkAccessManager;
-class QNetworkDiskCache;
 
 namespace kit {
 
@@ -17,8 +16,10 @@ class Timer;
 
 // Map tiles for every map view: fetched from the tile address, kept in a bounded disk cache under the
 // caches folder and a small memory cache, decoded (and styled) off the main thread. A tile in the disk
-// cache loads without a request, online or not. A tile that fails (no answer, an error status, bytes
-// that are not an image) is asked again after retryAfter seconds, not before.
+// cache loads without a request, online or not. The disk cache is kept through the door
+// (PrivateFolder): with a link at any level from the home to a tile, no tile is written, read or
+// removed through it, and the map draws from the network alone. A tile that fails (no answer, an
+// error status, bytes that are not an image) is asked again after retryAfter seconds, not before.
 // Thread: the main thread.
 class MapTileStore : public QObject {
     Q_OBJECT
@@ -70,7 +71,8 @@ private:
     MapTileStore();
     struct Pending;
     struct Memory;
-    QNetworkDiskCache *disk();
+    struct Disk;
+    Disk &disk();
     void startNext();
     void fetch(const std::shared_ptr<Pending> &pending);
     void decode(const std::shared_ptr<Pending> &pending, QByteArray bytes);
@@ -80,7 +82,7 @@ private:
     QString m_template;
     qint64 m_diskLimit = 50ll * 1024 * 1024;
     std::unique_ptr<QNetworkAccessManager> m_network;
-    QNetworkDiskCache *m_disk = nullptr; // owned by m_network
+    std::unique_ptr<Disk> m_disk; // made on first use
     std::unique_ptr<Memory> m_memory;
     QHash<QString, std::shared_ptr<Pending>> m_pending; // by idOf
     QList<QString> m_queue;                              // waiting for a request slot, newest first

@@ -12,7 +12,6 @@
 #include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaRecorder>
-#include <QUuid>
 #include <QUrl>
 #include <mutex>
 
@@ -105,28 +104,31 @@ std::unique_ptr<AudioRecorder> AudioRecorder::make(const QString &filePath, cons
     };
     if (filePath.isEmpty())
         return fail(QStringLiteral("No file to record into"));
-    if (const auto stand = provider()) {
+    const auto stand = provider();
+    if (stand) {
         if (!stand->canRecord)
             return fail(QStringLiteral("The recorder could not be made"));
         stand->madeFiles.append(filePath);
-        std::unique_ptr<AudioRecorder> recorder(new AudioRecorder(filePath, settings));
+    } else {
+        if (QMediaDevices::defaultAudioInput().isNull())
+            return fail(QStringLiteral("This machine has no audio input"));
+        if (!hasAacEncoder())
+            return fail(QStringLiteral("This machine has no AAC encoder for MPEG-4 files"));
+    }
+
+    std::unique_ptr<AudioRecorder> recorder(new AudioRecorder(filePath, settings));
+    // The encoder writes by path: into a fresh owner-only folder made through the door under the
+    // home's tmp, so no link stands at any level as it is made and nobody else can plant one in it.
+    if (!LocalFiles::makeUniqueFolder(Paths::tmp(), QStringLiteral("recording-"), &recorder->m_staging))
+        return fail(QStringLiteral("No folder to record into: ") + LocalFiles::lastError());
+    recorder->m_staged = recorder->m_staging + QStringLiteral("/recording.m4a");
+    if (stand) {
         recorder->m_provider = stand;
         return recorder;
     }
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        return fail(QStringLiteral("This machine has no audio input"));
     QMediaFormat format(QMediaFormat::MPEG4);
     format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-    if (!hasAacEncoder())
-        return fail(QStringLiteral("This machine has no AAC encoder for MPEG-4 files"));
-
-    std::unique_ptr<AudioRecorder> recorder(new AudioRecorder(filePath, settings));
-    // The encoder writes by path: into the home's own tmp, refused when a link stands there.
-    if (!LocalFiles::makeFolder(Paths::tmp()))
-        return fail(QStringLiteral("No folder to record into: ") + LocalFiles::lastError());
-    recorder->m_staged = Paths::tmp() + QStringLiteral("/recording-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                       + QStringLiteral(".m4a");
     const QString staged = recorder->m_staged;
     recorder->m_session = new QMediaCaptureSession(recorder.get());
     recorder->m_input = new QAudioInput(device, recorder.get());
@@ -160,9 +162,9 @@ AudioRecorder::~AudioRecorder()
         m_recorder->disconnect(this);
         m_recorder->stop();
     }
-    // Gone already when it became the recording.
-    if (!m_staged.isEmpty())
-        LocalFiles::remove(m_staged);
+    // The recording is gone from it already when it was moved to its path.
+    if (!m_staging.isEmpty())
+        LocalFiles::removeFolder(m_staging);
 }
 
 bool AudioRecorder::record()
@@ -199,7 +201,10 @@ void AudioRecorder::stop()
         m_recorder->stop(); // the file is done when the recorder says it stopped
         return;
     }
-    finish(LocalFiles::write(m_path, m_provider->fileBytes));
+    // The stand-in's encoder leaves its bytes where the device's would.
+    const bool encoded = m_provider->encoder ? m_provider->encoder(m_staged, m_provider->fileBytes)
+                                             : LocalFiles::write(m_staged, m_provider->fileBytes);
+    finish(encoded && LocalFiles::move(m_staged, m_path));
 }
 
 void AudioRecorder::stopAndRelease(std::unique_ptr<AudioRecorder> recorder, std::function<void()> done)

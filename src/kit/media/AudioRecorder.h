@@ -18,9 +18,11 @@ struct AudioRecorderProvider;
 // Records the microphone into an MPEG-4 file with AAC audio (".m4a"), at the rate, channel count
 // and encoder quality asked (127 very high, 96 high, 64 normal, 32 low, 0 lowest). Made for one
 // file; record starts or resumes, pause holds, stop ends the file and answers didFinishRecording on
-// the main thread. The encoder writes into a fresh owner-only folder of its own; the finished file
-// is moved to its path through LocalFiles, so a link planted there is replaced, never written through. A machine without an audio input or an AAC encoder makes no recorder and says
-// why. A test provider (setProvider) stands in for the device, timed on the kit clock.
+// the main thread. The encoder writes by path into a fresh owner-only folder of its own, made through
+// LocalFiles under the home's tmp (a link at any level there refuses the recorder); the finished
+// file is moved to its path through LocalFiles, so a link planted there is replaced, never written
+// through. A machine without an audio input or an AAC encoder makes no recorder and says why. A
+// test provider (setProvider) stands in for the device and its encoder, timed on the kit clock.
 class AudioRecorder : public QObject {
     Q_OBJECT
 public:
@@ -80,7 +82,9 @@ private:
     QMediaCaptureSession *m_session = nullptr;
     QAudioInput *m_input = nullptr;
     QMediaRecorder *m_recorder = nullptr;
-    // Where the encoder writes until the recording is moved to its path (under the home's tmp).
+    // The recorder's own folder under the home's tmp, and the file in it the encoder writes until
+    // the recording is moved to its path.
+    QString m_staging;
     QString m_staged;
 };
 
@@ -91,6 +95,9 @@ struct AudioRecorderProvider {
     bool grantsPermission = true;
     bool canRecord = true;
     QByteArray fileBytes = QByteArray("\0\0\0\x18" "ftypM4A ", 12);
+    // Writes the bytes at the staged path as the device's encoder would (by path); unset, they go
+    // through LocalFiles. False when nothing was written.
+    std::function<bool(const QString &stagedPath, const QByteArray &bytes)> encoder;
     // What was made and asked, oldest first.
     QStringList madeFiles;
     int permissionRequests = 0;
