@@ -49,6 +49,13 @@ protected:
         sim.clearReply("change_fleet_status");
         sim.setFailure("change_fleet_status", std::nullopt);
         sim::SimDuty::of(sim).setStatusReply(200);
+        // A lost session ended the one before: signed in again, with a fix.
+        if (!Singleton::shared().fleetDetails.load()) {
+            test::signInAgent();
+            SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+            kit::LocationManager::shared().setAuthorizationStatus(kit::LocationManager::Authorization::authorizedAlways);
+            fixAt(-41.2865, 174.7762);
+        }
         changeAgent([duty](FleetInfoDetails &a) {
             a.isAvailable = duty;
             a.faceAuthentication = 0;
@@ -118,7 +125,7 @@ TEST_F(MenuListDuty, ATapChangesDutyAtOnceAndTheConfirmationKeepsIt)
 }
 
 // Whatever the platform did not confirm with a 200 puts the old duty back with the switch usable;
-// a 101 hands the message to the home's log-out alert instead of the banner.
+// a 101 has ended the session, and the home's alert tells the agent instead of the banner.
 TEST_F(MenuListDuty, UnconfirmedChangesRevert)
 {
     struct Case {
@@ -152,6 +159,17 @@ TEST_F(MenuListDuty, UnconfirmedChangesRevert)
             tap();
             EXPECT_EQ(storedDuty(), 1 - from);
             ASSERT_TRUE(answered());
+            if (!c.alert.isEmpty()) {
+                // A lost session ends as its reply lands; the alert only tells the agent.
+                EXPECT_FALSE(Singleton::shared().fleetDetails.load());
+                EXPECT_EQ(messages, QStringList());
+                ASSERT_NE(alert(), nullptr);
+                EXPECT_EQ(alert()->message(), c.alert);
+                alert()->dismiss(false);
+                kit::Clock::advance(1);
+                kit::Dispatch::drainMain();
+                continue;
+            }
             EXPECT_EQ(sessionDuty(), from);
             EXPECT_EQ(storedDuty(), from);
             EXPECT_EQ(menu->fleetStatus(), from);

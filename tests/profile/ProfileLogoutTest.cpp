@@ -111,48 +111,49 @@ TEST_F(ProfileLogout, ALogoutThePlatformAcceptsEndsTheSessionWithItsUnsentWork)
 // The platform's answer is the session's: after the profile has gone, a log-out it took still ends the
 // session and shows the sign-in, a session it says is lost still ends, a refusal keeps it, and the
 // overlay comes down, whether the log-out went at once or after its sync pass.
-TEST_F(ProfileLogout, ALogoutAnsweredAfterTheProfileHasGoneStillSettlesTheSession)
+// Each case on a fresh session of its own: a case that ends the session must not lend the next its
+// ended connections.
+struct LogoutCase {
+    const char *name;
+    bool afterSync;
+    std::optional<sim::SimReply> reply; // none: as the stand-in's route answers
+    bool endsSession;
+    bool signIn; // a log-out taken shows the sign-in; a lost session ends with nothing left to ask
+};
+
+class ProfileLogoutAnswered : public ProfileLogout, public testing::WithParamInterface<LogoutCase> {};
+
+TEST_P(ProfileLogoutAnswered, AfterTheProfileHasGoneStillSettlesTheSession)
 {
-    struct Case {
-        const char *name;
-        bool afterSync;
-        std::optional<sim::SimReply> reply; // none: as the stand-in's route answers
-        bool endsSession;
-        bool signIn; // a log-out taken shows the sign-in; a lost session ends with nothing left to ask
-    };
-    const Case cases[] = {
-        {"at once, accepted", false, std::nullopt, true, true},
-        {"at once, 101", false, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true, false},
-        {"after its sync, accepted", true, std::nullopt, true, true},
-        {"after its sync, 101", true, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true, false},
-        {"after its sync, refused", true, sim::SimReply::json({{"status", 500}, {"message", "Try later"}}), false, false},
-    };
-    qint64 jobId = 40;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        reopen();
-        saveStatusChange(++jobId);
-        if (c.reply)
-            sim.setReply("fleet_logout", *c.reply);
-        else
-            sim.clearReply("fleet_logout");
-        const auto close = [&] { stack->popViewController(false); };
-        if (c.afterSync) {
-            ASSERT_TRUE(test::closeWhileHeld(sim, "update_offline_data", [&] { screen->syncThenLogout(); }, close, screen));
-            sim.answerHeldAsRoutes();
-        } else {
-            ASSERT_TRUE(test::closeWhileHeld(sim, "fleet_logout", [&] { screen->confirmLogout(); }, close, screen));
-            sim.answerHeldAsRoutes();
-        }
-        EXPECT_TRUE(settleUntil([&] { return !sim.requests("fleet_logout").isEmpty() && signedOut() == c.endsSession; }));
-        settle(1);
-        EXPECT_EQ(signedOut(), c.endsSession);
-        EXPECT_EQ(onSignIn(), c.signIn);
-        EXPECT_FALSE(ActivityIndicator::shared().isShowing());
-        sim.clearRequests();
-    }
-    sim.clearReply("fleet_logout");
+    const LogoutCase &c = GetParam();
+    reopen();
+    saveStatusChange(41);
+    if (c.reply)
+        sim.setReply("fleet_logout", *c.reply);
+    else
+        sim.clearReply("fleet_logout");
+    const auto close = [&] { stack->popViewController(false); };
+    if (c.afterSync)
+        ASSERT_TRUE(test::closeWhileHeld(sim, "update_offline_data", [&] { screen->syncThenLogout(); }, close, screen));
+    else
+        ASSERT_TRUE(test::closeWhileHeld(sim, "fleet_logout", [&] { screen->confirmLogout(); }, close, screen));
+    sim.answerHeldAsRoutes();
+    EXPECT_TRUE(settleUntil([&] { return !sim.requests("fleet_logout").isEmpty() && signedOut() == c.endsSession; }));
+    settle(1);
+    EXPECT_EQ(signedOut(), c.endsSession);
+    EXPECT_EQ(onSignIn(), c.signIn);
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ProfileLogoutAnswered,
+    testing::Values(
+        LogoutCase{"AtOnceAccepted", false, std::nullopt, true, true},
+        LogoutCase{"AtOnce101", false, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true, false},
+        LogoutCase{"AfterItsSyncAccepted", true, std::nullopt, true, true},
+        LogoutCase{"AfterItsSync101", true, sim::SimReply::json({{"status", 101}, {"message", "Session ended"}}), true, false},
+        LogoutCase{"AfterItsSyncRefused", true, sim::SimReply::json({{"status", 500}, {"message", "Try later"}}), false, false}),
+    [](const testing::TestParamInfo<LogoutCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ProfileLogout, AFailedOrOfflineLogoutKeepsEverything)
 {

@@ -168,7 +168,6 @@ TEST_F(ProfilePhoto, ARefusedLostOrEmptyPickLeavesThePhotoAsItWas)
         QString message;
     };
     const QList<Case> cases{
-        {sim::SimReply::json({{"status", 101}, {"message", "Session expired"}}), "Session expired"},
         {sim::SimReply::json({{"status", 400}}), somethingWrongText()},
         {sim::SimReply::json({{"status", "200"}, {"message", "text status"}}), "text status"},
         {sim::SimReply{500, "<html/>", "text/html"}, somethingWrongText()},
@@ -196,6 +195,17 @@ TEST_F(ProfilePhoto, ARefusedLostOrEmptyPickLeavesThePhotoAsItWas)
     screen->presentImagePicker();
     settle(1);
     EXPECT_TRUE(sim.requests("edit_profile_information2").isEmpty());
+
+    // Last, as it ends the session as its reply lands: the message tells the agent.
+    kit::Reachability::shared().force(true);
+    camera->image = QImage(QSize(8, 8), QImage::Format_RGB32);
+    messages.clear();
+    sim.setReply("edit_profile_information2", sim::SimReply::json({{"status", 101}, {"message", "Session expired"}}));
+    screen->presentImagePicker();
+    ASSERT_TRUE(settleUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{"Session expired"});
+    EXPECT_FALSE(session());
+    EXPECT_FALSE(screen->profileHeaderView()->isUploading());
 }
 
 TEST_F(ProfilePhoto, TheOverlayShowsWhileUploadingAndAClosedScreenHearsNothing)

@@ -809,6 +809,9 @@ bool PrivateFolder::moveTo(const QString &from, PrivateFolder &destination, cons
     if (entry(from) != Entry::file)
         return false;
     const QByteArray source = QFile::encodeName(from);
+    // What lands in the home is owner-only, whoever wrote it (an encoder writes by path).
+    if (::fchmodat(m_fd, source.constData(), 0600, 0) != 0)
+        return fail(QStringLiteral("cannot keep \"%1\" to its owner").arg(from), errno);
     if (::renameat(m_fd, source.constData(), destination.m_fd, QFile::encodeName(to).constData()) == 0)
         return true;
     if (errno != EXDEV)
