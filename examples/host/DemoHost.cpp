@@ -45,6 +45,7 @@
 #include "kit/core/Device.h"
 #include "kit/core/Dispatch.h"
 #include "kit/map/MapTileStore.h"
+#include "kit/map/MapView.h"
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/Storyboard.h"
 
@@ -99,21 +100,38 @@ bool drawsStandInTiles()
     return !standIn.isEmpty() && kit::MapTileStore::shared().addressTemplate().startsWith(standIn);
 }
 
-LandAndWater landAndWaterIn(const QImage &shot)
+// The stand-in's land and water as the map on screen draws them: its style recolours the tiles.
+LandAndWater landAndWaterIn(const QImage &shot, const kit::MapView *map)
 {
-    const auto near = [](QRgb pixel, int r, int g, int b) {
-        return std::abs(qRed(pixel) - r) <= 3 && std::abs(qGreen(pixel) - g) <= 3 && std::abs(qBlue(pixel) - b) <= 3;
+    QRgb landColor = qRgb(239, 233, 220);
+    QRgb waterColor = qRgb(170, 211, 223);
+    if (map && map->mapStyle()) {
+        landColor = map->mapStyle()->apply(landColor);
+        waterColor = map->mapStyle()->apply(waterColor);
+    }
+    const auto near = [](QRgb pixel, QRgb color) {
+        return std::abs(qRed(pixel) - qRed(color)) <= 3 && std::abs(qGreen(pixel) - qGreen(color)) <= 3
+               && std::abs(qBlue(pixel) - qBlue(color)) <= 3;
     };
     const QImage image = shot.convertToFormat(QImage::Format_RGB32);
     qint64 land = 0, water = 0, all = 0;
     for (int y = 0; y < image.height(); y += 2) {
         const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); x += 2, ++all) {
-            land += near(row[x], 239, 233, 220) ? 1 : 0;
-            water += near(row[x], 170, 211, 223) ? 1 : 0;
+            land += near(row[x], landColor) ? 1 : 0;
+            water += near(row[x], waterColor) ? 1 : 0;
         }
     }
     return all ? LandAndWater{double(land) / double(all), double(water) / double(all)} : LandAndWater{};
+}
+
+// The map in view, if any.
+const kit::MapView *visibleMap(QWidget *root)
+{
+    for (const kit::MapView *map : root->findChildren<kit::MapView *>())
+        if (map->isVisible())
+            return map;
+    return nullptr;
 }
 } // namespace
 
@@ -235,14 +253,14 @@ bool DemoHost::shoot(const QString &name)
     else
         m_failures << path;
     if (kMapScreens.contains(name) && drawsStandInTiles()) {
-        const LandAndWater seen = landAndWaterIn(shot);
+        const LandAndWater seen = landAndWaterIn(shot, visibleMap(m_window->widget()));
         say(QStringLiteral("the map of %1 shows %2% land and %3% water")
                 .arg(name)
                 .arg(seen.land * 100, 0, 'f', 1)
                 .arg(seen.water * 100, 0, 'f', 1));
-        // Told, not yet failed: the stand-in's tiles do not reach the map in an offscreen run yet.
-        if (seen.land < kMinimumShare || seen.water < kMinimumShare)
-            say(QStringLiteral("warning: the map of %1 without its tiles").arg(name));
+        // Land or water: a map close in may show only one of them.
+        if (seen.land + seen.water < kMinimumShare)
+            m_failures << QStringLiteral("the map of %1 without its tiles").arg(name);
     }
     return saved;
 }
