@@ -243,11 +243,29 @@ void StatusModel::send(const Change &change)
         });
         return;
     }
-    sendJSONRequest(api::changeJobStatus, body, http::post, [weak, change](bool answered, const QJsonObject &reply) {
+    const Ask ask;
+    sendJSONRequest(api::changeJobStatus, body, http::post, [weak, change, ask](bool answered, const QJsonObject &reply) {
         const ChangeJobStatusReply normalised = ChangeJobStatusReply::normalise(answered, reply);
-        kit::Dispatch::main([weak, change, normalised] {
-            if (auto self = weak.lock())
-                self->onReply(change, normalised.success, normalised.reply);
+        kit::Dispatch::main([weak, change, normalised, ask] {
+            const auto self = weak.lock();
+            // A lost session ends as the reply lands, whoever listens. The model outlives sessions:
+            // a reply of one that has ended applies nothing, but the road it was on still ends.
+            if (!ask.land(normalised.success, normalised.reply)) {
+                ask.end();
+                if (self) {
+                    self->d->busyJobs.remove(change.jobId);
+                    if (self->d->current && self->d->current->jobId == change.jobId)
+                        self->endRoad();
+                }
+                return;
+            }
+            answerThrough(
+                ask,
+                [&](bool success, const QJsonObject &answer) {
+                    if (self)
+                        self->onReply(change, success, answer);
+                },
+                normalised.success, normalised.reply);
         });
     });
 }

@@ -30,30 +30,29 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
         if (result.error)
             Singleton::shared().showErrorMessage(*result.error, ERROR_TYPE::error);
     };
+    // Every answer, the ones known at once too, comes after the call has returned.
+    const Ask ask;
+    const auto answer = [ask, finish](const FileDownload &result) { answerOnMain(ask, [finish, result] { finish(result); }); };
     const QString destinationPath = destination ? destination->toLocalFile() : QString();
     // Only the file itself: a link planted at the name is not "already there".
-    if (!destinationPath.isEmpty() && kit::LocalFiles::exists(destinationPath)) {
-        finish({true, true, destination, std::nullopt, std::nullopt});
-        return;
-    }
+    if (!destinationPath.isEmpty() && kit::LocalFiles::exists(destinationPath))
+        return answer({true, true, destination, std::nullopt, std::nullopt});
     if (!IJReachability::isConnectedToNetwork()) {
         Singleton::shared().showErrorMessage(unableToConnectText(), ERROR_TYPE::error);
         if (completion)
-            completion({});
+            answerOnMain(ask, [completion] { completion({}); });
         return;
     }
     // Only web addresses: a platform-given address must not read local or bundled files.
     const QString scheme = source ? source->scheme().toLower() : QString();
-    if (!source || !source->isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        finish({false, false, std::nullopt, std::nullopt, QStringLiteral("unsupported URL")});
-        return;
-    }
+    if (!source || !source->isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return answer({false, false, std::nullopt, std::nullopt, QStringLiteral("unsupported URL")});
 
     // The session answers on its own thread; the caller hears back on the main thread.
     URLRequest request;
     request.url = *source;
     request.deadlineInterval = 600; // up to the size limit on a slow network
-    NSURLSession::shared().downloadTask(request, maxBytes(), [finish](const DownloadTaskResult &outcome) {
+    NSURLSession::shared().downloadTask(request, maxBytes(), [finish, ask](const DownloadTaskResult &outcome) {
         FileDownload result;
         if (outcome.response)
             result.httpStatus = outcome.response->statusCode;
@@ -67,7 +66,12 @@ void FileDownloads::downloadFileIfNeeded(const std::optional<QUrl> &source, cons
                 kit::LocalFiles::remove(*outcome.filePath);
             result.error = outcome.error.value_or(QStringLiteral("The server answered %1.").arg(status));
         }
-        kit::Dispatch::main([finish, result] { finish(result); });
+        kit::Dispatch::main([finish, ask, result] {
+            // A file fetched for a session that has ended is not kept for the next one.
+            if (!ask.land() && result.fileURL)
+                kit::LocalFiles::remove(result.fileURL->toLocalFile());
+            answerThrough(ask, finish, result);
+        });
     });
 }
 

@@ -93,8 +93,12 @@ void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
         // Read here, so only the judged head, not the body, goes on to the main thread.
         kit::Dispatch::main([answerTo, completion, reply = offlineDataReply(result.data)] {
             setNetworkActivityIndicator(false);
+            // The platform's receipt of a change belongs to the store, whatever became of the session
+            // meanwhile: the pass settles every reply it hears (a change left unsettled would go
+            // twice), and itself ends a session one of them said was lost.
             if (!answerTo.isGone())
                 completion(reply);
+            answerTo.finish();
         });
     });
 }

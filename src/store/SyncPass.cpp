@@ -9,6 +9,8 @@
 
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
+#include "state/LostSession.h"
+#include "state/SessionEpoch.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -53,6 +55,9 @@ struct SyncPass::Private {
     bool bannerShown = false;
     bool stopped = false;
     SyncPass::Outcome outcome;
+    // The session the pass was started in, and whether a reply said it was lost.
+    quint64 session = SessionEpoch::current();
+    bool sessionLost = false;
 
     // Job ids only: each task is read from the store when its turn comes.
     QList<qint64> jobs;
@@ -284,7 +289,11 @@ struct SyncPass::Private {
     {
         inFlight -= int(batch.size());
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            model().applyVerdict(verdicts.at(i), batch.at(i).sent.jobId);
+            if (verdicts.at(i).failStatus == 101)
+                sessionLost = true;
+            // What a verdict does beyond the store (the day's list, a message) is the session's.
+            if (session == SessionEpoch::current())
+                model().applyVerdict(verdicts.at(i), batch.at(i).sent.jobId);
             if (verdicts.at(i).sent) {
                 ++done;
                 progress();
@@ -384,6 +393,7 @@ struct SyncPass::Private {
         }
         if (answer.sessionExpired()) {
             model().hitFailStatus = 101;
+            sessionLost = true;
             return RecordOutcome::failure;
         }
         const auto message = json::text(*result.reply, replyKey::message);
@@ -430,6 +440,11 @@ struct SyncPass::Private {
             const auto &ending = uploading ? caller.afterUpload : caller.noUpload;
             if (ending)
                 ending(*caller.model, outcome);
+        }
+        // A lost session ends whoever still listens; a screen's alert above only told the agent.
+        if (sessionLost && session == SessionEpoch::current() && !LostSession::endedAlready()) {
+            Singleton::clearUserSession();
+            LostSession::ended();
         }
     }
 };

@@ -201,9 +201,12 @@ protected:
 
             {Kind::reader, "the downloaded-already check", "Documents/DrovelAgent/4711_2_0.pdf",
              [](const QString &path) {
-                 bool there = false;
-                 Singleton::downloadFileIfNeeded(std::nullopt, QUrl::fromLocalFile(path),
-                                                 [&](const Singleton::FileDownload &d) { there = d.alreadyThere; });
+                 bool heard = false, there = false;
+                 Singleton::downloadFileIfNeeded(std::nullopt, QUrl::fromLocalFile(path), [&](const Singleton::FileDownload &d) {
+                     heard = true;
+                     there = d.alreadyThere;
+                 });
+                 waitUntil([&] { return heard; });
                  return there;
              }},
             {Kind::reader, "the document preview", "Documents/DrovelAgent/4711_2_1.txt",

@@ -11,6 +11,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SessionEpoch.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
@@ -446,6 +447,25 @@ TEST_F(StatusRoadTest, AnArrivalAfterAStartKeptOfflineFollowsItOffline)
     EXPECT_EQ(sim.requests("change_job_status").size(), 1) << "the arrival did not go online ahead of the start";
     sim.setFailure("change_job_status", std::nullopt);
     AgentPosition::setCurrentFixSource({});
+}
+
+// The status road outlives a session: a reply that comes back after the session ended applies
+// nothing to the task, its history or the store, and the task is free for the next change.
+TEST_F(StatusRoadTest, AReplyOfAnEndedSessionAppliesNothingAndLeavesTheTaskFree)
+{
+    sim.taskBoard().setStatus(84080, 7);
+    TaskPtr t = select(plainTask(84080, 7));
+    ASSERT_TRUE(DatabaseManager::shared().saveTask(*t, 84080, Auxillary::todayDateString(), 1));
+    sim.setFailure("change_job_status", sim::Failure::timeout);
+    model().positiveAction();
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+    SessionEpoch::advance();
+    sim.setFailure("change_job_status", std::nullopt);
+    sim.answerHeldAsRoutes();
+    ASSERT_TRUE(settle(84080));
+    EXPECT_FALSE(model().isChangeOnRoad(84080));
+    EXPECT_TRUE(t->taskHistoryArray->isEmpty());
+    EXPECT_EQ(DatabaseManager::shared().fetchTask(84080)->task->jobStatus, 7);
 }
 
 } // namespace drovel::test

@@ -37,6 +37,29 @@ private:
     QStringList *m_log;
 };
 
+// Asks the agent something as soon as its view exists, as a home screen asks for location access.
+class PresentingOnLoad : public ViewController {
+public:
+    QPointer<AlertController> alert;
+
+protected:
+    void viewDidLoad() override
+    {
+        alert = new AlertController(QStringLiteral("Title"), QStringLiteral("Message"));
+        present(alert, false);
+    }
+};
+
+// Tells the agent something as it goes, through the window's top screen, which is still itself.
+class PresentingOnLeave : public ViewController {
+protected:
+    void viewWillDisappear(bool) override
+    {
+        if (Window *w = Window::keyWindow(); w && w->topViewController() == this)
+            present(new AlertController(QStringLiteral("Leaving"), QStringLiteral("Message")), false);
+    }
+};
+
 struct ShownWindow {
     Window window;
     ShownWindow(ViewController *root)
@@ -96,6 +119,76 @@ TEST(ScreenLayer, OverContextPresentationLeavesThePresenterShowing)
     EXPECT_TRUE(a->view()->isVisible());
     EXPECT_EQ(b->view()->parentWidget(), a->view());
     EXPECT_EQ(b->view()->geometry(), a->view()->rect());
+}
+
+// Whatever order screens are placed, presented and replaced in, a tap in the middle of the window
+// lands on the top screen, and nothing of a replaced root stays over its successor.
+TEST(ScreenLayer, ATapLandsOnTheTopScreenWhateverOrderScreensCameIn)
+{
+    struct Road {
+        const char *name;
+        // Builds the screens and returns the one that must be on top.
+        std::function<ViewController *(Window &)> build;
+    };
+    const auto content = [](ViewController *c) {
+        // Content a screen adds after it has presented, as a list's placeholder is.
+        auto *late = new QWidget(c->view());
+        late->setGeometry(c->view()->rect());
+        late->show();
+        late->raise();
+    };
+    const QList<Road> roads{
+        {"presented as the screen loads, before its stack is placed",
+         [&](Window &window) {
+             auto *home = new PresentingOnLoad;
+             window.setRootViewController(new NavigationController(home));
+             window.makeKeyAndVisible();
+             content(home);
+             return home->alert.data();
+         }},
+        {"presented by the old root as it disappears",
+         [&](Window &window) {
+             window.setRootViewController(new PresentingOnLeave);
+             window.makeKeyAndVisible();
+             auto *home = new ViewController;
+             window.setRootViewController(new NavigationController(home));
+             return home;
+         }},
+        {"presented by a replaced root",
+         [&](Window &window) {
+             auto *old = new NavigationController(new ViewController);
+             window.setRootViewController(old);
+             window.makeKeyAndVisible();
+             auto *home = new ViewController;
+             window.setRootViewController(new NavigationController(home));
+             old->present(new AlertController(QStringLiteral("Late"), QStringLiteral("From the old root")), false);
+             return home;
+         }},
+        {"presented from an inner screen's own context, then the root replaced",
+         [&](Window &window) {
+             auto *inner = new ViewController;
+             window.setRootViewController(new NavigationController(inner));
+             window.makeKeyAndVisible();
+             auto *sheet = new ViewController;
+             sheet->setModalPresentationStyle(ModalPresentationStyle::overCurrentContext);
+             inner->present(sheet, false);
+             sheet->present(new ViewController, false);
+             auto *home = new ViewController;
+             window.setRootViewController(new NavigationController(home));
+             return home;
+         }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        Window window;
+        window.widget()->resize(360, 640);
+        ViewController *top = road.build(window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.topViewController(), top);
+        QWidget *hit = window.widget()->childAt(window.widget()->rect().center());
+        EXPECT_TRUE(hit == top->view() || top->view()->isAncestorOf(hit))
+            << "the tap lands on " << (hit ? hit->metaObject()->className() : "nothing");
+    }
 }
 
 TEST(ScreenLayer, NavigationStackPushPopAndSet)

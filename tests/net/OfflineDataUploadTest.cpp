@@ -123,3 +123,4 @@ TEST_F(OfflineDataUpload, SendsNothingWithoutAnAgentOrANetwork)
     EXPECT_EQ(shown, QStringList{"Unable to connect with the server. Check your internet connection and try again."});
     EXPECT_TRUE(sim.requests().isEmpty());
 }
+

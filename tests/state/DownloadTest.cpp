@@ -1,5 +1,6 @@
 #include "PlatformSim.h"
 #include "net/FileDownloads.h"
+#include "state/SessionEpoch.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 #include "widgets/ErrorView.h"
@@ -251,4 +252,20 @@ TEST(Download, AnIdleDownloadFailsAfterAMinuteOnTheClock)
     ASSERT_TRUE(running.result.error);
     EXPECT_TRUE(running.result.error->contains("TimeoutError")) << running.result.error->toStdString();
     EXPECT_EQ(downloadFiles(), QStringList());
+}
+
+// A file fetched for a session that ended while it came is neither handed on nor kept for the next.
+TEST(Download, AFileFetchedForASessionThatEndedIsNeitherHandedOnNorKept)
+{
+    sim::PlatformSim sim;
+    ASSERT_TRUE(sim.start());
+    sim.setFailure(QStringLiteral("files/held.pdf"), Failure::timeout);
+    Running running(QUrl(sim.baseUrl() + "files/held.pdf"));
+    ASSERT_TRUE(eventually([&] { return sim.heldCount() == 1; }));
+    SessionEpoch::advance();
+    sim.setFailure(QStringLiteral("files/held.pdf"), std::nullopt);
+    sim.answerHeld(sim::SimReply{200, "%PDF-1.4 the last agent's", "application/pdf"});
+    EXPECT_FALSE(eventually([&] { return running.calls > 0; }, 500));
+    EXPECT_EQ(downloadFiles(), QStringList());
+    EXPECT_FALSE(QFile::exists(destination("held.pdf").toLocalFile()));
 }

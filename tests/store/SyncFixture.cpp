@@ -25,6 +25,13 @@ void SyncFixture::SetUp()
     ASSERT_TRUE(ServerSettings::setLoopbackOverride(sim.baseUrl()));
     ASSERT_TRUE(ServerSettings::setObjectStorageLoopbackOverride(sim.baseUrl() + QStringLiteral("s3")));
     Singleton::shared().setUpOnLaunch();
+    signIn();
+    Singleton::setMessagePresenter([this](const QString &message, ERROR_TYPE) { messages << message; });
+    kit::Animation::setEnabled(false);
+}
+
+void SyncFixture::signIn()
+{
     SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
     auto agent = std::make_shared<FleetInfoDetails>(QJsonObject());
     agent->fleetId = 77;
@@ -32,8 +39,6 @@ void SyncFixture::SetUp()
     agent->aws->aws_access_key_id = sim::SimServices::storageAccessKeyId;
     agent->aws->aws_secret_key = sim::SimServices::storageSecretKey;
     Singleton::shared().fleetDetails = agent;
-    Singleton::setMessagePresenter([this](const QString &message, ERROR_TYPE) { messages << message; });
-    kit::Animation::setEnabled(false);
 }
 
 void SyncFixture::TearDown()

@@ -18,6 +18,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The agent signs in (again, after a session has ended).
+    static void signIn();
     // A task of the fixtures with the job id.
     static TaskPtr task(qint64 jobId);
     // Caches the task as changed offline (sync 0) under today's list, after the change.

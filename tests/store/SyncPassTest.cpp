@@ -4,6 +4,7 @@
 #include "model/TaskHistory.h"
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
+#include "state/SessionEpoch.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "store/SyncView.h"
@@ -333,9 +334,10 @@ TEST_F(SyncPass, TheStoreKeepsExactlyTheChangesNotTaken)
     };
     const QList<Case> cases{
         {"all accepted", {}},
-        {"some refused", {{203, 400}, {204, 400}, {211, 101}, {220, 400}}},
+        {"some refused", {{203, 400}, {204, 400}, {220, 400}}},
+        {"one says the session was lost", {{203, 400}, {211, 101}}},
         {"dropped connections", {}, 0.3},
-        {"refused and dropped", {{201, 400}, {209, 400}, {216, 101}}, 0.25},
+        {"refused and dropped", {{201, 400}, {209, 400}, {216, 400}}, 0.25},
         {"stopped midway", {{205, 400}}, 0.2, true},
     };
     constexpr qint64 first = 201;
@@ -348,6 +350,8 @@ TEST_F(SyncPass, TheStoreKeepsExactlyTheChangesNotTaken)
             saveStatusChange(job, 1, QStringLiteral("pass %1").arg(job));
         answer(c.statusByJob);
         sim.setFailureShare("update_offline_data", sim::Failure::dropConnection, c.dropShare, 7);
+        const quint64 session = SessionEpoch::current();
+        const bool lost = c.statusByJob.values().contains(101);
         OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
         if (c.stopMidway) {
             ASSERT_TRUE(waitUntil([&] { return sim.requests("update_offline_data").size() >= 6; }));
@@ -364,11 +368,14 @@ TEST_F(SyncPass, TheStoreKeepsExactlyTheChangesNotTaken)
         if (c.dropShare == 0 && !c.stopMidway) {
             EXPECT_EQ(taken.size(), (last - first + 1) - c.statusByJob.size());
         }
+        // A lost session ends with the pass, whoever listens: the store keeps what was not taken.
+        EXPECT_EQ(SessionEpoch::current() != session, lost);
         for (qint64 job = first; job <= last; ++job) {
             const auto left = DatabaseManager::shared().fetchUnsyncedTasks(job);
             if (taken.contains(job)) {
                 EXPECT_TRUE(left.isEmpty()) << job;
-                EXPECT_EQ(syncOf(job), 1) << job;
+                if (!lost)
+                    EXPECT_EQ(syncOf(job), 1) << job;
             } else {
                 ASSERT_EQ(left.size(), 1) << job;
                 EXPECT_EQ(left.first().reason, QStringLiteral("pass %1").arg(job));
@@ -376,7 +383,10 @@ TEST_F(SyncPass, TheStoreKeepsExactlyTheChangesNotTaken)
             }
         }
 
-        // The next pass sends what was left, and only that.
+        // The next pass, of the agent signed in again after a lost session, sends what was left,
+        // and only that.
+        if (lost)
+            signIn();
         sim.setFailureShare("update_offline_data", sim::Failure::dropConnection, 0);
         answer({});
         runPass();

@@ -2,6 +2,7 @@
 #include "SyncFixture.h"
 
 #include "SimServices.h"
+#include "state/SessionEpoch.h"
 #include "store/DatabaseManager.h"
 #include "store/PendingUpload.h"
 #include "util/AuxillaryImages.h"
@@ -194,11 +195,16 @@ TEST_F(UploadRoads, ReplyTable)
         saveImage("photo.jpg");
         savePending(1, "photo.jpg");
         sim.setReply("add_task_details", c.reply);
+        const quint64 session = SessionEpoch::current();
         runHomePass();
+        EXPECT_EQ(SessionEpoch::current() != session, c.failStatus == 101) << "a lost session ends with the pass";
         EXPECT_EQ(pendingCount() == 1, c.recordStays);
         EXPECT_EQ(QFileInfo::exists(Auxillary::imageFilePath("photo.jpg")), c.fileStays);
         EXPECT_EQ(model->hitFailStatus, c.failStatus);
         EXPECT_EQ(messages, c.shown);
+        // A lost session ended with the pass; the next row's agent signs in again.
+        if (c.failStatus == 101)
+            signIn();
     }
 }
 

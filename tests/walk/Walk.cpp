@@ -808,8 +808,12 @@ void Walk::check()
     if (shown.isEmpty() || !view->isVisibleTo(window))
         return;
     QWidget *hit = window->childAt(shown.center());
-    if (hit && hit != view && !view->isAncestorOf(hit))
-        fail(Invariant::touch, QStringLiteral("a tap on the screen lands on %1").arg(describe(hit)));
+    if (hit && hit != view && !view->isAncestorOf(hit)) {
+        QStringList chain;
+        for (const QWidget *w = hit; w && w != window; w = w->parentWidget())
+            chain << describe(w);
+        fail(Invariant::touch, QStringLiteral("a tap on the screen lands on %1").arg(chain.join(QStringLiteral(" < "))));
+    }
 }
 
 void Walk::fail(Invariant kind, const QString &what)

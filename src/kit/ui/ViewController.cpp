@@ -24,6 +24,34 @@ void placeFilling(QWidget *view, QWidget *container)
     view->raise();
 }
 
+// A controller can present before it is in a window; its presentation then sits in its own view,
+// where the content it adds later would cover it. Once it is in a window, the presentation is lifted
+// over it, as it would have been placed had the window been there.
+void liftPresentations(ViewController *controller, QWidget *container)
+{
+    for (ViewController *c = controller->presentedViewController(); c; c = c->presentedViewController())
+        if (c->modalPresentationStyle() != ModalPresentationStyle::overCurrentContext && c->isViewLoaded()
+            && c->view()->parentWidget() != container)
+            placeFilling(c->view(), container);
+}
+
+// Every presentation a root's screens made goes with the root, one an inner screen made over its own
+// context included: those placed in the window would stay over the next root. Whether any was up.
+bool dismissEveryPresentation(ViewController *root)
+{
+    QList<ViewController *> presenting{root};
+    for (ViewController *c : root->findChildren<ViewController *>())
+        if (!c->presentingViewController())
+            presenting.append(c);
+    bool any = false;
+    for (ViewController *c : std::as_const(presenting))
+        if (c->presentedViewController()) {
+            any = true;
+            c->dismiss(false);
+        }
+    return any;
+}
+
 void runTransition(bool animated, std::function<void()> finish)
 {
     animate(animated ? ViewController::transitionDuration : 0, {}, [finish = std::move(finish)](bool) { finish(); });
@@ -160,11 +188,16 @@ void ViewController::present(ViewController *controller, bool animated, std::fun
 
     const auto style = controller->modalPresentationStyle();
     Window *win = presenter->window();
-    QWidget *container = (style == ModalPresentationStyle::overCurrentContext || !win) ? presenter->view() : win->widget();
+    // A presenter that is off the screen (a replaced root, one not yet placed) keeps its presentation
+    // in its own view, out of sight with it, rather than over whatever the window shows now.
+    const bool onScreen = win && presenter->view()->isVisibleTo(win->widget());
+    QWidget *container = (style == ModalPresentationStyle::overCurrentContext || !onScreen) ? presenter->view() : win->widget();
     QWidget *v = controller->view();
     if (style == ModalPresentationStyle::fullScreen)
         v->setAutoFillBackground(true);
     placeFilling(v, container);
+    if (onScreen && container == win->widget())
+        liftPresentations(controller, container);
 
     const bool covers = style == ModalPresentationStyle::fullScreen;
     const bool presenterShows = presenter->isVisible();
@@ -500,13 +533,15 @@ void Window::setRootViewController(ViewController *controller)
     if (controller == m_root)
         return;
     if (ViewController *old = m_root) {
-        if (old->presentedViewController())
-            old->dismiss(false);
+        dismissEveryPresentation(old);
         if (old->isVisible()) {
             old->beginAppearance(false, false);
             old->endAppearance();
         }
         if (old->isViewLoaded())
+            old->view()->hide();
+        // A screen can present as it disappears: that goes too.
+        if (dismissEveryPresentation(old) && old->isViewLoaded())
             old->view()->hide();
     }
     m_root = controller;
@@ -516,6 +551,7 @@ void Window::setRootViewController(ViewController *controller)
     QWidget *v = controller->view();
     placeFilling(v, m_widget.get());
     v->lower();
+    liftPresentations(controller, m_widget.get());
     if (isVisible()) {
         controller->beginAppearance(true, false);
         controller->endAppearance();
