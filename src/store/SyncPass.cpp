@@ -289,7 +289,7 @@ struct SyncPass::Private {
     {
         inFlight -= int(batch.size());
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (verdicts.at(i).failStatus == 101)
+            if (verdicts.at(i).failStatus == 101) // the verdict's status, judged by ActionAnswer
                 sessionLost = true;
             // What a verdict does beyond the store (the day's list, a message) is the session's.
             if (session == SessionEpoch::current())
