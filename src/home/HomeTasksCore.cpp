@@ -659,6 +659,11 @@ void HomeTasksCore::showCachedTasks(const QString &day)
 
 void HomeTasksCore::loadCachedTasks(const QString &day)
 {
+    // The cache is a signed-in agent's day: once the session has ended it is no one's list.
+    if (!Singleton::shared().fleetDetails.load()) {
+        m_view.endRefreshing();
+        return;
+    }
     auto &store = DatabaseManager::shared();
     auto &net = NetworkingHelper::shared();
     const QList<TaskRecord> records = store.fetchTaskByTimestamp(day);

@@ -2,6 +2,7 @@
 #include "HomeFixture.h"
 
 #include "net/NetworkingHelper.h"
+#include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "support/TestEnvironment.h"
 #include "util/AuxillaryImages.h"
@@ -149,6 +150,13 @@ TEST_F(DayCache, ContinueOfflineAfterAFailedSync)
     core->continueOffline(today);
     kit::Dispatch::drainMain();
     EXPECT_EQ(jobIds(NetworkingHelper::shared().dayTasksListArray), QList<qint64>{7});
+
+    // Once the session has ended, the cache kept for the same agent's return is shown to no one.
+    NetworkingHelper::shared().dayTasksListArray.clear();
+    Singleton::shared().fleetDetails = nullptr;
+    core->continueOffline(today);
+    kit::Dispatch::drainMain();
+    EXPECT_TRUE(NetworkingHelper::shared().dayTasksListArray.isEmpty());
 }
 
 } // namespace drovel::test
