@@ -602,7 +602,8 @@ void FieldUploads::deleteAudio(int fieldIndex)
     target.task->isAudioDownloading = true;
     target.task->errorStringForAudio = audioDeletingText();
     NetworkingHelper::shared().updateCustomFieldAttachment(fieldIndex, target.task->jobId.value_or(0), true, QString(),
-                                                           conditions(fieldIndex), audioDeleted(target));
+                                                           conditions(fieldIndex), audioDeleted(target),
+                                                           Ask().showingOverlay());
 }
 
 ReplyCompletion FieldUploads::audioDeleted(const Target &target)
@@ -624,7 +625,6 @@ ActionAnswer FieldUploads::settleAudioDeleted(const QJsonObject &reply, const Ta
 {
     if (target.task)
         target.task->isAudioDownloading = false;
-    ActivityIndicator::hide();
     // Judged by the reply's status alone, as the helper reports a failed request in it.
     const ActionAnswer answer = ActionAnswer::read(true, reply);
     if (answer.sessionExpired()) {
