@@ -109,6 +109,9 @@ TEST_F(LoginReplies, TheHostHearsOnceAndTheTruthForEachReply)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // What the last row's session still had on its way (its first location, its duty) ends
+        // first: a lost session it reports would end this row's log-in too.
+        ASSERT_TRUE(settleReplies());
         hostCalls.clear();
         SessionSecrets::clear();
         Singleton::shared().fleetDetails.reset();
@@ -123,7 +126,8 @@ TEST_F(LoginReplies, TheHostHearsOnceAndTheTruthForEachReply)
             sdkLogIn(c.agentOrToken, c.key);
         else
             resume(c.agentOrToken);
-        ASSERT_TRUE(waitUntil([this] { return scene.isNull() || (!hostCalls.isEmpty() && alert()); }));
+        ASSERT_TRUE(waitUntil([this] { return scene.isNull() || (!hostCalls.isEmpty() && alert()); }))
+            << "the host heard " << hostCalls.size();
         if (auto *prompt = alert()) {
             prompt->triggerAction(okText());
             kit::Clock::advance(1);
