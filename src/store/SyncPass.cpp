@@ -9,7 +9,6 @@
 
 #include "model/TasksAssignedToDate.h"
 #include "net/NetworkingHelper.h"
-#include "state/LostSession.h"
 #include "state/SessionEpoch.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
@@ -55,9 +54,9 @@ struct SyncPass::Private {
     bool bannerShown = false;
     bool stopped = false;
     SyncPass::Outcome outcome;
-    // The session the pass was started in, and whether a reply said it was lost.
+    // The session the pass was started in, and a reply that said it was lost.
     quint64 session = SessionEpoch::current();
-    bool sessionLost = false;
+    std::optional<QJsonObject> lostReply;
 
     // Job ids only: each task is read from the store when its turn comes.
     QList<qint64> jobs;
@@ -289,8 +288,8 @@ struct SyncPass::Private {
     {
         inFlight -= int(batch.size());
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (verdicts.at(i).failStatus == 101) // the verdict's status, judged by ActionAnswer
-                sessionLost = true;
+            if (const auto &reply = batch.at(i).reply; reply && ActionAnswer::read(true, *reply).sessionExpired())
+                lostReply = *reply;
             // What a verdict does beyond the store (the day's list, a message) is the session's.
             if (session == SessionEpoch::current())
                 model().applyVerdict(verdicts.at(i), batch.at(i).sent.jobId);
@@ -393,7 +392,7 @@ struct SyncPass::Private {
         }
         if (answer.sessionExpired()) {
             model().hitFailStatus = 101;
-            sessionLost = true;
+            lostReply = *result.reply;
             return RecordOutcome::failure;
         }
         const auto message = json::text(*result.reply, replyKey::message);
@@ -442,10 +441,8 @@ struct SyncPass::Private {
                 ending(*caller.model, outcome);
         }
         // A lost session ends whoever still listens; a screen's alert above only told the agent.
-        if (sessionLost && session == SessionEpoch::current() && !LostSession::endedAlready()) {
-            Singleton::clearUserSession();
-            LostSession::ended();
-        }
+        if (lostReply && session == SessionEpoch::current())
+            endSessionIfLost(true, *lostReply);
     }
 };
 

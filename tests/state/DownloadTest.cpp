@@ -20,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace drovel;
 using drovel::sim::Failure;
@@ -91,6 +92,21 @@ struct Running {
         });
     }
     bool finished() { return eventually([this] { return calls > 0; }); }
+};
+
+// A download of "files/held.pdf" the stand-in holds unanswered.
+struct HeldDownload {
+    sim::PlatformSim sim;
+    std::unique_ptr<Running> running;
+
+    bool start()
+    {
+        if (!sim.start())
+            return false;
+        sim.setFailure(QStringLiteral("files/held.pdf"), Failure::timeout);
+        running = std::make_unique<Running>(QUrl(sim.baseUrl() + "files/held.pdf"));
+        return eventually([this] { return sim.heldCount() == 1; });
+    }
 };
 
 // Answers any request with a body of the given size and no declared length: the body ends when the
@@ -217,11 +233,9 @@ TEST(Download, ABodyPastTheSizeLimitStopsAndLeavesNothingBehind)
 // time-out on the kit clock. Either way the partial file goes.
 TEST(Download, LogOutCancelsARunningDownload)
 {
-    sim::PlatformSim sim;
-    ASSERT_TRUE(sim.start());
-    sim.setFailure(QStringLiteral("files/held.pdf"), Failure::timeout);
-    Running running(QUrl(sim.baseUrl() + "files/held.pdf"));
-    ASSERT_TRUE(eventually([&] { return sim.heldCount() == 1; }));
+    HeldDownload held;
+    ASSERT_TRUE(held.start());
+    Running &running = *held.running;
 
     Singleton::shared().cancelRunningRequests();
     ASSERT_TRUE(running.finished());
@@ -235,11 +249,9 @@ TEST(Download, LogOutCancelsARunningDownload)
 
 TEST(Download, AnIdleDownloadFailsAfterAMinuteOnTheClock)
 {
-    sim::PlatformSim sim;
-    ASSERT_TRUE(sim.start());
-    sim.setFailure(QStringLiteral("files/held.pdf"), Failure::timeout);
-    Running running(QUrl(sim.baseUrl() + "files/held.pdf"));
-    ASSERT_TRUE(eventually([&] { return sim.heldCount() == 1; }));
+    HeldDownload held;
+    ASSERT_TRUE(held.start());
+    Running &running = *held.running;
     kit::Dispatch::drainMain();
 
     kit::Clock::advance(59.9);
@@ -257,14 +269,12 @@ TEST(Download, AnIdleDownloadFailsAfterAMinuteOnTheClock)
 // A file fetched for a session that ended while it came is neither handed on nor kept for the next.
 TEST(Download, AFileFetchedForASessionThatEndedIsNeitherHandedOnNorKept)
 {
-    sim::PlatformSim sim;
-    ASSERT_TRUE(sim.start());
-    sim.setFailure(QStringLiteral("files/held.pdf"), Failure::timeout);
-    Running running(QUrl(sim.baseUrl() + "files/held.pdf"));
-    ASSERT_TRUE(eventually([&] { return sim.heldCount() == 1; }));
+    HeldDownload held;
+    ASSERT_TRUE(held.start());
+    Running &running = *held.running;
     SessionEpoch::advance();
-    sim.setFailure(QStringLiteral("files/held.pdf"), std::nullopt);
-    sim.answerHeld(sim::SimReply{200, "%PDF-1.4 the last agent's", "application/pdf"});
+    held.sim.setFailure(QStringLiteral("files/held.pdf"), std::nullopt);
+    held.sim.answerHeld(sim::SimReply{200, "%PDF-1.4 the last agent's", "application/pdf"});
     EXPECT_FALSE(eventually([&] { return running.calls > 0; }, 500));
     EXPECT_EQ(downloadFiles(), QStringList());
     EXPECT_FALSE(QFile::exists(destination("held.pdf").toLocalFile()));
