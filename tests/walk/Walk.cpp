@@ -257,7 +257,9 @@ void Walk::settle()
             return reached->load() && QThreadPool::globalInstance()->activeThreadCount() == 0
                 && RequestRegistry::shared().runningCount() == connectedHeld(m_sim);
         },
-        3000);
+        // Only a bound: on a loaded machine under the sanitizers a reply can take seconds, and the
+        // clock must not run past it into its time-out.
+        10000);
     kit::Dispatch::drainMain();
     if (!settled && trace())
         std::fprintf(stderr, "walk: step %d did not settle (%d running, %d held)\n", m_step,
