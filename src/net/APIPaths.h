@@ -110,4 +110,12 @@ struct Route {
 // Every road of every path; a path sent by several roads appears once per road.
 const QList<Route> &catalogue();
 
+// The requests whose reply starts a session: not of the session that is current when they are
+// sent, so its end neither cancels them nor drops their replies.
+inline const QStringList sessionStarts{fleetLoginViaSdk, fleetAccessTokenLogin, fleetSignup};
+inline bool startsSession(const QString &path)
+{
+    return sessionStarts.contains(path);
+}
+
 } // namespace drovel::api

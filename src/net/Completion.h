@@ -56,6 +56,14 @@ public:
             requestOverlay::hold();
         return *this;
     }
+    // The request starts a session (a log-in, set by the sending for its paths): the session it was
+    // sent in is not the one its reply belongs to, so an end of that one meanwhile (a late
+    // lost-session reply of another request) does not drop it; the host hears its answer.
+    Ask &startingSession()
+    {
+        m_landing->startsSession = true;
+        return *this;
+    }
     // The request fills the list that asked this: once the list is reset or replaced (or gone), its
     // reply applies nothing.
     Ask &forList(PagedList::Asked asked)
@@ -85,7 +93,7 @@ public:
         Landing &l = *m_landing;
         if (!l.landed) {
             l.landed = true;
-            if (l.session != SessionEpoch::current()) {
+            if (!l.startsSession && l.session != SessionEpoch::current()) {
                 l.stale = true;
             } else {
                 endSessionIfLostReply(args...);
@@ -145,6 +153,7 @@ private:
         std::atomic<bool> overlayHeld{false};
         bool landed = false; // main thread
         bool stale = false;
+        bool startsSession = false; // set before sending
     };
 
     std::shared_ptr<Landing> m_landing;

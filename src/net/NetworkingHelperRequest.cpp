@@ -2,6 +2,7 @@
 #include "util/ReplyKeys.h"
 #include "util/HttpMethods.h"
 
+#include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/IJReachability.h"
 #include "net/MainThreadRequests.h"
@@ -58,6 +59,8 @@ QString requests::requestTarget(const QString &path, const QJsonObject &paramete
 void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &parameters, const QString &method,
                                    ReplyCompletion completion, Ask context)
 {
+    if (api::startsSession(path))
+        context.startingSession();
     const CompletionContext recipient(context);
     if (!IJReachability::isConnectedToNetwork()) {
         answerOnMain(recipient, [completion = std::move(completion)] {

@@ -41,13 +41,14 @@ void RequestRegistry::remove(QNetworkReply *reply)
     m_entries.removeIf([reply](const Entry &e) { return e.reply == reply; });
 }
 
-void RequestRegistry::cancelAllExcept(const QString &keep)
+void RequestRegistry::cancelAllExcept(const QStringList &keep)
 {
     // Posting under the lock: a listed reply cannot be destroyed meanwhile, and a posted abort
     // is dropped by Qt if the reply goes before it runs.
     std::lock_guard lock(m_mutex);
     for (const Entry &e : std::as_const(m_entries)) {
-        if (!keep.isEmpty() && e.url.fileName() == keep)
+        const QString path = e.url.path();
+        if (std::any_of(keep.begin(), keep.end(), [&](const QString &p) { return path.endsWith(QLatin1Char('/') + p); }))
             continue;
         QNetworkReply *reply = e.reply;
         QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);

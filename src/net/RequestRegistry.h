@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QStringList>
 #include <mutex>
 
 class QNetworkReply;
@@ -16,9 +17,9 @@ public:
 
     // The reply leaves the registry by itself when it finishes or is destroyed.
     void add(QNetworkReply *reply);
-    // Aborts every running request except those whose address's last path component is `keep`.
-    // Each abort runs on the thread that owns the reply, soon after this returns.
-    void cancelAllExcept(const QString &keep);
+    // Aborts every running request except those whose address ends in one of the platform paths
+    // `keep`. Each abort runs on the thread that owns the reply, soon after this returns.
+    void cancelAllExcept(const QStringList &keep);
     // Requests running, and answers still being read after their transfer ended.
     int runningCount() const;
     // An answer read on a worker after its transfer has left the registry counts as running until

@@ -92,7 +92,8 @@ std::optional<TUTORIAL_START_POINT> Singleton::shouldShowHomeTutorial()
 
 void Singleton::cancelRunningRequests() const
 {
-    RequestRegistry::shared().cancelAllExcept(api::updateFleetLocation);
+    // Location uploads finish; a request that starts a session is not of the one that ends.
+    RequestRegistry::shared().cancelAllExcept(QStringList{api::updateFleetLocation} + api::sessionStarts);
 }
 
 } // namespace drovel

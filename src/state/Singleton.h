@@ -154,7 +154,7 @@ public:
     QString frameworkVersion() const;
     QImage imageFromBundle(const QString &name) const;
     void provideMapKitKey() const;
-    // Cancels every running request except location uploads (net).
+    // Cancels every running request except location uploads and those that start a session (net).
     void cancelRunningRequests() const;
 
     // ---- Message banner, alerts, screen routing and the push queue ----

@@ -7,6 +7,7 @@
 #include "location/LocationTracker.h"
 #include "store/DatabaseManager.h"
 
+#include "net/ActionAnswer.h"
 #include "net/NetworkingHelper.h"
 
 #include "state/FleetInfoDetails.h"
@@ -19,6 +20,7 @@
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Application.h"
 #include "kit/core/Clock.h"
+#include "kit/core/Dispatch.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/core/UserDefaults.h"
 
@@ -137,6 +139,41 @@ TEST_F(LoginReplies, TheHostHearsOnceAndTheTruthForEachReply)
         EXPECT_EQ(Singleton::shared().fleetDetails.load() != nullptr, c.sessionStored);
         if (!c.sessionStored)
             EXPECT_NE(SessionSecrets::accessToken(), "forced-access-token") << "a refused session leaves no token";
+    }
+}
+
+// A log-in starts a session: a lost-session reply of an earlier request landing while it is on the
+// wire ends what came before, never the log-in's own answer.
+TEST_F(LoginReplies, ALogInInFlightIsAnsweredWhateverSessionEndsMeanwhile)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        std::function<void()> logIn;
+    };
+    const QList<Case> cases{
+        {"sdk", "v2/fleetLoginViaSdk", [this] { sdkLogIn("sim.agent", "sim-api-key"); }},
+        {"token", "fleet_access_token_login", [this] { resume("sim-access-token"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(settleReplies());
+        hostCalls.clear();
+        SessionSecrets::clear();
+        Singleton::shared().fleetDetails.reset();
+        sim.setFailure(c.path, sim::Failure::timeout);
+        c.logIn();
+        ASSERT_TRUE(waitUntil([this] {
+            kit::Dispatch::drainMain();
+            return sim.heldCount() == 1;
+        }));
+        EXPECT_TRUE(endSessionIfLost(true, {{"status", 101}, {"message", "Session expired"}}));
+        sim.setFailure(c.path, std::nullopt);
+        sim.answerHeldAsRoutes();
+        ASSERT_TRUE(waitUntil([this] { return !hostCalls.isEmpty(); })) << "the host never heard";
+        ASSERT_TRUE(sceneEnds());
+        EXPECT_EQ(hostCalls, (HostCalls{{true, "4242"}}));
+        EXPECT_TRUE(Singleton::shared().fleetDetails.load());
     }
 }
 

@@ -710,13 +710,8 @@ void Walk::run(int steps)
         const bool unopened = !unreached().isEmpty();
         if (!signedIn() && draw < 30) {
             m_action = QStringLiteral("sign in again");
-            // A log-in whose reply lands after a late 101 ended another session is dropped (an open
-            // fault): it is told here, and the agent tries once more, as an agent would.
-            if (!signIn()) {
-                std::printf("walk: seed %u step %d: a sign-in went unanswered; signing in once more\n", m_seed, m_step);
-                if (!signIn())
-                    fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
-            }
+            if (!signIn())
+                fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
         } else if (unopened && draw % 2 == 0) {
             open();
         } else if (draw < 45) {
