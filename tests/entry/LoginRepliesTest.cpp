@@ -111,8 +111,8 @@ TEST_F(LoginReplies, TheHostHearsOnceAndTheTruthForEachReply)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // What the last row's session still had on its way (its first location, its duty) ends
-        // first: a lost session it reports would end this row's log-in too.
+        // What the last row's session still had on its way (its first location, its duty) settles
+        // first, so each row starts from no session.
         ASSERT_TRUE(settleReplies());
         hostCalls.clear();
         SessionSecrets::clear();
