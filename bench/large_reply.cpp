@@ -10,7 +10,8 @@
 // leaves as it found it: a 256 KB block allocated, touched and freed before the library has read any
 // reply and after a large one costs the same; and a host that keeps its freed working set (80 MiB in
 // small blocks, its trim threshold at 512 MiB) passes over it as fast after a large reply as without
-// one (a trim of the whole heap would hand those pages back, and the pass would fault every one in).
+// one (a trim of the whole heap would hand those pages back, and so would a reply read into those
+// freed blocks whose pages are given back as it is read: the pass would fault every one in).
 #include "RatioReporter.h"
 
 #include "model/TasksAssignedToDate.h"

@@ -307,12 +307,11 @@ TaskPtr TasksAssignedToDate::initWithJSON(const QJsonObject &json, const std::op
     return std::make_shared<TasksAssignedToDate>(json, displayTimeFormat);
 }
 
-std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(const QByteArray &reply)
-{
-    return itemsFromReply(QByteArray(reply));
-}
-
-std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(QByteArray &&bytes)
+namespace {
+// The bytes go to the parts in this scope only, so nothing of the attempt is held while they are
+// read whole.
+template <typename Bytes>
+std::optional<QList<TaskPtr>> readItems(Bytes &&bytes)
 {
     QList<TaskPtr> tasks;
     const auto add = [&tasks](const json::View &t) {
@@ -321,7 +320,7 @@ std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(QByteArray &&b
     QByteArray reply;
     {
         // A few tasks at a time, so what is parsed at any moment is a small tape beside the records.
-        json::ReplyParts parts(std::move(bytes));
+        json::ReplyParts parts(std::forward<Bytes>(bytes));
         if (parts.isSplit()) {
             // The head's "data" is left an empty list when it held the items.
             if (!parts.head().value(QLatin1String("data")).isArray())
@@ -343,7 +342,7 @@ std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(QByteArray &&b
         if (!data.isArray())
             return std::nullopt;
         for (const auto &t : data.toArray())
-            tasks << (t.isObject() ? initWithJSON(t.toObject()) : TaskPtr());
+            tasks << (t.isObject() ? TasksAssignedToDate::initWithJSON(t.toObject()) : TaskPtr());
         return tasks;
     }
     const json::View data = document.root().toObject().value(QLatin1String("data"));
@@ -354,6 +353,17 @@ std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(QByteArray &&b
     for (const json::View t : items)
         add(t);
     return tasks;
+}
+} // namespace
+
+std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(const QByteArray &reply)
+{
+    return readItems(reply);
+}
+
+std::optional<QList<TaskPtr>> TasksAssignedToDate::itemsFromReply(MappedBytes &&reply)
+{
+    return readItems(std::move(reply));
 }
 
 QList<TaskPtr> TasksAssignedToDate::listFromReply(const QByteArray &reply)

@@ -25,6 +25,7 @@ namespace json {
 class ObjectView;
 }
 
+class MappedBytes;
 class TasksAssignedToDate;
 using TaskPtr = std::shared_ptr<TasksAssignedToDate>;
 
@@ -42,9 +43,9 @@ public:
     // record initWithJSON makes of each task object, null for an item that is none. Absent when
     // "data" is not a list.
     static std::optional<QList<TaskPtr>> itemsFromReply(const QByteArray &reply);
-    // The same, the bytes handed over: when they are the caller's alone, they go as the records are
-    // made, so both are never whole in memory together.
-    static std::optional<QList<TaskPtr>> itemsFromReply(QByteArray &&reply);
+    // The same, the bytes handed over in a mapping of their own: they go as the records are made,
+    // so both are never whole in memory together.
+    static std::optional<QList<TaskPtr>> itemsFromReply(MappedBytes &&reply);
     // The task objects of a reply's "data" list, as itemsFromReply reads them; anything else in the
     // list is passed over.
     static QList<TaskPtr> listFromReply(const QByteArray &reply);

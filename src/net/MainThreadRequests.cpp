@@ -6,6 +6,7 @@
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
 #include "util/JsonView.h"
+#include "util/MappedBytes.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
 
@@ -131,6 +132,90 @@ std::optional<QJsonObject> headFromBody(const QByteArray &body, const QString &i
     return headOf(document.root().toObject(), data, dataKeys);
 }
 
+// A reply's bytes on their way to a reader: a large task list's in a mapping of its own
+// (DataTaskResult::mapped), shared while they travel, then handed to the reader that holds them alone.
+struct Bytes {
+    QByteArray plain;
+    std::shared_ptr<MappedBytes> mapped;
+
+    // Valid while this is held.
+    QByteArray view() const { return mapped ? mapped->view() : plain; }
+    qsizetype size() const { return mapped ? qsizetype(mapped->size()) : plain.size(); }
+};
+
+using BytesCompletion = std::function<void(bool success, const QJsonObject &head, Bytes body)>;
+
+// The records read from the bytes; a mapping held by nobody else is handed over, so its pages go
+// as the records are made.
+std::optional<QList<TaskPtr>> tasksFrom(Bytes body)
+{
+    if (body.mapped && body.mapped.use_count() == 1) {
+        MappedBytes own = std::move(*body.mapped);
+        body.mapped.reset();
+        return TasksAssignedToDate::itemsFromReply(std::move(own));
+    }
+    return TasksAssignedToDate::itemsFromReply(body.view());
+}
+
+// As sendEncodedBodyRequestOnMain; with mapLargeBody, a large body comes in a mapping.
+void bodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
+                       BytesCompletion completion, bool mapLargeBody)
+{
+    auto request = platformRequest(encodedPath, parameters, method);
+    if (!request) {
+        kit::Dispatch::main([encodedPath, completion = std::move(completion)] {
+            logAPIEvent(false, encodedPath);
+            completion(false, {}, {});
+        });
+        return;
+    }
+    const auto answer = [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
+        if (!r.data || !r.response) {
+            logAPIEvent(false, encodedPath);
+            completion(false, {}, {});
+            return;
+        }
+        readOffMain([r = DataTaskResult(r), encodedPath, completion]() mutable {
+            auto head = std::make_shared<std::optional<QJsonObject>>(replyHeadFromBody(*r.data, r.response->contentType));
+            logAPIEvent(head->has_value(), encodedPath);
+            // Moved on, so that the reader of the records may be the mapping's only holder.
+            Bytes body{r.mapped ? QByteArray() : *r.data, std::move(r.mapped)};
+            r.data.reset();
+            kit::Dispatch::main([head, body = std::move(body), completion]() mutable {
+                if (*head)
+                    completion(true, **head, std::move(body));
+                else
+                    completion(false, {}, {});
+            });
+        });
+    };
+    Q_ASSERT(kit::Dispatch::isMainThread());
+    requests::startDataTask(mainThreadManager(), *request, answer, NSURLSession::maxReplyBytes(), mapLargeBody);
+}
+
+// As sendBodyRequest; with mapLargeBody, a large body comes in a mapping.
+void bodyRequest(const QString &path, const QJsonObject &parameters, const QString &method, BytesCompletion completion,
+                 Ask context, bool mapLargeBody)
+{
+    Q_ASSERT(kit::Dispatch::isMainThread());
+    const CompletionContext recipient(context);
+    if (!IJReachability::isConnectedToNetwork()) {
+        answerOnMain(recipient, [completion = std::move(completion)] {
+            completion(false, failureReply(0, serverUnreachableText()), {});
+        });
+        return;
+    }
+    bodyRequestOnMain(
+        requestTarget(path, parameters, method), parameters, method,
+        [recipient, completion = std::move(completion)](bool success, const QJsonObject &head, Bytes body) {
+            NetworkingHelper::handleResponse(success, head, guarded(recipient, ReplyCompletion([&](bool judged, QJsonObject reply) {
+                reply.remove(replyKey::data); // the records are in the bytes
+                completion(judged, reply, judged ? std::move(body) : Bytes());
+            })));
+        },
+        mapLargeBody);
+}
+
 } // namespace
 
 void mainThreadDataTask(URLRequest request, NSURLSession::Completion completion)
@@ -182,82 +267,49 @@ std::optional<QJsonObject> replyHeadFromBody(const QByteArray &body, const QStri
 void sendEncodedBodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,
                                   BodyCompletion completion)
 {
-    auto request = platformRequest(encodedPath, parameters, method);
-    if (!request) {
-        kit::Dispatch::main([encodedPath, completion = std::move(completion)] {
-            logAPIEvent(false, encodedPath);
-            completion(false, {}, {});
-        });
-        return;
-    }
-    mainThreadDataTask(std::move(*request), [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
-        if (!r.data || !r.response) {
-            logAPIEvent(false, encodedPath);
-            completion(false, {}, {});
-            return;
-        }
-        readOffMain([r, encodedPath, completion] {
-            auto head = std::make_shared<std::optional<QJsonObject>>(replyHeadFromBody(*r.data, r.response->contentType));
-            logAPIEvent(head->has_value(), encodedPath);
-            kit::Dispatch::main([head, body = *r.data, completion] {
-                if (*head)
-                    completion(true, **head, body);
-                else
-                    completion(false, {}, {});
-            });
-        });
-    });
+    bodyRequestOnMain(
+        encodedPath, parameters, method,
+        [completion = std::move(completion)](bool success, const QJsonObject &head, const Bytes &body) {
+            completion(success, head, body.plain);
+        },
+        false);
 }
 
 void sendBodyRequest(const QString &path, const QJsonObject &parameters, const QString &method,
                      BodyCompletion completion, Ask context)
 {
-    Q_ASSERT(kit::Dispatch::isMainThread());
-    const CompletionContext recipient(context);
-    if (!IJReachability::isConnectedToNetwork()) {
-        answerOnMain(recipient, [completion = std::move(completion)] {
-            completion(false, failureReply(0, serverUnreachableText()), {});
-        });
-        return;
-    }
-    sendEncodedBodyRequestOnMain(
-        requestTarget(path, parameters, method), parameters, method,
-        [recipient, completion = std::move(completion)](bool success, const QJsonObject &head, const QByteArray &body) {
-            NetworkingHelper::handleResponse(success, head, guarded(recipient, ReplyCompletion([&](bool judged, QJsonObject reply) {
-                reply.remove(replyKey::data); // the records are in the bytes
-                completion(judged, reply, judged ? body : QByteArray());
-            })));
-        });
+    bodyRequest(
+        path, parameters, method,
+        [completion = std::move(completion)](bool success, const QJsonObject &head, const Bytes &body) {
+            completion(success, head, body.plain);
+        },
+        std::move(context), false);
 }
 
 void sendTasksRequest(const QString &path, const QJsonObject &parameters, const QString &method,
                       TasksCompletion completion, Ask context)
 {
     // The head is judged at the door; the request ends where the records are answered.
-    sendBodyRequest(
+    bodyRequest(
         path, parameters, method,
-        [recipient = context, completion = std::move(completion)](bool success, const QJsonObject &head,
-                                                                   const QByteArray &body) {
+        [recipient = context, completion = std::move(completion)](bool success, const QJsonObject &head, Bytes body) {
             if (!success) {
                 answerThrough(recipient, completion, false, head, std::optional<QList<TaskPtr>>());
                 return;
             }
             if (body.size() < kReadOffMainBytes) {
-                answerThrough(recipient, completion, true, head, TasksAssignedToDate::itemsFromReply(body));
+                answerThrough(recipient, completion, true, head, tasksFrom(std::move(body)));
                 return;
             }
-            readOffMain([recipient, completion, head, body = QByteArray(body)]() mutable {
-                // Handed over: the body's other holders let go as the answer above returns, so
-                // its pages go as the records are made (while one is still held, they stay).
-                auto tasks =
-                    std::make_shared<std::optional<QList<TaskPtr>>>(TasksAssignedToDate::itemsFromReply(std::move(body)));
+            readOffMain([recipient, completion, head, body = std::move(body)]() mutable {
+                auto tasks = std::make_shared<std::optional<QList<TaskPtr>>>(tasksFrom(std::move(body)));
                 kit::Dispatch::main([recipient, completion, head, tasks] {
                     answerThrough(recipient, completion, true, head, *tasks);
                     tasks->reset();
                 });
             });
         },
-        context.deferringEnd());
+        context.deferringEnd(), true);
 }
 
 } // namespace drovel

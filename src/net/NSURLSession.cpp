@@ -105,10 +105,13 @@ URLResponse responseOf(QNetworkReply *reply)
 
 // The body read as it arrives into one buffer sized by the declared length, so no second copy of
 // the whole body is ever made.
-DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, requests::ReplyBody &reader, QByteArray &body)
+DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, requests::ReplyBody &reader, QByteArray &body,
+                        MappedBytes *large)
 {
-    requests::BufferSink sink(body);
+    requests::BufferSink sink(body, large);
     reader.pull(*reply, sink);
+    // Whatever the outcome, the mapping is not held until the reply goes.
+    auto mapped = large && large->isMapped() ? std::make_shared<MappedBytes>(std::move(*large)) : nullptr;
     DataTaskResult result;
     if (auto failure = failureOf(reply, timedOut, reader, QStringLiteral("reply"))) {
         result.error = std::move(failure);
@@ -121,7 +124,8 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, requests::ReplyBody
         return result;
     }
     result.response = response;
-    result.data = std::exchange(body, QByteArray());
+    result.data = mapped ? mapped->view() : std::exchange(body, QByteArray());
+    result.mapped = std::move(mapped);
     return result;
 }
 
@@ -405,31 +409,32 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
 } // namespace
 
 void requests::startDataTask(QNetworkAccessManager *manager, const URLRequest &request,
-                             NSURLSession::Completion completion, qint64 maxBytes)
+                             NSURLSession::Completion completion, qint64 maxBytes, bool mapLargeBody)
 {
     auto reader = std::make_shared<ReplyBody>(maxBytes);
     auto body = std::make_shared<QByteArray>();
-    QNetworkReply *reply = sendOn(manager, request, [completion = std::move(completion), reader, body](
+    auto large = mapLargeBody ? std::make_shared<MappedBytes>() : nullptr;
+    QNetworkReply *reply = sendOn(manager, request, [completion = std::move(completion), reader, body, large](
                                                          QNetworkReply *reply, bool timedOut) {
-        completion(resultOf(reply, timedOut, *reader, *body));
+        completion(resultOf(reply, timedOut, *reader, *body, large.get()));
     });
     // Asks the transport to hold back what the body has not taken yet past this much. Qt's HTTP
     // layer on a fast link still hands over several megabytes at once: they are read straight
     // into the body.
     reply->setReadBufferSize(kReadBufferBytes);
     // Past the limit, declared or arrived, the transfer stops: the body is never whole in memory.
-    const auto pull = [reply, reader, body] {
-        BufferSink sink(*body);
+    const auto pull = [reply, reader, body, large] {
+        BufferSink sink(*body, large.get());
         if (!reader->pull(*reply, sink) && !reply->isFinished())
             reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, pull);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, reader, body] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, reader, body, large] {
         reader->start(*reply);
         if (reader->stopped())
             reply->abort(); // before any of the body is read
         else
-            BufferSink::prepare(*body, reader->declaredPlainLength());
+            BufferSink::prepare(*body, reader->declaredPlainLength(), large.get());
     });
 }
 

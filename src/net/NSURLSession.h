@@ -11,6 +11,8 @@
 
 namespace drovel {
 
+class MappedBytes;
+
 // A prepared request: method, header fields in the order they were added, body, the longest time
 // in seconds the transfer may stay idle before it fails, and the longest it may take in all (a
 // peer that trickles a byte now and then never looks idle).
@@ -36,6 +38,9 @@ struct DataTaskResult {
     std::optional<QByteArray> data;
     std::optional<URLResponse> response;
     std::optional<QString> error;
+    // Only for a transfer started to keep a large body in a mapping of its own (startDataTask in
+    // RequestParts.h): the body, which data then only views while this is held.
+    std::shared_ptr<MappedBytes> mapped;
 };
 
 // What a finished download hands back: after an HTTP answer (any status), the body in a file of the

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <zlib.h>
 
@@ -189,19 +190,49 @@ constexpr qint64 kOwnMappingFrom = 128 * 1024;
 constexpr qint64 kOwnMappingBytes = 33 * 1024 * 1024;
 } // namespace
 
-void BufferSink::prepare(QByteArray &body, qint64 declared)
+void BufferSink::prepare(QByteArray &body, qint64 declared, MappedBytes *large)
 {
     // Room for a parser's padding after the body, so it is read where it is (util/JsonView.h).
-    // A large body's buffer is reserved past glibc's largest self-set mapping threshold: it is
-    // always a mapping of its own, unmapped whole with the body, and letting it go never raises the
+    if (large && declared + kReadPadding >= kOwnMappingFrom && body.isEmpty()
+        && large->reserve(size_t(declared + kReadPadding)))
+        return;
+    // A large body's buffer is reserved past glibc's largest self-set mapping threshold: it is a
+    // mapping of its own whenever no freed heap block fits it, and letting it go never raises the
     // thresholds the host's own blocks are served by. Only the pages the body fills are resident.
     if (declared > 0 && body.isEmpty())
         body.reserve(declared + kReadPadding >= kOwnMappingFrom ? std::max(declared + kReadPadding, kOwnMappingBytes)
                                                                 : declared + kReadPadding);
 }
 
+// Moves what is kept so far into the mapping, with room for need bytes.
+bool BufferSink::toMapping(qint64 need)
+{
+    if (!m_large->reserve(size_t(need)))
+        return false;
+    if (!m_large->size() && !m_body.isEmpty()) {
+        std::memcpy(m_large->data(), m_body.constData(), size_t(m_body.size()));
+        m_large->resize(size_t(m_body.size()));
+        m_body = QByteArray();
+    }
+    return true;
+}
+
 char *BufferSink::room(qint64 n)
 {
+    if (m_large && (m_large->isMapped() || m_body.size() + n + kReadPadding >= kOwnMappingFrom)) {
+        const qint64 need = qint64(m_large->size()) + m_body.size() + n + kReadPadding;
+        const bool fits = m_body.isEmpty() && need <= qint64(m_large->capacity());
+        // Grown by half again when the length was not declared: the pages move, not the bytes.
+        // Once a piece is lost the body is refused, so nothing after it is kept either.
+        m_lost = m_lost || (!fits && !toMapping(need + need / 2) && !toMapping(need));
+        if (m_lost) {
+            m_lostRoom.resize(qsizetype(n));
+            return m_lostRoom.data();
+        }
+        m_at = qsizetype(m_large->size());
+        m_large->resize(size_t(m_at + n));
+        return m_large->data() + m_at;
+    }
     m_at = m_body.size();
     const qint64 need = m_at + n + kReadPadding;
     // A body of unknown length (coded, or undeclared) moves to a mapping of its own as it grows
@@ -214,6 +245,14 @@ char *BufferSink::room(qint64 n)
 
 bool BufferSink::keep(qint64 n)
 {
+    if (m_lost) {
+        m_lostRoom = QByteArray();
+        return n == 0;
+    }
+    if (m_large && m_large->isMapped()) {
+        m_large->resize(size_t(m_at + n));
+        return true;
+    }
     m_body.resize(m_at + qsizetype(n));
     return true;
 }

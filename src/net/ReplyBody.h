@@ -1,5 +1,7 @@
 #pragma once
 // Shared by the request units (NSURLSession.cpp) only.
+#include "util/MappedBytes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -71,19 +73,27 @@ private:
     std::unique_ptr<Inflater> m_inflater;
 };
 
-// A sink that keeps the body in one buffer.
+// A sink that keeps the body in one buffer. Given a mapping, a large body is kept there instead
+// (moved there as it grows large, when its length was not declared), for a reader that gives its
+// pages back as it reads them (util/MappedBytes.h).
 class BufferSink : public ReplyBody::Sink {
 public:
-    explicit BufferSink(QByteArray &body) : m_body(body) {}
+    explicit BufferSink(QByteArray &body, MappedBytes *large = nullptr) : m_body(body), m_large(large) {}
     // Reserves the body's room once its declared length is known.
-    static void prepare(QByteArray &body, qint64 declared);
+    static void prepare(QByteArray &body, qint64 declared, MappedBytes *large = nullptr);
     char *room(qint64 n) override;
     bool keep(qint64 n) override;
     qint64 piece() const override;
 
 private:
+    bool toMapping(qint64 need);
+
     QByteArray &m_body;
+    MappedBytes *m_large;
     qsizetype m_at = 0;
+    // What arrived when no mapping could hold it, which is then refused.
+    bool m_lost = false;
+    QByteArray m_lostRoom;
 };
 
 } // namespace drovel::requests

@@ -13,9 +13,10 @@ class QNetworkAccessManager;
 namespace drovel::requests {
 
 // Starts the transfer on the manager's thread (time-outs, body cap, redirect rules); the completion
-// runs there once.
+// runs there once. With mapLargeBody, a large body comes in DataTaskResult::mapped, for a reader
+// that gives its pages back as it reads.
 void startDataTask(QNetworkAccessManager *manager, const URLRequest &request, NSURLSession::Completion completion,
-                   qint64 maxBytes);
+                   qint64 maxBytes, bool mapLargeBody = false);
 
 void logUnreadableBody(const QString &why, const QByteArray &body, const QString &invalidText,
                        const QByteArray &contentType);

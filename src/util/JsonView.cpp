@@ -11,10 +11,6 @@
 #include <utility>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace drovel::json {
 namespace {
@@ -478,13 +474,21 @@ bool allocated(std::unique_ptr<simdjson::dom::parser> &parser, size_t maxDepth)
 }
 } // namespace
 
-ReplyParts::ReplyParts(const QByteArray &bytes) : ReplyParts(QByteArray(bytes), false) {}
-
-ReplyParts::ReplyParts(QByteArray &&bytes) : ReplyParts(std::move(bytes), true) {}
-
-ReplyParts::ReplyParts(QByteArray &&bytes, bool handedOver)
-    : m_bytes(std::move(bytes)), m_texts(std::make_unique<OpenTexts>()), m_handedOver(handedOver)
+ReplyParts::ReplyParts(const QByteArray &bytes) : m_bytes(bytes)
 {
+    m_room = size_t(m_bytes.size()) + size_t(m_bytes.data_ptr().freeSpaceAtEnd());
+    open();
+}
+
+ReplyParts::ReplyParts(MappedBytes &&bytes) : m_mapped(std::move(bytes)), m_bytes(m_mapped.view())
+{
+    m_room = m_mapped.capacity();
+    open();
+}
+
+void ReplyParts::open()
+{
+    m_texts = std::make_unique<OpenTexts>();
     m_texts->copiesKeys = true;
     m_texts->enclosing = openTexts;
     openTexts = m_texts.get();
@@ -586,7 +590,7 @@ bool ReplyParts::split()
     simdjson::dom::element root;
     if (itemsOf == kNone) {
         // No items to leave out: the head is the whole, read where it is.
-        if (!parsePart(*m_headParser, p, n, paddedAt(m_bytes, n), root))
+        if (!parsePart(*m_headParser, p, n, paddedTo(n), root))
             return false;
     } else {
         m_headBytes.reserve(qsizetype(n - (m_items.empty() ? 0 : m_items.back().end - m_items.front().begin))
@@ -616,8 +620,7 @@ bool ReplyParts::readItems(const std::function<void(const View &)> &read)
 {
     if (!m_split || m_givenBack)
         return false;
-    // Shared bytes are another holder's too: they stay as they are.
-    if (!m_handedOver || !m_bytes.isDetached())
+    if (!m_mapped.isMapped())
         return readRuns(read, false);
     // All checked before any page goes, so a refused item still leaves the bytes whole.
     return readRuns([](const View &) {}, false) && readRuns(read, true);
@@ -627,27 +630,23 @@ std::optional<QByteArray> ReplyParts::takeBytes()
 {
     if (m_givenBack)
         return std::nullopt;
-    return std::exchange(m_bytes, QByteArray());
+    if (!m_mapped.isMapped())
+        return std::exchange(m_bytes, QByteArray());
+    // The view goes with the mapping: the caller reads on after this is gone.
+    QByteArray copy = m_mapped.toByteArray();
+    m_bytes = QByteArray();
+    m_mapped = MappedBytes();
+    return copy;
 }
 
-// Whole pages only, all within the bytes: what shares a page with them may be another block's.
-// They read back as zeros, and are the system's again until touched.
+// Only the mapping's own pages, which read back as zeros, and are the system's again until touched.
 void ReplyParts::giveBackBefore(size_t end)
 {
-#ifdef __linux__
     // One call a megabyte or so.
     constexpr size_t kStep = size_t(1) << 20;
-    static const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const auto base = reinterpret_cast<uintptr_t>(m_bytes.constData());
-    const uintptr_t from = m_givenBack ? base + m_givenBack : (base + page - 1) & ~(page - 1);
-    const uintptr_t to = (base + end) & ~(page - 1);
-    if (to < from + kStep)
+    if (end < m_givenBack + kStep)
         return;
-    if (::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED) == 0)
-        m_givenBack = to - base;
-#else
-    Q_UNUSED(end);
-#endif
+    m_givenBack = m_mapped.giveBack(m_givenBack, end);
 }
 
 bool ReplyParts::readRuns(const std::function<void(const View &)> &read, bool giveBack)
@@ -661,7 +660,7 @@ bool ReplyParts::readRuns(const std::function<void(const View &)> &read, bool gi
         simdjson::dom::element element;
         if (end == k + 1) {
             if (!allocated(m_itemParser, kItemMaxDepth)
-                || !parsePart(*m_itemParser, p + first.begin, first.end - first.begin, paddedAt(m_bytes, first.end), element))
+                || !parsePart(*m_itemParser, p + first.begin, first.end - first.begin, paddedTo(first.end), element))
                 return false;
             read(View(element));
             ++k;

@@ -1,5 +1,6 @@
 #pragma once
 #include "util/JsonRead.h"
+#include "util/MappedBytes.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -199,14 +200,15 @@ private:
 // The texts of the head and of every item share one table, as in one Document, for as long as
 // this lives; it opens and closes in nested order with Documents.
 //
-// Bytes handed over (the rvalue constructor) that are then this reader's alone are given back to
-// the system as the items are read, in whole pages behind the reading, so the body and the records
-// made from it are never both whole in memory. Every item is checked first: bytes that must be
-// read whole after all are still whole.
+// Bytes handed over in a mapping of their own (the MappedBytes constructor) are given back to the
+// system as the items are read, in whole pages behind the reading, so the body and the records made
+// from it are never both whole in memory. Only such a mapping's pages ever go: a QByteArray's lie
+// in memory malloc manages, where the pages around them may be anyone's. Every item is checked
+// first: bytes that must be read whole after all are still whole.
 class ReplyParts {
 public:
     explicit ReplyParts(const QByteArray &bytes);
-    explicit ReplyParts(QByteArray &&bytes);
+    explicit ReplyParts(MappedBytes &&bytes);
     ~ReplyParts();
     ReplyParts(const ReplyParts &) = delete;
     ReplyParts &operator=(const ReplyParts &) = delete;
@@ -220,8 +222,9 @@ public:
     // refuse them, or read only by QJsonDocument, and the caller reads them whole instead.
     // False too once any of the bytes has been given back.
     bool readItems(const std::function<void(const View &)> &read);
-    // The bytes, for the caller's whole reading; absent once readItems has given any of them back
-    // (it then refuses only when memory ran out for a parser).
+    // The bytes, for the caller's whole reading (a copy of its own for a mapping, which goes at
+    // once); absent once readItems has given any of them back (it then refuses only when memory ran
+    // out for a parser).
     std::optional<QByteArray> takeBytes();
 
 private:
@@ -229,12 +232,19 @@ private:
         size_t begin;
         size_t end;
     };
-    ReplyParts(QByteArray &&bytes, bool handedOver);
     bool split();
     bool readRuns(const std::function<void(const View &)> &read, bool giveBack);
     void giveBackBefore(size_t end);
 
+    void open();
+    // Whether simdjson may read its padding past this offset of the bytes where they lie.
+    bool paddedTo(size_t end) const { return end + simdjson::SIMDJSON_PADDING <= m_room; }
+
+    // The handed over bytes, which m_bytes then only views.
+    MappedBytes m_mapped;
     QByteArray m_bytes;
+    // What may be read from the start of m_bytes: the bytes and the room after them.
+    size_t m_room = 0;
     std::unique_ptr<OpenTexts> m_texts;
     std::vector<Span> m_items;
     QByteArray m_headBytes;
@@ -244,7 +254,6 @@ private:
     std::unique_ptr<simdjson::dom::parser> m_runParser;
     ObjectView m_head;
     bool m_split = false;
-    bool m_handedOver = false;
     // The bytes before this offset have been given back.
     size_t m_givenBack = 0;
 };

@@ -204,9 +204,10 @@ QByteArray largeReply(const QByteArray &last)
 }
 } // namespace
 
-// Bytes handed over go back to the system behind the reading, while it reads: only the reader
-// holding them alone, only once every item is known to read, and so only once.
-TEST(ReplyParts, HandedOverBytesGoAsTheItemsAreRead)
+// Bytes handed over in a mapping go back to the system behind the reading, while it reads: only
+// once every item is known to read, and so only once. A QByteArray's never go, even one its holder
+// lets go of: its pages are malloc's, shared with whatever else lies around it.
+TEST(ReplyParts, MappedBytesGoAsTheItemsAreRead)
 {
     const QByteArray plainLast = R"({"job_id":-1})";
     // A number past 64 bits: the parts refuse it, QJsonDocument reads it.
@@ -214,25 +215,25 @@ TEST(ReplyParts, HandedOverBytesGoAsTheItemsAreRead)
     const struct {
         const char *name;
         QByteArray last;
-        bool handedOver;
-        bool sharedWithAnother;
+        bool mapped;
         bool itemsRead;
         bool givenBack;
     } cases[] = {
-        {"handed over, held alone", plainLast, true, false, true, true},
-        {"handed over, held by another too", plainLast, true, true, true, false},
-        {"lent", plainLast, false, false, true, false},
-        {"handed over, an item only QJsonDocument reads last", oddLast, true, false, false, false},
+        {"mapped", plainLast, true, true, true},
+        {"a QByteArray held alone", plainLast, false, true, false},
+        {"mapped, an item only QJsonDocument reads last", oddLast, true, false, false},
     };
     for (const auto &c : cases) {
         QByteArray reply = largeReply(c.last);
         const QByteArray pristine(reply.constData(), reply.size());
-        const QByteArray other = c.sharedWithAnother ? reply : QByteArray();
-        const char *begin = reply.constData();
-        const char *end = begin + reply.size();
+        MappedBytes mapping = c.mapped ? MappedBytes::copyOf(reply.constData(), size_t(reply.size())) : MappedBytes();
+        if (c.mapped)
+            reply = QByteArray();
+        const char *begin = c.mapped ? mapping.data() : reply.constData();
+        const char *end = begin + pristine.size();
         std::optional<json::ReplyParts> handed;
         std::optional<json::ReplyParts> lent;
-        json::ReplyParts &parts = c.handedOver ? handed.emplace(std::move(reply)) : lent.emplace(reply);
+        json::ReplyParts &parts = c.mapped ? handed.emplace(std::move(mapping)) : lent.emplace(std::move(reply));
         ASSERT_TRUE(parts.isSplit()) << c.name;
         const qsizetype count = parts.itemCount();
         qsizetype read = 0;
@@ -251,9 +252,6 @@ TEST(ReplyParts, HandedOverBytesGoAsTheItemsAreRead)
             continue;
         }
         EXPECT_GT(residentShare(begin, end), 0.95) << c.name;
-        EXPECT_TRUE((other.isNull() ? pristine : other) == pristine) << c.name << ": the other holder's bytes changed";
-        if (c.handedOver) {
-            EXPECT_TRUE(parts.takeBytes() == pristine) << c.name << ": not whole for the reading that decides";
-        }
+        EXPECT_TRUE(parts.takeBytes() == pristine) << c.name << ": not whole for the reading that decides";
     }
 }

@@ -1,0 +1,134 @@
+// The host's heap is the host's: a host that keeps its freed working set (a high trim threshold)
+// finds it still resident after the library has read a large task list, whose reading gives the
+// reply's pages back as it goes. Run in a process of its own, as the threshold holds for the rest
+// of the process once set.
+#include "support/RawHttpPeer.h"
+#include "support/TestEnvironment.h"
+
+#include "net/APIPaths.h"
+#include "net/MainThreadRequests.h"
+#include "state/ServerSettings.h"
+#include "state/Singleton.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+using namespace drovel;
+using drovel::test::RawHttpPeer;
+using drovel::test::waitUntil;
+
+namespace {
+
+const char *kChild = "DROVEL_HOST_HEAP_CHILD";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPlainAllocator = false;
+#else
+constexpr bool kPlainAllocator = true;
+#endif
+#else
+constexpr bool kPlainAllocator = true;
+#endif
+
+long minorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Small blocks allocated, touched and freed, as a host's working set: 64 MiB, more than the
+// reply's buffer, which the allocator would otherwise serve from them.
+void hostWorkingPass(std::vector<char *> &blocks)
+{
+    constexpr size_t kBlock = 1024;
+    for (char *&block : blocks) {
+        block = static_cast<char *>(std::malloc(kBlock));
+        block[0] = 1;
+        block[kBlock - 1] = 1;
+    }
+    for (char *block : blocks)
+        std::free(block);
+}
+
+QByteArray taskList(qint64 bytes, int *records)
+{
+    QByteArray body = R"({"status":200,"message":"ok","data":[)";
+    body.reserve(bytes + 4096);
+    int count = 0;
+    for (; body.size() < bytes; ++count)
+        body += (count ? "," : "") + QByteArray(R"({"job_id":)") + QByteArray::number(1000 + count)
+            + R"(,"job_status":1,"job_address":")" + QByteArray(200, 'a' + count % 26) + "\"}";
+    *records = count;
+    return body + "]}";
+}
+
+} // namespace
+
+TEST(HostHeapChild, PassesOverItsFreedHeapAfterALargeTaskList)
+{
+    if (qEnvironmentVariableIsEmpty(kChild))
+        GTEST_SKIP() << "run by HostHeap in a process of its own";
+#ifdef __GLIBC__
+    ::mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
+    std::vector<char *> blocks(64 * 1024);
+    hostWorkingPass(blocks);
+
+    RawHttpPeer peer;
+    ASSERT_TRUE(peer.isListening());
+    ASSERT_TRUE(ServerSettings::setLoopbackOverride(peer.url().toString()));
+    Singleton::shared().setUpOnLaunch();
+    int expected = 0;
+    {
+        const QByteArray body = taskList(24 * 1024 * 1024, &expected);
+        peer.answerWith(RawHttpPeer::head(200, {"Content-Type: application/json",
+                                                "Content-Length: " + QByteArray::number(body.size())})
+                        + body);
+    }
+    qsizetype records = -1;
+    sendTasksRequest(api::viewTaskViaId, QJsonObject{{"access_token", "token"}}, QStringLiteral("POST"),
+                     [&](bool ok, const QJsonObject &, const std::optional<QList<TaskPtr>> &tasks) {
+                         records = ok && tasks ? tasks->size() : 0;
+                     });
+    ASSERT_TRUE(waitUntil([&] { return records >= 0; }, 60000));
+    ASSERT_EQ(records, expected);
+    peer.answerWith({});
+
+    const long before = minorFaults();
+    hostWorkingPass(blocks);
+    std::printf("faults %ld\n", minorFaults() - before);
+    std::fflush(stdout);
+    ServerSettings::clearLoopbackOverride();
+}
+
+TEST(HostHeap, ALargeTaskListLeavesTheHostsFreedHeapResident)
+{
+    if (!kPlainAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks aside, so every pass faults";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChild, QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=HostHeapChild.*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    const QRegularExpressionMatch faults = QRegularExpression(QStringLiteral("faults (\\d+)")).match(out);
+    ASSERT_TRUE(faults.hasMatch() && child.exitCode() == 0) << out.toStdString();
+    // Each page of the freed set given back would fault once: some 6,000 for the reply's buffer.
+    EXPECT_LT(faults.captured(1).toLong(), 1000) << out.toStdString();
+}
