@@ -419,12 +419,15 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
     m_view.endRefreshing();
     if (currentPage == 0)
         m_offersAsked = NetworkingHelper::shared().newTaskRequests.askAnew();
+    // A page asked for a list since replaced, or from an offset the list has moved past, would add
+    // another list's tasks to this one: the load that replaced it brings its own.
+    const PagedList::Asked asked = m_dayList.ask(currentPage);
     sendBodyRequest(
         api::viewTasksForDate, parameters, http::post,
-        [this, day, asked = m_dayList.ask(currentPage)](bool success, const QJsonObject &head, const QByteArray &body) {
+        [this, day, asked](bool success, const QJsonObject &head, const QByteArray &body) {
             handleDayTasksReply(success, head, body, day, asked);
         },
-        this);
+        Ask(this).forList(asked));
 }
 
 void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QString &day)
@@ -443,14 +446,7 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &head, c
 void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QByteArray &body,
                                         const QString &day, const PagedList::Asked &asked)
 {
-    // A page asked for a list since replaced, or from an offset the list has moved past, would add
-    // another list's tasks to this one: the load that replaced it brings its own.
-    // A lost session, which its own reply has just ended, is still told.
     const ActionAnswer answer = ActionAnswer::read(success, reply);
-    if (!answer.sessionExpired() && !m_dayList.fits(asked, currentPage)) {
-        qCDebug(lcHome) << "A reply for offset" << asked.offset << "no longer fits the list: dropped";
-        return;
-    }
     auto &net = NetworkingHelper::shared();
     // A 210 carries a day as a 200 does; the reader counts it among the refusals.
     const bool carriesDay = answer.accepted() || (success && answer.status == 210);

@@ -128,7 +128,7 @@ private:
     double m_pushesWaitingSince = 0;
     std::shared_ptr<kit::Timer> m_pushQuietTimer;
     // Reset with each full load: what each page request was asked for.
-    PagedList m_dayList;
+    PagedList m_dayList{[this] { return currentPage; }};
     // The session's offers as the day's first page asked for them: the offers pop-up asks for the
     // same list, and only the latest ask of the two fills it.
     PagedList::Asked m_offersAsked;

@@ -71,6 +71,14 @@ public:
         m_list = std::move(asked);
         return *this;
     }
+    // Runs on the main thread once the request has ended, however it ends (answered, dropped by
+    // this door, failed, never answered): for a state that must not outlive its request whoever
+    // hears the answer, such as a paging guard.
+    Ask &whenEnded(std::function<void()> fn)
+    {
+        m_landing->whenEnded = std::move(fn);
+        return *this;
+    }
     // The same request for its own reply handler, which runs whoever still listens: it shares the
     // landing, the session and the overlay, but answers for no screen and no list.
     Ask withoutScreen() const
@@ -111,11 +119,8 @@ public:
     {
         if (!land() || m_landing->session != SessionEpoch::current())
             return false;
-        if (m_list) {
-            const auto list = m_list->list.lock();
-            if (!list || *list != m_list->generation)
-                return false;
-        }
+        if (m_list && !m_list->fits())
+            return false;
         return !isGone();
     }
     // The request has ended: its overlay comes down. Any thread, any number of times; nothing for a
@@ -123,10 +128,10 @@ public:
     void finish() const
     {
         if (m_finishes)
-            m_landing->releaseOverlay();
+            m_landing->end();
     }
     // The request has ended with nothing more to answer: its overlay comes down.
-    void end() const { m_landing->releaseOverlay(); }
+    void end() const { m_landing->end(); }
     // The same request for a first step whose answer is read further before the completion: the
     // door lands it, and the request ends only where the last step answers.
     Ask deferringEnd() const
@@ -142,15 +147,21 @@ public:
 private:
     // What every copy of one request shares.
     struct Landing {
-        ~Landing() { releaseOverlay(); }
-        void releaseOverlay()
+        ~Landing() { end(); }
+        void end()
         {
+            if (ended.exchange(true))
+                return;
             if (overlayHeld.exchange(false))
                 requestOverlay::release();
+            if (whenEnded)
+                kit::Dispatch::main(std::move(whenEnded));
         }
 
         quint64 session = SessionEpoch::current(); // main thread once sent
         std::atomic<bool> overlayHeld{false};
+        std::atomic<bool> ended{false};
+        std::function<void()> whenEnded; // set before sending
         bool landed = false; // main thread
         bool stale = false;
         bool startsSession = false; // set before sending

@@ -2,6 +2,7 @@
 #include "state/SessionEpoch.h"
 
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 namespace drovel {
@@ -16,6 +17,11 @@ namespace drovel {
 // through it; the request carries what it asked (net's Ask::forList), so a superseded reply is
 // dropped before its completion. Main thread.
 class PagedList {
+    struct State {
+        quint64 generation = 0;
+        std::function<qint64()> held;
+    };
+
 public:
     // What a request asked: it holds the list's state weakly, so it can be judged where the list is
     // out of reach, and reads as superseded once the list itself is gone.
@@ -23,23 +29,34 @@ public:
         quint64 generation = 0;
         quint64 session = 0;
         qint64 offset = 0;
-        std::weak_ptr<const quint64> list;
+        std::weak_ptr<const State> list;
 
         bool isCurrent() const
         {
             const auto now = list.lock();
-            return now && *now == generation && session == SessionEpoch::current();
+            return now && now->generation == generation && session == SessionEpoch::current();
+        }
+        // Not reset since, and the page either replaces the list or starts where it now ends (when
+        // the list says where that is). The session is judged apart: a reply that ended its own
+        // session is still told.
+        bool fits() const
+        {
+            const auto now = list.lock();
+            return now && now->generation == generation && (offset == 0 || !now->held || offset == now->held());
         }
     };
 
     PagedList() = default;
+    // `held` gives where the list's next page starts (its rows, or the offset it has reached): a
+    // page asked from elsewhere no longer fits. Called on the main thread while the list lives.
+    explicit PagedList(std::function<qint64()> held) { m_state->held = std::move(held); }
     PagedList(const PagedList &) = delete;
     PagedList &operator=(const PagedList &) = delete;
 
     // The list is emptied, or its next first page is to replace it: every request asked so far is
     // superseded.
-    void reset() { ++*m_generation; }
-    Asked ask(qint64 offset) const { return {*m_generation, SessionEpoch::current(), offset, m_generation}; }
+    void reset() { ++m_state->generation; }
+    Asked ask(qint64 offset) const { return {m_state->generation, SessionEpoch::current(), offset, m_state}; }
     // A request whose reply replaces the whole list: the requests asked before it are superseded.
     Asked askAnew()
     {
@@ -47,19 +64,10 @@ public:
         return ask(0);
     }
     // No reset and no end of the session since the request was asked.
-    bool isCurrent(const Asked &asked) const
-    {
-        return asked.list.lock() == m_generation && asked.isCurrent();
-    }
-    // The reply fits the list holding this much: current, and the page either replaces the list or
-    // starts where it ends.
-    bool fits(const Asked &asked, qint64 held) const
-    {
-        return isCurrent(asked) && (asked.offset == 0 || asked.offset == held);
-    }
+    bool isCurrent(const Asked &asked) const { return asked.list.lock() == m_state && asked.isCurrent(); }
 
 private:
-    std::shared_ptr<quint64> m_generation = std::make_shared<quint64>(0);
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace drovel

@@ -397,16 +397,12 @@ void PaymentTypeViewController::fetchTransactionLogs()
     const PagedList::Asked asked = m_log.ask(held);
     NetworkingHelper::shared().sendRequest(
         api::getPaytmTransactionLogs, parameters, QStringLiteral("POST"),
-        [this, asked](bool success, const QJsonObject &reply) {
-            liftPagingGuardLater();
-            // Rows belong to the place in the period they were asked for; a lost session, which its
-            // own reply ended, is still told.
-            if (ActionAnswer::read(success, reply).sessionExpired()
-                || m_log.fits(asked, transactionsModel.transactionsArray.size()))
-                onPaytmTransactionLogsResponse(success, reply);
-        },
-        // Every reply lifts the paging guard, so the list's place is judged here, not at the door.
-        Ask(this).showingOverlay());
+        [this](bool success, const QJsonObject &reply) { onPaytmTransactionLogsResponse(success, reply); },
+        // The paging guard lifts however the request ends, a dropped reply of an old period too.
+        Ask(this).showingOverlay().forList(asked).whenEnded([self = QPointer<PaymentTypeViewController>(this)] {
+            if (self)
+                self->liftPagingGuardLater();
+        }));
 }
 
 void PaymentTypeViewController::liftPagingGuardLater()

@@ -118,7 +118,7 @@ private:
     // A period chosen while the guard held: asked for once it lifts.
     bool m_periodWaiting = false;
     // Moved on with each period: what each log request was asked for.
-    PagedList m_log;
+    PagedList m_log{[this] { return qint64(transactionsModel.transactionsArray.size()); }};
 };
 
 } // namespace drovel

@@ -127,12 +127,8 @@ void TransactionHistory::fetchTransferHistory(bool refresh, bool nextPage)
     const PagedList::Asked asked = m_list.ask(offset);
     NetworkingHelper::shared().sendRequest(
         api::readTransferHistoryFleet, parameters, QStringLiteral("POST"),
-        [this, refresh, nextPage, asked](bool success, const QJsonObject &reply) {
-            // Rows belong to the place in the list they were asked for; a lost session, which its own
-            // reply ended, is still told.
-            if (ActionAnswer::read(success, reply).sessionExpired()
-                || m_list.fits(asked, transactionsModel.transactionsArray.size()))
-                handleTransferHistoryReply(success, reply, refresh, nextPage);
+        [this, refresh, nextPage](bool success, const QJsonObject &reply) {
+            handleTransferHistoryReply(success, reply, refresh, nextPage);
         },
         Ask(this).forList(asked));
 }

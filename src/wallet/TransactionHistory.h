@@ -62,7 +62,7 @@ private:
     bool hasMore() const { return transactionsModel.transactionsArray.size() < transactionsModel.totalCount; }
     bool m_pageInFlight = false;
     // Reset with each load from the start (the first and each pull): what each page was asked for.
-    PagedList m_list;
+    PagedList m_list{[this] { return qint64(transactionsModel.transactionsArray.size()); }};
 };
 
 } // namespace drovel

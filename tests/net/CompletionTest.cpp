@@ -240,8 +240,9 @@ TEST_F(LateReplies, AClosedScreensReplyStillEndsALostSessionAndNothingElse)
 
 // The rules every answer shares are kept by the net layer's one door, for every road and whatever
 // the completion: a lost session ends as the reply lands (even for a gone screen or a superseded
-// list), a reply of an ended session or for a superseded list applies nothing, a gone screen hears
-// nothing, and the overlay a request raised comes down however it ends.
+// list), a reply of an ended session or for a superseded list (reset, or moved past the page's
+// offset) applies nothing, a gone screen hears nothing, and the overlay a request raised comes
+// down, and what waits for its end runs once, however it ends.
 TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
 {
     auto &h = H::shared();
@@ -285,14 +286,14 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
         {"the location upload", api::updateFleetLocation,
          [&](const Ask &a, const Heard &heard) { h.updateFleetLocation("[]", reply(heard), a); }},
     };
-    enum class Outcome { accepted, refused, lost, transport, superseded, supersededLost, sessionEnded };
+    enum class Outcome { accepted, refused, lost, transport, superseded, supersededLost, movedPast, sessionEnded };
     const struct Case {
         const char *name;
         Outcome outcome;
     } cases[] = {{"accepted", Outcome::accepted},       {"refused", Outcome::refused},
                  {"101", Outcome::lost},                {"transport failure", Outcome::transport},
                  {"superseded", Outcome::superseded},   {"superseded, 101", Outcome::supersededLost},
-                 {"session ended", Outcome::sessionEnded}};
+                 {"a page the list moved past", Outcome::movedPast}, {"session ended", Outcome::sessionEnded}};
     int ended = 0;
     Singleton::setUserSessionClearer([&] {
         ++ended;
@@ -307,15 +308,19 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
                 ended = 0;
                 const Heard heard = std::make_shared<int>(0);
                 auto *screen = new QObject;
-                PagedList list;
+                qint64 held = 10;
+                PagedList list([&held] { return held; });
+                int endings = 0;
                 sim.setFailure(road.path, sim::Failure::timeout); // held while the case unfolds
-                road.send(Ask(screen).forList(list.askAnew()).showingOverlay(), heard);
+                road.send(Ask(screen).forList(list.ask(held)).showingOverlay().whenEnded([&endings] { ++endings; }), heard);
                 ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
                 EXPECT_EQ(requestOverlay::held(), 1);
                 if (screenGone)
                     delete screen;
                 if (c.outcome == Outcome::superseded || c.outcome == Outcome::supersededLost)
                     list.reset();
+                if (c.outcome == Outcome::movedPast)
+                    held = 20;
                 if (c.outcome == Outcome::sessionEnded)
                     SessionEpoch::advance();
                 sim.setFailure(road.path, std::nullopt);
@@ -328,20 +333,21 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
                     sim.answerHeld(sim::SimReply{502, "<html>bad gateway</html>", "text/html"});
                 else
                     sim.answerHeld(sim::SimReply::json({{"status", status}, {"message", "m"}, {"data", QJsonObject()}}));
-                const bool applies = !screenGone && c.outcome != Outcome::superseded
-                                     && c.outcome != Outcome::supersededLost && c.outcome != Outcome::sessionEnded;
+                const bool applies = !screenGone && c.outcome != Outcome::superseded && c.outcome != Outcome::supersededLost
+                                     && c.outcome != Outcome::movedPast && c.outcome != Outcome::sessionEnded;
                 const bool lost = c.outcome == Outcome::lost || c.outcome == Outcome::supersededLost;
                 // The reply may land on the URL session's thread first: wait for what it must do, then
                 // give a straggler the time to do more.
                 EXPECT_TRUE(waitUntil([&] {
                     return RequestRegistry::shared().runningCount() == 0 && *heard == (applies ? 1 : 0)
-                           && ended == (lost ? 1 : 0) && requestOverlay::held() == 0;
+                           && ended == (lost ? 1 : 0) && requestOverlay::held() == 0 && endings == 1;
                 }));
                 waitUntil([] { return false; }, 50);
                 kit::Dispatch::drainMain();
                 EXPECT_EQ(*heard, applies ? 1 : 0);
                 EXPECT_EQ(ended, lost ? 1 : 0);
                 EXPECT_EQ(requestOverlay::held(), 0);
+                EXPECT_EQ(endings, 1);
                 if (!screenGone)
                     delete screen;
                 sim.clearRequests();
