@@ -86,6 +86,8 @@ void SaveDayBareInsert(benchmark::State &state)
         state.PauseTiming();
         q.exec(QStringLiteral("DELETE FROM Task"));
         q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // Its result row left open would hold the log: the next checkpoint would find it locked.
+        q.finish();
         state.ResumeTiming();
         db.transaction();
         QSqlQuery insert(db);

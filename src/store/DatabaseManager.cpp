@@ -85,6 +85,7 @@ void DatabaseManager::Private::close()
         writerQueue->sync([this] {
             writer.close();
             writerOpen = false;
+            writerHandle = nullptr;
         });
     if (checkpointQueue)
         checkpointQueue->sync([this] {

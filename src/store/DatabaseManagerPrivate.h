@@ -19,6 +19,7 @@
 #include <utility>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace drovel {
 namespace store {
@@ -68,16 +69,12 @@ struct Connection {
     // The connection's statements by their text, each prepared once: the sync pass runs the same
     // few for every record.
     QHash<QString, QSqlQuery> kept;
+    // The day's upsert, run through SQLite itself (Private::upsertTasks); the writer's only.
+    sqlite3_stmt *taskUpsert = nullptr;
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
-    void close()
-    {
-        kept.clear();
-        if (QSqlDatabase::contains(name)) {
-            db().close();
-            QSqlDatabase::removeDatabase(name);
-        }
-    }
+    // Finalizes the statements first: Qt's driver does not close a connection that has any left.
+    void close();
 };
 
 struct DatabaseManager::Private {
@@ -129,6 +126,8 @@ struct DatabaseManager::Private {
     // Empty when the file opened and is up to date, else why not.
     QString openFile();
     bool openWriter();
+    // The writer's SQLite handle, while it is open.
+    sqlite3 *writerHandle = nullptr;
     // SQLite checkpoints the log on the committing connection once it passes 1000 pages: on the
     // writer, a sync pass's settle would wait for the checkpoint's fdatasync calls. The writer's
     // commits only ask (logGrew, its log hook), and a passive checkpoint runs on the checkpoint
@@ -159,6 +158,9 @@ struct DatabaseManager::Private {
     QList<TaskToSync> tasksToSync(const QList<qint64> &jobIds);
     void drainPages();
     bool writePage(const DayPage &page, const QString &timestamp);
+    // Each task replaces its job's copy under the date, on the writer, inside a transaction the
+    // caller holds; false (error set) at the first that fails.
+    bool upsertTasks(const QList<ArchivedTask> &tasks, const QString &timestamp, qint64 sync, QSqlError &error);
 
     // Runs the statement with its values bound in order; empty (error set) when it failed.
     Statement exec(const QString &sql, const QVariantList &values, QSqlError &error);

@@ -4,6 +4,8 @@
 
 #include "model/TasksAssignedToDate.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 // The cached tasks (Task): their copies per job and date, and the reads of the sync pass.
@@ -36,13 +38,75 @@ bool DatabaseManager::saveTasks(const QList<ArchivedTask> &tasks, const QString 
 {
     DROVEL_STORE_READY(false);
     return d->answerOnWriter([&] {
-        return d->saveTogether([&](QSqlError &error) {
-            for (const ArchivedTask &task : tasks)
-                if (!d->exec(upsertTask, {task.taskObject, task.jobId, timestamp, sync, d->nextVersion()}, error))
-                    return false;
-            return true;
-        });
+        return d->saveTogether([&](QSqlError &error) { return d->upsertTasks(tasks, timestamp, sync, error); });
     });
+}
+
+namespace {
+QSqlError sqliteError(sqlite3 *handle, int code)
+{
+    return QSqlError(QStringLiteral("Unable to save the day's tasks"), QString::fromUtf8(sqlite3_errmsg(handle)),
+                     QSqlError::StatementError, QString::number(code));
+}
+
+// Leaves the statement ready for the next call with nothing bound: no value of this call (nor a
+// pointer to its bytes) is left for the next to inherit.
+struct ClearedAfterUse {
+    sqlite3_stmt *statement;
+    ~ClearedAfterUse()
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+} // namespace
+
+bool DatabaseManager::Private::upsertTasks(const QList<ArchivedTask> &tasks, const QString &timestamp, qint64 sync,
+                                           QSqlError &error)
+{
+    // Straight through SQLite: Qt's binding of a value by position names it and looks the name up,
+    // and with the values' copies that was about a sixth of a day's save. The values are
+    // the ones Qt would bind: the archive as a blob (a null one as NULL), the date as text (a null
+    // one as empty text), the numbers as 64-bit integers.
+    sqlite3_stmt *&statement = writer.taskUpsert;
+    if (!statement) {
+        const QByteArray sql = upsertTask.toUtf8();
+        const int code = sqlite3_prepare_v3(writerHandle, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                            &statement, nullptr);
+        if (code != SQLITE_OK) {
+            error = sqliteError(writerHandle, code);
+            sqlite3_finalize(std::exchange(statement, nullptr));
+            return false;
+        }
+    }
+    const ClearedAfterUse cleared{statement};
+    // Bound once for every row: sqlite3_reset keeps the bindings.
+    int bound = timestamp.isEmpty()
+        ? sqlite3_bind_text(statement, 3, "", 0, SQLITE_STATIC)
+        : sqlite3_bind_text16(statement, 3, timestamp.constData(), int(timestamp.size() * sizeof(QChar)), SQLITE_STATIC);
+    if (bound == SQLITE_OK)
+        bound = sqlite3_bind_int64(statement, 4, sync);
+    if (bound != SQLITE_OK) {
+        error = sqliteError(writerHandle, bound);
+        return false;
+    }
+    for (const ArchivedTask &task : tasks) {
+        int code = task.taskObject.isNull()
+            ? sqlite3_bind_null(statement, 1)
+            : sqlite3_bind_blob(statement, 1, task.taskObject.constData(), int(task.taskObject.size()), SQLITE_STATIC);
+        if (code == SQLITE_OK)
+            code = sqlite3_bind_int64(statement, 2, task.jobId);
+        if (code == SQLITE_OK)
+            code = sqlite3_bind_int64(statement, 5, nextVersion());
+        if (code == SQLITE_OK)
+            code = sqlite3_step(statement);
+        if (code != SQLITE_DONE) {
+            error = sqliteError(writerHandle, code);
+            return false;
+        }
+        sqlite3_reset(statement);
+    }
+    return true;
 }
 
 bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync)

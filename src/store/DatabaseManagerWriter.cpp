@@ -22,6 +22,16 @@ sqlite3 *handleOf(const QSqlDatabase &database)
 }
 } // namespace
 
+void Connection::close()
+{
+    sqlite3_finalize(std::exchange(taskUpsert, nullptr));
+    kept.clear();
+    if (QSqlDatabase::contains(name)) {
+        db().close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
 bool DatabaseManager::Private::openWriter()
 {
     if (writerOpen)
@@ -46,6 +56,7 @@ bool DatabaseManager::Private::openWriter()
     }
     // Takes the place of SQLite's automatic checkpoint on this connection.
     sqlite3_wal_hook(handle, &Private::logGrew, this);
+    writerHandle = handle;
     lastVersion = std::max(lastVersion, query.value(0).toLongLong());
     writerOpen = true;
     return true;

@@ -192,6 +192,23 @@ TEST_F(StoreTest, OneCopyPerJobAndDateAndNoAnswerHangsOnRowOrder)
     EXPECT_TRUE(store().fetchTasksToSync().isEmpty()) << "sent copies are no longer to sync";
 }
 
+TEST_F(StoreTest, EachDaySaveTakesItsOwnDateAndFlag)
+{
+    // The day's save keeps its statement from call to call: nothing of one call may reach the next.
+    ASSERT_TRUE(store().saveTasks({{task(1)->archivedData(), 1}, {task(2)->archivedData(), 2}}, "2024-05-07", 1));
+    ASSERT_TRUE(store().saveTasks({{task(3, "third")->archivedData(), 3}}, "2024-05-08", 0));
+    ASSERT_TRUE(store().saveTasks({{task(4)->archivedData(), 4}}, QString(), 1));
+    const std::pair<const char *, QList<std::pair<qint64, qint64>>> days[] = {
+        {"2024-05-07", {{1, 1}, {2, 1}}}, {"2024-05-08", {{3, 0}}}, {"", {{4, 1}}}};
+    for (const auto &[date, expected] : days) {
+        QList<std::pair<qint64, qint64>> found;
+        for (const auto &r : store().fetchTaskByTimestamp(date))
+            found << std::make_pair(r.job_id, r.sync);
+        EXPECT_EQ(found, expected) << date;
+    }
+    EXPECT_EQ(customerOf(store().fetchTask(3)), "third");
+}
+
 TEST_F(StoreTest, PendingImagesOfOneTextGoEarliestFirstWithinTheirJob)
 {
     ASSERT_TRUE(store().savePendingImage(2, "a.jpg", "two", "", 1, ""));
