@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 
+#include <utility>
+
 namespace drovel {
 
 namespace {
@@ -204,21 +206,21 @@ void ImageCaptionViewController::doneButtonAction()
     backgroundTouch();
     if (imagePreview->image().isNull())
         return;
-    ActivityIndicator::show();
+    // Up from the send: the save holds it on by itself; with no one to save, it goes with the screen.
+    const ActivityIndicator::Hold sending = overlay ? std::exchange(overlay, {}) : ActivityIndicator::hold();
     if (delegate) {
-        // The delegate takes the overlay down once the picture is saved.
         delegate->saveImageWithCaption(caption, imagePreview->image(), pickerTag.value_or(-1));
         dismiss(true);
         return;
     }
-    dismiss(true, [] { ActivityIndicator::hide(); });
+    dismiss(true, [sending] {});
 }
 
 void ImageCaptionViewController::backAction()
 {
     backgroundTouch();
-    // The presenter showed the activity overlay before presenting: it goes with the screen.
-    dismiss(true, [] { ActivityIndicator::hide(); });
+    // The overlay the presenter raised goes with the screen.
+    dismiss(true, [closing = std::exchange(overlay, {})] {});
 }
 
 } // namespace drovel

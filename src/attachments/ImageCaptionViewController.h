@@ -1,4 +1,5 @@
 #pragma once
+#include "widgets/ActivityIndicator.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/ui/ViewController.h"
@@ -20,7 +21,7 @@ namespace drovel {
 class ImageCaptionViewControllerDelegate {
 public:
     virtual ~ImageCaptionViewControllerDelegate() = default;
-    // Takes the activity overlay down once the picture is saved.
+    // Holds the overlay itself while the picture is saved.
     virtual void saveImageWithCaption(const QString &caption, const QImage &image, int tag) = 0;
 };
 
@@ -43,6 +44,8 @@ public:
     ImageCaptionViewControllerDelegate *delegate = nullptr;
     QPointer<navigationBar> navigation;
     std::optional<int> pickerTag;
+    // The overlay the presenter raised before presenting: it goes with the screen.
+    ActivityIndicator::Hold overlay;
     // The window's bottom safe-area inset: none here.
     const double defaultConstraint = 0;
 

@@ -378,7 +378,6 @@ public:
     // ---- Signatures and recordings ----
     void confirmRecordingDiscard(int fieldIndex);
     void discardRecording(int fieldIndex);
-    void onSignatureSyncFinished(bool success, const QImage &image, const QString &fileName);
 
     // ---- Field values ----
     // Sends the value, or keeps it for the next sync when there is no network.
@@ -420,10 +419,10 @@ public:
 
     // ---- Task details ----
     void addTaskDetail(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind, const QImage &image,
-                       const QString &imagePath, const QString &extraText)
+                       const QString &imagePath, const QString &extraText, const ActivityIndicator::Hold &overlay = {})
     {
         uploads->sendTaskDetail(true, Singleton::shared().selectedTaskDetails, timeStamp, text, kind, image, imagePath,
-                                extraText);
+                                extraText, overlay);
     }
     void noteRowSent(bool note, int row) override;
     void noteRowRefused(bool note, int row, qsizetype listed) override;
@@ -434,9 +433,11 @@ public:
     void removeCustomFieldAudioItem(int fieldIndex, int itemIndex);
 
     // ---- Offline keeping ----
+    // The overlay given stays up while the alert waits, then goes with the agent's choice.
     void showSyncInterruptedAlert(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                   const QImage &image, const QString &imagePath, const QString &extraText,
-                                  int fieldIndex, const std::optional<QString> &message);
+                                  int fieldIndex, const std::optional<QString> &message,
+                                  const ActivityIndicator::Hold &overlay = {});
     using PendingItem = PendingDetail;
     void onRetryUploadChosen(const PendingItem &item);
     void retryUpload(const PendingItem &item);

@@ -113,19 +113,9 @@ void DetailController::signatureSaved(const QString &fileName, const QImage &ima
     }
     if (type != ImageType::signatureImage)
         return;
-    ActivityIndicator::show();
     kit::Analytics::logEvent(QStringLiteral("signature_done"), {});
     kit::CrashReports::logCustomEvent(QStringLiteral("signature_done"), {});
     uploads->saveTaskSignature(task, fileName, image);
-}
-
-void DetailController::onSignatureSyncFinished(bool success, const QImage &image, const QString &fileName)
-{
-    PendingItem item;
-    item.kind = ADDED_DETAILS_TYPE::signature_image_added;
-    item.image = image;
-    item.imagePath = fileName;
-    reportDetailSync(success, item);
 }
 
 void DetailController::recordingResetRequested(int fieldIndex) { confirmRecordingDiscard(fieldIndex); }

@@ -92,7 +92,7 @@ void DetailController::detailSynced(bool success, const PendingDetail &item)
     if (item.kind == ADDED_DETAILS_TYPE::image_added)
         onImageDetailSynced(success, item.timeStamp, item.image, item.imagePath, item.extraText);
     else if (item.kind == ADDED_DETAILS_TYPE::signature_image_added)
-        onSignatureSyncFinished(success, item.image, item.imagePath);
+        reportDetailSync(success, item);
     else if (item.imagePath.isEmpty())
         onTextDetailSynced(success, item.text, item.timeStamp, item.kind);
     else

@@ -70,18 +70,16 @@ void DetailController::onImagePicked(const GetImageFromPicker::PickerResult &res
         return;
     }
     const auto &picked = std::get<GetImageFromPicker::Success>(result);
-    ActivityIndicator::show();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (task && task->captionOptionalField && task->captionOptionalField->value == 1) {
-        // The caption screen saves on send; the save takes the indicator down, or closing unsent does.
+        // The overlay is up from the pick: the caption screen holds it until it sends or closes, and
+        // the save holds it on while the picture is written.
         QPointer<DetailController> self(this);
-        kit::Dispatch::main([self, picked] {
-            // No caption screen will come to take the overlay down.
-            if (!self) {
-                ActivityIndicator::hide();
+        kit::Dispatch::main([self, picked, overlay = ActivityIndicator::hold()] {
+            if (!self)
                 return;
-            }
             auto *caption = new ImageCaptionViewController;
+            caption->overlay = overlay;
             caption->image = picked.image;
             caption->pickerTag = picked.index;
             caption->delegate = self.data();
@@ -100,18 +98,14 @@ void DetailController::saveImageWithCaption(const QString &caption, const QImage
 {
     const QString stamp = currentUTCFileTimestamp();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task || !task->jobId) {
-        ActivityIndicator::hide();
+    if (!task || !task->jobId)
         return;
-    }
     const QString job = QString::number(*task->jobId);
     const bool online = IJReachability::isConnectedToNetwork();
     if (tag != taskImages) {
         const CustomFieldsPtr field = customField(tag);
-        if (!field) {
-            ActivityIndicator::hide();
+        if (!field)
             return;
-        }
         // A field's label is the platform's text: it never names a folder.
         const QString name = Auxillary::reserveImageName(
             job + QLatin1Char('_') + Singleton::safeFileName(field->label) + QLatin1Char('_') + stamp, QStringLiteral(".png"));
@@ -147,7 +141,7 @@ void DetailController::onTextDetailSynced(bool success, const QString &text, con
 void DetailController::reportDetailSync(bool success, const PendingItem &item)
 {
     if (success) {
-        addTaskDetail(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText);
+        addTaskDetail(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText, item.overlay);
         return;
     }
     const std::optional<QString> message = offlineModel->hitFailMessage;
@@ -157,7 +151,7 @@ void DetailController::reportDetailSync(bool success, const PendingItem &item)
         return;
     }
     showSyncInterruptedAlert(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText,
-                             item.fieldIndex, message);
+                             item.fieldIndex, message, item.overlay);
 }
 
 // ---- The pager ----

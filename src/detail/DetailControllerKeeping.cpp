@@ -132,9 +132,10 @@ void DetailController::noteRowKept(ADDED_DETAILS_TYPE kind, StoredCopy stored)
 
 void DetailController::showSyncInterruptedAlert(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                                 const QImage &image, const QString &imagePath, const QString &extraText,
-                                                int fieldIndex, const std::optional<QString> &message)
+                                                int fieldIndex, const std::optional<QString> &message,
+                                                const ActivityIndicator::Hold &overlay)
 {
-    const PendingItem item{timeStamp, text, kind, image, imagePath, extraText, fieldIndex};
+    const PendingItem item{timeStamp, text, kind, image, imagePath, extraText, fieldIndex, overlay};
     QPointer<DetailController> self(this);
     kit::Dispatch::main([self, item, message] {
         if (!self)
@@ -165,7 +166,7 @@ void DetailController::retryUpload(const PendingItem &item)
 {
     const int kind = int(item.kind);
     if (kind <= 5) {
-        addTaskDetail(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText);
+        addTaskDetail(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText, item.overlay);
     } else if (item.kind == ADDED_DETAILS_TYPE::custom_image_added) {
         if (!item.image.isNull())
             uploads->uploadImage(FieldUploads::ImageKind::photo, item.fieldIndex, item.imagePath, item.image, item.extraText);

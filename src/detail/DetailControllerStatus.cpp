@@ -47,8 +47,6 @@ void DetailController::showTaskControls()
     if (task && task->vertical == 1) {
         if (task->customFieldArray && !task->customFieldArray->isEmpty())
             openTaxiController();
-        else
-            ActivityIndicator::hide();
         return;
     }
     setUpStatusControls();

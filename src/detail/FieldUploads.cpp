@@ -337,9 +337,8 @@ void FieldUploads::savePhoto(int fieldIndex, const QString &name, const QImage &
 {
     const bool online = IJReachability::isConnectedToNetwork();
     const std::optional<Upload> upload = addImage(ImageKind::photo, fieldIndex, name, image, caption);
-    ActivityIndicator::show();
-    writePicture(name, image, [self = shared_from_this(), upload, online] {
-        ActivityIndicator::hide();
+    // The overlay is up while the photo is written, whatever becomes of the screen meanwhile.
+    writePicture(name, image, [self = shared_from_this(), upload, online, overlay = ActivityIndicator::hold()] {
         if (upload)
             self->sendImage(ImageKind::photo, *upload, online);
     });

@@ -7,6 +7,7 @@
 #include "state/Constants.h"
 #include "store/OfflineDataModel.h"
 #include "util/UploadStates.h"
+#include "widgets/ActivityIndicator.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -33,6 +34,9 @@ struct PendingDetail {
     QString imagePath;
     QString extraText;
     int fieldIndex = -1;
+    // The overlay the item's road holds (the task's signature): it goes with the item's request, its
+    // keeping or its alert.
+    ActivityIndicator::Hold overlay = {};
 };
 
 // How a task went to the store.
@@ -198,8 +202,10 @@ public:
 
     // ---- The task's own details: notes, barcodes, the task's pictures and its signature ----
     // The detail sent for the task it was made on; the screen, while it shows that task, draws it.
+    // The overlay given stays up until the request has ended.
     void sendTaskDetail(bool toScreen, const TaskPtr &task, const QString &timeStamp, const QString &text,
-                        ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath, const QString &extraText);
+                        ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath, const QString &extraText,
+                        const ActivityIndicator::Hold &overlay = {});
     // A task detail's answer as the task settled it: as read, and how a note or barcode kept for the
     // sync went to the store.
     struct SettledDetail {
@@ -222,7 +228,7 @@ public:
                          bool online);
     void sendTaskPicture(const TaskPtr &task, const PendingItem &item, bool online);
     // The task's signature, replacing one that never left: kept at once without a network, else sent
-    // after a sync pass that starts on the next turn.
+    // after a sync pass that starts on the next turn. The overlay is up until it has been sent or kept.
     void saveTaskSignature(const TaskPtr &task, const QString &fileName, const QImage &image);
     // The task's own picture or signature kept for the next sync: its pending row and the task's
     // stored copy, written in the same step for the task it was made for, whatever becomes of the
@@ -242,7 +248,8 @@ public:
 private:
     void onTaskDetailFileUploaded(bool toScreen, const TaskPtr &task, bool success, const QString &fileURL,
                                   const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
-                                  const QImage &image, const QString &imagePath, const QString &extraText);
+                                  const QImage &image, const QString &imagePath, const QString &extraText,
+                                  const ActivityIndicator::Hold &overlay);
     // The screen's drawing of a task detail's answer, once the task has settled it.
     static void drawTaskDetail(FieldUploadsScreen &screen, const TaskPtr &task, const SettledDetail &settled,
                                bool success);

@@ -92,25 +92,27 @@ QString deletionMarker(const QString &id)
 
 void FieldUploads::sendTaskDetail(bool toScreen, const TaskPtr &task, const QString &timeStamp, const QString &text,
                                   ADDED_DETAILS_TYPE kind, const QImage &image, const QString &imagePath,
-                                  const QString &extraText)
+                                  const QString &extraText, const ActivityIndicator::Hold &overlay)
 {
     if (kind == ADDED_DETAILS_TYPE::text_added || kind == ADDED_DETAILS_TYPE::text_updated
         || kind == ADDED_DETAILS_TYPE::barcode_added || kind == ADDED_DETAILS_TYPE::barcode_updated) {
-        onTaskDetailFileUploaded(toScreen, task, true, QString(), timeStamp, text, kind, image, imagePath, extraText);
+        onTaskDetailFileUploaded(toScreen, task, true, QString(), timeStamp, text, kind, image, imagePath, extraText,
+                                 overlay);
         return;
     }
     uploadToS3(image, std::nullopt, std::nullopt, QString(), imagePath, true, false, 0,
                [=, self = shared_from_this()](bool success, const QString &address, int) {
                    kit::Dispatch::main([=] {
                        self->onTaskDetailFileUploaded(toScreen, task, success, address, timeStamp, text, kind, image,
-                                                      imagePath, extraText);
+                                                      imagePath, extraText, overlay);
                    });
                });
 }
 
 void FieldUploads::onTaskDetailFileUploaded(bool toScreen, const TaskPtr &task, bool success, const QString &fileURL,
                                             const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
-                                            const QImage &image, const QString &imagePath, const QString &extraText)
+                                            const QImage &image, const QString &imagePath, const QString &extraText,
+                                            const ActivityIndicator::Hold &overlay)
 {
     if (!task)
         return;
@@ -118,7 +120,8 @@ void FieldUploads::onTaskDetailFileUploaded(bool toScreen, const TaskPtr &task, 
     const std::shared_ptr<FieldUploads> self = shared_from_this();
     auto answered = settleThenDrawOn(
         [self, toScreen, task] { return toScreen && self->drawn(task) ? self->screen() : nullptr; },
-        [self, task, kind, imagePath, extraText, image](bool ok, const QJsonObject &reply) {
+        // The answer holds the overlay: it comes down when the request has ended, however it ends.
+        [self, task, kind, imagePath, extraText, image, overlay](bool ok, const QJsonObject &reply) {
             return self->settleTaskDetail(task, ok, reply, kind, imagePath, extraText, image);
         },
         [task](FieldUploadsScreen &open, const SettledDetail &settled, bool ok, const QJsonObject &) {
@@ -139,7 +142,6 @@ FieldUploads::SettledDetail FieldUploads::settleTaskDetail(const TaskPtr &task, 
                                                           ADDED_DETAILS_TYPE kind, const QString &imagePath,
                                                           const QString &extraText, const QImage &image)
 {
-    ActivityIndicator::hide();
     SettledDetail settled{TaskDetailAnswer::read(reply), std::nullopt};
     TaskDetailAnswer &answer = settled.answer;
     if (!reply.contains(QStringLiteral("type")))
@@ -265,7 +267,7 @@ OfflineDataModel::DetailHandlers FieldUploads::detailHandlers(bool toScreen, con
         if (!toScreen || !self->drawn(task)) {
             if (success) {
                 self->sendTaskDetail(false, task, item.timeStamp, item.text, item.kind, item.image, item.imagePath,
-                                     item.extraText);
+                                     item.extraText, item.overlay);
                 return;
             }
             self->settleTaskDetail(task, false, noAnswer(item), item.kind, item.imagePath, item.extraText, item.image);
@@ -304,10 +306,8 @@ void FieldUploads::syncThenAddTaskDetail(const QString &creationDatetime, const 
 void FieldUploads::saveTaskPicture(const TaskPtr &task, const QString &stamp, const QString &caption,
                                    const QImage &image, bool online)
 {
-    if (!online && !Singleton::shared().isAppCachingEnabled(task->userId)) {
-        ActivityIndicator::hide();
+    if (!online && !Singleton::shared().isAppCachingEnabled(task->userId))
         return;
-    }
     const QString name = Auxillary::reserveImageName(QString::number(*task->jobId) + QLatin1Char('_') + stamp,
                                                      QStringLiteral(".png"));
     if (!task->addedImagesArray)
@@ -324,9 +324,8 @@ void FieldUploads::saveTaskPicture(const TaskPtr &task, const QString &stamp, co
     item.image = image;
     item.imagePath = name;
     item.extraText = caption;
-    ActivityIndicator::show();
-    writePicture(name, image, [self = shared_from_this(), task, item, online] {
-        ActivityIndicator::hide();
+    // The overlay is up while the picture is written, whatever becomes of the screen meanwhile.
+    writePicture(name, image, [self = shared_from_this(), task, item, online, overlay = ActivityIndicator::hold()] {
         self->sendTaskPicture(task, item, online);
     });
 }
@@ -477,6 +476,7 @@ std::optional<int> FieldUploads::removeDeletedDetail(const ActionAnswer &answer,
 
 void FieldUploads::saveTaskSignature(const TaskPtr &task, const QString &fileName, const QImage &image)
 {
+    const ActivityIndicator::Hold overlay = ActivityIndicator::hold();
     const auto entry = std::make_shared<TaskHistory>(QJsonObject{{QStringLiteral("description"), fileName}});
     if (!task->addedSignatureArray)
         task->addedSignatureArray = QList<TaskHistoryPtr>();
@@ -495,6 +495,7 @@ void FieldUploads::saveTaskSignature(const TaskPtr &task, const QString &fileNam
     item.kind = ADDED_DETAILS_TYPE::signature_image_added;
     item.image = image;
     item.imagePath = fileName;
+    item.overlay = overlay;
     // The pass starts on the next turn of the main loop, after the signature view has gone; it is
     // the signed task's whatever becomes of the screen.
     kit::Dispatch::main([self = shared_from_this(), task, item] {
@@ -507,7 +508,6 @@ void FieldUploads::saveTaskSignature(const TaskPtr &task, const QString &fileNam
 void FieldUploads::keepUploadOffline(const TaskPtr &task, const QString &imagePath, const QString &typeText,
                                      const QString &extraText)
 {
-    ActivityIndicator::hide();
     if (!task || !task->jobId || !Singleton::shared().isAppCachingEnabled(task->userId))
         return;
     const bool signature = typeText == rawValue(ADDED_DETAILS_TYPE::signature_image_added);

@@ -180,11 +180,12 @@ void InvoiceController::loadWebPage()
     URLRequest request;
     request.url = *webUrl;
     request.timeoutInterval = pageTimeout;
-    ActivityIndicator::show();
     QPointer<InvoiceController> self(this);
-    NSURLSession::shared().dataTask(request, [self, address = request.url](const DataTaskResult &result) {
-        kit::Dispatch::main([self, result, address] {
-            ActivityIndicator::hide();
+    // The page's fetch is no platform request: the overlay is held until its answer has been drawn
+    // or dropped.
+    NSURLSession::shared().dataTask(request, [self, address = request.url, overlay = ActivityIndicator::hold()](
+                                                 const DataTaskResult &result) {
+        kit::Dispatch::main([self, result, address, overlay] {
             if (self && result.data)
                 self->showPage(*result.data, address);
         });

@@ -229,13 +229,12 @@ void TaskActions::storeExportedPDF(bool done, const QString &downloaded, std::op
     const QString path = Singleton::agentFilePath((jobId ? QString::number(*jobId) : QString()) + QStringLiteral(".pdf"));
     // A large file's copy would hold the screen: it runs on a worker under the overlay. The overlay
     // comes down whatever becomes of the screen; only the preview is the screen's.
-    ActivityIndicator::show();
     QPointer<kit::ViewController> screen(&m_screen);
-    QThreadPool::globalInstance()->start([screen, actions = this, downloaded, path, jobId] {
+    QThreadPool::globalInstance()->start([screen, actions = this, downloaded, path, jobId,
+                                          overlay = ActivityIndicator::hold()] {
         const bool written = drovel::storeExportedPDF(downloaded, path);
         kit::LocalFiles::remove(downloaded);
-        kit::Dispatch::main([screen, actions, written, path, jobId] {
-            ActivityIndicator::hide();
+        kit::Dispatch::main([screen, actions, written, path, jobId, overlay] {
             if (!screen)
                 return;
             // An earlier export of the task is not this one: without a fresh file nothing is shown as it.

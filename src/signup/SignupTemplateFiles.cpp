@@ -382,7 +382,6 @@ void SignupTemplateController::addImageAction(int fieldIndex, bool forDocument)
             Singleton::shared().showErrorMessage(error->message, ERROR_TYPE::error);
             return;
         }
-        ActivityIndicator::hide();
         self->storePickedImage(std::get<GetImageFromPicker::Success>(result).image, fieldIndex, forDocument);
     };
     const int attribute = int(field->attribute.value_or(-1));
@@ -420,11 +419,10 @@ void SignupTemplateController::storePickedImage(const QImage &image, int fieldIn
     setUploading(fieldIndex, 1);
     // Encoding a camera photo takes longer than a frame: on a worker, under the overlay; the upload
     // starts once the photo's file is written.
-    ActivityIndicator::show();
-    QThreadPool::globalInstance()->start([self = QPointer<SignupTemplateController>(this), fieldIndex, forDocument, name, image] {
+    QThreadPool::globalInstance()->start([self = QPointer<SignupTemplateController>(this), fieldIndex, forDocument, name, image,
+                                          overlay = ActivityIndicator::hold()] {
         Auxillary::saveImageFile(name, image);
-        answerOnMain(CompletionContext(), [self, fieldIndex, forDocument, name, image] {
-            ActivityIndicator::hide();
+        answerOnMain(CompletionContext(), [self, fieldIndex, forDocument, name, image, overlay] {
             if (self)
                 self->uploadPickedImage(image, fieldIndex, forDocument, name);
             else

@@ -161,7 +161,6 @@ void TaxiController::viewDidLoad()
     setUpNavigationBar();
     setUpTaxiDetailView();
     setUpAddressViews();
-    ActivityIndicator::hide();
     addSlider();
     layoutBottomViews();
     adjustLayoutForDevice();

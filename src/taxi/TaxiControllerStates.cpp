@@ -379,7 +379,7 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
         // The wait is a step on the clock: the main thread never blocks. The change's overlay stays up
         // across it and comes down with the step, even when the ride has closed meanwhile.
         QPointer<TaxiController> self(this);
-        kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason, hold = Ask().showingOverlay()] {
+        kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason, overlay = ActivityIndicator::hold()] {
             if (self)
                 self->roadStep(status, reason);
         });
@@ -435,7 +435,7 @@ void TaxiController::onLocationFlushResponse(bool success, const QJsonObject &re
     setNetworkActivityIndicator(true);
     defaults().setBool(keys::isHitInProgress, true);
     QPointer<TaxiController> self(this);
-    kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason, hold = Ask().showingOverlay()] {
+    kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason, overlay = ActivityIndicator::hold()] {
         if (self)
             self->roadStep(status, reason);
         setNetworkActivityIndicator(false);
@@ -672,12 +672,11 @@ void TaxiController::handleTaskUpdate()
         return;
     }
     // Read again from the task in hand, no request: the overlay is this step's own.
-    ActivityIndicator::showIndicator();
+    const ActivityIndicator::Hold overlay = ActivityIndicator::hold();
     refreshTaxiModel();
     updateRideState();
     if (endPointMarker)
         endPointMarker->setIcon(QPixmap::fromImage(Singleton::shared().imageFromBundle(QStringLiteral("selectedIcon"))));
-    ActivityIndicator::hide();
 }
 
 void TaxiController::advanceRide(bool needsCode)

@@ -134,12 +134,11 @@ void BankDetails::acceptPickedImage(const QImage &image)
     // A photo has no name of its own: it goes up as the JPEG it is, never under an earlier file's name.
     const QString local = Singleton::agentFilePath(Singleton::safeFileName(randomPart() + QStringLiteral("-photo.jpeg")));
     // Encoding a camera photo takes longer than a frame: on a worker, under the overlay.
-    ActivityIndicator::show();
-    QThreadPool::globalInstance()->start([self = QPointer<BankDetails>(this), image, local] {
+    QThreadPool::globalInstance()->start([self = QPointer<BankDetails>(this), image, local,
+                                          overlay = ActivityIndicator::hold()] {
         const QByteArray data = jpegData(image, 50);
         const bool written = AgentFiles::write(local, data);
-        answerOnMain(CompletionContext(), [self, image, data, local, written] {
-            ActivityIndicator::hide();
+        answerOnMain(CompletionContext(), [self, image, data, local, written, overlay] {
             // Nothing will ever name a photo written for a screen that has closed: it goes.
             if (!self) {
                 if (written)

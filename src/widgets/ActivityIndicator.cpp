@@ -12,17 +12,23 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <atomic>
 
 namespace drovel {
 namespace {
 QPointer<ActivityIndicator> g_shared;
-}
+// A hold taken before a test's reset of the shared state never lowers the overlay after it.
+std::atomic<quint64> g_epoch{0};
+} // namespace
 
 ActivityIndicator &ActivityIndicator::shared()
 {
     if (!g_shared) {
         static const bool registered = [] {
-            kit::Shared::registerReset([] { delete g_shared.data(); });
+            kit::Shared::registerReset([] {
+                ++g_epoch;
+                delete g_shared.data();
+            });
             return true;
         }();
         (void)registered;
@@ -38,26 +44,44 @@ ActivityIndicator::ActivityIndicator()
     kit::View::setBackgroundColor(this, colors::loaderBackdropColor());
 }
 
-void ActivityIndicator::show()
+struct ActivityIndicator::Hold::Token {
+    Token() : epoch(g_epoch.load()) { ActivityIndicator::take(epoch); }
+    ~Token() { ActivityIndicator::letGo(epoch); }
+    Token(const Token &) = delete;
+    Token &operator=(const Token &) = delete;
+    const quint64 epoch;
+};
+
+ActivityIndicator::Hold ActivityIndicator::hold()
 {
-    kit::Dispatch::main([] {
-        shared().m_shownByHand = true;
+    return Hold(std::make_shared<Hold::Token>());
+}
+
+void ActivityIndicator::take(quint64 epoch)
+{
+    kit::Dispatch::main([epoch] {
+        if (epoch != g_epoch.load())
+            return;
+        ++shared().m_holds;
         shared().changed();
     });
 }
 
-void ActivityIndicator::hide()
+void ActivityIndicator::letGo(quint64 epoch)
 {
-    kit::Dispatch::main([] {
-        shared().m_shownByHand = false;
-        shared().changed();
+    kit::Dispatch::main([epoch] {
+        if (epoch != g_epoch.load())
+            return;
+        auto &self = shared();
+        self.m_holds = std::max(0, self.m_holds - 1);
+        self.changed();
     });
 }
 
 void ActivityIndicator::holdForRequest()
 {
     kit::Dispatch::main([] {
-        ++shared().m_requestHolds;
+        ++shared().m_holds;
         shared().changed();
     });
 }
@@ -66,7 +90,7 @@ void ActivityIndicator::releaseForRequest()
 {
     kit::Dispatch::main([] {
         auto &self = shared();
-        self.m_requestHolds = std::max(0, self.m_requestHolds - 1);
+        self.m_holds = std::max(0, self.m_holds - 1);
         self.changed();
     });
 }

@@ -4,20 +4,36 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace drovel {
 
 // The one progress overlay: dims the whole app window and spins in its centre; touches stop at it.
-// A request raises it by saying so when it is sent (net's Ask::showingOverlay) and it comes down
-// when the last such request has ended; show and hide are for work that is no request (a picked
-// document's copy, the camera), and neither lowers what a request holds. Any thread; the work runs
-// on the main queue in call order.
+// It is up while anything holds it and comes down when the last hold ends, however the work that
+// took it ends. A request holds it by saying so when it is sent (net's Ask::showingOverlay), until
+// it has ended. Work that is no request (a picked document's copy, the camera's encoding) takes a
+// Hold and keeps it in its steps: a step that finishes, or is dropped with its screen, lets it go;
+// a chain that ends in a request hands it to that request's completion. Nothing lowers the overlay
+// by hand, so no work lowers another's. Any thread; the changes run on the main queue in order.
 class ActivityIndicator : public QWidget {
     Q_OBJECT
 public:
+    // Keeps the overlay up while any copy lives; the last copy to go lets it down, from any thread.
+    // A default one holds nothing.
+    class Hold {
+    public:
+        Hold() = default;
+        explicit operator bool() const { return m_token != nullptr; }
+
+    private:
+        friend class ActivityIndicator;
+        struct Token;
+        explicit Hold(std::shared_ptr<Token> token) : m_token(std::move(token)) {}
+        std::shared_ptr<Token> m_token;
+    };
+
     static ActivityIndicator &shared();
-    static void show();
-    static void showIndicator() { show(); }
-    static void hide();
+    [[nodiscard]] static Hold hold();
     static void holdForRequest();
     static void releaseForRequest();
 
@@ -35,15 +51,17 @@ protected:
 private:
     ActivityIndicator();
     void changed();
-    bool wanted() const { return m_shownByHand || m_requestHolds > 0; }
+    bool wanted() const { return m_holds > 0; }
+    static void take(quint64 epoch);
+    static void letGo(quint64 epoch);
     void runShow(quint64 request);
     void runHide();
 
     QPointer<kit::ActivityIndicatorView> m_spinner;
-    // Every show and hide takes a number; a delayed show runs only if nothing came after it.
+    // Every change takes a number; a delayed show runs only if nothing came after it.
     quint64 m_requests = 0;
-    bool m_shownByHand = false;
-    int m_requestHolds = 0;
+    // Requests' and works' holds alike.
+    int m_holds = 0;
 };
 
 } // namespace drovel

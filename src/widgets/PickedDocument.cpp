@@ -67,9 +67,8 @@ bool copy(QObject *screen, const QString &source, const QString &destination,
         return false;
     }
     // The overlay comes down whatever becomes of the screen; the copy reaches it only while it is there.
-    ActivityIndicator::show();
     kit::Dispatch::background([context = CompletionContext(screen), source, destination, done = std::move(done),
-                               onWorker = std::move(onWorker)] {
+                               onWorker = std::move(onWorker), overlay = ActivityIndicator::hold()] {
         Copied copied;
         bool tooLarge = false;
         bool unstored = false;
@@ -93,8 +92,7 @@ bool copy(QObject *screen, const QString &source, const QString &destination,
         // Nothing will ever name a copy that no screen takes: it goes, on a worker, also when the
         // answer is dropped because the application is ending.
         const auto unclaimed = std::make_shared<UnclaimedCopy>(copied.ok ? destination : QString());
-        answerOnMain(CompletionContext(), [context, unclaimed, done, copied, tooLarge, unstored] {
-            ActivityIndicator::hide();
+        answerOnMain(CompletionContext(), [context, unclaimed, done, copied, tooLarge, unstored, overlay] {
             if (context.isGone()) {
                 kit::Dispatch::background([path = unclaimed->take()] { removeCopy(path); });
                 return;

@@ -195,7 +195,7 @@ TEST_F(ImageScreens, CaptionsAreTrimmedAndRequiredOnesRefused)
 
     owner.calls.clear();
     caption = open();
-    ActivityIndicator::show();
+    caption->overlay = ActivityIndicator::hold();
     caption->backAction();
     settle();
     EXPECT_TRUE(owner.calls.isEmpty()) << "close drops the image";

@@ -168,7 +168,6 @@ protected:
         settle();
         advance(1);
         const Settled out{!SessionSecrets::accessToken().isEmpty(), ActivityIndicator::shared().isShowing(), site.lists()};
-        ActivityIndicator::hide();
         advance(1);
         return out;
     }

@@ -537,7 +537,6 @@ TEST_F(DetailAttachments, AnUploadAnswerWithoutAnAddressChangesNoList)
     const int index = fieldIndex(*task, "Voice_Memo");
     CustomFields &memo = *task->customFieldArray->at(index);
     const QStringList before = memo.addedAudioArray;
-    ActivityIndicator::show();
     screen->uploads->audioUploaded({{"status", 200}}, screen->fieldTarget(index), QUrl::fromLocalFile("/tmp/x.m4a"));
     EXPECT_EQ(memo.addedAudioArray, before);
     EXPECT_FALSE(ActivityIndicator::shared().isShowing());

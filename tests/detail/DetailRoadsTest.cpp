@@ -191,7 +191,6 @@ TEST_F(DetailRoads, AFileWithoutAnAnswerAfterTheScreenWentWaitsForTheSync)
         EXPECT_EQ(pendingOfType(kind.pendingType).first().image, path);
         EXPECT_TRUE(settle([&] { return started->fleetData == QString::fromUtf8(kind.added); })) << started->fleetData.toStdString();
         sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
-        ActivityIndicator::hide();
     }
 }
 
@@ -315,7 +314,6 @@ TEST_F(DetailRoads, ASignatureWhoseStorageFailsHidesTheIndicatorAndClearsTheFiel
     breakStorage();
     const int index = fieldIndex(*task, QStringLiteral("Manager_Sign"));
     CustomFields &field = fieldNamed(QStringLiteral("Manager_Sign"));
-    ActivityIndicator::show();
     const QString name = Auxillary::saveImageFile(QStringLiteral("990001_sign.jpg"), photo());
     screen->uploads->uploadImage(FieldUploads::ImageKind::signature, index, name, photo(), QString());
     ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
@@ -418,7 +416,6 @@ TEST_F(DetailRoads, AnUploadAnswerAppliesToTheTaskAndFieldItStartedFor)
                     home->dismiss(false);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 breakStorage(sim::SimServices::storageSecretKey);
-                ActivityIndicator::hide();
             }
         }
     }
@@ -500,7 +497,6 @@ TEST_F(DetailRoads, AnswersAfterTheDetailHasClosedStillSettleTheTaskAndTheOverla
         kit::Dispatch::drainMain();
         EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
         sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
-        ActivityIndicator::hide();
         kit::Clock::advance(ActivityIndicator::showDelay * 2);
         kit::Dispatch::drainMain();
     }

@@ -279,14 +279,13 @@ TEST_F(DetailScreen, TheSliderRuleChoosesTheControls)
     }
 }
 
-TEST_F(DetailScreen, ARideWithoutFieldsOnlyHidesTheLoader)
+TEST_F(DetailScreen, ARideWithoutFieldsSetsUpNoControlsAndNoOverlay)
 {
     TaskPtr task = showcase(1);
     task->vertical = 1;
     task->customFieldArray = QList<CustomFieldsPtr>();
     task->sliderOptionalField = ruleOf(1);
     Singleton::shared().selectedTaskDetails = task;
-    ActivityIndicator::show();
     DetailController screen;
     screen.showTaskControls();
     EXPECT_FALSE(ActivityIndicator::shared().isShowing());

@@ -101,7 +101,6 @@ protected:
         DetailScreenFixture::TearDown();
         DatabaseManager::shared().deleteAllTasks();
         DatabaseManager::shared().deleteAllPendingImages();
-        ActivityIndicator::hide();
     }
 
     static const char *label(Kind kind)

@@ -290,7 +290,6 @@ TEST_F(EarningsOverlay, ComesDownWhenTheReplyOutlivesTheScreen)
         settleReplies();
         advance(ActivityIndicator::showDelay * 2);
         EXPECT_TRUE(settle([] { return !ActivityIndicator::shared().isShowing(); })) << "the overlay is left up";
-        ActivityIndicator::hide();
         advance(ActivityIndicator::showDelay * 2);
     }
 }

@@ -23,7 +23,6 @@ class HomeGone : public HomeMenuFixture, public testing::WithParamInterface<Home
 TEST_P(HomeGone, TheOverlayStillComesDown)
 {
     const HomeGoneCase &c = GetParam();
-    ActivityIndicator::hide();
     settle(1);
     const qsizetype opened = kit::Application::openedURLs().size();
     ASSERT_TRUE(test::closeWhileHeld(

@@ -36,7 +36,6 @@ void settleFor(double seconds)
 // The overlay is one for the whole app: each case starts without it.
 void overlayDown()
 {
-    ActivityIndicator::hide();
     settleFor(1);
 }
 

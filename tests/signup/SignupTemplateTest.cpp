@@ -12,6 +12,7 @@
 #include "state/AssignedTeamDetails.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "support/SceneStandIns.h"
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPointer>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace drovel::test {
@@ -538,6 +540,37 @@ TEST_F(SignupTemplate, PhotosGetTheirOwnNamesAndLeaveNoFiles)
     ASSERT_TRUE(settle([&] { return !Singleton::shared().isUploading; }));
     EXPECT_EQ(at(0).imageArray.size(), 2);
     EXPECT_TRUE(at(0).fleetData.isEmpty());
+}
+
+// A photo's overlay goes with its encoding however the photo's road ends: sent, refused by storage,
+// its screen closed, or the session ended before the written photo came back.
+TEST_F(SignupTemplate, APhotosOverlayComesDownHoweverItsRoadEnds)
+{
+    enum class End { sent, refused, screenClosed, sessionEnded };
+    for (const End end : {End::sent, End::refused, End::screenClosed, End::sessionEnded}) {
+        SCOPED_TRACE(int(end));
+        setAgent({field("Image", "Photo")});
+        if (end == End::refused)
+            breakStorage();
+        QPointer<SignupTemplateController> screen(open());
+        screen->storePickedImage(QImage(8, 8, QImage::Format_RGB32), 0, false);
+        if (end == End::screenClosed) {
+            nav->popViewController(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(screen);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        if (end == End::sessionEnded)
+            SessionEpoch::advance();
+        settleReplies();
+        settle([] { return !Singleton::shared().isUploading; });
+        kit::Clock::advance(ActivityIndicator::showDelay * 2);
+        EXPECT_TRUE(settle([] { return !ActivityIndicator::shared().isShowing(); })) << "the overlay is left up";
+        if (screen)
+            nav->popViewController(false);
+        Singleton::shared().isUploading = false;
+        settle();
+    }
 }
 
 TEST_F(SignupTemplate, ASignatureIsStoredOrTheAgentIsToldAndMayTryAgain)

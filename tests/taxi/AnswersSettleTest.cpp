@@ -273,7 +273,6 @@ protected:
         out.signedIn = !SessionSecrets::accessToken().isEmpty();
         out.overlay = ActivityIndicator::shared().isShowing();
         out.models = kind.models();
-        ActivityIndicator::hide();
         advance(1);
         if (alive)
             nav->popViewController(false);

@@ -326,15 +326,20 @@ TEST_F(TaxiScreen, TheChangesOverlayComesDownHoweverItsRoadEnds)
         bool flushLost;      // the flush never reaches the platform: tried again in a second
         bool closeRide;      // the ride closes during the wait
         int seconds;         // on the clock after that
+        bool recovers = false; // what the road waits for is over after its first second
     };
     const Case cases[] = {
         {"a flush tried again, the ride closed meanwhile", false, true, true, 2},
         {"a wait for an upload, the ride closed meanwhile", true, false, true, 2},
         {"a wait for an upload given up", true, false, false, 15},
+        {"a flush tried again until the road gives up", false, true, false, 20},
+        {"a flush tried again until it is sent", false, true, false, 3, true},
+        {"a wait for an upload that ends", true, false, false, 3, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         open(4);
+        sim.clearRequests();
         defaults().setBool(keys::isHitInProgress, c.uploadInFlight);
         if (c.flushLost) {
             defaults().setArray(keys::locationArray,
@@ -354,8 +359,14 @@ TEST_F(TaxiScreen, TheChangesOverlayComesDownHoweverItsRoadEnds)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             ASSERT_FALSE(ride);
         }
-        for (int second = 0; second < c.seconds; ++second)
+        for (int second = 0; second < c.seconds; ++second) {
+            if (second == 1 && c.recovers) {
+                sim.setFailure(upload, std::nullopt);
+                defaults().setBool(keys::isHitInProgress, false);
+            }
             advance(1);
+            settleReplies();
+        }
         EXPECT_TRUE(settle([] { return !ActivityIndicator::shared().isShowing(); })) << "the overlay is left up";
 
         sim.setFailure(upload, std::nullopt);
@@ -537,7 +548,6 @@ TEST_F(TaxiScreen, RepliesAfterTheRideScreenHasGoneStillSettleTheirState)
         advance(ActivityIndicator::showDelay * 2);
         EXPECT_FALSE(ActivityIndicator::shared().isShowing()) << "the overlay is left up";
         EXPECT_TRUE(asked(QStringLiteral("fleet/change_job_status")).isEmpty() || QString::fromUtf8(c.name) != "location flush");
-        ActivityIndicator::hide();
         advance(ActivityIndicator::showDelay * 2);
         defaults().setArray(keys::locationArray, {});
         defaults().setBool(keys::isHitInProgress, false);

@@ -8,6 +8,7 @@
 #include "model/PaytmModel.h"
 #include "net/APIPaths.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SessionEpoch.h"
 #include "state/Singleton.h"
 #include "state/StripeDetails.h"
 #include "wallet/AgentWalletController.h"
@@ -148,6 +149,39 @@ TEST_F(WalletScreenGone, APhotoWrittenForAClosedPayoutFormIsRemoved)
     answerLands();
     EXPECT_EQ(photos(), before) << "the photo is left in the agent's folder";
     EXPECT_FALSE(overlayShowing());
+}
+
+// The photo's overlay goes with its encoding, whether the form takes the photo, has closed, or the
+// session has ended before the photo came back.
+TEST_F(WalletScreenGone, APhotosOverlayComesDownHoweverItsEncodingEnds)
+{
+    agent->stripeDetails = std::make_shared<StripeDetails>();
+    agent->stripeDetails->country = "CA";
+    agent->stripeDetails->currency = "USD";
+    enum class End { taken, formClosed, sessionEnded };
+    for (const End end : {End::taken, End::formClosed, End::sessionEnded}) {
+        SCOPED_TRACE(int(end));
+        QPointer<BankDetails> screen(qobject_cast<BankDetails *>(push(BankDetails::identifier)));
+        ASSERT_TRUE(screen);
+        pause();
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        screen->acceptPickedImage(photo);
+        if (end == End::formClosed) {
+            nav->popViewController(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(screen);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        if (end == End::sessionEnded)
+            SessionEpoch::advance();
+        answerLands();
+        EXPECT_EQ(screen && !screen->registerBankDetails.documentURL.isEmpty(), end == End::taken);
+        EXPECT_FALSE(overlayShowing()) << "the overlay is left up";
+        if (screen)
+            nav->popViewController(false);
+        settle();
+    }
 }
 
 } // namespace

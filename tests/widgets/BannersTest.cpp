@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <optional>
+#include <thread>
+#include <utility>
 
 using namespace drovel;
 
@@ -173,11 +176,11 @@ TEST(MessageBanner, WithoutAWindowNothingFails)
     EXPECT_FALSE(banner());
 }
 
-TEST(ProgressOverlay, ShowsAfterAMomentAndOneHideEndsAllShows)
+TEST(ProgressOverlay, ShowsAfterAMomentWhileAnyHoldLives)
 {
     AppWindow app;
     auto &overlay = ActivityIndicator::shared();
-    ActivityIndicator::show();
+    std::optional<ActivityIndicator::Hold> first = ActivityIndicator::hold();
     kit::Dispatch::drainMain();
     EXPECT_FALSE(overlay.isShowing());
     kit::Clock::advance(0.09);
@@ -190,23 +193,27 @@ TEST(ProgressOverlay, ShowsAfterAMomentAndOneHideEndsAllShows)
     EXPECT_EQ(overlay.activityIndicator()->geometry().center(), overlay.rect().center());
     EXPECT_EQ(app.window.widget()->childAt(20, 700), &overlay) << "touches stop at the overlay";
 
-    ActivityIndicator::show();
-    ActivityIndicator::show();
-    ActivityIndicator::hide();
+    // Another work's end does not lower this one's; a copy keeps what it was copied from.
+    std::optional<ActivityIndicator::Hold> second = ActivityIndicator::hold();
+    std::optional<ActivityIndicator::Hold> copy = *first;
+    first.reset();
+    second.reset();
     kit::Dispatch::drainMain();
     kit::Clock::advance(0.2);
+    EXPECT_TRUE(overlay.isShowing()) << "a copy still holds it";
+
+    // The last copy may go on a worker: the overlay comes down on the main thread.
+    std::thread([held = std::exchange(copy, std::nullopt)]() mutable { held.reset(); }).join();
+    kit::Dispatch::drainMain();
     EXPECT_FALSE(overlay.isShowing());
     EXPECT_FALSE(overlay.parentWidget());
 
-    ActivityIndicator::hide();
+    // Taken and let go in one step, it never shows.
+    (void)ActivityIndicator::hold();
     kit::Dispatch::drainMain();
+    kit::Clock::advance(0.2);
     EXPECT_FALSE(overlay.isShowing());
-
-    ActivityIndicator::hide();
-    ActivityIndicator::showIndicator();
-    kit::Dispatch::drainMain();
-    kit::Clock::advance(0.1);
-    EXPECT_TRUE(overlay.isShowing()) << "a show after a hide wins";
+    EXPECT_FALSE(ActivityIndicator::Hold()) << "a default hold holds nothing";
 }
 
 namespace {

@@ -194,7 +194,7 @@ TEST(Screens, ScreenshotOfTheBarWithABannerAndTheOverlay)
     bar->show();
 
     Singleton::shared().showErrorMessage(QStringLiteral("Task accepted"), ERROR_TYPE::success);
-    ActivityIndicator::show();
+    const ActivityIndicator::Hold overlay = ActivityIndicator::hold();
     kit::Dispatch::drainMain();
     kit::Clock::advance(0.3);
     ASSERT_TRUE(ActivityIndicator::shared().isShowing());

@@ -1,8 +1,11 @@
 #include "state/Singleton.h"
+#include "state/SessionEpoch.h"
+#include "widgets/ActivityIndicator.h"
 #include "widgets/PickedDocument.h"
 
 #include "support/TestEnvironment.h"
 
+#include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/Paths.h"
 
@@ -14,6 +17,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -125,6 +129,57 @@ TEST_F(PickedDocumentCopy, ACopyThatCannotBeStoredFailsAloud)
     EXPECT_TRUE(answer->bytes.isEmpty());
     EXPECT_EQ(messages, QStringList{"Unable to process the request. Please try again"});
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+// The overlay is up while the copy runs, whatever else ends meanwhile, and comes down with the copy
+// however it ends: taken, refused, its screen closed, or the session ended before it came back.
+TEST_F(PickedDocumentCopy, TheOverlayLastsAsLongAsTheCopy)
+{
+    enum class End { taken, refused, screenClosed, sessionEnded };
+    const auto overlayUp = [] {
+        kit::Dispatch::drainMain();
+        kit::Clock::advance(ActivityIndicator::showDelay * 2);
+        kit::Dispatch::drainMain();
+        return ActivityIndicator::shared().isShowing();
+    };
+    for (const End end : {End::taken, End::screenClosed, End::sessionEnded, End::refused}) {
+        SCOPED_TRACE(int(end));
+        QTemporaryDir elsewhere;
+        if (end == End::refused) {
+            const QString agentFolder = QFileInfo(Singleton::agentFilePath("x")).path();
+            QDir(agentFolder).removeRecursively();
+            ASSERT_TRUE(QFile::link(elsewhere.path(), agentFolder));
+        }
+        auto screen = std::make_unique<QObject>();
+        std::promise<void> open;
+        std::shared_future<void> gate = open.get_future().share();
+        std::optional<PickedDocument::Copied> answer;
+        ASSERT_TRUE(PickedDocument::copy(screen.get(), write("held.pdf", 100), Singleton::agentFilePath("held.pdf"),
+                                         [&](const PickedDocument::Copied &copied) { answer = copied; },
+                                         [gate](const QByteArray &) {
+                                             gate.wait();
+                                             return QVariant();
+                                         }));
+        if (end != End::refused) {
+            // Another copy ends while this one is held on its worker.
+            bool other = false;
+            ASSERT_TRUE(PickedDocument::copy(screen.get(), write("quick.pdf", 10), Singleton::agentFilePath("quick.pdf"),
+                                             [&](const PickedDocument::Copied &) { other = true; }));
+            ASSERT_TRUE(test::waitUntil([&] { return other; }));
+            EXPECT_TRUE(overlayUp()) << "another copy's end lowered this one's overlay";
+        }
+        if (end == End::screenClosed)
+            screen.reset();
+        open.set_value();
+        QThreadPool::globalInstance()->waitForDone();
+        if (end == End::sessionEnded)
+            SessionEpoch::advance();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_FALSE(overlayUp()) << "the overlay is left up";
+        EXPECT_EQ(answer.has_value(), end == End::taken || end == End::refused);
+        if (end == End::refused)
+            QFile::remove(QFileInfo(Singleton::agentFilePath("x")).path());
+    }
 }
 
 namespace {
