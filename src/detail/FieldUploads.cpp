@@ -626,10 +626,9 @@ ActionAnswer FieldUploads::settleAudioDeleted(const QJsonObject &reply, const Ta
         target.task->isAudioDownloading = false;
     // Judged by the reply's status alone, as the helper reports a failed request in it.
     const ActionAnswer answer = ActionAnswer::read(true, reply);
-    if (answer.sessionExpired()) {
-        Singleton::clearUserSession();
+    // A lost session has already ended as the reply landed.
+    if (answer.sessionExpired())
         return answer;
-    }
     if (!answer.accepted()) {
         Singleton::shared().showErrorMessage(answer.messageOr(somethingWrongTryAgainText()), ERROR_TYPE::error);
         return answer;
@@ -643,12 +642,11 @@ ActionAnswer FieldUploads::settleAudioDeleted(const QJsonObject &reply, const Ta
     return answer;
 }
 
+// The session ended as the reply landed: the screen, if there, only tells the agent.
 void FieldUploads::sessionLost(const QString &message) const
 {
     if (FieldUploadsScreen *s = screen())
         s->showSessionExpiredAlert(message);
-    else
-        Singleton::clearUserSession();
 }
 
 } // namespace drovel

@@ -124,8 +124,7 @@ public:
 
     // The open screen; none once it has gone.
     FieldUploadsScreen *screen() const { return m_alive ? m_screen : nullptr; }
-    // A lost session: the open screen's alert tells the agent and ends it; with no screen left to
-    // ask, it ends as the answer lands.
+    // A lost session, which ended as its reply landed: the open screen's alert tells the agent.
     void sessionLost(const QString &message) const;
     bool drawn(const TaskPtr &task) const { return screen() && screen()->shows(task); }
 

@@ -156,11 +156,9 @@ FieldUploads::SettledDetail FieldUploads::settleTaskDetail(const TaskPtr &task, 
     const bool taskImage = answer.type == QStringLiteral("image_added");
     const bool signature = answer.type == QStringLiteral("signature_image_added");
     if (success) {
-        // The session is the agent's: it ends here, and the screen, if there, only says so.
-        if (answer.platform.sessionExpired()) {
-            Singleton::clearUserSession();
+        // The session ended as the reply landed; the screen, if there, only says so.
+        if (answer.platform.sessionExpired())
             return settled;
-        }
         if (noteRow) {
             auto &list = isNoteKind(answer.type) ? task->addedNotesArray : task->addedScannerArray;
             if (!answer.data || !list)
