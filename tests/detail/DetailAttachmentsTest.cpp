@@ -37,27 +37,18 @@
 namespace drovel::test {
 namespace {
 
-QImage photo()
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    return image;
-}
-
 class DetailAttachments : public DetailScreenFixture {
 protected:
     void SetUp() override
     {
         DetailScreenFixture::SetUp();
-        DatabaseManager::shared().deleteAllTasks();
-        DatabaseManager::shared().deleteAllPendingImages();
+        clearStoredTasks();
     }
     void TearDown() override
     {
         kit::DocumentPicker::setProvider({});
         DetailScreenFixture::TearDown();
-        DatabaseManager::shared().deleteAllTasks();
-        DatabaseManager::shared().deleteAllPendingImages();
+        clearStoredTasks();
         kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
     }
 

@@ -42,14 +42,12 @@ protected:
     void SetUp() override
     {
         DetailScreenFixture::SetUp();
-        DatabaseManager::shared().deleteAllTasks();
-        DatabaseManager::shared().deleteAllPendingImages();
+        clearStoredTasks();
     }
     void TearDown() override
     {
         DetailScreenFixture::TearDown();
-        DatabaseManager::shared().deleteAllTasks();
-        DatabaseManager::shared().deleteAllPendingImages();
+        clearStoredTasks();
         kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
     }
 
@@ -81,13 +79,6 @@ protected:
 
     TaskPtr task;
 };
-
-QImage photo()
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    return image;
-}
 
 } // namespace
 

@@ -115,4 +115,17 @@ QList<PendingImageRecord> DetailScreenFixture::pendingOfType(qint64 type)
     return rows;
 }
 
+void DetailScreenFixture::clearStoredTasks()
+{
+    DatabaseManager::shared().deleteAllTasks();
+    DatabaseManager::shared().deleteAllPendingImages();
+}
+
+QImage DetailScreenFixture::photo()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
 } // namespace drovel::test

@@ -8,6 +8,7 @@
 
 #include "kit/ui/ViewController.h"
 
+#include <QImage>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
@@ -31,6 +32,10 @@ protected:
     static bool settle(const std::function<bool()> &done = [] { return true; });
     // The store's pending files of one type.
     static QList<PendingImageRecord> pendingOfType(qint64 type);
+    // No task and no pending file in the store, for the tests that write them.
+    static void clearStoredTasks();
+    // A small camera picture.
+    static QImage photo();
 
     sim::PlatformSim sim;
     QStringList messages;

@@ -43,26 +43,17 @@ const char *named(End end)
     return "";
 }
 
-QImage photo()
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    return image;
-}
-
 class OverlayRoads : public DetailScreenFixture {
 protected:
     void SetUp() override
     {
         DetailScreenFixture::SetUp();
-        DatabaseManager::shared().deleteAllTasks();
-        DatabaseManager::shared().deleteAllPendingImages();
+        clearStoredTasks();
     }
     void TearDown() override
     {
         DetailScreenFixture::TearDown();
-        DatabaseManager::shared().deleteAllTasks();
-        DatabaseManager::shared().deleteAllPendingImages();
+        clearStoredTasks();
         QFile::remove(pdf());
         QDir(pdf()).removeRecursively();
     }

@@ -62,6 +62,17 @@ protected:
         // Each far enough from the last for the location manager's distance filter.
         deliverFix(30.0 + 0.01 * ++m_fixes);
     }
+    // What the last row's session still had on its way (its first location, its duty) settles
+    // first, so each row starts from no session and hears only its own answers.
+    bool fromNoSession()
+    {
+        if (!settleReplies())
+            return false;
+        hostCalls.clear();
+        SessionSecrets::clear();
+        Singleton::shared().fleetDetails.reset();
+        return true;
+    }
     int m_fixes = 0;
     kit::AlertController *alert() { return kit::AlertController::presentedAlert(window.get()); }
 };
@@ -111,12 +122,7 @@ TEST_F(LoginReplies, TheHostHearsOnceAndTheTruthForEachReply)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // What the last row's session still had on its way (its first location, its duty) settles
-        // first, so each row starts from no session.
-        ASSERT_TRUE(settleReplies());
-        hostCalls.clear();
-        SessionSecrets::clear();
-        Singleton::shared().fleetDetails.reset();
+        ASSERT_TRUE(fromNoSession());
         LocationTracker::shared().sendFirstTimeLocation = true;
         for (const QString path : {"v2/fleetLoginViaSdk", "fleet_access_token_login"}) {
             sim.clearReply(path);
@@ -157,10 +163,7 @@ TEST_F(LoginReplies, ALogInInFlightIsAnsweredWhateverSessionEndsMeanwhile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(settleReplies());
-        hostCalls.clear();
-        SessionSecrets::clear();
-        Singleton::shared().fleetDetails.reset();
+        ASSERT_TRUE(fromNoSession());
         sim.setFailure(c.path, sim::Failure::timeout);
         c.logIn();
         ASSERT_TRUE(waitUntil([this] {
