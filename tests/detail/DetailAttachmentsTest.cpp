@@ -37,18 +37,12 @@
 namespace drovel::test {
 namespace {
 
-class DetailAttachments : public DetailScreenFixture {
+class DetailAttachments : public StoredTasksFixture {
 protected:
-    void SetUp() override
-    {
-        DetailScreenFixture::SetUp();
-        clearStoredTasks();
-    }
     void TearDown() override
     {
         kit::DocumentPicker::setProvider({});
-        DetailScreenFixture::TearDown();
-        clearStoredTasks();
+        StoredTasksFixture::TearDown();
         kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
     }
 

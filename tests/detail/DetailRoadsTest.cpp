@@ -37,17 +37,11 @@
 namespace drovel::test {
 namespace {
 
-class DetailRoads : public DetailScreenFixture {
+class DetailRoads : public StoredTasksFixture {
 protected:
-    void SetUp() override
-    {
-        DetailScreenFixture::SetUp();
-        clearStoredTasks();
-    }
     void TearDown() override
     {
-        DetailScreenFixture::TearDown();
-        clearStoredTasks();
+        StoredTasksFixture::TearDown();
         kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
     }
 

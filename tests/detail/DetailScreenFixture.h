@@ -32,7 +32,7 @@ protected:
     static bool settle(const std::function<bool()> &done = [] { return true; });
     // The store's pending files of one type.
     static QList<PendingImageRecord> pendingOfType(qint64 type);
-    // No task and no pending file in the store, for the tests that write them.
+    // No task and no pending file in the store.
     static void clearStoredTasks();
     // A small camera picture.
     static QImage photo();
@@ -42,6 +42,21 @@ protected:
     std::unique_ptr<kit::Window> window;
     kit::ViewController *home = nullptr;
     QPointer<DetailController> detail;
+};
+
+// For the tests that write tasks and pending files: the store has none before and after each.
+class StoredTasksFixture : public DetailScreenFixture {
+protected:
+    void SetUp() override
+    {
+        DetailScreenFixture::SetUp();
+        clearStoredTasks();
+    }
+    void TearDown() override
+    {
+        DetailScreenFixture::TearDown();
+        clearStoredTasks();
+    }
 };
 
 } // namespace drovel::test

@@ -43,17 +43,11 @@ const char *named(End end)
     return "";
 }
 
-class OverlayRoads : public DetailScreenFixture {
+class OverlayRoads : public StoredTasksFixture {
 protected:
-    void SetUp() override
-    {
-        DetailScreenFixture::SetUp();
-        clearStoredTasks();
-    }
     void TearDown() override
     {
-        DetailScreenFixture::TearDown();
-        clearStoredTasks();
+        StoredTasksFixture::TearDown();
         QFile::remove(pdf());
         QDir(pdf()).removeRecursively();
     }
