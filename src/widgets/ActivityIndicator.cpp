@@ -78,21 +78,15 @@ void ActivityIndicator::letGo(quint64 epoch)
     });
 }
 
+// A request's hold is counted with the work's.
 void ActivityIndicator::holdForRequest()
 {
-    kit::Dispatch::main([] {
-        ++shared().m_holds;
-        shared().changed();
-    });
+    take(g_epoch.load());
 }
 
 void ActivityIndicator::releaseForRequest()
 {
-    kit::Dispatch::main([] {
-        auto &self = shared();
-        self.m_holds = std::max(0, self.m_holds - 1);
-        self.changed();
-    });
+    letGo(g_epoch.load());
 }
 
 void ActivityIndicator::changed()
