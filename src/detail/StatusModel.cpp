@@ -323,7 +323,7 @@ void StatusModel::changeStatus(qint64 status, const QString &reason)
         return;
     }
     d->current = prepareChange(task, status, reason);
-    d->overlay = Ask().showingOverlay();
+    d->overlay = ActivityIndicator::hold();
     const QVariantMap parameters{{QStringLiteral("Status"), status}};
     kit::Analytics::logEvent(QStringLiteral("task_detail_view_task_status"), parameters);
     kit::CrashReports::logCustomEvent(QStringLiteral("task_detail_view_task_status"), parameters);
@@ -335,7 +335,7 @@ void StatusModel::changeStatus(qint64 status, const QString &reason)
 void StatusModel::endRoad()
 {
     d->current.reset();
-    d->overlay.reset();
+    d->overlay = {};
 }
 
 } // namespace drovel

@@ -417,7 +417,7 @@ void StatusModel::onInvoiceResult(const InvoiceResult &result)
             return;
         // The overlay stays up through the wait and the next ask.
         const std::weak_ptr<StatusModel> weak = shared_from_this();
-        kit::Timer::scheduled(1.0, false, [weak, hold = Ask().showingOverlay()] {
+        kit::Timer::scheduled(1.0, false, [weak, overlay = ActivityIndicator::hold()] {
             if (auto self = weak.lock(); self && self->delegate())
                 self->getInvoiceHTMLWithShowLoader(true);
         });

@@ -2,6 +2,7 @@
 // The status workflow's inner state, shared by its source files; nothing else includes it.
 #include "detail/StatusModel.h"
 #include "net/Completion.h"
+#include "widgets/ActivityIndicator.h"
 
 #include <QSet>
 
@@ -28,7 +29,7 @@ struct StatusModel::Road {
     // The change on its road, from changeStatus to its reply or its offline record.
     std::optional<Change> current;
     // The overlay, held while the road sends the agent's locations; let go with the road.
-    std::optional<Ask> overlay;
+    ActivityIndicator::Hold overlay;
     // Jobs whose change is on its way (the road's, or an arrival sent on its own).
     QSet<qint64> busyJobs;
     // The status the public history fields were last prepared for.

@@ -68,7 +68,7 @@ void StatusModel::submitStatusChange(qint64 status, const QString &reason)
 {
     if (!IJReachability::isConnectedToNetwork()) {
         defaults().setBool(keys::isHitInProgress, false);
-        d->overlay.reset();
+        d->overlay = {};
         applyStatusOffline(status, reason);
         return;
     }
@@ -79,7 +79,7 @@ void StatusModel::submitStatusChange(qint64 status, const QString &reason)
                   [status, reason](StatusModel &model) { model.submitStatusChange(status, reason); });
             return;
         }
-        d->overlay.reset();
+        d->overlay = {};
         Singleton::shared().showErrorMessage(locationUpdatingText(), ERROR_TYPE::error);
         endRoad();
         updateStatusView();
@@ -87,7 +87,7 @@ void StatusModel::submitStatusChange(qint64 status, const QString &reason)
     }
     ++locationUpdateCount;
     if (locationUpdateCount > kMaxUploads) {
-        d->overlay.reset();
+        d->overlay = {};
         Singleton::shared().showErrorMessage(somethingWrongText(), ERROR_TYPE::error);
         endRoad();
         updateStatusView();
@@ -105,7 +105,7 @@ void StatusModel::submitStatusChange(qint64 status, const QString &reason)
             });
         return;
     }
-    d->overlay.reset();
+    d->overlay = {};
     if (IJReachability::isConnectedToNetwork())
         startSyncPass(status, reason);
     else
@@ -131,7 +131,7 @@ void StatusModel::continueAfterLocationUpload(const QJsonObject &reply, qint64 s
 {
     setNetworkActivityIndicator(false);
     if (!reply.value(replyKey::data).isObject()) {
-        d->overlay.reset();
+        d->overlay = {};
         defaults().setBool(keys::isHitInProgress, false);
         endRoad();
         updateStatusView();
@@ -140,7 +140,7 @@ void StatusModel::continueAfterLocationUpload(const QJsonObject &reply, qint64 s
     // Only the points the platform acknowledged leave the queue; points queued meanwhile stay.
     LocationTracker::shared().removeAcknowledgedLocations(reply.value(QStringLiteral("location")).toString());
     defaults().setBool(keys::isHitInProgress, false);
-    d->overlay.reset();
+    d->overlay = {};
     if (IJReachability::isConnectedToNetwork())
         startSyncPass(status, reason);
     else

@@ -351,16 +351,15 @@ void HomeBaseController::compareFacesOnDevice(const QImage &profilePicture)
     kit::FaceComparison::Request request;
     request.sourceImage = faceComparisonBytes(resizedFaceImage(profilePicture));
     request.targetImage = faceComparisonBytes(faceCheckSelfie);
-    // The comparison's service is no request of the net layer: its answer holds the overlay until it
-    // has run, or the comparison has gone with the home and will never answer.
+    // The comparison's service is no request of the net layer, yet answers through the same door: it
+    // holds the overlay until it has answered, or gone with the home and will never answer.
     rekognition->compareFaces(request, *credentials,
                               [step = faceCheckStep(this,
                                                     [](HomeBaseController &home, const kit::FaceComparison::Result &result) {
                                                         home.onCompareFacesResult(result);
                                                     }),
                                ask = Ask().showingOverlay()](const kit::FaceComparison::Result &result) {
-                                  step(result);
-                                  ask.end();
+                                  answerOnMain(ask, [step, result] { step(result); });
                               });
 }
 

@@ -227,19 +227,15 @@ void CheckrTNCVC::loadTerms()
     URLRequest request;
     request.url = *address;
     QPointer<CheckrTNCVC> self(this);
-    // The document is fetched outside the platform's requests: the overlay is held until its answer
-    // has run on the main queue, or been dropped, whether or not the page is still there.
-    NSURLSession::shared().dataTask(request, [self, hold = Ask().showingOverlay()](const DataTaskResult &result) {
+    // The document is fetched outside the platform's requests, yet answers through the same door: it
+    // holds the overlay until it has ended and applies nothing once the page has gone.
+    NSURLSession::shared().dataTask(request, [self, ask = Ask(this).showingOverlay()](const DataTaskResult &result) {
         const bool answered = result.data && result.response && result.response->statusCode >= 200
                               && result.response->statusCode < 300;
         const QString error = answered ? QString()
                               : result.error ? *result.error
                                              : QStringLiteral("HTTP %1").arg(result.response ? result.response->statusCode : 0);
-        kit::Dispatch::main([self, body = answered ? result.data : std::nullopt, error, hold] {
-            if (self)
-                self->handleTermsReply(body, error);
-            hold.end();
-        });
+        answerOnMain(ask, [self, body = answered ? result.data : std::nullopt, error] { self->handleTermsReply(body, error); });
     });
 }
 
