@@ -256,8 +256,7 @@ TEST_F(SignIn, KeyboardObserversAreAddedOnceWhateverTheScreenGoesThrough)
         kit::Clock::advance(1);
         kit::Dispatch::drainMain();
         ASSERT_NE(qobject_cast<ForgotPasswordViewController *>(stack->topViewController()), nullptr);
-        stack->popViewController(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::closeTopScreen(*stack);
     }
     // The forgot-password screens are gone, and with them their observers; this screen kept its one.
     EXPECT_EQ(centre.observerCount(kit::Keyboard::willShowNotification), before);

@@ -327,8 +327,7 @@ TEST_F(SignupTemplate, ASignatureUploadLowersItsOverlayWithTheFormGone)
     screen->showSignaturePad(1);
     screen->signatureSaved(name, drawing, ImageType::signupSignatureImage, 1);
     ASSERT_TRUE(QFileInfo::exists(Singleton::imageFilePath(name)));
-    nav->popViewController(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeTopScreen(*nav);
     ASSERT_FALSE(screen);
     // The upload's answer removes the photo's file for a form that has gone.
     ASSERT_TRUE(settle([&] { return !QFileInfo::exists(Singleton::imageFilePath(name)); }));
@@ -555,8 +554,7 @@ TEST_F(SignupTemplate, APhotosOverlayComesDownHoweverItsRoadEnds)
         QPointer<SignupTemplateController> screen(open());
         screen->storePickedImage(QImage(8, 8, QImage::Format_RGB32), 0, false);
         if (end == End::screenClosed) {
-            nav->popViewController(false);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closeTopScreen(*nav);
             ASSERT_FALSE(screen);
         }
         QThreadPool::globalInstance()->waitForDone();

@@ -8,10 +8,13 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/Shared.h"
+#include "kit/ui/ViewController.h"
 #include "net/NSURLSession.h"
 #include "net/RequestRegistry.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QThreadPool>
@@ -109,6 +112,12 @@ QByteArray fixture(const QString &relativePath)
     if (!f.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "missing fixture " << relativePath.toStdString();
     return f.readAll();
+}
+
+void closeTopScreen(kit::NavigationController &nav)
+{
+    nav.popViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace drovel::test

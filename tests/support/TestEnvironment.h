@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace kit {
+class NavigationController;
+}
+
 namespace drovel::test {
 
 // Before each test: a new temporary DROVEL_HOME with secrets kept in files, the manual clock, in-memory analytics,
@@ -30,6 +34,10 @@ bool settleRepliesBeside(int held, int limitMs = 10000);
 // The same, then until Qt's global thread pool has finished the work handed to it (file copies and
 // decoding) and its answers to the main thread have run.
 bool settleBackgroundWork(int limitMs = 10000);
+
+// Closes the navigation's top screen as the agent would, without animation, and destroys it now:
+// what answers later finds it gone.
+void closeTopScreen(kit::NavigationController &nav);
 
 // The home folder of the running test.
 QString testHome();

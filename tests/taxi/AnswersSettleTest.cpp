@@ -244,8 +244,7 @@ protected:
             return {};
         QPointer<kit::ViewController> alive(screen);
         const auto close = [&] {
-            nav->popViewController(false);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closeTopScreen(*nav);
             EXPECT_FALSE(alive) << "the screen is still there";
         };
         if (answer == Answer::unanswered) {

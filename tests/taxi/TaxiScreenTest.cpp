@@ -355,8 +355,7 @@ TEST_F(TaxiScreen, TheChangesOverlayComesDownHoweverItsRoadEnds)
         advance(ActivityIndicator::showDelay * 2);
         EXPECT_TRUE(ActivityIndicator::shared().isShowing()) << "no overlay while the change is on its road";
         if (c.closeRide) {
-            nav->popViewController(false);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closeTopScreen(*nav);
             ASSERT_FALSE(ride);
         }
         for (int second = 0; second < c.seconds; ++second) {
@@ -539,8 +538,7 @@ TEST_F(TaxiScreen, RepliesAfterTheRideScreenHasGoneStillSettleTheirState)
         sim.clearRequests();
         c.start(*ride);
         // Gone before the answer: the overlay it put up is still to come down.
-        nav->popViewController(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeTopScreen(*nav);
         ASSERT_FALSE(ride);
         ASSERT_TRUE(settle([&] { return !sim.requests(QString::fromUtf8(c.path)).isEmpty(); }));
         EXPECT_TRUE(settle(c.settled)) << "what the ride left in flight stays unsettled";
@@ -562,8 +560,7 @@ TEST_F(TaxiScreen, TheCodePopUpOutlivingTheRideCallsNoOne)
     auto *popup = qobject_cast<TaskOTPController *>(nav->presentedViewController());
     ASSERT_TRUE(popup);
     QPointer<TaskOTPController> alive(popup);
-    nav->popViewController(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeTopScreen(*nav);
     ASSERT_FALSE(ride);
     ASSERT_TRUE(alive);
     EXPECT_FALSE(popup->delegate);

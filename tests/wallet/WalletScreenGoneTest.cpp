@@ -141,8 +141,7 @@ TEST_F(WalletScreenGone, APhotoWrittenForAClosedPayoutFormIsRemoved)
     photo.fill(Qt::darkGreen);
     screen->acceptPickedImage(photo);
     // Closed before the main thread hears from the worker.
-    nav->popViewController(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeTopScreen(*nav);
     ASSERT_FALSE(screen);
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_NE(photos(), before) << "the worker wrote no photo";
@@ -168,8 +167,7 @@ TEST_F(WalletScreenGone, APhotosOverlayComesDownHoweverItsEncodingEnds)
         photo.fill(Qt::darkGreen);
         screen->acceptPickedImage(photo);
         if (end == End::formClosed) {
-            nav->popViewController(false);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closeTopScreen(*nav);
             ASSERT_FALSE(screen);
         }
         QThreadPool::globalInstance()->waitForDone();
