@@ -45,12 +45,24 @@ QNetworkAccessManager *mainThreadManager()
 // A body this large is read on a worker: the main thread only sends and answers.
 constexpr qsizetype kReadOffMainBytes = 256 * 1024;
 
-// Runs fn on Qt's global pool, where it passes its answer on to the main thread; the request
-// counts as running until then.
-void readOffMain(std::function<void()> fn)
+// The threads a large task list's records are made on, which end as soon as their work does. A
+// thread keeps a few of the blocks it freed cached for its own next allocations (glibc's per-thread
+// cache); after the read those lie among the records, up to the far end of the arena, and would
+// keep all of it resident once the caller has dropped the records. A thread that ends hands them
+// back, so the arena shrinks by the allocator's own rules when the records go.
+QThreadPool &recordReaders()
+{
+    static QThreadPool pool;
+    [[maybe_unused]] static const bool expiring = (pool.setExpiryTimeout(0), true);
+    return pool;
+}
+
+// Runs fn on the pool (Qt's global one unless named), where it passes its answer on to the main
+// thread; the request counts as running until then.
+void readOffMain(std::function<void()> fn, QThreadPool *pool = QThreadPool::globalInstance())
 {
     RequestRegistry::shared().holdAnswer();
-    QThreadPool::globalInstance()->start([fn = std::move(fn)] {
+    pool->start([fn = std::move(fn)] {
         fn();
         RequestRegistry::shared().releaseAnswer();
     });
@@ -301,13 +313,15 @@ void sendTasksRequest(const QString &path, const QJsonObject &parameters, const 
                 answerThrough(recipient, completion, true, head, tasksFrom(std::move(body)));
                 return;
             }
-            readOffMain([recipient, completion, head, body = std::move(body)]() mutable {
-                auto tasks = std::make_shared<std::optional<QList<TaskPtr>>>(tasksFrom(std::move(body)));
-                kit::Dispatch::main([recipient, completion, head, tasks] {
-                    answerThrough(recipient, completion, true, head, *tasks);
-                    tasks->reset();
-                });
-            });
+            readOffMain(
+                [recipient, completion, head, body = std::move(body)]() mutable {
+                    auto tasks = std::make_shared<std::optional<QList<TaskPtr>>>(tasksFrom(std::move(body)));
+                    kit::Dispatch::main([recipient, completion, head, tasks] {
+                        answerThrough(recipient, completion, true, head, *tasks);
+                        tasks->reset();
+                    });
+                },
+                &recordReaders());
         },
         context.deferringEnd(), true);
 }

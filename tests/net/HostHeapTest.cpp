@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -76,7 +77,64 @@ QByteArray taskList(qint64 bytes, int *records)
     return body + "]}";
 }
 
+long residentKiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Asks for the task list the peer holds; the count of its records, or 0. The records go once the
+// completion has run.
+qsizetype readTaskList()
+{
+    qsizetype records = -1;
+    sendTasksRequest(api::viewTaskViaId, QJsonObject{{"access_token", "token"}}, QStringLiteral("POST"),
+                     [&](bool ok, const QJsonObject &, const std::optional<QList<TaskPtr>> &tasks) {
+                         records = ok && tasks ? tasks->size() : 0;
+                     });
+    if (!waitUntil([&] { return records >= 0; }, 60000))
+        return 0;
+    return records;
+}
+
 } // namespace
+
+// The records of a large task list are the library's blocks: once the caller drops them, the
+// allocator gives their pages back by its own rules (the host's settings left as they are).
+TEST(HostHeapReturnChild, GivesBackALargeTaskListOnceItsRecordsGo)
+{
+    if (qEnvironmentVariableIsEmpty(kChild))
+        GTEST_SKIP() << "run by HostHeap in a process of its own";
+    RawHttpPeer peer;
+    ASSERT_TRUE(peer.isListening());
+    ASSERT_TRUE(ServerSettings::setLoopbackOverride(peer.url().toString()));
+    Singleton::shared().setUpOnLaunch();
+    int expected = 0;
+    const QByteArray body = taskList(24 * 1024 * 1024, &expected);
+    peer.answerWith(RawHttpPeer::head(200, {"Content-Type: application/json",
+                                            "Content-Length: " + QByteArray::number(body.size())})
+                    + body);
+    // The first read starts what lives on (threads, caches), so the second is the one measured.
+    ASSERT_EQ(readTaskList(), expected);
+#ifdef __GLIBC__
+    ::malloc_trim(0); // the test's own baseline
+#endif
+    const long before = residentKiB();
+    ASSERT_EQ(readTaskList(), expected);
+    // The reading thread ends just after its answer: what it cached goes back as it does.
+    const long bodyKiB = long(body.size() / 1024);
+    waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
+    std::printf("kept %ld KiB of a %ld KiB body\n", residentKiB() - before, bodyKiB);
+    std::fflush(stdout);
+    peer.answerWith({});
+    ServerSettings::clearLoopbackOverride();
+}
 
 TEST(HostHeapChild, PassesOverItsFreedHeapAfterALargeTaskList)
 {
@@ -131,4 +189,22 @@ TEST(HostHeap, ALargeTaskListLeavesTheHostsFreedHeapResident)
     ASSERT_TRUE(faults.hasMatch() && child.exitCode() == 0) << out.toStdString();
     // Each page of the freed set given back would fault once: some 6,000 for the reply's buffer.
     EXPECT_LT(faults.captured(1).toLong(), 1000) << out.toStdString();
+}
+
+TEST(HostHeap, ALargeTaskListIsGivenBackOnceItsRecordsGo)
+{
+    if (!kPlainAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks aside";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChild, QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=HostHeapReturnChild.*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    const QRegularExpressionMatch kept = QRegularExpression(QStringLiteral("kept (-?\\d+) KiB of a (\\d+) KiB body")).match(out);
+    ASSERT_TRUE(kept.hasMatch() && child.exitCode() == 0) << out.toStdString();
+    // The records alone are several times the body: kept, they would be far more than all of it.
+    EXPECT_LT(kept.captured(1).toLong(), kept.captured(2).toLong()) << out.toStdString();
 }
