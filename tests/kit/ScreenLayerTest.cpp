@@ -177,6 +177,31 @@ TEST(ScreenLayer, ATapLandsOnTheTopScreenWhateverOrderScreensCameIn)
              window.setRootViewController(new NavigationController(home));
              return home;
          }},
+        {"presented over a screen's own context, then the screen adds content",
+         [&](Window &window) {
+             auto *screen = new ViewController;
+             window.setRootViewController(new NavigationController(screen));
+             window.makeKeyAndVisible();
+             auto *sheet = new ViewController;
+             sheet->setModalPresentationStyle(ModalPresentationStyle::overCurrentContext);
+             screen->present(sheet, false);
+             content(screen);
+             return sheet;
+         }},
+        {"presented over a screen's own context, then the screen raises what it had",
+         [&](Window &window) {
+             auto *screen = new ViewController;
+             window.setRootViewController(new NavigationController(screen));
+             window.makeKeyAndVisible();
+             auto *panel = new QWidget(screen->view());
+             panel->setGeometry(screen->view()->rect());
+             panel->show();
+             auto *sheet = new ViewController;
+             sheet->setModalPresentationStyle(ModalPresentationStyle::overCurrentContext);
+             screen->present(sheet, false);
+             panel->raise();
+             return sheet;
+         }},
     };
     for (const Road &road : roads) {
         SCOPED_TRACE(road.name);

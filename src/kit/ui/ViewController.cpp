@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
+#include <QPointer>
 
 namespace kit {
 namespace {
@@ -50,6 +52,46 @@ bool dismissEveryPresentation(ViewController *root)
             c->dismiss(false);
         }
     return any;
+}
+
+// A presentation over a screen's own context sits among the screen's content. Whatever that screen
+// adds or raises later (a placeholder, a reload panel) stays under it, as it would under a window's.
+// Keyed by the screen's view; only the presentation itself is touched, never the other content,
+// which may be half torn down when it moves.
+class OverContextKeeper : public QObject {
+public:
+    QHash<const QObject *, QPointer<QWidget>> over;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ZOrderChange && type != QEvent::ChildAdded) || over.isEmpty() || !watched->isWidgetType())
+            return false;
+        const QObject *host = type == QEvent::ZOrderChange ? watched->parent() : watched;
+        const auto found = over.constFind(host);
+        if (found == over.constEnd())
+            return false;
+        QWidget *view = found->data();
+        if (!view || view->parent() != host) {
+            over.erase(found);
+            return false;
+        }
+        const QObject *changed = type == QEvent::ZOrderChange ? watched : static_cast<QChildEvent *>(event)->child();
+        if (changed != view)
+            view->raise();
+        return false;
+    }
+};
+
+void keepOverItsContext(QWidget *host, QWidget *view)
+{
+    static OverContextKeeper *keeper = [] {
+        auto *made = new OverContextKeeper;
+        qApp->installEventFilter(made);
+        return made;
+    }();
+    keeper->over.insert(host, view);
+    QObject::connect(host, &QObject::destroyed, keeper, [host] { keeper->over.remove(host); });
 }
 
 void runTransition(bool animated, std::function<void()> finish)
@@ -196,6 +238,8 @@ void ViewController::present(ViewController *controller, bool animated, std::fun
     if (style == ModalPresentationStyle::fullScreen)
         v->setAutoFillBackground(true);
     placeFilling(v, container);
+    if (style == ModalPresentationStyle::overCurrentContext)
+        keepOverItsContext(container, v);
     if (onScreen && container == win->widget())
         liftPresentations(controller, container);
 
