@@ -1,25 +1,37 @@
 #include "Walk.h"
 
+#include "SimAgents.h"
 #include "SimTables.h"
 #include "SimTaskBoard.h"
 
+#include "attachments/SignatureView.h"
+#include "detail/DetailController.h"
+#include "detail/DetailModel.h"
+#include "detail/JobDetailView.h"
+#include "detail/StatusControls.h"
 #include "entry/SigninViewController.h"
 #include "fields/TaskTableController.h"
 #include "home/HomeBaseController.h"
+#include "lists/NewTasksController.h"
 #include "location/LocationTracker.h"
 #include "model/CustomFields.h"
 #include "model/TaskTableData.h"
 #include "model/TasksAssignedToDate.h"
+#include "net/APIPaths.h"
 #include "net/NSURLSession.h"
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
 #include "state/Singleton.h"
+#include "state/PagedList.h"
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
 #include "support/TestEnvironment.h"
+#include "taxi/TaxiController.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 #include "widgets/ActivityIndicator.h"
+#include "widgets/CustomSlider.h"
+#include "widgets/DetailHeaderView.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Device.h"
@@ -27,6 +39,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
+#include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/ItemListView.h"
@@ -35,16 +48,21 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +105,10 @@ void watchCrashes()
 
 // Long enough for every delay a request's own handling arms (the overlay's show, a retry).
 constexpr double kTimersRun = 5;
+// Due never: a request a moment answers itself.
+constexpr qint64 kClaimed = std::numeric_limits<qint64>::max();
+// What the network layer opens to one host at a time.
+constexpr int kConnectionsPerHost = 6;
 // Past the longest time-out a request is given.
 constexpr double kPastTimeouts = 65;
 const QString kDemoLogin = QStringLiteral("demo.agent");
@@ -115,6 +137,16 @@ QPoint centreInWindow(const QWidget *w, const QWidget *window)
     return w->mapTo(window, w->rect().center());
 }
 
+// What the agent's finger can reach: shown, enabled, inside the window.
+bool reachable(const QWidget *w, const QWidget *window)
+{
+    return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
+        && window->rect().contains(centreInWindow(w, window));
+}
+
+// Where the agent stood at the start, and the place it drives from.
+const QGeoCoordinate kStart(-37.8136, 144.9631);
+
 int connectedHeld(const sim::PlatformSim &sim)
 {
     int n = 0;
@@ -134,6 +166,10 @@ QString invariantName(Invariant kind)
     case Invariant::endedSession: return QStringLiteral("ended-session");
     case Invariant::reach: return QStringLiteral("reach");
     case Invariant::sync: return QStringLiteral("sync");
+    case Invariant::ownTask: return QStringLiteral("own-task");
+    case Invariant::keptOffline: return QStringLiteral("kept-offline");
+    case Invariant::history: return QStringLiteral("history");
+    case Invariant::latestAsk: return QStringLiteral("latest-ask");
     }
     return {};
 }
@@ -163,6 +199,23 @@ Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rn
                 return std::nullopt;
         return sim::Failure::timeout;
     });
+    // The demo agent's fleet bills its tasks: a finished task's invoice is asked for, so the walk
+    // reaches the roads that ask it.
+    m_sim.addRoute({QStringLiteral("v2/fleetLoginViaSdk"), QStringLiteral("POST"), {QStringLiteral("api_key"), QStringLiteral("login_id")},
+                    false, [login = sim::agents::login()](const sim::RecordedRequest &request, sim::PlatformSim &sim) {
+                        sim::SimReply reply = login(request, sim);
+                        QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+                        QJsonObject data = body.value(QStringLiteral("data")).toObject();
+                        QJsonArray agents = data.value(QStringLiteral("fleet_info")).toArray();
+                        if (agents.isEmpty())
+                            return reply;
+                        QJsonObject agent = agents.at(0).toObject();
+                        agent.insert(QStringLiteral("has_invoicing_module"), 1);
+                        agents.replace(0, agent);
+                        data.insert(QStringLiteral("fleet_info"), agents);
+                        body.insert(QStringLiteral("data"), data);
+                        return sim::SimReply::json(body, reply.httpStatus);
+                    }});
 }
 
 Walk::~Walk()
@@ -193,12 +246,7 @@ bool Walk::start()
     m_window->makeKeyAndVisible();
     m_host.applicationDidBecomeActive();
     // The agent stands in the day's area.
-    kit::Location fix;
-    fix.coordinate = QGeoCoordinate(-37.8136, 144.9631);
-    fix.horizontalAccuracy = 5;
-    fix.timestamp = kit::Clock::now();
-    LocationTracker::shared().didUpdateLocations({fix});
-    LocationTracker::shared().myLocation = fix;
+    standAt(kStart);
     m_action = QStringLiteral("sign in");
     return signIn();
 }
@@ -251,11 +299,23 @@ void Walk::settle()
 {
     auto reached = std::make_shared<std::atomic<bool>>(false);
     NSURLSession::shared().perform([reached] { reached->store(true); });
+    std::pair<int, int> seen{-1, -1};
+    QElapsedTimer still;
+    still.start();
     const bool settled = waitUntil(
         [&] {
             kit::Dispatch::drainMain();
+            // Six held requests take every connection the network layer opens to one host: the
+            // rest wait in its queue until one is answered.
+            // Only once nothing has moved for a while: a reply just let go is still being read.
+            const int held = connectedHeld(m_sim);
+            const int running = RequestRegistry::shared().runningCount();
+            if (std::make_pair(held, running) != seen) {
+                seen = {held, running};
+                still.restart();
+            }
             return reached->load() && QThreadPool::globalInstance()->activeThreadCount() == 0
-                && RequestRegistry::shared().runningCount() == connectedHeld(m_sim);
+                && (running == held || (held >= kConnectionsPerHost && still.elapsed() > 300));
         },
         // Only a bound: on a loaded machine under the sanitizers a reply can take seconds, and the
         // clock must not run past it into its time-out.
@@ -323,6 +383,9 @@ void Walk::adopt()
             const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
             p.dueMs = kit::Clock::nowMSecs() + qint64(hold * 1000);
         }
+        // A moment answers these itself, in its own time.
+        if (m_claimed.contains(p.path))
+            p.dueMs = kClaimed;
         m_pending.insert(p.id, p);
     }
 }
@@ -448,10 +511,7 @@ QList<QWidget *> Walk::tapTargets() const
     if (auto *home = qobject_cast<HomeBaseController *>(top); home && home->taskDetailViewController
         && home->taskDetailViewController->isViewLoaded() && home->taskDetailViewController->view()->isVisibleTo(window))
         root = home->taskDetailViewController->view();
-    const auto usable = [&](QWidget *w) {
-        return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
-            && window->rect().contains(centreInWindow(w, window));
-    };
+    const auto usable = [&](QWidget *w) { return reachable(w, window); };
     const auto add = [&](QWidget *w) {
         if (usable(w) && !targets.contains(w))
             targets << w;
@@ -547,13 +607,19 @@ void Walk::back()
     m_action = QStringLiteral("back: nowhere to go");
 }
 
-bool Walk::openTaskFromHome()
+HomeBaseController *Walk::homeScreen() const
 {
     auto *navigation = qobject_cast<kit::NavigationController *>(m_window->rootViewController());
     HomeBaseController *home = nullptr;
     for (kit::ViewController *screen : navigation ? navigation->viewControllers() : QList<kit::ViewController *>())
         if (auto *found = qobject_cast<HomeBaseController *>(screen))
             home = found;
+    return home;
+}
+
+bool Walk::openTaskFromHome()
+{
+    HomeBaseController *home = homeScreen();
     if (!home || home->filteredTasksListArray.isEmpty())
         return false;
     // As the agent taps a row of the list: half the time one of the first two groups (the task with
@@ -564,9 +630,33 @@ bool Walk::openTaskFromHome()
     if (groups.at(section).isEmpty())
         return false;
     const int row = std::uniform_int_distribution<int>(0, int(groups.at(section).size()) - 1)(m_rng);
-    const TaskPtr task = groups.at(section).at(row);
-    if (!task)
+    if (!groups.at(section).at(row))
         return false;
+    openListed(home, section, row);
+    return true;
+}
+
+bool Walk::openListedTask(const std::function<bool(const TasksAssignedToDate &)> &fits)
+{
+    HomeBaseController *home = homeScreen();
+    if (!home)
+        return false;
+    QList<QPair<int, int>> rows;
+    const auto &groups = home->filteredTasksListArray;
+    for (int section = 0; section < groups.size(); ++section)
+        for (int row = 0; row < groups.at(section).size(); ++row)
+            if (const TaskPtr &task = groups.at(section).at(row); task && task->jobId && fits(*task))
+                rows << qMakePair(section, row);
+    if (rows.isEmpty())
+        return false;
+    const auto [section, row] = rows.at(std::uniform_int_distribution<int>(0, int(rows.size()) - 1)(m_rng));
+    openListed(home, section, row);
+    return true;
+}
+
+void Walk::openListed(HomeBaseController *home, int section, int row)
+{
+    const TaskPtr task = home->filteredTasksListArray.at(section).at(row);
     m_action = QStringLiteral("open task %1 from the list").arg(task->jobId.value_or(0));
     std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s)", m_seed, m_step, qPrintable(m_action));
     // Back to the list first: whatever was opened over it closes.
@@ -576,7 +666,8 @@ bool Walk::openTaskFromHome()
             break;
         top->presentingViewController()->dismiss(false);
     }
-    if (navigation->topViewController() != home)
+    auto *navigation = home->navigationController();
+    if (navigation && navigation->topViewController() != home)
         navigation->popToViewController(home, false);
     kit::Dispatch::drainMain();
     if (task->vertical == 1) {
@@ -585,7 +676,479 @@ bool Walk::openTaskFromHome()
     } else {
         home->openTask(row, section);
     }
+}
+
+DetailController *Walk::detailShown() const
+{
+    kit::ViewController *top = topScreen();
+    if (!top || !top->isViewLoaded())
+        return nullptr;
+    QWidget *window = m_window->widget();
+    if (auto *home = qobject_cast<HomeBaseController *>(top)) {
+        kit::ViewController *sheet = home->taskDetailViewController;
+        top = sheet && sheet->isViewLoaded() && sheet->view()->isVisibleTo(window) ? sheet : nullptr;
+    }
+    auto *detail = qobject_cast<DetailController *>(top);
+    return detail && detail->view()->isVisibleTo(window) ? detail : nullptr;
+}
+
+// ---- Moments ----
+
+void Walk::drag(QWidget *w, QPointF from, QPointF by)
+{
+    const auto send = [w](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    // A finger's pace: a move every few pixels, as a slider follows it.
+    const int moves = std::max(4, int(std::hypot(by.x(), by.y()) / 8));
+    for (int i = 1; i <= moves; ++i)
+        send(QEvent::MouseMove, from + by * (double(i) / moves), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + by, Qt::NoButton);
+}
+
+void Walk::standAt(const QGeoCoordinate &place)
+{
+    kit::Location fix;
+    fix.coordinate = place;
+    fix.horizontalAccuracy = 5;
+    fix.timestamp = kit::Clock::now();
+    LocationTracker::shared().didUpdateLocations({fix});
+    LocationTracker::shared().myLocation = fix;
+}
+
+void Walk::driveTo(const QGeoCoordinate &place)
+{
+    // From 120 m south, a fix every two seconds, 30 m apart: slow enough for the tracker to queue
+    // each; then the second in which it keeps the last position.
+    for (int metres = 120; metres >= 0; metres -= 30) {
+        kit::Clock::advance(2);
+        standAt(place.atDistanceAndAzimuth(metres, 180));
+    }
+    advance(1);
+}
+
+QGeoCoordinate Walk::placeOf(const TasksAssignedToDate &task, bool pickup)
+{
+    const auto degrees = [](const std::optional<QString> &text) {
+        bool ok = false;
+        const double value = text.value_or(QString()).toDouble(&ok);
+        return ok ? std::optional<double>(value) : std::nullopt;
+    };
+    const auto lat = degrees(pickup ? task.jobPickupLatitude : task.jobLatitude);
+    const auto lng = degrees(pickup ? task.jobPickupLongitude : task.jobLongitude);
+    return lat && lng ? QGeoCoordinate(*lat, *lng) : kStart;
+}
+
+quint64 Walk::lastSeen() const
+{
+    quint64 last = 0;
+    for (quint64 id : m_seen)
+        last = std::max(last, id);
+    return last;
+}
+
+Walk::Pending *Walk::sentSince(quint64 mark, const QString &path)
+{
+    settle();
+    adopt();
+    Pending *first = nullptr;
+    for (Pending &p : m_pending)
+        if (p.id > mark && p.path == path && (!first || p.id < first->id))
+            first = &p;
+    return first;
+}
+
+Walk::Pending *Walk::awaitSent(quint64 mark, const QString &path, double seconds)
+{
+    // A status change flushes the queued points first and is sent on the flush's answer; a road
+    // that finds another upload under way waits for it a second at a time.
+    for (double waited = 0;; waited += 0.5) {
+        if (Pending *sent = sentSince(mark, path))
+            return sent;
+        if (Pending *flush = sentSince(mark, api::updateFleetLocation); flush && flush->dueMs == kClaimed) {
+            answerIn(flush, Answer::accepted, 0);
+            continue;
+        }
+        if (waited >= seconds)
+            return nullptr;
+        advance(0.5);
+    }
+}
+
+void Walk::goBack()
+{
+    const QString doing = m_action;
+    back();
+    m_action = doing + QStringLiteral(", ") + m_action;
+}
+
+void Walk::landUploads()
+{
+    // A location upload in flight holds every status road back until it is answered.
+    bool any = false;
+    for (Pending &p : m_pending)
+        if (p.path == api::updateFleetLocation) {
+            answerIn(&p, Answer::accepted, 0);
+            any = true;
+        }
+    if (any)
+        pump();
+}
+
+void Walk::answerIn(Pending *p, Answer answer, double seconds)
+{
+    p->answer = answer;
+    p->dueMs = kit::Clock::nowMSecs() + qint64(seconds * 1000);
+}
+
+bool Walk::moment()
+{
+    m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
+    bool done = false;
+    switch (std::uniform_int_distribution<int>(0, 4)(m_rng)) {
+    case 0: done = statusThenLeave(); break;
+    case 1: done = signatureOfflineThenClose(); break;
+    case 2: done = rideClosedDuringFlushRetry(); break;
+    case 3: done = invoiceThenAnotherTask(); break;
+    default: done = offersAskedTwice(); break;
+    }
+    // What the moment left unanswered goes on as any request does.
+    m_claimed.clear();
+    for (Pending &p : m_pending)
+        if (p.dueMs == kClaimed)
+            answerIn(&p, Answer::accepted, 0.5);
+    return done;
+}
+
+// The agent drives to a task still to be worked, moves it on (the slider or the status button) and
+// leaves the detail at once or part way through the reply's hold: the accepted change must still be
+// applied whole, its history line included, with nothing on top to draw it.
+bool Walk::statusThenLeave()
+{
+    if (!kit::Reachability::shared().isReachable())
+        return false;
+    if (!openListedTask([](const TasksAssignedToDate &t) {
+            const qint64 s = t.jobStatus.value_or(-1);
+            return t.vertical != 1 && (s == 0 || s == 1 || s == 4 || s == 7);
+        }))
+        return false;
+    pump();
+    DetailController *detail = detailShown();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!detail || !task || !task->jobId)
+        return true;
+    const qint64 job = *task->jobId;
+    // To the task's door: an arrival is sent only within its radius.
+    driveTo(placeOf(*task, false));
+    if (detailShown() != detail)
+        return true;
+    landUploads();
+    QWidget *window = m_window->widget();
+    const quint64 mark = lastSeen();
+    const qsizetype history = task->taskHistoryArray ? task->taskHistoryArray->size() : -1;
+    const std::optional<qint64> statusBefore = task->jobStatus;
+    const qsizetype applied = m_sim.taskBoard().log(job).size();
+    StatusControls &controls = *detail->statusControls;
+    if (controls.slider && reachable(controls.slider, window) && controls.slider->slidingImage) {
+        m_action = QStringLiteral("moment: task %1, swipe the slider on").arg(job);
+        QLabel *thumb = controls.slider->slidingImage;
+        drag(thumb, thumb->rect().center(), QPointF(controls.slider->width(), 0));
+    } else if (reachable(controls.positiveStatusButton, window)) {
+        m_action = QStringLiteral("moment: task %1, tap %2").arg(job).arg(describe(controls.positiveStatusButton));
+        QTest::mouseClick(controls.positiveStatusButton, Qt::LeftButton, {}, controls.positiveStatusButton->rect().center());
+    } else {
+        m_action = QStringLiteral("moment: task %1 has no status control").arg(job);
+        return true;
+    }
+    Pending *sent = awaitSent(mark, api::changeJobStatus, 12);
+    if (!sent) {
+        m_action += QStringLiteral(": nothing sent");
+        return true;
+    }
+    static constexpr double kHolds[] = {0.2, 0.5, 1, 2, 4};
+    const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
+    answerIn(sent, Answer::accepted, hold);
+    // Back at once, or when part of the hold has gone.
+    const double before = hold * std::uniform_int_distribution<int>(0, 3)(m_rng) / 4.0;
+    m_action += QStringLiteral(", back after %1 s of a %2 s hold").arg(before).arg(hold);
+    if (before > 0)
+        advance(before);
+    if (topScreen() == detail)
+        goBack();
+    advance(hold - before + 0.5);
+    // Judged only where the answer was applied: the platform took the change and the task moved on.
+    if (history >= 0 && m_sim.taskBoard().log(job).size() > applied && task->jobStatus != statusBefore
+        && task->taskHistoryArray && task->taskHistoryArray->size() <= history)
+        fail(Invariant::history, QStringLiteral("the platform took task %1's status change, its history has no line for it").arg(job));
     return true;
+}
+
+// Out of coverage the agent signs on the pad, saves, and closes the task in the same turn or the
+// next: the signature must be kept for the next sync either way.
+bool Walk::signatureOfflineThenClose()
+{
+    if (!openListedTask([](const TasksAssignedToDate &t) {
+            const qint64 s = t.jobStatus.value_or(-1);
+            // Fields are filled once the task is started.
+            return t.vertical != 1 && (s == 1 || s == 4) && t.signatureOptionalField && t.signatureOptionalField->value == 1;
+        }))
+        return false;
+    pump();
+    DetailController *detail = detailShown();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    JobDetailView *sheet = detail ? detail->jobDetailsView.data() : nullptr;
+    if (!sheet || !sheet->model || !sheet->detailsTable || !task || !task->jobId)
+        return true;
+    const qint64 job = *task->jobId;
+    const int section = int(sheet->model->sections.indexOf(DETAIL_SECTION::signature));
+    auto *header = section >= 0 ? qobject_cast<DetailHeaderView *>(sheet->detailsTable->headerView(section)) : nullptr;
+    if (!header || !header->addButton) {
+        m_action = QStringLiteral("moment: task %1 asks no signature").arg(job);
+        return true;
+    }
+    const bool wasOnline = kit::Reachability::shared().isReachable();
+    kit::Reachability::shared().force(false);
+    QTest::mouseClick(header->addButton, Qt::LeftButton, {}, header->addButton->rect().center());
+    kit::Dispatch::drainMain();
+    SignatureView *pad = detail->signatureView;
+    QWidget *window = m_window->widget();
+    if (!pad || !reachable(pad, window) || !pad->signaturePlace || !pad->doneButton) {
+        m_action = QStringLiteral("moment: task %1, no signature pad").arg(job);
+        kit::Reachability::shared().force(wasOnline);
+        return true;
+    }
+    const QRect place = pad->signaturePlace->rect();
+    drag(pad->signaturePlace, QPointF(place.width() / 4.0, place.height() / 2.0), QPointF(place.width() / 2.0, place.height() / 5.0));
+    const bool sameTurn = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
+    m_action = QStringLiteral("moment: offline, sign task %1, save, close it %2")
+                   .arg(job)
+                   .arg(sameTurn ? QStringLiteral("in the same turn") : QStringLiteral("in the next turn"));
+    QTest::mouseClick(pad->doneButton, Qt::LeftButton, {}, pad->doneButton->rect().center());
+    if (!sameTurn)
+        kit::Dispatch::drainMain();
+    for (int guard = 0; guard < 3 && detailShown() == detail; ++guard)
+        goBack();
+    kit::Dispatch::drainMain();
+    DatabaseManager::shared().waitForQueuedWrites();
+    if (Singleton::shared().isAppCachingEnabled(task->userId) && task->addedSignatureArray && !task->addedSignatureArray->isEmpty()) {
+        bool kept = false;
+        for (const PendingImageRecord &row : DatabaseManager::shared().fetchPendingImages())
+            kept = kept || (row.job_id == job && row.type == 2);
+        if (!kept)
+            fail(Invariant::keptOffline, QStringLiteral("task %1's signature, saved offline, has no pending row").arg(job));
+    }
+    kit::Reachability::shared().force(wasOnline);
+    return true;
+}
+
+// On a ride the agent drives on, then swipes: the points queued are flushed first. The flush's
+// answer is lost, so it is tried again in a second, and the agent closes the ride inside that second.
+bool Walk::rideClosedDuringFlushRetry()
+{
+    if (!kit::Reachability::shared().isReachable())
+        return false;
+    if (!openListedTask([](const TasksAssignedToDate &t) {
+            const qint64 s = t.jobStatus.value_or(-1);
+            return t.vertical == 1 && !(s == 2 || s == 3 || s == 8 || s == 9);
+        }))
+        return false;
+    pump();
+    auto *ride = qobject_cast<TaxiController *>(topScreen());
+    if (!ride || !ride->isViewLoaded() || !ride->slider || !reachable(ride->slider, m_window->widget()) || !ride->slider->slidingImage) {
+        m_action = QStringLiteral("moment: no ride's slider to swipe");
+        return true;
+    }
+    // Driving to the pickup, or on to the drop once picked up.
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!task)
+        return true;
+    const qint64 status = task->jobStatus.value_or(-1);
+    driveTo(placeOf(*task, status == 0 || status == 7));
+    if (topScreen() != ride || !reachable(ride->slider, m_window->widget()))
+        return true;
+    landUploads();
+    const quint64 mark = lastSeen();
+    QLabel *thumb = ride->slider->slidingImage;
+    drag(thumb, thumb->rect().center(), QPointF(ride->slider->width(), 0));
+    // The road waits while another upload is under way, a second at a time.
+    Pending *flush = nullptr;
+    for (int waited = 0; waited < 17 && !flush && topScreen() == ride; ++waited) {
+        flush = sentSince(mark, api::updateFleetLocation);
+        if (!flush)
+            advance(1);
+    }
+    if (!flush) {
+        m_action = QStringLiteral("moment: swipe the ride's slider, %1 points queued, no flush").arg(LocationTracker::shared().queue().size());
+        return true;
+    }
+    answerIn(flush, Answer::transport, 0);
+    pump();
+    static constexpr double kInside[] = {0, 0.25, 0.5, 0.75};
+    const double after = kInside[std::uniform_int_distribution<int>(0, int(std::size(kInside)) - 1)(m_rng)];
+    m_action = QStringLiteral("moment: the ride's flush lost, the ride closed %1 s into the retry's second").arg(after);
+    if (after > 0) {
+        kit::Clock::advance(after);
+        pump();
+    }
+    goBack();
+    return true;
+}
+
+// The agent opens a billed task's invoice (or finishes a task, which asks it) and, while the invoice
+// is on its way, goes back and opens another task: the invoice is the asked task's.
+bool Walk::invoiceThenAnotherTask()
+{
+    if (!kit::Reachability::shared().isReachable())
+        return false;
+    const auto billed = [](const TasksAssignedToDate &t) { return t.vertical != 1 && !t.invoiceHtml.isEmpty(); };
+    if (!openListedTask(billed))
+        return false;
+    pump();
+    DetailController *detail = detailShown();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    JobDetailView *sheet = detail ? detail->jobDetailsView.data() : nullptr;
+    if (!sheet || !sheet->model || !sheet->detailsTable || !task || !task->jobId)
+        return true;
+    const qint64 job = *task->jobId;
+    const quint64 mark = lastSeen();
+    const int section = int(sheet->model->sections.indexOf(DETAIL_SECTION::invoice));
+    auto *header = section >= 0 ? qobject_cast<DetailHeaderView *>(sheet->detailsTable->headerView(section)) : nullptr;
+    if (header && header->addButton) {
+        m_action = QStringLiteral("moment: task %1, view the invoice").arg(job);
+        QTest::mouseClick(header->addButton, Qt::LeftButton, {}, header->addButton->rect().center());
+    } else if (const qint64 s = task->jobStatus.value_or(-1); s == 1 || s == 4) {
+        // Not finished yet: finishing it asks the invoice.
+        driveTo(placeOf(*task, false));
+        if (detailShown() != detail)
+            return true;
+        StatusControls &controls = *detail->statusControls;
+        if (!controls.slider || !reachable(controls.slider, m_window->widget()) || !controls.slider->slidingImage) {
+            m_action = QStringLiteral("moment: task %1 has no slider to finish it").arg(job);
+            return true;
+        }
+        m_action = QStringLiteral("moment: task %1, swipe to finish it").arg(job);
+        QLabel *thumb = controls.slider->slidingImage;
+        drag(thumb, thumb->rect().center(), QPointF(controls.slider->width(), 0));
+        Pending *status = awaitSent(mark, api::changeJobStatus, 12);
+        if (!status) {
+            if (auto *alert = qobject_cast<kit::AlertController *>(topScreen()))
+                m_action += QStringLiteral(" (alert: %1)").arg(alert->message().left(80));
+            m_action += QStringLiteral(": nothing sent");
+            return true;
+        }
+        answerIn(status, Answer::accepted, 0);
+        pump();
+    } else {
+        m_action = QStringLiteral("moment: task %1 shows no invoice").arg(job);
+        return true;
+    }
+    Pending *invoice = awaitSent(mark, api::getExtras, 1);
+    if (!invoice) {
+        m_action += QStringLiteral(": no invoice asked");
+        return true;
+    }
+    static constexpr double kHolds[] = {0.5, 1, 2, 4};
+    const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
+    answerIn(invoice, Answer::accepted, hold);
+    const QString first = m_action;
+    for (int guard = 0; guard < 3 && detailShown(); ++guard)
+        goBack();
+    openListedTask([job](const TasksAssignedToDate &t) { return t.jobId != job && t.vertical != 1; });
+    m_action = first + QStringLiteral(", then ") + m_action + QStringLiteral(" during its %1 s hold").arg(hold);
+    advance(hold + 0.5);
+    checkOwnTasks();
+    return true;
+}
+
+// The offers list asked for twice (opened, closed, opened again), the first reply held longer than
+// the second; an offer is taken elsewhere between the two replies, so they differ: the list must
+// show the later ask's.
+bool Walk::offersAskedTwice()
+{
+    if (!kit::Reachability::shared().isReachable() || !homeScreen())
+        return false;
+    auto &net = NetworkingHelper::shared();
+    const auto listed = [&net] {
+        QSet<qint64> jobs;
+        for (const auto &offer : std::as_const(net.newTaskListArray))
+            for (const TaskPtr &t : offer)
+                if (t && t->jobId)
+                    jobs.insert(*t->jobId);
+        return jobs;
+    };
+    const auto ask = [this]() -> Pending * {
+        kit::ViewController *top = topScreen();
+        kit::ViewController *screen = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("NewTasksController"));
+        if (!top || !screen)
+            return nullptr;
+        const quint64 mark = lastSeen();
+        top->present(screen, false);
+        return sentSince(mark, api::getNewTasks);
+    };
+    Pending *first = ask();
+    if (!first) {
+        m_action = QStringLiteral("moment: the offers list asked nothing");
+        return true;
+    }
+    static constexpr double kLonger[] = {1, 2, 4};
+    const double longer = kLonger[std::uniform_int_distribution<int>(0, int(std::size(kLonger)) - 1)(m_rng)];
+    const double shorter = longer * std::uniform_int_distribution<int>(0, 2)(m_rng) / 4.0;
+    answerIn(first, Answer::accepted, longer);
+    const quint64 firstId = first->id;
+    if (qobject_cast<NewTasksController *>(topScreen()))
+        goBack();
+    Pending *second = ask();
+    m_action = QStringLiteral("moment: the offers asked twice, replies held %1 s then %2 s").arg(longer).arg(shorter);
+    if (!second)
+        return true;
+    answerIn(second, Answer::accepted, shorter);
+    const quint64 secondId = second->id;
+    const PagedList::Asked latest = net.newTaskRequests.ask(0);
+    if (shorter > 0)
+        advance(shorter);
+    else
+        pump();
+    if (m_pending.contains(secondId) || !m_pending.contains(firstId))
+        return true;
+    // An offer the later reply listed is taken elsewhere: the earlier reply, answered now, lacks it.
+    const QSet<qint64> later = listed();
+    if (later.size() < 2)
+        return true;
+    const std::optional<qint64> taken = *std::max_element(later.begin(), later.end());
+    m_sim.taskBoard().setStatus(*taken, 8);
+    m_action += QStringLiteral(", offer %1 taken between").arg(*taken);
+    advance(longer - shorter + 0.5);
+    // Only while no later ask has replaced the second.
+    if (m_pending.contains(firstId) || net.newTaskRequests.ask(0).generation != latest.generation)
+        return true;
+    // Exactly the later list less that offer is what only the earlier reply holds (the list may
+    // also be emptied meanwhile, as a pushed offer's pop-up does).
+    QSet<qint64> earlier = later;
+    earlier.remove(*taken);
+    if (listed() == earlier)
+        fail(Invariant::latestAsk, QStringLiteral("the offers show the earlier ask's reply: offer %1, in the later reply, is gone").arg(*taken));
+    return true;
+}
+
+void Walk::checkOwnTasks()
+{
+    // The stand-in's invoice names the task it was asked for.
+    static const QRegularExpression named(QStringLiteral("Task #(\\d+)"));
+    QList<TaskPtr> tasks;
+    for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+        tasks << group;
+    tasks << Singleton::shared().selectedTaskDetails;
+    for (const TaskPtr &task : std::as_const(tasks)) {
+        if (!task || !task->jobId || task->invoiceHtml.isEmpty())
+            continue;
+        const QRegularExpressionMatch match = named.match(task->invoiceHtml);
+        if (match.hasMatch() && match.captured(1).toLongLong() != *task->jobId) {
+            fail(Invariant::ownTask, QStringLiteral("task %1 holds the invoice of task %2").arg(*task->jobId).arg(match.captured(1)));
+            return;
+        }
+    }
 }
 
 void Walk::open()
@@ -708,10 +1271,14 @@ void Walk::run(int steps)
         const int draw = std::uniform_int_distribution<int>(0, 99)(m_rng);
         // Until every registered screen has been opened, half the steps open one.
         const bool unopened = !unreached().isEmpty();
+        // Once every screen has been opened, about one step in eight is a moment.
+        const bool momentNow = !unopened && signedIn() && std::uniform_int_distribution<int>(0, 7)(m_rng) == 0;
         if (!signedIn() && draw < 30) {
             m_action = QStringLiteral("sign in again");
             if (!signIn())
                 fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
+        } else if (momentNow && moment()) {
+            ++m_moments;
         } else if (unopened && draw % 2 == 0) {
             open();
         } else if (draw < 45) {
@@ -784,6 +1351,7 @@ void Walk::watchSession()
 void Walk::check()
 {
     watchSession();
+    checkOwnTasks();
     if (RequestRegistry::shared().runningCount() != 0)
         return;
     // Nothing in flight: every timer the last answers armed runs, and then the app must be usable.
@@ -833,7 +1401,7 @@ void Walk::fail(Invariant kind, const QString &what)
 QString Walk::summary() const
 {
     return QStringLiteral("seed %1: %2 sign-ins, answers accepted %3, refused %4, 101 %5, dropped %6, never %7 (timed out), "
-                          "%8 quiet checks, %9 of %10 screens opened, %11 tasks touched")
+                          "%8 quiet checks, %9 of %10 screens opened, %11 tasks touched, %12 moments")
         .arg(m_seed)
         .arg(m_session)
         .arg(m_answered[int(Answer::accepted)])
@@ -844,7 +1412,8 @@ QString Walk::summary() const
         .arg(m_quietChecks)
         .arg(m_scenes.size() - unreached().size())
         .arg(m_scenes.size())
-        .arg(m_touched.size());
+        .arg(m_touched.size())
+        .arg(m_moments);
 }
 
 QStringList Walk::unreached() const
@@ -958,9 +1527,12 @@ void Walk::compareTouchedTasks()
                 const CustomFieldsPtr own = mine.value(label);
                 if (!own)
                     continue;
-                if (typed.contains(own->dataType) && own->data != field.value(QStringLiteral("data")).toVariant().toString())
+                // As a reading takes it: the agent's value ("fleet_data") when not blank, else "data".
+                const QString agents = field.value(QStringLiteral("fleet_data")).toVariant().toString();
+                const QString platformValue = agents.trimmed().isEmpty() ? field.value(QStringLiteral("data")).toVariant().toString() : agents;
+                if (typed.contains(own->dataType) && own->data != platformValue)
                     differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" on the platform")
-                                  .arg(label, own->data.left(40), field.value(QStringLiteral("data")).toVariant().toString().left(40));
+                                  .arg(label, own->data.left(40), platformValue.left(40));
                 if (own->dataType == QStringLiteral("Table")) {
                     const std::optional<QJsonArray> body = m_sim.tables().body(job, label);
                     if (body && tableCells(own->taskTableData) != cells(*body))

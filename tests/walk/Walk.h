@@ -5,13 +5,21 @@
 
 #include "kit/ui/ViewController.h"
 
+#include <QGeoCoordinate>
 #include <QJsonObject>
 #include <QMap>
+#include <QPointF>
 #include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <random>
+
+namespace drovel {
+class DetailController;
+class HomeBaseController;
+class TasksAssignedToDate;
+} // namespace drovel
 
 namespace drovel::test {
 
@@ -23,6 +31,10 @@ enum class Invariant {
     endedSession, // nothing of the session is filled again once it has ended
     reach,        // every registered screen was opened
     sync,         // after the last sync pass, memory, store and stand-in agree on each touched task
+    ownTask,      // what a task holds in memory was answered for that task (its invoice names it)
+    keptOffline,  // a signature saved offline waits in the store for the next sync, the detail closed or not
+    history,      // a status change the platform took leaves its line in the task's history
+    latestAsk,    // a list asked for twice shows the later ask's reply
 };
 QString invariantName(Invariant kind);
 
@@ -79,6 +91,39 @@ private:
     void open();
     // The home's own road to a task: its detail, or the ride's screen.
     bool openTaskFromHome();
+    // Opens one of the list's tasks the agent would pick for the work at hand; false when none fits.
+    bool openListedTask(const std::function<bool(const TasksAssignedToDate &)> &fits);
+    void openListed(HomeBaseController *home, int section, int row);
+    HomeBaseController *homeScreen() const;
+    DetailController *detailShown() const;
+
+    // Moments: short sequences an agent does with its own timing, which single random steps almost
+    // never line up. Each is false when its start is not there (no such task, offline).
+    bool moment();
+    bool statusThenLeave();
+    bool signatureOfflineThenClose();
+    bool rideClosedDuringFlushRetry();
+    bool invoiceThenAnotherTask();
+    bool offersAskedTwice();
+    // A finger pressed on `w`, moved by `by` and lifted.
+    void drag(QWidget *w, QPointF from, QPointF by);
+    // The agent's fix at a place, or a drive there that the tracker queues.
+    void standAt(const QGeoCoordinate &place);
+    void driveTo(const QGeoCoordinate &place);
+    static QGeoCoordinate placeOf(const TasksAssignedToDate &task, bool pickup);
+    // The first request to `path` the stand-in took since `mark` (the last id seen then).
+    Pending *sentSince(quint64 mark, const QString &path);
+    quint64 lastSeen() const;
+    // The same, waited for up to `seconds` on the clock, a location flush before it answered.
+    Pending *awaitSent(quint64 mark, const QString &path, double seconds);
+    // The stand-in answers this request so, after `seconds`.
+    void answerIn(Pending *p, Answer answer, double seconds);
+    // Back, within a moment: its action tells both.
+    void goBack();
+    // The location uploads in flight answered now.
+    void landUploads();
+    void checkOwnTasks();
+
     void toggleNetwork();
     void wait(double seconds);
     void logOut();
@@ -128,6 +173,8 @@ private:
     int m_answered[5] = {};
     int m_timedOut = 0;
     int m_quietChecks = 0;
+    int m_moments = 0;
+    QSet<QString> m_claimed; // paths whose requests the moment under way answers itself
     QSet<Invariant> m_failedKinds;
     QList<WalkFailure> m_failures;
 };

@@ -176,7 +176,9 @@ void TaskBoard::setCustomFieldData(qint64 jobId, const QString &label, const QSt
         QJsonObject field = custom.at(i).toObject();
         if (field.value(QStringLiteral("label")).toString() != label)
             continue;
+        // The agent's value is the platform's "fleet_data", which a reading takes over "data".
         field.insert(QStringLiteral("data"), data);
+        field.insert(QStringLiteral("fleet_data"), data);
         custom.replace(i, field);
         fields.insert(QStringLiteral("custom_field"), custom);
         found->insert(QStringLiteral("fields"), fields);
