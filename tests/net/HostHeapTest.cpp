@@ -103,6 +103,35 @@ qsizetype readTaskList()
     return records;
 }
 
+// Has the peer answer every request with a 24 MiB task list, the platform pointed at it; the body's
+// size, or 0.
+qint64 serveTaskList(RawHttpPeer &peer, int &records)
+{
+    if (!peer.isListening() || !ServerSettings::setLoopbackOverride(peer.url().toString()))
+        return 0;
+    Singleton::shared().setUpOnLaunch();
+    const QByteArray body = taskList(24 * 1024 * 1024, &records);
+    peer.answerWith(RawHttpPeer::head(200, {"Content-Type: application/json",
+                                            "Content-Length: " + QByteArray::number(body.size())})
+                    + body);
+    return body.size();
+}
+
+// Runs the named child tests in a process of their own; what they printed.
+QString runChild(const QString &suite, int &exitCode)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChild, QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=%1.*").arg(suite)});
+    if (!child.waitForFinished(120000))
+        return QStringLiteral("the child did not finish");
+    exitCode = child.exitCode();
+    return QString::fromLocal8Bit(child.readAll());
+}
+
 } // namespace
 
 // The records of a large task list are the library's blocks: once the caller drops them, the
@@ -112,14 +141,9 @@ TEST(HostHeapReturnChild, GivesBackALargeTaskListOnceItsRecordsGo)
     if (qEnvironmentVariableIsEmpty(kChild))
         GTEST_SKIP() << "run by HostHeap in a process of its own";
     RawHttpPeer peer;
-    ASSERT_TRUE(peer.isListening());
-    ASSERT_TRUE(ServerSettings::setLoopbackOverride(peer.url().toString()));
-    Singleton::shared().setUpOnLaunch();
     int expected = 0;
-    const QByteArray body = taskList(24 * 1024 * 1024, &expected);
-    peer.answerWith(RawHttpPeer::head(200, {"Content-Type: application/json",
-                                            "Content-Length: " + QByteArray::number(body.size())})
-                    + body);
+    const qint64 bodyBytes = serveTaskList(peer, expected);
+    ASSERT_GT(bodyBytes, 0);
     // The first read starts what lives on (threads, caches), so the second is the one measured.
     ASSERT_EQ(readTaskList(), expected);
 #ifdef __GLIBC__
@@ -128,7 +152,7 @@ TEST(HostHeapReturnChild, GivesBackALargeTaskListOnceItsRecordsGo)
     const long before = residentKiB();
     ASSERT_EQ(readTaskList(), expected);
     // The reading thread ends just after its answer: what it cached goes back as it does.
-    const long bodyKiB = long(body.size() / 1024);
+    const long bodyKiB = long(bodyBytes / 1024);
     waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
     std::printf("kept %ld KiB of a %ld KiB body\n", residentKiB() - before, bodyKiB);
     std::fflush(stdout);
@@ -147,16 +171,8 @@ TEST(HostHeapChild, PassesOverItsFreedHeapAfterALargeTaskList)
     hostWorkingPass(blocks);
 
     RawHttpPeer peer;
-    ASSERT_TRUE(peer.isListening());
-    ASSERT_TRUE(ServerSettings::setLoopbackOverride(peer.url().toString()));
-    Singleton::shared().setUpOnLaunch();
     int expected = 0;
-    {
-        const QByteArray body = taskList(24 * 1024 * 1024, &expected);
-        peer.answerWith(RawHttpPeer::head(200, {"Content-Type: application/json",
-                                                "Content-Length: " + QByteArray::number(body.size())})
-                        + body);
-    }
+    ASSERT_GT(serveTaskList(peer, expected), 0);
     qsizetype records = -1;
     sendTasksRequest(api::viewTaskViaId, QJsonObject{{"access_token", "token"}}, QStringLiteral("POST"),
                      [&](bool ok, const QJsonObject &, const std::optional<QList<TaskPtr>> &tasks) {
@@ -177,16 +193,10 @@ TEST(HostHeap, ALargeTaskListLeavesTheHostsFreedHeapResident)
 {
     if (!kPlainAllocator)
         GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks aside, so every pass faults";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChild, QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=HostHeapChild.*"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
+    int exitCode = -1;
+    const QString out = runChild(QStringLiteral("HostHeapChild"), exitCode);
     const QRegularExpressionMatch faults = QRegularExpression(QStringLiteral("faults (\\d+)")).match(out);
-    ASSERT_TRUE(faults.hasMatch() && child.exitCode() == 0) << out.toStdString();
+    ASSERT_TRUE(faults.hasMatch() && exitCode == 0) << out.toStdString();
     // Each page of the freed set given back would fault once: some 6,000 for the reply's buffer.
     EXPECT_LT(faults.captured(1).toLong(), 1000) << out.toStdString();
 }
@@ -195,16 +205,10 @@ TEST(HostHeap, ALargeTaskListIsGivenBackOnceItsRecordsGo)
 {
     if (!kPlainAllocator)
         GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks aside";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChild, QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=HostHeapReturnChild.*"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
+    int exitCode = -1;
+    const QString out = runChild(QStringLiteral("HostHeapReturnChild"), exitCode);
     const QRegularExpressionMatch kept = QRegularExpression(QStringLiteral("kept (-?\\d+) KiB of a (\\d+) KiB body")).match(out);
-    ASSERT_TRUE(kept.hasMatch() && child.exitCode() == 0) << out.toStdString();
+    ASSERT_TRUE(kept.hasMatch() && exitCode == 0) << out.toStdString();
     // The records alone are several times the body: kept, they would be far more than all of it.
     EXPECT_LT(kept.captured(1).toLong(), kept.captured(2).toLong()) << out.toStdString();
 }

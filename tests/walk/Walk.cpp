@@ -636,6 +636,12 @@ bool Walk::openTaskFromHome()
     return true;
 }
 
+// A moment that needs the platform starts only while the network is there.
+bool Walk::openListedTaskOnline(const std::function<bool(const TasksAssignedToDate &)> &fits)
+{
+    return kit::Reachability::shared().isReachable() && openListedTask(fits);
+}
+
 bool Walk::openListedTask(const std::function<bool(const TasksAssignedToDate &)> &fits)
 {
     HomeBaseController *home = homeScreen();
@@ -827,9 +833,7 @@ bool Walk::moment()
 // applied whole, its history line included, with nothing on top to draw it.
 bool Walk::statusThenLeave()
 {
-    if (!kit::Reachability::shared().isReachable())
-        return false;
-    if (!openListedTask([](const TasksAssignedToDate &t) {
+    if (!openListedTaskOnline([](const TasksAssignedToDate &t) {
             const qint64 s = t.jobStatus.value_or(-1);
             return t.vertical != 1 && (s == 0 || s == 1 || s == 4 || s == 7);
         }))
@@ -947,9 +951,7 @@ bool Walk::signatureOfflineThenClose()
 // answer is lost, so it is tried again in a second, and the agent closes the ride inside that second.
 bool Walk::rideClosedDuringFlushRetry()
 {
-    if (!kit::Reachability::shared().isReachable())
-        return false;
-    if (!openListedTask([](const TasksAssignedToDate &t) {
+    if (!openListedTaskOnline([](const TasksAssignedToDate &t) {
             const qint64 s = t.jobStatus.value_or(-1);
             return t.vertical == 1 && !(s == 2 || s == 3 || s == 8 || s == 9);
         }))
@@ -1000,10 +1002,8 @@ bool Walk::rideClosedDuringFlushRetry()
 // is on its way, goes back and opens another task: the invoice is the asked task's.
 bool Walk::invoiceThenAnotherTask()
 {
-    if (!kit::Reachability::shared().isReachable())
-        return false;
     const auto billed = [](const TasksAssignedToDate &t) { return t.vertical != 1 && !t.invoiceHtml.isEmpty(); };
-    if (!openListedTask(billed))
+    if (!openListedTaskOnline(billed))
         return false;
     pump();
     DetailController *detail = detailShown();

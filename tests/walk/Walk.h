@@ -93,6 +93,7 @@ private:
     bool openTaskFromHome();
     // Opens one of the list's tasks the agent would pick for the work at hand; false when none fits.
     bool openListedTask(const std::function<bool(const TasksAssignedToDate &)> &fits);
+    bool openListedTaskOnline(const std::function<bool(const TasksAssignedToDate &)> &fits);
     void openListed(HomeBaseController *home, int section, int row);
     HomeBaseController *homeScreen() const;
     DetailController *detailShown() const;
