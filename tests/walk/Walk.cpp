@@ -277,8 +277,10 @@ bool Walk::signIn()
     }
     m_calm = false;
     if (!home) {
-        std::fprintf(stderr, "walk: seed %u: no home after signing in (signed in: %d, top: %s, %d held)\n", m_seed,
-                     int(signedIn()), qPrintable(screenName()), connectedHeld(m_sim));
+        const auto *alert = qobject_cast<kit::AlertController *>(topScreen());
+        std::fprintf(stderr, "walk: seed %u: no home after signing in (signed in: %d, top: %s, %d held, %d running): %s\n",
+                     m_seed, int(signedIn()), qPrintable(screenName()), connectedHeld(m_sim),
+                     RequestRegistry::shared().runningCount(), alert ? qPrintable(alert->message()) : "");
         return false;
     }
     ++m_session;
@@ -882,6 +884,8 @@ bool Walk::statusThenLeave()
     if (topScreen() == detail)
         goBack();
     advance(hold - before + 0.5);
+    // The answer is read on the network's own threads: judged once it has been taken in.
+    settle();
     // Judged only where the answer was applied: the platform took the change and the task moved on.
     if (history >= 0 && m_sim.taskBoard().log(job).size() > applied && task->jobStatus != statusBefore
         && task->taskHistoryArray && task->taskHistoryArray->size() <= history)

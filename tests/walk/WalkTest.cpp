@@ -38,10 +38,6 @@ QList<WalkRun> runs()
 
 bool reportOnly(Invariant kind)
 {
-    // A missing history line has also been seen on a road not yet understood (an "Accept" answered
-    // with the detail gone): printed, not failed, until it is.
-    if (kind == Invariant::history && !qEnvironmentVariableIsSet("DROVEL_WALK_STRICT_HISTORY"))
-        return true;
     const QStringList names = qEnvironmentVariable("DROVEL_WALK_REPORT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     return names.contains(QStringLiteral("all")) || names.contains(invariantName(kind));
 }
