@@ -90,8 +90,9 @@ void keepOverItsContext(QWidget *host, QWidget *view)
         qApp->installEventFilter(made);
         return made;
     }();
+    // A screen that has gone took its presentation with it: its entry is only a null pointer now.
+    keeper->over.removeIf([](const auto &entry) { return entry.value().isNull(); });
     keeper->over.insert(host, view);
-    QObject::connect(host, &QObject::destroyed, keeper, [host] { keeper->over.remove(host); });
 }
 
 void runTransition(bool animated, std::function<void()> finish)
