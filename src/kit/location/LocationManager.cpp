@@ -21,6 +21,17 @@ LocationManager::SourceFactory &factory()
     return f;
 }
 
+// After a test reset no platform source is made: tests deliver their fixes. Registered as the
+// library loads, so a test's first manager never reaches the machine's own source.
+[[maybe_unused]] const bool g_resetRegistered = [] {
+    Shared::registerReset([] {
+        g_servicesEnabled = true;
+        std::lock_guard lock(g_factoryMutex);
+        factory() = nullptr;
+    });
+    return true;
+}();
+
 QString errorText(QGeoPositionInfoSource::Error error)
 {
     switch (error) {
@@ -39,19 +50,7 @@ LocationManager &LocationManager::shared()
     return instance.get();
 }
 
-LocationManager::LocationManager()
-{
-    static const bool registered = [] {
-        // After a test reset no platform source is made: tests deliver their fixes.
-        Shared::registerReset([] {
-            g_servicesEnabled = true;
-            std::lock_guard lock(g_factoryMutex);
-            factory() = nullptr;
-        });
-        return true;
-    }();
-    (void)registered;
-}
+LocationManager::LocationManager() = default;
 
 LocationManager::~LocationManager()
 {
