@@ -13,6 +13,7 @@
 #include "notify/NotificationDataObject.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "store/TakenStatus.h"
 #include "store/AuxillarySession.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
@@ -307,11 +308,13 @@ void DrovelInitiate::changeJobStatus(int status, const QString &reason, const QS
         return;
     }
     const Ask ask(this);
-    sendJSONRequest(api::changeJobStatus, parameters, http::post, [this, ask, reply](bool success, const QJsonObject &r) {
+    sendJSONRequest(api::changeJobStatus, parameters, http::post, [this, ask, reply, jobID, status](bool success, const QJsonObject &r) {
         // The platform's own reply lands first: a lost session ends before the host hears of it.
         landOnMain(ask, success, r);
-        answerOnMain(ask, [this, reply, success, r] {
+        answerOnMain(ask, [this, reply, success, r, jobID, status] {
             const ActionAnswer answer = ActionAnswer::read(success, r);
+            if (answer.accepted())
+                keepTakenStatus(jobID.toLongLong(), status);
             if (!success || !answer.status) {
                 reply(false, somethingWrongTryAgainText());
                 return;

@@ -15,6 +15,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
+#include "store/TakenStatus.h"
 #include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
@@ -379,14 +380,16 @@ void DrovelInitiate::sendNotificationActionStatus(qint64 jobId, int status)
                                  {QStringLiteral("lng"), longitude}};
     NetworkingHelper::shared().sendRequest(
         api::changeJobStatus, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) {
+        [this, jobId, status](bool success, const QJsonObject &reply) {
             const ActionAnswer answer = ActionAnswer::read(success, reply);
             if (answer.sessionExpiredEvenRefused()) {
                 endSession();
                 return;
             }
-            if (answer.accepted())
+            if (answer.accepted()) {
+                keepTakenStatus(jobId, status);
                 return;
+            }
             if (const auto message = json::text(reply, replyKey::message); message && !message->isEmpty())
                 Singleton::shared().showErrorMessage(*message, ERROR_TYPE::error);
         },

@@ -14,6 +14,7 @@
 #include "state/Singleton.h"
 #include "state/TaskPoint.h"
 #include "state/TaskWord.h"
+#include "store/TakenStatus.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
 #include "util/ReplyKeys.h"
@@ -477,8 +478,9 @@ void AvailableTasksVC::acceptTask(const Offer &offer, qint64 jobId, int status)
                                  {QStringLiteral("lat"), lat},
                                  {QStringLiteral("lng"), lng},
                                  {QStringLiteral("freelancer_task"), 1}};
-    NetworkingHelper::shared().sendRequest(api::changeJobStatus, parameters, http::post, taskActionAnswer(offer),
-                                           Ask(this).showingOverlay());
+    NetworkingHelper::shared().sendRequest(api::changeJobStatus, parameters, http::post,
+                                           taskActionAnswer(offer, std::pair<qint64, qint64>(jobId, status)),
+                                           Ask().showingOverlay());
 }
 
 void AvailableTasksVC::declineActionWithSender(int index)
@@ -494,14 +496,22 @@ void AvailableTasksVC::declineTask(const Offer &offer, qint64 jobId, const QStri
     const QJsonObject parameters{{QStringLiteral("access_token"), Singleton::shared().getAccessToken()},
                                  {QStringLiteral("job_id"), jobId},
                                  {QStringLiteral("pickup_delivery_relationship"), relationship}};
-    NetworkingHelper::shared().sendRequest(api::declineFreelancerJob, parameters, http::post, taskActionAnswer(offer),
-                                           Ask(this).showingOverlay());
+    NetworkingHelper::shared().sendRequest(api::declineFreelancerJob, parameters, http::post,
+                                           taskActionAnswer(offer, std::nullopt), Ask().showingOverlay());
 }
 
-// The list is the screen's: sent with the screen as its context, the answer goes with it.
-ReplyCompletion AvailableTasksVC::taskActionAnswer(const Offer &offer)
+// A status the platform took is the store's whatever the screen does; the list is the screen's.
+ReplyCompletion AvailableTasksVC::taskActionAnswer(const Offer &offer, std::optional<std::pair<qint64, qint64>> taken)
 {
-    return [this, offer](bool success, const QJsonObject &reply) { handleTaskActionReply(success, offer, reply); };
+    return settleThenDraw(
+        this,
+        [taken](bool success, const QJsonObject &reply) {
+            if (taken && ActionAnswer::read(success, reply).accepted())
+                keepTakenStatus(taken->first, taken->second);
+        },
+        [offer](AvailableTasksVC &screen, bool success, const QJsonObject &reply) {
+            screen.handleTaskActionReply(success, offer, reply);
+        });
 }
 
 // The offer tapped leaves the list by identity, wherever a sort has put it; one that has gone

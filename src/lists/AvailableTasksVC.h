@@ -104,7 +104,8 @@ private:
     void handleFreelancerJobsReply(bool success, const QJsonObject &reply);
     void acceptTask(const Offer &offer, qint64 jobId, int status);
     void declineTask(const Offer &offer, qint64 jobId, const QString &relationship);
-    ReplyCompletion taskActionAnswer(const Offer &offer);
+    // taken: the job and the status the request asks the platform to take.
+    ReplyCompletion taskActionAnswer(const Offer &offer, std::optional<std::pair<qint64, qint64>> taken);
     void handleTaskActionReply(bool success, const Offer &offer, const QJsonObject &reply);
     void updateEmptyState();
     void setEmptyStateTexts();

@@ -13,6 +13,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskWord.h"
+#include "store/TakenStatus.h"
 #include "util/DefaultsKeys.h"
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
@@ -581,10 +582,12 @@ void NewTasksController::changeJobStatus(std::optional<qint64> jobId, int status
         settleThenDraw(
             this,
             // An offer the platform took, or one gone (501), is no longer the session's to offer.
-            [jobId](bool success, const QJsonObject &reply) {
+            [jobId, status](bool success, const QJsonObject &reply) {
                 const ActionAnswer answer = ActionAnswer::read(success, reply);
                 if (jobId && (answer.accepted() || (!success && answer.status == 501)))
                     dropOffer(NetworkingHelper::shared().newTaskListArray, *jobId);
+                if (jobId && answer.accepted())
+                    keepTakenStatus(*jobId, status);
             },
             [status, otherDate, vertical, jobId, index](NewTasksController &screen, bool success,
                                                         const QJsonObject &reply) {

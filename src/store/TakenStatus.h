@@ -1,0 +1,12 @@
+#pragma once
+#include <QtGlobal>
+
+namespace drovel {
+
+// The platform took a status change sent from outside the task's detail (an offer's pop-up, the
+// pool, a push's action, the host): every stored copy of the job takes the status, the rest of it
+// and its sync flag as they were, so a restart, offline too, never shows the task as it was.
+// Nothing is written when the job has no stored copy or already holds the status.
+void keepTakenStatus(qint64 jobId, qint64 status);
+
+} // namespace drovel
