@@ -2,7 +2,9 @@
 // child process so that only the client's memory is counted. The goal: the process's peak resident
 // memory while the reply is read into task records stays under 4x the body above where it started,
 // and what it holds once the completion has run goes back near where it started. LargeReply takes
-// the whole reply as one QJsonObject and reads the records from it; LargeReplyBytes, as a caller
+// the whole reply as one QJsonObject and reads the records from it, on the main thread, whose blocks
+// the allocator keeps for that thread by its own rules; LargeReplyObject takes the object and only
+// looks into it, so what it keeps is the library's alone; LargeReplyBytes, as a caller
 // that only needs the records, takes its bytes (sendBodyRequest) and reads them in place;
 // LargeReplySync gets the same body as the answer to one task's offline changes (the sync pass's
 // road), which is judged and dropped; LargeTaskList, as the task by id is asked for, gets the
@@ -185,6 +187,19 @@ void LargeReply(benchmark::State &state)
     });
 }
 
+// The whole reply as one QJsonObject, which the caller only looks into: what is kept after it is
+// what the library itself leaves resident, the records a caller makes on its own thread aside.
+void LargeReplyObject(benchmark::State &state)
+{
+    measure(state, [](qsizetype &tasks, QEventLoop &loop) {
+        drovel::NetworkingHelper::shared().sendRequest(
+            kPath, {{"access_token", "token"}}, QStringLiteral("GET"), [&](bool success, const QJsonObject &reply) {
+                tasks = success ? reply.value(QStringLiteral("data")).toArray().size() : -1;
+                loop.quit();
+            });
+    });
+}
+
 // The reply's bytes (sendBodyRequest), read in place into the task records.
 void LargeReplyBytes(benchmark::State &state)
 {
@@ -343,6 +358,7 @@ void HostWorkingSetAfterLargeReply(benchmark::State &state)
 
 BENCHMARK(HostBlockBefore)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(LargeReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LargeReplyObject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LargeReplyBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LargeReplySync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LargeTaskList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -400,7 +416,7 @@ int main(int argc, char **argv)
                      "HostBlockAfterLargeReply", "HostBlockBefore");
         r.printRatio("host's pass over its freed 80 MiB after a large reply / without one (goal: 1x within noise)",
                      "HostWorkingSetAfterLargeReply", "HostWorkingSetAlone");
-        for (const char *road : {"LargeReply", "LargeReplyBytes", "LargeReplySync", "LargeTaskList"})
+        for (const char *road : {"LargeReply", "LargeReplyObject", "LargeReplyBytes", "LargeReplySync", "LargeTaskList"})
             if (const auto kept = r.counter(road, "retainedMiB"))
                 std::printf("%s, resident after the reply over before it: %.1f MiB\n", road, *kept);
     });

@@ -132,6 +132,8 @@ private:
     void endRoad();
     void startSyncPass(qint64 status, const QString &reason);
     void continueAfterLocationUpload(const QJsonObject &reply, qint64 status, const QString &reason);
+    // The location step ends the change: refused without data, or its reply dropped.
+    void endLocationRoad();
     void send(const Change &change);
     void onReply(const Change &change, bool success, const QJsonObject &reply);
     void handleStatusReply(const Change &change, const QJsonObject &reply);

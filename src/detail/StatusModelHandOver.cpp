@@ -169,7 +169,8 @@ void StatusModel::confirmPickupIncomplete(qint64 pickupJobId)
 
 void StatusModel::checkAutoArrival(qint64 status, const TaskPtr &task)
 {
-    if (!task || !isDetailOnTop())
+    // Each fix in range asks again: only once the task's last change has been answered.
+    if (!task || !isDetailOnTop() || isChangeOnRoad(task->jobId.value_or(0)))
         return;
     Singleton &session = Singleton::shared();
     if (status == 1 && Singleton::isInAutoArrivalRange(*task)) {

@@ -306,12 +306,19 @@ void StatusModel::settleAcceptedChange(const Change &change, std::optional<qint6
 {
     const TaskPtr task = change.task;
     const qint64 status = change.status;
-    if (task->taskHistoryArray) {
-        const QJsonObject line{
-            {QStringLiteral("description"), change.historyLine.value(QStringLiteral("description"))},
-            {QStringLiteral("creation_datetime"), change.historyLine.value(QStringLiteral("creation_datetime"))}};
-        task->taskHistoryArray->append(std::make_shared<TaskHistory>(line));
-    }
+    const std::optional<qint64> kept = statusAfterChange(*task, status, acceptValue);
+    // The detail may have taken a fresh copy of the task while the change travelled. One read
+    // before the platform took the change is brought in step, its history line too; one read
+    // after holds both already. Either way the store keeps the copy the session now shows.
+    const TaskPtr shown = Singleton::shared().selectedTaskDetails;
+    const bool shownIsAnother = shown && shown != task && shown->jobId && shown->jobId == task->jobId;
+    const bool shownBehind = shownIsAnother && kept && shown->jobStatus != kept;
+    const QJsonObject line{
+        {QStringLiteral("description"), change.historyLine.value(QStringLiteral("description"))},
+        {QStringLiteral("creation_datetime"), change.historyLine.value(QStringLiteral("creation_datetime"))}};
+    for (const TaskPtr &copy : {task, shownBehind ? shown : TaskPtr()})
+        if (copy && copy->taskHistoryArray)
+            copy->taskHistoryArray->append(std::make_shared<TaskHistory>(line));
     const QList<TaskPtr> halves = otherHalvesOf(*task);
     const auto setHalves = [&](qint64 value) {
         for (const TaskPtr &half : halves)
@@ -327,9 +334,12 @@ void StatusModel::settleAcceptedChange(const Change &change, std::optional<qint6
         if (groupHolds(*task))
             updateRelatedTasks(status, storeRelated, jobId);
     };
-    const std::optional<qint64> kept = statusAfterChange(*task, status, acceptValue);
-    if (kept)
+    if (kept) {
         task->jobStatus = *kept;
+        if (shownBehind)
+            shown->jobStatus = *kept;
+        NetworkingHelper::shared().bringListedCopiesInStep(*task);
+    }
     switch (status) {
     case 0: setHalves(0); break;
     case 1: clearPaths(); break;
@@ -351,7 +361,7 @@ void StatusModel::settleAcceptedChange(const Change &change, std::optional<qint6
     }
     // A change that leaves the task's status as it is writes nothing; an assignment still writes it.
     if (kept || status == 0)
-        DatabaseManager::shared().updateTask(change.jobId, *task, syncStatus);
+        DatabaseManager::shared().updateTask(change.jobId, shownIsAnother ? *shown : *task, syncStatus);
 }
 
 void StatusModel::updateRelatedTasks(qint64 status, bool storeOffline, qint64 jobId)

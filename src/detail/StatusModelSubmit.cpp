@@ -67,7 +67,6 @@ QPair<QString, QString> currentPositionText()
 void StatusModel::submitStatusChange(qint64 status, const QString &reason)
 {
     if (!IJReachability::isConnectedToNetwork()) {
-        defaults().setBool(keys::isHitInProgress, false);
         d->overlay = {};
         applyStatusOffline(status, reason);
         return;
@@ -95,14 +94,19 @@ void StatusModel::submitStatusChange(qint64 status, const QString &reason)
     }
     const LocationTracker &tracker = LocationTracker::shared();
     if (!tracker.queue().isEmpty()) {
-        defaults().setBool(keys::isHitInProgress, true);
         setNetworkActivityIndicator(true);
         std::weak_ptr<StatusModel> weak = shared_from_this();
+        // A reply dropped by the door (its session ended meanwhile) still ends the road.
         NetworkingHelper::shared().updateFleetLocation(
-            tracker.locationsText(), [weak, status, reason](bool ok, const QJsonObject &reply) {
+            tracker.locationsText(),
+            [weak, status, reason](bool ok, const QJsonObject &reply) {
                 if (auto self = weak.lock())
                     self->onLocationUploadResponse(ok, reply, status, reason);
-            });
+            },
+            Ask().whenDropped([weak] {
+                if (auto self = weak.lock())
+                    self->endLocationRoad();
+            }));
         return;
     }
     d->overlay = {};
@@ -120,7 +124,6 @@ void StatusModel::onLocationUploadResponse(bool success, const QJsonObject &repl
         return;
     }
     setNetworkActivityIndicator(false);
-    defaults().setBool(keys::isHitInProgress, false);
     Singleton::shared().showErrorMessage(json::text(reply, replyKey::message).value_or(QString()), ERROR_TYPE::error);
     // The counters go on: the tries end at the upload limit, or offline.
     after(shared_from_this(), kStepSeconds,
@@ -131,20 +134,23 @@ void StatusModel::continueAfterLocationUpload(const QJsonObject &reply, qint64 s
 {
     setNetworkActivityIndicator(false);
     if (!reply.value(replyKey::data).isObject()) {
-        d->overlay = {};
-        defaults().setBool(keys::isHitInProgress, false);
-        endRoad();
-        updateStatusView();
+        endLocationRoad();
         return;
     }
     // Only the points the platform acknowledged leave the queue; points queued meanwhile stay.
     LocationTracker::shared().removeAcknowledgedLocations(reply.value(QStringLiteral("location")).toString());
-    defaults().setBool(keys::isHitInProgress, false);
     d->overlay = {};
     if (IJReachability::isConnectedToNetwork())
         startSyncPass(status, reason);
     else
         applyStatusOffline(status, reason);
+}
+
+void StatusModel::endLocationRoad()
+{
+    setNetworkActivityIndicator(false);
+    endRoad();
+    updateStatusView();
 }
 
 void StatusModel::startSyncPass(qint64 status, const QString &reason)
@@ -217,6 +223,12 @@ void StatusModel::sendStatusAfterSync(qint64 status, const QString &reason, cons
 void StatusModel::sendChangeJobStatus(const QString &accessToken, qint64 jobId, qint64 status, const QString &reason,
                                       const TaskPtr &task)
 {
+    // One change of a task at a time, automatic ones too: within a task's range every fix would
+    // otherwise send the arrival again, and each answer add its history line again.
+    if (isChangeOnRoad(jobId)) {
+        qCInfo(lcDetail) << "A status change of job" << jobId << "is on its way; the automatic" << status << "is not sent";
+        return;
+    }
     Change change = prepareChange(task, status, reason);
     change.jobId = jobId;
     change.accessToken = accessToken;

@@ -27,10 +27,6 @@ bool uploadInFlight()
     return defaults().boolValue(keys::isHitInProgress);
 }
 
-void setUploadInFlight(bool inFlight)
-{
-    defaults().setBool(keys::isHitInProgress, inFlight);
-}
 } // namespace
 
 void LocationTracker::updateLocationToServer()
@@ -66,7 +62,6 @@ void LocationTracker::postLocations(const QString &locations)
     // caller can start a second upload of the same points.
     if (uploadInFlight())
         return;
-    setUploadInFlight(true);
     setNetworkActivityIndicator(true);
     NetworkingHelper::shared().updateFleetLocation(
         locations, [this](bool success, const QJsonObject &reply) { onUploadReply(success, reply); }, this);
@@ -82,7 +77,6 @@ void LocationTracker::onUploadReply(bool success, const QJsonObject &reply)
     }
     if (answer.accepted() && reply.value(replyKey::data).isObject())
         removeAcknowledgedLocations(reply.value(QStringLiteral("location")).toString());
-    setUploadInFlight(false);
     if (success)
         m_queue.save();
 }
@@ -91,7 +85,6 @@ void LocationTracker::onUploadReply(bool success, const QJsonObject &reply)
 // agent is taken back to the screen after the start.
 void LocationTracker::endSessionAfterRefusedToken()
 {
-    setUploadInFlight(false);
     stopLocationTracking();
     kit::Dispatch::main([this, guard = QPointer<LocationTracker>(this)] {
         if (guard)

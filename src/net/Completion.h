@@ -73,20 +73,37 @@ public:
     }
     // Runs on the main thread once the request has ended, however it ends (answered, dropped by
     // this door, failed, never answered): for a state that must not outlive its request whoever
-    // hears the answer, such as a paging guard.
+    // hears the answer, such as a paging guard. Each one given runs, in the order given.
     Ask &whenEnded(std::function<void()> fn)
     {
+        std::function<void()> before;
+        before.swap(m_landing->whenEnded);
+        if (before)
+            fn = [before = std::move(before), fn = std::move(fn)] {
+                before();
+                fn();
+            };
         m_landing->whenEnded = std::move(fn);
         return *this;
     }
+    // Runs on the main thread once the request has ended without its completion having run (its
+    // answer dropped by this door, or never given): for an owner whose own road waits on the answer.
+    Ask &whenDropped(std::function<void()> fn)
+    {
+        m_landing->whenDropped = std::move(fn);
+        return *this;
+    }
     // The same request for its own reply handler, which runs whoever still listens: it shares the
-    // landing, the session and the overlay, but answers for no screen and no list.
+    // landing, the session and the overlay, but answers for no screen and no list; the request ends
+    // where the caller's completion, which the handler answers, is answered.
     Ask withoutScreen() const
     {
         Ask handler = *this;
         handler.m_screen.clear();
         handler.m_given = false;
         handler.m_list.reset();
+        handler.m_answersCaller = false;
+        handler.m_finishes = false; // the caller's completion, which it answers, ends the request
         return handler;
     }
 
@@ -132,6 +149,13 @@ public:
     }
     // The request has ended with nothing more to answer: its overlay comes down.
     void end() const { m_landing->end(); }
+    // Its completion runs now (the door's own mark; see whenDropped). A handler's own run is not
+    // the caller's answer.
+    void answering() const
+    {
+        if (m_answersCaller)
+            m_landing->answered = true;
+    }
     // The same request for a first step whose answer is read further before the completion: the
     // door lands it, and the request ends only where the last step answers.
     Ask deferringEnd() const
@@ -154,6 +178,8 @@ private:
                 return;
             if (overlayHeld.exchange(false))
                 requestOverlay::release();
+            if (whenDropped && !answered)
+                kit::Dispatch::main(std::move(whenDropped));
             if (whenEnded)
                 kit::Dispatch::main(std::move(whenEnded));
         }
@@ -162,6 +188,8 @@ private:
         std::atomic<bool> overlayHeld{false};
         std::atomic<bool> ended{false};
         std::function<void()> whenEnded; // set before sending
+        std::function<void()> whenDropped; // set before sending
+        std::atomic<bool> answered{false};
         bool landed = false; // main thread
         bool stale = false;
         bool startsSession = false; // set before sending
@@ -172,6 +200,7 @@ private:
     bool m_given = false;
     std::optional<PagedList::Asked> m_list;
     bool m_finishes = true;
+    bool m_answersCaller = true;
 };
 
 // The name the requests' signatures keep for it.
@@ -184,6 +213,7 @@ void answerThrough(const Ask &ask, const Completion &completion, const Args &...
 {
     ask.land(args...);
     if (ask.mayAnswer()) {
+        ask.answering();
         completion(args...);
         ask.finish();
     } else {

@@ -17,7 +17,9 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSemaphore>
 #include <QThreadPool>
+#include <utility>
 
 namespace drovel {
 
@@ -45,26 +47,49 @@ QNetworkAccessManager *mainThreadManager()
 // A body this large is read on a worker: the main thread only sends and answers.
 constexpr qsizetype kReadOffMainBytes = 256 * 1024;
 
-// The threads a large task list's records are made on, which end as soon as their work does. A
-// thread keeps a few of the blocks it freed cached for its own next allocations (glibc's per-thread
-// cache); after the read those lie among the records, up to the far end of the arena, and would
-// keep all of it resident once the caller has dropped the records. A thread that ends hands them
-// back, so the arena shrinks by the allocator's own rules when the records go.
-QThreadPool &recordReaders()
+// Large replies are read on threads that end as soon as their work does, and what a read made is
+// freed on its own thread once the main thread has answered with it. The allocator keeps an arena's
+// pages while any block in it lives, and a thread keeps a few of the blocks it freed cached for its
+// next allocations: a reader's block freed on the main thread would wait in the main thread's cache,
+// and a reader that lived on would keep its own, each holding the whole arena resident. So the
+// reader frees what it made and then ends, and makes nothing that outlives the read: the slot for
+// its result and the call that answers are made here, and the API log is written on the main
+// thread. The pool is never destroyed: a reader waiting for the main thread must not hold up the
+// process's exit.
+QThreadPool &readers()
 {
-    static QThreadPool pool;
-    [[maybe_unused]] static const bool expiring = (pool.setExpiryTimeout(0), true);
-    return pool;
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setExpiryTimeout(0);
+        return p;
+    }();
+    return *pool;
 }
 
-// Runs fn on the pool (Qt's global one unless named), where it passes its answer on to the main
-// thread; the request counts as running until then.
-void readOffMain(std::function<void()> fn, QThreadPool *pool = QThreadPool::globalInstance())
+// Runs read on a reader and answer with what it made on the main thread; the request counts as
+// running until the answer is queued. What read made is dropped on the reader once answer has run
+// (or was dropped as the application ended); what answer kept lives on with its holder.
+template <typename Read, typename Answer>
+void readOffMain(Read read, Answer answer)
 {
+    using Made = decltype(read());
+    Q_ASSERT(kit::Dispatch::isMainThread());
     RequestRegistry::shared().holdAnswer();
-    pool->start([fn = std::move(fn)] {
-        fn();
+    auto made = std::make_shared<std::optional<Made>>();
+    auto answered = std::make_shared<QSemaphore>();
+    std::shared_ptr<void> handBack(nullptr, [answered](void *) { answered->release(); });
+    auto call = std::make_shared<kit::MainCall>([made, answer = std::move(answer), handBack]() mutable {
+        answer(**made);
+        made.reset();
+    });
+    handBack.reset();
+    readers().start([read = std::move(read), made, answered, call]() mutable {
+        made->emplace(read());
+        call->queue();
+        call.reset();
         RequestRegistry::shared().releaseAnswer();
+        answered->acquire();
+        made.reset();
     });
 }
 
@@ -187,19 +212,25 @@ void bodyRequestOnMain(const QString &encodedPath, const QJsonObject &parameters
             completion(false, {}, {});
             return;
         }
-        readOffMain([r = DataTaskResult(r), encodedPath, completion]() mutable {
-            auto head = std::make_shared<std::optional<QJsonObject>>(replyHeadFromBody(*r.data, r.response->contentType));
-            logAPIEvent(head->has_value(), encodedPath);
-            // Moved on, so that the reader of the records may be the mapping's only holder.
-            Bytes body{r.mapped ? QByteArray() : *r.data, std::move(r.mapped)};
-            r.data.reset();
-            kit::Dispatch::main([head, body = std::move(body), completion]() mutable {
-                if (*head)
-                    completion(true, **head, std::move(body));
+        struct Read {
+            std::optional<QJsonObject> head;
+            Bytes body;
+        };
+        readOffMain(
+            [r = DataTaskResult(r)]() mutable {
+                Read read{replyHeadFromBody(*r.data, r.response->contentType), {}};
+                // Moved on, so that the reader of the records may be the mapping's only holder.
+                read.body = Bytes{r.mapped ? QByteArray() : *r.data, std::move(r.mapped)};
+                r.data.reset();
+                return read;
+            },
+            [encodedPath, completion](Read &read) {
+                logAPIEvent(read.head.has_value(), encodedPath);
+                if (read.head)
+                    completion(true, *read.head, std::move(read.body));
                 else
                     completion(false, {}, {});
             });
-        });
     };
     Q_ASSERT(kit::Dispatch::isMainThread());
     requests::startDataTask(mainThreadManager(), *request, answer, NSURLSession::maxReplyBytes(), mapLargeBody);
@@ -248,20 +279,17 @@ void sendEncodedJSONRequestOnMain(const QString &encodedPath, const QJsonObject 
         return;
     }
     mainThreadDataTask(std::move(*request), [encodedPath, completion = std::move(completion)](const DataTaskResult &r) {
-        if (!r.data || r.data->size() < kReadOffMainBytes) {
+        if (!r.data || !r.response || r.data->size() < kReadOffMainBytes) {
             parseAPIReply(r.data, r.response, r.error, encodedPath, completion);
             return;
         }
-        readOffMain([r, encodedPath, completion] {
-            auto answer = std::make_shared<std::pair<bool, QJsonObject>>();
-            parseAPIReply(r.data, r.response, r.error, encodedPath, [answer](bool success, const QJsonObject &reply) {
-                *answer = {success, reply};
-            });
-            kit::Dispatch::main([answer, completion] {
-                completion(answer->first, answer->second);
-                answer->second = QJsonObject();
-            });
-        });
+        readOffMain([body = *r.data, contentType = r.response->contentType]() mutable {
+                        return replyObjectFromBody(std::exchange(body, QByteArray()), QString(), contentType);
+                    },
+                    [encodedPath, completion](const std::optional<QJsonObject> &reply) {
+                        logAPIEvent(reply.has_value(), encodedPath);
+                        completion(reply.has_value(), reply.value_or(QJsonObject()));
+                    });
     });
 }
 
@@ -313,15 +341,10 @@ void sendTasksRequest(const QString &path, const QJsonObject &parameters, const 
                 answerThrough(recipient, completion, true, head, tasksFrom(std::move(body)));
                 return;
             }
-            readOffMain(
-                [recipient, completion, head, body = std::move(body)]() mutable {
-                    auto tasks = std::make_shared<std::optional<QList<TaskPtr>>>(tasksFrom(std::move(body)));
-                    kit::Dispatch::main([recipient, completion, head, tasks] {
-                        answerThrough(recipient, completion, true, head, *tasks);
-                        tasks->reset();
-                    });
-                },
-                &recordReaders());
+            readOffMain([body = std::move(body)]() mutable { return tasksFrom(std::move(body)); },
+                        [recipient, completion, head](const std::optional<QList<TaskPtr>> &tasks) {
+                            answerThrough(recipient, completion, true, head, tasks);
+                        });
         },
         context.deferringEnd(), true);
 }

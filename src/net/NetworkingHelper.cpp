@@ -1,6 +1,7 @@
 #include "net/NetworkingHelper.h"
 #include "net/Logging.h"
 
+#include "model/TasksAssignedToDate.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
@@ -111,6 +112,16 @@ NetworkingHelper::NetworkingHelper() = default;
 NetworkingHelper::~NetworkingHelper()
 {
     delete syncView.data();
+}
+
+void NetworkingHelper::bringListedCopiesInStep(const TasksAssignedToDate &task)
+{
+    if (!task.jobId)
+        return;
+    for (const auto &group : dayTasksListArray)
+        for (const TaskPtr &listed : group)
+            if (listed && listed.get() != &task && listed->jobId == task.jobId)
+                listed->jobStatus = task.jobStatus;
 }
 
 void NetworkingHelper::setServices(Services services)

@@ -38,6 +38,9 @@ public:
     std::optional<QString> currentDateForWallet;
     std::optional<QString> currentDateForHistory;
     QList<QList<std::shared_ptr<TasksAssignedToDate>>> dayTasksListArray;
+    // The day's list holds copies of its own once the day is loaded again while a task is open:
+    // they take the status the platform took for that task.
+    void bringListedCopiesInStep(const TasksAssignedToDate &task);
     QList<QList<std::shared_ptr<TasksAssignedToDate>>> newTaskListArray;
     // The offers pop-up's asks, one for each new-task notification: a reply to an earlier ask would
     // put back offers taken since.
@@ -233,6 +236,13 @@ private:
     friend void setNetworkActivityIndicator(bool visible);
     bool m_networkActivityIndicatorVisible = false;
 };
+
+// A location upload counted as in flight (the "isHitInProgress" default): on while any hold lives.
+// Every upload holds one until its request ends, however it ends (a reply dropped for an ended
+// session included); a road's wait before it tries again holds its own. Taken on the main thread,
+// let go from any.
+using LocationUploadHold = std::shared_ptr<void>;
+LocationUploadHold holdLocationUpload();
 
 // The status bar's network-activity indicator; main thread only.
 void setNetworkActivityIndicator(bool visible);

@@ -11,7 +11,33 @@
 #include "state/Singleton.h"
 #include "util/Texts.h"
 
+#include "util/DefaultsKeys.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/core/UserDefaults.h"
+
 namespace drovel {
+namespace {
+int uploadHolds = 0; // main thread
+
+void letGoOfUpload()
+{
+    if (--uploadHolds == 0)
+        kit::UserDefaults::standard().setBool(keys::isHitInProgress, false);
+}
+} // namespace
+
+LocationUploadHold holdLocationUpload()
+{
+    if (uploadHolds++ == 0)
+        kit::UserDefaults::standard().setBool(keys::isHitInProgress, true);
+    return LocationUploadHold(nullptr, [](void *) {
+        if (kit::Dispatch::isMainThread())
+            letGoOfUpload();
+        else
+            kit::Dispatch::main(letGoOfUpload);
+    });
+}
 
 void NetworkingHelper::updateFleetLocation(const QString &locations, ReplyCompletion completion, Ask context)
 {
@@ -27,7 +53,7 @@ void NetworkingHelper::updateFleetLocationTagged(const QString &locations, const
 void NetworkingHelper::postFleetLocation(const QString &locations, const std::optional<QString> &tag,
                                          ReplyCompletion completion, Ask context)
 {
-    const CompletionContext recipient(context);
+    CompletionContext recipient(context);
     const auto refuse = [&](const QString &message) {
         answerOnMain(recipient, [completion = std::move(completion), message] {
             completion(false, {{replyKey::message, message}});
@@ -49,6 +75,7 @@ void NetworkingHelper::postFleetLocation(const QString &locations, const std::op
     body.insert(QStringLiteral("net"), 1);
     if (tag)
         qCDebug(lcNet).noquote() << "location upload" << *tag;
+    recipient.whenEnded([inFlight = holdLocationUpload()] {});
     sendJSONRequest(api::updateFleetLocation, body, http::post,
                     [locations, tagged = tag.has_value(),
                      recipient, completion = guarded(recipient, std::move(completion))](bool ok, const QJsonObject &reply) {

@@ -9,6 +9,7 @@
 #include "model/TaskDataModel.h"
 #include "widgets/CustomSlider.h"
 #include "state/InvoiceControllerDelegate.h"
+#include "store/DatabaseManager.h"
 #include "widgets/InvoiceModel.h"
 #include "location/LocationTracker.h"
 #include "model/CustomFields.h"
@@ -364,7 +365,6 @@ void TaxiController::giveUpChange()
 void TaxiController::roadStep(qint64 status, const QString &reason)
 {
     if (!IJReachability::isConnectedToNetwork()) {
-        defaults().setBool(keys::isHitInProgress, false);
         showNoInternetView();
         endChange();
         updateRideState();
@@ -395,7 +395,6 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
         sendTaxiStatus(status, reason);
         return;
     }
-    defaults().setBool(keys::isHitInProgress, true);
     setNetworkActivityIndicator(true);
     // The upload is the tracker's: a ride screen gone meanwhile still lets it go.
     NetworkingHelper::shared().updateFleetLocationTagged(
@@ -405,7 +404,6 @@ void TaxiController::roadStep(qint64 status, const QString &reason)
             [](bool, const QJsonObject &reply) {
                 removeFlushedLocations(reply);
                 setNetworkActivityIndicator(false);
-                defaults().setBool(keys::isHitInProgress, false);
             },
             [status, reason](TaxiController &screen, bool success, const QJsonObject &reply) {
                 screen.onLocationFlushResponse(success, reply, status, reason);
@@ -433,13 +431,12 @@ void TaxiController::onLocationFlushResponse(bool success, const QJsonObject &re
     // Tried again in a second, the upload counting as in flight meanwhile (so the road waits first).
     // The overlay stays up across the wait and comes down with it, even when the ride closes meanwhile.
     setNetworkActivityIndicator(true);
-    defaults().setBool(keys::isHitInProgress, true);
     QPointer<TaxiController> self(this);
-    kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason, overlay = ActivityIndicator::hold()] {
+    kit::Dispatch::mainAfter(kStepSeconds, [self, status, reason, overlay = ActivityIndicator::hold(),
+                                            inFlight = holdLocationUpload()] {
         if (self)
             self->roadStep(status, reason);
         setNetworkActivityIndicator(false);
-        defaults().setBool(keys::isHitInProgress, false);
     });
 }
 
@@ -561,6 +558,12 @@ bool TaxiController::settleAcceptedStatus(const TaskPtr &task, qint64 status, st
     if (!task)
         return false;
     TaxiModel::applyAcceptedStatus(*task, status, acceptValue, historyLine);
+    // What the platform took is what a restart finds, offline too; and what the day's list shows,
+    // which holds a copy of its own once the day has been loaded again while the ride was open.
+    if (task->jobId) {
+        DatabaseManager::shared().updateTask(*task->jobId, *task, 1);
+        NetworkingHelper::shared().bringListedCopiesInStep(*task);
+    }
     // A finished ride with an invoice to show stays the ride until its screen has shown it; with no
     // screen left to show it, the ride ends here.
     const bool over = status == 3 || status == 8 || status == 9

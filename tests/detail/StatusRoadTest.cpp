@@ -11,6 +11,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
+#include "state/JobStatusSender.h"
 #include "state/SessionEpoch.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
@@ -18,6 +19,7 @@
 #include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
+#include "widgets/ActivityIndicator.h"
 
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
@@ -91,8 +93,13 @@ TEST_F(StatusRoadTest, AStartGoesThroughTheSyncPassToThePlatformAndIsAppliedEver
     sim.taskBoard().setStatus(81001, 7);
     TaskPtr t = select(plainTask(81001, 7));
     ASSERT_TRUE(DatabaseManager::shared().saveTask(*t, 81001, Auxillary::todayDateString(), 1));
+    // The day loaded again while the task was open: its list holds a copy of its own.
+    const TaskPtr listed = plainTask(81001, 7);
+    NetworkingHelper::shared().dayTasksListArray = {{listed}};
     model().positiveAction();
     ASSERT_TRUE(settle(81001));
+    EXPECT_EQ(listed->jobStatus, 1) << "the day's list shows the start too";
+    NetworkingHelper::shared().dayTasksListArray.clear();
 
     const auto sent = sim.requests("change_job_status");
     ASSERT_EQ(sent.size(), 1);
@@ -358,6 +365,71 @@ TEST_F(StatusRoadTest, OneChangeAtATimePerTask)
     EXPECT_EQ(sentChanges(), QStringList{"84050:1"});
 }
 
+// The detail's copy may be replaced by a fresh read while the change travels: the copy it shows
+// then gets the change once, whether it was read before the platform took the change or after.
+TEST_F(StatusRoadTest, AnAcceptedChangeLandsOnTheCopyTheDetailShowsNow)
+{
+    struct Case {
+        const char *fresh;
+        qint64 freshStatus;
+        int freshLines;
+    };
+    const Case cases[] = {{"read before the platform took it", 7, 0}, {"read after", 1, 1}};
+    qint64 job = 84055;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fresh);
+        ++job;
+        sim.taskBoard().setStatus(job, 7);
+        TaskPtr asked = select(plainTask(job, 7));
+        ASSERT_TRUE(DatabaseManager::shared().saveTask(*asked, job, Auxillary::todayDateString(), 1));
+        model().changeStatus(1, {});
+        TaskPtr fresh = select(plainTask(job, c.freshStatus));
+        fresh->customerUsername = QStringLiteral("Read afresh");
+        for (int i = 0; i < c.freshLines; ++i)
+            fresh->taskHistoryArray->append(std::make_shared<TaskHistory>(QJsonObject{{"description", "Started at"}}));
+        ASSERT_TRUE(settle(job));
+        EXPECT_EQ(fresh->jobStatus, 1);
+        ASSERT_EQ(fresh->taskHistoryArray->size(), 1) << "the shown copy holds the change's line once";
+        const auto stored = DatabaseManager::shared().fetchTask(job);
+        ASSERT_TRUE(stored && stored->task);
+        EXPECT_EQ(stored->task->jobStatus, 1);
+        EXPECT_EQ(stored->task->customerUsername, QStringLiteral("Read afresh")) << "the store keeps the copy shown";
+    }
+}
+
+// Within a task's range every fix asks for the arrival again: while one is on its way, neither the
+// detail's check nor the list's sends another, so the platform and the history get it once.
+TEST_F(StatusRoadTest, AnArrivalIsAskedOnceWhateverTheFixesMeanwhile)
+{
+    LocationTracker::shared();
+    AgentPosition::setCurrentFixSource([] { return std::optional<QGeoCoordinate>(QGeoCoordinate(51.4545, -2.5879)); });
+    const std::pair<const char *, std::function<void(const TaskPtr &)>> roads[] = {
+        {"the detail's check", [](const TaskPtr &t) { model().checkAutoArrival(1, t); }},
+        {"the list's trigger",
+         [](const TaskPtr &t) { JobStatusSender::send(Singleton::shared().getAccessToken(), *t->jobId, 4, {}, t); }},
+    };
+    qint64 job = 84100;
+    for (const auto &[road, fix] : roads) {
+        SCOPED_TRACE(road);
+        ++job;
+        sim.taskBoard().setStatus(job, 1);
+        TaskPtr t = select(plainTask(job, 1));
+        t->jobLatitude = QStringLiteral("51.4545");
+        t->jobLongitude = QStringLiteral("-2.5879");
+        t->autoArriveOptionalField = rule(100);
+        t->appOptionalFieldArray = QList<AppOptionalFieldsPtr>{t->autoArriveOptionalField, t->arrivedOptionalField};
+        const qsizetype before = sim.requests("change_job_status").size();
+        for (int i = 0; i < 3; ++i)
+            fix(t);
+        ASSERT_TRUE(settle(job));
+        EXPECT_EQ(sim.requests("change_job_status").size() - before, 1);
+        EXPECT_EQ(loggedStatuses(sim.taskBoard(), job), QList<int>{4});
+        EXPECT_EQ(t->jobStatus, 4);
+        EXPECT_EQ(t->taskHistoryArray->size(), 1);
+    }
+    AgentPosition::setCurrentFixSource({});
+}
+
 TEST_F(StatusRoadTest, AReplyIsAppliedToTheTaskItWasSentFor)
 {
     TaskPtr first = select(plainTask(84060, 7));
@@ -466,6 +538,28 @@ TEST_F(StatusRoadTest, AReplyOfAnEndedSessionAppliesNothingAndLeavesTheTaskFree)
     EXPECT_FALSE(model().isChangeOnRoad(84080));
     EXPECT_TRUE(t->taskHistoryArray->isEmpty());
     EXPECT_EQ(DatabaseManager::shared().fetchTask(84080)->task->jobStatus, 7);
+}
+
+// The location step's reply dropped because its session ended while it travelled still ends the
+// road: the overlay comes down, no upload counts as in flight, and the task is free.
+TEST_F(StatusRoadTest, ASessionEndedDuringTheLocationStepEndsTheRoad)
+{
+    defaults().setArray(keys::locationArray,
+                        {QVariantMap{{"lat", 51.45}, {"lng", -2.58}, {"tm_stmp", "1714550401000"}}});
+    select(plainTask(84081, 7));
+    sim.setFailure("update_fleet_location", sim::Failure::timeout);
+    model().changeStatus(1, {});
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+    EXPECT_TRUE(defaults().boolValue(keys::isHitInProgress));
+    SessionEpoch::advance();
+    sim.setFailure("update_fleet_location", std::nullopt);
+    sim.answerHeldAsRoutes();
+    ASSERT_TRUE(waitUntil([&] { kit::Dispatch::drainMain(); return !model().isChangeOnRoad(84081); }));
+    kit::Clock::advance(1.0);
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(defaults().boolValue(keys::isHitInProgress));
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+    EXPECT_TRUE(sim.requests("change_job_status").isEmpty());
 }
 
 } // namespace drovel::test

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -135,4 +136,37 @@ TEST(DispatchDeathTest, NoMainThreadWorkRunsOnceTheApplicationHasGone)
             std::_Exit((ran == 0 ? 0 : 1) | (poolSawTheApplication ? 0 : 2));
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A call made ready on the main thread runs there when a worker queues it; queued once the
+// application has gone, or never queued, it is dropped unrun. The exit code says what went wrong.
+namespace {
+int mainCallRoads()
+{
+    std::atomic<int> ranOnMain{0};
+    std::atomic<int> ranElsewhere{0};
+    auto dropped = std::make_shared<std::atomic<int>>(0);
+    const auto call = [&ranOnMain, &ranElsewhere, dropped] {
+        std::shared_ptr<void> gone(nullptr, [dropped](void *) { ++*dropped; });
+        return std::make_unique<kit::MainCall>([&ranOnMain, &ranElsewhere, gone] {
+            ++(kit::Dispatch::isMainThread() ? ranOnMain : ranElsewhere);
+        });
+    };
+    auto queued = call();
+    std::thread([&] { queued->queue(); }).join();
+    kit::Dispatch::drainMain();
+    auto late = call();
+    auto never = call();
+    QCoreApplication::instance()->~QCoreApplication(); // the test main's application, as at exit
+    std::thread([&] { late->queue(); }).join();
+    never.reset();
+    const bool ranOnce = ranOnMain == 1 && ranElsewhere == 0;
+    return (ranOnce ? 0 : 1) | (*dropped == 3 ? 0 : 2);
+}
+} // namespace
+
+TEST(DispatchDeathTest, AMainCallRunsOnTheMainThreadOrIsDropped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(mainCallRoads()), testing::ExitedWithCode(0), "");
 }

@@ -13,6 +13,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
+#include "util/DefaultsKeys.h"
 #include "state/Singleton.h"
 
 #include <QObject>
@@ -238,11 +239,17 @@ TEST_F(LateReplies, AClosedScreensReplyStillEndsALostSessionAndNothingElse)
     Singleton::setUserSessionClearer({});
 }
 
+bool uploadInFlight()
+{
+    return kit::UserDefaults::standard().boolValue(keys::isHitInProgress);
+}
+
 // The rules every answer shares are kept by the net layer's one door, for every road and whatever
 // the completion: a lost session ends as the reply lands (even for a gone screen or a superseded
 // list), a reply of an ended session or for a superseded list (reset, or moved past the page's
 // offset) applies nothing, a gone screen hears nothing, and the overlay a request raised comes
-// down, and what waits for its end runs once, however it ends.
+// down, and what waits for its end runs once, however it ends (what waits for a drop, only when
+// the completion did not run). A location upload counts as in flight exactly as long as it is.
 TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
 {
     auto &h = H::shared();
@@ -311,10 +318,18 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
                 qint64 held = 10;
                 PagedList list([&held] { return held; });
                 int endings = 0;
+                int drops = 0;
                 sim.setFailure(road.path, sim::Failure::timeout); // held while the case unfolds
-                road.send(Ask(screen).forList(list.ask(held)).showingOverlay().whenEnded([&endings] { ++endings; }), heard);
+                road.send(Ask(screen)
+                              .forList(list.ask(held))
+                              .showingOverlay()
+                              .whenEnded([&endings] { ++endings; })
+                              .whenDropped([&drops] { ++drops; }),
+                          heard);
                 ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
                 EXPECT_EQ(requestOverlay::held(), 1);
+                const bool locations = road.path == api::updateFleetLocation;
+                EXPECT_EQ(uploadInFlight(), locations);
                 if (screenGone)
                     delete screen;
                 if (c.outcome == Outcome::superseded || c.outcome == Outcome::supersededLost)
@@ -348,6 +363,8 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
                 EXPECT_EQ(ended, lost ? 1 : 0);
                 EXPECT_EQ(requestOverlay::held(), 0);
                 EXPECT_EQ(endings, 1);
+                EXPECT_EQ(drops, applies ? 0 : 1);
+                EXPECT_FALSE(uploadInFlight()) << "the location upload's in-flight mark outlived its request";
                 if (!screenGone)
                     delete screen;
                 sim.clearRequests();

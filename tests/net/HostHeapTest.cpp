@@ -7,14 +7,18 @@
 
 #include "net/APIPaths.h"
 #include "net/MainThreadRequests.h"
+#include "net/NetworkingHelper.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,14 +71,20 @@ void hostWorkingPass(std::vector<char *> &blocks)
 
 QByteArray taskList(qint64 bytes, int *records)
 {
-    QByteArray body = R"({"status":200,"message":"ok","data":[)";
-    body.reserve(bytes + 4096);
+    // One block past the most glibc raises its thresholds to, for the answer as the peer keeps it:
+    // the test's own blocks must not move them, or what is measured would be the test's doing.
+    QByteArray body;
+    body.reserve(std::max<qint64>(bytes + 4096, 33 * 1024 * 1024));
+    body += R"({"status":200,"message":"ok","data":[)";
     int count = 0;
     for (; body.size() < bytes; ++count)
         body += (count ? "," : "") + QByteArray(R"({"job_id":)") + QByteArray::number(1000 + count)
-            + R"(,"job_status":1,"job_address":")" + QByteArray(200, 'a' + count % 26) + "\"}";
+            + R"(,"job_status":1,"job_address":")" + QByteArray(40, 'a' + count % 26)
+            + R"(","customer_username":"Ann","customer_phone":"+15550100","job_pickup_name":"Depot",)"
+              R"("job_latitude":"52.5","job_longitude":"13.4","order_id":"A-1","has_pickup":0,"tags":"x"})";
     *records = count;
-    return body + "]}";
+    body += "]}";
+    return body;
 }
 
 long residentKiB()
@@ -89,18 +99,48 @@ long residentKiB()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Asks for the task list the peer holds; the count of its records, or 0. The records go once the
-// completion has run.
-qsizetype readTaskList()
+// The roads that read a large reply for the caller. Each asks for the task list the peer holds and
+// answers with the count of its records (of the bytes, for the body road), or 0; what the road made
+// goes once the completion has run.
+struct Road {
+    const char *name;
+    std::function<qsizetype()> read;
+};
+
+qsizetype waitForCount(const qsizetype &count)
 {
-    qsizetype records = -1;
-    sendTasksRequest(api::viewTaskViaId, QJsonObject{{"access_token", "token"}}, QStringLiteral("POST"),
-                     [&](bool ok, const QJsonObject &, const std::optional<QList<TaskPtr>> &tasks) {
-                         records = ok && tasks ? tasks->size() : 0;
-                     });
-    if (!waitUntil([&] { return records >= 0; }, 60000))
+    if (!waitUntil([&] { return count >= 0; }, 60000))
         return 0;
-    return records;
+    return count;
+}
+
+QList<Road> roads()
+{
+    const QJsonObject parameters{{"access_token", "token"}};
+    return {
+        {"the task list's records", [parameters] {
+             qsizetype count = -1;
+             sendTasksRequest(api::viewTaskViaId, parameters, QStringLiteral("POST"),
+                              [&](bool ok, const QJsonObject &, const std::optional<QList<TaskPtr>> &tasks) {
+                                  count = ok && tasks ? tasks->size() : 0;
+                              });
+             return waitForCount(count);
+         }},
+        {"the whole reply as one object", [parameters] {
+             qsizetype count = -1;
+             NetworkingHelper::shared().sendRequest(api::viewTaskViaId, parameters, QStringLiteral("POST"),
+                                                    [&](bool ok, const QJsonObject &reply) {
+                                                        count = ok ? reply.value("data").toArray().size() : 0;
+                                                    });
+             return waitForCount(count);
+         }},
+        {"the reply's bytes", [parameters] {
+             qsizetype count = -1;
+             sendBodyRequest(api::viewTaskViaId, parameters, QStringLiteral("POST"),
+                             [&](bool ok, const QJsonObject &, const QByteArray &body) { count = ok ? body.size() : 0; });
+             return waitForCount(count);
+         }},
+    };
 }
 
 // Has the peer answer every request with a 24 MiB task list, the platform pointed at it; the body's
@@ -110,11 +150,11 @@ qint64 serveTaskList(RawHttpPeer &peer, int &records)
     if (!peer.isListening() || !ServerSettings::setLoopbackOverride(peer.url().toString()))
         return 0;
     Singleton::shared().setUpOnLaunch();
-    const QByteArray body = taskList(24 * 1024 * 1024, &records);
-    peer.answerWith(RawHttpPeer::head(200, {"Content-Type: application/json",
-                                            "Content-Length: " + QByteArray::number(body.size())})
-                    + body);
-    return body.size();
+    QByteArray body = taskList(24 * 1024 * 1024, &records);
+    const qint64 size = body.size();
+    body.prepend(RawHttpPeer::head(200, {"Content-Type: application/json", "Content-Length: " + QByteArray::number(size)}));
+    peer.answerWith(body);
+    return size;
 }
 
 // Runs the named child tests in a process of their own; what they printed.
@@ -134,9 +174,10 @@ QString runChild(const QString &suite, int &exitCode)
 
 } // namespace
 
-// The records of a large task list are the library's blocks: once the caller drops them, the
-// allocator gives their pages back by its own rules (the host's settings left as they are).
-TEST(HostHeapReturnChild, GivesBackALargeTaskListOnceItsRecordsGo)
+// What the library makes reading a large reply is its own: once the caller is done with what it
+// was given, the allocator gives the pages back by its own rules (the host's settings left as they
+// are). Each road prints what it kept.
+TEST(HostHeapReturnChild, GivesBackWhatALargeReplyMadeOnceTheCallerIsDone)
 {
     if (qEnvironmentVariableIsEmpty(kChild))
         GTEST_SKIP() << "run by HostHeap in a process of its own";
@@ -144,18 +185,22 @@ TEST(HostHeapReturnChild, GivesBackALargeTaskListOnceItsRecordsGo)
     int expected = 0;
     const qint64 bodyBytes = serveTaskList(peer, expected);
     ASSERT_GT(bodyBytes, 0);
-    // The first read starts what lives on (threads, caches), so the second is the one measured.
-    ASSERT_EQ(readTaskList(), expected);
-#ifdef __GLIBC__
-    ::malloc_trim(0); // the test's own baseline
-#endif
-    const long before = residentKiB();
-    ASSERT_EQ(readTaskList(), expected);
-    // The reading thread ends just after its answer: what it cached goes back as it does.
     const long bodyKiB = long(bodyBytes / 1024);
-    waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
-    std::printf("kept %ld KiB of a %ld KiB body\n", residentKiB() - before, bodyKiB);
-    std::fflush(stdout);
+    for (const Road &road : roads()) {
+        // The first read starts what lives on (threads, caches), so the second is the one measured.
+        ASSERT_GT(road.read(), 0) << road.name;
+        // Its reader ends and the main thread's loop settles before the baseline is taken.
+        waitUntil([] { return false; }, 300);
+#ifdef __GLIBC__
+        ::malloc_trim(0); // the test's own baseline
+#endif
+        const long before = residentKiB();
+        ASSERT_GT(road.read(), 0) << road.name;
+        // The reading thread ends just after the caller is done: what it made goes back as it does.
+        waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
+        std::printf("%s: kept %ld KiB of a %ld KiB body\n", road.name, residentKiB() - before, bodyKiB);
+        std::fflush(stdout);
+    }
     peer.answerWith({});
     ServerSettings::clearLoopbackOverride();
 }
@@ -201,14 +246,22 @@ TEST(HostHeap, ALargeTaskListLeavesTheHostsFreedHeapResident)
     EXPECT_LT(faults.captured(1).toLong(), 1000) << out.toStdString();
 }
 
-TEST(HostHeap, ALargeTaskListIsGivenBackOnceItsRecordsGo)
+TEST(HostHeap, WhatALargeReplyMadeIsGivenBackOnceTheCallerIsDone)
 {
     if (!kPlainAllocator)
         GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks aside";
     int exitCode = -1;
     const QString out = runChild(QStringLiteral("HostHeapReturnChild"), exitCode);
-    const QRegularExpressionMatch kept = QRegularExpression(QStringLiteral("kept (-?\\d+) KiB of a (\\d+) KiB body")).match(out);
-    ASSERT_TRUE(kept.hasMatch() && exitCode == 0) << out.toStdString();
-    // The records alone are several times the body: kept, they would be far more than all of it.
-    EXPECT_LT(kept.captured(1).toLong(), kept.captured(2).toLong()) << out.toStdString();
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QRegularExpression line(QStringLiteral("(.+): kept (-?\\d+) KiB of a (\\d+) KiB body"));
+    int roadsSeen = 0;
+    for (auto it = line.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch kept = it.next();
+        ++roadsSeen;
+        // What a road makes is several times the body: kept, it would be far more than twice it. The
+        // transport's own buffers, freed as they are read, leave some of the allocator's memory
+        // resident by its rules, most of all on a loaded machine.
+        EXPECT_LT(kept.captured(2).toLong(), 2 * kept.captured(3).toLong()) << kept.captured(1).toStdString();
+    }
+    EXPECT_EQ(roadsSeen, int(roads().size())) << out.toStdString();
 }

@@ -43,6 +43,10 @@ struct Row {
     QByteArray answer; // as sent: head and body
     QByteArray payload; // a whole answer's body; empty for a row that must fail
     int records = 0;
+    // A plain chunked body the server cut after a whole chunk: Qt may end it as if the last chunk
+    // had come, and the chunks never reach the library, so only the roads that read the body as a
+    // platform reply can refuse it.
+    bool readersOnly = false;
 };
 
 Row failing(const char *name, QByteArray answer)
@@ -94,6 +98,12 @@ QList<Row> rows()
     out << failing("a body cut short",
                Peer::head(200, {json, gzip, "Transfer-Encoding: chunked"}) + QByteArray::number(half.size(), 16)
                    + "\r\n" + half + "\r\n");
+    const QByteArray plainHalf = taskReply(300 * 1024).left(150 * 1024);
+    Row plainCut = failing("a plain chunked body cut short",
+                           Peer::head(200, {json, "Transfer-Encoding: chunked"})
+                               + QByteArray::number(plainHalf.size(), 16) + "\r\n" + plainHalf + "\r\n");
+    plainCut.readersOnly = true;
+    out << plainCut;
     out << failing("a declared length longer than the body", Peer::head(200, {json, gzip, length(small.size())}) + half);
     out << failing("a declared length shorter than the body", Peer::head(200, {json, gzip, length(half.size())}) + small);
     out << failing("an error page cut short", Peer::head(500, {json, length(4000)}) + R"({"status":500,"message":")"
@@ -133,7 +143,7 @@ TEST_F(WholeAnswer, EveryRoadTakesTheWholeAnswerOrFails)
         const bool whole = !row.payload.isEmpty();
         SCOPED_TRACE(row.name);
 
-        {
+        if (!row.readersOnly) {
             SCOPED_TRACE("data task");
             std::atomic<bool> done = false;
             DataTaskResult result;
@@ -183,7 +193,7 @@ TEST_F(WholeAnswer, EveryRoadTakesTheWholeAnswerOrFails)
             EXPECT_EQ(success, whole);
             EXPECT_EQ(records, whole ? row.records : -1);
         }
-        {
+        if (!row.readersOnly) {
             SCOPED_TRACE("download");
             std::atomic<bool> done = false;
             DownloadTaskResult result;

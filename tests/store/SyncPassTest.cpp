@@ -136,8 +136,21 @@ TEST_F(SyncPass, AFailedRecordFailsThePassAndTheOthersStillGo)
     OfflineDataModel::HomeHandlers home;
     home.showSyncFailedAlert = [&](const QString &date, const QString &message) { seen << "failed " + date + " " + message; };
     home.fetchTasksForDate = [&](const QString &) { seen << "fetch"; };
+    // Both go at once; the failure is answered first, so the other's success comes after it.
+    sim.setFailure("update_offline_data", sim::Failure::timeout);
     auto model = OfflineDataModel::make();
     model->syncUnsyncedTasksFromHome(home, "today");
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 2; }));
+    sim.setFailure("update_offline_data", std::nullopt);
+    const auto heldFor = [&](qint64 job) {
+        for (const auto &held : sim.heldRequests())
+            if (held.request.parameters.value("job_id").toInteger() == job)
+                return held.id;
+        return quint64(0);
+    };
+    ASSERT_TRUE(sim.answerHeld(heldFor(21), std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+    ASSERT_TRUE(sim.answerHeld(heldFor(22), std::nullopt));
     ASSERT_TRUE(waitForPassEnd());
 
     EXPECT_EQ(seen, (QStringList{"failed today status 400", "fetch"}));

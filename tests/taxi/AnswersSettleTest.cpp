@@ -361,11 +361,11 @@ TEST_F(AnswersSettle, TheScreenOpenOrGoneEndsAlikeButForTheDrawing)
              qobject_cast<TaxiController *>(&screen)->sendFleetStatusChange(3, QStringLiteral("Closed"));
          },
          changed, taxiModels,
-         // The ride keeps no copy of its own: the store holds what it held before.
+         // What the platform took is stored; otherwise the store holds what it held before.
          [](Answer answer) {
              Settled s;
              s.taskStatus = answer == Answer::accepted ? 3 : 4;
-             s.storedStatus = answer == Answer::sessionLost ? std::nullopt : std::optional<qint64>(4);
+             s.storedStatus = answer == Answer::sessionLost ? std::nullopt : std::optional<qint64>(answer == Answer::accepted ? 3 : 4);
              s.signedIn = answer != Answer::sessionLost;
              s.models = answer == Answer::accepted      ? QStringLiteral("taxi mode 0, selected 0")
                         : answer == Answer::sessionLost ? QStringLiteral("taxi mode 1, selected 0")
@@ -383,7 +383,7 @@ TEST_F(AnswersSettle, TheScreenOpenOrGoneEndsAlikeButForTheDrawing)
          [](Answer answer) {
              Settled s;
              s.taskStatus = answer == Answer::accepted ? 1 : 4;
-             s.storedStatus = answer == Answer::sessionLost ? std::nullopt : std::optional<qint64>(4);
+             s.storedStatus = answer == Answer::sessionLost ? std::nullopt : std::optional<qint64>(answer == Answer::accepted ? 1 : 4);
              s.signedIn = answer != Answer::sessionLost;
              s.models = answer == Answer::sessionLost ? QStringLiteral("taxi mode 1, selected 0")
                                                       : QStringLiteral("taxi mode 1, selected 1");
@@ -631,28 +631,40 @@ TEST_F(AnswersSettle, TheScreenOpenOrGoneEndsAlikeButForTheDrawing)
 }
 
 // An invoice keeps a finished ride going only for the screen that shows it: with the screen gone
-// the ride ends as the reply lands.
+// the ride ends as the reply lands. The day's list, loaded again while the ride was open, holds a
+// copy of its own, which shows the finish too.
 TEST_F(AnswersSettle, AFinishedRideWithAnInvoiceEndsWhenNoScreenIsLeftToShowIt)
 {
+    TaskPtr listed;
     const Kind ride{"a finished ride with an invoice", QStringLiteral("change_job_status"), {Answer::accepted},
-                    [this] {
-                        selectStored(sim.readFixture(QStringLiteral("taxi_ride_task.json")), 1);
+                    [this, &listed] {
+                        QJsonObject json = sim.readFixture(QStringLiteral("taxi_ride_task.json"));
+                        selectStored(json, 1);
                         task->invoiceHtml = QStringLiteral("<p>Invoice</p>");
+                        json.insert(QStringLiteral("job_status"), 1);
+                        listed = TasksAssignedToDate::initWithJSON(json);
+                        NetworkingHelper::shared().dayTasksListArray = {{listed}};
                         sim.taskBoard().setStatus(kRide, 1);
                         return pushed(QStringLiteral("Home"), QStringLiteral("TaxiController"));
                     },
                     [](kit::ViewController &screen) { qobject_cast<TaxiController *>(&screen)->sendTaxiStatus(2, QString()); },
                     QJsonObject{{"status", 200}, {"message", "Status updated"}, {"data", QJsonObject()}},
-                    [] { return QStringLiteral("taxi mode %1").arg(Singleton::shared().isTaxiTask); },
+                    [&listed] {
+                        return QStringLiteral("taxi mode %1, listed %2")
+                            .arg(Singleton::shared().isTaxiTask)
+                            .arg(listed ? listed->jobStatus.value_or(-1) : -1);
+                    },
                     {}};
     agent->has_invoicing_module = 1;
     for (const bool closeFirst : {false, true}) {
         SCOPED_TRACE(closeFirst ? "screen gone" : "screen open");
         const Settled out = run(ride, Answer::accepted, closeFirst);
         EXPECT_EQ(out.taskStatus, 2);
-        EXPECT_EQ(out.models, closeFirst ? QStringLiteral("taxi mode 0") : QStringLiteral("taxi mode 1"));
+        EXPECT_EQ(out.storedStatus, 2);
+        EXPECT_EQ(out.models, closeFirst ? QStringLiteral("taxi mode 0, listed 2") : QStringLiteral("taxi mode 1, listed 2"));
     }
     agent->has_invoicing_module = 0;
+    NetworkingHelper::shared().dayTasksListArray.clear();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "SimAgents.h"
 #include "SimTables.h"
+#include "SimServices.h"
 #include "SimTaskBoard.h"
 
 #include "attachments/SignatureView.h"
@@ -15,6 +16,7 @@
 #include "lists/NewTasksController.h"
 #include "location/LocationTracker.h"
 #include "model/CustomFields.h"
+#include "model/TaskDataModel.h"
 #include "model/TaskTableData.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
@@ -22,9 +24,12 @@
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
 #include "state/Singleton.h"
+#include "state/FieldEditing.h"
 #include "state/PagedList.h"
+#include "state/ServerSettings.h"
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
+#include "store/SyncPass.h"
 #include "support/TestEnvironment.h"
 #include "taxi/TaxiController.h"
 #include "util/DefaultsKeys.h"
@@ -47,6 +52,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -72,6 +78,14 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__
 
 namespace drovel::test {
 namespace {
+
+// One turn of the app's loop as the walk runs it. A screen the walk's back closed is deleted in it,
+// as the app's own loop deletes one closed by a tap; outside any loop Qt would keep it.
+void turn()
+{
+    kit::Dispatch::drainMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // The step under way, kept where a crash can still print it.
 char g_where[512] = "the walk has not started";
@@ -107,6 +121,8 @@ void watchCrashes()
 constexpr double kTimersRun = 5;
 // Due never: a request a moment answers itself.
 constexpr qint64 kClaimed = std::numeric_limits<qint64>::max();
+// The user the stand-in's generated day tasks belong to.
+constexpr qint64 kDayTasksUser = 300;
 // What the network layer opens to one host at a time.
 constexpr int kConnectionsPerHost = 6;
 // Past the longest time-out a request is given.
@@ -170,6 +186,7 @@ QString invariantName(Invariant kind)
     case Invariant::keptOffline: return QStringLiteral("kept-offline");
     case Invariant::history: return QStringLiteral("history");
     case Invariant::latestAsk: return QStringLiteral("latest-ask");
+    case Invariant::rideOver: return QStringLiteral("ride-over");
     }
     return {};
 }
@@ -193,6 +210,11 @@ Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rn
     // Every request of the API waits for the walk to let it go. Map tiles, the storage bucket and the
     // face check go out through their kit clients, beside the session's registry: they are answered
     // at once.
+    // Those services are the stand-in's too: nothing leaves the machine.
+    const QString base = m_sim.baseUrl();
+    ServerSettings::setMapServiceLoopbackOverride(base + QStringLiteral("maps/"));
+    ServerSettings::setObjectStorageLoopbackOverride(base + QStringLiteral("s3"));
+    ServerSettings::setFaceComparisonLoopbackOverride(base + QStringLiteral("rekognition"));
     m_sim.setFailureChooser([](const QString &path) -> std::optional<sim::Failure> {
         for (const char *beside : {"tiles/", "s3/", "rekognition"})
             if (path.startsWith(QLatin1String(beside)))
@@ -200,7 +222,8 @@ Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rn
         return sim::Failure::timeout;
     });
     // The demo agent's fleet bills its tasks: a finished task's invoice is asked for, so the walk
-    // reaches the roads that ask it.
+    // reaches the roads that ask it. The agent is the day's tasks' user, so what it does offline is
+    // kept on the device for the next pass, whose files go to the stand-in's bucket.
     m_sim.addRoute({QStringLiteral("v2/fleetLoginViaSdk"), QStringLiteral("POST"), {QStringLiteral("api_key"), QStringLiteral("login_id")},
                     false, [login = sim::agents::login()](const sim::RecordedRequest &request, sim::PlatformSim &sim) {
                         sim::SimReply reply = login(request, sim);
@@ -211,11 +234,47 @@ Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rn
                             return reply;
                         QJsonObject agent = agents.at(0).toObject();
                         agent.insert(QStringLiteral("has_invoicing_module"), 1);
+                        agent.insert(QStringLiteral("user_id"), kDayTasksUser);
+                        agent.insert(QStringLiteral("aws"), QJsonObject{{"aws_access_key_id", sim::SimServices::storageAccessKeyId},
+                                                                        {"aws_secret_key", sim::SimServices::storageSecretKey}});
                         agents.replace(0, agent);
                         data.insert(QStringLiteral("fleet_info"), agents);
                         body.insert(QStringLiteral("data"), data);
                         return sim::SimReply::json(body, reply.httpStatus);
                     }});
+    // Every finished task of the day carries its invoice, as the stand-in's invoice names it, so the
+    // agent can open one and move on while it is asked again; a ride carries its own from the start,
+    // so finishing it asks for the invoice.
+    for (sim::PlatformSim::Route route : sim::dayTaskRoutes(m_sim)) {
+        route.handler = [day = route.handler](const sim::RecordedRequest &request, sim::PlatformSim &sim) {
+            sim::SimReply reply = day(request, sim);
+            QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+            QJsonObject data = body.value(QStringLiteral("data")).toObject();
+            QJsonArray groups = data.value(QStringLiteral("tasks")).toArray();
+            for (qsizetype g = 0; g < groups.size(); ++g) {
+                QJsonArray group = groups.at(g).toArray();
+                for (qsizetype t = 0; t < group.size(); ++t) {
+                    QJsonObject task = group.at(t).toObject();
+                    QJsonObject fields = task.value(QStringLiteral("fields")).toObject();
+                    QJsonObject extras = fields.value(QStringLiteral("extras")).toObject();
+                    const bool billed = task.value(QStringLiteral("job_status")).toInt() == 2
+                        || task.value(QStringLiteral("vertical")).toVariant().toInt() == 1;
+                    if (!billed || extras.contains(QStringLiteral("invoice_html")))
+                        continue;
+                    extras.insert(QStringLiteral("invoice_html"), QStringLiteral("<html><body><p>Task #%1</p></body></html>")
+                                                                     .arg(task.value(QStringLiteral("job_id")).toInteger()));
+                    fields.insert(QStringLiteral("extras"), extras);
+                    task.insert(QStringLiteral("fields"), fields);
+                    group.replace(t, task);
+                }
+                groups.replace(g, group);
+            }
+            data.insert(QStringLiteral("tasks"), groups);
+            body.insert(QStringLiteral("data"), data);
+            return sim::SimReply::json(body, reply.httpStatus);
+        };
+        m_sim.addRoute(std::move(route));
+    }
 }
 
 Walk::~Walk()
@@ -306,7 +365,7 @@ void Walk::settle()
     still.start();
     const bool settled = waitUntil(
         [&] {
-            kit::Dispatch::drainMain();
+            turn();
             // Six held requests take every connection the network layer opens to one host: the
             // rest wait in its queue until one is answered.
             // Only once nothing has moved for a while: a reply just let go is still being read.
@@ -316,16 +375,23 @@ void Walk::settle()
                 seen = {held, running};
                 still.restart();
             }
-            return reached->load() && QThreadPool::globalInstance()->activeThreadCount() == 0
-                && (running == held || (held >= kConnectionsPerHost && still.elapsed() > 300));
+            // A sync pass's file upload asks the platform from a worker: with the pass on and
+            // nothing moving, a busy worker is waiting on a held request, not working.
+            const bool still300 = still.elapsed() > 300;
+            const bool idle = QThreadPool::globalInstance()->activeThreadCount() == 0;
+            const bool waitingOnHeld = held > 0 && still300 && SyncPass::isRunning();
+            return reached->load()
+                && ((running == held && (idle || waitingOnHeld)) || (held >= kConnectionsPerHost && still300));
         },
         // Only a bound: on a loaded machine under the sanitizers a reply can take seconds, and the
         // clock must not run past it into its time-out.
         10000);
-    kit::Dispatch::drainMain();
+    turn();
     if (!settled && trace())
-        std::fprintf(stderr, "walk: step %d did not settle (%d running, %d held)\n", m_step,
-                     RequestRegistry::shared().runningCount(), connectedHeld(m_sim));
+        std::fprintf(stderr, "walk: step %d did not settle (%d running, %d held, %d workers busy%s)\n", m_step,
+                     RequestRegistry::shared().runningCount(), connectedHeld(m_sim),
+                     QThreadPool::globalInstance()->activeThreadCount(),
+                     reached->load() ? "" : ", the URL session busy");
 }
 
 void Walk::noteJobs(const QJsonObject &parameters, QSet<qint64> &into) const
@@ -433,18 +499,36 @@ bool Walk::releaseOne(bool all)
     case Answer::never:
         break;
     }
-    if (trace())
-        std::fprintf(stderr, "walk:   answer %llu %s: %d\n", (unsigned long long)p.id, qPrintable(p.path), int(p.answer));
+    if (trace()) {
+        QStringList jobs;
+        for (qint64 job : std::as_const(p.jobIds))
+            jobs << QString::number(job);
+        std::fprintf(stderr, "walk:   answer %llu %s%s: %d\n", (unsigned long long)p.id, qPrintable(p.path),
+                     jobs.isEmpty() ? "" : qPrintable(QStringLiteral(" (task %1)").arg(jobs.join(QLatin1Char(',')))), int(p.answer));
+    }
     settle();
     adopt();
     if (p.answer == Answer::lostSession && delivered && wasIn) {
-        if (p.session == sessionBefore && signedIn())
+        if (p.session == sessionBefore && signedIn() && SyncPass::isRunning())
+            m_lostInPass = {p.path, sessionBefore};
+        else if (p.session == sessionBefore && signedIn())
             fail(Invariant::sessionEnd, QStringLiteral("a 101 to %1 left the session going").arg(p.path));
         else if (p.session != sessionBefore && !signedIn())
             fail(Invariant::endedSession, QStringLiteral("a 101 to %1, sent before the last sign-in, ended the new session").arg(p.path));
     }
     watchSession();
+    checkPassEndedSession();
     return true;
+}
+
+// A sync pass ends a lost session once its replies in flight are settled, not at the first 101.
+void Walk::checkPassEndedSession()
+{
+    if (!m_lostInPass || SyncPass::isRunning())
+        return;
+    if (m_session == m_lostInPass->second && signedIn())
+        fail(Invariant::sessionEnd, QStringLiteral("a 101 to %1 left the session going once its sync pass ended").arg(m_lostInPass->first));
+    m_lostInPass.reset();
 }
 
 void Walk::pump()
@@ -596,14 +680,17 @@ void Walk::back()
         m_action = QStringLiteral("back: no screen");
         return;
     }
+    // The app's loop turns once the closing tap has been taken: what it closed is gone by then.
     if (top->presentingViewController()) {
         m_action = QStringLiteral("back: dismiss %1").arg(screenName());
         top->presentingViewController()->dismiss(false);
+        turn();
         return;
     }
     if (auto *navigation = top->navigationController(); navigation && navigation->viewControllers().size() > 1) {
         m_action = QStringLiteral("back: pop %1").arg(screenName());
         navigation->popViewController(false);
+        turn();
         return;
     }
     m_action = QStringLiteral("back: nowhere to go");
@@ -815,11 +902,12 @@ bool Walk::moment()
 {
     m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
     bool done = false;
-    switch (std::uniform_int_distribution<int>(0, 4)(m_rng)) {
+    switch (std::uniform_int_distribution<int>(0, 5)(m_rng)) {
     case 0: done = statusThenLeave(); break;
     case 1: done = signatureOfflineThenClose(); break;
     case 2: done = rideClosedDuringFlushRetry(); break;
     case 3: done = invoiceThenAnotherTask(); break;
+    case 4: done = rideFinishedThenClosed(); break;
     default: done = offersAskedTwice(); break;
     }
     // What the moment left unanswered goes on as any request does.
@@ -851,10 +939,15 @@ bool Walk::statusThenLeave()
     if (detailShown() != detail)
         return true;
     landUploads();
+    // The change is made on the copy the detail holds when it is asked: a reply to the detail's own
+    // fetch may have replaced the one it opened with.
+    const TaskPtr asked = Singleton::shared().selectedTaskDetails;
+    if (!asked || asked->jobId != job)
+        return true;
     QWidget *window = m_window->widget();
     const quint64 mark = lastSeen();
-    const qsizetype history = task->taskHistoryArray ? task->taskHistoryArray->size() : -1;
-    const std::optional<qint64> statusBefore = task->jobStatus;
+    const qsizetype history = asked->taskHistoryArray ? asked->taskHistoryArray->size() : -1;
+    const std::optional<qint64> statusBefore = asked->jobStatus;
     const qsizetype applied = m_sim.taskBoard().log(job).size();
     StatusControls &controls = *detail->statusControls;
     if (controls.slider && reachable(controls.slider, window) && controls.slider->slidingImage) {
@@ -887,32 +980,43 @@ bool Walk::statusThenLeave()
     // The answer is read on the network's own threads: judged once it has been taken in.
     settle();
     // Judged only where the answer was applied: the platform took the change and the task moved on.
-    if (history >= 0 && m_sim.taskBoard().log(job).size() > applied && task->jobStatus != statusBefore
-        && task->taskHistoryArray && task->taskHistoryArray->size() <= history)
+    if (history >= 0 && m_sim.taskBoard().log(job).size() > applied && asked->jobStatus != statusBefore
+        && asked->taskHistoryArray && asked->taskHistoryArray->size() <= history)
         fail(Invariant::history, QStringLiteral("the platform took task %1's status change, its history has no line for it").arg(job));
     return true;
 }
 
-// Out of coverage the agent signs on the pad, saves, and closes the task in the same turn or the
-// next: the signature must be kept for the next sync either way.
-bool Walk::signatureOfflineThenClose()
+std::optional<Walk::ShownSection> Walk::shownSection(DETAIL_SECTION kind) const
 {
-    if (!openListedTask([](const TasksAssignedToDate &t) {
-            const qint64 s = t.jobStatus.value_or(-1);
-            // Fields are filled once the task is started.
-            return t.vertical != 1 && (s == 1 || s == 4) && t.signatureOptionalField && t.signatureOptionalField->value == 1;
-        }))
-        return false;
-    pump();
     DetailController *detail = detailShown();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     JobDetailView *sheet = detail ? detail->jobDetailsView.data() : nullptr;
     if (!sheet || !sheet->model || !sheet->detailsTable || !task || !task->jobId)
-        return true;
-    const qint64 job = *task->jobId;
-    const int section = int(sheet->model->sections.indexOf(DETAIL_SECTION::signature));
+        return std::nullopt;
+    const int section = int(sheet->model->sections.indexOf(kind));
     auto *header = section >= 0 ? qobject_cast<DetailHeaderView *>(sheet->detailsTable->headerView(section)) : nullptr;
-    if (!header || !header->addButton) {
+    return ShownSection{detail, task, *task->jobId, header && header->addButton ? header : nullptr};
+}
+
+// Out of coverage the agent signs on the pad, saves and closes the task, or the app ends with the
+// turn that saved it: the signature must be kept for the next sync either way, in the second case
+// by what that turn itself stored.
+bool Walk::signatureOfflineThenClose()
+{
+    if (!openListedTask([](const TasksAssignedToDate &t) {
+            return t.vertical != 1 && isCustomFieldEditable(t, false) && t.signatureOptionalField
+                && t.signatureOptionalField->value == 1;
+        }))
+        return false;
+    pump();
+    const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::signature);
+    if (!shown)
+        return true;
+    DetailController *detail = shown->detail;
+    const TaskPtr task = shown->task;
+    const qint64 job = shown->job;
+    DetailHeaderView *header = shown->header;
+    if (!header) {
         m_action = QStringLiteral("moment: task %1 asks no signature").arg(job);
         return true;
     }
@@ -929,24 +1033,35 @@ bool Walk::signatureOfflineThenClose()
     }
     const QRect place = pad->signaturePlace->rect();
     drag(pad->signaturePlace, QPointF(place.width() / 4.0, place.height() / 2.0), QPointF(place.width() / 2.0, place.height() / 5.0));
-    const bool sameTurn = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
-    m_action = QStringLiteral("moment: offline, sign task %1, save, close it %2")
+    const bool appEnds = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
+    m_action = QStringLiteral("moment: offline, sign task %1, save, %2")
                    .arg(job)
-                   .arg(sameTurn ? QStringLiteral("in the same turn") : QStringLiteral("in the next turn"));
+                   .arg(appEnds ? QStringLiteral("the app ends with that turn") : QStringLiteral("close the task"));
+    const auto lastSignature = [&task]() -> TaskHistoryPtr {
+        return task->addedSignatureArray && !task->addedSignatureArray->isEmpty() ? task->addedSignatureArray->last() : nullptr;
+    };
+    const TaskHistoryPtr before = lastSignature();
     QTest::mouseClick(pad->doneButton, Qt::LeftButton, {}, pad->doneButton->rect().center());
-    if (!sameTurn)
-        kit::Dispatch::drainMain();
+    const auto pendingRow = [job] {
+        DatabaseManager::shared().waitForQueuedWrites();
+        for (const PendingImageRecord &row : DatabaseManager::shared().fetchPendingImages())
+            if (row.job_id == job && row.type == 2)
+                return true;
+        return false;
+    };
+    // Read before the main loop turns again when the app ends with the saving turn.
+    const bool keptByThen = appEnds && pendingRow();
     for (int guard = 0; guard < 3 && detailShown() == detail; ++guard)
         goBack();
     kit::Dispatch::drainMain();
-    DatabaseManager::shared().waitForQueuedWrites();
-    if (Singleton::shared().isAppCachingEnabled(task->userId) && task->addedSignatureArray && !task->addedSignatureArray->isEmpty()) {
-        bool kept = false;
-        for (const PendingImageRecord &row : DatabaseManager::shared().fetchPendingImages())
-            kept = kept || (row.job_id == job && row.type == 2);
-        if (!kept)
-            fail(Invariant::keptOffline, QStringLiteral("task %1's signature, saved offline, has no pending row").arg(job));
-    }
+    const bool kept = appEnds ? keptByThen : pendingRow();
+    const bool saved = lastSignature() && lastSignature() != before;
+    const bool caching = Singleton::shared().isAppCachingEnabled(task->userId);
+    m_action += saved ? (caching ? QStringLiteral(" (saved, kept on the device)") : QStringLiteral(" (saved, not kept)"))
+                      : QStringLiteral(" (nothing saved)");
+    // Judged only when the pad saved a signature (a stroke too short is not one).
+    if (caching && saved && !kept)
+        fail(Invariant::keptOffline, QStringLiteral("task %1's signature, saved offline, has no pending row").arg(job));
     kit::Reachability::shared().force(wasOnline);
     return true;
 }
@@ -956,8 +1071,7 @@ bool Walk::signatureOfflineThenClose()
 bool Walk::rideClosedDuringFlushRetry()
 {
     if (!openListedTaskOnline([](const TasksAssignedToDate &t) {
-            const qint64 s = t.jobStatus.value_or(-1);
-            return t.vertical == 1 && !(s == 2 || s == 3 || s == 8 || s == 9);
+            return t.vertical == 1 && !TaskDataModel::isFinishedStatus(t.jobStatus);
         }))
         return false;
     pump();
@@ -999,55 +1113,99 @@ bool Walk::rideClosedDuringFlushRetry()
         pump();
     }
     goBack();
+    // The retry's second runs out with the ride gone.
+    advance(1.25 - after);
     return true;
 }
 
-// The agent opens a billed task's invoice (or finishes a task, which asks it) and, while the invoice
-// is on its way, goes back and opens another task: the invoice is the asked task's.
+// The agent swipes a ride on to its end; the platform has no invoice for it, and the agent closes
+// the ride while that answer is on its way: the ride is over, with no screen left to say so.
+bool Walk::rideFinishedThenClosed()
+{
+    if (!openListedTaskOnline([](const TasksAssignedToDate &t) {
+            return t.vertical == 1 && !t.invoiceHtml.isEmpty() && !TaskDataModel::isFinishedStatus(t.jobStatus);
+        }))
+        return false;
+    pump();
+    auto *ride = qobject_cast<TaxiController *>(topScreen());
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!ride || !task || !task->jobId)
+        return true;
+    const qint64 job = *task->jobId;
+    quint64 mark = lastSeen();
+    int swipes = 0;
+    // Each swipe moves the ride on one status; the platform takes each at once.
+    for (; swipes < 5 && !TaskDataModel::isFinishedStatus(task->jobStatus); ++swipes) {
+        if (topScreen() != ride || !ride->isViewLoaded() || !ride->slider || !ride->slider->slidingImage
+            || !reachable(ride->slider, m_window->widget()))
+            break;
+        const qint64 status = task->jobStatus.value_or(-1);
+        driveTo(placeOf(*task, status == 0 || status == 7));
+        if (topScreen() != ride)
+            break;
+        landUploads();
+        mark = lastSeen();
+        QLabel *thumb = ride->slider->slidingImage;
+        drag(thumb, thumb->rect().center(), QPointF(ride->slider->width(), 0));
+        Pending *change = awaitSent(mark, api::changeJobStatus, 17);
+        if (!change)
+            break;
+        answerIn(change, Answer::accepted, 0);
+        advance(0.5);
+        settle();
+    }
+    m_action = QStringLiteral("moment: ride %1 swiped %2 times").arg(job).arg(swipes);
+    if (!TaskDataModel::isFinishedStatus(task->jobStatus)) {
+        m_action += QStringLiteral(", not finished");
+        return true;
+    }
+    Pending *invoice = awaitSent(mark, api::getExtras, 1);
+    if (!invoice) {
+        m_action += QStringLiteral(", finished: no invoice asked");
+        return true;
+    }
+    static constexpr double kHolds[] = {0.5, 1, 2};
+    const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
+    answerIn(invoice, Answer::refused, hold);
+    m_action += QStringLiteral(", finished: no invoice after %1 s, the ride closed before").arg(hold);
+    // The ride's earnings may be over it: back to the home.
+    for (int guard = 0; guard < 4 && topScreen() != homeScreen(); ++guard)
+        goBack();
+    advance(hold + 0.5);
+    settle();
+    // The home opens the selected ride again when it shows while the ride is still on; a ride
+    // screen, once loaded, is taxi mode again, so only a home with no ride over it is judged.
+    if (qobject_cast<TaxiController *>(topScreen())) {
+        m_action += QStringLiteral(", the home opened the ride again");
+        return true;
+    }
+    if (Singleton::shared().isTaxiTask)
+        fail(Invariant::rideOver, QStringLiteral("ride %1 is finished with no invoice, and taxi mode is still on").arg(job));
+    return true;
+}
+
+// The agent opens a finished task's invoice and, while the invoice is on its way, goes back and
+// opens another task: the invoice is the asked task's.
 bool Walk::invoiceThenAnotherTask()
 {
-    const auto billed = [](const TasksAssignedToDate &t) { return t.vertical != 1 && !t.invoiceHtml.isEmpty(); };
+    const auto billed = [](const TasksAssignedToDate &t) {
+        return t.vertical != 1 && t.jobStatus == 2 && !t.invoiceHtml.isEmpty();
+    };
     if (!openListedTaskOnline(billed))
         return false;
     pump();
-    DetailController *detail = detailShown();
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    JobDetailView *sheet = detail ? detail->jobDetailsView.data() : nullptr;
-    if (!sheet || !sheet->model || !sheet->detailsTable || !task || !task->jobId)
+    const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::invoice);
+    if (!shown)
         return true;
-    const qint64 job = *task->jobId;
-    const quint64 mark = lastSeen();
-    const int section = int(sheet->model->sections.indexOf(DETAIL_SECTION::invoice));
-    auto *header = section >= 0 ? qobject_cast<DetailHeaderView *>(sheet->detailsTable->headerView(section)) : nullptr;
-    if (header && header->addButton) {
-        m_action = QStringLiteral("moment: task %1, view the invoice").arg(job);
-        QTest::mouseClick(header->addButton, Qt::LeftButton, {}, header->addButton->rect().center());
-    } else if (const qint64 s = task->jobStatus.value_or(-1); s == 1 || s == 4) {
-        // Not finished yet: finishing it asks the invoice.
-        driveTo(placeOf(*task, false));
-        if (detailShown() != detail)
-            return true;
-        StatusControls &controls = *detail->statusControls;
-        if (!controls.slider || !reachable(controls.slider, m_window->widget()) || !controls.slider->slidingImage) {
-            m_action = QStringLiteral("moment: task %1 has no slider to finish it").arg(job);
-            return true;
-        }
-        m_action = QStringLiteral("moment: task %1, swipe to finish it").arg(job);
-        QLabel *thumb = controls.slider->slidingImage;
-        drag(thumb, thumb->rect().center(), QPointF(controls.slider->width(), 0));
-        Pending *status = awaitSent(mark, api::changeJobStatus, 12);
-        if (!status) {
-            if (auto *alert = qobject_cast<kit::AlertController *>(topScreen()))
-                m_action += QStringLiteral(" (alert: %1)").arg(alert->message().left(80));
-            m_action += QStringLiteral(": nothing sent");
-            return true;
-        }
-        answerIn(status, Answer::accepted, 0);
-        pump();
-    } else {
+    const qint64 job = shown->job;
+    DetailHeaderView *header = shown->header;
+    if (!header) {
         m_action = QStringLiteral("moment: task %1 shows no invoice").arg(job);
         return true;
     }
+    const quint64 mark = lastSeen();
+    m_action = QStringLiteral("moment: task %1, view the invoice").arg(job);
+    QTest::mouseClick(header->addButton, Qt::LeftButton, {}, header->addButton->rect().center());
     Pending *invoice = awaitSent(mark, api::getExtras, 1);
     if (!invoice) {
         m_action += QStringLiteral(": no invoice asked");
@@ -1355,14 +1513,17 @@ void Walk::watchSession()
 void Walk::check()
 {
     watchSession();
+    checkPassEndedSession();
     checkOwnTasks();
-    if (RequestRegistry::shared().runningCount() != 0)
+    // A sync pass covers the window on purpose until it ends; its uploads go beside the registry.
+    const auto busy = [] { return RequestRegistry::shared().runningCount() != 0 || SyncPass::isRunning(); };
+    if (busy())
         return;
     // Nothing in flight: every timer the last answers armed runs, and then the app must be usable.
     for (double waited = 0; waited < kTimersRun; waited += 1) {
         kit::Clock::advance(1);
         pump();
-        if (RequestRegistry::shared().runningCount() != 0)
+        if (busy())
             return;
     }
     ++m_quietChecks;
@@ -1447,13 +1608,25 @@ void Walk::finish()
     m_calm = true;
     for (qint64 job : DatabaseManager::shared().fetchJobIdsToSync())
         m_touched.insert(job);
-    OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
-    for (int round = 0; round < 60 && OfflineDataModel::isSyncRunning(); ++round)
-        advance(1);
-    drain();
-    DatabaseManager::shared().waitForQueuedWrites();
-    if (OfflineDataModel::isSyncRunning())
-        fail(Invariant::sync, QStringLiteral("the sync pass did not end"));
+    // A request sent on a connection the stand-in closed while the walk ran can fail once on the
+    // wire, as it can for an agent: what a pass leaves, the next one sends.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass > 0 && DatabaseManager::shared().fetchJobIdsToSync().isEmpty()
+            && DatabaseManager::shared().fetchPendingImages().isEmpty())
+            break;
+        OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+        for (int round = 0; round < 60 && OfflineDataModel::isSyncRunning(); ++round) {
+            advance(1);
+            // Its file uploads go beside the registry, in real time.
+            waitUntil([] { kit::Dispatch::drainMain(); return !OfflineDataModel::isSyncRunning(); }, 500);
+        }
+        drain();
+        DatabaseManager::shared().waitForQueuedWrites();
+        if (OfflineDataModel::isSyncRunning()) {
+            fail(Invariant::sync, QStringLiteral("the sync pass did not end"));
+            break;
+        }
+    }
     check();
     compareTouchedTasks();
     m_calm = false;

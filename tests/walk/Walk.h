@@ -4,6 +4,7 @@
 #include "entry/DrovelInitiate.h"
 
 #include "kit/ui/ViewController.h"
+#include "model/DetailSection.h"
 
 #include <QGeoCoordinate>
 #include <QJsonObject>
@@ -13,10 +14,12 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace drovel {
 class DetailController;
+class DetailHeaderView;
 class HomeBaseController;
 class TasksAssignedToDate;
 } // namespace drovel
@@ -32,9 +35,10 @@ enum class Invariant {
     reach,        // every registered screen was opened
     sync,         // after the last sync pass, memory, store and stand-in agree on each touched task
     ownTask,      // what a task holds in memory was answered for that task (its invoice names it)
-    keptOffline,  // a signature saved offline waits in the store for the next sync, the detail closed or not
+    keptOffline,  // a signature saved offline is in the store, for the next sync, by the end of the turn that saved it
     history,      // a status change the platform took leaves its line in the task's history
     latestAsk,    // a list asked for twice shows the later ask's reply
+    rideOver,     // a finished ride the platform has no invoice for leaves taxi mode, its screen closed or not
 };
 QString invariantName(Invariant kind);
 
@@ -102,8 +106,17 @@ private:
     // never line up. Each is false when its start is not there (no such task, offline).
     bool moment();
     bool statusThenLeave();
+    // The open detail's task and its header of one section, when that header has an add button.
+    struct ShownSection {
+        DetailController *detail = nullptr;
+        std::shared_ptr<TasksAssignedToDate> task;
+        qint64 job = 0;
+        DetailHeaderView *header = nullptr;
+    };
+    std::optional<ShownSection> shownSection(DETAIL_SECTION kind) const;
     bool signatureOfflineThenClose();
     bool rideClosedDuringFlushRetry();
+    bool rideFinishedThenClosed();
     bool invoiceThenAnotherTask();
     bool offersAskedTwice();
     // A finger pressed on `w`, moved by `by` and lifted.
@@ -151,6 +164,7 @@ private:
     QList<QWidget *> tapTargets() const;
     void noteJobs(const QJsonObject &parameters, QSet<qint64> &into) const;
     void watchSession();
+    void checkPassEndedSession();
     void compareTouchedTasks();
 
     sim::PlatformSim &m_sim;
@@ -162,6 +176,8 @@ private:
     QSet<quint64> m_seen;
     bool m_calm = false; // every answer accepted at once (sign-in, the end)
     int m_session = 0;
+    // A 101 heard by a sync pass: the pass ends that session once it has ended itself.
+    std::optional<std::pair<QString, int>> m_lostInPass;
     int m_step = 0;
     QString m_action;
     qint64 m_quietSinceMs = -1;

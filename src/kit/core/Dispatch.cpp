@@ -2,6 +2,8 @@
 #include "kit/core/Clock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <vector>
@@ -45,7 +47,68 @@ void watchApplications()
     std::call_once(watching, [] { qAddPreRoutine(openDoor); });
 }
 
+// Watched from the library's load, so the door's entry in Qt's list of routines is made on the
+// thread that makes the application, not on whichever worker first queues work: a list made there
+// would live on in that worker's memory and keep it all resident.
+const bool g_watchedFromLoad = (watchApplications(), true);
+
 } // namespace
+
+// What a MainCall queues: made on the main thread, delivered to a receiver that lives there.
+class MainCall::Event : public QEvent {
+public:
+    explicit Event(std::function<void()> fn) : QEvent(type()), fn(std::move(fn)) {}
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    std::function<void()> fn;
+};
+
+namespace {
+
+class MainCallReceiver : public QObject {
+public:
+    using QObject::QObject;
+    bool event(QEvent *e) override
+    {
+        if (e->type() != MainCall::Event::type())
+            return QObject::event(e);
+        static_cast<MainCall::Event *>(e)->fn();
+        return true;
+    }
+};
+
+// The application's receiver, made on its thread as the first call is made ready.
+QPointer<QObject> g_receiver;
+
+} // namespace
+
+MainCall::MainCall(std::function<void()> fn) : m_event(std::make_unique<Event>(std::move(fn)))
+{
+    Q_ASSERT(Dispatch::isMainThread());
+    watchApplications();
+    auto *app = QCoreApplication::instance();
+    std::lock_guard lock(g_doorMutex);
+    if (app && (!g_receiver || g_receiver->parent() != app))
+        g_receiver = new MainCallReceiver(app);
+}
+
+MainCall::~MainCall() = default;
+
+void MainCall::queue()
+{
+    if (!m_event)
+        return;
+    std::lock_guard lock(g_doorMutex);
+    if (!g_doorOpen || !QCoreApplication::instance() || !g_receiver) {
+        m_event.reset();
+        return;
+    }
+    // Qt owns the event from here and deletes it on the main thread once it has run.
+    QCoreApplication::postEvent(g_receiver.data(), m_event.release());
+}
 
 bool Dispatch::isMainThread()
 {

@@ -26,6 +26,25 @@ public:
     static void background(std::function<void()> fn);
 };
 
+// A call for the main thread, made ready on the main thread and queued later from any thread.
+// Queueing it makes nothing on the queueing thread, whose memory then holds nothing the main thread
+// frees. Like Dispatch::main it is dropped once the application is ending; one never queued is
+// dropped with this.
+class MainCall {
+public:
+    explicit MainCall(std::function<void()> fn);
+    ~MainCall();
+    MainCall(const MainCall &) = delete;
+    MainCall &operator=(const MainCall &) = delete;
+    // Once; later calls do nothing.
+    void queue();
+
+    class Event; // the kit's own
+
+private:
+    std::unique_ptr<Event> m_event;
+};
+
 // A serial queue: one worker thread running queued work in order, one item at a time.
 // The worker is a Qt thread, so work on it may run its own event loop (synchronous requests).
 class SerialQueue {
