@@ -30,6 +30,7 @@
 #include "home/HomeBaseController.h"
 #include "widgets/JobListTable.h"
 #include "lists/FilterViewController.h"
+#include "lists/NewTasksController.h"
 #include "net/NetworkingHelper.h"
 #include "notify/MurmoManager.h"
 #include "notify/OpenTokViewController.h"
@@ -306,7 +307,13 @@ void DemoHost::drive(const QString &folder, std::function<void(bool ok)> done)
                 comeBack();
                 waitFor([] { return true; }, 1, QString(), [this, finish] {
                     shoot(QStringLiteral("back-in-front"));
-                    tour(finish);
+                    // The tour starts once the day is in and the offers pop-up its first load opens
+                    // is up: on a slow machine both come after the screen is back.
+                    waitFor([] { return !drovel::NetworkingHelper::shared().dayTasksListArray.isEmpty(); }, 60,
+                            QStringLiteral("the day's tasks"), [this, finish] {
+                        waitFor([this] { return offersShown(); }, 5, QStringLiteral("the offers pop-up"),
+                                [this, finish] { tour(finish); });
+                    });
                 });
             });
         });
@@ -366,7 +373,14 @@ void DemoHost::tour(std::function<void()> then)
 
     m_tour = {
         // The offers pop-up opened itself over the home screen with the day's first load.
-        [=, this] { visit(QStringLiteral("offers"), present(QStringLiteral("NewTasksController")), dismiss, [this] { nextStop(); }); },
+        [=, this] {
+            visit(QStringLiteral("offers"),
+                  [this, present] {
+                      if (!offersShown())
+                          present(QStringLiteral("NewTasksController"))();
+                  },
+                  dismiss, [this] { nextStop(); });
+        },
         // A new agent's first-run tutorial over the home screen; the agent closes it.
         [=, this] {
             visit(QStringLiteral("home-tutorial"), nothing,
@@ -1224,6 +1238,14 @@ drovel::TaskTableController *DemoHost::openTableField()
     const qint64 status = task->jobStatus.value_or(0);
     screen->taskStatus = status == 2 || status == 3 || status == 8 || status == 9;
     return screen;
+}
+
+bool DemoHost::offersShown() const
+{
+    for (kit::ViewController *shown = m_window->rootViewController(); shown; shown = shown->presentedViewController())
+        if (qobject_cast<drovel::NewTasksController *>(shown))
+            return true;
+    return false;
 }
 
 void DemoHost::nextStop()

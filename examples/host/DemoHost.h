@@ -61,6 +61,8 @@ private:
     // background-check consents, waits for review, and logs out.
     void signUpWalk(std::function<void()> then);
     void consentPages(std::function<void()> then);
+    // Whether the offers pop-up is up, over whatever screen.
+    bool offersShown() const;
     void nextStop();
     // The table field screen of the day's first task with a "Table" field, set as the task detail sets it.
     drovel::TaskTableController *openTableField();
