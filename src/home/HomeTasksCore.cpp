@@ -11,6 +11,7 @@
 #include "net/IJReachability.h"
 #include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
+#include "net/StatusesTaken.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskFiltering.h"
@@ -82,6 +83,7 @@ struct HomeTasksCore::ReadPage {
     DayTasksReply page;
     std::optional<DatabaseManager::DayPage> cache;
     PagedList::Asked asked;
+    std::optional<quint64> takenAtAsk;
     bool newTasksListed = false;
 };
 
@@ -422,10 +424,11 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
     // A page asked for a list since replaced, or from an offset the list has moved past, would add
     // another list's tasks to this one: the load that replaced it brings its own.
     const PagedList::Asked asked = m_dayList.ask(currentPage);
+    const quint64 taken = statusesTaken();
     sendBodyRequest(
         api::viewTasksForDate, parameters, http::post,
-        [this, day, asked](bool success, const QJsonObject &head, const QByteArray &body) {
-            handleDayTasksReply(success, head, body, day, asked);
+        [this, day, asked, taken](bool success, const QJsonObject &head, const QByteArray &body) {
+            handleDayTasksReply(success, head, body, day, asked, taken);
         },
         Ask(this).forList(asked));
 }
@@ -444,7 +447,8 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &head, c
 }
 
 void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QByteArray &body,
-                                        const QString &day, const PagedList::Asked &asked)
+                                        const QString &day, const PagedList::Asked &asked,
+                                        std::optional<quint64> takenAtAsk)
 {
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     auto &net = NetworkingHelper::shared();
@@ -500,10 +504,11 @@ void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, 
         m_pageReader = std::make_unique<kit::SerialQueue>(QStringLiteral("drovelDayReader"));
     const bool order = defaultOrder();
     const bool cacheToday = day == Auxillary::todayDateString();
-    m_pageReader->async([self = QPointer<HomeTasksCore>(this), body, day, order, cacheToday, firstPage, asked] {
+    m_pageReader->async([self = QPointer<HomeTasksCore>(this), body, day, order, cacheToday, firstPage, asked, takenAtAsk] {
         auto read = std::make_shared<ReadPage>();
         read->page = DayTasksReply::read(body, order);
         read->asked = asked;
+        read->takenAtAsk = takenAtAsk;
         read->newTasksListed = read->page.hasNewTasks;
         if (cacheToday) {
             DatabaseManager::DayPage cache;
@@ -538,6 +543,13 @@ void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
     fullLoadEnded();
     m_view.hideActivityIndicator();
     isLoadingList = false;
+    // The platform took a status change after the page was asked: the page may hold that task as it
+    // was, and shown or stored it would take the change back. The day is asked again instead.
+    if (read.takenAtAsk && *read.takenAtAsk != statusesTaken()) {
+        qCDebug(lcHome) << "A status change was taken while the day's page was on its way; asking again";
+        loadTasks(day, false);
+        return;
+    }
     auto &net = NetworkingHelper::shared();
     const DayTasksReply &page = read.page;
     const bool firstPage = read.asked.offset == 0;

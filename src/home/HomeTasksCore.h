@@ -100,8 +100,9 @@ public:
 private:
     struct ReadPage;
     void applyDayTasksReply(const ReadPage &read, const QString &day);
+    // takenAtAsk: the platform's taken status changes when the page was asked (statusesTaken).
     void handleDayTasksReply(bool success, const QJsonObject &head, const QByteArray &body, const QString &day,
-                             const PagedList::Asked &asked);
+                             const PagedList::Asked &asked, std::optional<quint64> takenAtAsk = std::nullopt);
     bool inHistoryMode() const;
     void sendStatus(const TaskPtr &task, qint64 status);
     // The full load has ended, whichever way: a reload that waited for it may go.

@@ -1,4 +1,5 @@
 #include "net/NetworkingHelper.h"
+#include "net/StatusesTaken.h"
 #include "net/Logging.h"
 
 #include "model/TasksAssignedToDate.h"
@@ -116,6 +117,7 @@ NetworkingHelper::~NetworkingHelper()
 
 void NetworkingHelper::bringListedCopiesInStep(const TasksAssignedToDate &task)
 {
+    noteStatusTaken();
     if (!task.jobId)
         return;
     for (const auto &group : dayTasksListArray)

@@ -2,12 +2,15 @@
 // the failure roads.
 #include "HomeFixture.h"
 
+#include "SimDayGenerator.h"
+
 #include "net/NSURLSession.h"
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
 #include "state/FleetInfoDetails.h"
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
+#include "store/TakenStatus.h"
 #include "util/DefaultsKeys.h"
 #include "kit/core/UserDefaults.h"
 #include "state/Singleton.h"
@@ -373,6 +376,45 @@ TEST_F(DayLoading, AReplyFillsOnlyTheListItWasAskedFor)
         EXPECT_EQ(core->currentPage, 10);
         sim.setFailure(QStringLiteral("view_tasks_for_date"), std::nullopt);
     }
+}
+
+// The platform takes a status change while a page of the day is on its way, read before the change:
+// that page neither shows nor stores the task as it was; the day is asked again and shows the change.
+TEST_F(DayLoading, APageAskedBeforeAStatusWasTakenIsAskedAgain)
+{
+    sim::GeneratedDay before;
+    before.tasks = singles(100, 3);
+    serve(before);
+    loadAndWait(today);
+    kit::Clock::advance(1.0);
+    sim.clearRequests();
+    sim.setFailure(QStringLiteral("view_tasks_for_date"), sim::Failure::timeout);
+    core->updateCurrentDayTaskList({});
+    ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+    sim::GeneratedDay after = before;
+    QJsonArray first = after.tasks.at(0).toArray();
+    QJsonObject started = first.at(0).toObject();
+    started.insert(QStringLiteral("job_status"), 1);
+    first.replace(0, started);
+    after.tasks.replace(0, first);
+    serve(after);
+    keepTakenStatus(100, 1);
+    sim.setFailure(QStringLiteral("view_tasks_for_date"), std::nullopt);
+    // The held page as the platform read it before it took the change.
+    sim.answerHeld(sim::SimReply::json(sim::dayPageReply(before, 0, std::nullopt)));
+    // Within a second of a reply the list asks nothing: the clock moves on as the agent waits.
+    ASSERT_TRUE(waitUntil([&] {
+        kit::Dispatch::drainMain();
+        kit::Clock::advance(0.2);
+        return dayRequests().size() == 2 && RequestRegistry::shared().runningCount() == 0 && !core->isLoadingList;
+    }));
+    ASSERT_TRUE(settleReplies());
+    kit::Dispatch::drainMain();
+    DatabaseManager::shared().waitForQueuedWrites();
+    const auto &groups = NetworkingHelper::shared().dayTasksListArray;
+    ASSERT_FALSE(groups.isEmpty());
+    EXPECT_EQ(groups.first().first()->jobStatus, 1) << "the list shows the change";
+    EXPECT_EQ(DatabaseManager::shared().fetchTask(100)->task->jobStatus, 1) << "the store keeps it";
 }
 
 // A burst of 1,000 pushes on the day of 1,000 tasks (each push asks the home to reload the day):
