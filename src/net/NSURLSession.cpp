@@ -129,19 +129,27 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, requests::ReplyBody
     return result;
 }
 
-// Methods that may safely reach the server twice: Qt's HTTP layer sends a request again, on a new
-// connection, when the peer closes before answering. Every other method carries a OneShotBody.
-bool isSafeToRepeat(const QByteArray &method)
+// Methods that change nothing at the server.
+bool isSafe(const QByteArray &method)
 {
     return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE";
 }
 
+// Methods that may reach the server twice: the safe ones, and those whose second arrival leaves what
+// the first did (the same object put under the same key, the same one deleted). Qt's HTTP layer sends
+// a request again, on a new connection, when a kept-alive connection closes before any answer came
+// (a server lets an idle one go at any moment). Every other method carries a OneShotBody.
+bool maySendAgain(const QByteArray &method)
+{
+    return isSafe(method) || method == "PUT" || method == "DELETE";
+}
+
 // Qt follows redirects by default, and a 302 turns a POST into a GET at the new address, whose
-// answer would then stand for the POST. Requests not safe to repeat follow none; safe ones that carry
+// answer would then stand for the POST. Requests that are not safe follow none; safe ones that carry
 // the session's token follow none away from their origin.
 QNetworkRequest::RedirectPolicy redirectPolicy(const URLRequest &request)
 {
-    if (!isSafeToRepeat(request.method))
+    if (!isSafe(request.method))
         return QNetworkRequest::ManualRedirectPolicy;
     if (QUrlQuery(request.url).hasQueryItem(QStringLiteral("access_token")))
         return QNetworkRequest::SameOriginRedirectPolicy;
@@ -261,7 +269,9 @@ bool NSURLSession::isSessionThread() const
 
 void NSURLSession::perform(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(d->context, std::move(fn), Qt::QueuedConnection);
+    // Work in flight until it has run: a request handed over is counted before it is registered.
+    QMetaObject::invokeMethod(d->context, [counted = kit::WorkInFlight::token(), fn = std::move(fn)] { fn(); },
+                              Qt::QueuedConnection);
 }
 
 const QString NSURLSession::maxReplyBytesKey = QStringLiteral("maxReplyBytes");
@@ -361,7 +371,7 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
     QNetworkReply *reply;
     {
         std::lock_guard lock(flight->mutex);
-        if (isSafeToRepeat(request.method)) {
+        if (maySendAgain(request.method)) {
             reply = request.body.isEmpty() ? manager->sendCustomRequest(qrequest, request.method)
                                            : manager->sendCustomRequest(qrequest, request.method, request.body);
         } else {
@@ -448,14 +458,19 @@ std::optional<QByteArray> NSURLSession::requestSynchronousData(const URLRequest 
     struct Holder {
         std::optional<QByteArray> data;
         QSemaphore done;
+        kit::WorkInFlight::Wait waiting;
     };
     auto holder = std::make_shared<Holder>();
     shared().dataTask(request, [holder](const DataTaskResult &result) {
         holder->data = result.data;
         if (result.error && !result.data)
             qCWarning(lcNet).noquote() << *result.error;
+        // Counted again before the request leaves the registry: no moment counts neither.
+        holder->waiting.resume();
         holder->done.release();
     });
+    // Only once the request is counted as handed over: waiting on it is not work.
+    holder->waiting.leave();
     holder->done.acquire();
     return holder->data;
 }

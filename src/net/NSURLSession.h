@@ -55,9 +55,9 @@ struct DownloadTaskResult {
 // The process-wide URL session: one network manager on its own thread, where every transfer's
 // completion runs (the main thread's platform requests keep a manager of their own instead, see
 // MainThreadRequests.h). Every transfer is registered for cancellation at log-out; its idle time-out and
-// its deadline run on the kit clock. Certificate checks are never relaxed. A request that is not
-// safe to repeat follows no redirect (a POST must not turn into a GET somewhere else); a safe one
-// that carries the access token follows none to another origin.
+// its deadline run on the kit clock. Certificate checks are never relaxed. A request whose method is
+// not safe (GET, HEAD, OPTIONS, TRACE) follows no redirect (a POST must not turn into a GET somewhere
+// else); a safe one that carries the access token follows none to another origin.
 class NSURLSession {
 public:
     // Reply bodies of data tasks stop past the user-defaults integer "maxReplyBytes"
@@ -74,8 +74,9 @@ public:
     static NSURLSession &shared();
 
     // Starts the transfer at once; the completion runs exactly once, on the session's thread.
-    // Only GET, HEAD, OPTIONS and TRACE may be sent again by the transport when a connection closes
-    // before the answer; any other method reaches the server at most once and fails instead.
+    // Only the safe methods, PUT and DELETE may be sent again by the transport when a kept-alive
+    // connection closes before the answer; any other method (POST, PATCH) reaches the server at most
+    // once and fails instead.
     void dataTask(URLRequest request, Completion completion);
     // Like dataTask, but the body goes to a file as it arrives, never whole in memory. Past maxBytes
     // the transfer stops.

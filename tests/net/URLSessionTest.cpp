@@ -23,14 +23,17 @@ using drovel::test::waitUntil;
 namespace {
 
 // A loopback HTTP/1.1 peer that counts connections and the requests it read whole. "/close" is read
-// and then the connection closes without an answer; "/redirect" answers 302 to redirectTo; "/trickle"
-// promises 100,000 bytes and sends one every 10 ms; "/declared" declares 5,000 bytes, "/large"
-// 300,000, "/chunked" sends 3,000 in chunks without declaring them; any other path gets "ok",
-// keeping the connection.
+// and then the connection closes without an answer; "/close-kept" closes a connection that answered
+// before as soon as the request's head is in (as a server lets an idle connection go just as a
+// request comes), and on a fresh one is read whole, its body kept in `landed`, and answered "ok";
+// "/redirect" answers 302 to redirectTo; "/trickle" promises 100,000 bytes and sends one every 10 ms;
+// "/declared" declares 5,000 bytes, "/large" 300,000, "/chunked" sends 3,000 in chunks without
+// declaring them; any other path gets "ok", keeping the connection.
 class Peer : public QTcpServer {
 public:
     int connections = 0;
     QList<QByteArray> requestLines;
+    QList<QByteArray> landed;
     QByteArray redirectTo;
 
     Peer()
@@ -40,7 +43,9 @@ public:
             while (QTcpSocket *socket = nextPendingConnection()) {
                 ++connections;
                 auto pending = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, pending] { read(socket, *pending); });
+                auto answered = std::make_shared<int>(0);
+                connect(socket, &QTcpSocket::readyRead, socket,
+                        [this, socket, pending, answered] { read(socket, *pending, *answered); });
             }
         });
     }
@@ -48,13 +53,18 @@ public:
     QUrl url(const char *path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path)); }
 
 private:
-    void read(QTcpSocket *socket, QByteArray &pending)
+    void read(QTcpSocket *socket, QByteArray &pending, int &answered)
     {
         pending += socket->readAll();
         for (;;) {
             const qsizetype end = pending.indexOf("\r\n\r\n");
             if (end < 0)
                 return;
+            if (answered > 0 && pending.left(pending.indexOf("\r\n")).contains(" /close-kept ")) {
+                requestLines.append(pending.left(pending.indexOf("\r\n")));
+                socket->close();
+                return;
+            }
             qsizetype length = 0;
             for (const QByteArray &line : pending.left(end).split('\n'))
                 if (line.toLower().startsWith("content-length:"))
@@ -62,13 +72,18 @@ private:
             if (pending.size() < end + 4 + length)
                 return;
             const QByteArray line = pending.left(pending.indexOf("\r\n"));
+            const QByteArray body = pending.mid(end + 4, length);
             pending.remove(0, end + 4 + length);
             requestLines.append(line);
             if (line.contains(" /close ")) {
                 socket->close();
                 return;
             }
-            if (line.contains(" /redirect")) {
+            ++answered;
+            if (line.contains(" /close-kept ")) {
+                landed.append(body);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            } else if (line.contains(" /redirect")) {
                 socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirectTo
                               + "\r\nContent-Type: application/json\r\nContent-Length: 15\r\n\r\n{\"status\": 200}");
             } else if (line.contains(" /trickle ")) {
@@ -129,33 +144,52 @@ std::shared_ptr<Finished> send(const QUrl &url, const QByteArray &method, const 
 } // namespace
 
 // Qt's HTTP layer sends a request again when the peer closes before answering. For a request that is
-// not safe to repeat that would act twice (a status changed twice), so it fails instead, whether
-// the connection was new or kept from an earlier request.
-TEST(URLSession, ARequestNotSafeToRepeatReachesAClosingPeerOnce)
+// not safe to send again that would act twice (a status changed twice), so it fails instead, whether
+// the connection was new or kept from an earlier request. One whose second arrival leaves what the
+// first did (an object put under its key, or deleted) is sent again, and lands once.
+TEST(URLSession, OnlyARequestThatMaySafelyArriveTwiceIsSentAgainWhenItsConnectionCloses)
 {
     struct Case {
         QByteArray method;
         QByteArray body;
+        const char *path;
         bool reusedConnection;
+        bool sentAgain;
     };
     const QList<Case> cases{
-        {"POST", "{\"job_status\":2}", false}, {"POST", "{\"job_status\":2}", true}, {"POST", {}, false},
-        {"PUT", "object", true},               {"PATCH", "{}", false},              {"DELETE", {}, true},
+        {"POST", "{\"job_status\":2}", "/close", false, false},
+        {"POST", "{\"job_status\":2}", "/close", true, false},
+        {"POST", {}, "/close", false, false},
+        {"PATCH", "{}", "/close", false, false},
+        {"POST", "{\"job_status\":2}", "/close-kept", true, false},
+        {"PATCH", "{}", "/close-kept", true, false},
+        {"PUT", "object", "/close-kept", true, true},
+        {"DELETE", {}, "/close-kept", true, true},
+        {"GET", {}, "/close-kept", true, true},
     };
     for (const Case &c : cases) {
-        const std::string name = (c.method + (c.reusedConnection ? " on a kept connection" : "")).toStdString();
+        SCOPED_TRACE((c.method + " " + c.path + (c.reusedConnection ? " on a kept connection" : "")).toStdString());
         Peer peer;
         if (c.reusedConnection) {
-            ASSERT_TRUE(send(peer.url("/warm"), "GET")->result.data) << name;
+            ASSERT_TRUE(send(peer.url("/warm"), "GET")->result.data);
         }
 
-        const auto finished = send(peer.url("/close"), c.method, c.body);
+        const auto finished = send(peer.url(c.path), c.method, c.body);
         waitUntil([] { return false; }, 100); // a request sent again would have arrived by now
-        EXPECT_EQ(peer.requestLines.count(c.method + " /close HTTP/1.1"), 1) << name;
+        const QByteArray line = c.method + " " + c.path + " HTTP/1.1";
         std::lock_guard lock(finished->mutex);
-        EXPECT_EQ(finished->calls, 1) << name;
-        EXPECT_FALSE(finished->result.response) << name;
-        EXPECT_TRUE(finished->result.error) << name;
+        EXPECT_EQ(finished->calls, 1);
+        if (c.sentAgain) {
+            EXPECT_EQ(peer.requestLines.count(line), 2) << "cut after its head, then sent again";
+            EXPECT_EQ(peer.landed, QList<QByteArray>{c.body}) << "landed once, whole";
+            EXPECT_EQ(finished->result.data, "ok");
+            EXPECT_FALSE(finished->result.error);
+        } else {
+            EXPECT_EQ(peer.requestLines.count(line), 1);
+            EXPECT_TRUE(peer.landed.isEmpty());
+            EXPECT_FALSE(finished->result.response);
+            EXPECT_TRUE(finished->result.error);
+        }
     }
 }
 
