@@ -81,37 +81,44 @@ TEST(PrivateFolder, TheTemporariesOfAKilledWriteGoWhenTheFolderIsOpenedAndNothin
     }
 }
 
-// Another process's sweep, run the moment a write's temporary first stands in the folder, leaves it:
-// the write lands whole. The sweep it put off runs at a later open and takes a killed write's
-// leftover. A second open of the folder by another path stands for that process: a lock belongs to
-// the open file, and a process sweeps each path once.
+// Another process's sweep, run at each step of a write (the moment its temporary first stands in the
+// folder, and once it is filled, just before the rename), leaves it: the write lands whole. The sweep
+// it put off runs at a later open and takes a killed write's leftover. A second open of the folder by
+// another path stands for that process: a lock belongs to the open file, and a process sweeps each
+// path once.
 TEST(PrivateFolder, AnotherProcesssSweepNeverTakesATemporaryBeingMade)
 {
-    QTemporaryDir outside;
-    ASSERT_TRUE(outside.isValid());
-    const QString folder = outside.path() + "/settings";
-    const QString sameFolder = outside.path() + "/by-another-road/settings";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::link(outside.path(), outside.path() + "/by-another-road"));
-    const QString leftover = folder + "/.drovel-partial.settings.json.03k9z1aq0x2ab";
-    writeFile(leftover, "killed midway");
+    using Step = kit::PrivateFolder::WriteStep;
+    for (const Step sweptAt : {Step::made, Step::filled}) {
+        SCOPED_TRACE(sweptAt == Step::made ? "swept as the temporary is made" : "swept just before the rename");
+        QTemporaryDir outside;
+        ASSERT_TRUE(outside.isValid());
+        const QString folder = outside.path() + "/settings";
+        const QString sameFolder = outside.path() + "/by-another-road/settings";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(outside.path(), outside.path() + "/by-another-road"));
+        const QString leftover = folder + "/.drovel-partial.settings.json.03k9z1aq0x2ab";
+        writeFile(leftover, "killed midway");
 
-    kit::PrivateFolder writer(folder, kit::PrivateFolder::Access::AsItIs, kit::PrivateFolder::Temporaries::leave);
-    ASSERT_TRUE(writer.isOpen()) << writer.error().toStdString();
-    QStringList made;
-    kit::PrivateFolder::setTemporaryMadeForTests([&](const QString &path) {
-        made << path;
-        const kit::PrivateFolder other(sameFolder, kit::PrivateFolder::Access::AsItIs);
-        EXPECT_TRUE(QFileInfo::exists(path)) << "the temporary being made is left";
-    });
-    const bool written = writer.write("settings.json", "whole");
-    kit::PrivateFolder::setTemporaryMadeForTests(nullptr);
-    EXPECT_TRUE(written) << writer.error().toStdString();
-    ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(writer.read("settings.json"), QByteArray("whole"));
+        kit::PrivateFolder writer(folder, kit::PrivateFolder::Access::AsItIs, kit::PrivateFolder::Temporaries::leave);
+        ASSERT_TRUE(writer.isOpen()) << writer.error().toStdString();
+        QStringList swept;
+        kit::PrivateFolder::setWriteStepForTests([&](Step step, const QString &path) {
+            if (step != sweptAt)
+                return;
+            swept << path;
+            const kit::PrivateFolder other(sameFolder, kit::PrivateFolder::Access::AsItIs);
+            EXPECT_TRUE(QFileInfo::exists(path)) << "the temporary being made is left";
+        });
+        const bool written = writer.write("settings.json", "whole");
+        kit::PrivateFolder::setWriteStepForTests(nullptr);
+        EXPECT_TRUE(written) << writer.error().toStdString();
+        ASSERT_EQ(swept.size(), 1);
+        EXPECT_EQ(writer.read("settings.json"), QByteArray("whole"));
 
-    const kit::PrivateFolder later(sameFolder, kit::PrivateFolder::Access::AsItIs);
-    EXPECT_EQ(entriesOf(folder), QStringList{"settings.json"}) << "the leftover goes at a later open";
+        const kit::PrivateFolder later(sameFolder, kit::PrivateFolder::Access::AsItIs);
+        EXPECT_EQ(entriesOf(folder), QStringList{"settings.json"}) << "the leftover goes at a later open";
+    }
 }
 
 TEST(LocalFiles, TheHomesFoldersAndFilesAreOwnerOnly)

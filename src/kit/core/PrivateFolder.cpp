@@ -98,7 +98,17 @@ QString temporaryKey(const QString &folder, const QByteArray &name)
     return folder + QLatin1Char('/') + QFile::decodeName(name);
 }
 
-std::function<void(const QString &)> g_temporaryMade; // tests only, under g_temporariesMutex
+std::function<void(PrivateFolder::WriteStep, const QString &)> g_writeStep; // tests only, under g_temporariesMutex
+
+void writeStepForTests(PrivateFolder::WriteStep step, const QString &path)
+{
+    const auto run = [] {
+        std::lock_guard lock(g_temporariesMutex);
+        return g_writeStep;
+    }();
+    if (run)
+        run(step, path);
+}
 
 // A lock on the folder itself, on a descriptor of its own: a lock belongs to the open file, so it
 // meets every other open of the folder, this process's included. A write holds it shared while it
@@ -506,11 +516,8 @@ bool PrivateFolder::replaceWith(const QString &name, const std::function<bool(in
     }
     if (file.fd < 0)
         return fail(QStringLiteral("cannot create a temporary file for \"%1\"").arg(name), errno);
-    if (std::function<void(const QString &)> made = [] {
-            std::lock_guard lock(g_temporariesMutex);
-            return g_temporaryMade;
-        }())
-        made(m_path + QLatin1Char('/') + QFile::decodeName(temporary));
+    const QString temporaryPath = m_path + QLatin1Char('/') + QFile::decodeName(temporary);
+    writeStepForTests(WriteStep::made, temporaryPath);
     // Held until the rename, so that another process opening the folder sees it is not stale. Should
     // it fail, the folder's lock stays held in its place until then.
     if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0) {
@@ -532,13 +539,14 @@ bool PrivateFolder::replaceWith(const QString &name, const std::function<bool(in
         return discard(QStringLiteral("cannot write \"%1\"").arg(name), errno);
     if (::fsync(file.fd) != 0)
         return discard(QStringLiteral("cannot write \"%1\"").arg(name), errno);
-    const int closed = ::close(std::exchange(file.fd, -1));
-    if (closed != 0)
-        return discard(QStringLiteral("cannot write \"%1\"").arg(name), errno);
+    writeStepForTests(WriteStep::filled, temporaryPath);
     // Renaming replaces whatever entry holds the name now, a link planted since the check included,
-    // and never writes through it.
+    // and never writes through it. The descriptor stays open until then: closing it lets its lock go,
+    // and a sweep would take the temporary in between.
     if (::renameat(m_fd, temporary.constData(), m_fd, native.constData()) != 0)
         return discard(QStringLiteral("cannot replace \"%1\"").arg(name), errno);
+    // The bytes are on the disk already (fsync): a close that fails now loses nothing.
+    ::close(std::exchange(file.fd, -1));
     return true;
 }
 
@@ -768,10 +776,10 @@ bool PrivateFolder::removeFolder(const QString &name)
     return true;
 }
 
-void PrivateFolder::setTemporaryMadeForTests(std::function<void(const QString &path)> made)
+void PrivateFolder::setWriteStepForTests(std::function<void(WriteStep step, const QString &path)> step)
 {
     std::lock_guard lock(g_temporariesMutex);
-    g_temporaryMade = std::move(made);
+    g_writeStep = std::move(step);
 }
 
 bool PrivateFolder::removeAll(Subfolders subfolders)

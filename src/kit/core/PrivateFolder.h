@@ -101,8 +101,10 @@ public:
     enum class Subfolders { keep, remove };
     bool removeAll(Subfolders subfolders = Subfolders::keep);
 
-    // Tests only: runs as each temporary a write makes first stands in its folder (its path).
-    static void setTemporaryMadeForTests(std::function<void(const QString &path)> made);
+    // Tests only: runs at each step of a write, with its temporary's path: as the temporary first
+    // stands in its folder, and once it is filled, just before it is renamed over the name.
+    enum class WriteStep { made, filled };
+    static void setWriteStepForTests(std::function<void(WriteStep step, const QString &path)> step);
 
 private:
     bool fail(const QString &what, int errorNumber);
