@@ -218,6 +218,13 @@ struct Download : requests::ReplyBody::Sink {
 
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
+// Asks the transport to hold back what the body has not taken yet past kReadBufferBytes, so that a
+// body past its limit never piles up in memory before it is read and refused.
+void holdBack(QNetworkReply *reply)
+{
+    reply->setReadBufferSize(kReadBufferBytes);
+}
+
 using Finished = std::function<void(QNetworkReply *reply, bool timedOut)>;
 // Sends the request on the manager's thread, registered for cancellation and with its idle time-out
 // armed. finished runs once, on that thread, before the reply is let go.
@@ -250,9 +257,13 @@ NSURLSession::NSURLSession() : d(std::make_unique<Private>())
 
 NSURLSession::~NSURLSession()
 {
-    // Transfers still running end here, without completions.
+    // Transfers still running end here as failures, each with its completion (a download's file
+    // goes), before the manager goes with their replies.
     QMetaObject::invokeMethod(
         d->context, [p = d.get()] {
+            if (p->manager)
+                for (QNetworkReply *reply : p->manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
+                    reply->abort();
             delete p->manager;
             p->manager = nullptr;
         },
@@ -381,6 +392,12 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
         }
         flight->reply = reply;
     }
+    // Qt passes the bound on to a transfer that has started only: at once for a request without a
+    // body, on a later turn of the event loop for one with a body, and afresh for each redirect it
+    // follows. So it is given now, once the transfer has started, and with each head.
+    holdBack(reply);
+    QMetaObject::invokeMethod(reply, [reply] { holdBack(reply); }, Qt::QueuedConnection);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] { holdBack(reply); });
 
     // Bytes moving count as activity. The report that the whole body is out does not: it may
     // arrive well after the bytes left, and would otherwise restart the idle time late.
@@ -428,11 +445,8 @@ void requests::startDataTask(QNetworkAccessManager *manager, const URLRequest &r
                                                          QNetworkReply *reply, bool timedOut) {
         completion(resultOf(reply, timedOut, *reader, *body, large.get()));
     });
-    // Asks the transport to hold back what the body has not taken yet past this much. Qt's HTTP
-    // layer on a fast link still hands over several megabytes at once: they are read straight
-    // into the body.
-    reply->setReadBufferSize(kReadBufferBytes);
-    // Past the limit, declared or arrived, the transfer stops: the body is never whole in memory.
+    // Past the limit, declared or arrived, the transfer stops at once: the body holds the limit at
+    // most, and the transport no more than its read buffer beside it (sendOn).
     const auto pull = [reply, reader, body, large] {
         BufferSink sink(*body, large.get());
         if (!reader->pull(*reply, sink) && !reply->isFinished())

@@ -37,8 +37,7 @@ void acceptGzip(QNetworkRequest &request)
 
 struct ReplyBody::Inflater {
     z_stream stream{};
-    bool ended = false;  // the last stream came to its end
-    bool open = false;   // bytes went in since
+    bool ended = false; // the last stream came to its end, and no byte went in since
 
     Inflater()
     {
@@ -104,7 +103,10 @@ bool ReplyBody::pull(QNetworkReply &reply, Sink &sink)
     if (stopped())
         return false;
     if (!m_inflater) {
-        for (qint64 arrived; (arrived = std::min(reply.bytesAvailable(), sink.piece())) > 0;) {
+        // Never more than one byte past the limit is read: the reply may hold many megabytes by the
+        // time it says so, and what lies past the limit is never copied.
+        for (qint64 arrived;
+             (arrived = std::min({reply.bytesAvailable(), sink.piece(), m_maxBytes - m_decoded + 1})) > 0;) {
             char *room = sink.room(arrived);
             const qint64 read = std::max<qint64>(reply.read(room, arrived), 0);
             m_received += read;
@@ -137,7 +139,6 @@ bool ReplyBody::pull(QNetworkReply &reply, Sink &sink)
                 inflateReset(&z);
                 m_inflater->ended = false;
             }
-            m_inflater->open = true;
             const qint64 piece = std::min(kDecodedPiece, sink.piece());
             z.next_out = reinterpret_cast<Bytef *>(sink.room(piece));
             z.avail_out = uInt(piece);
@@ -156,7 +157,6 @@ bool ReplyBody::pull(QNetworkReply &reply, Sink &sink)
             m_decoded += made;
             if (result == Z_STREAM_END) {
                 m_inflater->ended = true;
-                m_inflater->open = false;
                 outFull = false;
             } else if (result == Z_BUF_ERROR && made == 0) {
                 break; // needs more than has come
@@ -178,7 +178,9 @@ std::optional<QString> ReplyBody::incomplete(const QNetworkReply &reply) const
             .arg(m_received)
             .arg(m_declared)
             .arg(loggableAddress(reply.url()));
-    if (m_inflater && m_inflater->open)
+    // A coded body is whole only when its stream ended: one cut inside it, or one that never began
+    // (a connection dropped right after the head), is no answer. Only a body declared empty is empty.
+    if (m_inflater && !m_inflater->ended && m_declared != 0)
         return QStringLiteral("The reply's body stops inside its compressed stream (%1)").arg(loggableAddress(reply.url()));
     return std::nullopt;
 }

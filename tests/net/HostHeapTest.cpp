@@ -2,6 +2,7 @@
 // finds it still resident after the library has read a large task list, whose reading gives the
 // reply's pages back as it goes. Run in a process of its own, as the threshold holds for the rest
 // of the process once set.
+#include "ChildRun.h"
 #include "support/RawHttpPeer.h"
 #include "support/TestEnvironment.h"
 
@@ -11,9 +12,7 @@
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
-#include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +29,8 @@
 
 using namespace drovel;
 using drovel::test::RawHttpPeer;
+using drovel::test::residentKiB;
+using drovel::test::runChild;
 using drovel::test::waitUntil;
 
 namespace {
@@ -85,18 +86,6 @@ QByteArray taskList(qint64 bytes, int *records)
     *records = count;
     body += "]}";
     return body;
-}
-
-long residentKiB()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // The roads that read a large reply for the caller. Each asks for the task list the peer holds and
@@ -155,21 +144,6 @@ qint64 serveTaskList(RawHttpPeer &peer, int &records)
     body.prepend(RawHttpPeer::head(200, {"Content-Type: application/json", "Content-Length: " + QByteArray::number(size)}));
     peer.answerWith(body);
     return size;
-}
-
-// Runs the named child tests in a process of their own; what they printed.
-QString runChild(const QString &suite, int &exitCode)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChild, QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=%1.*").arg(suite)});
-    if (!child.waitForFinished(120000))
-        return QStringLiteral("the child did not finish");
-    exitCode = child.exitCode();
-    return QString::fromLocal8Bit(child.readAll());
 }
 
 } // namespace
@@ -239,7 +213,7 @@ TEST(HostHeap, ALargeTaskListLeavesTheHostsFreedHeapResident)
     if (!kPlainAllocator)
         GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks aside, so every pass faults";
     int exitCode = -1;
-    const QString out = runChild(QStringLiteral("HostHeapChild"), exitCode);
+    const QString out = runChild(QStringLiteral("HostHeapChild"), kChild, exitCode);
     const QRegularExpressionMatch faults = QRegularExpression(QStringLiteral("faults (\\d+)")).match(out);
     ASSERT_TRUE(faults.hasMatch() && exitCode == 0) << out.toStdString();
     // Each page of the freed set given back would fault once: some 6,000 for the reply's buffer.
@@ -251,7 +225,7 @@ TEST(HostHeap, WhatALargeReplyMadeIsGivenBackOnceTheCallerIsDone)
     if (!kPlainAllocator)
         GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks aside";
     int exitCode = -1;
-    const QString out = runChild(QStringLiteral("HostHeapReturnChild"), exitCode);
+    const QString out = runChild(QStringLiteral("HostHeapReturnChild"), kChild, exitCode);
     ASSERT_EQ(exitCode, 0) << out.toStdString();
     const QRegularExpression line(QStringLiteral("(.+): kept (-?\\d+) KiB of a (\\d+) KiB body"));
     int roadsSeen = 0;

@@ -3,8 +3,11 @@
 #include "net/NSURLSession.h"
 
 #include "kit/core/Clock.h"
+#include "kit/core/Paths.h"
+#include "kit/core/Shared.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -266,6 +269,40 @@ TEST(URLSession, ATricklingPeerMeetsTheDeadline)
     EXPECT_FALSE(finished->result.data);
     ASSERT_TRUE(finished->result.error);
     EXPECT_TRUE(finished->result.error->contains("TimeoutError"));
+}
+
+// The session's end (the process's, or a test's reset) ends what is still running as a failure, each
+// transfer with its completion: no worker waits for an answer for ever, and a download leaves no part
+// of its file behind.
+TEST(URLSession, ATransferStillRunningWhenTheSessionEndsFailsWithItsCompletion)
+{
+    Peer peer;
+    URLRequest request;
+    request.url = peer.url("/trickle");
+    const auto data = start(request);
+    std::atomic<int> downloads = 0;
+    DownloadTaskResult download;
+    NSURLSession::shared().downloadTask(request, 1024 * 1024, [&](const DownloadTaskResult &r) {
+        download = r;
+        ++downloads;
+    });
+    const auto partials = [] {
+        return QDir(kit::Paths::tmp()).entryInfoList({QStringLiteral("download-*")}, QDir::Files | QDir::Hidden);
+    };
+    // Both are out, their bodies coming a byte at a time; the download's file stands.
+    ASSERT_TRUE(waitUntil([&] { return peer.requestLines.size() == 2; }));
+    ASSERT_EQ(partials().size(), 1);
+    EXPECT_FALSE(hasFinished(data));
+
+    kit::Shared::resetAllForTests();
+    EXPECT_EQ(downloads.load(), 1);
+    EXPECT_FALSE(download.filePath);
+    EXPECT_TRUE(download.error);
+    EXPECT_TRUE(partials().isEmpty()) << "the part of the file that came is left";
+    std::lock_guard lock(data->mutex);
+    EXPECT_EQ(data->calls, 1);
+    EXPECT_FALSE(data->result.data);
+    EXPECT_TRUE(data->result.error);
 }
 
 TEST(URLSession, ReplyBodiesStopAtTheirLimit)

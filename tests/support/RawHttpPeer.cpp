@@ -28,10 +28,31 @@ RawHttpPeer::RawHttpPeer()
                 ++m_requests;
                 request->clear();
                 socket->write(m_answer);
-                socket->disconnectFromHost(); // once everything written has gone
+                auto left = std::make_shared<qint64>(m_times);
+                const auto more = [socket, left, piece = m_piece, tail = m_tail] {
+                    while (*left > 0 && socket->bytesToWrite() < 4 * piece.size()) {
+                        socket->write(piece);
+                        --*left;
+                    }
+                    if (*left == 0) {
+                        *left = -1;
+                        socket->write(tail);
+                        socket->disconnectFromHost(); // once everything written has gone
+                    }
+                };
+                connect(socket, &QTcpSocket::bytesWritten, socket, more);
+                more();
             });
         }
     });
+}
+
+void RawHttpPeer::answerWith(QByteArray head, QByteArray piece, qint64 times, QByteArray tail)
+{
+    m_answer = std::move(head);
+    m_piece = std::move(piece);
+    m_times = m_piece.isEmpty() ? 0 : times;
+    m_tail = std::move(tail);
 }
 
 QUrl RawHttpPeer::url(const QString &path) const

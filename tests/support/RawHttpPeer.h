@@ -12,7 +12,10 @@ class RawHttpPeer : public QTcpServer {
 public:
     RawHttpPeer();
 
-    void answerWith(QByteArray bytes) { m_answer = std::move(bytes); }
+    void answerWith(QByteArray bytes) { answerWith(std::move(bytes), {}, 0); }
+    // Answers with the head, then `times` copies of `piece`, each written as the connection takes the
+    // ones before, then `tail`: a body far longer than the peer ever holds.
+    void answerWith(QByteArray head, QByteArray piece, qint64 times, QByteArray tail = {});
     QUrl url(const QString &path = QStringLiteral("/")) const;
     int requests() const { return m_requests; }
 
@@ -22,6 +25,9 @@ public:
 
 private:
     QByteArray m_answer;
+    QByteArray m_piece;
+    qint64 m_times = 0;
+    QByteArray m_tail;
     int m_requests = 0;
 };
 
