@@ -16,9 +16,13 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <arpa/inet.h>
+#include <cstddef>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -194,32 +198,54 @@ private:
     QProcess m_process;
 };
 
-// A socket that takes every connection (the kernel's backlog does) and never says a word.
+// A socket that takes every connection (the kernel's backlog does) and never says a word: at a path,
+// at an abstract name, or on a loopback TCP port.
 class SilentSocket {
 public:
-    explicit SilentSocket(const QString &path)
+    static SilentSocket atPath(const QString &path) { return unixSocket(QFile::encodeName(path)); }
+    static SilentSocket atAbstractName(const QByteArray &name) { return unixSocket(QByteArray(1, '\0') + name); }
+    static SilentSocket onTcp()
     {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        if (name.size() >= qsizetype(sizeof address.sun_path))
-            return;
-        std::copy(name.cbegin(), name.cend(), address.sun_path);
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (m_fd >= 0 && (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_fd, 64) != 0)) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        SilentSocket made(::socket(AF_INET, SOCK_STREAM, 0), reinterpret_cast<sockaddr *>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        if (made.listens() && ::getsockname(made.m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            made.m_port = ntohs(address.sin_port);
+        return made;
     }
+    SilentSocket(SilentSocket &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_port(other.m_port) {}
     ~SilentSocket()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
     bool listens() const { return m_fd >= 0; }
+    quint16 port() const { return m_port; }
 
 private:
+    static SilentSocket unixSocket(const QByteArray &name)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (name.size() >= qsizetype(sizeof address.sun_path))
+            return SilentSocket(-1, nullptr, 0);
+        std::copy(name.cbegin(), name.cend(), address.sun_path);
+        // An abstract name is as long as it is, with no NUL after it.
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name.size()) + (name.startsWith('\0') ? 0 : 1));
+        return SilentSocket(::socket(AF_UNIX, SOCK_STREAM, 0), reinterpret_cast<sockaddr *>(&address), length);
+    }
+    SilentSocket(int fd, const sockaddr *address, socklen_t length) : m_fd(fd)
+    {
+        if (m_fd >= 0 && (!address || ::bind(m_fd, address, length) != 0 || ::listen(m_fd, 64) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
     int m_fd = -1;
+    quint16 m_port = 0;
 };
 
 } // namespace
@@ -241,18 +267,32 @@ TEST(SecureStore, EveryKeyringCallIsBoundedWhateverTheBus)
         ASSERT_TRUE(stopped.start(sockets.filePath(QStringLiteral("stopped"))));
         stopped.stop();
     }
-    const SilentSocket silent(sockets.filePath(QStringLiteral("silent")));
+    const SilentSocket silent = SilentSocket::atPath(sockets.filePath(QStringLiteral("silent")));
     ASSERT_TRUE(silent.listens());
+    // As Debian links its old run folder to the new one: the address names the socket through a link.
+    const QString linked = sockets.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(sockets.path(), linked));
+    const QByteArray abstractName = "drovel-silent-" + QByteArray::number(::getpid());
+    const SilentSocket silentAbstract = SilentSocket::atAbstractName(abstractName);
+    ASSERT_TRUE(silentAbstract.listens());
+    const SilentSocket silentTcp = SilentSocket::onTcp();
+    ASSERT_TRUE(silentTcp.listens() && silentTcp.port() > 0);
+    const auto at = [](const QString &socket) { return QStringLiteral("unix:path=") + socket; };
 
     const struct {
         const char *name;
-        QString socket;
+        QString address;
         bool needsDaemon;
     } buses[] = {
-        {"no bus", sockets.filePath(QStringLiteral("none")), false},
-        {"a bus with no secret service", sockets.filePath(QStringLiteral("live")), true},
-        {"a silent socket", sockets.filePath(QStringLiteral("silent")), false},
-        {"a stopped bus", sockets.filePath(QStringLiteral("stopped")), true},
+        {"no bus", at(sockets.filePath(QStringLiteral("none"))), false},
+        {"a bus with no secret service", at(sockets.filePath(QStringLiteral("live"))), true},
+        {"a silent socket", at(sockets.filePath(QStringLiteral("silent"))), false},
+        {"a silent socket through a linked folder", at(linked + QStringLiteral("/silent")), false},
+        {"a silent abstract socket", QStringLiteral("unix:abstract=") + QString::fromLatin1(abstractName), false},
+        {"a silent tcp socket", QStringLiteral("tcp:host=localhost,port=%1").arg(silentTcp.port()), false},
+        {"several addresses, the first with no bus",
+         at(sockets.filePath(QStringLiteral("none"))) + QLatin1Char(';') + at(linked + QStringLiteral("/silent")), false},
+        {"a stopped bus", at(sockets.filePath(QStringLiteral("stopped"))), true},
     };
     const struct {
         const char *name;
@@ -273,7 +313,7 @@ TEST(SecureStore, EveryKeyringCallIsBoundedWhateverTheBus)
             SCOPED_TRACE(std::string(bus.name) + ", " + act.name);
             const QString folder = drovel::test::testHome() + QStringLiteral("/bounded-%1").arg(++trial);
             Child child{folder + QStringLiteral("/home"), QString()};
-            child.bus = QStringLiteral("unix:path=") + bus.socket;
+            child.bus = bus.address;
             child.keyringWaitMs = kBoundMs;
             ASSERT_TRUE(QDir().mkpath(child.home));
 

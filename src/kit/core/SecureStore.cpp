@@ -18,7 +18,11 @@
 #include <cstring>
 #include <mutex>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #ifdef DROVEL_HAVE_KEYCHAIN
@@ -110,54 +114,150 @@ std::chrono::milliseconds keyringWait()
 }
 
 #ifdef DROVEL_HAVE_KEYCHAIN
-// The sockets $DBUS_SESSION_BUS_ADDRESS names, as a connected socket's peer reads: a path, or an
-// abstract name after a NUL.
-QList<QByteArray> sessionBusSockets()
+// What the session bus's addresses name, as a socket connected to one of them knows its peer: a
+// socket file by its device and inode (so a path through a linked folder, or written another way,
+// is the same one), an abstract name, or a TCP host's addresses and port. Taken on the keyring's
+// calling thread before Qt's D-Bus first uses the bus (a host name may take a while to resolve), and
+// read by the end.
+struct BusEnds {
+    std::mutex mutex;
+    bool known = false;
+    QList<QPair<dev_t, ino_t>> files;
+    QList<QByteArray> names; // abstract names after a NUL, and paths as written
+    QList<QPair<QByteArray, quint16>> hosts; // an IPv4 or IPv6 address's bytes, and the port
+};
+
+BusEnds &busEnds()
 {
-    QList<QByteArray> sockets;
-    for (const QByteArray &entry : qgetenv("DBUS_SESSION_BUS_ADDRESS").split(';')) {
-        if (!entry.startsWith("unix:"))
+    static BusEnds *ends = new BusEnds;
+    return *ends;
+}
+
+// libdbus's own choice when $DBUS_SESSION_BUS_ADDRESS is unset.
+QByteArray sessionBusAddress()
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    return address.isEmpty() ? QByteArrayLiteral("unix:runtime=yes") : address;
+}
+
+QByteArray addressBytes(const sockaddr *address)
+{
+    if (address->sa_family == AF_INET) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(address);
+        return QByteArray(reinterpret_cast<const char *>(&in->sin_addr), sizeof in->sin_addr);
+    }
+    const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(address);
+    // An IPv4 address as an IPv6 socket sees it is the IPv4 address.
+    if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr))
+        return QByteArray(reinterpret_cast<const char *>(&in6->sin6_addr) + 12, 4);
+    return QByteArray(reinterpret_cast<const char *>(&in6->sin6_addr), sizeof in6->sin6_addr);
+}
+
+quint16 portOf(const sockaddr *address)
+{
+    return ntohs(address->sa_family == AF_INET ? reinterpret_cast<const sockaddr_in *>(address)->sin_port
+                                               : reinterpret_cast<const sockaddr_in6 *>(address)->sin6_port);
+}
+
+void addUnixPath(BusEnds &ends, const QByteArray &path)
+{
+    ends.names << path;
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        ends.files.append({st.st_dev, st.st_ino});
+}
+
+void addTcpHost(BusEnds &ends, const QByteArray &host, const QByteArray &port, const QByteArray &family)
+{
+    addrinfo hints {};
+    hints.ai_family = family == "ipv4" ? AF_INET : family == "ipv6" ? AF_INET6 : AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.isEmpty() ? "localhost" : host.constData(), port.constData(), &hints, &found) != 0)
+        return;
+    for (const addrinfo *at = found; at; at = at->ai_next)
+        if (at->ai_family == AF_INET || at->ai_family == AF_INET6)
+            ends.hosts.append({addressBytes(at->ai_addr), portOf(at->ai_addr)});
+    ::freeaddrinfo(found);
+}
+
+// Once, on the keyring's calling thread: every address of the bus, however it is written (several
+// are tried in turn).
+void learnSessionBus()
+{
+    BusEnds &ends = busEnds();
+    {
+        std::lock_guard lock(ends.mutex);
+        if (ends.known)
+            return;
+    }
+    BusEnds learnt;
+    for (const QByteArray &entry : sessionBusAddress().split(';')) {
+        const qsizetype colon = entry.indexOf(':');
+        if (colon < 0)
             continue;
-        for (const QByteArray &pair : entry.mid(5).split(',')) {
+        const QByteArray transport = entry.left(colon);
+        QHash<QByteArray, QByteArray> keys;
+        for (const QByteArray &pair : entry.mid(colon + 1).split(',')) {
             const qsizetype equals = pair.indexOf('=');
-            if (equals < 0)
-                continue;
-            const QByteArray key = pair.left(equals);
-            const QByteArray value = QByteArray::fromPercentEncoding(pair.mid(equals + 1));
-            if (key == "path")
-                sockets << value;
-            else if (key == "abstract")
-                sockets << QByteArray(1, '\0') + value;
-            else if (key == "runtime" && value == "yes")
-                sockets << qgetenv("XDG_RUNTIME_DIR") + "/bus";
+            if (equals > 0)
+                keys.insert(pair.left(equals), QByteArray::fromPercentEncoding(pair.mid(equals + 1)));
+        }
+        if (transport == "unix") {
+            if (keys.contains("path"))
+                addUnixPath(learnt, keys.value("path"));
+            else if (keys.contains("abstract"))
+                learnt.names << QByteArray(1, '\0') + keys.value("abstract");
+            else if (keys.value("runtime") == "yes")
+                addUnixPath(learnt, qgetenv("XDG_RUNTIME_DIR") + "/bus");
+        } else if ((transport == "tcp" || transport == "nonce-tcp") && keys.contains("port")) {
+            addTcpHost(learnt, keys.value("host"), keys.value("port"), keys.value("family"));
         }
     }
-    return sockets;
+    std::lock_guard lock(ends.mutex);
+    ends.files = learnt.files;
+    ends.names = learnt.names;
+    ends.hosts = learnt.hosts;
+    ends.known = true;
+}
+
+// Whether the socket's peer is one of the bus's addresses.
+bool reachesSessionBus(int fd, const BusEnds &ends)
+{
+    sockaddr_storage peer {};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+        return false;
+    const auto *address = reinterpret_cast<const sockaddr *>(&peer);
+    if (peer.ss_family == AF_INET || peer.ss_family == AF_INET6)
+        return ends.hosts.contains({addressBytes(address), portOf(address)});
+    if (peer.ss_family != AF_UNIX)
+        return false;
+    const auto *local = reinterpret_cast<const sockaddr_un *>(&peer);
+    const auto size = qsizetype(length) - qsizetype(offsetof(sockaddr_un, sun_path));
+    if (size <= 0)
+        return false;
+    if (!local->sun_path[0])
+        return ends.names.contains(QByteArray(local->sun_path, size));
+    const QByteArray path(local->sun_path, qsizetype(::strnlen(local->sun_path, size_t(size))));
+    struct stat st {};
+    return ends.names.contains(path)
+        || (::stat(path.constData(), &st) == 0 && ends.files.contains({st.st_dev, st.st_ino}));
 }
 
 // Qt's D-Bus thread waits, with no timeout of its own, for a bus that took the connection to
-// answer its handshake, and the process's exit waits for that thread. Shutting the bus's sockets
-// down fails the handshake at once; nothing in the process can use such a bus anyway.
+// answer its handshake, and the process's exit waits for that thread. Shutting the sockets connected
+// to the bus down fails the handshake at once; nothing in the process can use such a bus anyway.
 void shutSessionBus()
 {
-    const QList<QByteArray> sockets = sessionBusSockets();
-    if (sockets.isEmpty())
-        return;
+    BusEnds &ends = busEnds();
+    std::lock_guard lock(ends.mutex);
+    if (!ends.known)
+        return; // Qt's D-Bus has not been given the bus
     for (const QString &entry : LocalFiles::listOutside(QStringLiteral("/proc/self/fd"))) {
         bool ok = false;
         const int fd = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        sockaddr_un peer {};
-        socklen_t length = sizeof peer;
-        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sun_family != AF_UNIX)
-            continue;
-        const auto size = qsizetype(length) - qsizetype(offsetof(sockaddr_un, sun_path));
-        if (size <= 0)
-            continue;
-        const QByteArray name = peer.sun_path[0] ? QByteArray(peer.sun_path, qsizetype(::strnlen(peer.sun_path, size)))
-                                                 : QByteArray(peer.sun_path, size);
-        if (sockets.contains(name))
+        if (ok && reachesSessionBus(fd, ends))
             ::shutdown(fd, SHUT_RDWR);
     }
 }
@@ -187,6 +287,7 @@ KeyringResult runKeyringJob(const QString &service, const QString &name, Setup s
     // Once the application has gone (the process is ending) a job's event loop cannot run: refused.
     if (!QCoreApplication::instance())
         return *result;
+    learnSessionBus();
     auto *job = new Job(service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -373,15 +474,15 @@ struct SecureStore::State {
     }
 
     // At the end, once the worker is done with it: the calling thread comes back from a call within
-    // its bound, or is freed when the system's keyring holds it where nothing times it out, or is
-    // left behind. Nothing waits for it after this.
+    // its bound, or is freed once the call has outlasted it when the system's keyring holds it (where
+    // nothing times it out, or only the job's own later timer), or is left behind. Nothing waits for
+    // it after this.
     void closeLine()
     {
         const auto back = [this] { return !line->busy; };
         std::unique_lock lock(line->mutex);
         line->closed = true;
-        // Past the job's own timer, which frees the thread from a call that is only slow.
-        bool idle = line->answered.wait_until(lock, line->since + keyringWait() * 3 / 2, back);
+        bool idle = line->answered.wait_until(lock, line->since + keyringWait(), back);
 #ifdef DROVEL_HAVE_KEYCHAIN
         if (!idle && dynamic_cast<SystemKeyring *>(keyring.get())) {
             lock.unlock();
