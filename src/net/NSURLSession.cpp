@@ -9,12 +9,10 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
-#include "kit/core/ReplyStatus.h"
 #include "kit/core/Shared.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSemaphore>
@@ -79,25 +77,6 @@ void armTimeout(const std::shared_ptr<Flight> &flight, qint64 afterMSecs)
     flight->timer = kit::Timer::scheduled(double(afterMSecs) / 1000.0, false, [weak] { checkTimeout(weak); });
 }
 
-// Why the transfer is no whole answer, or nothing: the one judgement of every road. It failed when
-// it stopped past its limit, its body could not be decoded, no status came, the reply's error is not
-// its status's own (a lost connection, a time-out, a refused certificate, a cancellation), or the body
-// is not all that the answer declared. An answer of any status is an answer.
-std::optional<QString> failureOf(QNetworkReply *reply, bool timedOut, const requests::ReplyBody &body, const QString &what)
-{
-    if (body.tooLarge())
-        return QStringLiteral("The %1 is larger than %2 bytes (%3)").arg(what).arg(body.maxBytes()).arg(loggableAddress(reply->url()));
-    if (body.undecodable())
-        return body.undecodable();
-    if (timedOut || !kit::answeredStatus(*reply)) {
-        const QString kind = timedOut ? QStringLiteral("TimeoutError")
-                                      : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>()
-                                                                .valueToKey(reply->error()));
-        return QStringLiteral("The request failed: %1 (%2)").arg(kind, loggableAddress(reply->url()));
-    }
-    return body.incomplete(*reply);
-}
-
 URLResponse responseOf(QNetworkReply *reply)
 {
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type")};
@@ -113,7 +92,7 @@ DataTaskResult resultOf(QNetworkReply *reply, bool timedOut, requests::ReplyBody
     // Whatever the outcome, the mapping is not held until the reply goes.
     auto mapped = large && large->isMapped() ? std::make_shared<MappedBytes>(std::move(*large)) : nullptr;
     DataTaskResult result;
-    if (auto failure = failureOf(reply, timedOut, reader, QStringLiteral("reply"))) {
+    if (auto failure = reader.failure(*reply, timedOut, QStringLiteral("reply"))) {
         result.error = std::move(failure);
         return result;
     }
@@ -333,7 +312,7 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
         if (state->writeError)
             result.error = QStringLiteral("The download could not be stored: %1").arg(*state->writeError);
         else
-            result.error = failureOf(reply, timedOut, state->body, QStringLiteral("download"));
+            result.error = state->body.failure(*reply, timedOut, QStringLiteral("download"));
         if (result.error) {
             kit::LocalFiles::remove(state->path);
         } else {

@@ -2,6 +2,9 @@
 
 #include "net/Logging.h"
 
+#include "kit/core/ReplyStatus.h"
+
+#include <QMetaEnum>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <algorithm>
@@ -167,6 +170,21 @@ bool ReplyBody::pull(QNetworkReply &reply, Sink &sink)
         }
     }
     return true;
+}
+
+std::optional<QString> ReplyBody::failure(const QNetworkReply &reply, bool timedOut, const QString &what) const
+{
+    if (m_tooLarge)
+        return QStringLiteral("The %1 is larger than %2 bytes (%3)").arg(what).arg(m_maxBytes).arg(loggableAddress(reply.url()));
+    if (m_undecodable)
+        return m_undecodable;
+    if (timedOut || !kit::answeredStatus(reply)) {
+        const QString kind = timedOut ? QStringLiteral("TimeoutError")
+                                      : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>()
+                                                                .valueToKey(reply.error()));
+        return QStringLiteral("The request failed: %1 (%2)").arg(kind, loggableAddress(reply.url()));
+    }
+    return incomplete(reply);
 }
 
 std::optional<QString> ReplyBody::incomplete(const QNetworkReply &reply) const

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the request units (NSURLSession.cpp) only.
+// Shared by the request units (NSURLSession.cpp) only, and the fuzz target that reads through it.
 #include "util/MappedBytes.h"
 
 #include <QByteArray>
@@ -55,10 +55,16 @@ public:
     qint64 maxBytes() const { return m_maxBytes; }
     // Why the body could not be decoded, once it could not.
     const std::optional<QString> &undecodable() const { return m_undecodable; }
-    // For a transfer that ended as an answer: why its body is not the whole of it, or nothing.
-    std::optional<QString> incomplete(const QNetworkReply &reply) const;
+    // Why the finished transfer is no whole answer, or nothing: the one judgement of every road. It
+    // failed when it stopped past its limit, its body could not be decoded, no status came, the
+    // reply's error is not its status's own (a lost connection, a time-out, a refused certificate, a
+    // cancellation), or the body is not all that the answer declared. An answer of any status is an
+    // answer. `what` names the body in the text.
+    std::optional<QString> failure(const QNetworkReply &reply, bool timedOut, const QString &what) const;
 
 private:
+    // For a transfer that ended as an answer: why its body is not the whole of it, or nothing.
+    std::optional<QString> incomplete(const QNetworkReply &reply) const;
     struct Inflater;
     bool stop(std::optional<QString> why);
 
