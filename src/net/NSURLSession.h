@@ -44,8 +44,8 @@ struct DataTaskResult {
 };
 
 // What a finished download hands back: after an HTTP answer (any status), the body in a file of the
-// temporary folder that the caller now owns. After a transport failure, a cancellation or a body
-// past the size limit, only an error, and no file is left behind.
+// temporary folder that the caller now owns. After a transport failure, a cancellation, a body past
+// the size limit or the session's end, only an error, and no file is left behind.
 struct DownloadTaskResult {
     std::optional<QString> filePath;
     std::optional<URLResponse> response;
@@ -73,7 +73,8 @@ public:
 
     static NSURLSession &shared();
 
-    // Starts the transfer at once; the completion runs exactly once, on the session's thread.
+    // Starts the transfer at once; the completion runs exactly once, on the session's thread (as a
+    // failure when the session ends first).
     // Only the safe methods, PUT and DELETE may be sent again by the transport when a kept-alive
     // connection closes before the answer; any other method (POST, PATCH) reaches the server at most
     // once and fails instead.
