@@ -52,9 +52,81 @@ void watchApplications()
 // would live on in that worker's memory and keep it all resident.
 const bool g_watchedFromLoad = (watchApplications(), true);
 
+std::atomic<int> g_inFlight{0};
+std::atomic<int> g_forMain{0};
+std::atomic<int> g_waitingOffQueues{0};
+// Inside counted work (a serial queue's item, a background item) on this thread.
+thread_local int t_countedDepth = 0;
+thread_local bool t_serialQueueThread = false;
+
+struct CountedRun {
+    CountedRun() { ++t_countedDepth; }
+    ~CountedRun() { --t_countedDepth; }
+    CountedRun(const CountedRun &) = delete;
+    CountedRun &operator=(const CountedRun &) = delete;
+};
+
+// Counted as work in flight and as work for the main thread while any copy lives.
+std::shared_ptr<void> forMainToken()
+{
+    g_forMain.fetch_add(1);
+    auto counted = WorkInFlight::token();
+    return std::shared_ptr<void>(nullptr, [counted](void *) { g_forMain.fetch_sub(1); });
+}
+
 } // namespace
 
-// What a MainCall queues: made on the main thread, delivered to a receiver that lives there.
+int WorkInFlight::count()
+{
+    return g_inFlight.load();
+}
+
+int WorkInFlight::forMain()
+{
+    return g_forMain.load();
+}
+
+int WorkInFlight::waitingOffQueues()
+{
+    return g_waitingOffQueues.load();
+}
+
+std::shared_ptr<void> WorkInFlight::token()
+{
+    g_inFlight.fetch_add(1);
+    return std::shared_ptr<void>(nullptr, [](void *) { g_inFlight.fetch_sub(1); });
+}
+
+WorkInFlight::Wait::Wait() : m_counted(t_countedDepth > 0), m_offQueues(!t_serialQueueThread) {}
+
+WorkInFlight::Wait::~Wait()
+{
+    resume();
+}
+
+void WorkInFlight::Wait::leave()
+{
+    int counted = 0;
+    if (!m_state.compare_exchange_strong(counted, 1))
+        return;
+    if (m_offQueues)
+        g_waitingOffQueues.fetch_add(1);
+    if (m_counted)
+        g_inFlight.fetch_sub(1);
+}
+
+void WorkInFlight::Wait::resume()
+{
+    if (m_state.exchange(2) != 1)
+        return;
+    if (m_counted)
+        g_inFlight.fetch_add(1);
+    if (m_offQueues)
+        g_waitingOffQueues.fetch_sub(1);
+}
+
+// What a MainCall queues: made on the main thread, delivered to a receiver that lives there. It
+// counts as work in flight from its queueing until Qt has run and deleted it.
 class MainCall::Event : public QEvent {
 public:
     explicit Event(std::function<void()> fn) : QEvent(type()), fn(std::move(fn)) {}
@@ -64,6 +136,7 @@ public:
         return registered;
     }
     std::function<void()> fn;
+    std::shared_ptr<void> counted;
 };
 
 namespace {
@@ -107,6 +180,7 @@ void MainCall::queue()
         return;
     }
     // Qt owns the event from here and deletes it on the main thread once it has run.
+    m_event->counted = forMainToken();
     QCoreApplication::postEvent(g_receiver.data(), m_event.release());
 }
 
@@ -123,7 +197,8 @@ void Dispatch::main(std::function<void()> fn)
     auto *app = QCoreApplication::instance();
     if (!g_doorOpen || !app)
         return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    // The call's copy goes with the posted call, once it has run or been dropped.
+    QMetaObject::invokeMethod(app, [counted = forMainToken(), fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
 }
 
 void Dispatch::background(std::function<void()> fn)
@@ -133,7 +208,10 @@ void Dispatch::background(std::function<void()> fn)
         // Under the door's lock: the application's end either waits for this work or runs none of it.
         std::lock_guard lock(g_doorMutex);
         if (g_doorOpen && QCoreApplication::instance()) {
-            QThreadPool::globalInstance()->start(std::move(fn));
+            QThreadPool::globalInstance()->start([counted = WorkInFlight::token(), fn = std::move(fn)] {
+                const CountedRun run;
+                fn();
+            });
             return;
         }
     }
@@ -167,15 +245,18 @@ struct SerialQueue::Core {
     std::deque<std::function<void()>> work;
     bool busy = false;
     bool stopping = false;
+    bool exited = false; // what is queued after this never runs
 
     void run()
     {
+        t_serialQueueThread = true;
         for (;;) {
             std::function<void()> fn;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [this] { return stopping || !work.empty(); });
                 if (work.empty()) {
+                    exited = true;
                     idle.notify_all();
                     return;
                 }
@@ -183,7 +264,12 @@ struct SerialQueue::Core {
                 work.pop_front();
                 busy = true;
             }
-            fn();
+            {
+                const CountedRun run;
+                fn();
+                fn = nullptr;
+            }
+            g_inFlight.fetch_sub(1);
             {
                 std::lock_guard lock(mutex);
                 busy = false;
@@ -228,6 +314,7 @@ bool SerialQueue::finish(QDeadlineTimer deadline)
         return true;
     {
         std::lock_guard lock(m_core->mutex);
+        g_inFlight.fetch_sub(int(m_core->work.size()));
         m_core->work.clear();
     }
     m_leftBehind = true;
@@ -238,6 +325,9 @@ void SerialQueue::async(std::function<void()> fn)
 {
     {
         std::lock_guard lock(m_core->mutex);
+        if (m_core->exited)
+            return;
+        g_inFlight.fetch_add(1);
         m_core->work.push_back(std::move(fn));
     }
     m_core->wake.notify_one();

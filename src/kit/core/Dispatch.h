@@ -1,6 +1,7 @@
 #pragma once
 #include <QDeadlineTimer>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -24,6 +25,39 @@ public:
     // Runs fn on the global thread pool while the application is there (its end waits for it);
     // without one, or once it is ending, runs fn at once on the caller's thread.
     static void background(std::function<void()> fn);
+};
+
+// Work handed over and not done yet: queued or running on a serial queue or through
+// Dispatch::background, queued for the main thread (Dispatch::main, MainCall), or handed to a thread
+// of its own with a token. A worker blocked until another thread wakes it (a blocking request)
+// leaves the count while it waits. A test that holds every outside answer reads it to know that
+// nothing else is moving.
+class WorkInFlight {
+public:
+    static int count();
+    // Of it, what waits for the main thread to run it.
+    static int forMain();
+    // Threads outside the serial queues (the thread pool's) blocked in a Wait now.
+    static int waitingOffQueues();
+    // Counts as work in flight while any copy lives.
+    static std::shared_ptr<void> token();
+
+    // Made by the thread that is about to block; leave() as it blocks, resume() by the thread that
+    // wakes it, before it wakes it. A resume before the leave cancels it.
+    class Wait {
+    public:
+        Wait();
+        ~Wait();
+        Wait(const Wait &) = delete;
+        Wait &operator=(const Wait &) = delete;
+        void leave();
+        void resume();
+
+    private:
+        std::atomic<int> m_state{0}; // 0 counted, 1 left, 2 resumed
+        bool m_counted;
+        bool m_offQueues;
+    };
 };
 
 // A call for the main thread, made ready on the main thread and queued later from any thread.
