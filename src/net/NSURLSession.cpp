@@ -68,7 +68,8 @@ void checkTimeout(const std::weak_ptr<Flight> &weak)
     QNetworkReply *reply = flight->reply;
     if (!reply)
         return; // destroyed without finishing: nothing left to end
-    QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+    // Work in flight until the reply has taken it: the time-out ends the transfer before anything waits on it.
+    QMetaObject::invokeMethod(reply, [reply, counted = kit::WorkInFlight::token()] { reply->abort(); }, Qt::QueuedConnection);
 }
 
 void armTimeout(const std::shared_ptr<Flight> &flight, qint64 afterMSecs)

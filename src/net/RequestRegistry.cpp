@@ -1,5 +1,6 @@
 #include "net/RequestRegistry.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/core/Shared.h"
 
 #include <QNetworkReply>
@@ -15,6 +16,7 @@ RequestRegistry &RequestRegistry::shared()
         kit::Shared::registerReset([r] {
             std::lock_guard lock(r->m_mutex);
             r->m_entries.clear();
+            r->m_wire.clear();
             r->m_heldAnswers = 0;
         });
         return r;
@@ -30,7 +32,12 @@ void RequestRegistry::add(QNetworkReply *reply)
         std::lock_guard lock(m_mutex);
         m_entries.append({reply, reply->request().url()});
     }
+    {
+        std::lock_guard lock(m_mutex);
+        m_wire.append({reply, reply->manager(), reply->request().url(), kit::Dispatch::isMainThread()});
+    }
     // Direct connections: they run on the reply's own thread, before the reply can go away.
+    QObject::connect(reply, &QNetworkReply::requestSent, [this, reply] { markSent(reply); });
     QObject::connect(reply, &QNetworkReply::finished, [this, reply] { remove(reply); });
     QObject::connect(reply, &QObject::destroyed, [this, reply] { remove(reply); });
 }
@@ -39,6 +46,37 @@ void RequestRegistry::remove(QNetworkReply *reply)
 {
     std::lock_guard lock(m_mutex);
     m_entries.removeIf([reply](const Entry &e) { return e.reply == reply; });
+    m_wire.removeIf([reply](const OnWire &w) { return w.reply == reply; });
+}
+
+void RequestRegistry::markSent(QNetworkReply *reply)
+{
+    std::lock_guard lock(m_mutex);
+    for (OnWire &w : m_wire)
+        if (w.reply == reply)
+            w.sent = true;
+}
+
+RequestRegistry::Wire RequestRegistry::wire() const
+{
+    // What Qt's network manager opens to one host over HTTP/1.1 at once.
+    constexpr int kConnectionsPerHost = 6;
+    std::lock_guard lock(m_mutex);
+    Wire wire;
+    wire.reading = m_heldAnswers;
+    for (const OnWire &w : m_wire)
+        if (w.sent)
+            wire.out.append({w.url, w.readOnMain});
+    for (const OnWire &w : m_wire) {
+        if (w.sent)
+            continue;
+        const auto sameConnections = [&w](const OnWire &o) {
+            return o.sent && o.manager == w.manager && o.url.host() == w.url.host() && o.url.port() == w.url.port();
+        };
+        if (std::count_if(m_wire.cbegin(), m_wire.cend(), sameConnections) < kConnectionsPerHost)
+            wire.leaving = true;
+    }
+    return wire;
 }
 
 void RequestRegistry::cancelAllExcept(const QStringList &keep)
@@ -51,7 +89,7 @@ void RequestRegistry::cancelAllExcept(const QStringList &keep)
         if (std::any_of(keep.begin(), keep.end(), [&](const QString &p) { return path.endsWith(QLatin1Char('/') + p); }))
             continue;
         QNetworkReply *reply = e.reply;
-        QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(reply, [reply, counted = kit::WorkInFlight::token()] { reply->abort(); }, Qt::QueuedConnection);
     }
 }
 

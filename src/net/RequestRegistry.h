@@ -26,6 +26,20 @@ public:
     // it has been passed on, so no request running still means no answer still to come.
     void holdAnswer();
     void releaseAnswer();
+    // The running requests as a peer that holds every request sees them: those that have gone out
+    // (sent, their answer not passed on yet), and whether any not sent yet has a connection of its
+    // manager free to leave on, rather than waiting for one of the connections a manager opens to a
+    // host to be answered; and the answers read on a worker not passed on yet.
+    struct Out {
+        QUrl url;
+        bool readOnMain = false; // its manager is the main thread's: only the main loop reads its answer
+    };
+    struct Wire {
+        QList<Out> out;
+        bool leaving = false;
+        int reading = 0;
+    };
+    Wire wire() const;
 
 private:
     struct Entry {
@@ -33,10 +47,20 @@ private:
         QUrl url;
     };
     void remove(QNetworkReply *reply);
+    void markSent(QNetworkReply *reply);
 
     mutable std::mutex m_mutex;
     QList<Entry> m_entries;
     int m_heldAnswers = 0;
+    // Each running reply's manager and address, read on its own thread, and whether it has gone out.
+    struct OnWire {
+        QNetworkReply *reply;
+        const void *manager;
+        QUrl url;
+        bool readOnMain;
+        bool sent = false;
+    };
+    QList<OnWire> m_wire;
 };
 
 } // namespace drovel

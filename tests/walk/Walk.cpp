@@ -87,15 +87,31 @@ void turn()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The step under way, kept where a crash can still print it.
+// The step under way and the last lines of the trace, kept where a crash can still print them.
 char g_where[512] = "the walk has not started";
+constexpr int kRecentLines = 30;
+char g_recent[kRecentLines][256] = {};
+int g_recentNext = 0;
+
+void keepForCrash(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8().left(254);
+    char *slot = g_recent[g_recentNext];
+    std::memcpy(slot, bytes.constData(), size_t(bytes.size()));
+    slot[bytes.size()] = '\n';
+    slot[bytes.size() + 1] = '\0';
+    g_recentNext = (g_recentNext + 1) % kRecentLines;
+}
 
 void printWhere()
 {
-    const char head[] = "\nwalk: crashed at ";
-    (void)!::write(STDERR_FILENO, head, sizeof head - 1);
-    (void)!::write(STDERR_FILENO, g_where, std::strlen(g_where));
-    (void)!::write(STDERR_FILENO, "\n", 1);
+    const auto say = [](const char *text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); };
+    say("\nwalk: the last steps before the crash:\n");
+    for (int i = 0; i < kRecentLines; ++i)
+        say(g_recent[(g_recentNext + i) % kRecentLines]);
+    say("walk: crashed at ");
+    say(g_where);
+    say("\n");
 }
 
 void onCrash(int signal)
@@ -123,8 +139,9 @@ constexpr double kTimersRun = 5;
 constexpr qint64 kClaimed = std::numeric_limits<qint64>::max();
 // The user the stand-in's generated day tasks belong to.
 constexpr qint64 kDayTasksUser = 300;
-// What the network layer opens to one host at a time.
-constexpr int kConnectionsPerHost = 6;
+// Real time the app gets to come to rest after a step: only a bound, as on a loaded machine under
+// the sanitizers a reply can take seconds, and the clock must not run past it into its time-out.
+constexpr int kSettleLimitMs = 20000;
 // Past the longest time-out a request is given.
 constexpr double kPastTimeouts = 65;
 const QString kDemoLogin = QStringLiteral("demo.agent");
@@ -134,6 +151,12 @@ bool trace()
 {
     static const bool on = qEnvironmentVariableIsSet("DROVEL_WALK_TRACE");
     return on;
+}
+
+QString answerName(int answer)
+{
+    static const char *const names[] = {"accepted", "refused", "101", "dropped", "never"};
+    return QString::fromLatin1(names[answer]);
 }
 
 QString describe(const QWidget *w)
@@ -189,6 +212,11 @@ QString invariantName(Invariant kind)
     case Invariant::rideOver: return QStringLiteral("ride-over");
     }
     return {};
+}
+
+QString WalkFailure::report() const
+{
+    return text() + QStringLiteral("\n  the last steps before it:\n    ") + recent.join(QStringLiteral("\n    "));
 }
 
 QString WalkFailure::text() const
@@ -337,9 +365,14 @@ bool Walk::signIn()
     m_calm = false;
     if (!home) {
         const auto *alert = qobject_cast<kit::AlertController *>(topScreen());
-        std::fprintf(stderr, "walk: seed %u: no home after signing in (signed in: %d, top: %s, %d held, %d running): %s\n",
-                     m_seed, int(signedIn()), qPrintable(screenName()), connectedHeld(m_sim),
-                     RequestRegistry::shared().runningCount(), alert ? qPrintable(alert->message()) : "");
+        note(QStringLiteral("walk: seed %1: no home after signing in (signed in: %2, top: %3, %4 held, %5 running): %6")
+                 .arg(m_seed)
+                 .arg(int(signedIn()))
+                 .arg(screenName())
+                 .arg(connectedHeld(m_sim))
+                 .arg(RequestRegistry::shared().runningCount())
+                 .arg(alert ? alert->message() : QString()),
+             true);
         return false;
     }
     ++m_session;
@@ -356,42 +389,67 @@ bool Walk::signedIn() const
 
 // ---- The network: holding and letting go ----
 
+bool Walk::resting(bool mainToo) const
+{
+    const RequestRegistry::Wire wire = RequestRegistry::shared().wire();
+    if (wire.reading != 0 || wire.leaving
+        || QThreadPool::globalInstance()->activeThreadCount() != kit::WorkInFlight::waitingOffQueues()
+        || kit::WorkInFlight::count() != (mainToo ? 0 : kit::WorkInFlight::forMain()))
+        return false;
+    // Matched by path: each request out is held by the stand-in, but for one read on the main
+    // thread that the main loop has not read yet when it is left out.
+    QMap<QString, int> held, offMain, onMain;
+    for (const auto &h : m_sim.heldRequests())
+        held[h.request.path] += h.connected ? 1 : 0;
+    for (const RequestRegistry::Out &out : wire.out)
+        ++(out.readOnMain ? onMain : offMain)[out.url.path().mid(1)];
+    QSet<QString> paths;
+    for (const auto *counts : {&held, &offMain, &onMain})
+        for (auto it = counts->cbegin(); it != counts->cend(); ++it)
+            paths.insert(it.key());
+    for (const QString &path : std::as_const(paths)) {
+        const int h = held.value(path), all = offMain.value(path) + onMain.value(path);
+        if (mainToo ? h != all : (h < offMain.value(path) || h > all))
+            return false;
+    }
+    return true;
+}
+
 void Walk::settle()
 {
-    auto reached = std::make_shared<std::atomic<bool>>(false);
-    NSURLSession::shared().perform([reached] { reached->store(true); });
-    std::pair<int, int> seen{-1, -1};
-    QElapsedTimer still;
-    still.start();
+    // Still twice, with a turn of the main loop between: what the last work posted there has run
+    // and handed nothing on.
+    int stillTurns = 0;
     const bool settled = waitUntil(
         [&] {
             turn();
-            // Six held requests take every connection the network layer opens to one host: the
-            // rest wait in its queue until one is answered.
-            // Only once nothing has moved for a while: a reply just let go is still being read.
-            const int held = connectedHeld(m_sim);
-            const int running = RequestRegistry::shared().runningCount();
-            if (std::make_pair(held, running) != seen) {
-                seen = {held, running};
-                still.restart();
-            }
-            // A sync pass's file upload asks the platform from a worker: with the pass on and
-            // nothing moving, a busy worker is waiting on a held request, not working.
-            const bool still300 = still.elapsed() > 300;
-            const bool idle = QThreadPool::globalInstance()->activeThreadCount() == 0;
-            const bool waitingOnHeld = held > 0 && still300 && SyncPass::isRunning();
-            return reached->load()
-                && ((running == held && (idle || waitingOnHeld)) || (held >= kConnectionsPerHost && still300));
+            stillTurns = resting(true) ? stillTurns + 1 : 0;
+            return stillTurns >= 2;
         },
-        // Only a bound: on a loaded machine under the sanitizers a reply can take seconds, and the
-        // clock must not run past it into its time-out.
-        10000);
-    turn();
-    if (!settled && trace())
-        std::fprintf(stderr, "walk: step %d did not settle (%d running, %d held, %d workers busy%s)\n", m_step,
-                     RequestRegistry::shared().runningCount(), connectedHeld(m_sim),
-                     QThreadPool::globalInstance()->activeThreadCount(),
-                     reached->load() ? "" : ", the URL session busy");
+        kSettleLimitMs);
+    if (!settled)
+        unsettled(QStringLiteral("the app did not come to rest"));
+    m_outAtRest = RequestRegistry::shared().wire().out.size();
+}
+
+void Walk::unsettled(const QString &what)
+{
+    // From here on the walk's steps and answers may differ from another run of the seed.
+    ++m_unsettled;
+    const RequestRegistry::Wire wire = RequestRegistry::shared().wire();
+    note(QStringLiteral("walk: step %1: %2 within %3 s (%4 requests out, %5 held, %6 leaving, %7 answers read, %8 pieces of "
+                        "work, %9 pool threads busy, %10 of them waiting on a request)")
+             .arg(m_step)
+             .arg(what)
+             .arg(kSettleLimitMs / 1000)
+             .arg(wire.out.size())
+             .arg(connectedHeld(m_sim))
+             .arg(wire.leaving ? QStringLiteral("some") : QStringLiteral("none"))
+             .arg(wire.reading)
+             .arg(kit::WorkInFlight::count())
+             .arg(QThreadPool::globalInstance()->activeThreadCount())
+             .arg(kit::WorkInFlight::waitingOffQueues()),
+         true);
 }
 
 void Walk::noteJobs(const QJsonObject &parameters, QSet<qint64> &into) const
@@ -410,6 +468,8 @@ void Walk::adopt()
     for (const auto &held : m_sim.heldRequests()) {
         if (!held.connected) {
             // The client gave up (its time-out, a cancel): nothing will read an answer.
+            if (const auto gone = m_pending.constFind(held.id); gone != m_pending.cend())
+                note(QStringLiteral("walk:   the app gave up on %1 %2").arg(gone->number).arg(gone->path));
             m_timedOut += m_pending.remove(held.id);
             m_sim.dropHeld(held.id);
             continue;
@@ -432,6 +492,7 @@ void Walk::adopt()
         return a.order != b.order ? a.order < b.order : a.id < b.id;
     });
     for (Pending &p : fresh) {
+        p.number = ++m_takenIn;
         if (m_calm) {
             p.answer = Answer::accepted;
             p.dueMs = kit::Clock::nowMSecs();
@@ -454,6 +515,11 @@ void Walk::adopt()
         // A moment answers these itself, in its own time.
         if (m_claimed.contains(p.path))
             p.dueMs = kClaimed;
+        note(QStringLiteral("walk:   took in %1 %2: %3")
+                 .arg(p.number)
+                 .arg(p.path,
+                      p.dueMs == kClaimed ? QStringLiteral("the moment answers it")
+                                          : QStringLiteral("%1 in %2 s").arg(answerName(int(p.answer))).arg((p.dueMs - kit::Clock::nowMSecs()) / 1000.0)));
         m_pending.insert(p.id, p);
     }
 }
@@ -465,7 +531,7 @@ bool Walk::releaseOne(bool all)
     for (const Pending &p : std::as_const(m_pending)) {
         if (p.answer == Answer::never || (!all && p.dueMs > now))
             continue;
-        if (!next || std::tie(p.dueMs, p.order, p.id) < std::tie(next->dueMs, next->order, next->id))
+        if (!next || std::tie(p.dueMs, p.order, p.number) < std::tie(next->dueMs, next->order, next->number))
             next = &p;
     }
     if (!next)
@@ -499,13 +565,15 @@ bool Walk::releaseOne(bool all)
     case Answer::never:
         break;
     }
-    if (trace()) {
-        QStringList jobs;
-        for (qint64 job : std::as_const(p.jobIds))
-            jobs << QString::number(job);
-        std::fprintf(stderr, "walk:   answer %llu %s%s: %d\n", (unsigned long long)p.id, qPrintable(p.path),
-                     jobs.isEmpty() ? "" : qPrintable(QStringLiteral(" (task %1)").arg(jobs.join(QLatin1Char(',')))), int(p.answer));
-    }
+    QList<qint64> jobs(p.jobIds.begin(), p.jobIds.end());
+    std::sort(jobs.begin(), jobs.end());
+    QStringList named;
+    for (qint64 job : std::as_const(jobs))
+        named << QString::number(job);
+    note(QStringLiteral("walk:   answer %1 %2%3: %4")
+             .arg(p.number)
+             .arg(p.path, named.isEmpty() ? QString() : QStringLiteral(" (task %1)").arg(named.join(QLatin1Char(','))),
+                  answerName(int(p.answer))));
     settle();
     adopt();
     if (p.answer == Answer::lostSession && delivered && wasIn) {
@@ -542,13 +610,31 @@ void Walk::pump()
 
 void Walk::advance(double seconds)
 {
-    // In slices, so what a timer sends is held and let go in order.
-    while (seconds > 0) {
-        const double slice = std::min(seconds, 1.0);
-        kit::Clock::advance(slice);
-        seconds -= slice;
-        pump();
+    // One timer or one answer at a time, the app at rest after each: what one started has ended
+    // before the clock moves on, whatever the threads' pace.
+    // What the last action sent is taken in at the time it was sent.
+    pump();
+    const qint64 until = kit::Clock::nowMSecs() + qint64(std::llround(seconds * 1000.0));
+    for (qint64 now = kit::Clock::nowMSecs(); now < until; now = kit::Clock::nowMSecs()) {
+        qint64 next = until;
+        for (const Pending &p : std::as_const(m_pending))
+            if (p.answer != Answer::never && p.dueMs > now)
+                next = std::min(next, p.dueMs);
+        kit::Clock::advanceToNextTimer((next - now) / 1000.0);
+        // Most timers only draw (a spinner's spoke, a shimmer's frame): what starts nothing needs no wait.
+        const bool answerDue = std::any_of(m_pending.cbegin(), m_pending.cend(), [](const Pending &p) {
+            return p.answer != Answer::never && p.dueMs <= kit::Clock::nowMSecs();
+        });
+        if (answerDue || !startedNothing())
+            pump();
     }
+}
+
+bool Walk::startedNothing() const
+{
+    const RequestRegistry::Wire wire = RequestRegistry::shared().wire();
+    return kit::WorkInFlight::count() == 0 && !wire.leaving && wire.reading == 0 && wire.out.size() == m_outAtRest
+        && QThreadPool::globalInstance()->activeThreadCount() == kit::WorkInFlight::waitingOffQueues();
 }
 
 void Walk::drain()
@@ -628,8 +714,10 @@ void Walk::tap()
         m_action = QStringLiteral("tap: nothing to tap");
         return;
     }
-    QWidget *target = targets.at(std::uniform_int_distribution<int>(0, int(targets.size()) - 1)(m_rng));
-    m_action = QStringLiteral("tap %1").arg(describe(target));
+    const int pick = std::uniform_int_distribution<int>(0, int(targets.size()) - 1)(m_rng);
+    QWidget *target = targets.at(pick);
+    const QPoint at = centreInWindow(target, m_window->widget());
+    m_action = QStringLiteral("tap %1 (%2 of %3, at %4,%5)").arg(describe(target)).arg(pick + 1).arg(targets.size()).arg(at.x()).arg(at.y());
     std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s) on %s", m_seed, m_step, qPrintable(m_action),
                   qPrintable(screenName()));
     // A tap where the agent's finger lands: whatever covers the control takes it.
@@ -818,7 +906,7 @@ void Walk::driveTo(const QGeoCoordinate &place)
     // From 120 m south, a fix every two seconds, 30 m apart: slow enough for the tracker to queue
     // each; then the second in which it keeps the last position.
     for (int metres = 120; metres >= 0; metres -= 30) {
-        kit::Clock::advance(2);
+        advance(2);
         standAt(place.atDistanceAndAzimuth(metres, 180));
     }
     advance(1);
@@ -1109,8 +1197,7 @@ bool Walk::rideClosedDuringFlushRetry()
     const double after = kInside[std::uniform_int_distribution<int>(0, int(std::size(kInside)) - 1)(m_rng)];
     m_action = QStringLiteral("moment: the ride's flush lost, the ride closed %1 s into the retry's second").arg(after);
     if (after > 0) {
-        kit::Clock::advance(after);
-        pump();
+        advance(after);
     }
     goBack();
     // The retry's second runs out with the ride gone.
@@ -1417,10 +1504,13 @@ void Walk::endSessionAsReplyLands()
     m_action = QStringLiteral("session ends as the answer to %1 lands").arg(p.path);
     m_pending.remove(p.id);
     m_sim.answerHeld(p.id, std::nullopt);
-    // The answer is read and handed to the main thread, where it waits behind the session's end.
-    QDeadlineTimer limit(1000);
-    while (!limit.hasExpired() && RequestRegistry::shared().runningCount() != connectedHeld(m_sim))
-        QThread::yieldCurrentThread();
+    // The answer is read and handed to the main thread, where it waits behind the session's end:
+    // off the main thread nothing moves but what the walk holds.
+    QDeadlineTimer limit(kSettleLimitMs);
+    while (!resting(false) && !limit.hasExpired())
+        QThread::msleep(1);
+    if (!resting(false))
+        unsettled(QStringLiteral("the answer was not read off the main thread"));
     Singleton::clearUserSession();
 }
 
@@ -1463,9 +1553,7 @@ void Walk::run(int steps)
         } else {
             tap();
         }
-        if (trace())
-            std::fprintf(stderr, "walk: seed %u step %d: %s -> %s\n", m_seed, m_step, qPrintable(m_action),
-                         qPrintable(screenName()));
+        note(QStringLiteral("walk: seed %1 step %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
         // The agent's pace: the held answers fall due as the clock goes on.
         advance(std::uniform_int_distribution<int>(1, 8)(m_rng) * 0.25);
         check();
@@ -1521,8 +1609,7 @@ void Walk::check()
         return;
     // Nothing in flight: every timer the last answers armed runs, and then the app must be usable.
     for (double waited = 0; waited < kTimersRun; waited += 1) {
-        kit::Clock::advance(1);
-        pump();
+        advance(1);
         if (busy())
             return;
     }
@@ -1551,14 +1638,24 @@ void Walk::check()
     }
 }
 
+void Walk::note(const QString &line, bool always)
+{
+    if (always || trace())
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    keepForCrash(line);
+    m_recent << line;
+    if (m_recent.size() > kRecentLines)
+        m_recent.removeFirst();
+}
+
 void Walk::fail(Invariant kind, const QString &what)
 {
-    WalkFailure failure{kind, m_seed, m_step, m_action, screenName(), what};
-    if (trace())
-        std::fprintf(stderr, "walk: %s\n", qPrintable(failure.text()));
+    WalkFailure failure{kind, m_seed, m_step, m_action, screenName(), what, {}};
+    note(QStringLiteral("walk: ") + failure.text());
     // The first of each kind tells where it broke; the rest follow from it.
     if (m_failedKinds.contains(kind))
         return;
+    failure.recent = m_recent;
     m_failedKinds.insert(kind);
     m_failures << failure;
 }
@@ -1566,7 +1663,7 @@ void Walk::fail(Invariant kind, const QString &what)
 QString Walk::summary() const
 {
     return QStringLiteral("seed %1: %2 sign-ins, answers accepted %3, refused %4, 101 %5, dropped %6, never %7 (timed out), "
-                          "%8 quiet checks, %9 of %10 screens opened, %11 tasks touched, %12 moments")
+                          "%8 quiet checks, %9 of %10 screens opened, %11 tasks touched, %12 moments%13")
         .arg(m_seed)
         .arg(m_session)
         .arg(m_answered[int(Answer::accepted)])
@@ -1578,7 +1675,9 @@ QString Walk::summary() const
         .arg(m_scenes.size() - unreached().size())
         .arg(m_scenes.size())
         .arg(m_touched.size())
-        .arg(m_moments);
+        .arg(m_moments)
+        .arg(m_unsettled ? QStringLiteral(", the app did not come to rest %1 times: the replay may differ from there").arg(m_unsettled)
+                         : QString());
 }
 
 QStringList Walk::unreached() const
@@ -1615,11 +1714,8 @@ void Walk::finish()
             && DatabaseManager::shared().fetchPendingImages().isEmpty())
             break;
         OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
-        for (int round = 0; round < 60 && OfflineDataModel::isSyncRunning(); ++round) {
+        for (int round = 0; round < 60 && OfflineDataModel::isSyncRunning(); ++round)
             advance(1);
-            // Its file uploads go beside the registry, in real time.
-            waitUntil([] { kit::Dispatch::drainMain(); return !OfflineDataModel::isSyncRunning(); }, 500);
-        }
         drain();
         DatabaseManager::shared().waitForQueuedWrites();
         if (OfflineDataModel::isSyncRunning()) {

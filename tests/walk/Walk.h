@@ -50,7 +50,10 @@ struct WalkFailure {
     QString action;
     QString screen;
     QString what;
+    QStringList recent; // the last lines of the trace up to it
     QString text() const;
+    // The line, then the trace's last lines: enough to judge it without a rerun.
+    QString report() const;
 };
 
 // A seeded random walk over the app as an agent would use it, against the stand-in on loopback and
@@ -78,7 +81,8 @@ public:
 private:
     enum class Answer { accepted, refused, lostSession, transport, never };
     struct Pending {
-        quint64 id = 0;
+        quint64 id = 0;  // the stand-in's, in the order the requests reached it
+        int number = 0;  // the walk's, in the order it took them in (the same in every run)
         QString path;
         QByteArray order; // path and body: the release order among requests due together
         Answer answer = Answer::accepted;
@@ -146,8 +150,16 @@ private:
     void endSessionAsReplyLands();
     bool signIn();
 
-    // Runs the app until every request handed over has reached the stand-in or been answered.
+    // Nothing moves but what the walk holds: every request that went out is held by the stand-in and
+    // none is on its way out, no answer is being read, no work is queued or running anywhere but
+    // blocked on a held request. Without `mainToo`, what waits for the main loop is left out.
+    bool resting(bool mainToo) const;
+    // Runs the app until it rests, twice in a row with a turn of its loop between.
     void settle();
+    // Since it last came to rest, the app has handed nothing over, sent nothing and read nothing.
+    bool startedNothing() const;
+    // Told when the app did not come to rest in time: what still moved.
+    void unsettled(const QString &what);
     // Takes in the requests the stand-in holds, then lets go, one at a time, those due.
     void pump();
     void adopt();
@@ -158,6 +170,8 @@ private:
 
     void check();
     void fail(Invariant kind, const QString &what);
+    // A line of the trace: printed with DROVEL_WALK_TRACE (or always), and kept for a failure's report.
+    void note(const QString &line, bool always = false);
     bool signedIn() const;
     kit::ViewController *topScreen() const;
     QString screenName() const;
@@ -179,6 +193,8 @@ private:
     // A 101 heard by a sync pass: the pass ends that session once it has ended itself.
     std::optional<std::pair<QString, int>> m_lostInPass;
     int m_step = 0;
+    int m_takenIn = 0;
+    qsizetype m_outAtRest = 0; // requests out when the app last came to rest
     QString m_action;
     qint64 m_quietSinceMs = -1;
     QSet<QString> m_opened;
@@ -194,6 +210,8 @@ private:
     QSet<QString> m_claimed; // paths whose requests the moment under way answers itself
     QSet<Invariant> m_failedKinds;
     QList<WalkFailure> m_failures;
+    QStringList m_recent;
+    int m_unsettled = 0; // times the app did not come to rest: the replay may differ from there
 };
 
 } // namespace drovel::test

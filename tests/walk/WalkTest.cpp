@@ -10,11 +10,17 @@
 
 #include "support/NetTest.h"
 
+#include <QHashFunctions>
 #include <QSet>
 #include <cstdio>
 
 namespace drovel::test {
 namespace {
+
+// The app keeps some of what it shows in hashes (a list's cells): one seed for every hash of the
+// walk's process, so their order, and with it where the focus goes as a cell goes, is the same in
+// every run of a seed.
+const bool g_fixedHashSeed = (QHashSeed::setDeterministicGlobalSeed(), true);
 
 struct WalkRun {
     quint32 seed;
@@ -54,7 +60,7 @@ TEST_P(WalkOverEveryScreen, KeepsTheRulesEveryAnswerShares)
     std::printf("walk: %s\n", qPrintable(walk.summary()));
     const QStringList unreached = walk.unreached();
     for (const WalkFailure &failure : walk.failures()) {
-        const QString text = failure.text() + QStringLiteral("\n  replay: DROVEL_WALK_SEED=%1 DROVEL_WALK_STEPS=%2")
+        const QString text = failure.report() + QStringLiteral("\n  replay: DROVEL_WALK_SEED=%1 DROVEL_WALK_STEPS=%2")
                                                   .arg(run.seed)
                                                   .arg(run.steps);
         if (reportOnly(failure.kind))

@@ -38,6 +38,8 @@ public:
         }
     }
 
+    bool fireNext(qint64 target);
+
     void forget(Timer *t)
     {
         std::lock_guard lock(mutex);
@@ -105,6 +107,30 @@ void Clock::setNow(const QDateTime &when)
     p.manualNow = when.toMSecsSinceEpoch();
 }
 
+// Fires the first timer due by `target`, the clock moved to it; false, the clock moved to the
+// target, when none is due by then.
+bool ClockPrivate::fireNext(qint64 target)
+{
+    std::shared_ptr<Timer> next;
+    {
+        std::lock_guard lock(mutex);
+        for (auto &t : manualTimers) {
+            if (t->m_dueMSecs > target)
+                continue;
+            if (!next || t->m_dueMSecs < next->m_dueMSecs
+                || (t->m_dueMSecs == next->m_dueMSecs && t->m_sequence < next->m_sequence))
+                next = t;
+        }
+        if (!next) {
+            manualNow = std::max(manualNow, target);
+            return false;
+        }
+        manualNow = std::max(manualNow, next->m_dueMSecs);
+    }
+    next->fire();
+    return true;
+}
+
 void Clock::advance(double seconds)
 {
     auto &p = ClockPrivate::instance();
@@ -115,25 +141,24 @@ void Clock::advance(double seconds)
             return;
         target = p.manualNow + qint64(std::llround(seconds * 1000.0));
     }
-    for (;;) {
-        std::shared_ptr<Timer> next;
-        {
-            std::lock_guard lock(p.mutex);
-            for (auto &t : p.manualTimers) {
-                if (t->m_dueMSecs > target)
-                    continue;
-                if (!next || t->m_dueMSecs < next->m_dueMSecs
-                    || (t->m_dueMSecs == next->m_dueMSecs && t->m_sequence < next->m_sequence))
-                    next = t;
-            }
-            if (!next) {
-                p.manualNow = target;
-                return;
-            }
-            p.manualNow = std::max(p.manualNow, next->m_dueMSecs);
-        }
-        next->fire();
+    while (p.fireNext(target)) {
     }
+}
+
+double Clock::advanceToNextTimer(double seconds)
+{
+    auto &p = ClockPrivate::instance();
+    qint64 from, target;
+    {
+        std::lock_guard lock(p.mutex);
+        if (!p.manual)
+            return 0;
+        from = p.manualNow;
+        target = from + qint64(std::llround(seconds * 1000.0));
+    }
+    p.fireNext(target);
+    std::lock_guard lock(p.mutex);
+    return (p.manualNow - from) / 1000.0;
 }
 
 Timer::Timer(double interval, bool repeats, Handler handler)

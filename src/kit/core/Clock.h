@@ -21,6 +21,10 @@ public:
     static bool isManual();
     // Moves the manual clock forward, firing every timer that falls due on the way, in order.
     static void advance(double seconds);
+    // One timer at a time: moves the manual clock to the first timer due within `seconds` and fires
+    // that one alone, or by `seconds` when none falls due; returns the seconds it moved. A caller
+    // that lets the work a timer started end before it moves on sees every run of a test alike.
+    static double advanceToNextTimer(double seconds);
     static void setNow(const QDateTime &when);
 };
 
