@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <sys/stat.h>
+
 namespace kit::LocalFiles {
 namespace {
 thread_local QString t_lastError;
@@ -181,12 +183,12 @@ std::optional<QByteArray> readOutside(const QString &outsidePath, qint64 maxByte
 
 Outside inspectOutside(const QString &outsidePath)
 {
-    const QFileInfo info(outsidePath);
-    if (!info.exists())
+    struct stat st {};
+    if (outsidePath.isEmpty() || ::stat(QFile::encodeName(outsidePath).constData(), &st) != 0)
         return {};
-    if (!info.isFile())
-        return {Outside::Kind::other, 0};
-    return {Outside::Kind::file, info.size()};
+    const bool file = S_ISREG(st.st_mode);
+    return {file ? Outside::Kind::file : Outside::Kind::other, file ? qint64(st.st_size) : 0, quint64(st.st_dev),
+            quint64(st.st_ino)};
 }
 
 QImage imageOutside(const QString &outsidePath)

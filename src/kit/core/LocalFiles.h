@@ -35,10 +35,13 @@ bool move(const QString &from, const QString &to);
 // At most maxBytes of such a file, and only of a file (a pipe or a device there would never end);
 // absent when it cannot be read.
 std::optional<QByteArray> readOutside(const QString &outsidePath, qint64 maxBytes);
-// What is at a path outside the home, links followed.
+// What is at a path outside the home, links followed: what kind, a file's size, and which it is (the
+// same device and inode however the path to it is written).
 struct Outside {
     enum class Kind { missing, file, other } kind = Kind::missing;
     qint64 size = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 Outside inspectOutside(const QString &outsidePath);
 // The picture in an image file outside the home, turned as its metadata says; null when none.

@@ -22,7 +22,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 
 #ifdef DROVEL_HAVE_KEYCHAIN
@@ -122,7 +121,7 @@ std::chrono::milliseconds keyringWait()
 struct BusEnds {
     std::mutex mutex;
     bool known = false;
-    QList<QPair<dev_t, ino_t>> files;
+    QList<QPair<quint64, quint64>> files; // device, inode
     QList<QByteArray> names; // abstract names after a NUL, and paths as written
     QList<QPair<QByteArray, quint16>> hosts; // an IPv4 or IPv6 address's bytes, and the port
 };
@@ -159,12 +158,20 @@ quint16 portOf(const sockaddr *address)
                                                : reinterpret_cast<const sockaddr_in6 *>(address)->sin6_port);
 }
 
+// The socket file at the path, links followed; absent when nothing is there.
+std::optional<QPair<quint64, quint64>> socketFile(const QByteArray &path)
+{
+    const LocalFiles::Outside found = LocalFiles::inspectOutside(QString::fromLocal8Bit(path));
+    if (found.kind == LocalFiles::Outside::Kind::missing)
+        return std::nullopt;
+    return qMakePair(found.device, found.inode);
+}
+
 void addUnixPath(BusEnds &ends, const QByteArray &path)
 {
     ends.names << path;
-    struct stat st {};
-    if (::stat(path.constData(), &st) == 0)
-        ends.files.append({st.st_dev, st.st_ino});
+    if (const auto file = socketFile(path))
+        ends.files << *file;
 }
 
 void addTcpHost(BusEnds &ends, const QByteArray &host, const QByteArray &port, const QByteArray &family)
@@ -240,9 +247,10 @@ bool reachesSessionBus(int fd, const BusEnds &ends)
     if (!local->sun_path[0])
         return ends.names.contains(QByteArray(local->sun_path, size));
     const QByteArray path(local->sun_path, qsizetype(::strnlen(local->sun_path, size_t(size))));
-    struct stat st {};
-    return ends.names.contains(path)
-        || (::stat(path.constData(), &st) == 0 && ends.files.contains({st.st_dev, st.st_ino}));
+    if (ends.names.contains(path))
+        return true;
+    const auto file = socketFile(path);
+    return file && ends.files.contains(*file);
 }
 
 // Qt's D-Bus thread waits, with no timeout of its own, for a bus that took the connection to
