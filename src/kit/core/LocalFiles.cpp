@@ -183,12 +183,17 @@ std::optional<QByteArray> readOutside(const QString &outsidePath, qint64 maxByte
 
 Outside inspectOutside(const QString &outsidePath)
 {
-    struct stat st {};
-    if (outsidePath.isEmpty() || ::stat(QFile::encodeName(outsidePath).constData(), &st) != 0)
+    // Qt's file info reads the bundle's compiled-in resources (":/...") too.
+    const QFileInfo info(outsidePath);
+    if (!info.exists())
         return {};
-    const bool file = S_ISREG(st.st_mode);
-    return {file ? Outside::Kind::file : Outside::Kind::other, file ? qint64(st.st_size) : 0, quint64(st.st_dev),
-            quint64(st.st_ino)};
+    Outside found{info.isFile() ? Outside::Kind::file : Outside::Kind::other, info.isFile() ? info.size() : 0};
+    struct stat st {};
+    if (::stat(QFile::encodeName(outsidePath).constData(), &st) == 0) {
+        found.device = quint64(st.st_dev);
+        found.inode = quint64(st.st_ino);
+    }
+    return found;
 }
 
 QImage imageOutside(const QString &outsidePath)
