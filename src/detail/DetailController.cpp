@@ -415,48 +415,19 @@ void DetailController::valueChanged(kit::PanGestureRecognizer &gesture)
     JobDetailView *sheet = jobDetailsView;
     if (!sheet || !sheet->detailsTable || !sheet->parentWidget())
         return;
-    const QPointF at = sheet->mapToParent(gesture.location());
-    if (gesture.state() == kit::GestureRecognizer::State::began)
-        m_panStart = sheet->mapToParent(gesture.location() - gesture.translation());
+    const double t = sheetPanTravel(sheet, gesture, m_panStart);
     if (sheet->detailsTable->verticalScrollBar()->value() != 0)
         return;
-    // Measured in the superview: the sheet itself moves under the finger.
-    const double t = at.y() - m_panStart.y();
-    const double ty = kit::View::translation(sheet).y();
-    const auto decide = [this, sheet, ty] {
-        if (ty != 0) {
-            if (model)
-                model->showListCell = false;
-            sheet->detailsTable->reloadData();
-            panDirection = SwipeDirection::bottomToTop;
-        } else {
-            panDirection = SwipeDirection::topToBottom;
-        }
-    };
-    switch (gesture.state()) {
-    case kit::GestureRecognizer::State::began:
-        decide();
-        break;
-    case kit::GestureRecognizer::State::changed:
-        if (!panDirection)
-            decide();
-        if (followSheetDrag(sheet, *panDirection == SwipeDirection::bottomToTop, t, minimizeOrigin) && directionButton)
-            kit::View::setAlpha(directionButton, 0);
-        break;
-    case kit::GestureRecognizer::State::ended: {
-        if (!panDirection)
-            decide();
-        const bool upward = *panDirection == SwipeDirection::bottomToTop;
-        if (const std::optional<double> place =
-                sheetSettlingPlace(upward, t, minimizeOrigin, maxTranslatingPointToMinimize))
-            moveDetailSheet(sheet, *place);
-        if (upward && signatureView)
-            restoreDetailScroll();
-        break;
-    }
-    default:
-        break;
-    }
+    stepSheetPan(sheet, gesture.state(), t, panUpward,
+                 {minimizeOrigin, maxTranslatingPointToMinimize, directionButton,
+                  [this, sheet] {
+                      if (model)
+                          model->showListCell = false;
+                      sheet->detailsTable->reloadData();
+                  },
+                  [this, sheet](double place) { moveDetailSheet(sheet, place); }});
+    if (gesture.state() == kit::GestureRecognizer::State::ended && panUpward == true && signatureView)
+        restoreDetailScroll();
 }
 
 void DetailController::toggleDetailSheet()

@@ -86,8 +86,6 @@ class DetailController : public kit::ViewController,
                          public kit::MurmoDelegate {
     Q_OBJECT
 public:
-    enum class SwipeDirection { topToBottom, bottomToTop };
-
     explicit DetailController(QObject *parent = nullptr);
     ~DetailController() override;
 
@@ -105,7 +103,7 @@ public:
     // ---- Data ----
     QPointer<JobDetailView> jobDetailsView;
     QPointer<SignatureView> signatureView;
-    std::optional<SwipeDirection> panDirection;
+    std::optional<bool> panUpward; // the sheet's pan, once its way is fixed
     QPointer<navigationBar> navigation;
     QPointer<NoInternetConnectionView> internetToast;
     QPointer<DetailModel> model;

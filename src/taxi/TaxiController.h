@@ -60,8 +60,6 @@ class TaxiController : public kit::ViewController,
                        public StatusViewClear {
     Q_OBJECT
 public:
-    enum class SwipeDirection { topToBottom = 0, bottomToTop = 1 };
-
     explicit TaxiController(QObject *parent = nullptr);
     ~TaxiController() override;
 
@@ -108,7 +106,7 @@ public:
     bool initialCalculationOfRide = false;
     std::optional<kit::Location> myCurrentLocation;
     std::shared_ptr<TaxiModel> taxiModel;
-    std::optional<SwipeDirection> panDirection;
+    std::optional<bool> panUpward; // the sheet's pan, once its way is fixed
     QPointer<TaxiDetailView> taxiDetailsView;
     QPointer<navigationBar> navigation;
     QPointer<QPushButton> directionButton;

@@ -182,11 +182,7 @@ void TaxiController::valueChanged(kit::PanGestureRecognizer &gesture)
     TaxiDetailView *sheet = taxiDetailsView;
     if (!sheet || !sheet->parentWidget())
         return;
-    // Measured in the superview: the sheet itself moves under the finger.
-    const QPointF at = sheet->mapToParent(gesture.location());
-    if (gesture.state() == kit::GestureRecognizer::State::began)
-        m_panStart = sheet->mapToParent(gesture.location() - gesture.translation());
-    dragSheet(gesture.state(), at.y() - m_panStart.y());
+    dragSheet(gesture.state(), sheetPanTravel(sheet, gesture, m_panStart));
 }
 
 void TaxiController::dragSheet(kit::GestureRecognizer::State state, double t)
@@ -194,36 +190,13 @@ void TaxiController::dragSheet(kit::GestureRecognizer::State state, double t)
     TaxiDetailView *sheet = taxiDetailsView;
     if (!sheet || sheet->detailsTable->verticalScrollBar()->value() != 0)
         return;
-    const double ty = kit::View::translation(sheet).y();
-    const auto decide = [this, sheet, ty] {
-        if (ty != 0) {
-            sheet->showListCell = false;
-            sheet->detailsTable->reloadData();
-            panDirection = SwipeDirection::bottomToTop;
-        } else {
-            panDirection = SwipeDirection::topToBottom;
-        }
-    };
-    switch (state) {
-    case kit::GestureRecognizer::State::began:
-        decide();
-        break;
-    case kit::GestureRecognizer::State::changed:
-        if (!panDirection)
-            decide();
-        if (followSheetDrag(sheet, *panDirection == SwipeDirection::bottomToTop, t, minimizeOrigin) && directionButton)
-            kit::View::setAlpha(directionButton, 0);
-        break;
-    case kit::GestureRecognizer::State::ended:
-        if (!panDirection)
-            break;
-        if (const std::optional<double> place = sheetSettlingPlace(*panDirection == SwipeDirection::bottomToTop, t,
-                                                                   minimizeOrigin, maxTranslatingPointToMinimize))
-            animateDetailView(sheet, *place);
-        break;
-    default:
-        break;
-    }
+    stepSheetPan(sheet, state, t, panUpward,
+                 {minimizeOrigin, maxTranslatingPointToMinimize, directionButton,
+                  [sheet] {
+                      sheet->showListCell = false;
+                      sheet->detailsTable->reloadData();
+                  },
+                  [this, sheet](double place) { animateDetailView(sheet, place); }});
 }
 
 // ---- The slider ----

@@ -33,6 +33,32 @@ std::optional<double> sheetSettlingPlace(bool upward, double t, double minimizeO
     return std::nullopt;
 }
 
+double sheetPanTravel(QWidget *sheet, const kit::PanGestureRecognizer &gesture, QPointF &start)
+{
+    if (gesture.state() == kit::GestureRecognizer::State::began)
+        start = sheet->mapToParent(gesture.location() - gesture.translation());
+    return sheet->mapToParent(gesture.location()).y() - start.y();
+}
+
+void stepSheetPan(QWidget *sheet, kit::GestureRecognizer::State state, double t, std::optional<bool> &upward,
+                  const SheetPanSteps &steps)
+{
+    using State = kit::GestureRecognizer::State;
+    const auto decide = [&] {
+        upward = kit::View::translation(sheet).y() != 0;
+        if (*upward && steps.risingFromLowered)
+            steps.risingFromLowered();
+    };
+    if (state == State::began || ((state == State::changed || state == State::ended) && !upward))
+        decide();
+    if (state == State::changed && followSheetDrag(sheet, *upward, t, steps.minimizeOrigin) && steps.hiddenWhileRising)
+        kit::View::setAlpha(steps.hiddenWhileRising, 0);
+    if (state == State::ended)
+        if (const std::optional<double> place = sheetSettlingPlace(*upward, t, steps.minimizeOrigin, steps.lowerBeyond);
+            place && steps.settle)
+            steps.settle(*place);
+}
+
 kit::PanGestureRecognizer *addSheetPan(QWidget *sheet, QObject *owner, std::function<void(kit::PanGestureRecognizer &)> moved)
 {
     const QPointer<QObject> guarded(owner);
