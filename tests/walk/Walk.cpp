@@ -990,7 +990,8 @@ bool Walk::moment()
 {
     m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
     bool done = false;
-    switch (std::uniform_int_distribution<int>(0, 5)(m_rng)) {
+    const int kind = std::uniform_int_distribution<int>(0, 5)(m_rng);
+    switch (kind) {
     case 0: done = statusThenLeave(); break;
     case 1: done = signatureOfflineThenClose(); break;
     case 2: done = rideClosedDuringFlushRetry(); break;
@@ -998,6 +999,7 @@ bool Walk::moment()
     case 4: done = rideFinishedThenClosed(); break;
     default: done = offersAskedTwice(); break;
     }
+    m_momentsRun[kind] += done ? 1 : 0;
     // What the moment left unanswered goes on as any request does.
     m_claimed.clear();
     for (Pending &p : m_pending)
@@ -1523,8 +1525,8 @@ void Walk::run(int steps)
         const int draw = std::uniform_int_distribution<int>(0, 99)(m_rng);
         // Until every registered screen has been opened, half the steps open one.
         const bool unopened = !unreached().isEmpty();
-        // Once every screen has been opened, about one step in eight is a moment.
-        const bool momentNow = !unopened && signedIn() && std::uniform_int_distribution<int>(0, 7)(m_rng) == 0;
+        // From the first step, about one step in eight is a moment, between the screens opened.
+        const bool momentNow = signedIn() && std::uniform_int_distribution<int>(0, 7)(m_rng) == 0;
         if (!signedIn() && draw < 30) {
             m_action = QStringLiteral("sign in again");
             if (!signIn())
@@ -1553,6 +1555,8 @@ void Walk::run(int steps)
         } else {
             tap();
         }
+        if (unopened && unreached().isEmpty())
+            m_allOpenedAt = m_step;
         note(QStringLiteral("walk: seed %1 step %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
         // The agent's pace: the held answers fall due as the clock goes on.
         advance(std::uniform_int_distribution<int>(1, 8)(m_rng) * 0.25);
@@ -1663,7 +1667,8 @@ void Walk::fail(Invariant kind, const QString &what)
 QString Walk::summary() const
 {
     return QStringLiteral("seed %1: %2 sign-ins, answers accepted %3, refused %4, 101 %5, dropped %6, never %7 (timed out), "
-                          "%8 quiet checks, %9 of %10 screens opened, %11 tasks touched, %12 moments%13")
+                          "%8 quiet checks, %9 of %10 screens opened%11, %12 tasks touched, %13 moments (status %14, signature %15, "
+                          "the ride's retry %16, invoice %17, the ride's end %18, offers asked twice %19)%20")
         .arg(m_seed)
         .arg(m_session)
         .arg(m_answered[int(Answer::accepted)])
@@ -1674,8 +1679,15 @@ QString Walk::summary() const
         .arg(m_quietChecks)
         .arg(m_scenes.size() - unreached().size())
         .arg(m_scenes.size())
+        .arg(m_allOpenedAt ? QStringLiteral(" by step %1").arg(m_allOpenedAt) : QString())
         .arg(m_touched.size())
         .arg(m_moments)
+        .arg(m_momentsRun[0])
+        .arg(m_momentsRun[1])
+        .arg(m_momentsRun[2])
+        .arg(m_momentsRun[3])
+        .arg(m_momentsRun[4])
+        .arg(m_momentsRun[5])
         .arg(m_unsettled ? QStringLiteral(", the app did not come to rest %1 times: the replay may differ from there").arg(m_unsettled)
                          : QString());
 }

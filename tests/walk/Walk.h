@@ -207,6 +207,8 @@ private:
     int m_timedOut = 0;
     int m_quietChecks = 0;
     int m_moments = 0;
+    int m_momentsRun[6] = {}; // of each kind, in the order moment() draws them
+    int m_allOpenedAt = 0;    // the step by which every screen had been opened
     QSet<QString> m_claimed; // paths whose requests the moment under way answers itself
     QSet<Invariant> m_failedKinds;
     QList<WalkFailure> m_failures;
