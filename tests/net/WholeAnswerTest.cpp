@@ -395,7 +395,10 @@ TEST_F(WholeAnswerPastTheLimitChild, EveryRoadStopsABodyFarPastTheLimitNearIt)
             const Taken taken = road.take(peer);
             const long grew = test::peakResidentKiB() - before;
             expectTaken(row, road, taken);
+#if !defined(__SANITIZE_ADDRESS__)
+            // The sanitizer's allocator keeps freed blocks aside, so its peak says nothing of the bound.
             EXPECT_LT(grew, kBoundKiB);
+#endif
             std::printf("%s, %s: the peak grew %ld KiB\n", row.name, road.name.c_str(), grew);
             std::fflush(stdout);
         }
