@@ -55,12 +55,18 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QTextEdit>
 #include <QThread>
@@ -135,6 +141,8 @@ void watchCrashes()
 
 // Long enough for every delay a request's own handling arms (the overlay's show, a retry).
 constexpr double kTimersRun = 5;
+// Screens a list moment asks twice, at most.
+constexpr int kListsPerMoment = 4;
 // Due never: a request a moment answers itself.
 constexpr qint64 kClaimed = std::numeric_limits<qint64>::max();
 // The user the stand-in's generated day tasks belong to.
@@ -144,6 +152,20 @@ constexpr qint64 kDayTasksUser = 300;
 constexpr int kSettleLimitMs = 20000;
 // Past the longest time-out a request is given.
 constexpr double kPastTimeouts = 65;
+// What the stand-in puts in a reply that must not show: one an earlier ask of a list gets after a
+// later ask's, and one of a session that has ended.
+const sim::ReplyMark kSupersededMark{QStringLiteral("\u00a7\u00a7"), 97531};
+const sim::ReplyMark kEndedMark{QStringLiteral("\u00a4\u00a4"), 86419};
+// The paths of the catalogue whose reply fills a list, each asked with its list's ticket.
+const QSet<QString> &listPaths()
+{
+    static const QSet<QString> paths{api::viewAllPushNotifications, api::getFleetCapacity, api::agentWallet,
+                                     api::readTransferHistoryFleet, api::getPaytmTransactionLogs, api::getPaytmDetails,
+                                     api::fetchFleetWeeklyJobReport, api::getIncentiveFleetReport, api::getWeekAvailablilty,
+                                     api::viewTasks, api::getTemplates, api::getNewTasks, api::getFreelancerJobs,
+                                     api::viewTasksForDate, api::heatMap};
+    return paths;
+}
 const QString kDemoLogin = QStringLiteral("demo.agent");
 const QString kDemoPassword = QStringLiteral("drovel-demo");
 
@@ -181,6 +203,13 @@ bool reachable(const QWidget *w, const QWidget *window)
 {
     return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
         && window->rect().contains(centreInWindow(w, window));
+}
+
+// A label's text as it reads: without the markup of a rich one.
+QString plainText(const QString &text)
+{
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    return QString(text).remove(tags).simplified();
 }
 
 // Where the agent stood at the start, and the place it drives from.
@@ -377,6 +406,7 @@ bool Walk::signIn()
     }
     ++m_session;
     m_ended = false;
+    m_storeTaken = false;
     m_storedAtEnd.clear();
     m_opened.insert(QStringLiteral("Main/") + SigninViewController::identifier);
     return true;
@@ -484,6 +514,7 @@ void Walk::adopt()
         p.order = held.request.path.toUtf8() + '\n' + QJsonDocument(held.request.parameters).toJson(QJsonDocument::Compact);
         p.hasToken = !held.request.parameters.value(QStringLiteral("access_token")).toString().isEmpty();
         p.session = p.hasToken && signedIn() ? m_session : 0;
+        p.fromPass = SyncPass::isRunning();
         noteJobs(held.request.parameters, p.jobIds);
         fresh << p;
     }
@@ -543,10 +574,20 @@ bool Walk::releaseOne(bool all)
     bool delivered = false;
     ++m_answered[int(p.answer)];
     switch (p.answer) {
-    case Answer::accepted:
-        delivered = m_sim.answerHeld(p.id, std::nullopt);
+    case Answer::accepted: {
+        // What must not show comes marked: a reply of a session that has ended (but the sync pass's,
+        // which it settles whatever the session), and an earlier ask's answered after a later one's.
+        const bool ofEnded = p.session != 0 && (p.session != m_session || !wasIn) && !p.fromPass;
+        const sim::ReplyMark *mark = ofEnded ? &kEndedMark : p.superseded ? &kSupersededMark : nullptr;
+        if (mark) {
+            ++m_marked[mark == &kEndedMark ? 1 : 0];
+            delivered = m_sim.answerHeldChanged(p.id, [mark](const sim::SimReply &reply) { return sim::markedReply(reply, *mark); });
+        } else {
+            delivered = m_sim.answerHeld(p.id, std::nullopt);
+        }
         m_touched.unite(p.jobIds);
         break;
+    }
     case Answer::refused:
         delivered = m_sim.answerHeld(
             p.id, sim::SimReply::json({{"status", 400}, {"message", "Refused by the walk"}, {"data", QJsonObject()}}, 400));
@@ -573,7 +614,7 @@ bool Walk::releaseOne(bool all)
     note(QStringLiteral("walk:   answer %1 %2%3: %4")
              .arg(p.number)
              .arg(p.path, named.isEmpty() ? QString() : QStringLiteral(" (task %1)").arg(named.join(QLatin1Char(','))),
-                  answerName(int(p.answer))));
+                  answerName(int(p.answer)) + (p.superseded ? QStringLiteral(", superseded") : QString())));
     settle();
     adopt();
     if (p.answer == Answer::lostSession && delivered && wasIn) {
@@ -990,14 +1031,15 @@ bool Walk::moment()
 {
     m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
     bool done = false;
-    const int kind = std::uniform_int_distribution<int>(0, 5)(m_rng);
+    const int kind = std::uniform_int_distribution<int>(0, 6)(m_rng);
     switch (kind) {
     case 0: done = statusThenLeave(); break;
     case 1: done = signatureOfflineThenClose(); break;
     case 2: done = rideClosedDuringFlushRetry(); break;
     case 3: done = invoiceThenAnotherTask(); break;
     case 4: done = rideFinishedThenClosed(); break;
-    default: done = offersAskedTwice(); break;
+    case 5: done = offersAskedTwice(); break;
+    default: done = listAskedTwice(); break;
     }
     m_momentsRun[kind] += done ? 1 : 0;
     // What the moment left unanswered goes on as any request does.
@@ -1059,13 +1101,27 @@ bool Walk::statusThenLeave()
     static constexpr double kHolds[] = {0.2, 0.5, 1, 2, 4};
     const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
     answerIn(sent, Answer::accepted, hold);
-    // Back at once, or when part of the hold has gone.
+    const quint64 sentId = sent->id;
+    // Back at once, or when part of the hold has gone; one time in two the session ends just as
+    // the reply, or its failure, has been read, and it lands on an ended session.
     const double before = hold * std::uniform_int_distribution<int>(0, 3)(m_rng) / 4.0;
-    m_action += QStringLiteral(", back after %1 s of a %2 s hold").arg(before).arg(hold);
+    const int ends = std::uniform_int_distribution<int>(0, 3)(m_rng);
+    const bool sessionEnds = ends < 2;
+    m_action += QStringLiteral(", back after %1 s of a %2 s hold%3")
+                    .arg(before)
+                    .arg(hold)
+                    .arg(sessionEnds ? ends == 0 ? QStringLiteral(", the session ended as it landed")
+                                                 : QStringLiteral(", the session ended as its failure landed")
+                                     : QString());
     if (before > 0)
         advance(before);
     if (topScreen() == detail)
         goBack();
+    if (sessionEnds) {
+        settle();
+        if (m_pending.contains(sentId))
+            endSessionAs(m_pending.value(sentId), ends == 1);
+    }
     advance(hold - before + 0.5);
     // The answer is read on the network's own threads: judged once it has been taken in.
     settle();
@@ -1383,6 +1439,261 @@ bool Walk::offersAskedTwice()
     return true;
 }
 
+bool Walk::listAskedTwice()
+{
+    if (!kit::Reachability::shared().isReachable() || !signedIn() || m_listScenes.isEmpty())
+        return false;
+    // The screens asked twice least so far first, a few at a time: each list is judged in every walk.
+    QList<QPair<int, QString>> order;
+    for (auto it = m_listScenes.cbegin(); it != m_listScenes.cend(); ++it)
+        order << qMakePair(m_askedTwice.value(it.key()), it.key());
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList done;
+    for (int i = 0; i < int(order.size()) && i < kListsPerMoment && signedIn() && kit::Reachability::shared().isReachable(); ++i) {
+        const QString &scene = order.at(i).second;
+        ++m_askedTwice[scene];
+        const QString outcome = askTwice(scene);
+        done << outcome;
+        if (m_failedKinds.contains(Invariant::latestAsk))
+            break;
+    }
+    m_action = QStringLiteral("moment: ") + done.join(QStringLiteral("; "));
+    return true;
+}
+
+QString Walk::askTwice(const QString &scene)
+{
+    const QString moment = QStringLiteral("%1 asked twice").arg(scene);
+    // From the first home with nothing over it: no other screen of the kind asks the same beside.
+    auto *navigation = qobject_cast<kit::NavigationController *>(m_window->rootViewController());
+    HomeBaseController *home = nullptr;
+    for (kit::ViewController *screen : navigation ? navigation->viewControllers() : QList<kit::ViewController *>())
+        if (!home)
+            home = qobject_cast<HomeBaseController *>(screen);
+    if (!home)
+        return moment + QStringLiteral(", no home");
+    for (int guard = 0; guard < 20; ++guard) {
+        kit::ViewController *top = topScreen();
+        if (!top || !top->presentingViewController())
+            break;
+        top->presentingViewController()->dismiss(false);
+    }
+    if (navigation->topViewController() != home)
+        navigation->popToViewController(home, false);
+    turn();
+    const QSet<QString> claimedBefore = m_claimed;
+    for (const QString &path : m_listScenes.value(scene))
+        m_claimed.insert(path);
+    const QPointer<kit::ViewController> over(topScreen());
+    const QPointer<kit::ViewController> root(navigation);
+    QPointer<kit::ViewController> shown;
+    const auto ask = [&]() -> QList<quint64> {
+        // What the screens under it asked as it was uncovered is not its ask.
+        settle();
+        adopt();
+        const quint64 mark = lastSeen();
+        shown = over ? presentScene(scene, false) : nullptr;
+        if (!shown)
+            return {};
+        QList<quint64> asks = listAsksSince(mark);
+        return root && m_window->rootViewController() == root ? asks : QList<quint64>();
+    };
+    // Closed as the agent closes it: its own late replies have no screen left to draw on.
+    const auto close = [&] {
+        if (shown && shown->presentingViewController()) {
+            shown->presentingViewController()->dismiss(false);
+            turn();
+        }
+    };
+    // What this screen's asks left unanswered goes on as any request does.
+    const auto release = [&](const QString &outcome) {
+        m_claimed = claimedBefore;
+        for (Pending &p : m_pending)
+            if (p.dueMs == kClaimed && !m_claimed.contains(p.path))
+                answerIn(&p, Answer::accepted, 0.5);
+        return outcome;
+    };
+    const QList<quint64> first = ask();
+    const QPointer<kit::ViewController> firstScreen = shown;
+    if (first.isEmpty())
+        return release(moment + QStringLiteral(", nothing asked"));
+    // A list the agent can pull is asked again by the same screen; any other by the screen opened again.
+    const QList<kit::RefreshControl *> pulls = shown->findChildren<kit::RefreshControl *>();
+    const bool pulled = !pulls.isEmpty() && !pulls.first()->isRefreshing();
+    QList<quint64> second;
+    if (pulled) {
+        settle();
+        adopt();
+        const quint64 mark = lastSeen();
+        pulls.first()->pull();
+        second = listAsksSince(mark);
+    } else {
+        close();
+        if (firstScreen)
+            return release(moment + QStringLiteral(", the first screen outlived its close"));
+        second = ask();
+    }
+    // The same ask twice: the later one is the list's.
+    QList<QPair<quint64, quint64>> pairs;
+    QSet<quint64> paired;
+    for (quint64 earlier : first)
+        for (quint64 later : second)
+            if (!paired.contains(later) && m_pending.contains(earlier) && m_pending.contains(later)
+                && m_pending.value(earlier).order == m_pending.value(later).order) {
+                pairs << qMakePair(earlier, later);
+                paired.insert(later);
+                break;
+            }
+    if (pairs.isEmpty())
+        return release(moment + QStringLiteral(", not the same ask"));
+    QStringList paths;
+    for (const auto &[earlier, later] : std::as_const(pairs)) {
+        paths << m_pending.value(later).path;
+        answerIn(&m_pending[later], Answer::accepted, 0);
+    }
+    pump();
+    for (const auto &[earlier, later] : std::as_const(pairs))
+        if (auto it = m_pending.find(earlier); it != m_pending.end()) {
+            it->superseded = true;
+            answerIn(&*it, Answer::accepted, 0);
+        }
+    pump();
+    // Else opened once more, its asks held: the screen shows what the list holds now.
+    if (!pulled) {
+        close();
+        ask();
+    }
+    settle();
+    const QString outcome = moment + QStringLiteral(" (%1)%2, the earlier answered last")
+                                         .arg(paths.join(QStringLiteral(", ")), pulled ? QStringLiteral(", pulled") : QStringLiteral(", opened again"));
+    m_action = QStringLiteral("moment: ") + outcome;
+    checkMarks();
+    close();
+    return release(outcome);
+}
+
+void Walk::checkMarks()
+{
+    struct Judged {
+        const sim::ReplyMark &mark;
+        Invariant kind;
+        QString what;
+        QRegularExpression number;
+    };
+    // An amount as a screen writes it: grouped, or with its decimals.
+    const auto amount = [](qint64 n) {
+        const QString digits = QString::number(n);
+        return QRegularExpression(QStringLiteral("(?<![0-9])%1[,.\\s\\x{00a0}']?%2(?![0-9])").arg(digits.left(2), digits.mid(2)));
+    };
+    static const QList<Judged> judged{
+        {kSupersededMark, Invariant::latestAsk, QStringLiteral("an earlier ask's reply, answered after a later ask's,"),
+         amount(kSupersededMark.number)},
+        {kEndedMark, Invariant::endedSession, QStringLiteral("a reply of an ended session"), amount(kEndedMark.number)}};
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            text = label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            text = button->text();
+        else if (const auto *line = qobject_cast<const QLineEdit *>(w))
+            text = line->text();
+        else if (const auto *rich = qobject_cast<const QTextEdit *>(w))
+            text = rich->toPlainText();
+        else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+            text = plain->toPlainText();
+        if (text.isEmpty())
+            continue;
+        for (const Judged &j : judged)
+            if (!m_failedKinds.contains(j.kind) && (text.contains(j.mark.text) || j.number.match(text).hasMatch()))
+                fail(j.kind, QStringLiteral("%1 shows in %2: \"%3\"").arg(j.what, describe(w), plainText(text).left(80)));
+    }
+    const QMap<QString, QList<QByteArray>> rows = storeRows();
+    for (auto table = rows.cbegin(); table != rows.cend(); ++table)
+        for (const QByteArray &row : table.value())
+            for (const Judged &j : judged)
+                if (!m_failedKinds.contains(j.kind) && row.contains(j.mark.text.toUtf8()))
+                    fail(j.kind, QStringLiteral("%1 is in the store's %2 table").arg(j.what, table.key()));
+}
+
+QMap<QString, QList<QByteArray>> Walk::storeRows() const
+{
+    QMap<QString, QList<QByteArray>> out;
+    const QString path = DatabaseManager::storePath();
+    if (!QFile::exists(path))
+        return out;
+    DatabaseManager::shared().waitForQueuedWrites();
+    // Read again only once the file (or its journal) has been written since.
+    QStringList signature;
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-journal")}) {
+        const QFileInfo info(file);
+        signature << QStringLiteral("%1:%2:%3").arg(info.exists()).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    if (signature == m_storeSignature)
+        return m_storeRead;
+    const QString name = QStringLiteral("walk-store-reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            for (const QString &table : db.tables()) {
+                QSqlQuery query(db);
+                query.setForwardOnly(true);
+                if (!query.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table)))
+                    continue;
+                QList<QByteArray> &kept = out[table];
+                while (query.next()) {
+                    QByteArray row;
+                    for (int column = 0; column < query.record().count(); ++column) {
+                        const QVariant value = query.value(column);
+                        row += (value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8()) + '\x1f';
+                    }
+                    kept << row;
+                }
+                std::sort(kept.begin(), kept.end());
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    m_storeSignature = signature;
+    m_storeRead = out;
+    return out;
+}
+
+void Walk::checkStoreSinceEnd()
+{
+    if (!m_ended || signedIn())
+        return;
+    // A sync pass settles the replies it hears whatever the session: the rows are judged from its end.
+    if (SyncPass::isRunning()) {
+        m_storeTaken = false;
+        return;
+    }
+    const QMap<QString, QList<QByteArray>> rows = storeRows();
+    if (!m_storeTaken) {
+        m_storeAtEnd = rows;
+        m_storeTaken = true;
+        return;
+    }
+    // Rows may go (the end clears what the session kept); none may come or change.
+    QStringList changed;
+    for (auto table = rows.cbegin(); table != rows.cend(); ++table) {
+        const QList<QByteArray> before = m_storeAtEnd.value(table.key());
+        const QSet<QByteArray> was(before.begin(), before.end());
+        int fresh = 0;
+        for (const QByteArray &row : table.value())
+            fresh += was.contains(row) ? 0 : 1;
+        if (fresh)
+            changed << QStringLiteral("%1 (%2 rows new or changed)").arg(table.key()).arg(fresh);
+    }
+    if (!changed.isEmpty())
+        fail(Invariant::endedSession, QStringLiteral("after the session ended, the store changed: %1").arg(changed.join(QStringLiteral(", "))));
+    m_storeAtEnd = rows;
+}
+
 void Walk::checkOwnTasks()
 {
     // The stand-in's invoice names the task it was asked for.
@@ -1417,12 +1728,28 @@ void Walk::open()
     if (choices.isEmpty())
         choices = m_scenes;
     const QString scene = choices.at(std::uniform_int_distribution<int>(0, int(choices.size()) - 1)(m_rng));
+    settle();
+    adopt();
+    const quint64 mark = lastSeen();
+    const QPointer<kit::ViewController> root(m_window->rootViewController());
+    if (!presentScene(scene, std::uniform_int_distribution<int>(0, 1)(m_rng) == 0))
+        return;
+    // The lists it asks for as it opens: a moment asks them twice. A screen that goes on to a new
+    // home at once (a sign-up already acknowledged) asks nothing of its own.
+    const QList<quint64> asks = listAsksSince(mark);
+    if (root && m_window->rootViewController() == root)
+        for (quint64 id : asks)
+            m_listScenes[scene].insert(m_pending.value(id).path);
+}
+
+kit::ViewController *Walk::presentScene(const QString &scene, bool push)
+{
     const QString storyboard = scene.section(QLatin1Char('/'), 0, 0);
     const QString identifier = scene.section(QLatin1Char('/'), 1);
     kit::ViewController *top = topScreen();
     if (!top) {
         m_action = QStringLiteral("open %1: no screen to open it over").arg(scene);
-        return;
+        return nullptr;
     }
     // A screen about a task opens on one of the day's, as the list opens it: half the time one of
     // the first two (the task with a field of every kind, the ride), else any.
@@ -1441,7 +1768,7 @@ void Walk::open()
     kit::ViewController *screen = kit::Storyboard(storyboard).instantiateViewController(identifier);
     if (!screen) {
         m_action = QStringLiteral("open %1: not made").arg(scene);
-        return;
+        return nullptr;
     }
     if (auto *table = qobject_cast<TaskTableController *>(screen); table && task) {
         table->currentTask = task;
@@ -1460,8 +1787,7 @@ void Walk::open()
     }
     m_opened.insert(scene);
     auto *navigation = top->navigationController();
-    const bool push = navigation && !qobject_cast<kit::NavigationController *>(screen)
-        && std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
+    push = push && navigation && !qobject_cast<kit::NavigationController *>(screen);
     m_action = QStringLiteral("open %1 (%2)").arg(scene, push ? QStringLiteral("pushed") : QStringLiteral("presented"));
     std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s) on %s", m_seed, m_step, qPrintable(m_action),
                   qPrintable(screenName()));
@@ -1469,6 +1795,22 @@ void Walk::open()
         navigation->pushViewController(screen, false);
     else
         top->present(screen, false);
+    return screen;
+}
+
+QList<quint64> Walk::listAsksSince(quint64 mark)
+{
+    settle();
+    adopt();
+    QList<const Pending *> asks;
+    for (const Pending &p : std::as_const(m_pending))
+        if (p.id > mark && listPaths().contains(p.path))
+            asks << &p;
+    std::sort(asks.begin(), asks.end(), [](const Pending *a, const Pending *b) { return a->number < b->number; });
+    QList<quint64> ids;
+    for (const Pending *p : std::as_const(asks))
+        ids << p->id;
+    return ids;
 }
 
 void Walk::toggleNetwork()
@@ -1487,6 +1829,7 @@ void Walk::wait(double seconds)
 void Walk::logOut()
 {
     m_action = QStringLiteral("log out");
+    takeStoreAhead();
     m_host.logout();
 }
 
@@ -1498,14 +1841,26 @@ void Walk::endSessionAsReplyLands()
             open << p;
     if (open.isEmpty()) {
         m_action = QStringLiteral("session ends: no reply on its way");
+        takeStoreAhead();
         Singleton::clearUserSession();
         return;
     }
     std::sort(open.begin(), open.end(), [](const Pending &a, const Pending &b) { return a.order < b.order; });
     const Pending p = open.at(std::uniform_int_distribution<int>(0, int(open.size()) - 1)(m_rng));
-    m_action = QStringLiteral("session ends as the answer to %1 lands").arg(p.path);
+    const bool lost = std::uniform_int_distribution<int>(0, 2)(m_rng) == 0;
+    m_action = QStringLiteral("session ends as the %1 to %2 lands").arg(lost ? QStringLiteral("failure") : QStringLiteral("answer"), p.path);
+    endSessionAs(p, lost);
+}
+
+void Walk::endSessionAs(const Pending &p, bool lost)
+{
     m_pending.remove(p.id);
-    m_sim.answerHeld(p.id, std::nullopt);
+    if (lost) {
+        m_sim.dropHeld(p.id);
+    } else {
+        ++m_marked[1];
+        m_sim.answerHeldChanged(p.id, [](const sim::SimReply &reply) { return sim::markedReply(reply, kEndedMark); });
+    }
     // The answer is read and handed to the main thread, where it waits behind the session's end:
     // off the main thread nothing moves but what the walk holds.
     QDeadlineTimer limit(kSettleLimitMs);
@@ -1513,7 +1868,16 @@ void Walk::endSessionAsReplyLands()
         QThread::msleep(1);
     if (!resting(false))
         unsettled(QStringLiteral("the answer was not read off the main thread"));
+    takeStoreAhead();
     Singleton::clearUserSession();
+}
+
+void Walk::takeStoreAhead()
+{
+    if (SyncPass::isRunning())
+        return;
+    m_storeAtEnd = storeRows();
+    m_storeTaken = m_storeAhead = true;
 }
 
 // ---- The walk ----
@@ -1577,6 +1941,13 @@ void Walk::watchSession()
     if (!m_ended) {
         // The session has just ended: what the store keeps now is the unsent work it may keep.
         m_ended = true;
+        // What the store holds as the session ends, before any of its late replies land (taken
+        // before the end where the walk ends it).
+        if (!m_storeTaken)
+            m_storeTaken = !SyncPass::isRunning();
+        if (m_storeTaken && !m_storeAhead)
+            m_storeAtEnd = storeRows();
+        m_storeAhead = false;
         m_storedAtEnd.clear();
         for (qint64 job : std::as_const(m_knownJobs))
             if (store.taskExists(job))
@@ -1607,6 +1978,8 @@ void Walk::check()
     watchSession();
     checkPassEndedSession();
     checkOwnTasks();
+    checkMarks();
+    checkStoreSinceEnd();
     // A sync pass covers the window on purpose until it ends; its uploads go beside the registry.
     const auto busy = [] { return RequestRegistry::shared().runningCount() != 0 || SyncPass::isRunning(); };
     if (busy())
@@ -1668,7 +2041,8 @@ QString Walk::summary() const
 {
     return QStringLiteral("seed %1: %2 sign-ins, answers accepted %3, refused %4, 101 %5, dropped %6, never %7 (timed out), "
                           "%8 quiet checks, %9 of %10 screens opened%11, %12 tasks touched, %13 moments (status %14, signature %15, "
-                          "the ride's retry %16, invoice %17, the ride's end %18, offers asked twice %19)%20")
+                          "the ride's retry %16, invoice %17, the ride's end %18, offers asked twice %19, a list asked twice %20), "
+                          "%21 lists learned, marked replies: %22 superseded, %23 of an ended session%24")
         .arg(m_seed)
         .arg(m_session)
         .arg(m_answered[int(Answer::accepted)])
@@ -1688,6 +2062,10 @@ QString Walk::summary() const
         .arg(m_momentsRun[3])
         .arg(m_momentsRun[4])
         .arg(m_momentsRun[5])
+        .arg(m_momentsRun[6])
+        .arg(m_listScenes.size())
+        .arg(m_marked[0])
+        .arg(m_marked[1])
         .arg(m_unsettled ? QStringLiteral(", the app did not come to rest %1 times: the replay may differ from there").arg(m_unsettled)
                          : QString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "PlatformSim.h"
+#include "SimReplyMark.h"
 
 #include "entry/DrovelInitiate.h"
 
@@ -31,13 +32,13 @@ enum class Invariant {
     overlay,      // the progress overlay is down once nothing is in flight and the timers have run
     touch,        // the top screen takes a tap then
     sessionEnd,   // a 101 has ended the session by the time its answer has been taken
-    endedSession, // nothing of the session is filled again once it has ended
+    endedSession, // nothing of the session is filled again once it has ended: no reply of it shows, no store row changes
     reach,        // every registered screen was opened
     sync,         // after the last sync pass, memory, store and stand-in agree on each touched task
     ownTask,      // what a task holds in memory was answered for that task (its invoice names it)
     keptOffline,  // a signature saved offline is in the store, for the next sync, by the end of the turn that saved it
     history,      // a status change the platform took leaves its line in the task's history
-    latestAsk,    // a list asked for twice shows the later ask's reply
+    latestAsk,    // a list asked for twice shows the later ask's reply: nothing of the earlier shows or is stored
     rideOver,     // a finished ride the platform has no invoice for leaves taxi mode, its screen closed or not
 };
 QString invariantName(Invariant kind);
@@ -89,6 +90,8 @@ private:
         qint64 dueMs = 0;
         int session = 0;  // the sign-in it was sent under (0: none)
         bool hasToken = false;
+        bool fromPass = false;   // sent by a sync pass, which settles its replies whatever the session
+        bool superseded = false; // a later ask of its list was answered first: its reply comes marked
         QSet<qint64> jobIds;
     };
 
@@ -123,6 +126,15 @@ private:
     bool rideFinishedThenClosed();
     bool invoiceThenAnotherTask();
     bool offersAskedTwice();
+    // One of the screens that fills a list opened, closed and opened again; the second ask answered
+    // first, the first after it, marked; then the screen opened once more to show what the list holds.
+    bool listAskedTwice();
+    // One screen's round of it; what came of it.
+    QString askTwice(const QString &scene);
+    // The screen presented over the top one, on one of the day's tasks where it is about a task.
+    kit::ViewController *presentScene(const QString &scene, bool push);
+    // The requests to a list path taken in since `mark`, in the order they were taken in.
+    QList<quint64> listAsksSince(quint64 mark);
     // A finger pressed on `w`, moved by `by` and lifted.
     void drag(QWidget *w, QPointF from, QPointF by);
     // The agent's fix at a place, or a drive there that the tracker queues.
@@ -141,6 +153,12 @@ private:
     // The location uploads in flight answered now.
     void landUploads();
     void checkOwnTasks();
+    // No value of a superseded or an ended session's reply shows in a widget or is in the store's file.
+    void checkMarks();
+    // Every row of every table of the store's file, read on a connection of its own.
+    QMap<QString, QList<QByteArray>> storeRows() const;
+    // Once the session has ended, the store's rows stay as they were at its end.
+    void checkStoreSinceEnd();
 
     void toggleNetwork();
     void wait(double seconds);
@@ -148,6 +166,8 @@ private:
     // The platform ends the session (as its 101 does) just as an answer of that session has been
     // read and waits for the main thread.
     void endSessionAsReplyLands();
+    // The same, as the answer to this request (or its dropped connection, when lost) is read.
+    void endSessionAs(const Pending &p, bool lost);
     bool signIn();
 
     // Nothing moves but what the walk holds: every request that went out is held by the stand-in and
@@ -207,7 +227,19 @@ private:
     int m_timedOut = 0;
     int m_quietChecks = 0;
     int m_moments = 0;
-    int m_momentsRun[6] = {}; // of each kind, in the order moment() draws them
+    int m_momentsRun[7] = {}; // of each kind, in the order moment() draws them
+    QMap<QString, QSet<QString>> m_listScenes; // screens seen asking a list path at their opening, and the paths
+    QMap<QString, int> m_askedTwice;            // times each was asked twice
+    int m_marked[2] = {};     // replies answered marked: superseded, of an ended session
+    // The store's rows when the session ended (taken once it had come to rest), and whether taken.
+    QMap<QString, QList<QByteArray>> m_storeAtEnd;
+    bool m_storeTaken = false;
+    bool m_storeAhead = false; // taken by the walk just before it ended the session
+    // The store's rows taken as the walk is about to end the session.
+    void takeStoreAhead();
+    // The store's file as last read, and what said it was unchanged (its files' sizes and times).
+    mutable QMap<QString, QList<QByteArray>> m_storeRead;
+    mutable QStringList m_storeSignature;
     int m_allOpenedAt = 0;    // the step by which every screen had been opened
     QSet<QString> m_claimed; // paths whose requests the moment under way answers itself
     QSet<Invariant> m_failedKinds;

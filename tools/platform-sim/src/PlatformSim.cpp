@@ -548,6 +548,23 @@ bool PlatformSim::answerHeld(quint64 id, const std::optional<SimReply> &reply)
     return found;
 }
 
+bool PlatformSim::answerHeldChanged(quint64 id, const std::function<SimReply(const SimReply &)> &change)
+{
+    if (!d->context)
+        return false;
+    bool found = false;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this, id, &change, &found] {
+            found = d->settleHeld(id, [this, &change](State::Held &h) {
+                const SimReply answer = change(State::answer(*this, h.request, h.route, h.canned));
+                h.responder.write(answer.body, answer.contentType, QHttpServerResponder::StatusCode(answer.httpStatus));
+            });
+        },
+        Qt::BlockingQueuedConnection);
+    return found;
+}
+
 bool PlatformSim::dropHeld(quint64 id)
 {
     if (!d->context)

@@ -152,6 +152,8 @@ public:
     // Answers one held request with this reply, or as its route would (std::nullopt); false when
     // no request is held under the number.
     bool answerHeld(quint64 id, const std::optional<SimReply> &reply);
+    // Answers one held request as its route would, the reply changed by `change` before it leaves.
+    bool answerHeldChanged(quint64 id, const std::function<SimReply(const SimReply &)> &change);
     // Closes one held request's connection without an answer.
     bool dropHeld(quint64 id);
 
