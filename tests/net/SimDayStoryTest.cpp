@@ -14,13 +14,6 @@ namespace {
 
 class SimDayStory : public test::SimTest {
 protected:
-    Outcome post(const QString &path, const QJsonObject &parameters)
-    {
-        Outcome out;
-        NetworkingHelper::shared().sendRequest(path, parameters, "POST", out.completion());
-        EXPECT_TRUE(out.wait());
-        return out;
-    }
     QJsonObject firstPage()
     {
         const Outcome day = post("view_tasks_for_date", {{"access_token", "demo-access-token"},
