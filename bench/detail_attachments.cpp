@@ -116,7 +116,8 @@ void CopyPickedDocument(benchmark::State &state)
 BENCHMARK(BareImageWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(KeepPickedPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareFileCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(CopyPickedDocument)->Unit(benchmark::kMillisecond);
+// The copy runs on the pool: timed in real time, or the idle main thread sets the run count.
+BENCHMARK(CopyPickedDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char **argv)

@@ -14,9 +14,11 @@
 #include "net/NetworkingHelper.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
 #include "widgets/JobListTable.h"
 
 #include "kit/core/Dispatch.h"
+#include "kit/core/UserDefaults.h"
 #include "kit/ui/Screenshot.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
@@ -60,7 +62,7 @@ bool loadDay()
     QElapsedTimer waited;
     waited.start();
     while (net.dayTasksListArray.isEmpty() && waited.elapsed() < 60'000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     kit::Dispatch::drainMain();
     return taskCount(net.dayTasksListArray) >= 1000;
 }
@@ -158,6 +160,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     registerAllScenes();
     Singleton::shared().fleetDetails = std::make_shared<FleetInfoDetails>(QJsonObject{{"has_routing", 1}});
+    // A signed-in install: a home that finds no version kept ends the session as it loads.
+    kit::UserDefaults::standard().setString(keys::appVersion, Singleton::shared().frameworkVersion());
     if (!loadDay()) {
         std::fprintf(stderr, "the generated day was not loaded\n");
         return 1;

@@ -139,7 +139,9 @@ void ReadDayFromJson(benchmark::State &state)
 }
 
 BENCHMARK(SaveDayBareInsert)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveDayThroughStore)->Unit(benchmark::kMillisecond);
+// The store writes on its own thread: the main thread's CPU time would miss the save and make the
+// run count climb.
+BENCHMARK(SaveDayThroughStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The archive reader alone, on the same bytes: what the store adds to it is the rest of the load.
 void ReadDayFromArchives(benchmark::State &state)
 {

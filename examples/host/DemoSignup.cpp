@@ -13,6 +13,7 @@
 #include "state/Singleton.h"
 
 #include "kit/core/Clock.h"
+#include "kit/core/Paths.h"
 #include "kit/ui/Storyboard.h"
 
 #include <QDir>
@@ -28,10 +29,11 @@ Screen *topOf(kit::Window *window)
     return stack ? qobject_cast<Screen *>(stack->topViewController()) : nullptr;
 }
 
-// A small one-page PDF, as a licence scan would be.
+// A small one-page PDF, as a licence scan would be, in this run's own home: a demo beside it writes
+// its own.
 QString writeLicence()
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("driving licence.pdf"));
+    const QString path = QDir(kit::Paths::home()).filePath(QStringLiteral("driving licence.pdf"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 0/Kids[]>>endobj\n"

@@ -9,7 +9,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/Singleton.h"
-#include "store/SessionEndedAlert.h"
+#include "widgets/SignOutAlert.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -278,7 +278,7 @@ void AvailabilityController::showOkAlert(const QString &message, const QJsonObje
 void AvailabilityController::showAlert(const QString &message)
 {
     // The sign-out empties the loaded week with the rest of the session.
-    presentSessionEndedAlert(this, message);
+    presentSignOutAlert(this, message);
 }
 
 } // namespace drovel

@@ -10,7 +10,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskWord.h"
-#include "store/SessionEndedAlert.h"
+#include "widgets/SignOutAlert.h"
 #include "util/AuxillaryDates.h"
 #include "util/JsonRead.h"
 #include "util/Localization.h"
@@ -562,7 +562,7 @@ void CalendarViewController::handleMonthTasksResponse(const QJsonObject &reply)
         datesArray = monthTasksFromReply(reply);
         tasksDatesArray = Auxillary::taskDaysOfMonth(datesArray);
     } else if (answer.sessionExpired()) {
-        presentSessionEndedAlert(this, answer.message);
+        presentSignOutAlert(this, answer.message);
     }
     reloadCalendar();
 }

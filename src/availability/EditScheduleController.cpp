@@ -11,7 +11,7 @@
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "state/TaskWord.h"
-#include "store/SessionEndedAlert.h"
+#include "widgets/SignOutAlert.h"
 #include "util/JsonRead.h"
 #include "util/Localization.h"
 #include "util/ReplyKeys.h"
@@ -958,7 +958,7 @@ void EditScheduleController::applyChangedRights(const QJsonObject &data)
 
 void EditScheduleController::showSessionExpiredAlert(const QString &message)
 {
-    presentSessionEndedAlert(this, message);
+    presentSignOutAlert(this, message);
 }
 
 // ---- reset and back ----

@@ -13,7 +13,7 @@
 #include "model/TaskDataModel.h"
 #include "net/RequestRegistry.h"
 #include "state/Singleton.h"
-#include "store/AuxillarySession.h"
+#include "widgets/SignOutAlert.h"
 #include "store/OfflineDataModel.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
@@ -704,24 +704,9 @@ void DetailController::setTableBottom(double bottom)
 
 void DetailController::showSessionExpiredAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    QPointer<DetailController> self(this);
-    alert->addAction(kit::AlertAction(okButtonText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
+    presentSignOutAlert(this, message, [self = QPointer<DetailController>(this)] {
         if (self)
-            self->logoutAfterAlert();
-    }));
-    present(alert, true);
-}
-
-void DetailController::logoutAfterAlert()
-{
-    QPointer<DetailController> self(this);
-    kit::Dispatch::main([self] {
-        if (!self)
-            return;
-        self->removeObservers();
-        kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
-        Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
+            self->removeObservers();
     });
 }
 

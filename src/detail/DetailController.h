@@ -169,7 +169,6 @@ public:
     void keyboardWillHide(const QVariantMap &info);
     void scrollToCurrentField();
     void showSessionExpiredAlert(const QString &message) override;
-    void logoutAfterAlert();
     void valueChanged(kit::PanGestureRecognizer &gesture);
     void moveSheetForTaskEditing();
     void moveSheetForCaptureView() override;

@@ -103,7 +103,7 @@ bool StatusModel::isDetailOnTop() const
 
 bool StatusModel::isChangeOnRoad(qint64 jobId) const
 {
-    return (d->current && d->current->jobId == jobId) || d->busyJobs.contains(jobId);
+    return (d->current && d->current->session.holds() && d->current->jobId == jobId) || d->busyJobs.contains(jobId);
 }
 
 // ---- Control fields ----
@@ -317,6 +317,12 @@ void StatusModel::changeStatus(qint64 status, const QString &reason)
     if (!task)
         return;
     const qint64 jobId = task->jobId.value_or(0);
+    // A change is made in a session: with none the agent is told to sign in.
+    if (!SessionEpoch::open()) {
+        Singleton::shared().showErrorMessage(sessionExpiredText(), ERROR_TYPE::error);
+        return;
+    }
+    dropEndedRoad();
     // One change at a time: a second swipe or tap while one travels starts nothing.
     if (d->current || d->busyJobs.contains(jobId)) {
         qCInfo(lcDetail) << "A status change of job" << jobId << "is on its way; status" << status << "waits";
@@ -336,6 +342,12 @@ void StatusModel::endRoad()
 {
     d->current.reset();
     d->overlay = {};
+}
+
+void StatusModel::dropEndedRoad()
+{
+    if (d->current && !d->current->session.holds())
+        endRoad();
 }
 
 } // namespace drovel

@@ -130,6 +130,9 @@ private:
     void prepareHistoryLine(qint64 status);
     void stampTime();
     void endRoad();
+    // A road started in a session that has ended since is over, whatever it waited on (a pass, a
+    // timer): it writes and sends nothing more and holds no later change back.
+    void dropEndedRoad();
     void startSyncPass(qint64 status, const QString &reason);
     void continueAfterLocationUpload(const QJsonObject &reply, qint64 status, const QString &reason);
     // The location step ends the change: refused without data, or its reply dropped.

@@ -427,8 +427,8 @@ void StatusModel::onInvoiceResult(const InvoiceResult &result)
             return;
         // The overlay stays up through the wait and the next ask.
         const std::weak_ptr<StatusModel> weak = shared_from_this();
-        kit::Timer::scheduled(1.0, false, [weak, overlay = ActivityIndicator::hold()] {
-            if (auto self = weak.lock(); self && self->delegate())
+        kit::Timer::scheduled(1.0, false, [weak, overlay = ActivityIndicator::hold(), session = SessionEpoch::Mark()] {
+            if (auto self = weak.lock(); self && self->delegate() && session.holds())
                 self->getInvoiceHTMLWithShowLoader(true);
         });
         break;

@@ -2,6 +2,7 @@
 // The status workflow's inner state, shared by its source files; nothing else includes it.
 #include "detail/StatusModel.h"
 #include "net/Completion.h"
+#include "state/SessionEpoch.h"
 #include "widgets/ActivityIndicator.h"
 
 #include <QSet>
@@ -19,6 +20,8 @@ struct StatusModel::Change {
     QMap<QString, QString> historyLine;
     // Empty: the session's token.
     QString accessToken;
+    // The session the change was made in: the road goes on only in it.
+    SessionEpoch::Mark session;
 };
 
 struct StatusModel::Road {

@@ -66,6 +66,9 @@ QPair<QString, QString> currentPositionText()
 
 void StatusModel::submitStatusChange(qint64 status, const QString &reason)
 {
+    // Also each wait step's resumption: once its session has ended the road is over.
+    if (d->current && !d->current->session.holds())
+        return dropEndedRoad();
     if (!IJReachability::isConnectedToNetwork()) {
         d->overlay = {};
         applyStatusOffline(status, reason);
@@ -199,6 +202,7 @@ void StatusModel::handleOfflineSyncResult(bool success, qint64 status, const QSt
 void StatusModel::retryStatusSync(qint64 status, const QString &reason)
 {
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    dropEndedRoad();
     if (!task || d->current || d->busyJobs.contains(task->jobId.value_or(0)))
         return;
     d->current = prepareChange(task, status, reason);

@@ -360,7 +360,7 @@ void CompletedTaskEarningController::handleAddRatingsReply(bool success, const Q
 
 void CompletedTaskEarningController::showAlert(const QString &message)
 {
-    presentSessionEndedAlert(this, message);
+    presentSignOutAlert(this, message);
 }
 
 void CompletedTaskEarningController::showDetail(bool earnings)

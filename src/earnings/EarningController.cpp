@@ -359,7 +359,7 @@ void EarningController::replyEnded()
 
 void EarningController::showSessionExpiredAlert(const QString &message)
 {
-    presentSessionEndedAlert(this, message);
+    presentSignOutAlert(this, message);
 }
 
 void EarningController::updateNoDataView()

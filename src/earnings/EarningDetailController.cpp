@@ -180,7 +180,7 @@ QWidget *EarningDetailController::makeNoDataView(const QRect &frame)
 
 void EarningDetailController::showSessionExpiredAlert(const QString &message)
 {
-    presentSessionEndedAlert(this, message);
+    presentSignOutAlert(this, message);
 }
 
 int EarningDetailController::numberOfRows(kit::TableView &, int section)

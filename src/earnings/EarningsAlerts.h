@@ -1,6 +1,6 @@
 #pragma once
 #include "net/ActionAnswer.h"
-#include "store/SessionEndedAlert.h"
+#include "widgets/SignOutAlert.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -133,7 +133,8 @@ void ForgotPasswordViewController::sendResetRequest()
     const QJsonObject parameters{{QStringLiteral("email"), emailID->text().trimmed()}};
     NetworkingHelper::shared().sendRequest(
         api::fleetForgotPasswordFromEmail, parameters, http::post,
-        [this](bool success, const QJsonObject &reply) { onForgotPasswordResponse(success, reply); }, this);
+        [this](bool success, const QJsonObject &reply) { onForgotPasswordResponse(success, reply); },
+        Ask(this).outsideSession());
     emailID->clearFocus();
     kit::Keyboard::hide();
 }

@@ -6,7 +6,6 @@
 
 #include "state/AssignedTeamDetails.h"
 #include "state/FleetInfoDetails.h"
-#include "state/LostSession.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 
@@ -18,9 +17,10 @@ namespace drovel {
 
 void SessionStore::storeSession(const std::shared_ptr<FleetInfoDetails> &record, Source source)
 {
-    LostSession::reset();
     if (!record)
         return;
+    // The new session begins before anything of it is kept.
+    Auxillary::beginSession(record->fleetId.value_or(0));
     Singleton &state = Singleton::shared();
     FleetInfoDetails::installAsSessionProfile(record);
     state.availabilityEditStatus = int(record->calendarEditStatus.value_or(0));
@@ -39,7 +39,6 @@ void SessionStore::storeSession(const std::shared_ptr<FleetInfoDetails> &record,
         defaults.remove(keys::teamId);
 
     state.provideMapKitKey();
-    Auxillary::adoptOfflineWork(record->fleetId.value_or(0));
     // An agent on duty is tracked from the sign-in on; one off duty is not.
     LocationTracker::shared().updateTrackingForDutyStatus();
 }

@@ -14,9 +14,10 @@ public:
         cache, // the offline start's cached record, which holds no secret: the stored token stays
     };
 
-    // Main thread. The record becomes the session's profile (availability rights included); the
-    // access token, "batteryUsage" and "teamId" are stored; the map kit gets its key; the store's
-    // offline work is the agent's from now on; tracking follows the duty status.
+    // Main thread. A new session begins (Auxillary::beginSession: nothing asked before applies to
+    // it, and the store's offline work is the agent's from now on); the record becomes the session's
+    // profile (availability rights included); the access token, "batteryUsage" and "teamId" are
+    // stored; the map kit gets its key; tracking follows the duty status.
     static void storeSession(const std::shared_ptr<FleetInfoDetails> &record, Source source = Source::reply);
     // Caches the record in the local store for offline starts (sync 1 after a reply, 0 offline).
     static void saveUserInfo(const FleetInfoDetails &record, qint64 sync);

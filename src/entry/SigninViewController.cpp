@@ -431,7 +431,8 @@ void SigninViewController::sendSigninRequest()
             },
             [](SigninViewController &screen, bool kept, bool success, const QJsonObject &reply) {
                 screen.onSdkLoginResponse(success, reply, kept);
-            }));
+            }),
+        Ask().startingSession());
 }
 
 void SigninViewController::onSdkLoginResponse(bool success, const QJsonObject &reply, bool kept)

@@ -428,7 +428,8 @@ void SplashViewController::sendAccessTokenLogin(const std::optional<kit::Locatio
                                                   bool success, const QJsonObject &reply) {
                                                    scene.onAccessTokenLoginResponse(success, reply, settled);
                                                    scene.endWork();
-                                               }));
+                                               }),
+                                           Ask().startingSession());
 }
 
 void SplashViewController::sendSdkLogin()
@@ -464,7 +465,8 @@ void SplashViewController::sendSdkLogin()
                                                    // waited for on this road.
                                                    scene.stopCheckTimer();
                                                    scene.endWork();
-                                               }));
+                                               }),
+                                           Ask().startingSession());
 }
 
 // ---- Replies ----
@@ -620,7 +622,8 @@ void SplashViewController::requestTranslations()
                                                applyTranslations,
                                                [](SplashViewController &scene, bool, const QJsonObject &) {
                                                    scene.endWork();
-                                               }));
+                                               }),
+                                           Ask().outsideSession());
 }
 
 // ---- The host and the scene's own life ----

@@ -3,13 +3,11 @@
 #include "home/Logging.h"
 
 #include "location/LocationTracker.h"
-#include "store/AuxillarySession.h"
 #include "widgets/JobListTable.h"
+#include "widgets/SignOutAlert.h"
 
 #include "model/TasksAssignedToDate.h"
 #include "state/Constants.h"
-#include "state/SessionEpoch.h"
-#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/Localization.h"
@@ -155,8 +153,10 @@ void HomeBaseController::viewDidLoad()
     layoutContent();
     setCurrentLocationButtonLeading();
 
-    // A sign-in kept from a version that did not store the key ends here, before any set-up.
+    // A sign-in kept from a version that did not store the key ends here, before any set-up; the
+    // alert tells the agent.
     if (!kit::UserDefaults::standard().contains(keys::appVersion)) {
+        Singleton::clearUserSession();
         Singleton::shared().showLogoutAlert(newVersionUpdatedText());
         return;
     }
@@ -365,25 +365,11 @@ void HomeBaseController::showSyncFailedAlert(const QString &day, const QString &
 
 void HomeBaseController::showAlertMessage(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    QPointer<HomeBaseController> self(this);
-    // A lost session a reply brought ended as the reply landed: the alert only tells the agent. A
-    // status the sync pass kept ended nothing yet, so that session ends on OK, unless it has ended
-    // since.
-    const bool sessionOpen = SessionSecrets::hasAccessToken();
-    const quint64 session = SessionEpoch::current();
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self, sessionOpen, session](const kit::AlertAction &) {
-        kit::Dispatch::main([self, sessionOpen, session] {
-            if (self) {
-                // Nothing of this screen listens any more: its own observers and its core's go.
-                kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(self.data()));
-                self->m_core.reset();
-            }
-            if (sessionOpen && SessionEpoch::current() == session)
-                Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
-        });
-    }));
-    present(alert, true);
+    // Nothing of this screen listens any more: its own observers and its core's go.
+    presentSignOutAlert(this, message, [self = QPointer<HomeBaseController>(this)] {
+        if (self)
+            self->m_core.reset();
+    });
 }
 
 } // namespace drovel

@@ -77,6 +77,30 @@ QString dayOf(const std::optional<QString> &dateTime)
     const QString day = dateTime->left(10);
     return QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).isValid() ? day : QString();
 }
+
+// Every road that fills the list (a first or next page, after a pass, a push, the host's resume)
+// comes here with its page: a task holding work not sent yet shows what the store holds, as the
+// store's write of the page keeps it, not the platform's story from before that work.
+DayTasksReply withStoredUnsentWork(DayTasksReply page)
+{
+    auto &store = DatabaseManager::shared();
+    const QList<qint64> unsent = store.fetchJobIdsToSync();
+    if (unsent.isEmpty())
+        return page;
+    const QSet<qint64> jobs(unsent.cbegin(), unsent.cend());
+    const auto stored = [&](TaskPtr &task) {
+        if (!task || !task->jobId || !jobs.contains(*task->jobId))
+            return;
+        if (const std::optional<TaskRecord> copy = store.fetchTaskToSync(*task->jobId); copy && copy->task)
+            task = copy->task;
+    };
+    for (QList<TaskPtr> &group : page.groups)
+        for (TaskPtr &task : group)
+            stored(task);
+    for (TaskPtr &task : page.routed)
+        stored(task);
+    return page;
+}
 } // namespace
 
 struct HomeTasksCore::ReadPage {
@@ -196,7 +220,7 @@ void HomeTasksCore::updateCurrentDayTaskList(const QVariantMap &userInfo)
         return;
     }
     if (!m_reloadWaiting) {
-        m_reloadWaiting = true;
+        waitToReload();
         m_waitingForPushesOnly = true;
         m_pushesWaitingSince = now;
     }
@@ -224,10 +248,33 @@ void HomeTasksCore::fullLoadEnded()
         });
 }
 
+void HomeTasksCore::waitToReload()
+{
+    if (!m_reloadWaiting)
+        m_waitingSession = SessionEpoch::Mark();
+    m_reloadWaiting = true;
+}
+
+void HomeTasksCore::dropWaitingReload()
+{
+    m_reloadWaiting = false;
+    m_waitingForPushesOnly = false;
+    m_waitingDay.clear();
+    m_waitingGradient = false;
+    if (m_pushQuietTimer)
+        m_pushQuietTimer->invalidate();
+    m_pushQuietTimer.reset();
+}
+
 void HomeTasksCore::runWaitingReload()
 {
     if (!m_reloadWaiting)
         return;
+    // A reload that waited past its session's end asks nothing for it.
+    if (!m_waitingSession.holds()) {
+        dropWaitingReload();
+        return;
+    }
     const double now = kit::Clock::nowSeconds();
     const bool running = m_fullLoadRunning && now - m_fullLoadStartedAt < kPushedLoadPatience;
     if (running || timerToSaveMultipleHits)
@@ -285,7 +332,7 @@ void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
     // one road that never ends must not stop every later reload.
     const bool running = m_fullLoadRunning && kit::Clock::nowSeconds() - m_fullLoadStartedAt < kPushedLoadPatience;
     if (running || timerToSaveMultipleHits) {
-        m_reloadWaiting = true;
+        waitToReload();
         // What the agent asked for does not wait for pushes to pause.
         m_waitingForPushesOnly = false;
         m_waitingDay = day;
@@ -298,13 +345,7 @@ void HomeTasksCore::loadTasks(const QString &day, bool showGradient)
 void HomeTasksCore::startFullLoad(const QString &day, bool showGradient)
 {
     // A load that starts now covers whatever was asked before it.
-    m_reloadWaiting = false;
-    m_waitingForPushesOnly = false;
-    m_waitingDay.clear();
-    m_waitingGradient = false;
-    if (m_pushQuietTimer)
-        m_pushQuietTimer->invalidate();
-    m_pushQuietTimer.reset();
+    dropWaitingReload();
     m_fullLoadRunning = true;
     m_fullLoadStartedAt = kit::Clock::nowSeconds();
     // The list is replaced from its first page: whatever was asked before no longer fits it.
@@ -384,7 +425,7 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
         qCDebug(lcHome) << "A page was asked for less than a second ago: this one is dropped";
         // A full load is not lost: it goes when that second ends.
         if (m_fullLoadRunning) {
-            m_reloadWaiting = true;
+            waitToReload();
             m_waitingForPushesOnly = false;
             m_waitingDay = day;
         }
@@ -430,7 +471,14 @@ void HomeTasksCore::fetchTasksForDate(const QString &day)
         [this, day, asked, taken](bool success, const QJsonObject &head, const QByteArray &body) {
             handleDayTasksReply(success, head, body, day, asked, taken);
         },
-        Ask(this).forList(asked));
+        // A reply the door drops for its ended session still ends the load it belongs to (one
+        // that a later load replaced is that load's to end).
+        Ask(this).forList(asked).whenDropped([self = QPointer<HomeTasksCore>(this), asked] {
+            if (self && self->m_fullLoadRunning && asked.fits()) {
+                self->isLoadingList = false;
+                self->fullLoadEnded();
+            }
+        }));
 }
 
 void HomeTasksCore::handleDayTasksReply(bool success, const QJsonObject &reply, const QString &day)
@@ -551,7 +599,7 @@ void HomeTasksCore::applyDayTasksReply(const ReadPage &read, const QString &day)
         return;
     }
     auto &net = NetworkingHelper::shared();
-    const DayTasksReply &page = read.page;
+    const DayTasksReply page = withStoredUnsentWork(read.page);
     const bool firstPage = read.asked.offset == 0;
     auto replaced = std::make_shared<ReplacedLists>();
     const bool offersCurrent = net.newTaskRequests.isCurrent(m_offersAsked);

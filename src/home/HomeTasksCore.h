@@ -109,6 +109,10 @@ private:
     void fullLoadEnded();
     void startFullLoad(const QString &day, bool showGradient);
     void runWaitingReload();
+    // A reload is to wait; it remembers the session it began waiting in.
+    void waitToReload();
+    // Nothing waits to reload any more.
+    void dropWaitingReload();
     // When a reload only pushes asked for may go: pushes quiet for a moment, or waited long enough.
     double pushedReloadDueAt() const;
     void observe(const QString &name, std::function<void(const QVariantMap &)> handler);
@@ -119,6 +123,7 @@ private:
     // One full load at a time; those asked meanwhile wait as one reload.
     bool m_fullLoadRunning = false;
     bool m_reloadWaiting = false;
+    SessionEpoch::Mark m_waitingSession;
     bool m_waitingGradient = false;
     QString m_waitingDay;
     double m_fullLoadStartedAt = 0;

@@ -57,6 +57,10 @@ public:
     QByteArray archivedData() const;
     // Null when the data holds no archived task.
     static TaskPtr unarchive(const QByteArray &data);
+    // Only what the task's offline changes are made of (its notes and barcodes added and deleted,
+    // its custom fields, read whole, and its conditional choices), every other value left at its
+    // default: for a reader that sends the changes and needs nothing else. Null as unarchive.
+    static TaskPtr unarchiveOfflineChanges(const QByteArray &data);
 
     // A task that shares nothing the screens edit with this one.
     TaskPtr copy() const;
@@ -196,6 +200,9 @@ public:
     bool isAddPoolSort = false;
 
 private:
+    struct OfflineChangesOnly {};
+    TasksAssignedToDate(const kit::KeyedUnarchiver &coder, OfflineChangesOnly);
+    void readOfflineChanges(const kit::KeyedUnarchiver &coder);
     void setInitialValues();
     // Places the rules read (appended to appOptionalFieldArray) and points the slots left empty to
     // the shared empty rules.

@@ -69,12 +69,17 @@ const Key<OptInt> optionalIntegers[] = {
     {"verifyBarecodeAtDelivery", &TasksAssignedToDate::verifyBarecodeAtDelivery},
 };
 
-const Key<History> histories[] = {
-    {"taskHistoryArray", &TasksAssignedToDate::taskHistoryArray},
-    {"addedNotesArray", &TasksAssignedToDate::addedNotesArray},
-    {"addedImagesArray", &TasksAssignedToDate::addedImagesArray},
-    {"addedSignatureArray", &TasksAssignedToDate::addedSignatureArray},
-    {"addedScannerArray", &TasksAssignedToDate::addedScannerArray},
+struct HistoryKey {
+    const char *key;
+    History member;
+    bool offlineChange; // read with the offline changes
+};
+const HistoryKey histories[] = {
+    {"taskHistoryArray", &TasksAssignedToDate::taskHistoryArray, false},
+    {"addedNotesArray", &TasksAssignedToDate::addedNotesArray, true},
+    {"addedImagesArray", &TasksAssignedToDate::addedImagesArray, false},
+    {"addedSignatureArray", &TasksAssignedToDate::addedSignatureArray, false},
+    {"addedScannerArray", &TasksAssignedToDate::addedScannerArray, true},
 };
 
 // The rule slots the archive keeps; imageOptionalDropDownField is left out.
@@ -155,19 +160,14 @@ TasksAssignedToDate::TasksAssignedToDate(const kit::KeyedUnarchiver &coder)
     for (const auto &e : optionalIntegers)
         this->*e.member = integer(coder, k(e.key));
     for (const auto &e : histories)
-        this->*e.member = recordList<TaskHistory>(coder, k(e.key));
+        if (!e.offlineChange)
+            this->*e.member = recordList<TaskHistory>(coder, k(e.key));
+    readOfflineChanges(coder);
     // An empty rule is left for fillMissingRules, which gives its slot the one all tasks share.
     for (const auto &e : rules)
         if (auto rule = nestedRecord<const AppOptionalFields>(coder, k(e.key)); rule && *rule != AppOptionalFields())
             this->*e.member = std::move(rule);
     appOptionalFieldArray = recordList<const AppOptionalFields>(coder, QStringLiteral("appOptionalFieldArray"));
-    if (auto list = recordList<TaskHistory>(coder, QStringLiteral("deletedNotesArray")))
-        deletedNotesArray = *list;
-    if (auto list = recordList<TaskHistory>(coder, QStringLiteral("deletedScannerArray")))
-        deletedScannerArray = *list;
-    // A cached day reads hundreds of tasks whose fields only the open task shows.
-    const kit::ArchivedValue fields = coder.value(QStringLiteral("customFieldArray"));
-    customFieldArray = CustomFieldList::fromArchive(fields);
     if (auto list = jsonList(coder, QStringLiteral("referenceImageArray")))
         referenceImageArray = *list;
     if (auto v = text(coder, QStringLiteral("invoiceHtml")))
@@ -190,7 +190,6 @@ TasksAssignedToDate::TasksAssignedToDate(const kit::KeyedUnarchiver &coder)
     jobCount = integer(coder, QStringLiteral("jobCount")).value_or(0);
     beforeStart = flag(coder, QStringLiteral("beforeStart")).value_or(false);
     isAllFieldsBeforeStart = flag(coder, QStringLiteral("isAllFieldsBeforeStart")).value_or(false);
-    offlineConditinalData = dictionaryList(coder, QStringLiteral("offlineConditinalData")).value_or(QList<QJsonObject>());
 
     // Values the archive leaves out but the archived ones determine: a task restored offline must
     // behave like the one read from the platform.
@@ -198,7 +197,7 @@ TasksAssignedToDate::TasksAssignedToDate(const kit::KeyedUnarchiver &coder)
     updatePoolSort();
     // As isReturnedDelivery reads the field's record, without making it.
     if (customFieldArray)
-        for (const auto &e : fields.elements()) {
+        for (const auto &e : coder.value(QStringLiteral("customFieldArray")).elements()) {
             const kit::KeyedUnarchiver field(e);
             if (text(field, QStringLiteral("label")) == QLatin1String("is_returned_delivery")
                 && text(field, QStringLiteral("data")) == QLatin1String("1"))
@@ -206,17 +205,50 @@ TasksAssignedToDate::TasksAssignedToDate(const kit::KeyedUnarchiver &coder)
         }
 }
 
+TasksAssignedToDate::TasksAssignedToDate(const kit::KeyedUnarchiver &coder, OfflineChangesOnly)
+{
+    readOfflineChanges(coder);
+    // Their reader needs every field: made here, on the reader's thread.
+    customFieldArray.optional();
+}
+
+void TasksAssignedToDate::readOfflineChanges(const kit::KeyedUnarchiver &coder)
+{
+    using namespace archive;
+    for (const auto &e : histories)
+        if (e.offlineChange)
+            this->*e.member = recordList<TaskHistory>(coder, k(e.key));
+    if (auto list = recordList<TaskHistory>(coder, QStringLiteral("deletedNotesArray")))
+        deletedNotesArray = *list;
+    if (auto list = recordList<TaskHistory>(coder, QStringLiteral("deletedScannerArray")))
+        deletedScannerArray = *list;
+    // A cached day reads hundreds of tasks whose fields only the open task shows.
+    customFieldArray = CustomFieldList::fromArchive(coder.value(QStringLiteral("customFieldArray")));
+    offlineConditinalData = dictionaryList(coder, QStringLiteral("offlineConditinalData")).value_or(QList<QJsonObject>());
+}
+
 QByteArray TasksAssignedToDate::archivedData() const
 {
     return archive::record(*this).toCbor();
 }
 
+namespace {
+bool holdsTask(const kit::KeyedUnarchiver &coder)
+{
+    return coder.isValid() && coder.decodeString(archive::classKey) == TasksAssignedToDate::archiveClass();
+}
+} // namespace
+
 TaskPtr TasksAssignedToDate::unarchive(const QByteArray &data)
 {
-    kit::KeyedUnarchiver coder(data);
-    if (!coder.isValid() || coder.decodeString(archive::classKey) != archiveClass())
-        return nullptr;
-    return std::make_shared<TasksAssignedToDate>(coder);
+    const kit::KeyedUnarchiver coder(data);
+    return holdsTask(coder) ? std::make_shared<TasksAssignedToDate>(coder) : nullptr;
+}
+
+TaskPtr TasksAssignedToDate::unarchiveOfflineChanges(const QByteArray &data)
+{
+    const kit::KeyedUnarchiver coder(data);
+    return holdsTask(coder) ? TaskPtr(new TasksAssignedToDate(coder, OfflineChangesOnly{})) : nullptr;
 }
 
 } // namespace drovel

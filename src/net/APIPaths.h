@@ -110,12 +110,9 @@ struct Route {
 // Every road of every path; a path sent by several roads appears once per road.
 const QList<Route> &catalogue();
 
-// The requests whose reply starts a session: not of the session that is current when they are
-// sent, so its end neither cancels them nor drops their replies.
+// The paths a sign-in is sent on: a session's end does not cancel them. Only the sign-in's own
+// sending marks its request as starting a session (Ask::startingSession); a refresh of the token
+// sent on one belongs to the session it was sent in.
 inline const QStringList sessionStarts{fleetLoginViaSdk, fleetAccessTokenLogin, fleetSignup};
-inline bool startsSession(const QString &path)
-{
-    return sessionStarts.contains(path);
-}
 
 } // namespace drovel::api

@@ -1,6 +1,5 @@
 #include "net/ActionAnswer.h"
 
-#include "state/LostSession.h"
 #include "state/Singleton.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
@@ -31,7 +30,6 @@ bool endSessionIfLost(bool success, const QJsonObject &reply)
     if (!ActionAnswer::read(success, reply).sessionExpired())
         return false;
     Singleton::clearUserSession();
-    LostSession::ended();
     return true;
 }
 

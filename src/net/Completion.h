@@ -37,6 +37,8 @@ void endSessionIfLostReply(const Only &)
 // What a request says of itself when it is sent, and the state the one door judges its answer by.
 // The rules every answer shares live here, so no completion keeps them by hand:
 // - a reply from a session that has ended since the sending applies nothing (no completion runs);
+// - a request sent with no session (after an end, before the next sign-in) belongs to none: its
+//   reply applies nothing and ends nothing, whenever it lands;
 // - a lost session (101) ends the session as the reply lands, before any completion runs, whether
 //   or not anyone still listens; a screen's alert then only tells the agent;
 // - a reply for a list superseded since it was asked (PagedList) is dropped before its completion;
@@ -56,12 +58,20 @@ public:
             requestOverlay::hold();
         return *this;
     }
-    // The request starts a session (a log-in, set by the sending for its paths): the session it was
-    // sent in is not the one its reply belongs to, so an end of that one meanwhile (a late
-    // lost-session reply of another request) does not drop it; the host hears its answer.
+    // The request is the agent's own sign-in (set by the sign-in's sending; a refresh of the token
+    // is not one): the session it was sent in, or none, is not the one its reply belongs to, so an
+    // end of that one meanwhile (a late lost-session reply of another request) does not drop it;
+    // the host hears its answer.
     Ask &startingSession()
     {
         m_landing->startsSession = true;
+        return *this;
+    }
+    // The request needs no session (the start-up's texts, a forgotten password): no session's end
+    // or sign-in drops its reply.
+    Ask &outsideSession()
+    {
+        m_landing->outsideSession = true;
         return *this;
     }
     // The request fills the list that asked this: once the list is reset or replaced (or gone), its
@@ -118,7 +128,7 @@ public:
         Landing &l = *m_landing;
         if (!l.landed) {
             l.landed = true;
-            if (!l.startsSession && l.session != SessionEpoch::current()) {
+            if (!l.startsSession && !l.outsideSession && !l.sent.holds()) {
                 l.stale = true;
             } else {
                 endSessionIfLostReply(args...);
@@ -184,7 +194,8 @@ private:
                 kit::Dispatch::main(std::move(whenEnded));
         }
 
-        quint64 session = SessionEpoch::current(); // main thread once sent
+        const SessionEpoch::Mark sent; // the session it was sent in, if any
+        quint64 session = sent.epoch(); // the one its answer belongs to; main thread once sent
         std::atomic<bool> overlayHeld{false};
         std::atomic<bool> ended{false};
         std::function<void()> whenEnded; // set before sending
@@ -193,6 +204,7 @@ private:
         bool landed = false; // main thread
         bool stale = false;
         bool startsSession = false; // set before sending
+        bool outsideSession = false; // set before sending
     };
 
     std::shared_ptr<Landing> m_landing;

@@ -3,6 +3,7 @@
 
 #include "net/Completion.h"
 #include "net/IJReachability.h"
+#include "net/Logging.h"
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
 #include "util/JsonView.h"
@@ -265,6 +266,27 @@ void mainThreadDataTask(URLRequest request, NSURLSession::Completion completion)
 {
     Q_ASSERT(kit::Dispatch::isMainThread());
     requests::startDataTask(mainThreadManager(), request, std::move(completion), NSURLSession::maxReplyBytes());
+}
+
+void mainThreadHeadTask(URLRequest request, QStringList dataKeys, QString invalidText, HeadCompletion completion)
+{
+    mainThreadDataTask(std::move(request), [dataKeys = std::move(dataKeys), invalidText = std::move(invalidText),
+                                            completion = std::move(completion)](const DataTaskResult &r) {
+        if (!r.data) {
+            if (r.error)
+                qCWarning(lcNet).noquote() << *r.error;
+            completion(std::nullopt);
+            return;
+        }
+        if (r.data->size() < kReadOffMainBytes) {
+            completion(replyHeadFromBody(*r.data, dataKeys, invalidText));
+            return;
+        }
+        readOffMain([body = *r.data, dataKeys, invalidText]() mutable {
+                        return replyHeadFromBody(std::exchange(body, QByteArray()), dataKeys, invalidText);
+                    },
+                    [completion](const std::optional<QJsonObject> &head) { completion(head); });
+    });
 }
 
 void sendEncodedJSONRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,

@@ -22,6 +22,12 @@ namespace drovel {
 // once, after the call has returned.
 void mainThreadDataTask(URLRequest request, NSURLSession::Completion completion);
 
+// Main thread only. As mainThreadDataTask, for a caller that judges an answer by its head alone:
+// the completion gets replyHeadFromBody(body, dataKeys, invalidText), absent when no whole body came
+// (the failure logged) or it is no JSON object. A large body is read on a worker meanwhile.
+using HeadCompletion = std::function<void(const std::optional<QJsonObject> &head)>;
+void mainThreadHeadTask(URLRequest request, QStringList dataKeys, QString invalidText, HeadCompletion completion);
+
 // Main thread only. As sendEncodedJSONRequest, but the completion runs on the main thread, after
 // the call has returned. A large body is read on a worker meanwhile.
 void sendEncodedJSONRequestOnMain(const QString &encodedPath, const QJsonObject &parameters, const QString &method,

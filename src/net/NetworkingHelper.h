@@ -98,8 +98,8 @@ public:
     // Sends one task's offline changes to "update_offline_data" and waits for the reply object.
     // Blocking, for worker threads only (the offline sync's queue); absent when nothing usable came back.
     std::optional<QJsonObject> updateOfflineData(qint64 jobId, const QJsonObject &data);
-    // The same request without a waiting thread, for a caller on the main thread that goes on when
-    // the reply comes: it answers through answerOnMain.
+    // The same request without a waiting thread, main thread only: sent on the main thread's manager
+    // (mainThreadHeadTask), it answers there after the call has returned, unless the context has gone.
     void updateOfflineData(qint64 jobId, const QJsonObject &data,
                            std::function<void(const std::optional<QJsonObject> &reply)> completion,
                            Ask context = {});

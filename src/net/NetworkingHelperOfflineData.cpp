@@ -11,7 +11,6 @@
 #include "net/Completion.h"
 #include "net/MainThreadRequests.h"
 #include "net/NSURLSession.h"
-#include "kit/core/Dispatch.h"
 
 #include <QJsonDocument>
 
@@ -87,19 +86,16 @@ void NetworkingHelper::updateOfflineData(qint64 jobId, const QJsonObject &data,
         return;
     }
     setNetworkActivityIndicator(true);
-    NSURLSession::shared().dataTask(*request, [answerTo, completion](const DataTaskResult &result) {
-        if (result.error && !result.data)
-            qCWarning(lcNet).noquote() << *result.error;
-        // Read here, so only the judged head, not the body, goes on to the main thread.
-        kit::Dispatch::main([answerTo, completion, reply = offlineDataReply(result.data)] {
-            setNetworkActivityIndicator(false);
-            // The platform's receipt of a change belongs to the store, whatever became of the session
-            // meanwhile: the pass settles every reply it hears (a change left unsettled would go
-            // twice), and itself ends a session one of them said was lost.
-            if (!answerTo.isGone())
-                completion(reply);
-            answerTo.finish();
-        });
+    // On the main thread's manager, as sendRequest: neither the request nor its answer crosses to
+    // the session's thread and back. Only the judged head is read, off the main thread when large.
+    mainThreadHeadTask(*request, kJudgedDataKeys, kNotUtf8, [answerTo, completion](const std::optional<QJsonObject> &reply) {
+        setNetworkActivityIndicator(false);
+        // The platform's receipt of a change belongs to the store, whatever became of the session
+        // meanwhile: the pass settles every reply it hears (a change left unsettled would go
+        // twice), and itself ends a session one of them said was lost.
+        if (!answerTo.isGone())
+            completion(reply);
+        answerTo.finish();
     });
 }
 

@@ -59,8 +59,6 @@ QString requests::requestTarget(const QString &path, const QJsonObject &paramete
 void NetworkingHelper::sendRequest(const QString &path, const QJsonObject &parameters, const QString &method,
                                    ReplyCompletion completion, Ask context)
 {
-    if (api::startsSession(path))
-        context.startingSession();
     const CompletionContext recipient(context);
     if (!IJReachability::isConnectedToNetwork()) {
         answerOnMain(recipient, [completion = std::move(completion)] {

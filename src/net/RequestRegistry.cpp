@@ -8,6 +8,25 @@
 #include <algorithm>
 
 namespace drovel {
+namespace {
+QByteArray methodOf(const QNetworkReply &reply)
+{
+    switch (reply.operation()) {
+    case QNetworkAccessManager::HeadOperation:
+        return "HEAD";
+    case QNetworkAccessManager::GetOperation:
+        return "GET";
+    case QNetworkAccessManager::PutOperation:
+        return "PUT";
+    case QNetworkAccessManager::PostOperation:
+        return "POST";
+    case QNetworkAccessManager::DeleteOperation:
+        return "DELETE";
+    default:
+        return reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
+    }
+}
+} // namespace
 
 RequestRegistry &RequestRegistry::shared()
 {
@@ -30,7 +49,7 @@ void RequestRegistry::add(QNetworkReply *reply)
         return;
     {
         std::lock_guard lock(m_mutex);
-        m_entries.append({reply, reply->request().url()});
+        m_entries.append({reply, reply->request().url(), methodOf(*reply)});
     }
     {
         std::lock_guard lock(m_mutex);
@@ -97,6 +116,21 @@ int RequestRegistry::runningCount() const
 {
     std::lock_guard lock(m_mutex);
     return int(m_entries.size()) + m_heldAnswers;
+}
+
+QList<RequestRegistry::Running> RequestRegistry::running() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<Running> out;
+    for (const Entry &e : m_entries)
+        out.append({e.method, e.url});
+    return out;
+}
+
+int RequestRegistry::answersBeingRead() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_heldAnswers;
 }
 
 void RequestRegistry::holdAnswer()

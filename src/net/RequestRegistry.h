@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -41,10 +42,20 @@ public:
     };
     Wire wire() const;
 
+    // What runs now, for a report of what was left running: each request's method and address.
+    struct Running {
+        QByteArray method;
+        QUrl url;
+    };
+    QList<Running> running() const;
+    // Answers read on a worker that have not been passed on yet.
+    int answersBeingRead() const;
+
 private:
     struct Entry {
         QNetworkReply *reply;
         QUrl url;
+        QByteArray method;
     };
     void remove(QNetworkReply *reply);
     void markSent(QNetworkReply *reply);

@@ -8,9 +8,11 @@
 #include "net/APIPaths.h"
 #include "net/Completion.h"
 #include "net/NetworkingHelper.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "store/AuxillarySession.h"
-#include "store/SessionEndedAlert.h"
+#include "store/SignInAfterLogout.h"
+#include "widgets/SignOutAlert.h"
 #include "state/Singleton.h"
 #include "util/HttpMethods.h"
 #include "util/JsonRead.h"
@@ -202,17 +204,15 @@ void ProfileViewController::handleLogoutResponse(bool success, const QJsonObject
 
 void ProfileViewController::showResponseAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    const QPointer<ProfileViewController> self(this);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-        kit::Dispatch::main([self] {
-            if (self)
-                self->endSession(Auxillary::SessionEnd::expired);
-            else
-                Auxillary::clearUserSession(Auxillary::SessionEnd::expired);
-        });
-    }));
-    present(alert, true);
+    // The session has ended already; no screen of it stays in front, unless the agent has signed in
+    // again since: the new session's screens stay.
+    presentSignOutAlert(this, message, [self = QPointer<ProfileViewController>(this)] {
+        if (!self)
+            return;
+        self->forgetSessionOnScreen();
+        if (!SessionEpoch::open())
+            showSignInAfterLogout(self);
+    });
 }
 
 void ProfileViewController::forgetSessionOnScreen()

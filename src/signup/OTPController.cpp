@@ -10,7 +10,6 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "store/SessionEndedAlert.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 

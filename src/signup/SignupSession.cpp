@@ -8,7 +8,8 @@
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "store/AuxillarySession.h"
-#include "store/SessionEndedAlert.h"
+#include "store/SignInAfterLogout.h"
+#include "widgets/SignOutAlert.h"
 #include "util/JsonRead.h"
 #include "util/ReplyKeys.h"
 #include "util/Texts.h"
@@ -52,7 +53,7 @@ void showReplyMessage(const QJsonObject &reply, ERROR_TYPE kind)
 void showRefusal(kit::ViewController *screen, const ActionAnswer &answer, const QJsonObject &reply)
 {
     if (answer.sessionExpired())
-        presentSessionEndedAlert(screen, answer.message);
+        presentSignOutAlert(screen, answer.message);
     else
         showReplyMessage(reply);
 }

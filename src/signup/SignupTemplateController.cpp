@@ -14,7 +14,6 @@
 #include "state/AssignedTeamDetails.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "store/SessionEndedAlert.h"
 #include "util/Texts.h"
 #include "util/ViewExtensions.h"
 #include "widgets/CopyableLabel.h"

@@ -3,6 +3,7 @@
 #include "net/APIPaths.h"
 #include "net/ActionAnswer.h"
 #include "net/Completion.h"
+#include "store/AuxillarySession.h"
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
@@ -57,6 +58,8 @@ std::shared_ptr<const FleetInfoDetails> keepCreatedAccount(bool success, const Q
     const std::optional<QString> token = json::text(*data, QStringLiteral("access_token"));
     if (!token)
         return nullptr;
+    // The reply signs the new agent in: a session of its own begins.
+    Auxillary::beginSession(agent->fleetId.value_or(0));
     const QJsonValue status = data->value(QStringLiteral("registration_status"));
     std::optional<qint64> registration = json::wholeNumber(status);
     if (status.isString())
@@ -464,7 +467,7 @@ void SignupViewController::signup()
         {QStringLiteral("voice_token"), session.getVoipDeviceToken()},
     };
     NetworkingHelper::shared().sendRequest(api::fleetSignup, parameters, QStringLiteral("POST"),
-                                           signupAnswer(), Ask().showingOverlay());
+                                           signupAnswer(), Ask().showingOverlay().startingSession());
 }
 
 std::function<void(bool, const QJsonObject &)> SignupViewController::signupAnswer()

@@ -9,6 +9,7 @@
 #include "state/Singleton.h"
 #include "state/TermsConsentScreen.h"
 #include "util/Texts.h"
+#include "widgets/SignOutAlert.h"
 #include "widgets/TermsAndConditionsView.h"
 
 #include "kit/core/Dispatch.h"
@@ -158,21 +159,7 @@ void TNCVC::continueAfterConsent()
 
 void TNCVC::showAlert(const QString &message)
 {
-    auto *alert = new kit::AlertController(QString(), message);
-    QPointer<TNCVC> self(this);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [self](const kit::AlertAction &) {
-        kit::Dispatch::main([self] {
-            if (self)
-                self->logoutAfterAlert();
-        });
-    }));
-    present(alert, true);
-}
-
-// The session ended as the reply landed; the pop-up only stops listening.
-void TNCVC::logoutAfterAlert()
-{
-    kit::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
+    presentSignOutAlert(this, message);
 }
 
 void TNCVC::openTermsPage()

@@ -36,7 +36,6 @@ public:
 
     void handleConsentResponse(bool success, const QJsonObject &reply);
     void continueAfterConsent();
-    void logoutAfterAlert();
     void openTermsPage();
 
     QObject *delegateObject() const { return delegate; }

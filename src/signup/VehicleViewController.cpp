@@ -11,7 +11,6 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
-#include "store/SessionEndedAlert.h"
 #include "util/DeviceTexts.h"
 #include "util/Texts.h"
 

@@ -12,7 +12,6 @@
 #include "state/ServerSettings.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
-#include "store/SessionEndedAlert.h"
 #include "util/DefaultsKeys.h"
 #include "util/DeviceTexts.h"
 #include "util/JsonRead.h"

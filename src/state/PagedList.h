@@ -27,14 +27,14 @@ public:
     // out of reach, and reads as superseded once the list itself is gone.
     struct Asked {
         quint64 generation = 0;
-        quint64 session = 0;
+        SessionEpoch::Mark session; // asked with no session, it is current in none
         qint64 offset = 0;
         std::weak_ptr<const State> list;
 
         bool isCurrent() const
         {
             const auto now = list.lock();
-            return now && now->generation == generation && session == SessionEpoch::current();
+            return now && now->generation == generation && session.holds();
         }
         // Not reset since, and the page either replaces the list or starts where it now ends (when
         // the list says where that is). The session is judged apart: a reply that ended its own
@@ -56,7 +56,7 @@ public:
     // The list is emptied, or its next first page is to replace it: every request asked so far is
     // superseded.
     void reset() { ++m_state->generation; }
-    Asked ask(qint64 offset) const { return {m_state->generation, SessionEpoch::current(), offset, m_state}; }
+    Asked ask(qint64 offset) const { return {m_state->generation, SessionEpoch::Mark(), offset, m_state}; }
     // A request whose reply replaces the whole list: the requests asked before it are superseded.
     Asked askAnew()
     {

@@ -171,6 +171,7 @@ public:
     // (title, message) of the location or background-refresh warning.
     std::pair<QString, QString> locationWarningMessage() const;
     void showLocationWarningAlert();
+    // The sign-out alert over the window's visible screen (widgets/SignOutAlert; widgets).
     void showLogoutAlert(const QString &message);
     void showHomeScreen(); // widgets
     // Any thread (widgets).

@@ -1,6 +1,5 @@
 // The alerts, and the message banner and push queue as the layers above install them.
 #include "state/Singleton.h"
-#include "state/LostSession.h"
 #include "state/LocationWarningAlert.h"
 
 #include "state/Logging.h"
@@ -111,36 +110,6 @@ void Singleton::showLocationWarningAlert()
         return;
     }
     root->present(alert, true);
-}
-
-namespace {
-// The screen on top of the app window: the visible screen of its navigation root, or for any other
-// root the window's top screen.
-kit::ViewController *visibleScreen(kit::Window *window)
-{
-    if (!window)
-        return nullptr;
-    if (auto *nav = qobject_cast<kit::NavigationController *>(window->rootViewController()))
-        return nav->visibleViewController();
-    return window->topViewController();
-}
-} // namespace
-
-void Singleton::showLogoutAlert(const QString &message)
-{
-    kit::ViewController *visible = visibleScreen(appWindow);
-    if (!visible)
-        return;
-    auto *alert = new kit::AlertController(QString(), message);
-    alert->addAction(kit::AlertAction(okText(), kit::AlertAction::Style::normal, [](const kit::AlertAction &) {
-        kit::Dispatch::main([] {
-            // A lost session ended as its reply landed: then the alert only tells the agent.
-            if (!LostSession::endedAlready())
-                clearUserSession();
-            kit::NotificationCenter::defaultCenter().removeObserver(&shared());
-        });
-    }));
-    visible->present(alert, true);
 }
 
 } // namespace drovel

@@ -2,6 +2,7 @@
 #include "state/SessionEpoch.h"
 
 #include "store/DatabaseManager.h"
+#include "store/Logging.h"
 #include "store/PendingUpload.h"
 #include "store/SyncPass.h"
 
@@ -11,7 +12,9 @@
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
+#include "util/Texts.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QMap>
@@ -166,8 +169,9 @@ void resetFilterOptions()
     state.filterStatusArrayOfHistory.clear();
 }
 
-void adoptOfflineWork(qint64 fleetId)
+void beginSession(qint64 fleetId)
 {
+    SessionEpoch::begin();
     auto &defaults = kit::UserDefaults::standard();
     if (defaults.kind(keys::offlineWorkFleetId) == kit::UserDefaults::Kind::Integer
         && defaults.integer(keys::offlineWorkFleetId) != fleetId) {
@@ -175,6 +179,21 @@ void adoptOfflineWork(qint64 fleetId)
         AgentFiles::removeAll();
     }
     defaults.setInteger(keys::offlineWorkFleetId, fleetId);
+}
+
+bool keepsOfflineWork()
+{
+    if (!SessionEpoch::open()) {
+        qCInfo(lcStore) << "No session is open: the offline change is not kept";
+        // Said after whatever the road says of its failure, so it is what the agent reads.
+        kit::Dispatch::main([] { Singleton::shared().showErrorMessage(sessionExpiredText(), ERROR_TYPE::error); });
+        return false;
+    }
+    auto &defaults = kit::UserDefaults::standard();
+    if (defaults.kind(keys::offlineWorkFleetId) != kit::UserDefaults::Kind::Integer)
+        if (const auto fleetId = sessionFleetId())
+            defaults.setInteger(keys::offlineWorkFleetId, *fleetId);
+    return true;
 }
 
 void discardOfflineWork()

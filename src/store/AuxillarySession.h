@@ -24,9 +24,15 @@ void clearUserSession(SessionEnd end = SessionEnd::expired);
 // Empties the session's four filter-option lists.
 void resetFilterOptions();
 
-// Main thread, at each sign-in: offline work kept for another agent is discarded, and the store's
-// work is the signed-in agent's from now on.
-void adoptOfflineWork(qint64 fleetId);
+// Main thread, at each sign-in, before anything of the new session is kept: the session's number
+// moves on (nothing asked before, in the last session or with none, applies to this one), offline
+// work kept for another agent is discarded, and the store's work is the signed-in agent's from now
+// on.
+void beginSession(qint64 fleetId);
+// Whether offline work may be kept now; the store asks before each write of it. Only in a session,
+// whose agent owns the store's work from then on; with none the agent is told to sign in. Main
+// thread.
+bool keepsOfflineWork();
 // Discards every unsent change and pending file, with the files, and leaves nothing deleted from
 // the store in its files.
 void discardOfflineWork();

@@ -2,6 +2,7 @@
 #include "store/StoreRecords.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -108,12 +109,16 @@ public:
     // job's record as it would give it. A sync pass reads each task only when it is its turn.
     QList<qint64> fetchJobIdsToSync();
     std::optional<TaskRecord> fetchTaskToSync(qint64 jobId);
-    // Several jobs' records as fetchTaskToSync gives them, each with its status changes in the
-    // order they were made, read together from one state of the file; in the order asked, jobs with
-    // nothing left to send left out.
+    // Several jobs' offline changes, read together from one state of the file: of the copy
+    // fetchTaskToSync gives, its version and what is sent for it (OfflineDataModel::changeLists of
+    // its status changes, in the order they were made, and of the copy; absent when the copy's
+    // changes cannot be read), nothing else of the record. In the order asked, jobs with nothing
+    // left to send left out.
     struct TaskToSync {
-        TaskRecord record;
+        qint64 jobId = 0;
+        qint64 version = 0;
         QList<UnsyncedTaskRecord> statusChanges;
+        std::optional<QJsonObject> changes;
     };
     QList<TaskToSync> fetchTasksToSync(const QList<qint64> &jobIds);
     // The same read on the store's writer, behind the writes queued so far, the caller going on at

@@ -14,6 +14,7 @@ bool DatabaseManager::savePendingImage(qint64 jobId, const QString &image, const
                                        const QString &customLabel, qint64 type, const QString &conditionalData)
 {
     DROVEL_STORE_READY(false);
+    DROVEL_KEEPING_WORK(false);
     return d->answerOnWriter([&] {
         return d->save(QStringLiteral("INSERT INTO PendingImages (job_id, image, caption, custom_label, type, "
                                       "conditionalData) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -25,6 +26,7 @@ bool DatabaseManager::updatePendingImage(qint64 jobId, const QString &image, con
                                          const QString &newImage, const QString &conditionalData)
 {
     DROVEL_STORE_READY(false);
+    DROVEL_KEEPING_WORK(false);
     return d->answerOnWriter([&] {
         int changed = 0;
         return d->write(QStringLiteral("UPDATE PendingImages SET image = ?, caption = ?, conditionalData = ? WHERE id = ")

@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the units of DatabaseManager only.
+#include "store/AuxillarySession.h"
 #include "store/DatabaseManager.h"
 #include "store/Logging.h"
 
@@ -189,6 +190,14 @@ struct DatabaseManager::Private {
             return nothing;                                                                         \
         }                                                                                           \
         if (!d->open())                                                                             \
+            return nothing;                                                                         \
+    } while (false)
+
+// Offline work (a changed copy, a status change, a pending file) is kept only in a session, whose
+// agent owns it; with none the agent is told to sign in and nothing is written.
+#define DROVEL_KEEPING_WORK(nothing)                                                                \
+    do {                                                                                            \
+        if (!Auxillary::keepsOfflineWork())                                                         \
             return nothing;                                                                         \
     } while (false)
 

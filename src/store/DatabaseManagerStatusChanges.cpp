@@ -15,6 +15,7 @@ bool DatabaseManager::saveUnsyncedTask(qint64 jobId, qint64 jobStatus, const QSt
                                        const QString &longitude, const QString &reason, const QString &status)
 {
     DROVEL_STORE_READY(false);
+    DROVEL_KEEPING_WORK(false);
     return d->answerOnWriter([&] {
         return d->save(QStringLiteral("INSERT INTO UnsyncedTask (job_id, status, job_status, timestamp, latitude, "
                                       "longitude, reason) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -27,6 +28,7 @@ bool DatabaseManager::saveOfflineStatusChange(const TasksAssignedToDate &task, q
                                               const UnsyncedTaskRecord &change)
 {
     DROVEL_STORE_READY(false);
+    DROVEL_KEEPING_WORK(false);
     return d->answerOnWriter([&] {
         const QByteArray archive = task.archivedData();
         QSqlError error;

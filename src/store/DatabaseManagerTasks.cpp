@@ -31,6 +31,8 @@ bool DatabaseManager::saveTask(const TasksAssignedToDate &task, qint64 jobId, co
 bool DatabaseManager::saveTask(const QByteArray &taskObject, qint64 jobId, const QString &timestamp, qint64 sync)
 {
     DROVEL_STORE_READY(false);
+    if (sync == 0)
+        DROVEL_KEEPING_WORK(false);
     return d->answerOnWriter([&] { return d->save(upsertTask, {taskObject, jobId, timestamp, sync, d->nextVersion()}); });
 }
 
@@ -112,6 +114,8 @@ bool DatabaseManager::Private::upsertTasks(const QList<ArchivedTask> &tasks, con
 bool DatabaseManager::updateTask(qint64 jobId, const TasksAssignedToDate &task, qint64 sync)
 {
     DROVEL_STORE_READY(false);
+    if (sync == 0)
+        DROVEL_KEEPING_WORK(false);
     return d->answerOnWriter([&] {
         // A reply settles only what it acknowledged: while the copy still holds an offline change, or a
         // status change of the job waits, the sync pass must still find it.
@@ -211,13 +215,34 @@ QList<DatabaseManager::TaskToSync> DatabaseManager::Private::tasksToSync(const Q
     // One read transaction: the tasks and their status changes as one state of the file.
     QSqlDatabase database = db();
     const bool snapshot = database.transaction();
-    QHash<qint64, TaskToSync> found;
-    // "+sync": found through the jobs' index; the flag's would walk every unsent copy.
-    for (const TaskRecord &copy :
-         tasks(taskColumns + QStringLiteral("WHERE job_id IN (%1) AND +sync = 0 ORDER BY job_id, timestamp DESC, id DESC").arg(marks),
-                  values))
-        if (!found.contains(copy.job_id))
-            found.insert(copy.job_id, TaskToSync{copy, {}});
+    struct Found {
+        qint64 version = 0;
+        TaskPtr changes;
+        QList<UnsyncedTaskRecord> statusChanges;
+    };
+    QHash<qint64, Found> found;
+    {
+        // "+sync": found through the jobs' index; the flag's would walk every unsent copy. Of each
+        // job only the latest copy that reads back is read, and of it only what its changes are
+        // made of.
+        const Statement copies =
+            run(QStringLiteral("SELECT id, task_object, job_id, version FROM Task WHERE job_id IN (%1) AND +sync = 0 "
+                               "ORDER BY job_id, timestamp DESC, id DESC")
+                    .arg(marks),
+                values);
+        while (copies && copies->next()) {
+            const auto jobId = store::wholeNumber(copies->value(2));
+            if (jobId && found.contains(*jobId))
+                continue;
+            TaskPtr changes = jobId ? TasksAssignedToDate::unarchiveOfflineChanges(copies->value(1).toByteArray()) : nullptr;
+            if (!changes) {
+                // Only the row is named: the archive may hold the customer's details.
+                qCWarning(lcStore) << "Cached task row" << copies->value(0).toLongLong() << "does not read back; it is left out";
+                continue;
+            }
+            found.insert(*jobId, Found{copies->value(3).toLongLong(), std::move(changes), {}});
+        }
+    }
     if (!found.isEmpty()) {
         const Statement query = run(QStringLiteral("SELECT id, job_id, status, job_status, timestamp, latitude, longitude, "
                                                       "reason FROM UnsyncedTask WHERE job_id IN (%1) ORDER BY id")
@@ -238,7 +263,8 @@ QList<DatabaseManager::TaskToSync> DatabaseManager::Private::tasksToSync(const Q
     QList<TaskToSync> out;
     for (const qint64 jobId : jobIds)
         if (const auto at = found.constFind(jobId); at != found.cend())
-            out << *at;
+            out << TaskToSync{jobId, at->version, at->statusChanges,
+                              OfflineDataModel::changeLists(at->statusChanges, *at->changes)};
     return out;
 }
 

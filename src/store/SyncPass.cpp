@@ -37,7 +37,7 @@ SyncView *banner()
 
 bool alive(const SyncPass::Caller &caller)
 {
-    return !caller.hasContext || caller.context;
+    return caller.session.holds() && (!caller.hasContext || caller.context);
 }
 
 // What a settled pending record's outcome does to the pass's result: none leaves it.
@@ -55,7 +55,7 @@ struct SyncPass::Private {
     bool stopped = false;
     SyncPass::Outcome outcome;
     // The session the pass was started in, and a reply that said it was lost.
-    quint64 session = SessionEpoch::current();
+    SessionEpoch::Mark session;
     std::optional<QJsonObject> lostReply;
 
     // Job ids only: each task is read from the store when its turn comes.
@@ -115,8 +115,9 @@ struct SyncPass::Private {
     // A few tasks' requests are on their way at once, one per task (a task's changes go in one
     // request, in the order they were made). A slot takes the next task only once its reply is
     // settled in the file, so a process killed mid-pass sends again at most the records of one
-    // window. The replies that come back while one write is on the store's writer are settled
-    // together in the next, and the writer reads the tasks the freed slots take right after it.
+    // window. Each reply is settled as it comes, in a write handed to the store's writer at once,
+    // behind the writes already there: no reply waits for a turn of the main loop or for another's
+    // write to come back. The writer reads the tasks the freed slots take right after it.
     struct Sent {
         qint64 jobId = 0;
         std::optional<QJsonObject> data;
@@ -129,9 +130,10 @@ struct SyncPass::Private {
     };
     // Slots taken: sent, and not yet settled.
     int inFlight = 0;
-    QList<Answered> answered;
-    bool settlePosted = false;
-    bool settling = false;
+    // Settles on the store's writer, answered in the order they went, each freeing its slot; and
+    // the tasks they read for the freed slots.
+    qsizetype settling = 0;
+    qsizetype readingBehindSettles = 0;
     // Read and not sent yet; only their change lists are kept. The writer reads the next few
     // while the requests are out, so a freed slot seldom waits for a read.
     QList<Sent> ready;
@@ -140,7 +142,9 @@ struct SyncPass::Private {
     void fillWindow()
     {
         while (!stopped && inFlight < SyncPass::recordsInFlight
-               && (!ready.isEmpty() || (readingAhead == 0 && readNextRecords(SyncPass::recordsInFlight - inFlight)))) {
+               && (!ready.isEmpty()
+                   || (readingAhead == 0 && readingBehindSettles == 0
+                       && readNextRecords(SyncPass::recordsInFlight - inFlight)))) {
             send(ready.takeFirst());
             ++inFlight;
         }
@@ -164,9 +168,10 @@ struct SyncPass::Private {
 
     void readAhead()
     {
-        if (stopped || readingAhead > 0 || ready.size() >= SyncPass::recordsInFlight || nextRecordAt >= jobs.size())
+        const qsizetype coming = ready.size() + readingBehindSettles;
+        if (stopped || readingAhead > 0 || coming >= SyncPass::recordsInFlight || nextRecordAt >= jobs.size())
             return;
-        const QList<qint64> next = takeJobs(SyncPass::recordsInFlight - ready.size());
+        const QList<qint64> next = takeJobs(SyncPass::recordsInFlight - coming);
         readingAhead = next.size();
         const std::weak_ptr<SyncPass> pass = self;
         DatabaseManager::shared().fetchTasksToSync(next, [pass](const QList<DatabaseManager::TaskToSync> &read) {
@@ -181,8 +186,7 @@ struct SyncPass::Private {
     void keepRead(const QList<DatabaseManager::TaskToSync> &read)
     {
         for (const DatabaseManager::TaskToSync &t : read) {
-            Sent sent{t.record.job_id, OfflineDataModel::changeLists(t.statusChanges, *t.record.task), {},
-                      t.record.version};
+            Sent sent{t.jobId, t.changes, {}, t.version};
             for (const UnsyncedTaskRecord &change : t.statusChanges)
                 sent.statusIds << change.id;
             ready << std::move(sent);
@@ -225,62 +229,46 @@ struct SyncPass::Private {
         kit::Dispatch::main([answer] { answer(std::nullopt); });
     }
 
-    // The replies that came back meanwhile are settled together, behind the one that posted it.
     void recordAnswered(const Sent &sent, const std::optional<QJsonObject> &reply)
     {
-        answered << Answered{sent, reply};
-        if (settling || std::exchange(settlePosted, true))
-            return;
-        const std::weak_ptr<SyncPass> pass = self;
-        kit::Dispatch::main([pass] {
-            if (const auto p = pass.lock())
-                p->d->settleAnswered();
-        });
-    }
-
-    void settleAnswered()
-    {
-        settlePosted = false;
-        while (!settling && !answered.isEmpty()) {
-            const QList<Answered> batch = std::exchange(answered, {});
-            QList<OfflineDataModel::OfflineVerdict> verdicts;
-            QList<OfflineDataModel::SentRecord> taken;
-            for (const Answered &a : batch) {
-                OfflineDataModel::OfflineVerdict verdict;
-                if (a.sent.data)
-                    verdict = OfflineDataModel::judgeOfflineReply(a.reply, a.sent.jobId);
-                else
-                    verdict.failStatus = 0;
-                if (verdict.sent)
-                    taken << OfflineDataModel::SentRecord{a.sent.jobId, a.sent.statusIds, *a.sent.data, a.sent.version};
-                verdicts << verdict;
-            }
-            if (taken.isEmpty()) {
-                applyAnswers(batch, verdicts);
-                continue;
-            }
-            // The main thread goes on meanwhile; the tasks the freed slots take come back with it.
-            settling = true;
-            // Only what the tasks read (or being read) ahead do not cover.
-            const qsizetype missing = batch.size() - ready.size() - readingAhead;
-            const QList<qint64> next = stopped || missing <= 0 ? QList<qint64>() : takeJobs(missing);
-            const std::weak_ptr<SyncPass> pass = self;
-            OfflineDataModel::settleSentRecords(
-                taken, next, [pass, batch, verdicts](bool, const QList<DatabaseManager::TaskToSync> &read) {
-                    if (const auto p = pass.lock())
-                        p->d->settled(batch, verdicts, read);
-                });
+        OfflineDataModel::OfflineVerdict verdict;
+        if (sent.data)
+            verdict = OfflineDataModel::judgeOfflineReply(reply, sent.jobId);
+        else
+            verdict.failStatus = 0;
+        const QList<Answered> answer{Answered{sent, reply}};
+        if (!verdict.sent && settling == 0) {
+            applyAnswers(answer, {verdict});
+            return fillWindow();
         }
+        // The main thread goes on meanwhile; the tasks the freed slots take come back with it. A
+        // reply with nothing to write goes too while writes are out, so the reactions keep the
+        // order the replies came in.
+        QList<OfflineDataModel::SentRecord> taken;
+        if (verdict.sent)
+            taken << OfflineDataModel::SentRecord{sent.jobId, sent.statusIds, *sent.data, sent.version};
+        // Only what the tasks read (or being read) ahead do not cover, for every slot being freed.
+        const qsizetype missing = settling + 1 - ready.size() - readingAhead - readingBehindSettles;
+        const QList<qint64> next = stopped || missing <= 0 ? QList<qint64>() : takeJobs(missing);
+        ++settling;
+        readingBehindSettles += next.size();
+        const std::weak_ptr<SyncPass> pass = self;
+        OfflineDataModel::settleSentRecords(
+            taken, next, [pass, answer, verdict, reading = next.size()](bool, const QList<DatabaseManager::TaskToSync> &read) {
+                if (const auto p = pass.lock())
+                    p->d->settled(answer, verdict, read, reading);
+            });
         fillWindow();
     }
 
-    void settled(const QList<Answered> &batch, const QList<OfflineDataModel::OfflineVerdict> &verdicts,
-                 const QList<DatabaseManager::TaskToSync> &read)
+    void settled(const QList<Answered> &answer, const OfflineDataModel::OfflineVerdict &verdict,
+                 const QList<DatabaseManager::TaskToSync> &read, qsizetype reading)
     {
-        settling = false;
+        --settling;
+        readingBehindSettles -= reading;
         keepRead(read);
-        applyAnswers(batch, verdicts);
-        settleAnswered();
+        applyAnswers(answer, {verdict});
+        fillWindow();
     }
 
     // Each reply's effect, in the order they came; their slots are free again.
@@ -291,7 +279,7 @@ struct SyncPass::Private {
             if (const auto &reply = batch.at(i).reply; reply && ActionAnswer::read(true, *reply).sessionExpired())
                 lostReply = *reply;
             // What a verdict does beyond the store (the day's list, a message) is the session's.
-            if (session == SessionEpoch::current())
+            if (session.holds())
                 model().applyVerdict(verdicts.at(i), batch.at(i).sent.jobId);
             if (verdicts.at(i).sent) {
                 ++done;
@@ -441,7 +429,7 @@ struct SyncPass::Private {
                 ending(*caller.model, outcome);
         }
         // A lost session ends whoever still listens; a screen's alert above only told the agent.
-        if (lostReply && session == SessionEpoch::current())
+        if (lostReply && session.holds())
             endSessionIfLost(true, *lostReply);
     }
 };
@@ -464,9 +452,11 @@ void SyncPass::start(Caller caller)
     running() = pass;
 
     auto &p = *pass->d;
+    // Kept work is sent only in a session; with none the pass ends at once.
+    p.stopped = !p.session.holds();
     OfflineDataModel::keepPendingFoldersPrivate();
     p.total = OfflineDataModel::unsyncedObjectCount();
-    if (p.total > 0) {
+    if (p.total > 0 && !p.stopped) {
         NetworkingHelper::shared().showSyncView();
         p.bannerShown = !NetworkingHelper::shared().syncView.isNull();
     }

@@ -4,6 +4,7 @@
 
 #include "widgets/CustomSliderDelegate.h"
 #include "state/InvoiceResult.h"
+#include "state/SessionEpoch.h"
 #include "state/StatusType.h"
 #include "state/StatusViewClear.h"
 #include "notify/TaskActions.h"
@@ -296,6 +297,7 @@ private:
     double screenWidth() const;
     double screenHeight() const;
     bool m_changing = false;
+    SessionEpoch::Mark m_changeSession; // the session the change on the road was started in
     QPointF m_panStart;
     // The navigation the ride was shown in: a finished ride leaves it before its summary opens.
     QPointer<kit::NavigationController> m_rideNavigation;

@@ -346,6 +346,7 @@ void TaxiController::changeJobStatus(qint64 status, const QString &reason)
     if (m_changing)
         return;
     m_changing = true;
+    m_changeSession = SessionEpoch::Mark();
     taskUpdatingStatus = QString::number(status);
     roadStep(status, reason);
 }
@@ -364,6 +365,9 @@ void TaxiController::giveUpChange()
 
 void TaxiController::roadStep(qint64 status, const QString &reason)
 {
+    // Also each wait's resumption: once the change's session has ended the road is over.
+    if (!m_changeSession.holds())
+        return endChange();
     if (!IJReachability::isConnectedToNetwork()) {
         showNoInternetView();
         endChange();

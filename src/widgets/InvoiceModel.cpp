@@ -100,8 +100,10 @@ void InvoiceModel::pollInvoice(double interval, Completion completion)
     stopPolling();
     getInvoiceHTML(false, [this, interval, completion](const Result &result) {
         if (result.kind() == InvoiceResult::paymentPending) {
-            m_poll = kit::Timer::scheduled(interval, false, [self = QPointer<InvoiceModel>(this), interval, completion] {
-                if (self)
+            // Asked again only in the session that began the wait.
+            m_poll = kit::Timer::scheduled(interval, false, [self = QPointer<InvoiceModel>(this), interval, completion,
+                                                             session = SessionEpoch::Mark()] {
+                if (self && session.holds())
                     self->pollInvoice(interval, completion);
             });
             return;

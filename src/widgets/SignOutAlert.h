@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace kit {
 class ViewController;
@@ -7,9 +8,10 @@ class ViewController;
 
 namespace drovel {
 
-// An alert over the screen whose one "OK" signs the agent out (Singleton::clearUserSession; nothing
-// more when a lost session already ended as its reply landed) and
-// stops the screen hearing notifications, on the next turn of the main loop.
-void presentSignOutAlert(kit::ViewController *screen, const QString &message);
+// The alert over the screen that tells the agent the session has ended. A lost session ends as its
+// reply lands (a sync pass's as the pass ends), so the alert ends nothing: its one "OK", on the next
+// turn of the main loop, stops the screen hearing notifications and then, while the screen is there,
+// runs what the screen does after an ended session. Nothing without a screen.
+void presentSignOutAlert(kit::ViewController *screen, const QString &message, std::function<void()> then = {});
 
 } // namespace drovel

@@ -77,6 +77,7 @@ protected:
         const auto before = sim.requests(save).size();
         action();
         EXPECT_TRUE(awaitRequest(save, before));
+        EXPECT_TRUE(settleReplies());
         if (answered)
             EXPECT_TRUE(settle(answered));
         return asked(save).value(before);
@@ -257,7 +258,8 @@ TEST_F(Editor, RepliesThatKeepOrEndTheEditor)
     tap(3);
     // A lost save keeps everything pending.
     sim.setFailure(save, sim::Failure::dropConnection);
-    sendAndWait([&] { editor->saveTapped(); }, [&] { return !messages.isEmpty(); });
+    sendAndWait([&] { editor->saveTapped(); });
+    EXPECT_FALSE(messages.isEmpty()) << "the agent is told";
     EXPECT_EQ(editor->updatedAvailabilityStatusIndex, QList<int>{3});
     EXPECT_TRUE(saveBarShown());
     EXPECT_EQ(nav->topViewController(), editor.data());

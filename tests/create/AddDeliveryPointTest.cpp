@@ -368,7 +368,7 @@ TEST_F(PointForm, ATaskEditIsJudgedByItsStatus)
         messages.clear();
         AddDeliveryPoint *form = openEdit(editedTask(1, fields));
         form->saveDeliveryPoint();
-        ASSERT_TRUE(settleUntil([&] { return !messages.isEmpty(); }));
+        ASSERT_TRUE(settleUntil([&] { return messages.contains(c.message); }));
         EXPECT_EQ(messages.last(), c.message);
         EXPECT_EQ(closedWith == QStringList{"Pop"}, c.closes);
         if (!c.closes) {
@@ -404,8 +404,11 @@ TEST_F(PointForm, AnEditThatFailsKeepsTheFormAndItsValues)
         messages.clear();
         AddDeliveryPoint *form = openEdit(editedTask(1));
         form->phone = QStringLiteral("555010099");
+        const qsizetype sent = sim.requests(QStringLiteral("fleet/edit_task")).size();
         form->saveDeliveryPoint();
-        ASSERT_TRUE(settleUntil([&] { return !messages.isEmpty(); }));
+        ASSERT_TRUE(settleUntil([&] { return sim.requests(QStringLiteral("fleet/edit_task")).size() > sent; }));
+        ASSERT_TRUE(settleReplies());
+        EXPECT_FALSE(messages.isEmpty()) << "the agent is told";
         EXPECT_TRUE(closedWith.isEmpty());
         EXPECT_EQ(stack->topViewController(), form);
         EXPECT_EQ(form->phone, QStringLiteral("555010099"));

@@ -6,6 +6,7 @@
 #include "state/FleetActions.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
@@ -49,6 +50,7 @@ protected:
     // A signed-in agent who may create tasks, with one pickup listed.
     static void signInWithAPoint()
     {
+        SessionEpoch::begin();
         SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
         auto agent = std::make_shared<FleetInfoDetails>(QJsonObject());
         agent->fleetId = 77;
@@ -172,7 +174,7 @@ TEST_F(CreateScreen, ARefusalKeepsThePointsAndTheButton)
     screen->createTaskAction();
     ASSERT_TRUE(waitUntil([&] {
         kit::Dispatch::drainMain();
-        return !messages.isEmpty();
+        return messages.contains(QStringLiteral("Invalid points"));
     }));
     EXPECT_EQ(messages.last(), QStringLiteral("Invalid points"));
     EXPECT_EQ(Singleton::shared().createTaskArray.size(), 1);
@@ -207,8 +209,10 @@ TEST_F(CreateScreen, ASessionEndAsksToSignOutAndFailuresKeepThePoints)
         screen->createTaskAction();
         ASSERT_TRUE(waitUntil([&] {
             kit::Dispatch::drainMain();
-            return !messages.isEmpty();
+            return sim.requests(QStringLiteral("fleet_create_multiple_tasks")).size() > sent;
         }));
+        ASSERT_TRUE(settleReplies());
+        EXPECT_FALSE(messages.isEmpty()) << "the agent is told";
         // Sent once, whatever the connection did, and nothing lost.
         EXPECT_EQ(sim.requests(QStringLiteral("fleet_create_multiple_tasks")).size(), sent + 1);
         EXPECT_EQ(Singleton::shared().createTaskArray.size(), 1);

@@ -17,6 +17,7 @@
 #include "notify/AllNotificationsController.h"
 #include "state/FleetInfoDetails.h"
 #include "state/PointFormScreen.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "state/StripeDetails.h"
@@ -92,6 +93,8 @@ protected:
     // A fresh stack for each row: an alert or a log-out leaves the old one behind.
     void freshSession()
     {
+        // A sign-in: a session of its own begins.
+        SessionEpoch::begin();
         SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
         Singleton::shared().fleetDetails = agent;
         nav = new kit::NavigationController(new kit::ViewController);

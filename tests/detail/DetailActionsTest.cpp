@@ -7,6 +7,7 @@
 #include "widgets/UserDetailCell.h"
 #include "notify/OpenTokModel.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
@@ -93,8 +94,8 @@ TEST_F(DetailActionsTest, MaskedCallAsksThePlatformAndShowsItsMessage)
     CellButton button;
     model.openPhone(&button);
     EXPECT_FALSE(button.isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !banner.shown.isEmpty(); }));
-    EXPECT_TRUE(button.isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return button.isEnabled(); })) << "the button comes back with the platform's answer";
+    ASSERT_EQ(banner.shown.size(), 1);
     EXPECT_EQ(banner.shown[0].second, ERROR_TYPE::success);
     EXPECT_TRUE(screen.lastLink.isEmpty()) << "nothing is dialled on this device";
     const auto sent = sim.requests(QStringLiteral("masking"));
@@ -410,6 +411,29 @@ TEST_F(DetailActionsTest, InvoicePollStopsWhenTheScreenCloses)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->kind(), InvoiceResult::invoiceReady);
     EXPECT_TRUE(task->invoiceHtml.contains(QStringLiteral("Task #4101")));
+}
+
+// A payment still pending is asked again only in the session that began the wait.
+TEST_F(DetailActionsTest, InvoicePollStopsWhenItsSessionEnds)
+{
+    sim.setReply(QStringLiteral("get_extras"),
+                 sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"is_payment_complete", 0}}}}));
+    InvoiceModel invoice;
+    int answers = 0;
+    invoice.pollInvoice(5, [&](const InvoiceModel::Result &) { ++answers; });
+    // The first answer is in: the wait for the next ask has begun.
+    ASSERT_TRUE(waitUntil([&] { return sim.requests(QStringLiteral("get_extras")).size() == 1; }));
+    ASSERT_TRUE(settleReplies());
+    ASSERT_TRUE(invoice.isPolling());
+    const qsizetype asked = sim.requests(QStringLiteral("get_extras")).size();
+    SessionEpoch::advance();
+    kit::Clock::advance(5); // the poll's interval
+    // Time for a poll to go out, were one due.
+    waitUntil([&] { return sim.requests(QStringLiteral("get_extras")).size() > asked; }, 300);
+    settleReplies();
+    EXPECT_EQ(sim.requests(QStringLiteral("get_extras")).size(), asked);
+    EXPECT_EQ(answers, 0);
+    invoice.stopPolling();
 }
 
 } // namespace

@@ -253,8 +253,8 @@ TEST_F(DetailRoads, AFailedStorageUploadTakesTheDocumentOutOfBothLists)
     const QStringList documents = field.addedDocumentArray;
     const QString path = writeDocument(QStringLiteral("990001_lost.pdf"));
     screen->uploads->handlePickedDocument(index, path, QUrl::fromLocalFile(path), QByteArray(64, 'd'), QStringLiteral("lost"));
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages.last(), QStringLiteral("Unable to upload doc in Delivery_Note. Please try again"));
+    ASSERT_TRUE(settle([&] { return !QFile::exists(path); })) << "the refused document's copy is taken away";
+    EXPECT_EQ(messages.value(0), QStringLiteral("Unable to upload doc in Delivery_Note. Please try again"));
     EXPECT_EQ(field.addedDocumentArray, documents);
     // Positions stay aligned: the platform's documents hold placeholders in the local list.
     EXPECT_EQ(field.addedLocalDocumentArray.size(), documents.size());
@@ -301,8 +301,7 @@ TEST_F(DetailRoads, ASignatureWhoseStorageFailsHidesTheIndicatorAndClearsTheFiel
     CustomFields &field = fieldNamed(QStringLiteral("Manager_Sign"));
     const QString name = Auxillary::saveImageFile(QStringLiteral("990001_sign.jpg"), photo());
     screen->uploads->uploadImage(FieldUploads::ImageKind::signature, index, name, photo(), QString());
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages.last(), QStringLiteral("Unable to upload image in Manager_Sign. Please try again"));
+    ASSERT_TRUE(settle([&] { return messages.contains(QStringLiteral("Unable to upload image in Manager_Sign. Please try again")); }));
     EXPECT_TRUE(field.addedSignatureArray.isEmpty());
     EXPECT_TRUE(field.fleetData.isEmpty());
     EXPECT_FALSE(ActivityIndicator::shared().isShowing());
@@ -525,7 +524,11 @@ TEST_F(DetailRoads, AVoiceNoteIsNamedByTaskAndFieldAndLimitedInSize)
     screen->uploads->uploadAudio(made, index);
     EXPECT_FALSE(QFileInfo(made.toLocalFile()).exists());
     EXPECT_EQ(QFile(expected).size(), 10);
-    settle();
+    // The test ends with the platform's answer to this note, not while it is on its way.
+    ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("update_custom_fields")).size() == 2; }));
+    ASSERT_TRUE(settleReplies());
+    EXPECT_EQ(field.addedAudioArray,
+              QStringList{sim.requests(QStringLiteral("update_custom_fields")).last().parameters.value("custom_url").toString()});
 }
 
 TEST_F(DetailRoads, AVoiceNoteThatStorageRefusesLeavesTheFieldAndSaysSo)
@@ -541,9 +544,8 @@ TEST_F(DetailRoads, AVoiceNoteThatStorageRefusesLeavesTheFieldAndSaysSo)
     file.write(QByteArray(1000, 'a'));
     file.close();
     screen->uploads->uploadAudio(QUrl::fromLocalFile(file.fileName()), index);
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages.value(0), QStringLiteral("Unable to process the request. Please try again"));
-    EXPECT_TRUE(field.addedAudioArray.isEmpty());
+    ASSERT_TRUE(settle([&] { return field.addedAudioArray.isEmpty(); })) << "the refused note is put back";
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Unable to process the request. Please try again")});
     EXPECT_TRUE(field.addedLocalAudioArray.isEmpty());
     EXPECT_FALSE(ActivityIndicator::shared().isShowing());
     EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());

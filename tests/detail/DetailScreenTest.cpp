@@ -424,8 +424,11 @@ TEST_F(DetailScreen, TheCompletionRadiusStopsOnlyAnAgentFartherThanIt)
         if (c.refused) {
             EXPECT_EQ(Singleton::shared().statusModel->viewShowStatus, 2) << c.name;
         }
-        screen->dismiss(false);
-        settle();
+        // A change let through goes to the platform: its answer lands in this case, not the next,
+        // and what it opens over the detail goes with the detail.
+        ASSERT_TRUE(settleReplies()) << c.name;
+        home->dismiss(false);
+        settle([&] { return !home->presentedViewController(); });
     }
     kit::UserDefaults::standard().remove(keys::lastUserLocation);
 }
@@ -480,7 +483,8 @@ TEST_F(DetailScreen, TheStatusListSendsItsChoiceAndClosesOnlyForAnEndingOne)
         sim.clearRequests();
         messages.clear();
         screen->requestStatusChange(c.to, QString());
-        ASSERT_TRUE(settle([&] { return !messages.isEmpty(); })) << c.to;
+        ASSERT_TRUE(settle([&] { return !sim.requests(QStringLiteral("fleet/change_job_status")).isEmpty(); })) << c.to;
+        ASSERT_TRUE(settleReplies()) << c.to;
         const auto sent = sim.requests(QStringLiteral("fleet/change_job_status"));
         ASSERT_EQ(sent.size(), 1);
         EXPECT_EQ(sent[0].parameters.value("job_id").toInteger(), 990001);
@@ -506,7 +510,7 @@ TEST_F(DetailScreen, WithoutNetworkTheStatusListSaysSo)
     messages.clear();
     kit::Reachability::shared().force(false);
     screen->requestStatusChange(2, QString());
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return messages.contains(serverUnreachableText()); }));
     EXPECT_EQ(messages, QStringList{serverUnreachableText()});
     EXPECT_FALSE(ActivityIndicator::shared().isShowing());
     EXPECT_TRUE(sim.requests(QStringLiteral("fleet/change_job_status")).isEmpty());

@@ -24,6 +24,7 @@
 #include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
+#include "kit/core/Reachability.h"
 #include "kit/core/Shared.h"
 #include "kit/core/UserDefaults.h"
 
@@ -554,12 +555,85 @@ TEST_F(StatusRoadTest, ASessionEndedDuringTheLocationStepEndsTheRoad)
     SessionEpoch::advance();
     sim.setFailure("update_fleet_location", std::nullopt);
     sim.answerHeldAsRoutes();
-    ASSERT_TRUE(waitUntil([&] { kit::Dispatch::drainMain(); return !model().isChangeOnRoad(84081); }));
+    ASSERT_TRUE(settleReplies());
+    EXPECT_FALSE(model().isChangeOnRoad(84081));
     kit::Clock::advance(1.0);
     kit::Dispatch::drainMain();
     EXPECT_FALSE(defaults().boolValue(keys::isHitInProgress));
     EXPECT_FALSE(ActivityIndicator::shared().isShowing());
     EXPECT_TRUE(sim.requests("change_job_status").isEmpty());
+}
+
+} // namespace drovel::test
+
+namespace drovel::test {
+
+// A change that waits (behind a running sync pass, or on another location upload in flight) and
+// whose session ends meanwhile goes no further when the wait is over: nothing is sent, online or
+// off, and nothing of it is written to the store.
+TEST_F(StatusRoadTest, AChangeWhoseSessionEndedWhileItWaitedSendsAndWritesNothing)
+{
+    enum class Wait { syncPass, uploadInFlight };
+    const struct Case {
+        const char *name;
+        Wait wait;
+        bool online; // when the wait is over
+    } cases[] = {{"behind a pass, online", Wait::syncPass, true},
+                 {"behind a pass, offline", Wait::syncPass, false},
+                 {"on an upload, online", Wait::uploadInFlight, true},
+                 {"on an upload, offline", Wait::uploadInFlight, false}};
+    qint64 jobId = 85000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++jobId;
+        SessionEpoch::begin();
+        kit::Reachability::shared().force(true);
+        sim.clearRequests();
+        const auto sentSinceTheEnd = [&] {
+            QStringList paths;
+            for (const sim::RecordedRequest &r : sim.requests())
+                paths << r.path;
+            return paths;
+        };
+        if (c.wait == Wait::syncPass) {
+            // Another task's kept change: the pass the change waits for holds it at the platform.
+            TaskPtr other = plainTask(jobId + 100, 1);
+            ASSERT_TRUE(DatabaseManager::shared().saveTask(*other, jobId + 100, Auxillary::todayDateString(), 0));
+            ASSERT_TRUE(DatabaseManager::shared().saveUnsyncedTask(jobId + 100, 4, "", "", "", "Arrived"));
+            sim.setFailure("update_offline_data", sim::Failure::timeout);
+        } else {
+            defaults().setBool(keys::isHitInProgress, true);
+        }
+        select(plainTask(jobId, 7));
+        model().changeStatus(1, {});
+        if (c.wait == Wait::syncPass)
+            ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+        kit::Clock::advance(1.0);
+        kit::Dispatch::drainMain();
+        ASSERT_TRUE(model().isChangeOnRoad(jobId)) << "waiting";
+        sim.clearRequests();
+
+        SessionEpoch::advance();
+        kit::Reachability::shared().force(c.online);
+        if (c.wait == Wait::syncPass) {
+            sim.setFailure("update_offline_data", std::nullopt);
+            sim.answerHeldAsRoutes();
+            ASSERT_TRUE(settleReplies());
+        } else {
+            defaults().setBool(keys::isHitInProgress, false);
+        }
+        for (int step = 0; step < 3; ++step) {
+            settleReplies();
+            kit::Clock::advance(1.0);
+            kit::Dispatch::drainMain();
+        }
+        settleBackgroundWork();
+        EXPECT_FALSE(model().isChangeOnRoad(jobId));
+        EXPECT_EQ(sentSinceTheEnd(), QStringList());
+        EXPECT_FALSE(DatabaseManager::shared().fetchTask(jobId)) << "written to the store for no session";
+        EXPECT_FALSE(DatabaseManager::shared().fetchJobIdsToSync().contains(jobId));
+    }
+    kit::Reachability::shared().force(true);
 }
 
 } // namespace drovel::test

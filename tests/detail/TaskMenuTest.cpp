@@ -166,7 +166,7 @@ TEST_F(TaskMenu, RelatedTasksWaitForRunningUploads)
     ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; }));
     sim.clearRequests();
     detail->handleEditMenuAction(EditType::relatedTask);
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return messages.contains(QStringLiteral("Please wait Data is uploading...")); }));
     EXPECT_EQ(messages.last(), QStringLiteral("Please wait Data is uploading..."));
     ASSERT_TRUE(settleRepliesBeside(1));
     EXPECT_TRUE(sim.requests(QStringLiteral("get_related_tasks_fleet")).isEmpty());

@@ -101,7 +101,7 @@ TEST_F(TaskOTPScreen, AnEmptyFieldIsMarkedAndAWrongCodeEmptiesTheFields)
     code->shouldChangeCharacters(fields[1], "2");
     code->shouldChangeCharacters(fields[2], "3");
     ASSERT_EQ(sent().size(), 1);
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return fields[0]->text().isEmpty() && messages.contains("Invalid OTP"); }));
     EXPECT_EQ(messages.value(0), "Invalid OTP");
     EXPECT_TRUE(fields[0]->text().isEmpty() && fields[3]->text().isEmpty());
     EXPECT_EQ(home->presentedViewController(), code);

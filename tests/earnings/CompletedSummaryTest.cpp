@@ -94,7 +94,9 @@ TEST_F(CompletedSummary, RatingFailuresKeepTheScreen)
     present([](CompletedTaskEarningController &s) { s.finalRating = 3; });
     sim.setFailure(path, sim::Failure::dropConnection);
     summary->finishSummary();
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return sim.requests(path).size() == 1; }));
+    ASSERT_TRUE(settleReplies());
+    EXPECT_FALSE(messages.isEmpty()) << "the agent is told";
     EXPECT_FALSE(closed());
     sim.setFailure(path, std::nullopt);
     sim.setReply(path, sim::SimReply::json({{"status", 210}, {"message", "later"}}));

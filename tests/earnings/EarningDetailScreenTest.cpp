@@ -74,7 +74,7 @@ TEST_F(EarningDetail, RepliesWithoutLinesShowNoData)
     nav->popViewController(false);
     sim.setFailure(path, sim::Failure::htmlBody);
     detail = openTask(2);
-    settle([&] { return !messages.isEmpty(); });
+    settle([&] { return messages.contains("Unable to process the request. Please try again"); });
     EXPECT_EQ(messages.last(), "Unable to process the request. Please try again");
     EXPECT_EQ(noData(detail), "No data found");
 }

@@ -50,7 +50,6 @@ protected:
             return nullptr;
         advance(0.5);
         settle([&] { return !sim.requests(path).isEmpty(); });
-        settle([&] { return screen->headerView || !messages.isEmpty(); });
         settleReplies();
         return screen;
     }

@@ -6,6 +6,7 @@
 #include "net/NetworkingHelper.h"
 #include "notify/NotificationDataObject.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
@@ -124,6 +125,8 @@ TEST_F(FleetStatus, EachReplyIsAnsweredOnceAndTruthfully)
 
         sim.setFailure("change_fleet_status", std::nullopt);
         if (!signedIn()) {
+            // The agent signs in again.
+            SessionEpoch::begin();
             SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
             defaults().setString(keys::fleetID, "4242");
         }
@@ -251,7 +254,11 @@ TEST_F(JobStatus, EachReplyIsAnsweredOnceAndTruthfully)
         EXPECT_EQ(heard.text, c.text);
         EXPECT_EQ(signedIn(), c.signedInAfter);
         sim.setFailure("change_job_status", std::nullopt);
-        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+        if (!signedIn()) {
+            // The agent signs in again.
+            SessionEpoch::begin();
+            SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+        }
     }
 }
 

@@ -142,8 +142,7 @@ TEST_F(ForgotPassword, ASuccessWithoutATextMessageSaysTheLinkWasSent)
 TEST_F(ForgotPassword, RefusalsAndFailuresShowTheirMessageAndKeepTheScreen)
 {
     submit("nobody@example.com");
-    EXPECT_TRUE(waitUntil([] { return !bannerText().isEmpty(); }));
-    EXPECT_EQ(bannerText(), "This email is not registered with us");
+    EXPECT_TRUE(waitUntil([] { return bannerText() == "This email is not registered with us"; }));
     EXPECT_FALSE(screen->activityIndicator->isAnimating());
     EXPECT_TRUE(screenShown());
 

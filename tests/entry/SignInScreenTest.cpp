@@ -150,8 +150,7 @@ TEST_F(SignIn, TheDemoAgentSignsInWithItsPassword)
 TEST_F(SignIn, AWrongPasswordShowsThePlatformsMessageAndLeavesTheScreenReady)
 {
     signIn("demo.agent", "not-the-password");
-    ASSERT_TRUE(waitUntil([] { return !bannerText().isEmpty(); }));
-    EXPECT_EQ(bannerText(), "Invalid username or password");
+    ASSERT_TRUE(waitUntil([] { return bannerText() == "Invalid username or password"; }));
     EXPECT_TRUE(SessionSecrets::accessToken().isEmpty());
     EXPECT_FALSE(screen->activityIndicator->isAnimating());
     EXPECT_TRUE(screen->signInButton->isEnabled());

@@ -2,6 +2,7 @@
 
 #include "fields/FieldTextView.h"
 #include "state/AgentPosition.h"
+#include "state/SessionSecrets.h"
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
 #include "widgets/CellButton.h"
@@ -108,6 +109,9 @@ TEST_F(TableRequests, ReplyTable)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case in a session of its own: the 101 ends its one.
+        signInAgent();
+        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
         TableTask spec;
         open(spec);
         sim.clearReply(path);

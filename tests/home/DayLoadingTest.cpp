@@ -8,6 +8,7 @@
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SessionEpoch.h"
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
 #include "store/TakenStatus.h"
@@ -459,6 +460,40 @@ TEST_F(DayLoading, ABurstOfPushesKeepsOneLoadRunningAndOneWaiting)
     // A push after the burst still reloads.
     core->updateCurrentDayTaskList({});
     EXPECT_TRUE(waitForRequests(int(sent) + 1));
+}
+
+// A reload that waits (for a running load, for pushes to pause) and whose session ends meanwhile
+// asks nothing when the wait is over, whatever brought it: a push or the agent's pull.
+TEST_F(DayLoading, AReloadWhoseSessionEndedWhileItWaitedAsksNothing)
+{
+    for (const bool pulled : {false, true}) {
+        SCOPED_TRACE(pulled ? "a pull" : "a push");
+        SessionEpoch::begin();
+        loadAndWait(today);
+        kit::Clock::advance(2.0);
+        sim.clearRequests();
+        sim.setFailure(QStringLiteral("view_tasks_for_date"), sim::Failure::timeout);
+        core->updateCurrentDayTaskList({});
+        ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+        kit::Clock::advance(0.1);
+        if (pulled)
+            core->handleRefresh();
+        else
+            core->updateCurrentDayTaskList({});
+        ASSERT_TRUE(core->loadsDay()) << "a reload waits";
+
+        SessionEpoch::advance();
+        sim.setFailure(QStringLiteral("view_tasks_for_date"), std::nullopt);
+        sim.answerHeldAsRoutes();
+        ASSERT_TRUE(settleReplies());
+        for (int second = 0; second < 8; ++second) {
+            kit::Clock::advance(1.0);
+            kit::Dispatch::drainMain();
+            settleReplies();
+        }
+        EXPECT_EQ(dayRequests().size(), 1) << "asked for an ended session";
+        EXPECT_FALSE(core->loadsDay());
+    }
 }
 
 // Pushed reloads against the clock, with each request answered 0.3 s after it was asked: the

@@ -9,6 +9,7 @@
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
@@ -230,6 +231,7 @@ TEST_F(HomeDuty, UnconfirmedChangesRevertToOffDuty)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // A lost session has ended the one before: each case starts signed in, with a fix.
+        SessionEpoch::begin();
         SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
         setAgent([](FleetInfoDetails &a) { a.faceAuthentication = 0; });
         kit::UserDefaults::standard().setInteger(keys::userAvailableStatus, 0);

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include "home/HomeBaseController.h"
+#include "location/LocationTracker.h"
 #include "state/AgentPosition.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
@@ -43,6 +44,9 @@ protected:
         for (const QString &key : {keys::fullTutorial, keys::onlyAssignedTutorial, keys::onlyNewTaskTutorial,
                                    keys::afterAcceptTutorial, keys::newTaskTutorial, keys::allClearTutorial})
             kit::UserDefaults::standard().setBool(key, true);
+        // The home loads in full: the tracker it starts is made first, so the test's fix stands in
+        // for the tracker's own.
+        LocationTracker::shared();
         AgentPosition::setCurrentFixSource([this] { return fix; });
         Singleton::setMessagePresenter([this](const QString &message, ERROR_TYPE) { messages << message; });
         home = new RecordingHome;

@@ -1,6 +1,7 @@
 #include "TrackerFixture.h"
 
 #include "state/SessionSecrets.h"
+#include "store/AuxillarySession.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace drovel;
 using namespace drovel::test;
@@ -183,4 +185,52 @@ TEST_F(UploadTest, ARefusedTokenEndsTheSession)
     EXPECT_EQ(navigation->viewControllers().size(), 2);
     Singleton::setUserSessionClearer(nullptr);
     Singleton::shared().appWindow = nullptr;
+}
+
+// Once a session has ended, no road of the tracker sends a point, neither one queued before the
+// end nor one fixed after it; whatever was on its way when it ended changes nothing once answered.
+TEST_F(UploadTest, NoRoadSendsAPointOnceItsSessionHasEnded)
+{
+    struct Road {
+        const char *name;
+        std::function<void()> go;
+    };
+    const std::vector<Road> roads = {
+        {"the period's timer", [] { kit::Clock::advance(31), kit::Dispatch::drainMain(); }},
+        {"a fix, then the timer",
+         [this] { feed(fixAt(900, 40)), kit::Clock::advance(31), kit::Dispatch::drainMain(); }},
+        {"the direct trigger", [this] { tracker().updateLocationToServer(); }},
+        {"a push's silent upload", [this] { tracker().uploadSavedLocations(); }},
+        {"tracking restarted", [this] { tracker().restartLocationTracking(), kit::Clock::advance(31); }},
+        {"five fixes in the background",
+         [this] {
+             kit::UserDefaults::standard().setString(keys::applicationMode, "Background");
+             for (int i = 0; i < 6; ++i)
+                 feed(fixAt(1000 + i * 30.0, 50 + i));
+             kit::UserDefaults::standard().setString(keys::applicationMode, "Foreground");
+         }},
+    };
+    for (const auto end : {Auxillary::SessionEnd::expired, Auxillary::SessionEnd::loggedOut}) {
+        for (const Road &road : roads) {
+            const std::string name = std::string(road.name) + (end == Auxillary::SessionEnd::expired ? ", expired" : ", logged out");
+            prepareSession();
+            tracker().startLocationTracking();
+            ASSERT_TRUE(settle()) << name;
+            for (int i = 0; i < 3; ++i)
+                feed(fixAt(i * 30.0, i));
+            sim.setFailure(kPath, sim::Failure::timeout);
+            tracker().updateLocationToServer(); // on its way when the session ends
+            ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; })) << name;
+            const int before = sim.requests(kPath).size();
+            Auxillary::clearUserSession(end);
+            sim.setFailure(kPath, std::nullopt);
+            sim.answerHeldAsRoutes();
+            road.go();
+            ASSERT_TRUE(settle()) << name;
+            kit::Dispatch::drainMain();
+            EXPECT_EQ(sim.requests(kPath).size(), before) << name;
+            EXPECT_TRUE(tracker().queue().isEmpty()) << name;
+            EXPECT_FALSE(inFlight()) << name;
+        }
+    }
 }

@@ -247,7 +247,7 @@ bool uploadInFlight()
 // The rules every answer shares are kept by the net layer's one door, for every road and whatever
 // the completion: a lost session ends as the reply lands (even for a gone screen or a superseded
 // list), a reply of an ended session or for a superseded list (reset, or moved past the page's
-// offset) applies nothing, a gone screen hears nothing, and the overlay a request raised comes
+// offset) applies nothing, one sent with no session applies and ends nothing, a gone screen hears nothing, and the overlay a request raised comes
 // down, and what waits for its end runs once, however it ends (what waits for a drop, only when
 // the completion did not run). A location upload counts as in flight exactly as long as it is.
 TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
@@ -293,14 +293,15 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
         {"the location upload", api::updateFleetLocation,
          [&](const Ask &a, const Heard &heard) { h.updateFleetLocation("[]", reply(heard), a); }},
     };
-    enum class Outcome { accepted, refused, lost, transport, superseded, supersededLost, movedPast, sessionEnded };
+    enum class Outcome { accepted, refused, lost, transport, superseded, supersededLost, movedPast, sessionEnded, sentWithNone };
     const struct Case {
         const char *name;
         Outcome outcome;
     } cases[] = {{"accepted", Outcome::accepted},       {"refused", Outcome::refused},
                  {"101", Outcome::lost},                {"transport failure", Outcome::transport},
                  {"superseded", Outcome::superseded},   {"superseded, 101", Outcome::supersededLost},
-                 {"a page the list moved past", Outcome::movedPast}, {"session ended", Outcome::sessionEnded}};
+                 {"a page the list moved past", Outcome::movedPast}, {"session ended", Outcome::sessionEnded},
+                 {"sent with no session, 101", Outcome::sentWithNone}};
     int ended = 0;
     Singleton::setUserSessionClearer([&] {
         ++ended;
@@ -312,6 +313,11 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
         for (const Case &c : cases) {
             for (const bool screenGone : {false, true}) {
                 SCOPED_TRACE(std::string(road.name) + ", " + c.name + (screenGone ? ", screen gone" : ", screen open"));
+                // Each case is sent in a session of its own (a lost one ended the one before), but
+                // for the one sent after an end, before the next sign-in.
+                SessionEpoch::begin();
+                if (c.outcome == Outcome::sentWithNone)
+                    SessionEpoch::advance();
                 ended = 0;
                 const Heard heard = std::make_shared<int>(0);
                 auto *screen = new QObject;
@@ -341,7 +347,7 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
                 sim.setFailure(road.path, std::nullopt);
                 const qint64 status = c.outcome == Outcome::refused ? 201
                                       : (c.outcome == Outcome::lost || c.outcome == Outcome::supersededLost
-                                         || c.outcome == Outcome::sessionEnded)
+                                         || c.outcome == Outcome::sessionEnded || c.outcome == Outcome::sentWithNone)
                                           ? 101
                                           : 200;
                 if (c.outcome == Outcome::transport)
@@ -349,7 +355,8 @@ TEST_F(LateReplies, EveryRoadKeepsTheSharedRulesWhateverTheReplyAndTheScreen)
                 else
                     sim.answerHeld(sim::SimReply::json({{"status", status}, {"message", "m"}, {"data", QJsonObject()}}));
                 const bool applies = !screenGone && c.outcome != Outcome::superseded && c.outcome != Outcome::supersededLost
-                                     && c.outcome != Outcome::movedPast && c.outcome != Outcome::sessionEnded;
+                                     && c.outcome != Outcome::movedPast && c.outcome != Outcome::sessionEnded
+                                     && c.outcome != Outcome::sentWithNone;
                 const bool lost = c.outcome == Outcome::lost || c.outcome == Outcome::supersededLost;
                 // The reply may land on the URL session's thread first: wait for what it must do, then
                 // give a straggler the time to do more.

@@ -172,7 +172,14 @@ TEST(HostHeapReturnChild, GivesBackWhatALargeReplyMadeOnceTheCallerIsDone)
         ASSERT_GT(road.read(), 0) << road.name;
         // The reading thread ends just after the caller is done: what it made goes back as it does.
         waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
-        std::printf("%s: kept %ld KiB of a %ld KiB body\n", road.name, residentKiB() - before, bodyKiB);
+        const long kept = residentKiB() - before;
+        // Memory the allocator keeps for reuse stays level over more reads; what a road kept would grow
+        // with each.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_GT(road.read(), 0) << road.name;
+        waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
+        std::printf("%s: kept %ld KiB of a %ld KiB body, %ld KiB after 3 more\n", road.name, kept, bodyKiB,
+                    residentKiB() - before);
         std::fflush(stdout);
     }
     peer.answerWith({});
@@ -227,15 +234,20 @@ TEST(HostHeap, WhatALargeReplyMadeIsGivenBackOnceTheCallerIsDone)
     int exitCode = -1;
     const QString out = runChild(QStringLiteral("HostHeapReturnChild"), kChild, exitCode);
     ASSERT_EQ(exitCode, 0) << out.toStdString();
-    const QRegularExpression line(QStringLiteral("(.+): kept (-?\\d+) KiB of a (\\d+) KiB body"));
+    const QRegularExpression line(
+        QStringLiteral("(.+): kept (-?\\d+) KiB of a (\\d+) KiB body, (-?\\d+) KiB after 3 more"));
     int roadsSeen = 0;
     for (auto it = line.globalMatch(out); it.hasNext();) {
         const QRegularExpressionMatch kept = it.next();
         ++roadsSeen;
-        // What a road makes is several times the body: kept, it would be far more than twice it. The
-        // transport's own buffers, freed as they are read, leave some of the allocator's memory
-        // resident by its rules, most of all on a loaded machine.
-        EXPECT_LT(kept.captured(2).toLong(), 2 * kept.captured(3).toLong()) << kept.captured(1).toStdString();
+        // What a road makes is several times the body: kept, it would be far more than twice it, and
+        // three more reads would add as much again each. The transport's own buffers, freed as they are
+        // read, leave some of the allocator's memory resident by its rules, more on a loaded machine:
+        // on a second read it is reused, so what stays resident grows by less than one body over three.
+        const long once = kept.captured(2).toLong();
+        const long body = kept.captured(3).toLong();
+        EXPECT_LT(kept.captured(4).toLong() - once, body) << kept.captured(1).toStdString();
+        EXPECT_LT(std::min(once, kept.captured(4).toLong()), 2 * body) << kept.captured(1).toStdString();
     }
     EXPECT_EQ(roadsSeen, int(roads().size())) << out.toStdString();
 }

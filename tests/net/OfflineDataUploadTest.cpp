@@ -44,6 +44,22 @@ protected:
         return reply;
     }
 
+    // The same request from the main thread, answered there.
+    std::optional<QJsonObject> uploadFromMain()
+    {
+        std::optional<QJsonObject> reply{QJsonObject{{"untouched", true}}};
+        int answers = 0;
+        NetworkingHelper::shared().updateOfflineData(31, {{"job_status", 2}}, [&](const std::optional<QJsonObject> &r) {
+            reply = r;
+            ++answers;
+        });
+        EXPECT_EQ(answers, 0) << "answered after the call returns";
+        EXPECT_TRUE(test::waitUntil([&] { return answers > 0; }));
+        kit::Dispatch::drainMain();
+        EXPECT_EQ(answers, 1);
+        return reply;
+    }
+
     static void signIn(std::optional<qint64> fleetId)
     {
         auto profile =
@@ -103,9 +119,24 @@ TEST_F(OfflineDataUpload, ReturnsTheReplysHeadAndTheJobItNames)
         {"[1]", std::nullopt},
         {"<html></html>", std::nullopt},
     };
-    for (const auto &c : cases) {
-        sim.setReply("update_offline_data", {200, c.body});
-        EXPECT_EQ(upload(), c.expected) << c.body;
+    // A large answer's head is read off the main thread; the same head.
+    QByteArray large = R"({"status":200,"message":"ok","data":{"job_id":31,"tasks":[)";
+    for (int i = 0; large.size() < 300 * 1024; ++i)
+        large += (i ? "," : "") + QByteArray(R"({"job_id":)") + QByteArray::number(i) + R"(,"note":")"
+            + QByteArray(500, 'n') + "\"}";
+    large += "]}}";
+    const QByteArray largeBody = large;
+    const std::optional<QJsonObject> largeHead = QJsonObject{{"status", 200}, {"message", "ok"}, {"data", QJsonObject{{"job_id", 31}}}};
+    const std::function<std::optional<QJsonObject>()> roads[] = {[this] { return upload(); },
+                                                                 [this] { return uploadFromMain(); }};
+    for (const auto &send : roads) {
+        SCOPED_TRACE(&send == &roads[0] ? "from a worker, waiting" : "from the main thread");
+        for (const auto &c : cases) {
+            sim.setReply("update_offline_data", {200, c.body});
+            EXPECT_EQ(send(), c.expected) << c.body;
+        }
+        sim.setReply("update_offline_data", {200, largeBody});
+        EXPECT_EQ(send(), largeHead) << "a large answer";
     }
 }
 

@@ -14,16 +14,7 @@ using drovel::test::Outcome;
 
 namespace {
 
-class PlatformSimPaths : public test::SimTest {
-protected:
-    Outcome post(const QString &path, const QJsonObject &parameters)
-    {
-        Outcome out;
-        NetworkingHelper::shared().sendRequest(path, parameters, "POST", out.completion());
-        EXPECT_TRUE(out.wait());
-        return out;
-    }
-};
+class PlatformSimPaths : public test::SimTest {};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
+#include "state/SessionEpoch.h"
 
 #include "kit/core/Analytics.h"
 #include "kit/core/Clock.h"
@@ -70,6 +71,8 @@ TEST_F(RequestOperation, JudgesEveryReplyByItsStatus)
         {R"({})", false, R"({"status":0,"message":"Unable to process the request. Please try again"})"},
     };
     for (const Case &c : cases) {
+        // A 101 ended the session before: each reply is judged in a session of its own.
+        SessionEpoch::begin();
         sim.setReply(kPath, {200, c.body});
         const Outcome out = send(kPath, withToken());
         EXPECT_EQ(out.calls, 1) << c.body;
@@ -220,8 +223,11 @@ TEST_F(RequestOperation, ABodyRequestIsJudgedAsSendRequestAndHandsTheBytesOnSucc
         paddedReply(2000), // read off the main thread
     };
     for (const QByteArray &c : cases) {
+        // A 101 ends the session: each request is sent in a session of its own.
+        SessionEpoch::begin();
         sim.setReply(kPath, {200, c});
         const Outcome expected = send(kPath, withToken());
+        SessionEpoch::begin();
         BodyOutcome out;
         sendBodyRequest(kPath, withToken(), QStringLiteral("POST"), out.completion());
         EXPECT_EQ(out.calls, 0) << "never before the call returns";

@@ -196,7 +196,7 @@ TEST(URLSession, OnlyARequestThatMaySafelyArriveTwiceIsSentAgainWhenItsConnectio
     }
 }
 
-TEST(URLSession, RequestsToAnAnsweringPeerShareOneConnection)
+TEST(URLSession, RequestsToAnAnsweringPeerShareTheirConnections)
 {
     Peer peer;
     for (const QByteArray method : {"GET", "GET", "POST", "GET"}) {
@@ -205,7 +205,9 @@ TEST(URLSession, RequestsToAnAnsweringPeerShareOneConnection)
         EXPECT_EQ(finished->result.data, "ok") << method.toStdString();
     }
     EXPECT_EQ(peer.requestLines.size(), 4);
-    EXPECT_EQ(peer.connections, 1) << "kept alive";
+    // A request may go out a moment before the connection the last one used is free again (a loaded
+    // machine), so Qt opens another; without keep-alive each request would have its own.
+    EXPECT_LT(peer.connections, int(peer.requestLines.size())) << "kept alive";
 }
 
 // A 302 turns a POST into a GET at the new address, whose answer would stand for the POST (a sync

@@ -66,7 +66,8 @@ TEST(Routing, HomeScreenComesFromTheRegistryOrNothingChanges)
     home::registerScenes();
 }
 
-TEST(Routing, LogoutAlertEndsTheSession)
+// The session ended as its lost-session reply landed: the alert only tells the agent.
+TEST(Routing, LogoutAlertOnlyTells)
 {
     int clears = 0;
     Singleton::setUserSessionClearer([&] { ++clears; });
@@ -84,7 +85,7 @@ TEST(Routing, LogoutAlertEndsTheSession)
     EXPECT_EQ(alert()->actionTitles(), QStringList{okText()});
     alert()->triggerAction(okText());
     settle();
-    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(clears, 0);
     Singleton::setUserSessionClearer({});
 }
 

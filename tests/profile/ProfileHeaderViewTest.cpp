@@ -63,6 +63,8 @@ TEST_F(ProfileHeaderViewTest, PictureSizeFollowsTheDevice)
         {kit::Device::Idiom::Phone, 414, 110.0 * 414 / 375, 0},
         {kit::Device::Idiom::Pad, 768, 310, -30},
     };
+    // From the cache: no request for the picture leaves the machine.
+    ImageCache::shared().setObject(pictureAddress, solid(Qt::gray));
     for (const auto &c : cases) {
         constants::resetForTests();
         kit::Device::setIdiom(c.idiom);

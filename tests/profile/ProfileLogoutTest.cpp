@@ -176,7 +176,7 @@ TEST_F(ProfileLogout, AFailedOrOfflineLogoutKeepsEverything)
         kit::Reachability::shared().force(!c.offline);
         screen->confirmLogout();
         settle(1);
-        test::waitUntil([&] { return !messages.isEmpty(); }, 3000);
+        test::waitUntil([&] { return messages.contains(c.message); }, 3000);
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_FALSE(signedOut());
         EXPECT_EQ(unsynced(), 1);

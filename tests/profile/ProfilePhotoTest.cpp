@@ -176,7 +176,7 @@ TEST_F(ProfilePhoto, ARefusedLostOrEmptyPickLeavesThePhotoAsItWas)
         messages.clear();
         sim.setReply("edit_profile_information2", *c.reply);
         screen->presentImagePicker();
-        ASSERT_TRUE(settleUntil([&] { return !messages.isEmpty(); }));
+        ASSERT_TRUE(settleUntil([&] { return messages.contains(c.message); }));
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_EQ(session()->fleetImage, before);
         EXPECT_EQ(session()->isFaceProfileImage, agent->isFaceProfileImage);
@@ -202,7 +202,7 @@ TEST_F(ProfilePhoto, ARefusedLostOrEmptyPickLeavesThePhotoAsItWas)
     messages.clear();
     sim.setReply("edit_profile_information2", sim::SimReply::json({{"status", 101}, {"message", "Session expired"}}));
     screen->presentImagePicker();
-    ASSERT_TRUE(settleUntil([&] { return !messages.isEmpty(); }));
+    ASSERT_TRUE(settleUntil([&] { return messages.contains("Session expired"); }));
     EXPECT_EQ(messages, QStringList{"Session expired"});
     EXPECT_FALSE(session());
     EXPECT_FALSE(screen->profileHeaderView()->isUploading());

@@ -205,7 +205,7 @@ TEST_F(SettingChoices, RightsRequestAsksForAReason)
     ask->textFields().first()->setText("  I moved away ");
     ASSERT_TRUE(ask->triggerAction("Submit"));
     settle(1);
-    ASSERT_TRUE(test::waitUntil([&] { return !messages.isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return messages.contains("Your request has been submitted"); }, 5000));
     const auto sent = sim.requests("submit_fleet_right");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().parameters.value("comments").toString(), "  I moved away ");
@@ -229,7 +229,7 @@ TEST_F(SettingChoices, RightsRequestAsksForAReason)
         messageTypes.clear();
         sim.setReply("submit_fleet_right", sim::SimReply::json(json(a.body)));
         screen->submitFleetRight(1, "why");
-        ASSERT_TRUE(test::waitUntil([&] { return !messages.isEmpty(); }, 5000)) << a.body;
+        ASSERT_TRUE(test::waitUntil([&] { return messages.contains(a.banner); }, 5000)) << a.body;
         EXPECT_EQ(messages.first(), a.banner);
         EXPECT_EQ(messageTypes.first(), ERROR_TYPE::error);
     }

@@ -77,6 +77,7 @@ protected:
         const qsizetype before = sim.requests("insert_checkr_fleet").size();
         screen->submitButtonAction();
         ASSERT_TRUE(settle([&] { return sim.requests("insert_checkr_fleet").size() > before; }));
+        ASSERT_TRUE(settleReplies());
         ASSERT_TRUE(settle(done));
     }
 

@@ -81,9 +81,11 @@ protected:
         return all;
     }
     // Waits for a request to the path and for its answer to be handled.
-    void answered(const QString &path, qsizetype before, const std::function<bool()> &done)
+    // Waits for the request to reach the stand-in and its answer to land, then for `done`.
+    void answered(const QString &path, qsizetype before, const std::function<bool()> &done = [] { return true; })
     {
         ASSERT_TRUE(settle([&] { return sim.requests(path).size() > before; }));
+        ASSERT_TRUE(settleReplies());
         ASSERT_TRUE(settle(done));
     }
     QString top() const { return nav->topViewController()->objectName(); }
@@ -124,14 +126,14 @@ TEST_F(OTP, KeystrokesPasteAndRefusals)
         field->setText("9");
     messages.clear();
     screen->verifyAction();
-    answered(verify, 0, [&] { return !messages.isEmpty(); });
+    answered(verify, 0, [&] { return messages.contains("Invalid OTP"); });
     EXPECT_EQ(messages, QStringList{"Invalid OTP"});
     EXPECT_EQ(texts(), (QStringList{"9", "9", "9", "9"}));
     sim.setFailure(verify, sim::Failure::dropConnection);
     messages.clear();
     screen->verifyAction();
-    answered(verify, 1, [&] { return !messages.isEmpty(); });
-    EXPECT_EQ(texts(), (QStringList{"", "", "", ""}));
+    answered(verify, 1, [&] { return texts() == QStringList{"", "", "", ""}; });
+    EXPECT_FALSE(messages.isEmpty()) << "the agent is told";
 }
 
 TEST_F(OTP, ResendEmptiesTheFieldsAndIsRefusedPastFiveAMinute)
@@ -144,7 +146,7 @@ TEST_F(OTP, ResendEmptiesTheFieldsAndIsRefusedPastFiveAMinute)
         kinds.clear();
         screen->resendAction();
         EXPECT_EQ(texts(), (QStringList{"", "", "", ""}));
-        answered(resend, i, [&] { return !messages.isEmpty(); });
+        answered(resend, i);
         EXPECT_EQ(kinds.value(0), i < 5 ? ERROR_TYPE::success : ERROR_TYPE::error) << i;
     }
     EXPECT_EQ(messages, QStringList{"Too many requests. Please try again in a minute."});

@@ -78,8 +78,7 @@ protected:
         const auto before = sim.requests(QStringLiteral("fleet_signup")).size();
         form->signupAction();
         ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("fleet_signup")).size() > before; }));
-        settle([&] { return nav->topViewController() != form || !messages.isEmpty() || !SessionSecrets::accessToken().isEmpty(); });
-        waitUntil([] { kit::Dispatch::drainMain(); return false; }, 250);
+        ASSERT_TRUE(settleReplies());
     }
 
     sim::PlatformSim sim;

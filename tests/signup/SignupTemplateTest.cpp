@@ -110,9 +110,12 @@ protected:
     {
         return qobject_cast<Cell *>(screen->signupTable->cellForRow({section, row}));
     }
+    // Where the picker finds the agent's files: the test's own, outside the app's folders, gone with it.
+    static QString pickedFolder() { return testHome() + QStringLiteral("/picked"); }
     static QString writeFile(const QString &name, qint64 size)
     {
-        const QString path = QDir::tempPath() + QLatin1Char('/') + name;
+        QDir().mkpath(pickedFolder());
+        const QString path = pickedFolder() + QLatin1Char('/') + name;
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.resize(size);
@@ -122,7 +125,7 @@ protected:
     // A file of its own bytes under a name that others may share.
     static QString writeFileWith(const QString &name, const QByteArray &bytes)
     {
-        const QString folder = QDir::tempPath() + QLatin1Char('/') + QString::fromLatin1(bytes.toHex());
+        const QString folder = pickedFolder() + QLatin1Char('/') + QString::fromLatin1(bytes.toHex());
         QDir().mkpath(folder);
         QFile file(folder + QLatin1Char('/') + name);
         file.open(QIODevice::WriteOnly);

@@ -206,13 +206,14 @@ TEST_F(VerificationState, RefreshFailuresRestoreTheControls)
         settle([&] { return sim.requests("fleet_access_token_login").size() > before; });
     };
     refreshWith([&] { sim.setReply("fleet_access_token_login", sim::SimReply::json({{"status", 400}, {"message", "Try later"}})); });
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return messages.contains("Try later"); }));
     EXPECT_EQ(messages, QStringList{"Try later"});
     EXPECT_TRUE(refresh()->isVisibleTo(screen->view()));
     EXPECT_TRUE(first()->isEnabled());
 
     refreshWith([&] { sim.setFailure("fleet_access_token_login", sim::Failure::dropConnection); });
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    ASSERT_TRUE(settleReplies());
+    EXPECT_FALSE(messages.isEmpty()) << "the agent is told";
     EXPECT_TRUE(refresh()->isVisibleTo(screen->view()));
     sim.setFailure("fleet_access_token_login", std::nullopt);
 

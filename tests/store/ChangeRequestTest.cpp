@@ -12,6 +12,7 @@
 #include "kit/core/NotificationCenter.h"
 
 #include <QJsonDocument>
+#include <functional>
 
 using namespace drovel;
 
@@ -127,6 +128,79 @@ TEST_F(ChangeRequest, FieldsByKind)
                                                  {"timestamp", "2024-03-01 09:10:00"},
                                                  {"row", 1},
                                                  {"col", 1}}));
+}
+
+// The pass reads of a stored task only what its changes are made of: for every kind of change it
+// sends what the whole record would send, and of a job whose latest copy does not read back, the
+// copy before it.
+TEST_F(ChangeRequest, TheStoresReadOfAChangedTaskSendsWhatTheWholeRecordWould)
+{
+    const auto changed = [](const char *name, std::function<void(TasksAssignedToDate &)> change) {
+        return std::pair{name, std::move(change)};
+    };
+    const auto barcode = [](const QString &code, qint64 id = 0) {
+        auto entry = note(code, id);
+        entry->type = "barcode_added";
+        return entry;
+    };
+    const QList<std::pair<const char *, std::function<void(TasksAssignedToDate &)>>> cases{
+        changed("notes added and deleted",
+                [](TasksAssignedToDate &t) {
+                    t.addedNotesArray = QList<TaskHistoryPtr>{note("first"), note("sent before", 7)};
+                    t.deletedNotesArray = {note("gone", 41)};
+                }),
+        changed("barcodes added and deleted",
+                [&](TasksAssignedToDate &t) {
+                    t.addedScannerArray = QList<TaskHistoryPtr>{barcode("4006381333931")};
+                    t.deletedScannerArray = {barcode("5901234123457", 42)};
+                }),
+        changed("fields of each kind",
+                [](TasksAssignedToDate &t) {
+                    auto plain = field("Colour", "Text", "red");
+                    plain->sync = 0;
+                    plain->isConditionalDropDown = 0;
+                    auto image = field("Photo", "Image", "x.jpg");
+                    image->sync = 0;
+                    image->isConditionalDropDown = 0;
+                    t.customFieldArray = QList<CustomFieldsPtr>{plain, image, table("Items")};
+                }),
+        changed("conditional choices",
+                [](TasksAssignedToDate &t) {
+                    t.offlineConditinalData = {
+                        QJsonObject{{"Car", QJsonObject{{"custom_field_label", "Car"}, {"child_label", "Make"}}}}};
+                }),
+        changed("a deleted note without its id, which cannot go",
+                [](TasksAssignedToDate &t) {
+                    auto entry = note("gone");
+                    entry->IDs.reset();
+                    t.deletedNotesArray = {entry};
+                }),
+    };
+    auto &store = DatabaseManager::shared();
+    qint64 job = 60;
+    for (const auto &[name, change] : cases) {
+        SCOPED_TRACE(name);
+        saveChangedTask(++job, change);
+        ASSERT_TRUE(store.saveUnsyncedTask(job, 2, "30.5", "76.25", "late", "Started"));
+        const auto read = store.fetchTasksToSync({job});
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read[0].jobId, job);
+        EXPECT_EQ(read[0].version, store.fetchTaskToSync(job)->version);
+        ASSERT_EQ(read[0].statusChanges.size(), 1);
+        // The record as it was changed, before the store had it.
+        const TaskPtr saved = task(job);
+        change(*saved);
+        EXPECT_EQ(read[0].changes, OfflineDataModel::changeLists(read[0].statusChanges, *saved));
+        EXPECT_EQ(read[0].changes.has_value(), job != 65);
+    }
+
+    // A later copy of job 61 that does not read back: the one before it is what goes.
+    const auto before = store.fetchTasksToSync({61});
+    ASSERT_TRUE(store.saveTask(QByteArray("not an archive"), 61, "2999-01-01", 0));
+    const auto read = store.fetchTasksToSync({61});
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].changes, before[0].changes);
+    EXPECT_EQ(read[0].changes->value("notes").toArray().size(), 2);
 }
 
 TEST_F(ChangeRequest, StoredDataThatIsNoChangeIsNotSent)

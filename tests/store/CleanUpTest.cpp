@@ -123,7 +123,7 @@ TEST_F(CleanUp, TheSameAgentsNextSignInSendsTheKeptWork)
 {
     const auto agent = Singleton::shared().fleetDetails.load();
     Auxillary::clearUserSession(SessionEnd::expired);
-    Auxillary::adoptOfflineWork(77);
+    Auxillary::beginSession(77);
     EXPECT_TRUE(unsentWorkKept());
 
     SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
@@ -137,7 +137,7 @@ TEST_F(CleanUp, TheSameAgentsNextSignInSendsTheKeptWork)
 TEST_F(CleanUp, AnotherAgentsSignInDiscardsTheKeptWork)
 {
     Auxillary::clearUserSession(SessionEnd::expired);
-    Auxillary::adoptOfflineWork(78);
+    Auxillary::beginSession(78);
     EXPECT_TRUE(unsentWorkGone());
 }
 
@@ -230,10 +230,11 @@ TEST_F(CleanUp, NoFileOfTheAgentOutlivesALogOutOrTheNextAgentsSignIn)
         {"a confirmed log-out", [] { Auxillary::clearUserSession(SessionEnd::loggedOut); }},
         {"another agent's sign-in after the session expired", [] {
              Auxillary::clearUserSession(SessionEnd::expired);
-             Auxillary::adoptOfflineWork(78);
+             Auxillary::beginSession(78);
          }},
     };
     for (const auto &[ending, end] : endings) {
+        signIn();
         kit::UserDefaults::standard().setInteger(keys::fleetID, 77);
         makeEveryKindOfFile();
         ASSERT_GE(agentFilesInHome().size(), 13) << agentFilesInHome().join(' ').toStdString();
@@ -248,7 +249,7 @@ TEST_F(CleanUp, AnExpiredSessionKeepsTheAgentsFilesForTheSameAgent)
     makeEveryKindOfFile();
     const QStringList made = agentFilesInHome();
     Auxillary::clearUserSession(SessionEnd::expired);
-    Auxillary::adoptOfflineWork(77);
+    Auxillary::beginSession(77);
     EXPECT_EQ(DatabaseManager::shared().countPendingImages(), 2) << "the fixture's and one more";
     EXPECT_EQ(DatabaseManager::shared().countUnsyncedTasks(), 1);
     EXPECT_EQ(agentFilesInHome(), made);
@@ -312,10 +313,11 @@ TEST_F(CleanUp, NothingOfTheFirstAgentStaysInTheStoresFiles)
         {"a confirmed log-out", [] { Auxillary::clearUserSession(SessionEnd::loggedOut); }},
         {"another agent's sign-in after the session expired", [] {
              Auxillary::clearUserSession(SessionEnd::expired);
-             Auxillary::adoptOfflineWork(78);
+             Auxillary::beginSession(78);
          }},
     };
     for (const auto &[ending, end] : endings) {
+        signIn();
         kit::UserDefaults::standard().setInteger(keys::fleetID, 77);
         auto &store = DatabaseManager::shared();
         // A task in step with the platform and one changed offline, and the agent's record.

@@ -7,6 +7,7 @@
 #include "state/AWS.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "support/TestEnvironment.h"
@@ -32,6 +33,8 @@ void SyncFixture::SetUp()
 
 void SyncFixture::signIn()
 {
+    // A session of its own begins, also after a lost one.
+    SessionEpoch::begin();
     SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
     auto agent = std::make_shared<FleetInfoDetails>(QJsonObject());
     agent->fleetId = 77;

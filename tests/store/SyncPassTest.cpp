@@ -2,6 +2,7 @@
 #include "SyncFixture.h"
 
 #include "model/TaskHistory.h"
+#include "net/NSURLSession.h"
 #include "net/NetworkingHelper.h"
 #include "net/RequestRegistry.h"
 #include "state/SessionEpoch.h"
@@ -15,6 +16,7 @@
 
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSemaphore>
 #include <future>
 
 using namespace drovel;
@@ -124,6 +126,32 @@ TEST_F(SyncPass, FourTasksGoAtOnceAndASlotTakesTheNextOnlyOnceItsReplyIsSettled)
     for (const auto &r : sim.requests("update_offline_data"))
         ++sent[r.parameters.value("job_id").toInteger()];
     EXPECT_EQ(sent, (QMap<qint64, int>{{81, 1}, {82, 1}, {83, 1}, {84, 1}, {85, 1}, {86, 1}}));
+    EXPECT_EQ(OfflineDataModel::unsyncedObjectCount(), 0);
+}
+
+// The records go on the main thread's own manager, as the platform's other requests made there: a
+// URL session's thread held by other work holds none of them up.
+TEST_F(SyncPass, TheRecordsGoWhileTheSessionsThreadIsBusy)
+{
+    for (qint64 job = 91; job <= 96; ++job)
+        saveStatusChange(job, 1);
+    // Owned by the held work too: once let go it still touches them, when this test may have ended.
+    struct Gate {
+        QSemaphore held;
+        QSemaphore release;
+    };
+    const auto gate = std::make_shared<Gate>();
+    // Held for longer than the wait below, and never for ever.
+    NSURLSession::shared().perform([gate] {
+        gate->held.release();
+        gate->release.tryAcquire(1, 15000);
+    });
+    gate->held.acquire();
+    OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
+    const bool ended = waitUntil([] { return !OfflineDataModel::isSyncRunning(); }, 10000);
+    gate->release.release();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(applied("statuses"), 6);
     EXPECT_EQ(OfflineDataModel::unsyncedObjectCount(), 0);
 }
 

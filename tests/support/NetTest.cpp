@@ -1,5 +1,6 @@
 #include "support/NetTest.h"
 
+#include "net/NetworkingHelper.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
 
@@ -77,6 +78,14 @@ QJsonObject SimTest::withToken(QJsonObject parameters) const
 {
     parameters.insert(QStringLiteral("access_token"), sim::PlatformSim::defaultAccessToken);
     return parameters;
+}
+
+Outcome SimTest::post(const QString &path, const QJsonObject &parameters)
+{
+    Outcome out;
+    NetworkingHelper::shared().sendRequest(path, parameters, "POST", out.completion());
+    EXPECT_TRUE(out.wait());
+    return out;
 }
 
 } // namespace drovel::test

@@ -52,6 +52,8 @@ protected:
     void TearDown() override;
 
     QJsonObject withToken(QJsonObject parameters = {}) const;
+    // A POST to the stand-in through sendRequest, waited for.
+    Outcome post(const QString &path, const QJsonObject &parameters);
 
     sim::PlatformSim sim;
 };

@@ -1,16 +1,24 @@
 #include "support/ServiceTest.h"
 
 #include "state/ServerSettings.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
+#include "util/DefaultsKeys.h"
+
+#include "kit/core/UserDefaults.h"
 
 namespace drovel::test {
 
 std::shared_ptr<FleetInfoDetails> signInAgent()
 {
+    // A sign-in begins a session of its own, also after a lost one.
+    SessionEpoch::begin();
     auto agent = std::make_shared<FleetInfoDetails>(QJsonObject());
     agent->fleetId = 77;
     Singleton::shared().fleetDetails = agent;
+    // As a sign-in keeps it: a home that finds none ends the session as it loads.
+    kit::UserDefaults::standard().setString(keys::appVersion, Singleton::shared().frameworkVersion());
     return agent;
 }
 

@@ -8,7 +8,8 @@
 
 namespace drovel::test {
 
-// A signed-in agent with a blank profile (fleet id 77), made the session's.
+// A signed-in agent with a blank profile (fleet id 77), made the session's: a session of its own
+// begins.
 std::shared_ptr<FleetInfoDetails> signInAgent();
 
 // The stand-in serves the platform, the map service and the storage bucket; the session holds

@@ -17,6 +17,7 @@
 #include "net/NetworkingHelper.h"
 #include "profile/ProfileViewController.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SessionEpoch.h"
 #include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
@@ -123,6 +124,8 @@ protected:
     // A fresh stack for each row: a log-out replaces the window's root.
     void freshSession()
     {
+        // A sign-in: a session of its own begins.
+        SessionEpoch::begin();
         SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
         Singleton::shared().fleetDetails = agent;
         Singleton::shared().capacityDataModel.reset();

@@ -25,6 +25,7 @@
 #include "state/FleetActions.h"
 #include "state/FleetInfoDetails.h"
 #include "state/ServerSettings.h"
+#include "state/SessionEpoch.h"
 #include "state/Singleton.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
@@ -277,6 +278,25 @@ TEST_F(TaxiScreen, AnUploadInFlightIsWaitedForFifteenTimesThenTheChangeStops)
     defaults().setBool(keys::isHitInProgress, false);
     slide();
     EXPECT_EQ(sentStatuses(), QStringList{"1"});
+}
+
+// A change waiting on an upload in flight whose session ends meanwhile goes no further: when the
+// upload is done the ride sends nothing and its road is free.
+TEST_F(TaxiScreen, AChangeWhoseSessionEndedWhileItWaitedSendsNothing)
+{
+    open(4);
+    defaults().setBool(keys::isHitInProgress, true);
+    ride->sliderDidSwipePositive();
+    advance(1);
+    ASSERT_TRUE(ride->isChangingStatus()) << "waiting";
+    SessionEpoch::advance();
+    defaults().setBool(keys::isHitInProgress, false);
+    advance(1);
+    advance(1);
+    settleReplies();
+    EXPECT_FALSE(ride->isChangingStatus());
+    EXPECT_TRUE(sentStatuses().isEmpty());
+    EXPECT_TRUE(asked(QStringLiteral("update_fleet_location")).isEmpty());
 }
 
 TEST_F(TaxiScreen, ASlideWhileAChangeIsOnItsRoadStartsNothing)

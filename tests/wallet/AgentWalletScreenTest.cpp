@@ -262,7 +262,7 @@ TEST_F(AgentWallet, FailuresKeepTheListAndAnEndedSessionClearsTheWalletState)
     const int shown = screen->numberOfRows(*screen->walletTable, 0);
     sim.setFailure(path, sim::Failure::dropConnection);
     screen->refreshControl->pull();
-    settle([&] { return !messages.isEmpty(); });
+    settle([&] { return !screen->refreshControl->isRefreshing(); });
     EXPECT_FALSE(screen->refreshControl->isRefreshing());
     EXPECT_EQ(screen->numberOfRows(*screen->walletTable, 0), shown) << "a pull keeps the rows it had";
 

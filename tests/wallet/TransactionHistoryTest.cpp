@@ -5,6 +5,8 @@
 #include "model/TransferHistory.h"
 #include "net/APIPaths.h"
 #include "state/FleetInfoDetails.h"
+#include "state/SessionEpoch.h"
+#include "state/SessionSecrets.h"
 #include "state/Singleton.h"
 #include "state/StripeDetails.h"
 #include "wallet/TransactionCell.h"
@@ -137,6 +139,10 @@ TEST_F(TransferHistory, AnEmptyHistoryAndAnEndedSession)
     settle([&] { return qobject_cast<kit::AlertController *>(nav->presentedViewController()); });
     ASSERT_TRUE(qobject_cast<kit::AlertController *>(nav->presentedViewController()));
 
+    // Signed in again: a failed pull tells the agent.
+    SessionEpoch::begin();
+    SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+    Singleton::shared().fleetDetails = agent;
     sim.setFailure(path, sim::Failure::htmlBody);
     screen->refreshControl->pull();
     settle([&] { return messages.contains("Unable to process the request. Please try again"); });

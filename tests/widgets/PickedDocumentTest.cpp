@@ -177,6 +177,8 @@ TEST_F(PickedDocumentCopy, TheOverlayLastsAsLongAsTheCopy)
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_FALSE(overlayUp()) << "the overlay is left up";
         EXPECT_EQ(answer.has_value(), end == End::taken || end == End::refused);
+        if (end == End::sessionEnded)
+            SessionEpoch::begin(); // the next case's agent signs in
         if (end == End::refused)
             QFile::remove(QFileInfo(Singleton::agentFilePath("x")).path());
     }

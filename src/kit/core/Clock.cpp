@@ -161,6 +161,13 @@ double Clock::advanceToNextTimer(double seconds)
     return (p.manualNow - from) / 1000.0;
 }
 
+std::vector<std::shared_ptr<Timer>> Clock::realTimeTimers()
+{
+    auto &p = ClockPrivate::instance();
+    std::lock_guard lock(p.mutex);
+    return p.liveTimers;
+}
+
 Timer::Timer(double interval, bool repeats, Handler handler)
     : m_interval(std::max(0.0, interval)), m_repeats(repeats), m_handler(std::move(handler))
 {

@@ -3,10 +3,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
 namespace kit {
+
+class Timer;
 
 // The time now, and the source every delay and timer of the system runs on.
 // Tests switch to a manual clock and advance it; nothing then waits for real time.
@@ -26,6 +29,8 @@ public:
     // that lets the work a timer started end before it moves on sees every run of a test alike.
     static double advanceToNextTimer(double seconds);
     static void setNow(const QDateTime &when);
+    // The valid timers that run on real time (made while the system clock was in use), oldest first.
+    static std::vector<std::shared_ptr<Timer>> realTimeTimers();
 };
 
 // A timer in the manner of a run-loop timer: scheduled on creation, repeating or not,

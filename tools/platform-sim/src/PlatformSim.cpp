@@ -277,10 +277,28 @@ bool PlatformSim::startOn(quint16 port, const std::optional<QPair<QSslCertificat
     return true;
 }
 
+namespace {
+std::mutex g_stopWatcherMutex;
+PlatformSim::StopWatcher g_stopWatcher;
+} // namespace
+
+void PlatformSim::setStopWatcher(StopWatcher watcher)
+{
+    std::lock_guard lock(g_stopWatcherMutex);
+    g_stopWatcher = std::move(watcher);
+}
+
 void PlatformSim::stop()
 {
     if (!d->context)
         return;
+    StopWatcher watcher;
+    {
+        std::lock_guard lock(g_stopWatcherMutex);
+        watcher = g_stopWatcher;
+    }
+    if (watcher)
+        watcher(*this);
     QMetaObject::invokeMethod(
         d->context,
         [this] {
@@ -429,7 +447,9 @@ void PlatformSim::revokeToken(const QString &token)
 bool PlatformSim::isValidToken(const QString &token) const
 {
     std::lock_guard lock(d->mutex);
-    return !token.isEmpty() && d->tokens.contains(token);
+    // No token is valid unless issued; a test may issue the empty one, as a platform answering a
+    // request sent with none.
+    return d->tokens.contains(token);
 }
 
 QList<RecordedRequest> PlatformSim::requests() const

@@ -76,7 +76,13 @@ public:
     // Listens on 127.0.0.1 only, on its own thread; port 0 picks a free one.
     bool start(quint16 port = 0);
     bool startHttps(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
+    // Stops listening and hangs up on the requests it holds. The destructor stops too.
     void stop();
+    // Called by stop() on its caller's thread while the stand-in still answers (and still holds what
+    // it holds), once for each stand-in that stops; the tests' harness lets the answers on their way
+    // to it land first. An empty watcher drops it.
+    using StopWatcher = std::function<void(const PlatformSim &sim)>;
+    static void setStopWatcher(StopWatcher watcher);
     quint16 port() const;
     // "http://127.0.0.1:PORT/" (or https), ending in "/".
     QString baseUrl() const;

@@ -73,6 +73,25 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
                 current->insert(key, morning);
             day.tasks.replace(0, QJsonArray{*current});
         }
+        // An offer the agent has answered is no offer any more: one it took is one of the day's tasks
+        // from then on, on the first page after the showcase (its status set below, as the board
+        // holds it); a declined one is gone.
+        QJsonArray open;
+        qsizetype takenAt = day.tasks.isEmpty() ? 0 : 1;
+        for (const QJsonValue &offer : std::as_const(day.newTasks)) {
+            bool answered = false;
+            bool taken = false;
+            for (const QJsonValue &task : offer.toArray()) {
+                const std::optional<int> status = board->status(task.toObject().value(QStringLiteral("job_id")).toInteger());
+                answered = answered || TaskBoard::answersOffer(status);
+                taken = taken || (TaskBoard::answersOffer(status) && status != 8);
+            }
+            if (!answered)
+                open.append(offer);
+            else if (taken)
+                day.tasks.insert(takenAt++, offer);
+        }
+        day.newTasks = open;
         for (QJsonArray *groups : {&day.tasks, &day.routedTasks})
             for (qsizetype g = 0; g < groups->size(); ++g) {
                 QJsonArray group = groups->at(g).toArray();

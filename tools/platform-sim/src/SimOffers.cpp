@@ -8,15 +8,6 @@
 #include <memory>
 
 namespace drovel::sim {
-namespace {
-
-// Accepted, declined or confirmed: the offer is no longer open.
-bool isAnswered(std::optional<int> status)
-{
-    return status == 7 || status == 8 || status == 12;
-}
-
-} // namespace
 
 QList<PlatformSim::Route> offerRoutes(const PlatformSim &sim)
 {
@@ -47,7 +38,7 @@ QList<PlatformSim::Route> offerRoutes(const PlatformSim &sim)
                      bool answered = false;
                      for (const QJsonValue &task : offer.toArray()) {
                          const qint64 jobId = task.toObject().value(QStringLiteral("job_id")).toVariant().toLongLong();
-                         answered = answered || isAnswered(s.taskBoard().status(jobId));
+                         answered = answered || TaskBoard::answersOffer(s.taskBoard().status(jobId));
                      }
                      if (!answered)
                          open.append(offer);

@@ -54,6 +54,8 @@ public:
     QList<Applied> log(qint64 jobId) const;
 
     static bool isFinished(int status) { return status == 2 || status == 3 || status == 8 || status == 9; }
+    // An offer whose task holds this is no longer open: accepted, declined or confirmed.
+    static bool answersOffer(std::optional<int> status) { return status == 7 || status == 8 || status == 12; }
 
     // The one-time code the customer holds for a job: "1234" until a test sets another.
     void setOtp(qint64 jobId, const QString &code);
