@@ -357,6 +357,7 @@ bool Walk::start()
     m_window->setRootViewController(new kit::NavigationController(new kit::ViewController));
     m_window->makeKeyAndVisible();
     m_host.applicationDidBecomeActive();
+    allowDevice();
     // The agent stands in the day's area.
     standAt(kStart);
     m_action = QStringLiteral("sign in");
@@ -1933,8 +1934,10 @@ void Walk::run(int steps)
             gesture();
         } else if (draw < 64) {
             back();
-        } else if (draw < 74) {
+        } else if (draw < 70) {
             open();
+        } else if (draw < 74) {
+            sweep();
         } else if (draw < 79) {
             toggleNetwork();
         } else if (draw < 91) {

@@ -116,6 +116,10 @@ private:
     bool scrollSomewhere();
     // Every empty text input of the screen filled as its kind asks, before a control is tapped.
     void fillForm();
+    // One screen opened (the one swept least), its form filled, and the controls on it never
+    // tapped yet tapped in turn, from the bottom (where a form's submit is), while it stays.
+    void sweep();
+    QString controlKey(const QWidget *w) const;
     // What the host does to the app: pushes, coming back to the front, its own duty switch and
     // status change.
     void hostEntry();
@@ -125,6 +129,8 @@ private:
     bool answerBroken(const Pending &p);
     // The face check's and the tiles' answers, in turn accepted and failed; the bucket's held.
     void chooseBesideAnswers();
+    // The device lets the app locate the agent and has a camera whose picture the agent takes.
+    void allowDevice();
     static sim::SimReply withStatus(const sim::SimReply &reply, int status);
     // The answer a request taken in gets, drawn from the walk's generator.
     Answer drawAnswer(const Pending &p);
@@ -262,6 +268,7 @@ private:
     QMap<QString, int> m_gestures;
     QSet<QString> m_offered;
     QSet<QString> m_tappedControls;
+    QMap<QString, int> m_swept;
     QMap<QString, int> m_hostEntries;
     // The answer the next sign-in's request gets (else it is accepted).
     std::optional<Answer> m_signInAnswer;

@@ -2,6 +2,7 @@
 // gestures, the forms filled before their controls, the host's own calls; and the figures of it.
 #include "Walk.h"
 
+#include "location/LocationTracker.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -9,13 +10,18 @@
 #include "util/PushFlags.h"
 
 #include "kit/core/Dispatch.h"
+#include "kit/location/LocationManager.h"
+#include "kit/media/ImagePicker.h"
+#include "kit/media/ImagePickerProvider.h"
 #include "kit/ui/DatePicker.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/ItemListView.h"
 #include "kit/ui/PickerView.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QListWidget>
@@ -171,6 +177,16 @@ void Walk::chooseBesideAnswers()
         beside->met[kind].insert(QString::fromLatin1(kNames[turn]));
         return kTurns[turn];
     });
+}
+
+void Walk::allowDevice()
+{
+    kit::LocationManager::shared().setAuthorizationStatus(kit::LocationManager::Authorization::authorizedAlways);
+    auto camera = std::make_shared<kit::ImagePickerProvider>();
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(90, 140, 200));
+    camera->image = picture;
+    kit::ImagePicker::setProvider(camera);
 }
 
 sim::SimReply Walk::withStatus(const sim::SimReply &reply, int status)
@@ -434,6 +450,11 @@ void Walk::hostEntry()
         break;
     case 1:
         entry = QStringLiteral("switches duty");
+        // The device has its fix, as a phone on duty keeps one.
+        if (!LocationTracker::shared().myLocation) {
+            const TaskPtr near = Singleton::shared().selectedTaskDetails;
+            standAt(near ? placeOf(*near, false) : QGeoCoordinate(-37.8136, 144.9631));
+        }
         m_host.changeFleetStatus([](bool, const QString &, const QString &) {});
         break;
     case 2: {
@@ -476,21 +497,57 @@ void Walk::hostEntry()
 
 // ---- The figures ----
 
+QString Walk::controlKey(const QWidget *w) const
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(w);
+    if (!button)
+        return {};
+    const QString name = !button->text().trimmed().isEmpty() ? button->text().trimmed() : button->objectName();
+    return name.isEmpty() ? QString() : screenName() + QStringLiteral(": ") + name;
+}
+
 void Walk::noteOffered(const QList<QWidget *> &targets, const QWidget *tapped)
 {
-    const QString screen = screenName();
-    const auto key = [&screen](const QWidget *w) -> QString {
-        const auto *button = qobject_cast<const QAbstractButton *>(w);
-        if (!button)
-            return {};
-        const QString name = !button->text().trimmed().isEmpty() ? button->text().trimmed() : button->objectName();
-        return name.isEmpty() ? QString() : screen + QStringLiteral(": ") + name;
-    };
     for (const QWidget *w : targets)
-        if (const QString k = key(w); !k.isEmpty())
+        if (const QString k = controlKey(w); !k.isEmpty())
             m_offered.insert(k);
-    if (const QString k = key(tapped); !k.isEmpty())
+    if (const QString k = controlKey(tapped); !k.isEmpty())
         m_tappedControls.insert(k);
+}
+
+void Walk::sweep()
+{
+    QString scene;
+    for (const QString &candidate : std::as_const(m_scenes))
+        if (scene.isEmpty() || m_swept.value(candidate) < m_swept.value(scene))
+            scene = candidate;
+    if (scene.isEmpty())
+        return;
+    ++m_swept[scene];
+    const QPointer<kit::ViewController> screen = presentScene(scene, false);
+    if (!screen) {
+        m_action = QStringLiteral("sweep %1: not opened").arg(scene);
+        return;
+    }
+    advance(0.5);
+    fillForm();
+    QStringList tapped;
+    for (int round = 0; round < 4 && screen && topScreen() == screen; ++round) {
+        const QList<QWidget *> targets = tapTargets();
+        QWidget *next = nullptr;
+        for (auto it = targets.crbegin(); it != targets.crend() && !next; ++it)
+            if (const QString k = controlKey(*it); !k.isEmpty() && !m_tappedControls.contains(k))
+                next = *it;
+        if (!next && round == 0 && scrollSomewhere())
+            continue;
+        if (!next)
+            break;
+        noteOffered(targets, next);
+        tapped << QLatin1Char('"') + controlKey(next).section(QStringLiteral(": "), 1) + QLatin1Char('"');
+        QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
+        advance(0.5);
+    }
+    m_action = QStringLiteral("sweep %1: %2").arg(scene, tapped.isEmpty() ? QStringLiteral("nothing new to tap") : tapped.join(QStringLiteral(", ")));
 }
 
 QString Walk::reachSummary() const
