@@ -508,9 +508,9 @@ void Walk::adopt()
         m_seen.insert(held.id);
         Pending p;
         p.id = held.id;
-        p.path = held.request.path;
+        p.path = stablePath(held.request.path);
         // The parameters, not the body: a form's boundary is new each time.
-        p.order = held.request.path.toUtf8() + '\n' + QJsonDocument(held.request.parameters).toJson(QJsonDocument::Compact);
+        p.order = p.path.toUtf8() + '\n' + QJsonDocument(held.request.parameters).toJson(QJsonDocument::Compact);
         p.hasToken = !held.request.parameters.value(QStringLiteral("access_token")).toString().isEmpty();
         p.session = p.hasToken && signedIn() ? m_session : 0;
         p.fromPass = SyncPass::isRunning();

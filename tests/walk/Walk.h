@@ -131,6 +131,8 @@ private:
     void chooseBesideAnswers();
     // The device lets the app locate the agent and has a camera whose picture the agent takes.
     void allowDevice();
+    // A path without the random part a file's name in the bucket carries: the same in every run.
+    static QString stablePath(const QString &path);
     static sim::SimReply withStatus(const sim::SimReply &reply, int status);
     // The answer a request taken in gets, drawn from the walk's generator.
     Answer drawAnswer(const Pending &p);

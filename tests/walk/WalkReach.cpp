@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -187,6 +188,12 @@ void Walk::allowDevice()
     picture.fill(QColor(90, 140, 200));
     camera->image = picture;
     kit::ImagePicker::setProvider(camera);
+}
+
+QString Walk::stablePath(const QString &path)
+{
+    static const QRegularExpression unique(QStringLiteral("[0-9a-f]{32,}"));
+    return QString(path).replace(unique, QStringLiteral("<id>"));
 }
 
 sim::SimReply Walk::withStatus(const sim::SimReply &reply, int status)
