@@ -1847,6 +1847,10 @@ void Walk::logOut()
     m_action = QStringLiteral("log out");
     takeStoreAhead();
     m_host.logout();
+    // A log-out that waits (for a sync pass, for the agent's answer to an alert) has not ended the
+    // session: the store is taken when the session does end, not now.
+    if (signedIn())
+        m_storeTaken = m_storeAhead = false;
 }
 
 void Walk::endSessionAsReplyLands()
