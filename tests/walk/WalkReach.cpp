@@ -441,13 +441,17 @@ void Walk::gesture()
 
 void Walk::hostEntry()
 {
+    const int kind = std::uniform_int_distribution<int>(0, 5)(m_rng);
+    // The host moves on only a task the agent works (assigned, accepted, started, arrived); a push
+    // may name any of the day's.
     QList<qint64> jobs;
     for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
-        for (const TaskPtr &task : group)
-            if (task && task->jobId)
+        for (const TaskPtr &task : group) {
+            const qint64 status = task ? task->jobStatus.value_or(-1) : -1;
+            if (task && task->jobId && (kind != 2 || status == 0 || status == 1 || status == 4 || status == 7))
                 jobs << *task->jobId;
+        }
     const qint64 job = jobs.isEmpty() ? 0 : jobs.at(std::uniform_int_distribution<int>(0, int(jobs.size()) - 1)(m_rng));
-    const int kind = std::uniform_int_distribution<int>(0, 5)(m_rng);
     QString entry;
     switch (kind) {
     case 0:
@@ -465,6 +469,10 @@ void Walk::hostEntry()
         m_host.changeFleetStatus([](bool, const QString &, const QString &) {});
         break;
     case 2: {
+        if (!job) {
+            entry = QStringLiteral("has no task to move");
+            break;
+        }
         static constexpr int kStatuses[] = {1, 4, 2, 3, 9};
         const int status = kStatuses[std::uniform_int_distribution<int>(0, int(std::size(kStatuses)) - 1)(m_rng)];
         entry = QStringLiteral("moves task %1 to status %2").arg(job).arg(status);
