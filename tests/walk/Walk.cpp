@@ -1929,22 +1929,26 @@ void Walk::run(int steps)
         } else if (momentNow && moment()) {
             ++m_moments;
         } else if (unopened && draw % 2 == 0) {
-            open();
-        } else if (draw < 45) {
+            // A screen not opened yet: at times its controls are swept as it opens.
+            if (draw % 4 == 0)
+                sweep();
+            else
+                open();
+        } else if (draw < 40) {
             tap();
-        } else if (draw < 50) {
+        } else if (draw < 45) {
             type();
-        } else if (draw < 55) {
+        } else if (draw < 50) {
             gesture();
-        } else if (draw < 64) {
+        } else if (draw < 58) {
             back();
-        } else if (draw < 70) {
+        } else if (draw < 64) {
             open();
         } else if (draw < 74) {
             sweep();
         } else if (draw < 79) {
             toggleNetwork();
-        } else if (draw < 91) {
+        } else if (draw < 84) {
             hostEntry();
         } else if (draw < 95) {
             static constexpr double kWaits[] = {0.3, 1, 3, 12, 30, 70};

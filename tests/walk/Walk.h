@@ -116,7 +116,8 @@ private:
     bool scrollSomewhere();
     // Every empty text input of the screen filled as its kind asks, before a control is tapped.
     void fillForm();
-    // One screen opened (the one swept least), its form filled, and the controls on it never
+    // One screen opened (one not opened yet, else the one swept least), its form filled, and the
+    // controls on it never
     // tapped yet tapped in turn, from the bottom (where a form's submit is), while it stays.
     void sweep();
     QString controlKey(const QWidget *w) const;

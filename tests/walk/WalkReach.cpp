@@ -532,9 +532,11 @@ void Walk::noteOffered(const QList<QWidget *> &targets, const QWidget *tapped)
 
 void Walk::sweep()
 {
+    // A screen not opened yet first, then the one swept least.
     QString scene;
+    const auto order = [this](const QString &s) { return std::make_pair(m_opened.contains(s), m_swept.value(s)); };
     for (const QString &candidate : std::as_const(m_scenes))
-        if (scene.isEmpty() || m_swept.value(candidate) < m_swept.value(scene))
+        if (scene.isEmpty() || order(candidate) < order(scene))
             scene = candidate;
     if (scene.isEmpty())
         return;
