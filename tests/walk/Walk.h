@@ -18,6 +18,11 @@
 #include <optional>
 #include <random>
 
+class QDateTimeEdit;
+namespace kit {
+class PickerView;
+}
+
 namespace drovel {
 class DetailController;
 class DetailHeaderView;
@@ -120,6 +125,11 @@ private:
     // controls on it never
     // tapped yet tapped in turn, from the bottom (where a form's submit is), while it stays.
     void sweep();
+    // A row of a picker picked as a finger picks it; a date picker's field stepped on.
+    QString pickRow(kit::PickerView *picker);
+    QString stepDate(QDateTimeEdit *edit);
+    // Every picker shown picked in; how many.
+    int pickAll();
     QString controlKey(const QWidget *w) const;
     // What the host does to the app: pushes, coming back to the front, its own duty switch and
     // status change.

@@ -13,12 +13,14 @@
 #include "kit/location/LocationManager.h"
 #include "kit/media/ImagePicker.h"
 #include "kit/media/ImagePickerProvider.h"
+#include "kit/ui/AlertController.h"
 #include "kit/ui/DatePicker.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/ItemListView.h"
 #include "kit/ui/PickerView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QDateTimeEdit>
 #include <QImage>
@@ -288,6 +290,59 @@ bool Walk::scrollSomewhere()
     return true;
 }
 
+QString Walk::pickRow(kit::PickerView *picker)
+{
+    const int component = std::uniform_int_distribution<int>(0, picker->numberOfComponents() - 1)(m_rng);
+    const int rows = picker->numberOfRows(component);
+    if (rows <= 0)
+        return QStringLiteral("picker: no rows");
+    const int row = std::uniform_int_distribution<int>(0, rows - 1)(m_rng);
+    if (QListWidget *column = picker->column(component)) {
+        column->scrollToItem(column->item(row));
+        const QPoint at = column->mapFrom(picker, picker->rowCenter(row, component));
+        QTest::mouseClick(column->viewport(), Qt::LeftButton, {}, column->viewport()->mapFrom(column, at));
+    }
+    return QStringLiteral("picker: row %1 of %2").arg(row + 1).arg(rows);
+}
+
+QString Walk::stepDate(QDateTimeEdit *edit)
+{
+    const int steps = std::uniform_int_distribution<int>(1, 3)(m_rng);
+    edit->setFocus();
+    for (int i = 0; i < steps; ++i)
+        QTest::keyClick(edit, Qt::Key_Up);
+    return QStringLiteral("date picker on by %1").arg(steps);
+}
+
+int Walk::pickAll()
+{
+    QWidget *root = workRoot();
+    if (!root)
+        return 0;
+    QWidget *window = m_window->widget();
+    QList<kit::PickerView *> pickers;
+    for (kit::PickerView *picker : root->findChildren<kit::PickerView *>())
+        if (shownIn(picker, window) && picker->numberOfComponents() > 0)
+            pickers << picker;
+    QList<QDateTimeEdit *> dates;
+    for (kit::DatePicker *picker : root->findChildren<kit::DatePicker *>())
+        for (QDateTimeEdit *edit : picker->findChildren<QDateTimeEdit *>())
+            if (shownIn(edit, window))
+                dates << edit;
+    sortOnScreen(pickers, window);
+    sortOnScreen(dates, window);
+    for (kit::PickerView *picker : std::as_const(pickers)) {
+        pickRow(picker);
+        ++m_gestures[QStringLiteral("picker")];
+    }
+    for (QDateTimeEdit *edit : std::as_const(dates)) {
+        stepDate(edit);
+        ++m_gestures[QStringLiteral("date picker")];
+    }
+    kit::Dispatch::drainMain();
+    return int(pickers.size() + dates.size());
+}
+
 void Walk::fillForm()
 {
     QWidget *root = workRoot();
@@ -307,6 +362,7 @@ void Walk::fillForm()
     }
     if (filled)
         ++m_gestures[QStringLiteral("form filled")];
+    pickAll();
 }
 
 void Walk::gesture()
@@ -413,26 +469,9 @@ void Walk::gesture()
         if (line->isVisible() && line->hasFocus())
             QTest::keyClick(line, Qt::Key_Return);
     } else if (kind == QLatin1String("picker")) {
-        kit::PickerView *picker = pick(pickers);
-        const int component = std::uniform_int_distribution<int>(0, picker->numberOfComponents() - 1)(m_rng);
-        const int rows = picker->numberOfRows(component);
-        m_action = QStringLiteral("picker: no rows");
-        if (rows > 0) {
-            const int row = std::uniform_int_distribution<int>(0, rows - 1)(m_rng);
-            m_action = QStringLiteral("picker: row %1 of %2").arg(row + 1).arg(rows);
-            if (QListWidget *column = picker->column(component)) {
-                column->scrollToItem(column->item(row));
-                const QPoint at = column->mapFrom(picker, picker->rowCenter(row, component));
-                QTest::mouseClick(column->viewport(), Qt::LeftButton, {}, column->viewport()->mapFrom(column, at));
-            }
-        }
+        m_action = pickRow(pick(pickers));
     } else if (kind == QLatin1String("date picker")) {
-        QDateTimeEdit *edit = pick(dates);
-        const int steps = std::uniform_int_distribution<int>(1, 3)(m_rng);
-        m_action = QStringLiteral("date picker on by %1").arg(steps);
-        edit->setFocus();
-        for (int i = 0; i < steps; ++i)
-            QTest::keyClick(edit, Qt::Key_Up);
+        m_action = stepDate(pick(dates));
     }
     kit::Dispatch::drainMain();
 }
@@ -515,8 +554,19 @@ void Walk::hostEntry()
 QString Walk::controlKey(const QWidget *w) const
 {
     const auto *button = qobject_cast<const QAbstractButton *>(w);
-    if (!button)
+    if (!button) {
+        // A list's row is a control of its own: a field, a setting, a menu entry.
+        for (const QWidget *up = w ? w->parentWidget() : nullptr; up; up = up->parentWidget())
+            if (const auto *list = qobject_cast<const kit::ItemListView *>(up)) {
+                const std::optional<kit::IndexPath> path = list->indexPathFor(w);
+                return path ? QStringLiteral("%1: %2 row %3.%4")
+                                  .arg(screenName(), QString::fromLatin1(w->metaObject()->className()))
+                                  .arg(path->section)
+                                  .arg(path->row)
+                            : QString();
+            }
         return {};
+    }
     const QString name = !button->text().trimmed().isEmpty() ? button->text().trimmed() : button->objectName();
     return name.isEmpty() ? QString() : screenName() + QStringLiteral(": ") + name;
 }
@@ -563,6 +613,32 @@ void Walk::sweep()
         tapped << QLatin1Char('"') + controlKey(next).section(QStringLiteral(": "), 1) + QLatin1Char('"');
         QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
         advance(0.5);
+        // A control that asks first ("Are you sure?"): one of the alert's answers, as the agent picks.
+        if (qobject_cast<kit::AlertController *>(topScreen())) {
+            const QList<QWidget *> answers = tapTargets();
+            QList<QWidget *> buttons;
+            for (QWidget *w : answers)
+                if (qobject_cast<QAbstractButton *>(w))
+                    buttons << w;
+            if (!buttons.isEmpty()) {
+                QWidget *answer = buttons.at(std::uniform_int_distribution<int>(0, int(buttons.size()) - 1)(m_rng));
+                noteOffered(answers, answer);
+                tapped << QStringLiteral("then \"%1\"").arg(controlKey(answer).section(QStringLiteral(": "), 1));
+                QTest::mouseClick(answer, Qt::LeftButton, {}, answer->rect().center());
+                advance(0.5);
+            }
+        } else if (pickAll() > 0) {
+            // A control that opened a picker: a row picked in it.
+            tapped << QStringLiteral("then a pick");
+        } else if (QWidget *focus = QApplication::focusWidget(); focus && topScreen() == screen
+                   && textInputs(m_window->widget(), m_window->widget()).contains(focus)) {
+            // A control that opened an input: typed in, and the keyboard's return key.
+            QTest::keyClicks(focus, valueFor(focus));
+            QTest::keyClick(focus, Qt::Key_Return);
+            ++m_gestures[QStringLiteral("return key")];
+            tapped << QStringLiteral("then typed in");
+            advance(0.5);
+        }
     }
     m_action = QStringLiteral("sweep %1: %2").arg(scene, tapped.isEmpty() ? QStringLiteral("nothing new to tap") : tapped.join(QStringLiteral(", ")));
 }
