@@ -87,6 +87,8 @@ public:
     QString summary() const;
     // Request paths sent and outcomes met per kind of path, gestures made, controls tapped.
     QString reachSummary() const;
+    // The controls tapped, sorted (listed in the figures when the trace is on).
+    QStringList tappedList() const;
 
 private:
     // How the stand-in answers a held request. Past `never` come the broken answers: a 5xx page,
@@ -122,8 +124,8 @@ private:
     // Every empty text input of the screen filled as its kind asks, before a control is tapped.
     void fillForm();
     // One screen opened (one not opened yet, else the one swept least), its form filled, and the
-    // controls on it never
-    // tapped yet tapped in turn, from the bottom (where a form's submit is), while it stays.
+    // controls on it never tapped yet tapped in turn while it stays: its buttons from the bottom
+    // (where a form's submit is), then its rows.
     void sweep();
     // A row of a picker picked as a finger picks it; a date picker's field stepped on.
     QString pickRow(kit::PickerView *picker);

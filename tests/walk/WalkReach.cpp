@@ -601,8 +601,12 @@ void Walk::sweep()
     QStringList tapped;
     for (int round = 0; round < 4 && screen && topScreen() == screen; ++round) {
         const QList<QWidget *> targets = tapTargets();
+        // The buttons first, from the bottom; then the rows, from the top (a row often opens another screen).
         QWidget *next = nullptr;
         for (auto it = targets.crbegin(); it != targets.crend() && !next; ++it)
+            if (const QString k = controlKey(*it); qobject_cast<QAbstractButton *>(*it) && !k.isEmpty() && !m_tappedControls.contains(k))
+                next = *it;
+        for (auto it = targets.cbegin(); it != targets.cend() && !next; ++it)
             if (const QString k = controlKey(*it); !k.isEmpty() && !m_tappedControls.contains(k))
                 next = *it;
         if (!next && round == 0 && scrollSomewhere())
@@ -692,7 +696,15 @@ QString Walk::reachSummary() const
              host.join(QStringLiteral(", ")))
         .arg(m_tappedControls.size())
         .arg(m_offered.size())
-        .arg(unsent.join(QLatin1Char(' ')));
+        .arg(unsent.join(QLatin1Char(' ')))
+        + (qEnvironmentVariableIsSet("DROVEL_WALK_TRACE") ? QStringLiteral("; tapped: ") + tappedList().join(QStringLiteral(" | ")) : QString());
+}
+
+QStringList Walk::tappedList() const
+{
+    QStringList tapped(m_tappedControls.begin(), m_tappedControls.end());
+    std::sort(tapped.begin(), tapped.end());
+    return tapped;
 }
 
 } // namespace drovel::test
