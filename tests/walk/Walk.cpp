@@ -1750,6 +1750,11 @@ void Walk::open()
     const QPointer<kit::ViewController> root(m_window->rootViewController());
     if (!presentScene(scene, std::uniform_int_distribution<int>(0, 1)(m_rng) == 0))
         return;
+    learnListsSince(scene, mark, root);
+}
+
+void Walk::learnListsSince(const QString &scene, quint64 mark, const QPointer<kit::ViewController> &root)
+{
     // The lists it asks for as it opens: a moment asks them twice. A screen that goes on to a new
     // home at once (a sign-up already acknowledged) asks nothing of its own.
     const QList<quint64> asks = listAsksSince(mark);

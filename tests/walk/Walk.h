@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPointF>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -189,6 +190,9 @@ private:
     kit::ViewController *presentScene(const QString &scene, bool push);
     // The requests to a list path taken in since `mark`, in the order they were taken in.
     QList<quint64> listAsksSince(quint64 mark);
+    // The list paths the screen just opened asked since `mark`, kept for the moments that ask them
+    // twice (unless the window's root has changed under it).
+    void learnListsSince(const QString &scene, quint64 mark, const QPointer<kit::ViewController> &root);
     // A finger pressed on `w`, moved by `by` and lifted.
     void drag(QWidget *w, QPointF from, QPointF by);
     // The agent's fix at a place, or a drive there that the tracker queues.

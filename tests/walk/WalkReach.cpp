@@ -591,11 +591,16 @@ void Walk::sweep()
     if (scene.isEmpty())
         return;
     ++m_swept[scene];
+    settle();
+    adopt();
+    const quint64 mark = lastSeen();
+    const QPointer<kit::ViewController> root(m_window->rootViewController());
     const QPointer<kit::ViewController> screen = presentScene(scene, false);
     if (!screen) {
         m_action = QStringLiteral("sweep %1: not opened").arg(scene);
         return;
     }
+    learnListsSince(scene, mark, root);
     advance(0.5);
     fillForm();
     QStringList tapped;
