@@ -2067,7 +2067,8 @@ QString Walk::summary() const
         .arg(m_marked[0])
         .arg(m_marked[1])
         .arg(m_unsettled ? QStringLiteral(", the app did not come to rest %1 times: the replay may differ from there").arg(m_unsettled)
-                         : QString());
+                         : QString())
+        + QStringLiteral("; ") + endSummary();
 }
 
 QStringList Walk::unreached() const
@@ -2114,98 +2115,8 @@ void Walk::finish()
         }
     }
     check();
-    compareTouchedTasks();
+    compareWithPlatform();
     m_calm = false;
-}
-
-void Walk::compareTouchedTasks()
-{
-    QList<qint64> jobs(m_touched.begin(), m_touched.end());
-    std::sort(jobs.begin(), jobs.end());
-    auto &store = DatabaseManager::shared();
-    const QList<qint64> unsent = store.fetchJobIdsToSync();
-    for (qint64 job : jobs) {
-        if (unsent.contains(job)) {
-            fail(Invariant::sync, QStringLiteral("task %1 still holds unsent changes after the sync pass").arg(job));
-            continue;
-        }
-        TaskPtr memory;
-        for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
-            for (const TaskPtr &task : group)
-                if (task && task->jobId == job)
-                    memory = task;
-        const std::optional<TaskRecord> stored = store.fetchTask(job);
-        const std::optional<int> platform = m_sim.taskBoard().status(job);
-        QStringList differ;
-        const auto statusOf = [](const TaskPtr &task) { return task ? task->jobStatus : std::nullopt; };
-        const std::optional<qint64> inMemory = statusOf(memory);
-        const std::optional<qint64> inStore = stored ? statusOf(stored->task) : std::nullopt;
-        if (inMemory && inStore && *inMemory != *inStore)
-            differ << QStringLiteral("status %1 in memory, %2 in the store").arg(*inMemory).arg(*inStore);
-        if (platform && inMemory && *inMemory != *platform)
-            differ << QStringLiteral("status %1 in memory, %2 on the platform").arg(*inMemory).arg(*platform);
-        if (platform && inStore && *inStore != *platform)
-            differ << QStringLiteral("status %1 in the store, %2 on the platform").arg(*inStore).arg(*platform);
-        // The field values: memory against the store for every field, and against the platform where
-        // it keeps the task (values the agent types, and the tables' cells).
-        const auto fieldsOf = [](const TaskPtr &t) {
-            QHash<QString, CustomFieldsPtr> byLabel;
-            if (t && t->customFieldArray)
-                for (const CustomFieldsPtr &field : *t->customFieldArray)
-                    if (field)
-                        byLabel.insert(field->label, field);
-            return byLabel;
-        };
-        const QHash<QString, CustomFieldsPtr> mine = fieldsOf(memory);
-        const QHash<QString, CustomFieldsPtr> kept = fieldsOf(stored ? stored->task : nullptr);
-        QStringList labels = mine.keys();
-        std::sort(labels.begin(), labels.end());
-        const auto cells = [](const QJsonArray &body) {
-            QStringList out;
-            for (const QJsonValue &row : body)
-                for (const QJsonValue &cell : row.toArray())
-                    out << TaskTableData::lineValue(cell.toObject()).toVariant().toString();
-            return out;
-        };
-        const auto tableCells = [&cells](const TaskTableDataPtr &table) { return table ? cells(table->body) : QStringList(); };
-        for (const QString &label : std::as_const(labels)) {
-            const CustomFieldsPtr &field = mine.value(label);
-            if (const CustomFieldsPtr inStoreField = kept.value(label)) {
-                if (field->data != inStoreField->data)
-                    differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" in the store")
-                                  .arg(label, field->data.left(40), inStoreField->data.left(40));
-                if (tableCells(field->taskTableData) != tableCells(inStoreField->taskTableData))
-                    differ << QStringLiteral("table \"%1\" differs between memory and the store").arg(label);
-            }
-        }
-        if (const std::optional<QJsonObject> onPlatform = m_sim.taskBoard().task(job); onPlatform && memory) {
-            static const QStringList typed = {QStringLiteral("Text"), QStringLiteral("Number"), QStringLiteral("Email"),
-                                              QStringLiteral("Telephone"), QStringLiteral("URL"), QStringLiteral("Dropdown"),
-                                              QStringLiteral("Checkbox"), QStringLiteral("Barcode")};
-            const QJsonArray fields =
-                onPlatform->value(QStringLiteral("fields")).toObject().value(QStringLiteral("custom_field")).toArray();
-            for (const QJsonValue &value : fields) {
-                const QJsonObject field = value.toObject();
-                const QString label = field.value(QStringLiteral("label")).toString();
-                const CustomFieldsPtr own = mine.value(label);
-                if (!own)
-                    continue;
-                // As a reading takes it: the agent's value ("fleet_data") when not blank, else "data".
-                const QString agents = field.value(QStringLiteral("fleet_data")).toVariant().toString();
-                const QString platformValue = agents.trimmed().isEmpty() ? field.value(QStringLiteral("data")).toVariant().toString() : agents;
-                if (typed.contains(own->dataType) && own->data != platformValue)
-                    differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" on the platform")
-                                  .arg(label, own->data.left(40), platformValue.left(40));
-                if (own->dataType == QStringLiteral("Table")) {
-                    const std::optional<QJsonArray> body = m_sim.tables().body(job, label);
-                    if (body && tableCells(own->taskTableData) != cells(*body))
-                        differ << QStringLiteral("table \"%1\" differs between memory and the platform").arg(label);
-                }
-            }
-        }
-        if (!differ.isEmpty())
-            fail(Invariant::sync, QStringLiteral("task %1: %2").arg(job).arg(differ.join(QStringLiteral("; "))));
-    }
 }
 
 } // namespace drovel::test

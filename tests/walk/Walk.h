@@ -199,7 +199,12 @@ private:
     void noteJobs(const QJsonObject &parameters, QSet<qint64> &into) const;
     void watchSession();
     void checkPassEndedSession();
-    void compareTouchedTasks();
+    // Every task the app holds, in memory and in each copy of the store, with the platform's; every
+    // store table judged for work left unsent.
+    void compareWithPlatform();
+    // What the end check compared.
+    QString endSummary() const;
+    int m_endJudged[3] = {}; // tasks, stored copies, store tables
 
     sim::PlatformSim &m_sim;
     quint32 m_seed;
