@@ -32,6 +32,7 @@
 #include "store/SyncPass.h"
 #include "support/TestEnvironment.h"
 #include "taxi/TaxiController.h"
+#include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 #include "widgets/ActivityIndicator.h"
@@ -1031,7 +1032,8 @@ bool Walk::moment()
 {
     m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
     bool done = false;
-    const int kind = std::uniform_int_distribution<int>(0, 6)(m_rng);
+    // A list asked twice a third of the time: each walk judges every list it learned.
+    const int kind = std::min(6, std::uniform_int_distribution<int>(0, 8)(m_rng));
     switch (kind) {
     case 0: done = statusThenLeave(); break;
     case 1: done = signatureOfflineThenClose(); break;
@@ -1765,6 +1767,9 @@ kit::ViewController *Walk::presentScene(const QString &scene, bool push)
                                                  : tasks.at(std::uniform_int_distribution<int>(0, int(tasks.size()) - 1)(m_rng));
         Singleton::shared().selectedTaskDetails = task;
     }
+    // The menu, the app's one road to the wallet, gives it today's day as it opens it.
+    if (identifier == QLatin1String("AgentWalletController"))
+        NetworkingHelper::shared().currentDateForWallet = Auxillary::todayDateString();
     kit::ViewController *screen = kit::Storyboard(storyboard).instantiateViewController(identifier);
     if (!screen) {
         m_action = QStringLiteral("open %1: not made").arg(scene);
