@@ -1033,7 +1033,7 @@ bool Walk::moment()
     m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
     bool done = false;
     // A list asked twice a third of the time: each walk judges every list it learned.
-    const int kind = std::min(6, std::uniform_int_distribution<int>(0, 8)(m_rng));
+    int kind = std::min(6, std::uniform_int_distribution<int>(0, 8)(m_rng));
     switch (kind) {
     case 0: done = statusThenLeave(); break;
     case 1: done = signatureOfflineThenClose(); break;
@@ -1042,6 +1042,11 @@ bool Walk::moment()
     case 4: done = rideFinishedThenClosed(); break;
     case 5: done = offersAskedTwice(); break;
     default: done = listAskedTwice(); break;
+    }
+    // Where the drawn one's start is not there, the lists are asked twice in its place.
+    if (!done && kind != 6 && listAskedTwice()) {
+        done = true;
+        kind = 6;
     }
     m_momentsRun[kind] += done ? 1 : 0;
     // What the moment left unanswered goes on as any request does.
@@ -1443,12 +1448,18 @@ bool Walk::offersAskedTwice()
 
 bool Walk::listAskedTwice()
 {
-    if (!kit::Reachability::shared().isReachable() || !signedIn() || m_listScenes.isEmpty())
+    if (!signedIn())
         return false;
+    // The lists are asked online: the network comes back for it.
+    kit::Reachability::shared().force(true);
     // The screens asked twice least so far first, a few at a time: each list is judged in every walk.
+    // A screen only ever opened offline or signed out may ask a list too: it is tried as well.
     QList<QPair<int, QString>> order;
-    for (auto it = m_listScenes.cbegin(); it != m_listScenes.cend(); ++it)
-        order << qMakePair(m_askedTwice.value(it.key()), it.key());
+    for (const QString &scene : std::as_const(m_scenes))
+        if (m_listScenes.contains(scene) || (m_opened.contains(scene) && !m_openedOnline.contains(scene)))
+            order << qMakePair(m_askedTwice.value(scene), scene);
+    if (order.isEmpty())
+        return false;
     std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList done;
     for (int i = 0; i < int(order.size()) && i < kListsPerMoment && signedIn() && kit::Reachability::shared().isReachable(); ++i) {
@@ -1484,7 +1495,8 @@ QString Walk::askTwice(const QString &scene)
         navigation->popToViewController(home, false);
     turn();
     const QSet<QString> claimedBefore = m_claimed;
-    for (const QString &path : m_listScenes.value(scene))
+    // A screen not seen asking yet: any list it asks is held for the moment.
+    for (const QString &path : m_listScenes.contains(scene) ? m_listScenes.value(scene) : listPaths())
         m_claimed.insert(path);
     const QPointer<kit::ViewController> over(topScreen());
     const QPointer<kit::ViewController> root(navigation);
@@ -1517,6 +1529,11 @@ QString Walk::askTwice(const QString &scene)
     };
     const QList<quint64> first = ask();
     const QPointer<kit::ViewController> firstScreen = shown;
+    if (shown) {
+        m_openedOnline.insert(scene);
+        for (quint64 id : first)
+            m_listScenes[scene].insert(m_pending.value(id).path);
+    }
     if (first.isEmpty())
         return release(moment + QStringLiteral(", nothing asked"));
     // A list the agent can pull is asked again by the same screen; any other by the screen opened again.
@@ -1739,9 +1756,12 @@ void Walk::open()
     // The lists it asks for as it opens: a moment asks them twice. A screen that goes on to a new
     // home at once (a sign-up already acknowledged) asks nothing of its own.
     const QList<quint64> asks = listAsksSince(mark);
-    if (root && m_window->rootViewController() == root)
+    if (root && m_window->rootViewController() == root) {
         for (quint64 id : asks)
             m_listScenes[scene].insert(m_pending.value(id).path);
+        if (signedIn() && kit::Reachability::shared().isReachable())
+            m_openedOnline.insert(scene);
+    }
 }
 
 kit::ViewController *Walk::presentScene(const QString &scene, bool push)

@@ -235,6 +235,7 @@ private:
     int m_momentsRun[7] = {}; // of each kind, in the order moment() draws them
     QMap<QString, QSet<QString>> m_listScenes; // screens seen asking a list path at their opening, and the paths
     QMap<QString, int> m_askedTwice;            // times each was asked twice
+    QSet<QString> m_openedOnline;               // screens opened while signed in and online
     int m_marked[2] = {};     // replies answered marked: superseded, of an ended session
     // The store's rows when the session ended (taken once it had come to rest), and whether taken.
     QMap<QString, QList<QByteArray>> m_storeAtEnd;
