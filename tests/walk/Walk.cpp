@@ -1956,6 +1956,8 @@ void Walk::run(int steps)
 void Walk::watchSession()
 {
     if (signedIn()) {
+        // Rows taken ahead of an end that did not come (a log-out the platform refused) are void.
+        m_storeAhead = m_storeTaken = false;
         for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
             for (const TaskPtr &task : group)
                 if (task && task->jobId)
