@@ -157,16 +157,6 @@ constexpr double kPastTimeouts = 65;
 // later ask's, and one of a session that has ended.
 const sim::ReplyMark kSupersededMark{QStringLiteral("\u00a7\u00a7"), 97531};
 const sim::ReplyMark kEndedMark{QStringLiteral("\u00a4\u00a4"), 86419};
-// The paths of the catalogue whose reply fills a list, each asked with its list's ticket.
-const QSet<QString> &listPaths()
-{
-    static const QSet<QString> paths{api::viewAllPushNotifications, api::getFleetCapacity, api::agentWallet,
-                                     api::readTransferHistoryFleet, api::getPaytmTransactionLogs, api::getPaytmDetails,
-                                     api::fetchFleetWeeklyJobReport, api::getIncentiveFleetReport, api::getWeekAvailablilty,
-                                     api::viewTasks, api::getTemplates, api::getNewTasks, api::getFreelancerJobs,
-                                     api::viewTasksForDate, api::heatMap};
-    return paths;
-}
 const QString kDemoLogin = QStringLiteral("demo.agent");
 const QString kDemoPassword = QStringLiteral("drovel-demo");
 

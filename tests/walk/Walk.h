@@ -42,6 +42,9 @@ enum class Invariant {
     rideOver,     // a finished ride the platform has no invoice for leaves taxi mode, its screen closed or not
 };
 QString invariantName(Invariant kind);
+// The paths of the catalogue whose reply fills a list, each asked with its list's ticket: a screen
+// that asks one as it opens is asked twice by the list moment.
+const QSet<QString> &listPaths();
 
 // One broken rule: where the walk was when it broke.
 struct WalkFailure {

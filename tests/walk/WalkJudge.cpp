@@ -11,6 +11,7 @@
 #include "model/TaskHistory.h"
 #include "model/TaskTableData.h"
 #include "model/TasksAssignedToDate.h"
+#include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
 #include "store/DatabaseManager.h"
 
@@ -128,6 +129,16 @@ QMap<QString, QStringList> attachmentsOf(const TaskPtr &t)
 }
 
 } // namespace
+
+const QSet<QString> &listPaths()
+{
+    static const QSet<QString> paths{api::viewAllPushNotifications, api::getFleetCapacity, api::agentWallet,
+                                     api::readTransferHistoryFleet, api::getPaytmTransactionLogs, api::getPaytmDetails,
+                                     api::fetchFleetWeeklyJobReport, api::getIncentiveFleetReport, api::getWeekAvailablilty,
+                                     api::viewTasks, api::getTemplates, api::getNewTasks, api::getFreelancerJobs,
+                                     api::viewTasksForDate, api::heatMap};
+    return paths;
+}
 
 void Walk::compareWithPlatform()
 {
