@@ -1164,7 +1164,16 @@ bool Walk::signatureOfflineThenClose()
         return true;
     }
     const bool wasOnline = kit::Reachability::shared().isReachable();
-    kit::Reachability::shared().force(false);
+    // One time in three the agent signs online, and the session ends as the upload's answer, or its
+    // failure, lands: nothing of it may be kept after the end.
+    const int online = signedIn() ? std::uniform_int_distribution<int>(0, 5)(m_rng) : 5;
+    if (online < 2) {
+        m_claimed.insert(api::addTaskDetails);
+        kit::Reachability::shared().force(true);
+    } else {
+        kit::Reachability::shared().force(false);
+    }
+    const quint64 mark = lastSeen();
     QTest::mouseClick(header->addButton, Qt::LeftButton, {}, header->addButton->rect().center());
     kit::Dispatch::drainMain();
     SignatureView *pad = detail->signatureView;
@@ -1177,9 +1186,21 @@ bool Walk::signatureOfflineThenClose()
     const QRect place = pad->signaturePlace->rect();
     drag(pad->signaturePlace, QPointF(place.width() / 4.0, place.height() / 2.0), QPointF(place.width() / 2.0, place.height() / 5.0));
     const bool appEnds = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
-    m_action = QStringLiteral("moment: offline, sign task %1, save, %2")
+    m_action = QStringLiteral("moment: %1, sign task %2, save, %3")
+                   .arg(online < 2 ? QStringLiteral("online") : QStringLiteral("offline"))
                    .arg(job)
                    .arg(appEnds ? QStringLiteral("the app ends with that turn") : QStringLiteral("close the task"));
+    if (online < 2) {
+        QTest::mouseClick(pad->doneButton, Qt::LeftButton, {}, pad->doneButton->rect().center());
+        Pending *upload = awaitSent(mark, api::addTaskDetails, 5);
+        m_action += upload ? QStringLiteral(", the session ends as its upload %1 lands").arg(online == 0 ? QStringLiteral("failure") : QStringLiteral("answer"))
+                           : QStringLiteral(", no upload sent");
+        if (upload)
+            endSessionAs(*upload, online == 0);
+        m_claimed.remove(api::addTaskDetails);
+        kit::Reachability::shared().force(wasOnline);
+        return true;
+    }
     const auto lastSignature = [&task]() -> TaskHistoryPtr {
         return task->addedSignatureArray && !task->addedSignatureArray->isEmpty() ? task->addedSignatureArray->last() : nullptr;
     };
