@@ -1577,10 +1577,35 @@ QString Walk::askTwice(const QString &scene)
     if (pairs.isEmpty())
         return release(moment + QStringLiteral(", not the same ask"));
     QStringList paths;
-    for (const auto &[earlier, later] : std::as_const(pairs)) {
+    for (const auto &[earlier, later] : std::as_const(pairs))
         paths << m_pending.value(later).path;
-        answerIn(&m_pending[later], Answer::accepted, 0);
+    // One time in four the earlier is answered first, and the session ends as the later, the
+    // list's own, lands: nothing of either may show.
+    if (std::uniform_int_distribution<int>(0, 3)(m_rng) == 0) {
+        for (const auto &[earlier, later] : std::as_const(pairs))
+            if (auto it = m_pending.find(earlier); it != m_pending.end()) {
+                it->superseded = true;
+                answerIn(&*it, Answer::accepted, 0);
+            }
+        pump();
+        for (const auto &[earlier, later] : std::as_const(pairs)) {
+            if (!m_pending.contains(later))
+                continue;
+            if (signedIn())
+                endSessionAs(m_pending.value(later), false);
+            else
+                answerIn(&m_pending[later], Answer::accepted, 0);
+        }
+        pump();
+        settle();
+        const QString outcome = moment + QStringLiteral(" (%1), the session ended as the later landed").arg(paths.join(QStringLiteral(", ")));
+        m_action = QStringLiteral("moment: ") + outcome;
+        checkMarks();
+        close();
+        return release(outcome);
     }
+    for (const auto &[earlier, later] : std::as_const(pairs))
+        answerIn(&m_pending[later], Answer::accepted, 0);
     pump();
     for (const auto &[earlier, later] : std::as_const(pairs))
         if (auto it = m_pending.find(earlier); it != m_pending.end()) {
