@@ -31,14 +31,6 @@ std::optional<int> TaskBoard::status(qint64 jobId) const
     return it == m_statuses.cend() ? std::nullopt : std::optional<int>(*it);
 }
 
-QList<qint64> TaskBoard::jobs() const
-{
-    std::lock_guard lock(m_mutex);
-    QList<qint64> out = m_statuses.keys();
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 void TaskBoard::clear()
 {
     std::lock_guard lock(m_mutex);

@@ -30,8 +30,6 @@ public:
 
     void setStatus(qint64 jobId, int status);
     std::optional<int> status(qint64 jobId) const;
-    // Every job the board holds a status for, in order.
-    QList<qint64> jobs() const;
     void clear();
 
     // A task object of the platform's task format; its "job_status" seeds the board.
