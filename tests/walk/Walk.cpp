@@ -32,6 +32,7 @@
 #include "store/SyncPass.h"
 #include "support/TestEnvironment.h"
 #include "taxi/TaxiController.h"
+#include "util/AuxillaryDates.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 #include "widgets/ActivityIndicator.h"
@@ -156,16 +157,6 @@ constexpr double kPastTimeouts = 65;
 // later ask's, and one of a session that has ended.
 const sim::ReplyMark kSupersededMark{QStringLiteral("\u00a7\u00a7"), 97531};
 const sim::ReplyMark kEndedMark{QStringLiteral("\u00a4\u00a4"), 86419};
-// The paths of the catalogue whose reply fills a list, each asked with its list's ticket.
-const QSet<QString> &listPaths()
-{
-    static const QSet<QString> paths{api::viewAllPushNotifications, api::getFleetCapacity, api::agentWallet,
-                                     api::readTransferHistoryFleet, api::getPaytmTransactionLogs, api::getPaytmDetails,
-                                     api::fetchFleetWeeklyJobReport, api::getIncentiveFleetReport, api::getWeekAvailablilty,
-                                     api::viewTasks, api::getTemplates, api::getNewTasks, api::getFreelancerJobs,
-                                     api::viewTasksForDate, api::heatMap};
-    return paths;
-}
 const QString kDemoLogin = QStringLiteral("demo.agent");
 const QString kDemoPassword = QStringLiteral("drovel-demo");
 
@@ -1047,7 +1038,8 @@ bool Walk::moment()
 {
     m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
     bool done = false;
-    const int kind = std::uniform_int_distribution<int>(0, 6)(m_rng);
+    // A list asked twice a third of the time: each walk judges every list it learned.
+    int kind = std::min(6, std::uniform_int_distribution<int>(0, 8)(m_rng));
     switch (kind) {
     case 0: done = statusThenLeave(); break;
     case 1: done = signatureOfflineThenClose(); break;
@@ -1056,6 +1048,11 @@ bool Walk::moment()
     case 4: done = rideFinishedThenClosed(); break;
     case 5: done = offersAskedTwice(); break;
     default: done = listAskedTwice(); break;
+    }
+    // Where the drawn one's start is not there, the lists are asked twice in its place.
+    if (!done && kind != 6 && listAskedTwice()) {
+        done = true;
+        kind = 6;
     }
     m_momentsRun[kind] += done ? 1 : 0;
     // What the moment left unanswered goes on as any request does.
@@ -1183,7 +1180,16 @@ bool Walk::signatureOfflineThenClose()
         return true;
     }
     const bool wasOnline = kit::Reachability::shared().isReachable();
-    kit::Reachability::shared().force(false);
+    // One time in three the agent signs online, and the session ends as the upload's answer, or its
+    // failure, lands: nothing of it may be kept after the end.
+    const int online = signedIn() ? std::uniform_int_distribution<int>(0, 5)(m_rng) : 5;
+    if (online < 2) {
+        m_claimed.insert(api::addTaskDetails);
+        kit::Reachability::shared().force(true);
+    } else {
+        kit::Reachability::shared().force(false);
+    }
+    const quint64 mark = lastSeen();
     QTest::mouseClick(header->addButton, Qt::LeftButton, {}, header->addButton->rect().center());
     kit::Dispatch::drainMain();
     SignatureView *pad = detail->signatureView;
@@ -1196,9 +1202,21 @@ bool Walk::signatureOfflineThenClose()
     const QRect place = pad->signaturePlace->rect();
     drag(pad->signaturePlace, QPointF(place.width() / 4.0, place.height() / 2.0), QPointF(place.width() / 2.0, place.height() / 5.0));
     const bool appEnds = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
-    m_action = QStringLiteral("moment: offline, sign task %1, save, %2")
+    m_action = QStringLiteral("moment: %1, sign task %2, save, %3")
+                   .arg(online < 2 ? QStringLiteral("online") : QStringLiteral("offline"))
                    .arg(job)
                    .arg(appEnds ? QStringLiteral("the app ends with that turn") : QStringLiteral("close the task"));
+    if (online < 2) {
+        QTest::mouseClick(pad->doneButton, Qt::LeftButton, {}, pad->doneButton->rect().center());
+        Pending *upload = awaitSent(mark, api::addTaskDetails, 5);
+        m_action += upload ? QStringLiteral(", the session ends as its upload %1 lands").arg(online == 0 ? QStringLiteral("failure") : QStringLiteral("answer"))
+                           : QStringLiteral(", no upload sent");
+        if (upload)
+            endSessionAs(*upload, online == 0);
+        m_claimed.remove(api::addTaskDetails);
+        kit::Reachability::shared().force(wasOnline);
+        return true;
+    }
     const auto lastSignature = [&task]() -> TaskHistoryPtr {
         return task->addedSignatureArray && !task->addedSignatureArray->isEmpty() ? task->addedSignatureArray->last() : nullptr;
     };
@@ -1457,12 +1475,18 @@ bool Walk::offersAskedTwice()
 
 bool Walk::listAskedTwice()
 {
-    if (!kit::Reachability::shared().isReachable() || !signedIn() || m_listScenes.isEmpty())
+    if (!signedIn())
         return false;
+    // The lists are asked online: the network comes back for it.
+    kit::Reachability::shared().force(true);
     // The screens asked twice least so far first, a few at a time: each list is judged in every walk.
+    // A screen only ever opened offline or signed out may ask a list too: it is tried as well.
     QList<QPair<int, QString>> order;
-    for (auto it = m_listScenes.cbegin(); it != m_listScenes.cend(); ++it)
-        order << qMakePair(m_askedTwice.value(it.key()), it.key());
+    for (const QString &scene : std::as_const(m_scenes))
+        if (m_listScenes.contains(scene) || (m_opened.contains(scene) && !m_openedOnline.contains(scene)))
+            order << qMakePair(m_askedTwice.value(scene), scene);
+    if (order.isEmpty())
+        return false;
     std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList done;
     for (int i = 0; i < int(order.size()) && i < kListsPerMoment && signedIn() && kit::Reachability::shared().isReachable(); ++i) {
@@ -1498,7 +1522,8 @@ QString Walk::askTwice(const QString &scene)
         navigation->popToViewController(home, false);
     turn();
     const QSet<QString> claimedBefore = m_claimed;
-    for (const QString &path : m_listScenes.value(scene))
+    // A screen not seen asking yet: any list it asks is held for the moment.
+    for (const QString &path : m_listScenes.contains(scene) ? m_listScenes.value(scene) : listPaths())
         m_claimed.insert(path);
     const QPointer<kit::ViewController> over(topScreen());
     const QPointer<kit::ViewController> root(navigation);
@@ -1531,6 +1556,11 @@ QString Walk::askTwice(const QString &scene)
     };
     const QList<quint64> first = ask();
     const QPointer<kit::ViewController> firstScreen = shown;
+    if (shown) {
+        m_openedOnline.insert(scene);
+        for (quint64 id : first)
+            m_listScenes[scene].insert(m_pending.value(id).path);
+    }
     if (first.isEmpty())
         return release(moment + QStringLiteral(", nothing asked"));
     // A list the agent can pull is asked again by the same screen; any other by the screen opened again.
@@ -1563,10 +1593,35 @@ QString Walk::askTwice(const QString &scene)
     if (pairs.isEmpty())
         return release(moment + QStringLiteral(", not the same ask"));
     QStringList paths;
-    for (const auto &[earlier, later] : std::as_const(pairs)) {
+    for (const auto &[earlier, later] : std::as_const(pairs))
         paths << m_pending.value(later).path;
-        answerIn(&m_pending[later], Answer::accepted, 0);
+    // One time in four the earlier is answered first, and the session ends as the later, the
+    // list's own, lands: nothing of either may show.
+    if (std::uniform_int_distribution<int>(0, 3)(m_rng) == 0) {
+        for (const auto &[earlier, later] : std::as_const(pairs))
+            if (auto it = m_pending.find(earlier); it != m_pending.end()) {
+                it->superseded = true;
+                answerIn(&*it, Answer::accepted, 0);
+            }
+        pump();
+        for (const auto &[earlier, later] : std::as_const(pairs)) {
+            if (!m_pending.contains(later))
+                continue;
+            if (signedIn())
+                endSessionAs(m_pending.value(later), false);
+            else
+                answerIn(&m_pending[later], Answer::accepted, 0);
+        }
+        pump();
+        settle();
+        const QString outcome = moment + QStringLiteral(" (%1), the session ended as the later landed").arg(paths.join(QStringLiteral(", ")));
+        m_action = QStringLiteral("moment: ") + outcome;
+        checkMarks();
+        close();
+        return release(outcome);
     }
+    for (const auto &[earlier, later] : std::as_const(pairs))
+        answerIn(&m_pending[later], Answer::accepted, 0);
     pump();
     for (const auto &[earlier, later] : std::as_const(pairs))
         if (auto it = m_pending.find(earlier); it != m_pending.end()) {
@@ -1758,9 +1813,12 @@ void Walk::learnListsSince(const QString &scene, quint64 mark, const QPointer<ki
     // The lists it asks for as it opens: a moment asks them twice. A screen that goes on to a new
     // home at once (a sign-up already acknowledged) asks nothing of its own.
     const QList<quint64> asks = listAsksSince(mark);
-    if (root && m_window->rootViewController() == root)
+    if (root && m_window->rootViewController() == root) {
         for (quint64 id : asks)
             m_listScenes[scene].insert(m_pending.value(id).path);
+        if (signedIn() && kit::Reachability::shared().isReachable())
+            m_openedOnline.insert(scene);
+    }
 }
 
 kit::ViewController *Walk::presentScene(const QString &scene, bool push)
@@ -1786,6 +1844,9 @@ kit::ViewController *Walk::presentScene(const QString &scene, bool push)
                                                  : tasks.at(std::uniform_int_distribution<int>(0, int(tasks.size()) - 1)(m_rng));
         Singleton::shared().selectedTaskDetails = task;
     }
+    // The menu, the app's one road to the wallet, gives it today's day as it opens it.
+    if (identifier == QLatin1String("AgentWalletController"))
+        NetworkingHelper::shared().currentDateForWallet = Auxillary::todayDateString();
     kit::ViewController *screen = kit::Storyboard(storyboard).instantiateViewController(identifier);
     if (!screen) {
         m_action = QStringLiteral("open %1: not made").arg(scene);
@@ -1977,6 +2038,8 @@ void Walk::run(int steps)
 void Walk::watchSession()
 {
     if (signedIn()) {
+        // Rows taken ahead of an end that did not come (a log-out the platform refused) are void.
+        m_storeAhead = m_storeTaken = false;
         for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
             for (const TaskPtr &task : group)
                 if (task && task->jobId)
@@ -2113,7 +2176,8 @@ QString Walk::summary() const
         .arg(m_marked[0])
         .arg(m_marked[1])
         .arg(m_unsettled ? QStringLiteral(", the app did not come to rest %1 times: the replay may differ from there").arg(m_unsettled)
-                         : QString());
+                         : QString())
+        + QStringLiteral("; ") + endSummary();
 }
 
 QStringList Walk::unreached() const
@@ -2160,98 +2224,8 @@ void Walk::finish()
         }
     }
     check();
-    compareTouchedTasks();
+    compareWithPlatform();
     m_calm = false;
-}
-
-void Walk::compareTouchedTasks()
-{
-    QList<qint64> jobs(m_touched.begin(), m_touched.end());
-    std::sort(jobs.begin(), jobs.end());
-    auto &store = DatabaseManager::shared();
-    const QList<qint64> unsent = store.fetchJobIdsToSync();
-    for (qint64 job : jobs) {
-        if (unsent.contains(job)) {
-            fail(Invariant::sync, QStringLiteral("task %1 still holds unsent changes after the sync pass").arg(job));
-            continue;
-        }
-        TaskPtr memory;
-        for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
-            for (const TaskPtr &task : group)
-                if (task && task->jobId == job)
-                    memory = task;
-        const std::optional<TaskRecord> stored = store.fetchTask(job);
-        const std::optional<int> platform = m_sim.taskBoard().status(job);
-        QStringList differ;
-        const auto statusOf = [](const TaskPtr &task) { return task ? task->jobStatus : std::nullopt; };
-        const std::optional<qint64> inMemory = statusOf(memory);
-        const std::optional<qint64> inStore = stored ? statusOf(stored->task) : std::nullopt;
-        if (inMemory && inStore && *inMemory != *inStore)
-            differ << QStringLiteral("status %1 in memory, %2 in the store").arg(*inMemory).arg(*inStore);
-        if (platform && inMemory && *inMemory != *platform)
-            differ << QStringLiteral("status %1 in memory, %2 on the platform").arg(*inMemory).arg(*platform);
-        if (platform && inStore && *inStore != *platform)
-            differ << QStringLiteral("status %1 in the store, %2 on the platform").arg(*inStore).arg(*platform);
-        // The field values: memory against the store for every field, and against the platform where
-        // it keeps the task (values the agent types, and the tables' cells).
-        const auto fieldsOf = [](const TaskPtr &t) {
-            QHash<QString, CustomFieldsPtr> byLabel;
-            if (t && t->customFieldArray)
-                for (const CustomFieldsPtr &field : *t->customFieldArray)
-                    if (field)
-                        byLabel.insert(field->label, field);
-            return byLabel;
-        };
-        const QHash<QString, CustomFieldsPtr> mine = fieldsOf(memory);
-        const QHash<QString, CustomFieldsPtr> kept = fieldsOf(stored ? stored->task : nullptr);
-        QStringList labels = mine.keys();
-        std::sort(labels.begin(), labels.end());
-        const auto cells = [](const QJsonArray &body) {
-            QStringList out;
-            for (const QJsonValue &row : body)
-                for (const QJsonValue &cell : row.toArray())
-                    out << TaskTableData::lineValue(cell.toObject()).toVariant().toString();
-            return out;
-        };
-        const auto tableCells = [&cells](const TaskTableDataPtr &table) { return table ? cells(table->body) : QStringList(); };
-        for (const QString &label : std::as_const(labels)) {
-            const CustomFieldsPtr &field = mine.value(label);
-            if (const CustomFieldsPtr inStoreField = kept.value(label)) {
-                if (field->data != inStoreField->data)
-                    differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" in the store")
-                                  .arg(label, field->data.left(40), inStoreField->data.left(40));
-                if (tableCells(field->taskTableData) != tableCells(inStoreField->taskTableData))
-                    differ << QStringLiteral("table \"%1\" differs between memory and the store").arg(label);
-            }
-        }
-        if (const std::optional<QJsonObject> onPlatform = m_sim.taskBoard().task(job); onPlatform && memory) {
-            static const QStringList typed = {QStringLiteral("Text"), QStringLiteral("Number"), QStringLiteral("Email"),
-                                              QStringLiteral("Telephone"), QStringLiteral("URL"), QStringLiteral("Dropdown"),
-                                              QStringLiteral("Checkbox"), QStringLiteral("Barcode")};
-            const QJsonArray fields =
-                onPlatform->value(QStringLiteral("fields")).toObject().value(QStringLiteral("custom_field")).toArray();
-            for (const QJsonValue &value : fields) {
-                const QJsonObject field = value.toObject();
-                const QString label = field.value(QStringLiteral("label")).toString();
-                const CustomFieldsPtr own = mine.value(label);
-                if (!own)
-                    continue;
-                // As a reading takes it: the agent's value ("fleet_data") when not blank, else "data".
-                const QString agents = field.value(QStringLiteral("fleet_data")).toVariant().toString();
-                const QString platformValue = agents.trimmed().isEmpty() ? field.value(QStringLiteral("data")).toVariant().toString() : agents;
-                if (typed.contains(own->dataType) && own->data != platformValue)
-                    differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" on the platform")
-                                  .arg(label, own->data.left(40), platformValue.left(40));
-                if (own->dataType == QStringLiteral("Table")) {
-                    const std::optional<QJsonArray> body = m_sim.tables().body(job, label);
-                    if (body && tableCells(own->taskTableData) != cells(*body))
-                        differ << QStringLiteral("table \"%1\" differs between memory and the platform").arg(label);
-                }
-            }
-        }
-        if (!differ.isEmpty())
-            fail(Invariant::sync, QStringLiteral("task %1: %2").arg(job).arg(differ.join(QStringLiteral("; "))));
-    }
 }
 
 } // namespace drovel::test

@@ -50,6 +50,9 @@ enum class Invariant {
 QString invariantName(Invariant kind);
 // How the walk names an answer of its kinds.
 QString answerName(int answer);
+// The paths of the catalogue whose reply fills a list, each asked with its list's ticket: a screen
+// that asks one as it opens is asked twice by the list moment.
+const QSet<QString> &listPaths();
 
 // One broken rule: where the walk was when it broke.
 struct WalkFailure {
@@ -257,7 +260,12 @@ private:
     void noteJobs(const QJsonObject &parameters, QSet<qint64> &into) const;
     void watchSession();
     void checkPassEndedSession();
-    void compareTouchedTasks();
+    // Every task the app holds, in memory and in each copy of the store, with the platform's; every
+    // store table judged for work left unsent.
+    void compareWithPlatform();
+    // What the end check compared.
+    QString endSummary() const;
+    int m_endJudged[3] = {}; // tasks, stored copies, store tables
 
     sim::PlatformSim &m_sim;
     quint32 m_seed;
@@ -300,6 +308,7 @@ private:
     int m_momentsRun[7] = {}; // of each kind, in the order moment() draws them
     QMap<QString, QSet<QString>> m_listScenes; // screens seen asking a list path at their opening, and the paths
     QMap<QString, int> m_askedTwice;            // times each was asked twice
+    QSet<QString> m_openedOnline;               // screens opened while signed in and online
     int m_marked[2] = {};     // replies answered marked: superseded, of an ended session
     // The store's rows when the session ended (taken once it had come to rest), and whether taken.
     QMap<QString, QList<QByteArray>> m_storeAtEnd;

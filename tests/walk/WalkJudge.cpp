@@ -1,0 +1,258 @@
+// The walk's end check: once the last sync pass has run, every task the app holds (the day's list in
+// memory, every copy in the store) is compared with what the platform holds for it, its fields with
+// the platform's values and tables, and its attachments and history between the two copies; every
+// table of the store is read from the store's own schema and judged for work left unsent.
+#include "Walk.h"
+
+#include "SimTables.h"
+#include "SimTaskBoard.h"
+
+#include "model/CustomFields.h"
+#include "model/TaskHistory.h"
+#include "model/TaskTableData.h"
+#include "model/TasksAssignedToDate.h"
+#include "net/APIPaths.h"
+#include "net/NetworkingHelper.h"
+#include "store/DatabaseManager.h"
+
+#include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace drovel::test {
+namespace {
+
+// One row of the store's task table, its archive read back.
+struct StoredCopy {
+    qint64 job = 0;
+    QString date;
+    qint64 sync = 0;
+    TaskPtr task;
+};
+
+// The store's tables as its schema lists them, each with its columns; and every task copy.
+struct StoreFile {
+    QMap<QString, QStringList> columns;
+    QMap<QString, int> rows;
+    QList<StoredCopy> copies;
+    QString taskTable;
+};
+
+StoreFile readStore()
+{
+    StoreFile out;
+    const QString path = DatabaseManager::storePath();
+    DatabaseManager::shared().waitForQueuedWrites();
+    const QString name = QStringLiteral("walk-end-reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            for (const QString &table : db.tables()) {
+                QSqlQuery query(db);
+                if (!query.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table)))
+                    continue;
+                const QSqlRecord record = query.record();
+                QStringList &columns = out.columns[table];
+                for (int c = 0; c < record.count(); ++c)
+                    columns << record.fieldName(c);
+                int &rows = out.rows[table];
+                // The table whose rows hold a task's archive is the tasks' cache.
+                const bool tasks = columns.contains(QStringLiteral("task_object"));
+                if (tasks)
+                    out.taskTable = table;
+                while (query.next()) {
+                    ++rows;
+                    if (!tasks)
+                        continue;
+                    out.copies << StoredCopy{query.value(QStringLiteral("job_id")).toLongLong(),
+                                             query.value(QStringLiteral("timestamp")).toString(),
+                                             query.value(QStringLiteral("sync")).toLongLong(),
+                                             TasksAssignedToDate::unarchive(query.value(QStringLiteral("task_object")).toByteArray())};
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+QStringList cells(const QJsonArray &body)
+{
+    QStringList out;
+    for (const QJsonValue &row : body)
+        for (const QJsonValue &cell : row.toArray())
+            out << TaskTableData::lineValue(cell.toObject()).toVariant().toString();
+    return out;
+}
+
+QStringList tableCells(const TaskTableDataPtr &table) { return table ? cells(table->body) : QStringList(); }
+
+QHash<QString, CustomFieldsPtr> fieldsOf(const TaskPtr &t)
+{
+    QHash<QString, CustomFieldsPtr> byLabel;
+    if (t && t->customFieldArray)
+        for (const CustomFieldsPtr &field : *t->customFieldArray)
+            if (field)
+                byLabel.insert(field->label, field);
+    return byLabel;
+}
+
+// A task's history, or one of its lists of added or removed attachments, as lines to compare.
+QStringList lines(const std::optional<QList<TaskHistoryPtr>> &list)
+{
+    QStringList out;
+    if (list)
+        for (const TaskHistoryPtr &entry : *list)
+            if (entry)
+                out << QStringLiteral("%1 %2 \"%3\"").arg(entry->type.value_or(QString()), entry->creationDatetime.value_or(QString()),
+                                                          entry->taskDescription.value_or(QString()).left(60));
+    return out;
+}
+
+// What a copy of a task holds beside its status and fields: its history and every attachment list.
+QMap<QString, QStringList> attachmentsOf(const TaskPtr &t)
+{
+    if (!t)
+        return {};
+    return {{QStringLiteral("history"), lines(t->taskHistoryArray)},
+            {QStringLiteral("added notes"), lines(t->addedNotesArray)},
+            {QStringLiteral("removed notes"), lines(t->deletedNotesArray)},
+            {QStringLiteral("added images"), lines(t->addedImagesArray)},
+            {QStringLiteral("added signatures"), lines(t->addedSignatureArray)},
+            {QStringLiteral("added barcodes"), lines(t->addedScannerArray)},
+            {QStringLiteral("removed barcodes"), lines(t->deletedScannerArray)}};
+}
+
+} // namespace
+
+const QSet<QString> &listPaths()
+{
+    static const QSet<QString> paths{api::viewAllPushNotifications, api::getFleetCapacity, api::agentWallet,
+                                     api::readTransferHistoryFleet, api::getPaytmTransactionLogs, api::getPaytmDetails,
+                                     api::fetchFleetWeeklyJobReport, api::getIncentiveFleetReport, api::getWeekAvailablilty,
+                                     api::viewTasks, api::getTemplates, api::getNewTasks, api::getFreelancerJobs,
+                                     api::viewTasksForDate, api::heatMap};
+    return paths;
+}
+
+void Walk::compareWithPlatform()
+{
+    auto &store = DatabaseManager::shared();
+    const StoreFile file = readStore();
+    QMap<qint64, TaskPtr> memory;
+    for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+        for (const TaskPtr &task : group)
+            if (task && task->jobId)
+                memory.insert(*task->jobId, task);
+    // Every task the app holds anywhere, and every one the walk saw an answer name.
+    QSet<qint64> all = m_touched;
+    for (auto it = memory.cbegin(); it != memory.cend(); ++it)
+        all.insert(it.key());
+    for (const StoredCopy &copy : file.copies)
+        all.insert(copy.job);
+    QList<qint64> jobs(all.begin(), all.end());
+    std::sort(jobs.begin(), jobs.end());
+    const QList<qint64> unsent = store.fetchJobIdsToSync();
+    const sim::TaskBoard &board = m_sim.taskBoard();
+    static const QStringList typed = {QStringLiteral("Text"),  QStringLiteral("Number"),   QStringLiteral("Email"),
+                                      QStringLiteral("Telephone"), QStringLiteral("URL"), QStringLiteral("Dropdown"),
+                                      QStringLiteral("Checkbox"), QStringLiteral("Barcode")};
+    for (qint64 job : std::as_const(jobs)) {
+        if (unsent.contains(job)) {
+            fail(Invariant::sync, QStringLiteral("task %1 still holds unsent changes after the sync pass").arg(job));
+            continue;
+        }
+        const TaskPtr inMemory = memory.value(job);
+        const std::optional<TaskRecord> latest = store.fetchTask(job);
+        const TaskPtr inStore = latest ? latest->task : nullptr;
+        const std::optional<int> platform = board.status(job);
+        QStringList differ;
+        // The status: memory, the latest copy in the store and every other copy of the job, and the platform.
+        const auto statusOf = [](const TaskPtr &task) { return task ? task->jobStatus : std::nullopt; };
+        if (statusOf(inMemory) && statusOf(inStore) && *statusOf(inMemory) != *statusOf(inStore))
+            differ << QStringLiteral("status %1 in memory, %2 in the store").arg(*statusOf(inMemory)).arg(*statusOf(inStore));
+        if (platform && statusOf(inMemory) && *statusOf(inMemory) != *platform)
+            differ << QStringLiteral("status %1 in memory, %2 on the platform").arg(*statusOf(inMemory)).arg(*platform);
+        for (const StoredCopy &copy : file.copies)
+            if (copy.job == job && platform && statusOf(copy.task) && *statusOf(copy.task) != *platform)
+                differ << QStringLiteral("status %1 in the store's copy under %2, %3 on the platform")
+                              .arg(*statusOf(copy.task))
+                              .arg(copy.date)
+                              .arg(*platform);
+        // The field values: memory against the store for every field, and against the platform where
+        // it keeps the task (values the agent types, and the tables' cells).
+        const QHash<QString, CustomFieldsPtr> mine = fieldsOf(inMemory);
+        const QHash<QString, CustomFieldsPtr> kept = fieldsOf(inStore);
+        QStringList labels = mine.keys();
+        std::sort(labels.begin(), labels.end());
+        for (const QString &label : std::as_const(labels)) {
+            const CustomFieldsPtr &field = mine.value(label);
+            if (const CustomFieldsPtr inStoreField = kept.value(label)) {
+                if (field->data != inStoreField->data)
+                    differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" in the store")
+                                  .arg(label, field->data.left(40), inStoreField->data.left(40));
+                if (tableCells(field->taskTableData) != tableCells(inStoreField->taskTableData))
+                    differ << QStringLiteral("table \"%1\" differs between memory and the store").arg(label);
+            }
+        }
+        if (const std::optional<QJsonObject> onPlatform = board.task(job); onPlatform && inMemory) {
+            const QJsonArray fields =
+                onPlatform->value(QStringLiteral("fields")).toObject().value(QStringLiteral("custom_field")).toArray();
+            for (const QJsonValue &value : fields) {
+                const QJsonObject field = value.toObject();
+                const QString label = field.value(QStringLiteral("label")).toString();
+                const CustomFieldsPtr own = mine.value(label);
+                if (!own)
+                    continue;
+                // As a reading takes it: the agent's value ("fleet_data") when not blank, else "data".
+                const QString agents = field.value(QStringLiteral("fleet_data")).toVariant().toString();
+                const QString platformValue = agents.trimmed().isEmpty() ? field.value(QStringLiteral("data")).toVariant().toString() : agents;
+                if (typed.contains(own->dataType) && own->data != platformValue)
+                    differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" on the platform")
+                                  .arg(label, own->data.left(40), platformValue.left(40));
+                if (own->dataType == QStringLiteral("Table")) {
+                    const std::optional<QJsonArray> body = m_sim.tables().body(job, label);
+                    if (body && tableCells(own->taskTableData) != cells(*body))
+                        differ << QStringLiteral("table \"%1\" differs between memory and the platform").arg(label);
+                }
+            }
+        }
+        // Its history and attachments: the two copies tell one story.
+        if (inMemory && inStore) {
+            const QMap<QString, QStringList> shown = attachmentsOf(inMemory), stored = attachmentsOf(inStore);
+            for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+                if (it.value() != stored.value(it.key()))
+                    differ << QStringLiteral("its %1 in memory (%2 lines) is not the store's (%3 lines)")
+                                  .arg(it.key())
+                                  .arg(it.value().size())
+                                  .arg(stored.value(it.key()).size());
+        }
+        if (!differ.isEmpty())
+            fail(Invariant::sync, QStringLiteral("task %1: %2").arg(job).arg(differ.join(QStringLiteral("; "))));
+    }
+    // Every other table of the store that names a task holds work still to send: after the pass,
+    // none is left.
+    for (auto table = file.columns.cbegin(); table != file.columns.cend(); ++table)
+        if (table.key() != file.taskTable && table.value().contains(QStringLiteral("job_id")) && file.rows.value(table.key()) > 0)
+            fail(Invariant::sync, QStringLiteral("the store's %1 table still holds %2 rows after the sync pass")
+                                      .arg(table.key())
+                                      .arg(file.rows.value(table.key())));
+    m_endJudged[0] = int(jobs.size());
+    m_endJudged[1] = int(file.copies.size());
+    m_endJudged[2] = int(file.columns.size());
+}
+
+QString Walk::endSummary() const
+{
+    return QStringLiteral("at the end: %1 tasks compared, %2 stored copies, %3 store tables read")
+        .arg(m_endJudged[0])
+        .arg(m_endJudged[1])
+        .arg(m_endJudged[2]);
+}
+
+} // namespace drovel::test
