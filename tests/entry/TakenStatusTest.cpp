@@ -1,6 +1,6 @@
-// A status the platform took from outside the task's detail reaches the task's stored copy, with the
-// screen that asked open or gone, so a restart (offline too) never shows the task as it was; a
-// refused change leaves the copy as it was.
+// A status the platform took from outside the task's detail reaches the task's stored copy and the
+// day's list in memory, with the screen that asked open or gone, so neither the list nor a restart
+// (offline too) shows the task as it was; a refused change leaves the copies as they were.
 #include "HostFixture.h"
 
 #include "SimTaskBoard.h"
@@ -40,15 +40,24 @@ protected:
     }
 
 public:
-    // The job at the status on the platform, with a stored copy of it.
+    // The job at the status on the platform, with a stored copy of it and one in the day's list.
     void prepare(qint64 job, qint64 status)
     {
         sim.taskBoard().setStatus(job, int(status));
         const TasksAssignedToDate task(QJsonObject{{"job_id", job}, {"job_status", status}, {"job_type", 1}});
         ASSERT_TRUE(DatabaseManager::shared().saveTask(task, job, Auxillary::todayDateString(), 1));
+        NetworkingHelper::shared().dayTasksListArray = {{std::make_shared<TasksAssignedToDate>(task)}};
     }
 
 protected:
+    static std::optional<qint64> listedStatus(qint64 job)
+    {
+        for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+            for (const TaskPtr &task : group)
+                if (task && task->jobId == job)
+                    return task->jobStatus;
+        return std::nullopt;
+    }
     static std::optional<qint64> storedStatus(qint64 job)
     {
         const auto stored = DatabaseManager::shared().fetchTask(job);
@@ -114,7 +123,7 @@ public:
 
 } // namespace
 
-TEST_F(TakenStatus, ReachesTheStoredCopyOnEveryRoadWhateverTheScreenDoes)
+TEST_F(TakenStatus, ReachesTheStoredCopyAndTheListOnEveryRoadWhateverTheScreenDoes)
 {
     struct Road {
         const char *name;
@@ -156,6 +165,7 @@ TEST_F(TakenStatus, ReachesTheStoredCopyOnEveryRoadWhateverTheScreenDoes)
             ASSERT_TRUE(test::waitUntil([&] { return sim.requests("change_job_status").size() > sent; }));
             settle();
             EXPECT_EQ(storedStatus(job), accepted ? road.taken : road.statusBefore);
+            EXPECT_EQ(listedStatus(job), accepted ? road.taken : road.statusBefore) << "the day's list in memory";
             // Whatever is left on the screen stack goes before the next road.
             stack()->dismiss(false);
             stack()->popToRootViewController(false);

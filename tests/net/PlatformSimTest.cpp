@@ -102,3 +102,23 @@ TEST(PlatformSimTiles, PlainForTheDemoLabelledOnRequest)
     EXPECT_EQ(plain.pixel(100, 200), labelled.pixel(100, 200)) << "the same land and water";
     EXPECT_TRUE(sim::simTile(2, 4, 0).isNull());
 }
+
+// A held request answered with a cut body: the route still does its work, and the reader hears a
+// failure, never the part that came.
+TEST_F(PlatformSimPaths, AHeldRequestCutOnTheWayReachesTheReaderAsAFailure)
+{
+    for (const sim::PlatformSim::Cut cut : {sim::PlatformSim::Cut::shortBody, sim::PlatformSim::Cut::gzipCut}) {
+        SCOPED_TRACE(int(cut));
+        sim.setFailure("fleet_access_token_login", sim::Failure::timeout);
+        Outcome out;
+        NetworkingHelper::shared().sendRequest("fleet_access_token_login", withToken(), "POST", out.completion());
+        ASSERT_TRUE(test::waitUntil([&] { return sim.heldCount() == 1; }, 10000));
+        const quint64 id = sim.heldRequests().constFirst().id;
+        sim.setFailure("fleet_access_token_login", std::nullopt);
+        ASSERT_TRUE(sim.cutHeld(id, cut));
+        ASSERT_TRUE(out.wait());
+        EXPECT_FALSE(out.success);
+        EXPECT_NE(out.reply.value("status").toInt(), 200);
+        EXPECT_EQ(sim.heldCount(), 0);
+    }
+}

@@ -166,12 +166,6 @@ bool trace()
     return on;
 }
 
-QString answerName(int answer)
-{
-    static const char *const names[] = {"accepted", "refused", "101", "dropped", "never"};
-    return QString::fromLatin1(names[answer]);
-}
-
 QString describe(const QWidget *w)
 {
     if (!w)
@@ -216,6 +210,13 @@ int connectedHeld(const sim::PlatformSim &sim)
 
 } // namespace
 
+QString answerName(int answer)
+{
+    static const char *const names[] = {"accepted", "refused", "101", "dropped", "never", "5xx", "html", "broken json",
+                                        "cut short", "gzip cut", "210", "201", "999"};
+    return QString::fromLatin1(names[answer]);
+}
+
 QString invariantName(Invariant kind)
 {
     switch (kind) {
@@ -255,20 +256,15 @@ Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rn
         for (const QString &identifier : kit::Storyboard::identifiers(storyboard))
             m_scenes << storyboard + QLatin1Char('/') + identifier;
     std::sort(m_scenes.begin(), m_scenes.end());
-    // Every request of the API waits for the walk to let it go. Map tiles, the storage bucket and the
-    // face check go out through their kit clients, beside the session's registry: they are answered
-    // at once.
+    // Every request of the API and of the storage bucket waits for the walk to let it go. Map tiles
+    // and the face check go out through their kit clients, beside the session's registry: they are
+    // answered at once, in turn accepted and failed.
     // Those services are the stand-in's too: nothing leaves the machine.
     const QString base = m_sim.baseUrl();
     ServerSettings::setMapServiceLoopbackOverride(base + QStringLiteral("maps/"));
     ServerSettings::setObjectStorageLoopbackOverride(base + QStringLiteral("s3"));
     ServerSettings::setFaceComparisonLoopbackOverride(base + QStringLiteral("rekognition"));
-    m_sim.setFailureChooser([](const QString &path) -> std::optional<sim::Failure> {
-        for (const char *beside : {"tiles/", "s3/", "rekognition"})
-            if (path.startsWith(QLatin1String(beside)))
-                return std::nullopt;
-        return sim::Failure::timeout;
-    });
+    chooseBesideAnswers();
     // The demo agent's fleet bills its tasks: a finished task's invoice is asked for, so the walk
     // reaches the roads that ask it. The agent is the day's tasks' user, so what it does offline is
     // kept on the device for the next pass, whose files go to the stand-in's bucket.
@@ -352,6 +348,7 @@ bool Walk::start()
     m_window->setRootViewController(new kit::NavigationController(new kit::ViewController));
     m_window->makeKeyAndVisible();
     m_host.applicationDidBecomeActive();
+    allowDevice();
     // The agent stands in the day's area.
     standAt(kStart);
     m_action = QStringLiteral("sign in");
@@ -360,6 +357,8 @@ bool Walk::start()
 
 bool Walk::signIn()
 {
+    // A sign-in the walk has the platform refuse is not told as a fault.
+    const bool refusalAhead = m_signInAnswer.has_value();
     m_calm = true;
     kit::Reachability::shared().force(true);
     auto *screen = qobject_cast<SigninViewController *>(
@@ -392,7 +391,7 @@ bool Walk::signIn()
                  .arg(connectedHeld(m_sim))
                  .arg(RequestRegistry::shared().runningCount())
                  .arg(alert ? alert->message() : QString()),
-             true);
+             !refusalAhead);
         return false;
     }
     ++m_session;
@@ -500,9 +499,9 @@ void Walk::adopt()
         m_seen.insert(held.id);
         Pending p;
         p.id = held.id;
-        p.path = held.request.path;
+        p.path = stablePath(held.request.path);
         // The parameters, not the body: a form's boundary is new each time.
-        p.order = held.request.path.toUtf8() + '\n' + QJsonDocument(held.request.parameters).toJson(QJsonDocument::Compact);
+        p.order = p.path.toUtf8() + '\n' + QJsonDocument(held.request.parameters).toJson(QJsonDocument::Compact);
         p.hasToken = !held.request.parameters.value(QStringLiteral("access_token")).toString().isEmpty();
         p.session = p.hasToken && signedIn() ? m_session : 0;
         p.fromPass = SyncPass::isRunning();
@@ -517,19 +516,11 @@ void Walk::adopt()
         p.number = ++m_takenIn;
         if (m_calm) {
             p.answer = Answer::accepted;
+            if (m_signInAnswer && p.path == api::fleetLoginViaSdk)
+                p.answer = *std::exchange(m_signInAnswer, std::nullopt);
             p.dueMs = kit::Clock::nowMSecs();
         } else {
-            const int draw = std::uniform_int_distribution<int>(0, 99)(m_rng);
-            if (draw < 58)
-                p.answer = Answer::accepted;
-            else if (draw < 72)
-                p.answer = Answer::refused;
-            else if (draw < 76)
-                p.answer = p.hasToken ? Answer::lostSession : Answer::refused;
-            else if (draw < 90)
-                p.answer = Answer::transport;
-            else
-                p.answer = Answer::never;
+            p.answer = drawAnswer(p);
             static constexpr double kHolds[] = {0, 0, 0.2, 0.5, 1, 2, 4, 10};
             const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
             p.dueMs = kit::Clock::nowMSecs() + qint64(hold * 1000);
@@ -564,15 +555,22 @@ bool Walk::releaseOne(bool all)
     const int sessionBefore = m_session;
     bool delivered = false;
     ++m_answered[int(p.answer)];
+    m_outcomes[p.path].insert(int(p.answer));
     switch (p.answer) {
-    case Answer::accepted: {
+    case Answer::accepted:
+    case Answer::accepted210: {
         // What must not show comes marked: a reply of a session that has ended (but the sync pass's,
         // which it settles whatever the session), and an earlier ask's answered after a later one's.
         const bool ofEnded = p.session != 0 && (p.session != m_session || !wasIn) && !p.fromPass;
         const sim::ReplyMark *mark = ofEnded ? &kEndedMark : p.superseded ? &kSupersededMark : nullptr;
-        if (mark) {
-            ++m_marked[mark == &kEndedMark ? 1 : 0];
-            delivered = m_sim.answerHeldChanged(p.id, [mark](const sim::SimReply &reply) { return sim::markedReply(reply, *mark); });
+        const bool as210 = p.answer == Answer::accepted210;
+        if (mark || as210) {
+            if (mark)
+                ++m_marked[mark == &kEndedMark ? 1 : 0];
+            delivered = m_sim.answerHeldChanged(p.id, [mark, as210](const sim::SimReply &reply) {
+                const sim::SimReply marked = mark ? sim::markedReply(reply, *mark) : reply;
+                return as210 ? withStatus(marked, 210) : marked;
+            });
         } else {
             delivered = m_sim.answerHeld(p.id, std::nullopt);
         }
@@ -595,6 +593,9 @@ bool Walk::releaseOne(bool all)
         delivered = m_sim.dropHeld(p.id);
         break;
     case Answer::never:
+        break;
+    default:
+        delivered = answerBroken(p);
         break;
     }
     QList<qint64> jobs(p.jobIds.begin(), p.jobIds.end());
@@ -706,15 +707,10 @@ QString Walk::screenName() const
 QList<QWidget *> Walk::tapTargets() const
 {
     QList<QWidget *> targets;
-    kit::ViewController *top = topScreen();
-    if (!top || !top->isViewLoaded())
+    QWidget *root = workRoot();
+    if (!root)
         return targets;
-    QWidget *root = top->view();
     QWidget *window = m_window->widget();
-    // A task open over the list: the agent works in its sheet.
-    if (auto *home = qobject_cast<HomeBaseController *>(top); home && home->taskDetailViewController
-        && home->taskDetailViewController->isViewLoaded() && home->taskDetailViewController->view()->isVisibleTo(window))
-        root = home->taskDetailViewController->view();
     const auto usable = [&](QWidget *w) { return reachable(w, window); };
     const auto add = [&](QWidget *w) {
         if (usable(w) && !targets.contains(w))
@@ -739,8 +735,27 @@ QList<QWidget *> Walk::tapTargets() const
     return targets;
 }
 
+QWidget *Walk::workRoot() const
+{
+    kit::ViewController *top = topScreen();
+    if (!top || !top->isViewLoaded())
+        return nullptr;
+    QWidget *window = m_window->widget();
+    // A task open over the list: the agent works in its sheet.
+    if (auto *home = qobject_cast<HomeBaseController *>(top); home && home->taskDetailViewController
+        && home->taskDetailViewController->isViewLoaded() && home->taskDetailViewController->view()->isVisibleTo(window))
+        return home->taskDetailViewController->view();
+    return top->view();
+}
+
 void Walk::tap()
 {
+    // Now and then the agent first scrolls to what is below the fold, or fills the form in.
+    const int first = std::uniform_int_distribution<int>(0, 5)(m_rng);
+    if (first == 0)
+        scrollSomewhere();
+    else if (first == 1)
+        fillForm();
     const QList<QWidget *> targets = tapTargets();
     if (targets.isEmpty()) {
         m_action = QStringLiteral("tap: nothing to tap");
@@ -748,6 +763,7 @@ void Walk::tap()
     }
     const int pick = std::uniform_int_distribution<int>(0, int(targets.size()) - 1)(m_rng);
     QWidget *target = targets.at(pick);
+    noteOffered(targets, target);
     const QPoint at = centreInWindow(target, m_window->widget());
     m_action = QStringLiteral("tap %1 (%2 of %3, at %4,%5)").arg(describe(target)).arg(pick + 1).arg(targets.size()).arg(at.x()).arg(at.y());
     std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s) on %s", m_seed, m_step, qPrintable(m_action),
@@ -1892,6 +1908,10 @@ void Walk::logOut()
     m_action = QStringLiteral("log out");
     takeStoreAhead();
     m_host.logout();
+    // A log-out that waits (for a sync pass, for the agent's answer to an alert) has not ended the
+    // session: the store is taken when the session does end, not now.
+    if (signedIn())
+        m_storeTaken = m_storeAhead = false;
 }
 
 void Walk::endSessionAsReplyLands()
@@ -1954,22 +1974,43 @@ void Walk::run(int steps)
         const bool momentNow = signedIn() && std::uniform_int_distribution<int>(0, 7)(m_rng) == 0;
         if (!signedIn() && draw < 30) {
             m_action = QStringLiteral("sign in again");
-            if (!signIn())
+            // One time in three the platform first refuses, fails or drops the sign-in: the agent
+            // then signs in again.
+            static constexpr Answer kSignInFails[] = {Answer::refused, Answer::serverError, Answer::transport};
+            const int how = std::uniform_int_distribution<int>(0, 8)(m_rng);
+            if (how < 3) {
+                m_signInAnswer = kSignInFails[how];
+                m_action += QStringLiteral(" (the first %1)").arg(answerName(int(*m_signInAnswer)));
+                if (signIn())
+                    fail(Invariant::touch, QStringLiteral("a sign-in the platform did not accept reached the home"));
+                m_signInAnswer.reset();
+            }
+            if (!signedIn() && !signIn())
                 fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
         } else if (momentNow && moment()) {
             ++m_moments;
         } else if (unopened && draw % 2 == 0) {
-            open();
-        } else if (draw < 45) {
+            // A screen not opened yet: at times its controls are swept as it opens.
+            if (draw % 4 == 0)
+                sweep();
+            else
+                open();
+        } else if (draw < 40) {
             tap();
-        } else if (draw < 55) {
+        } else if (draw < 45) {
             type();
-        } else if (draw < 64) {
+        } else if (draw < 50) {
+            gesture();
+        } else if (draw < 58) {
             back();
-        } else if (draw < 74) {
+        } else if (draw < 64) {
             open();
+        } else if (draw < 74) {
+            sweep();
         } else if (draw < 79) {
             toggleNetwork();
+        } else if (draw < 84) {
+            hostEntry();
         } else if (draw < 95) {
             static constexpr double kWaits[] = {0.3, 1, 3, 12, 30, 70};
             wait(kWaits[std::uniform_int_distribution<int>(0, int(std::size(kWaits)) - 1)(m_rng)]);

@@ -45,6 +45,8 @@ QString invariantName(Invariant kind);
 // The paths of the catalogue whose reply fills a list, each asked with its list's ticket: a screen
 // that asks one as it opens is asked twice by the list moment.
 const QSet<QString> &listPaths();
+// How the walk names an answer of its kinds.
+QString answerName(int answer);
 
 // One broken rule: where the walk was when it broke.
 struct WalkFailure {
@@ -81,9 +83,18 @@ public:
     QStringList unreached() const;
     // What the walk did: answers of each kind, quiet moments checked, screens opened.
     QString summary() const;
+    // Request paths sent and outcomes met per kind of path, gestures made, controls tapped.
+    QString reachSummary() const;
 
 private:
-    enum class Answer { accepted, refused, lostSession, transport, never };
+    // How the stand-in answers a held request. Past `never` come the broken answers: a 5xx page,
+    // a page of HTML, broken JSON, a body cut short or its gzip stream cut, and the statuses the
+    // reply readers know besides 200 and 101.
+    enum class Answer {
+        accepted, refused, lostSession, transport, never,
+        serverError, htmlPage, brokenJson, shortBody, gzipCut, accepted210, refused201, status999,
+    };
+    static constexpr int kAnswerKinds = int(Answer::status999) + 1;
     struct Pending {
         quint64 id = 0;  // the stand-in's, in the order the requests reached it
         int number = 0;  // the walk's, in the order it took them in (the same in every run)
@@ -101,6 +112,37 @@ private:
     // The actions.
     void tap();
     void type();
+    // Gestures beside the tap: a scroll, a pull, a long press, a swipe, a pan, the keyboard's
+    // return key, a picker's row.
+    void gesture();
+    // A list scrolled as a finger flicks it, below the fold or to its end (where a next page loads).
+    bool scrollSomewhere();
+    // Every empty text input of the screen filled as its kind asks, before a control is tapped.
+    void fillForm();
+    // One screen opened (one not opened yet, else the one swept least), its form filled, and the
+    // controls on it never
+    // tapped yet tapped in turn, from the bottom (where a form's submit is), while it stays.
+    void sweep();
+    QString controlKey(const QWidget *w) const;
+    // What the host does to the app: pushes, coming back to the front, its own duty switch and
+    // status change.
+    void hostEntry();
+    // The widget the agent works in: the top screen's view, or the task sheet open over the home.
+    QWidget *workRoot() const;
+    // A held request answered with one of the broken answers; false when it was not delivered.
+    bool answerBroken(const Pending &p);
+    // The face check's and the tiles' answers, in turn accepted and failed; the bucket's held.
+    void chooseBesideAnswers();
+    // The device lets the app locate the agent and has a camera whose picture the agent takes.
+    void allowDevice();
+    // A path without the random part a file's name in the bucket carries: the same in every run.
+    static QString stablePath(const QString &path);
+    static sim::SimReply withStatus(const sim::SimReply &reply, int status);
+    // The answer a request taken in gets, drawn from the walk's generator.
+    Answer drawAnswer(const Pending &p);
+    // A control offered on the screen and one of them tapped, for the figures.
+    void noteOffered(const QList<QWidget *> &targets, const QWidget *tapped);
+
     void back();
     void open();
     // The home's own road to a task: its detail, or the ride's screen.
@@ -231,7 +273,19 @@ private:
     QSet<qint64> m_knownJobs;
     QSet<qint64> m_storedAtEnd; // the tasks the store held when the session ended
     bool m_ended = false;
-    int m_answered[5] = {};
+    int m_answered[kAnswerKinds] = {};
+    // What the wider walk reached: outcomes met per path, gestures made, controls offered and tapped.
+    QMap<QString, QSet<int>> m_outcomes;
+    QMap<QString, int> m_gestures;
+    QSet<QString> m_offered;
+    QSet<QString> m_tappedControls;
+    QMap<QString, int> m_swept;
+    QMap<QString, int> m_hostEntries;
+    // The answer the next sign-in's request gets (else it is accepted).
+    std::optional<Answer> m_signInAnswer;
+    // The face check's and the tiles' answers, chosen on the stand-in's thread as they come.
+    struct BesideAnswers;
+    std::shared_ptr<BesideAnswers> m_beside;
     int m_timedOut = 0;
     int m_quietChecks = 0;
     int m_moments = 0;

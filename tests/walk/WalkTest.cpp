@@ -57,7 +57,7 @@ TEST_P(WalkOverEveryScreen, KeepsTheRulesEveryAnswerShares)
     ASSERT_TRUE(walk.start()) << "seed " << run.seed << ": the demo agent did not reach the home screen";
     walk.run(run.steps);
     walk.finish();
-    std::printf("walk: %s\n", qPrintable(walk.summary()));
+    std::printf("walk: %s\nwalk: %s\n", qPrintable(walk.summary()), qPrintable(walk.reachSummary()));
     const QStringList unreached = walk.unreached();
     for (const WalkFailure &failure : walk.failures()) {
         const QString text = failure.report() + QStringLiteral("\n  replay: DROVEL_WALK_SEED=%1 DROVEL_WALK_STEPS=%2")

@@ -602,6 +602,41 @@ bool PlatformSim::dropHeld(quint64 id)
     return found;
 }
 
+bool PlatformSim::cutHeld(quint64 id, Cut cut, const std::optional<SimReply> &reply)
+{
+    if (!d->context)
+        return false;
+    bool found = false;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this, id, cut, &reply, &found] {
+            found = d->settleHeld(id, [this, cut, &reply](State::Held &h) {
+                const SimReply answer = reply ? *reply : State::answer(*this, h.request, h.route, h.canned);
+                QByteArray body = answer.body;
+                QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.httpStatus) + " OK\r\nContent-Type: " + answer.contentType
+                    + "\r\nConnection: close\r\n";
+                if (cut == Cut::shortBody) {
+                    // Half the body of a length that promises all of it and more.
+                    head += "Content-Length: " + QByteArray::number(body.size() + 64) + "\r\n";
+                    body = body.left(body.size() / 2);
+                } else {
+                    // A zlib stream (which a gzip reader takes too) without its last half.
+                    const QByteArray packed = qCompress(body, 9).mid(4);
+                    body = packed.left(std::max<qsizetype>(1, packed.size() / 2));
+                    head += "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+                }
+                h.socket->write(head + "\r\n" + body);
+                // Closed once what was written has left: the reader sees the body end where it was cut.
+                if (auto *socket = qobject_cast<QAbstractSocket *>(h.socket.data()))
+                    socket->disconnectFromHost();
+                else
+                    h.socket->close();
+            });
+        },
+        Qt::BlockingQueuedConnection);
+    return found;
+}
+
 SimReply PlatformSim::State::answer(PlatformSim &sim, const RecordedRequest &r, const std::optional<Route> &route,
                                    const std::optional<SimReply> &cannedReply)
 {

@@ -162,6 +162,14 @@ public:
     bool answerHeldChanged(quint64 id, const std::function<SimReply(const SimReply &)> &change);
     // Closes one held request's connection without an answer.
     bool dropHeld(quint64 id);
+    // How a held request's answer can break off on the way.
+    enum class Cut {
+        shortBody, // the head declares more bytes than follow, then the connection closes
+        gzipCut,   // a gzip-coded body of the length declared, its stream ending part way
+    };
+    // Answers one held request with this reply, or as its route would (std::nullopt, the route
+    // doing its work), the answer cut so.
+    bool cutHeld(quint64 id, Cut cut, const std::optional<SimReply> &reply = std::nullopt);
 
 private:
     std::unique_ptr<State> d;

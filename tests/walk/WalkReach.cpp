@@ -1,0 +1,622 @@
+// What the walk reaches beside opening screens and tapping: every answer a reply can have, the
+// gestures, the forms filled before their controls, the host's own calls; and the figures of it.
+#include "Walk.h"
+
+#include "location/LocationTracker.h"
+#include "model/TasksAssignedToDate.h"
+#include "net/APIPaths.h"
+#include "net/NetworkingHelper.h"
+#include "state/Singleton.h"
+#include "util/PushFlags.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/location/LocationManager.h"
+#include "kit/media/ImagePicker.h"
+#include "kit/media/ImagePickerProvider.h"
+#include "kit/ui/DatePicker.h"
+#include "kit/ui/Gestures.h"
+#include "kit/ui/ItemListView.h"
+#include "kit/ui/PickerView.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QDateTimeEdit>
+#include <QImage>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <atomic>
+#include <mutex>
+
+namespace drovel::test {
+namespace {
+
+bool shownIn(const QWidget *w, const QWidget *window)
+{
+    return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
+        && window->rect().contains(w->mapTo(window, w->rect().center()));
+}
+
+// Where they are on the screen, then what they are: the same order on every run.
+template <typename T>
+void sortOnScreen(QList<T *> &widgets, const QWidget *window)
+{
+    std::sort(widgets.begin(), widgets.end(), [window](const T *a, const T *b) {
+        const QWidget *wa = a, *wb = b;
+        const QPoint pa = wa->mapTo(window, wa->rect().center()), pb = wb->mapTo(window, wb->rect().center());
+        return std::make_tuple(pa.y(), pa.x(), QByteArray(wa->metaObject()->className()), wa->objectName())
+            < std::make_tuple(pb.y(), pb.x(), QByteArray(wb->metaObject()->className()), wb->objectName());
+    });
+}
+
+// The editable text inputs under `root` that the agent can reach, in their order on the screen.
+QList<QWidget *> textInputs(QWidget *root, const QWidget *window)
+{
+    QList<QWidget *> fields;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        const auto *line = qobject_cast<QLineEdit *>(w);
+        const auto *text = qobject_cast<QTextEdit *>(w);
+        const auto *plain = qobject_cast<QPlainTextEdit *>(w);
+        if (((line && !line->isReadOnly()) || (text && !text->isReadOnly()) || (plain && !plain->isReadOnly())) && shownIn(w, window))
+            fields << w;
+    }
+    sortOnScreen(fields, window);
+    return fields;
+}
+
+QString inputText(const QWidget *w)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(w))
+        return line->text();
+    if (const auto *text = qobject_cast<const QTextEdit *>(w))
+        return text->toPlainText();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return plain->toPlainText();
+    return {};
+}
+
+// What an agent types into an input, read from what the input says it is for.
+QString valueFor(const QWidget *w)
+{
+    QString hint = w->objectName();
+    if (const auto *line = qobject_cast<const QLineEdit *>(w))
+        hint += QLatin1Char(' ') + line->placeholderText();
+    else if (const auto *text = qobject_cast<const QTextEdit *>(w))
+        hint += QLatin1Char(' ') + text->placeholderText();
+    else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        hint += QLatin1Char(' ') + plain->placeholderText();
+    hint = hint.toLower();
+    const auto names = [&hint](std::initializer_list<const char *> words) {
+        return std::any_of(words.begin(), words.end(), [&hint](const char *word) { return hint.contains(QLatin1String(word)); });
+    };
+    if (names({"mail"}))
+        return QStringLiteral("walk@example.com");
+    if (names({"password"}))
+        return QStringLiteral("drovel-demo");
+    if (names({"otp", "code", "pin"}))
+        return QStringLiteral("1234");
+    if (names({"phone", "mobile", "contact"}))
+        return QStringLiteral("4155550123");
+    if (names({"amount", "account", "routing", "ifsc", "number", "zip", "postal", "ssn", "tax", "price", "quantity", "qty"}))
+        return QStringLiteral("123456789");
+    if (names({"name"}))
+        return QStringLiteral("Walker");
+    if (names({"address", "location", "street", "city"}))
+        return QStringLiteral("1 Collins Street, Melbourne");
+    return QStringLiteral("Left at the door");
+}
+
+// The kinds of path the figures tell apart.
+QString pathKind(const QString &path)
+{
+    if (path.startsWith(QLatin1String("s3")))
+        return QStringLiteral("uploads");
+    if (path.startsWith(QLatin1String("maps/")))
+        return QStringLiteral("map services");
+    if (path == api::fleetLoginViaSdk)
+        return QStringLiteral("sign-in");
+    return QStringLiteral("platform");
+}
+
+// The paths whose every road reads its reply with the shared reader, which takes 210 as 200.
+const QSet<QString> &readerPaths()
+{
+    static const QSet<QString> paths = [] {
+        QSet<QString> plain, other;
+        for (const api::Route &route : api::catalogue())
+            (route.road == api::Road::sendRequest ? plain : other).insert(route.path);
+        return plain.subtract(other);
+    }();
+    return paths;
+}
+
+const QSet<QString> &allPaths()
+{
+    static const QSet<QString> paths = [] {
+        QSet<QString> all;
+        for (const api::Route &route : api::catalogue())
+            all.insert(route.path);
+        return all;
+    }();
+    return paths;
+}
+
+} // namespace
+
+// The services beside the registry answer at once; the walk sets their outcome by turn, on the
+// stand-in's thread, and counts what it set.
+struct Walk::BesideAnswers {
+    std::mutex mutex;
+    QMap<QString, int> seen;
+    QMap<QString, QSet<QString>> met;
+};
+
+void Walk::chooseBesideAnswers()
+{
+    m_beside = std::make_shared<BesideAnswers>();
+    m_sim.setFailureChooser([beside = m_beside](const QString &path) -> std::optional<sim::Failure> {
+        QString kind;
+        if (path.startsWith(QLatin1String("tiles/")))
+            kind = QStringLiteral("tiles");
+        else if (path.startsWith(QLatin1String("rekognition")))
+            kind = QStringLiteral("face check");
+        else
+            return sim::Failure::timeout;
+        // Mostly accepted, then each failure in turn.
+        static const std::optional<sim::Failure> kTurns[] = {std::nullopt, std::nullopt, sim::Failure::serverError, std::nullopt,
+                                                             sim::Failure::dropConnection, std::nullopt, sim::Failure::htmlBody};
+        static const char *const kNames[] = {"accepted", "accepted", "5xx", "accepted", "dropped", "accepted", "html"};
+        std::lock_guard lock(beside->mutex);
+        const int turn = beside->seen[kind]++ % int(std::size(kTurns));
+        beside->met[kind].insert(QString::fromLatin1(kNames[turn]));
+        return kTurns[turn];
+    });
+}
+
+void Walk::allowDevice()
+{
+    kit::LocationManager::shared().setAuthorizationStatus(kit::LocationManager::Authorization::authorizedAlways);
+    auto camera = std::make_shared<kit::ImagePickerProvider>();
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(90, 140, 200));
+    camera->image = picture;
+    kit::ImagePicker::setProvider(camera);
+}
+
+QString Walk::stablePath(const QString &path)
+{
+    static const QRegularExpression unique(QStringLiteral("[0-9a-f]{32,}"));
+    return QString(path).replace(unique, QStringLiteral("<id>"));
+}
+
+sim::SimReply Walk::withStatus(const sim::SimReply &reply, int status)
+{
+    QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+    if (body.isEmpty())
+        return reply;
+    body.insert(QStringLiteral("status"), status);
+    return sim::SimReply::json(body, reply.httpStatus);
+}
+
+Walk::Answer Walk::drawAnswer(const Pending &p)
+{
+    // In thousandths; a 101 needs a token to end, 210 a reader that knows it.
+    const int draw = std::uniform_int_distribution<int>(0, 999)(m_rng);
+    static constexpr std::pair<int, Answer> kShares[] = {
+        {520, Answer::accepted},  {40, Answer::accepted210}, {110, Answer::refused},    {20, Answer::refused201},
+        {15, Answer::status999},  {40, Answer::lostSession}, {110, Answer::transport},  {35, Answer::serverError},
+        {20, Answer::htmlPage},   {20, Answer::brokenJson},  {20, Answer::shortBody},   {15, Answer::gzipCut},
+        {35, Answer::never},
+    };
+    int at = draw;
+    Answer answer = Answer::never;
+    for (const auto &[share, kind] : kShares) {
+        if (at < share) {
+            answer = kind;
+            break;
+        }
+        at -= share;
+    }
+    if (answer == Answer::lostSession && !p.hasToken)
+        return Answer::refused;
+    if (answer == Answer::accepted210 && !readerPaths().contains(p.path))
+        return Answer::accepted;
+    return answer;
+}
+
+bool Walk::answerBroken(const Pending &p)
+{
+    static const QByteArray kPage = "<html><head><title>Bad Gateway</title></head><body>The walk's page</body></html>";
+    const auto refusal = [](int status) {
+        return sim::SimReply::json({{"status", status}, {"message", QStringLiteral("Refused by the walk (%1)").arg(status)}, {"data", QJsonObject()}});
+    };
+    // What a cut answer would have been: a plain success the reader never gets whole.
+    const sim::SimReply cutOf = sim::SimReply::json(
+        {{"status", 200}, {"message", "Walked"}, {"data", QJsonObject{{"note", QString(200, QLatin1Char('w'))}}}});
+    switch (p.answer) {
+    case Answer::serverError: {
+        static constexpr int kStatuses[] = {500, 502, 503};
+        return m_sim.answerHeld(p.id, sim::SimReply{kStatuses[p.number % 3], kPage, "text/html"});
+    }
+    case Answer::htmlPage: return m_sim.answerHeld(p.id, sim::SimReply{200, kPage, "text/html"});
+    case Answer::brokenJson:
+        return m_sim.answerHeld(p.id, sim::SimReply{200, R"({"status":200,"message":"ok","data":{"tasks":[[{"job_id":)", "application/json"});
+    case Answer::shortBody: return m_sim.cutHeld(p.id, sim::PlatformSim::Cut::shortBody, cutOf);
+    case Answer::gzipCut: return m_sim.cutHeld(p.id, sim::PlatformSim::Cut::gzipCut, cutOf);
+    case Answer::refused201: return m_sim.answerHeld(p.id, refusal(201));
+    case Answer::status999: return m_sim.answerHeld(p.id, refusal(999));
+    default: return false;
+    }
+}
+
+// ---- Gestures ----
+
+bool Walk::scrollSomewhere()
+{
+    QWidget *root = workRoot();
+    if (!root)
+        return false;
+    QWidget *window = m_window->widget();
+    QList<QAbstractScrollArea *> areas;
+    for (QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>())
+        if (shownIn(area, window) && (area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0))
+            areas << area;
+    if (auto *own = qobject_cast<QAbstractScrollArea *>(root); own && !areas.contains(own) && shownIn(own, window)
+        && own->verticalScrollBar()->maximum() > 0)
+        areas << own;
+    if (areas.isEmpty())
+        return false;
+    sortOnScreen(areas, window);
+    QAbstractScrollArea *area = areas.at(std::uniform_int_distribution<int>(0, int(areas.size()) - 1)(m_rng));
+    QScrollBar *bar = area->verticalScrollBar()->maximum() > 0 ? area->verticalScrollBar() : area->horizontalScrollBar();
+    // A page on, or right to the end (where a list asks its next page).
+    const int to = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0 ? std::min(bar->maximum(), bar->value() + bar->pageStep())
+                                                                        : bar->maximum();
+    bar->setValue(to);
+    kit::Dispatch::drainMain();
+    ++m_gestures[QStringLiteral("scroll")];
+    if (to == bar->maximum())
+        ++m_gestures[QStringLiteral("scroll to the end")];
+    m_action = QStringLiteral("scroll %1 to %2 of %3").arg(QString::fromLatin1(area->metaObject()->className())).arg(to).arg(bar->maximum());
+    return true;
+}
+
+void Walk::fillForm()
+{
+    QWidget *root = workRoot();
+    if (!root)
+        return;
+    QWidget *window = m_window->widget();
+    int filled = 0;
+    for (QWidget *field : textInputs(root, window)) {
+        if (!inputText(field).trimmed().isEmpty())
+            continue;
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        kit::Dispatch::drainMain();
+        if (field->isVisible() && field->hasFocus()) {
+            QTest::keyClicks(field, valueFor(field));
+            ++filled;
+        }
+    }
+    if (filled)
+        ++m_gestures[QStringLiteral("form filled")];
+}
+
+void Walk::gesture()
+{
+    QWidget *root = workRoot();
+    if (!root) {
+        m_action = QStringLiteral("gesture: no screen");
+        return;
+    }
+    QWidget *window = m_window->widget();
+    // What each gesture can be made on here.
+    QList<kit::ItemListView *> pullable;
+    for (kit::ItemListView *list : root->findChildren<kit::ItemListView *>())
+        if (list->refreshControl() && !list->refreshControl()->isRefreshing() && shownIn(list, window))
+            pullable << list;
+    QList<QWidget *> pressable, swipeable, pannable;
+    QMap<QWidget *, kit::SwipeGestureRecognizer::Direction> swipeWay;
+    for (kit::GestureRecognizer *g : root->findChildren<kit::GestureRecognizer *>()) {
+        if (!g->isEnabled() || !shownIn(g->view(), window))
+            continue;
+        if (qobject_cast<kit::LongPressGestureRecognizer *>(g))
+            pressable << g->view();
+        else if (auto *swipe = qobject_cast<kit::SwipeGestureRecognizer *>(g)) {
+            swipeable << g->view();
+            swipeWay.insert(g->view(), swipe->direction());
+        } else if (qobject_cast<kit::PanGestureRecognizer *>(g) && !qobject_cast<kit::ItemListView *>(g->view()->parentWidget()))
+            pannable << g->view();
+    }
+    QList<QLineEdit *> lines;
+    for (QLineEdit *line : root->findChildren<QLineEdit *>())
+        if (!line->isReadOnly() && shownIn(line, window))
+            lines << line;
+    QList<kit::PickerView *> pickers;
+    for (kit::PickerView *picker : root->findChildren<kit::PickerView *>())
+        if (shownIn(picker, window) && picker->numberOfComponents() > 0)
+            pickers << picker;
+    QList<QDateTimeEdit *> dates;
+    for (kit::DatePicker *picker : root->findChildren<kit::DatePicker *>())
+        for (QDateTimeEdit *edit : picker->findChildren<QDateTimeEdit *>())
+            if (shownIn(edit, window))
+                dates << edit;
+    for (auto *list : {&pressable, &swipeable, &pannable})
+        sortOnScreen(*list, window);
+    sortOnScreen(pullable, window);
+    sortOnScreen(lines, window);
+    sortOnScreen(pickers, window);
+    sortOnScreen(dates, window);
+    QStringList kinds{QStringLiteral("scroll")};
+    if (!pullable.isEmpty())
+        kinds << QStringLiteral("pull");
+    if (!pressable.isEmpty())
+        kinds << QStringLiteral("long press");
+    if (!swipeable.isEmpty())
+        kinds << QStringLiteral("swipe");
+    if (!pannable.isEmpty())
+        kinds << QStringLiteral("pan");
+    if (!lines.isEmpty())
+        kinds << QStringLiteral("return key");
+    if (!pickers.isEmpty())
+        kinds << QStringLiteral("picker");
+    if (!dates.isEmpty())
+        kinds << QStringLiteral("date picker");
+    const QString kind = kinds.at(std::uniform_int_distribution<int>(0, int(kinds.size()) - 1)(m_rng));
+    const auto pick = [this](const auto &list) { return list.at(std::uniform_int_distribution<int>(0, int(list.size()) - 1)(m_rng)); };
+    if (kind == QLatin1String("scroll")) {
+        if (!scrollSomewhere())
+            m_action = QStringLiteral("gesture: nothing to scroll");
+        return;
+    }
+    ++m_gestures[kind];
+    if (kind == QLatin1String("pull")) {
+        kit::ItemListView *list = pick(pullable);
+        list->verticalScrollBar()->setValue(0);
+        QWidget *port = list->viewport();
+        drag(port, QPointF(port->width() / 2.0, 10), QPointF(0, kit::RefreshControl::threshold * 2));
+        m_action = QStringLiteral("pull %1 to refresh").arg(QString::fromLatin1(list->metaObject()->className()));
+    } else if (kind == QLatin1String("long press")) {
+        const QPointer<QWidget> view = pick(pressable);
+        const QPoint at = view->rect().center();
+        m_action = QStringLiteral("long press %1").arg(QString::fromLatin1(view->metaObject()->className()));
+        kit::Touch::press(view, at);
+        // Held on the clock past the press's time; what it opened may have taken the view away.
+        advance(0.75);
+        if (view)
+            kit::Touch::release(view, at);
+    } else if (kind == QLatin1String("swipe")) {
+        QWidget *view = pick(swipeable);
+        using Way = kit::SwipeGestureRecognizer::Direction;
+        const Way way = swipeWay.value(view);
+        const QPointF by = way == Way::left ? QPointF(-150, 0) : way == Way::right ? QPointF(150, 0) : way == Way::up ? QPointF(0, -150) : QPointF(0, 150);
+        const QPointF from = QPointF(view->width() / 2.0, view->height() / 2.0) - by / 2;
+        m_action = QStringLiteral("swipe %1").arg(QString::fromLatin1(view->metaObject()->className()));
+        drag(view, from, by);
+    } else if (kind == QLatin1String("pan")) {
+        QWidget *view = pick(pannable);
+        const int dy = std::uniform_int_distribution<int>(-3, 3)(m_rng) * 60;
+        m_action = QStringLiteral("pan %1 by %2").arg(QString::fromLatin1(view->metaObject()->className())).arg(dy);
+        drag(view, QPointF(view->width() / 2.0, view->height() / 2.0), QPointF(0, dy));
+    } else if (kind == QLatin1String("return key")) {
+        QLineEdit *line = pick(lines);
+        m_action = QStringLiteral("return key in %1").arg(line->objectName().isEmpty() ? QStringLiteral("a field") : line->objectName());
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        kit::Dispatch::drainMain();
+        if (line->isVisible() && line->hasFocus())
+            QTest::keyClick(line, Qt::Key_Return);
+    } else if (kind == QLatin1String("picker")) {
+        kit::PickerView *picker = pick(pickers);
+        const int component = std::uniform_int_distribution<int>(0, picker->numberOfComponents() - 1)(m_rng);
+        const int rows = picker->numberOfRows(component);
+        m_action = QStringLiteral("picker: no rows");
+        if (rows > 0) {
+            const int row = std::uniform_int_distribution<int>(0, rows - 1)(m_rng);
+            m_action = QStringLiteral("picker: row %1 of %2").arg(row + 1).arg(rows);
+            if (QListWidget *column = picker->column(component)) {
+                column->scrollToItem(column->item(row));
+                const QPoint at = column->mapFrom(picker, picker->rowCenter(row, component));
+                QTest::mouseClick(column->viewport(), Qt::LeftButton, {}, column->viewport()->mapFrom(column, at));
+            }
+        }
+    } else if (kind == QLatin1String("date picker")) {
+        QDateTimeEdit *edit = pick(dates);
+        const int steps = std::uniform_int_distribution<int>(1, 3)(m_rng);
+        m_action = QStringLiteral("date picker on by %1").arg(steps);
+        edit->setFocus();
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(edit, Qt::Key_Up);
+    }
+    kit::Dispatch::drainMain();
+}
+
+// ---- The host ----
+
+void Walk::hostEntry()
+{
+    const int kind = std::uniform_int_distribution<int>(0, 5)(m_rng);
+    // The host moves on only a task the agent works (assigned, accepted, started, arrived); a push
+    // may name any of the day's.
+    QList<qint64> jobs;
+    for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+        for (const TaskPtr &task : group) {
+            const qint64 status = task ? task->jobStatus.value_or(-1) : -1;
+            if (task && task->jobId && (kind != 2 || status == 0 || status == 1 || status == 4 || status == 7))
+                jobs << *task->jobId;
+        }
+    const qint64 job = jobs.isEmpty() ? 0 : jobs.at(std::uniform_int_distribution<int>(0, int(jobs.size()) - 1)(m_rng));
+    QString entry;
+    switch (kind) {
+    case 0:
+        entry = QStringLiteral("comes to the front");
+        m_host.enteringInForeground();
+        m_host.applicationDidBecomeActive();
+        break;
+    case 1:
+        entry = QStringLiteral("switches duty");
+        // The device has its fix, as a phone on duty keeps one.
+        if (!LocationTracker::shared().myLocation) {
+            const TaskPtr near = Singleton::shared().selectedTaskDetails;
+            standAt(near ? placeOf(*near, false) : QGeoCoordinate(-37.8136, 144.9631));
+        }
+        m_host.changeFleetStatus([](bool, const QString &, const QString &) {});
+        break;
+    case 2: {
+        if (!job) {
+            entry = QStringLiteral("has no task to move");
+            break;
+        }
+        static constexpr int kStatuses[] = {1, 4, 2, 3, 9};
+        const int status = kStatuses[std::uniform_int_distribution<int>(0, int(std::size(kStatuses)) - 1)(m_rng)];
+        entry = QStringLiteral("moves task %1 to status %2").arg(job).arg(status);
+        m_host.changeJobStatus(status, QStringLiteral("The host's reason"), QString::number(job), [](bool, const QString &) {});
+        break;
+    }
+    case 3:
+    case 4: {
+        static constexpr qint64 kFlags[] = {pushFlag::newTask,         pushFlag::taskUpdated,     pushFlag::taskUpcoming,
+                                            pushFlag::taskDeleted,     pushFlag::taskChanged,     pushFlag::dutyStatus,
+                                            pushFlag::fetchNewTasks,   pushFlag::uploadSavedLocations,
+                                            pushFlag::availableTasksChanged, pushFlag::textMessage};
+        const qint64 flag = kFlags[std::uniform_int_distribution<int>(0, int(std::size(kFlags)) - 1)(m_rng)];
+        const QJsonObject payload{{"flag", flag}, {"job_id", job}, {"message", "A push of the walk"}, {"accept_button", 1},
+                                  {"aps", QJsonObject{{"alert", "A push of the walk"}}}};
+        if (kind == 3) {
+            entry = QStringLiteral("hands over a push (flag %1, task %2)").arg(flag).arg(job);
+            m_host.didReceivedRemoteNotificationData(payload);
+        } else {
+            static const QStringList kActions{QStringLiteral("Accept"), QStringLiteral("Open"), QStringLiteral("Decline"), QString()};
+            const QString action = kActions.at(std::uniform_int_distribution<int>(0, int(kActions.size()) - 1)(m_rng));
+            entry = QStringLiteral("taps a push's \"%1\" (flag %2, task %3)").arg(action).arg(flag).arg(job);
+            m_host.backgroundNotificationTapped(action, payload);
+        }
+        break;
+    }
+    default:
+        entry = QStringLiteral("goes to the back and returns");
+        m_host.applicationWillTerminate();
+        m_host.applicationDidBecomeActive();
+        break;
+    }
+    ++m_hostEntries[entry.section(QLatin1Char(' '), 0, 1)];
+    m_action = QStringLiteral("the host ") + entry;
+    kit::Dispatch::drainMain();
+}
+
+// ---- The figures ----
+
+QString Walk::controlKey(const QWidget *w) const
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(w);
+    if (!button)
+        return {};
+    const QString name = !button->text().trimmed().isEmpty() ? button->text().trimmed() : button->objectName();
+    return name.isEmpty() ? QString() : screenName() + QStringLiteral(": ") + name;
+}
+
+void Walk::noteOffered(const QList<QWidget *> &targets, const QWidget *tapped)
+{
+    for (const QWidget *w : targets)
+        if (const QString k = controlKey(w); !k.isEmpty())
+            m_offered.insert(k);
+    if (const QString k = controlKey(tapped); !k.isEmpty())
+        m_tappedControls.insert(k);
+}
+
+void Walk::sweep()
+{
+    // A screen not opened yet first, then the one swept least.
+    QString scene;
+    const auto order = [this](const QString &s) { return std::make_pair(m_opened.contains(s), m_swept.value(s)); };
+    for (const QString &candidate : std::as_const(m_scenes))
+        if (scene.isEmpty() || order(candidate) < order(scene))
+            scene = candidate;
+    if (scene.isEmpty())
+        return;
+    ++m_swept[scene];
+    const QPointer<kit::ViewController> screen = presentScene(scene, false);
+    if (!screen) {
+        m_action = QStringLiteral("sweep %1: not opened").arg(scene);
+        return;
+    }
+    advance(0.5);
+    fillForm();
+    QStringList tapped;
+    for (int round = 0; round < 4 && screen && topScreen() == screen; ++round) {
+        const QList<QWidget *> targets = tapTargets();
+        QWidget *next = nullptr;
+        for (auto it = targets.crbegin(); it != targets.crend() && !next; ++it)
+            if (const QString k = controlKey(*it); !k.isEmpty() && !m_tappedControls.contains(k))
+                next = *it;
+        if (!next && round == 0 && scrollSomewhere())
+            continue;
+        if (!next)
+            break;
+        noteOffered(targets, next);
+        tapped << QLatin1Char('"') + controlKey(next).section(QStringLiteral(": "), 1) + QLatin1Char('"');
+        QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
+        advance(0.5);
+    }
+    m_action = QStringLiteral("sweep %1: %2").arg(scene, tapped.isEmpty() ? QStringLiteral("nothing new to tap") : tapped.join(QStringLiteral(", ")));
+}
+
+QString Walk::reachSummary() const
+{
+    QSet<QString> sent;
+    QMap<QString, QSet<int>> byKind;
+    for (auto it = m_outcomes.cbegin(); it != m_outcomes.cend(); ++it) {
+        if (allPaths().contains(it.key()))
+            sent.insert(it.key());
+        byKind[pathKind(it.key())].unite(it.value());
+    }
+    QStringList kinds;
+    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it) {
+        QList<int> met(it.value().begin(), it.value().end());
+        std::sort(met.begin(), met.end());
+        QStringList names;
+        for (int answer : met)
+            names << answerName(answer);
+        kinds << QStringLiteral("%1 %2 of %3 (%4)").arg(it.key()).arg(met.size()).arg(kAnswerKinds).arg(names.join(QLatin1Char(',')));
+    }
+    if (m_beside) {
+        std::lock_guard lock(m_beside->mutex);
+        for (auto it = m_beside->met.cbegin(); it != m_beside->met.cend(); ++it) {
+            QStringList met(it.value().begin(), it.value().end());
+            std::sort(met.begin(), met.end());
+            kinds << QStringLiteral("%1 %2 requests (%3)").arg(it.key()).arg(m_beside->seen.value(it.key())).arg(met.join(QLatin1Char(',')));
+        }
+    }
+    QStringList gestures;
+    for (auto it = m_gestures.cbegin(); it != m_gestures.cend(); ++it)
+        gestures << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    QStringList host;
+    for (auto it = m_hostEntries.cbegin(); it != m_hostEntries.cend(); ++it)
+        host << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    QStringList broken;
+    for (int answer = int(Answer::serverError); answer < kAnswerKinds; ++answer)
+        broken << QStringLiteral("%1 %2").arg(answerName(answer)).arg(m_answered[answer]);
+    QStringList unsent;
+    for (const QString &path : allPaths())
+        if (!sent.contains(path))
+            unsent << path;
+    std::sort(unsent.begin(), unsent.end());
+    return QStringLiteral("seed %1 reached: %2 of %3 request paths sent; outcomes met: %4; broken answers: %5; gestures: %6; "
+                          "host calls: %7; %8 of %9 offered controls tapped; never sent: %10")
+        .arg(m_seed)
+        .arg(sent.size())
+        .arg(allPaths().size())
+        .arg(kinds.join(QStringLiteral("; ")), broken.join(QStringLiteral(", ")), gestures.join(QStringLiteral(", ")),
+             host.join(QStringLiteral(", ")))
+        .arg(m_tappedControls.size())
+        .arg(m_offered.size())
+        .arg(unsent.join(QLatin1Char(' ')));
+}
+
+} // namespace drovel::test
