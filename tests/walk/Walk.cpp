@@ -1038,8 +1038,10 @@ bool Walk::moment()
 {
     m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
     bool done = false;
-    // A list asked twice a third of the time: each walk judges every list it learned.
-    int kind = std::min(6, std::uniform_int_distribution<int>(0, 8)(m_rng));
+    // A list asked twice one time in four: each walk judges every list it learned; work after a
+    // session's end one time in six, as its start (a task still to be worked) is often not there.
+    const int draw = std::uniform_int_distribution<int>(0, 11)(m_rng);
+    int kind = draw < 6 ? draw : draw < 9 ? 6 : draw == 9 ? 7 : 8;
     switch (kind) {
     case 0: done = statusThenLeave(); break;
     case 1: done = signatureOfflineThenClose(); break;
@@ -1047,6 +1049,8 @@ bool Walk::moment()
     case 3: done = invoiceThenAnotherTask(); break;
     case 4: done = rideFinishedThenClosed(); break;
     case 5: done = offersAskedTwice(); break;
+    case 7: done = askedSignedOutAnsweredSignedIn(); break;
+    case 8: done = workAfterSessionEnd(); break;
     default: done = listAskedTwice(); break;
     }
     // Where the drawn one's start is not there, the lists are asked twice in its place.
@@ -2150,8 +2154,9 @@ QString Walk::summary() const
 {
     return QStringLiteral("seed %1: %2 sign-ins, answers accepted %3, refused %4, 101 %5, dropped %6, never %7 (timed out), "
                           "%8 quiet checks, %9 of %10 screens opened%11, %12 tasks touched, %13 moments (status %14, signature %15, "
-                          "the ride's retry %16, invoice %17, the ride's end %18, offers asked twice %19, a list asked twice %20), "
-                          "%21 lists learned, marked replies: %22 superseded, %23 of an ended session%24")
+                          "the ride's retry %16, invoice %17, the ride's end %18, offers asked twice %19, a list asked twice %20, "
+                          "asked signed out %21, work after the end %22), "
+                          "%23 lists learned, marked replies: %24 superseded, %25 of an ended session%26")
         .arg(m_seed)
         .arg(m_session)
         .arg(m_answered[int(Answer::accepted)])
@@ -2172,6 +2177,8 @@ QString Walk::summary() const
         .arg(m_momentsRun[4])
         .arg(m_momentsRun[5])
         .arg(m_momentsRun[6])
+        .arg(m_momentsRun[7])
+        .arg(m_momentsRun[8])
         .arg(m_listScenes.size())
         .arg(m_marked[0])
         .arg(m_marked[1])

@@ -189,6 +189,11 @@ private:
     bool listAskedTwice();
     // One screen's round of it; what came of it.
     QString askTwice(const QString &scene);
+    // At a session's edges: a screen's asks sent with no session, answered after the next sign-in;
+    // work done on a task after the session ended.
+    bool askedSignedOutAnsweredSignedIn();
+    bool workAfterSessionEnd();
+    void endSessionSomehow();
     // The screen presented over the top one, on one of the day's tasks where it is about a task.
     kit::ViewController *presentScene(const QString &scene, bool push);
     // The requests to a list path taken in since `mark`, in the order they were taken in.
@@ -305,7 +310,7 @@ private:
     int m_timedOut = 0;
     int m_quietChecks = 0;
     int m_moments = 0;
-    int m_momentsRun[7] = {}; // of each kind, in the order moment() draws them
+    int m_momentsRun[9] = {}; // of each kind, in the order moment() draws them
     QMap<QString, QSet<QString>> m_listScenes; // screens seen asking a list path at their opening, and the paths
     QMap<QString, int> m_askedTwice;            // times each was asked twice
     QSet<QString> m_openedOnline;               // screens opened while signed in and online
