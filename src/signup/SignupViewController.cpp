@@ -522,17 +522,22 @@ void SignupViewController::forgetPasswords()
 
 void SignupViewController::openOtpController()
 {
-    if (kit::ViewController *next = kit::Storyboard(QStringLiteral("Main")).instantiateViewController(QStringLiteral("OTPController")))
-        if (kit::NavigationController *nav = navigationController())
-            nav->pushViewController(next, true);
+    pushMainScene(QStringLiteral("OTPController"));
 }
 
 void SignupViewController::openVerificationState()
 {
-    if (kit::ViewController *next =
-            kit::Storyboard(QStringLiteral("Main")).instantiateViewController(QStringLiteral("VerificationStateController")))
-        if (kit::NavigationController *nav = navigationController())
-            nav->pushViewController(next, true);
+    pushMainScene(QStringLiteral("VerificationStateController"));
+}
+
+// Made only when a stack is there to hold it: nothing else would own the screen.
+void SignupViewController::pushMainScene(const QString &identifier)
+{
+    kit::NavigationController *nav = navigationController();
+    if (!nav)
+        return;
+    if (kit::ViewController *next = kit::Storyboard(QStringLiteral("Main")).instantiateViewController(identifier))
+        nav->pushViewController(next, true);
 }
 
 void SignupViewController::signinAction()

@@ -65,6 +65,7 @@ public:
     virtual void signup();
     virtual void openOtpController();
     virtual void openVerificationState();
+    void pushMainScene(const QString &identifier);
     virtual bool validateFields();
     virtual void keyboardWillShow(const QVariantMap &info);
     void keyboardWillHide(const QVariantMap &info);
