@@ -47,6 +47,26 @@ bool shownIn(const QWidget *w, const QWidget *window)
 }
 
 // Where they are on the screen, then what they are: the same order on every run.
+// The pickers with rows to pick, and the date pickers' inputs, the agent can see.
+QList<kit::PickerView *> shownPickers(const QWidget *root, const QWidget *window)
+{
+    QList<kit::PickerView *> pickers;
+    for (kit::PickerView *picker : root->findChildren<kit::PickerView *>())
+        if (shownIn(picker, window) && picker->numberOfComponents() > 0)
+            pickers << picker;
+    return pickers;
+}
+
+QList<QDateTimeEdit *> shownDateEdits(const QWidget *root, const QWidget *window)
+{
+    QList<QDateTimeEdit *> dates;
+    for (kit::DatePicker *picker : root->findChildren<kit::DatePicker *>())
+        for (QDateTimeEdit *edit : picker->findChildren<QDateTimeEdit *>())
+            if (shownIn(edit, window))
+                dates << edit;
+    return dates;
+}
+
 template <typename T>
 void sortOnScreen(QList<T *> &widgets, const QWidget *window)
 {
@@ -320,15 +340,8 @@ int Walk::pickAll()
     if (!root)
         return 0;
     QWidget *window = m_window->widget();
-    QList<kit::PickerView *> pickers;
-    for (kit::PickerView *picker : root->findChildren<kit::PickerView *>())
-        if (shownIn(picker, window) && picker->numberOfComponents() > 0)
-            pickers << picker;
-    QList<QDateTimeEdit *> dates;
-    for (kit::DatePicker *picker : root->findChildren<kit::DatePicker *>())
-        for (QDateTimeEdit *edit : picker->findChildren<QDateTimeEdit *>())
-            if (shownIn(edit, window))
-                dates << edit;
+    QList<kit::PickerView *> pickers = shownPickers(root, window);
+    QList<QDateTimeEdit *> dates = shownDateEdits(root, window);
     sortOnScreen(pickers, window);
     sortOnScreen(dates, window);
     for (kit::PickerView *picker : std::as_const(pickers)) {
@@ -395,15 +408,8 @@ void Walk::gesture()
     for (QLineEdit *line : root->findChildren<QLineEdit *>())
         if (!line->isReadOnly() && shownIn(line, window))
             lines << line;
-    QList<kit::PickerView *> pickers;
-    for (kit::PickerView *picker : root->findChildren<kit::PickerView *>())
-        if (shownIn(picker, window) && picker->numberOfComponents() > 0)
-            pickers << picker;
-    QList<QDateTimeEdit *> dates;
-    for (kit::DatePicker *picker : root->findChildren<kit::DatePicker *>())
-        for (QDateTimeEdit *edit : picker->findChildren<QDateTimeEdit *>())
-            if (shownIn(edit, window))
-                dates << edit;
+    QList<kit::PickerView *> pickers = shownPickers(root, window);
+    QList<QDateTimeEdit *> dates = shownDateEdits(root, window);
     for (auto *list : {&pressable, &swipeable, &pannable})
         sortOnScreen(*list, window);
     sortOnScreen(pullable, window);
