@@ -1034,31 +1034,52 @@ void Walk::answerIn(Pending *p, Answer answer, double seconds)
     p->dueMs = kit::Clock::nowMSecs() + qint64(seconds * 1000);
 }
 
+namespace {
+struct MomentKind {
+    const char *name;
+    bool (Walk::*run)();
+    int cards; // copies in the deck
+};
+} // namespace
+
 bool Walk::moment()
 {
+    // A list asked twice three cards in the deck: each walk judges every list it learned.
+    static const MomentKind kKinds[] = {
+        {"status", &Walk::statusThenLeave, 1},
+        {"signature", &Walk::signatureOfflineThenClose, 1},
+        {"the ride's retry", &Walk::rideClosedDuringFlushRetry, 1},
+        {"invoice", &Walk::invoiceThenAnotherTask, 1},
+        {"the ride's end", &Walk::rideFinishedThenClosed, 1},
+        {"offers asked twice", &Walk::offersAskedTwice, 1},
+        {"a list asked twice", &Walk::listAskedTwice, 3},
+        {"asked signed out", &Walk::askedSignedOutAnsweredSignedIn, 1},
+        {"work after the end", &Walk::workAfterSessionEnd, 1},
+        {"status while a pass runs", &Walk::statusWhilePassThenEnd, 1},
+        {"refresh across an end", &Walk::refreshAcrossEnd, 1},
+        {"another agent", &Walk::otherAgentAfterKeptWork, 1},
+        {"the list beside unsent work", &Walk::listBesideUnsentWork, 1},
+        {"an offer taken", &Walk::offerTakenThenDayAgain, 1},
+    };
+    constexpr int kListKind = 6;
+    if (m_momentDeck.isEmpty()) {
+        for (int kind = 0; kind < int(std::size(kKinds)); ++kind) {
+            m_momentsRun.insert(QString::fromLatin1(kKinds[kind].name), m_momentsRun.value(QString::fromLatin1(kKinds[kind].name)));
+            for (int card = 0; card < kKinds[kind].cards; ++card)
+                m_momentDeck << kind;
+        }
+        std::shuffle(m_momentDeck.begin(), m_momentDeck.end(), m_rng);
+    }
     m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
-    bool done = false;
-    // A list asked twice one time in four: each walk judges every list it learned; work after a
-    // session's end one time in six, as its start (a task still to be worked) is often not there.
-    const int draw = std::uniform_int_distribution<int>(0, 11)(m_rng);
-    int kind = draw < 6 ? draw : draw < 9 ? 6 : draw == 9 ? 7 : 8;
-    switch (kind) {
-    case 0: done = statusThenLeave(); break;
-    case 1: done = signatureOfflineThenClose(); break;
-    case 2: done = rideClosedDuringFlushRetry(); break;
-    case 3: done = invoiceThenAnotherTask(); break;
-    case 4: done = rideFinishedThenClosed(); break;
-    case 5: done = offersAskedTwice(); break;
-    case 7: done = askedSignedOutAnsweredSignedIn(); break;
-    case 8: done = workAfterSessionEnd(); break;
-    default: done = listAskedTwice(); break;
-    }
-    // Where the drawn one's start is not there, the lists are asked twice in its place.
-    if (!done && kind != 6 && listAskedTwice()) {
+    int kind = m_momentDeck.takeLast();
+    bool done = (this->*kKinds[kind].run)();
+    // Where the dealt one's start is not there, the lists are asked twice in its place.
+    if (!done && kind != kListKind && listAskedTwice()) {
         done = true;
-        kind = 6;
+        kind = kListKind;
     }
-    m_momentsRun[kind] += done ? 1 : 0;
+    if (done)
+        ++m_momentsRun[QString::fromLatin1(kKinds[kind].name)];
     // What the moment left unanswered goes on as any request does.
     m_claimed.clear();
     for (Pending &p : m_pending)
@@ -1972,6 +1993,14 @@ void Walk::takeStoreAhead()
 
 // ---- The walk ----
 
+bool Walk::reachUnsentPath()
+{
+    // The two kinds in turn, drawn, the other where the drawn one has none left.
+    if (std::uniform_int_distribution<int>(0, 1)(m_rng) == 0)
+        return reachUnsentTaskPath() || reachUnsentAccountPath();
+    return reachUnsentAccountPath() || reachUnsentTaskPath();
+}
+
 void Walk::run(int steps)
 {
     for (m_step = 1; m_step <= steps; ++m_step) {
@@ -2014,8 +2043,11 @@ void Walk::run(int steps)
             back();
         } else if (draw < 64) {
             open();
-        } else if (draw < 74) {
+        } else if (draw < 69) {
             sweep();
+        } else if (draw < 74) {
+            if (!reachUnsentPath())
+                sweep();
         } else if (draw < 79) {
             toggleNetwork();
         } else if (draw < 84) {
@@ -2152,11 +2184,12 @@ void Walk::fail(Invariant kind, const QString &what)
 
 QString Walk::summary() const
 {
+    QStringList moments;
+    for (auto it = m_momentsRun.cbegin(); it != m_momentsRun.cend(); ++it)
+        moments << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
     return QStringLiteral("seed %1: %2 sign-ins, answers accepted %3, refused %4, 101 %5, dropped %6, never %7 (timed out), "
-                          "%8 quiet checks, %9 of %10 screens opened%11, %12 tasks touched, %13 moments (status %14, signature %15, "
-                          "the ride's retry %16, invoice %17, the ride's end %18, offers asked twice %19, a list asked twice %20, "
-                          "asked signed out %21, work after the end %22), "
-                          "%23 lists learned, marked replies: %24 superseded, %25 of an ended session%26")
+                          "%8 quiet checks, %9 of %10 screens opened%11, %12 tasks touched, %13 moments (%14), "
+                          "%15 lists learned, marked replies: %16 superseded, %17 of an ended session%18")
         .arg(m_seed)
         .arg(m_session)
         .arg(m_answered[int(Answer::accepted)])
@@ -2170,15 +2203,7 @@ QString Walk::summary() const
         .arg(m_allOpenedAt ? QStringLiteral(" by step %1").arg(m_allOpenedAt) : QString())
         .arg(m_touched.size())
         .arg(m_moments)
-        .arg(m_momentsRun[0])
-        .arg(m_momentsRun[1])
-        .arg(m_momentsRun[2])
-        .arg(m_momentsRun[3])
-        .arg(m_momentsRun[4])
-        .arg(m_momentsRun[5])
-        .arg(m_momentsRun[6])
-        .arg(m_momentsRun[7])
-        .arg(m_momentsRun[8])
+        .arg(moments.join(QStringLiteral(", ")))
         .arg(m_listScenes.size())
         .arg(m_marked[0])
         .arg(m_marked[1])

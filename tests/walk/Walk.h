@@ -194,6 +194,21 @@ private:
     bool askedSignedOutAnsweredSignedIn();
     bool workAfterSessionEnd();
     void endSessionSomehow();
+    // Roads that wait and resume: a status tapped while a sync pass runs, the session ended before
+    // the pass ends; the access token's refresh on its way as another reply's 101 ends the session.
+    bool statusWhilePassThenEnd();
+    bool refreshAcrossEnd();
+    // Whose work it is and what the list shows of it: work kept offline, then another agent signs
+    // in; a task with unsent work while the day's list is asked again; an offer taken, then the day
+    // asked again.
+    bool otherAgentAfterKeptWork();
+    bool listBesideUnsentWork();
+    bool offerTakenThenDayAgain();
+    // A step toward a request path the walk has not sent yet: its screen opened and the control that
+    // sends it used; false when none is left to reach. The task's paths, then the account's.
+    bool reachUnsentPath();
+    bool reachUnsentTaskPath();
+    bool reachUnsentAccountPath();
     // The screen presented over the top one, on one of the day's tasks where it is about a task.
     kit::ViewController *presentScene(const QString &scene, bool push);
     // The requests to a list path taken in since `mark`, in the order they were taken in.
@@ -310,7 +325,9 @@ private:
     int m_timedOut = 0;
     int m_quietChecks = 0;
     int m_moments = 0;
-    int m_momentsRun[9] = {}; // of each kind, in the order moment() draws them
+    // The moments' kinds are dealt from a shuffled deck, so a walk of the CI's length meets each.
+    QList<int> m_momentDeck;
+    QMap<QString, int> m_momentsRun; // of each kind, by its name
     QMap<QString, QSet<QString>> m_listScenes; // screens seen asking a list path at their opening, and the paths
     QMap<QString, int> m_askedTwice;            // times each was asked twice
     QSet<QString> m_openedOnline;               // screens opened while signed in and online
