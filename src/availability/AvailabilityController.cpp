@@ -254,8 +254,7 @@ void AvailabilityController::pushEditSchedule()
         self->editScheduleController = nullptr;
         self->getAvailabilityDataFromServer();
     };
-    if (kit::NavigationController *nav = navigationController())
-        nav->pushViewController(editScheduleController, true);
+    pushOnStack(editScheduleController, true);
 }
 
 void AvailabilityController::showOkAlert(const QString &message, const QJsonObject &data)

@@ -527,13 +527,10 @@ void EarningController::openEarningDetail(const kit::IndexPath &path)
         return;
     auto *detail = qobject_cast<EarningDetailController *>(
         kit::Storyboard(QStringLiteral("Home")).instantiateViewController(EarningDetailController::identifier));
-    kit::NavigationController *nav = navigationController();
-    if (!detail || !nav) {
-        delete detail;
+    if (!detail)
         return;
-    }
     detail->taskJob = weekTasks[path.section][path.row];
-    nav->pushViewController(detail, true);
+    pushOnStack(detail, true);
 }
 
 // ---- Table ----

@@ -309,13 +309,7 @@ void SigninViewController::singupAction()
 
 void SigninViewController::pushScene(const QString &storyboard, const QString &sceneIdentifier)
 {
-    kit::ViewController *screen = kit::Storyboard(storyboard).instantiateViewController(sceneIdentifier);
-    auto *stack = navigationController();
-    if (!screen || !stack) {
-        delete screen;
-        return;
-    }
-    stack->pushViewController(screen, true);
+    pushOnStack(kit::Storyboard(storyboard).instantiateViewController(sceneIdentifier), true);
 }
 
 void SigninViewController::signInAction()

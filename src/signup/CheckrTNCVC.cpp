@@ -365,13 +365,10 @@ void CheckrTNCVC::submitButtonAction()
         return;
     }
     kit::ViewController *next = kit::Storyboard(QStringLiteral("Main")).instantiateViewController(identifier);
-    kit::NavigationController *stack = navigationController();
-    if (!next || !stack) {
-        delete next;
+    if (!next)
         return;
-    }
     next->setProperty("currentIndex", currentIndex + 1);
-    stack->pushViewController(next, true);
+    pushOnStack(next, true);
 }
 
 void CheckrTNCVC::submitConsent()

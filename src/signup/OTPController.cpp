@@ -350,10 +350,7 @@ void OTPController::openVerificationState()
         kit::Storyboard(QStringLiteral("Main")).instantiateViewController(QStringLiteral("VerificationStateController"));
     if (!state)
         return;
-    if (kit::NavigationController *nav = navigationController())
-        nav->pushViewController(state, true);
-    else
-        delete state;
+    pushOnStack(state, true);
 }
 
 void OTPController::resendAction()

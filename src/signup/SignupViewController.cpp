@@ -530,14 +530,9 @@ void SignupViewController::openVerificationState()
     pushMainScene(QStringLiteral("VerificationStateController"));
 }
 
-// Made only when a stack is there to hold it: nothing else would own the screen.
 void SignupViewController::pushMainScene(const QString &identifier)
 {
-    kit::NavigationController *nav = navigationController();
-    if (!nav)
-        return;
-    if (kit::ViewController *next = kit::Storyboard(QStringLiteral("Main")).instantiateViewController(identifier))
-        nav->pushViewController(next, true);
+    pushOnStack(kit::Storyboard(QStringLiteral("Main")).instantiateViewController(identifier), true);
 }
 
 void SignupViewController::signinAction()

@@ -432,13 +432,10 @@ void VerificationStateController::openCheckrConsent()
         return;
     kit::ViewController *consent =
         kit::Storyboard(QStringLiteral("Main")).instantiateViewController(QStringLiteral("CheckrTNCVC"));
-    kit::NavigationController *nav = navigationController();
-    if (!consent || !nav) {
-        delete consent;
+    if (!consent)
         return;
-    }
     consent->setProperty("currentIndex", 0);
-    nav->pushViewController(consent, true);
+    pushOnStack(consent, true);
 }
 
 // ---- continue, start over ----
@@ -480,10 +477,7 @@ void VerificationStateController::openSignupTemplate()
         kit::Storyboard(QStringLiteral("Main")).instantiateViewController(QStringLiteral("SignupTemplateController"));
     if (!form)
         return;
-    if (kit::NavigationController *nav = navigationController())
-        nav->pushViewController(form, true);
-    else
-        delete form;
+    pushOnStack(form, true);
 }
 
 // ---- acknowledge ----

@@ -370,10 +370,7 @@ void BankDetails::skipAction()
     kit::ViewController *history = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("TransactionHistory"));
     if (!history)
         return;
-    if (kit::NavigationController *nav = navigationController())
-        nav->pushViewController(history, true);
-    else
-        delete history;
+    pushOnStack(history, true);
 }
 
 } // namespace drovel

@@ -640,10 +640,7 @@ void PaymentTypeViewController::openForm(int section)
         if (self)
             self->fetchPaytmDetails();
     };
-    if (kit::NavigationController *nav = navigationController())
-        nav->pushViewController(form, true);
-    else
-        delete form;
+    pushOnStack(form, true);
 }
 
 void PaymentTypeViewController::getLayoutTypeButtonClicked(QPushButton *sender)

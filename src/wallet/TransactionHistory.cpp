@@ -229,10 +229,7 @@ void TransactionHistory::editAction()
     if (!made)
         return;
     made->setProperty("fromSideMenu", true);
-    if (kit::NavigationController *nav = navigationController())
-        nav->pushViewController(made, true);
-    else
-        delete made;
+    pushOnStack(made, true);
 }
 
 void TransactionHistory::backAction()

@@ -177,6 +177,20 @@ TEST_F(WeekScreen, TheEditorOpensOnceAndTheWeekReloadsWhenItCloses)
     EXPECT_FALSE(screen->editScheduleController);
 }
 
+// Presented rather than pushed, the week has no stack to put the editor on: none is left made and
+// unowned, which would also keep every later tap from opening one.
+TEST_F(WeekScreen, WithNoStackNoEditorIsLeftAndOnAStackItOpens)
+{
+    auto *alone = new AvailabilityController;
+    alone->openEditSchedule("Fri, 18 Dec 2026", true, 2);
+    EXPECT_FALSE(alone->editScheduleController);
+    delete alone;
+    AvailabilityController *screen = open();
+    screen->openEditSchedule("Fri, 18 Dec 2026", true, 2);
+    settleReplies();
+    EXPECT_TRUE(qobject_cast<EditScheduleController *>(nav->topViewController()));
+}
+
 class Grid : public WeekScreen, public AvailabilityDelegate {
 protected:
     void SetUp() override

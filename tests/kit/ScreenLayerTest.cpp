@@ -252,6 +252,21 @@ TEST(ScreenLayer, NavigationStackPushPopAndSet)
     EXPECT_EQ(nav->topViewController(), x);
 }
 
+TEST(ScreenLayer, APushWithNoStackReleasesTheScreen)
+{
+    ViewController alone;
+    QPointer<ViewController> next(new ViewController);
+    EXPECT_FALSE(alone.pushOnStack(next, false));
+    EXPECT_FALSE(next) << "nothing would own it";
+
+    auto *root = new ViewController;
+    auto *nav = new NavigationController(root);
+    ShownWindow shown(nav);
+    QPointer<ViewController> pushed(new ViewController);
+    EXPECT_TRUE(root->pushOnStack(pushed, false));
+    EXPECT_EQ(nav->topViewController(), pushed.data());
+}
+
 TEST(ScreenLayer, TopAndVisibleControllerSearchesDifferInOrder)
 {
     auto *tabs = new TabBarController;

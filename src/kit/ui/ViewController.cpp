@@ -156,6 +156,19 @@ NavigationController *ViewController::navigationController() const
     return nullptr;
 }
 
+bool ViewController::pushOnStack(ViewController *controller, bool animated)
+{
+    if (!controller)
+        return false;
+    if (NavigationController *nav = navigationController()) {
+        nav->pushViewController(controller, animated);
+        return true;
+    }
+    if (!controller->parent())
+        delete controller;
+    return false;
+}
+
 TabBarController *ViewController::tabBarController() const
 {
     for (ViewController *c = m_parentController; c; c = c->m_parentController)

@@ -54,6 +54,9 @@ public:
 
     ViewController *parentViewController() const { return m_parentController; }
     NavigationController *navigationController() const;
+    // Pushes `controller` on the stack this controller is in. With no stack nothing would own it:
+    // it is released, and false returned.
+    bool pushOnStack(ViewController *controller, bool animated);
     TabBarController *tabBarController() const;
     // The window the view is in, if any.
     Window *window() const;
