@@ -283,10 +283,14 @@ bool Walk::reachOfferDecline()
     // An offer of the pool declined on its card.
     if (!signedIn())
         return false;
+    settle();
+    adopt();
+    const quint64 mark = lastSeen();
     if (!qobject_cast<AvailableTasksVC *>(presentScene(QStringLiteral("Home/AvailableTasksVC"), true)))
         return false;
     // The list's answer, whatever it is, before the agent reads the cards.
-    advance(11);
+    for (double waited = 0; waited < 11 && sentSince(mark, api::getFreelancerJobs); waited += 1)
+        advance(1);
     auto *pool = qobject_cast<AvailableTasksVC *>(topScreen());
     if (!pool)
         return true;
