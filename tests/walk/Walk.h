@@ -209,6 +209,22 @@ private:
     bool reachUnsentPath();
     bool reachUnsentTaskPath();
     bool reachUnsentAccountPath();
+    // Task paths: each road opens where its control is and uses it; false when its start is not there.
+    struct TaskRoad {
+        QString path;
+        bool (Walk::*reach)();
+    };
+    static const QList<TaskRoad> &taskRoads();
+    bool openDetailOnline(const std::function<bool(const TasksAssignedToDate &)> &fits);
+    void tapShown(QWidget *w);
+    bool answerAlert(const QString &text);
+    bool chooseDetailMenu(int item); // an EditType
+    bool reachFieldValue();
+    bool reachTaskPdf();
+    bool reachImageDelete();
+    bool reachSignatureOnline();
+    bool reachTaskOtp();
+    bool reachOfferDecline();
     // The screen presented over the top one, on one of the day's tasks where it is about a task.
     kit::ViewController *presentScene(const QString &scene, bool push);
     // The requests to a list path taken in since `mark`, in the order they were taken in.
