@@ -6,6 +6,7 @@
 #include "widgets/CellButton.h"
 #include "entry/SigninViewController.h"
 #include "home/HomeBaseController.h"
+#include "profile/ProfileTextView.h"
 #include "signup/OTPController.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
@@ -21,6 +22,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTest>
 
 namespace drovel::test {
@@ -201,13 +204,19 @@ bool Walk::editProfileRoad()
     // The name changed, then saved; then edited again and let go.
     if (QWidget *root = workRoot()) {
         QWidget *window = m_window->widget();
-        for (QLineEdit *field : root->findChildren<QLineEdit *>())
-            if (!field->isReadOnly() && field->isEnabled() && field->isVisibleTo(window)) {
+        for (QWidget *field : root->findChildren<QWidget *>()) {
+            const auto *line = qobject_cast<QLineEdit *>(field);
+            const auto *text = qobject_cast<QTextEdit *>(field);
+            const auto *plain = qobject_cast<QPlainTextEdit *>(field);
+            const bool editable = (line && !line->isReadOnly()) || (text && !text->isReadOnly()) || (plain && !plain->isReadOnly())
+                || qobject_cast<ProfileTextView *>(field);
+            if (editable && field->isEnabled() && field->isVisibleTo(window)) {
                 QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
                 QTest::keyClicks(field, QStringLiteral(" Walker"));
                 m_action += QStringLiteral("typed in, ");
                 break;
             }
+        }
     }
     if (pressLabelled({QStringLiteral("Save")}))
         answerWhileHeld({api::editProfileInformation2}, 12);
