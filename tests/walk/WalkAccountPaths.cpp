@@ -3,7 +3,6 @@
 #include "Walk.h"
 
 #include "availability/EditScheduleController.h"
-#include "widgets/CellButton.h"
 #include "entry/SigninViewController.h"
 #include "home/HomeBaseController.h"
 #include "profile/ProfileTextView.h"
@@ -160,6 +159,7 @@ kit::ViewController *Walk::openForRoad(const QString &scene, bool push)
     const QString doing = m_action;
     const QPointer<kit::ViewController> screen = presentScene(scene, push);
     m_action = doing + QStringLiteral("open %1, ").arg(scene.section(QLatin1Char('/'), 1));
+    m_window->widget()->activateWindow();
     advance(0.5);
     return screen && topScreen() == screen ? screen.data() : nullptr;
 }
@@ -179,6 +179,8 @@ kit::ViewController *Walk::signedOutAtSignIn()
     if (!screen)
         return nullptr;
     m_window->setRootViewController(new kit::NavigationController(screen));
+    // The agent's window is the one typed into (a screen of another window may have had the keys).
+    m_window->widget()->activateWindow();
     advance(0.5);
     return topScreen() == screen ? screen : nullptr;
 }
@@ -273,17 +275,40 @@ bool Walk::earningsRoad()
 
 bool Walk::scheduleRoad()
 {
-    auto *schedule = qobject_cast<EditScheduleController *>(openForRoad(QStringLiteral("Home/EditScheduleController"), true));
-    if (!schedule)
+    // The week first, then one of its days opened for editing, as the availability screen opens it.
+    const QPointer<kit::ViewController> week = openForRoad(QStringLiteral("Home/AvailabilityController"), true);
+    if (!week)
         return false;
     answerWhileHeld({api::getWeekAvailablilty}, 12);
-    // The day's switch turned, what it asks confirmed, then saved.
-    if (schedule->switchButton && schedule->switchButton->isVisible()) {
-        QTest::mouseClick(schedule->switchButton, Qt::LeftButton, {}, schedule->switchButton->rect().center());
+    QList<QWidget *> days;
+    for (QWidget *w : tapTargets())
+        if (!qobject_cast<QAbstractButton *>(w))
+            days << w;
+    for (int i = 0; i < days.size() && i < 8 && week && topScreen() == week; ++i) {
+        const QPointer<QWidget> day = days.at(i);
+        if (!day)
+            break;
+        noteOffered(days, day);
+        QTest::mouseClick(day, Qt::LeftButton, {}, day->rect().center());
         advance(0.5);
-        m_action += QStringLiteral("the day's switch, ");
-        if (qobject_cast<kit::AlertController *>(topScreen()))
-            pressLabelled({QStringLiteral("Confirm")});
+    }
+    const QPointer<EditScheduleController> schedule = qobject_cast<EditScheduleController *>(topScreen());
+    if (!schedule)
+        return true;
+    m_action += QStringLiteral("a day, ");
+    // Slots of the day changed until the save bar comes up (a busy slot changes nothing), then saved.
+    QList<QWidget *> slots;
+    for (QWidget *w : tapTargets())
+        if (qstrcmp(w->metaObject()->className(), "drovel::availbilityCollectionCell") == 0)
+            slots << w;
+    for (int i = 0; i < slots.size() && i < 6 && !schedule->saveCancelButton; ++i) {
+        const QPointer<QWidget> slot = slots.at(i);
+        if (!slot)
+            break;
+        noteOffered(slots, slot);
+        QTest::mouseClick(slot, Qt::LeftButton, {}, slot->rect().center());
+        advance(0.5);
+        m_action += QStringLiteral("a slot, ");
     }
     if (pressLabelled({QStringLiteral("Save")}))
         answerWhileHeld({api::setDayAvailablilty}, 12);
@@ -419,7 +444,10 @@ bool Walk::relaunchRoad()
     m_host.trigerDrovel([](bool, const QString &) {});
     advance(0.5);
     kit::NotificationCenter::defaultCenter().post(notificationName::getCurentLocationCoordinates);
-    answerWhileHeld({api::fleetAccessTokenLogin, api::getAppTranslations}, 12);
+    answerWhileHeld({api::fleetAccessTokenLogin}, 12);
+    // The texts follow the log-in's answer, once the device's token has been waited for.
+    advance(5);
+    answerWhileHeld({api::getAppTranslations}, 12);
     m_action += QStringLiteral("the host starts the framework again, ");
     return true;
 }
