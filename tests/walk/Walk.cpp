@@ -503,7 +503,8 @@ void Walk::adopt()
         // The parameters, not the body: a form's boundary is new each time.
         p.order = p.path.toUtf8() + '\n' + QJsonDocument(held.request.parameters).toJson(QJsonDocument::Compact);
         p.hasToken = !held.request.parameters.value(QStringLiteral("access_token")).toString().isEmpty();
-        p.session = p.hasToken && signedIn() ? m_session : 0;
+        // The start-up's log-in by the kept token starts a session of its own, as the sign-in does.
+        p.session = p.hasToken && signedIn() && p.path != api::fleetAccessTokenLogin ? m_session : 0;
         p.fromPass = SyncPass::isRunning();
         noteJobs(held.request.parameters, p.jobIds);
         fresh << p;

@@ -225,6 +225,38 @@ private:
     bool reachSignatureOnline();
     bool reachTaskOtp();
     bool reachOfferDecline();
+
+    // account paths: the roads to them, each driven as the agent would, then answered as the walk answers.
+    struct AccountRoad;
+    const QList<AccountRoad> &accountRoads();
+    // The paths taken in so far, answered or still held.
+    QSet<QString> pathsTakenIn() const;
+    // A shown control of the top screen whose text reads one of `labels` tapped; false when none is shown.
+    bool pressLabelled(const QStringList &labels);
+    // The walk's own answering, on the clock, until no request to one of `paths` is held (or `seconds`).
+    void answerWhileHeld(const QStringList &paths, double seconds);
+    // The home brought to the front, as the agent closes what is over it.
+    HomeBaseController *backToHome();
+    // The screen opened for a road, the network on and the agent signed in.
+    kit::ViewController *openForRoad(const QString &scene, bool push);
+    // The roads themselves.
+    bool clearNotificationsRoad();
+    bool editProfileRoad();
+    bool stripeRoad();
+    bool paytmRoad();
+    bool earningsRoad();
+    bool scheduleRoad();
+    bool settingsRoad();
+    bool menuRoad();
+    bool travelSummaryRoad();
+    bool dutyAcceptedRoad();
+    bool logOutRoad();
+    bool relaunchRoad();
+    bool forgotPasswordRoad();
+    bool signUpRoad();
+    // Signed out on the sign-in screen, as the agent leaves the session; null when it is not shown.
+    kit::ViewController *signedOutAtSignIn();
+    QMap<QString, int> m_roadTries; // each road's tries in this walk
     // The screen presented over the top one, on one of the day's tasks where it is about a task.
     kit::ViewController *presentScene(const QString &scene, bool push);
     // The requests to a list path taken in since `mark`, in the order they were taken in.
