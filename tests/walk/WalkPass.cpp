@@ -18,9 +18,11 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/Reachability.h"
+#include "kit/ui/AlertController.h"
 #include "kit/ui/Storyboard.h"
 #include "util/NotificationNames.h"
 #include "util/PushFlags.h"
+#include "util/Texts.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -48,6 +50,14 @@ bool workable(const TasksAssignedToDate &t)
 {
     const qint64 s = t.jobStatus.value_or(-1);
     return t.vertical != 1 && (s == 0 || s == 1 || s == 4 || s == 7);
+}
+
+// A change the agent makes with one tap: an arrival or a finish may first ask for the task's
+// required fields.
+bool movedOnAtOnce(const TasksAssignedToDate &t)
+{
+    const qint64 s = t.jobStatus.value_or(-1);
+    return t.vertical != 1 && (s == 0 || s == 7);
 }
 
 } // namespace
@@ -119,7 +129,7 @@ bool Walk::statusWhilePassThenEnd()
         return true;
     }
     // A task with no kept work of its own: the pass's outcome cannot hold its change back.
-    if (!openListedTask([&kept](const TasksAssignedToDate &t) { return workable(t) && !kept.contains(*t.jobId); })) {
+    if (!openListedTask([&kept](const TasksAssignedToDate &t) { return movedOnAtOnce(t) && !kept.contains(*t.jobId); })) {
         m_action = done + QStringLiteral(", pass held, no other task to move on");
         return true;
     }
@@ -190,6 +200,25 @@ bool Walk::statusWhilePassThenEnd()
     advance(3);
     settle();
     adopt();
+    // The store's rows once the pass has ended (it settles its own records whatever the session).
+    checkStoreSinceEnd();
+    // The change's sync alert is the road gone on; the agent answers it with "Try again", which
+    // sends the change again.
+    if (kit::AlertController *alert = kit::AlertController::presentedAlert(m_window.get());
+        alert && alert->actionTitles().contains(continueWithOfflineText())) {
+        fail(Invariant::endedSession,
+             QStringLiteral("a change of task %1 that waited for a sync pass told its sync's outcome after the session ended: \"%2\"")
+                 .arg(job)
+                 .arg(alert->message().left(60)));
+        const QString again = alert->actionTitles().first();
+        m_action += QStringLiteral(", \"%1\" on its alert").arg(again);
+        alert->triggerAction(again);
+        kit::Dispatch::drainMain();
+        settle();
+        advance(2);
+        settle();
+        adopt();
+    }
     QStringList sentAfter;
     for (const Pending &p : std::as_const(m_pending))
         if (p.id > endMark && (p.path == api::changeJobStatus || p.path == api::updateOfflineData))
@@ -202,9 +231,8 @@ bool Walk::statusWhilePassThenEnd()
     if (model->isChangeOnRoad(job))
         fail(Invariant::endedSession,
              QStringLiteral("a change of task %1 whose session ended while it waited is still on its way").arg(job));
-    // The store's rows since the pass ended: taken, then judged after the road's steps.
-    checkStoreSinceEnd();
-    advance(2);
+    // Judged after the road's steps, and after each step to come.
+    advance(1);
     checkStoreSinceEnd();
     return true;
 }
