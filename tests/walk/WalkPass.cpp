@@ -15,6 +15,7 @@
 #include "store/SyncPass.h"
 #include "widgets/CustomSlider.h"
 
+#include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/Reachability.h"
@@ -73,10 +74,64 @@ bool Walk::statusWhilePassThenEnd()
         return false;
     const auto unsent = [] { return DatabaseManager::shared().fetchJobIdsToSync(); };
     QList<qint64> kept = unsent();
+    // The list must offer a task to move on with no kept work of its own, and where nothing is kept
+    // yet another to keep a change of.
+    QSet<qint64> movable, keepable;
+    const auto readList = [&] {
+        movable.clear();
+        keepable.clear();
+        for (const auto &group : home->filteredTasksListArray)
+            for (const TaskPtr &t : group)
+                if (t && t->jobId && !kept.contains(*t->jobId)) {
+                    if (movedOnAtOnce(*t))
+                        movable.insert(*t->jobId);
+                    if (workable(*t))
+                        keepable.insert(*t->jobId);
+                }
+        return !movable.isEmpty() && (!kept.isEmpty() || !(keepable - movable).isEmpty() || movable.size() >= 2);
+    };
+    // Back to the list, as the agent goes to pull it: whatever was opened over it closes.
+    const auto toHome = [this](HomeBaseController *list) {
+        for (int guard = 0; guard < 20; ++guard) {
+            kit::ViewController *top = topScreen();
+            if (!top || !top->presentingViewController())
+                break;
+            top->presentingViewController()->dismiss(false);
+        }
+        if (auto *navigation = list->navigationController(); navigation && navigation->topViewController() != list)
+            navigation->popToViewController(list, false);
+        kit::Dispatch::drainMain();
+    };
     QString done = QStringLiteral("moment:");
+    if (!readList()) {
+        // A list left empty (its load failed, or not asked since the sign-in) the agent pulls; with
+        // work kept the pull would start the pass before a task is chosen.
+        if (!kept.isEmpty() || !home->filteredTasksListArray.isEmpty())
+            return false;
+        toHome(home);
+        const quint64 pulled = lastSeen();
+        m_claimed.insert(api::viewTasksForDate);
+        home->handleRefresh();
+        done += QStringLiteral(" pull the empty list");
+        // The day's page comes back: this moment is about what follows.
+        for (int round = 0; round < 10 && !readList(); ++round) {
+            if (Pending *day = sentSince(pulled, api::viewTasksForDate); day && day->dueMs > kit::Clock::nowMSecs() + 1000)
+                answerIn(day, Answer::accepted, 0);
+            advance(0.5);
+        }
+        m_claimed.remove(api::viewTasksForDate);
+        home = homeScreen();
+        if (!home || !signedIn() || !readList()) {
+            m_action = done + QStringLiteral(", no task to move on");
+            return true;
+        }
+        done += QLatin1Char(',');
+    }
     // Work kept offline, for the pass to send: a task moved on with the network gone.
     if (kept.isEmpty()) {
-        if (!openListedTask(workable))
+        // One of the movable ones only where another is left.
+        const bool spare = movable.size() >= 2;
+        if (!openListedTask([&](const TasksAssignedToDate &t) { return workable(t) && (spare || !movable.contains(*t.jobId)); }))
             return false;
         pump();
         DetailController *detail = detailShown();
@@ -109,16 +164,7 @@ bool Walk::statusWhilePassThenEnd()
         m_action = done + QStringLiteral(" no home to pull");
         return true;
     }
-    if (auto *navigation = home->navigationController(); navigation && topScreen() != home) {
-        for (int guard = 0; guard < 20; ++guard) {
-            kit::ViewController *top = topScreen();
-            if (!top || !top->presentingViewController())
-                break;
-            top->presentingViewController()->dismiss(false);
-        }
-        navigation->popToViewController(home, false);
-        kit::Dispatch::drainMain();
-    }
+    toHome(home);
     home->handleRefresh();
     done += QStringLiteral(" pull the home (%1 tasks kept)").arg(kept.size());
     for (int round = 0; round < 20 && !sentSince(pullMark, api::updateOfflineData); ++round) {
