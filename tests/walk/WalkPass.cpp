@@ -167,9 +167,8 @@ bool Walk::statusWhilePassThenEnd()
     toHome(home);
     home->handleRefresh();
     done += QStringLiteral(" pull the home (%1 tasks kept)").arg(kept.size());
-    for (int round = 0; round < 20 && !sentSince(pullMark, api::updateOfflineData); ++round) {
+    for (int round = 0; round < 20 && !sentSince(pullMark, api::updateOfflineData); ++round)
         advance(0.5);
-    }
     if (!SyncPass::isRunning() || !sentSince(pullMark, api::updateOfflineData)) {
         m_action = done + QStringLiteral(", no pass held");
         return true;
@@ -362,13 +361,11 @@ bool Walk::refreshAcrossEnd()
     const quint64 askedId = asked->id;
     // Another reply of the session ends it as it lands (or, with none on its way, the platform's 101
     // to the next one): the refresh is held meanwhile.
-    const Answer drawn = asked->answer;
     asked->answer = Answer::never;
     endSessionAsReplyLands();
     done += QStringLiteral(", ") + m_action;
     m_action = done;
     if (auto it = m_pending.find(askedId); it != m_pending.end()) {
-        it->answer = drawn;
         answerIn(&*it, Answer::accepted, 0);
     } else {
         m_action = done + QStringLiteral(", the refresh was given up");
