@@ -1074,7 +1074,10 @@ bool Walk::moment()
     m_claimed = {api::changeJobStatus, api::updateFleetLocation, api::getExtras, api::getNewTasks};
     int kind = m_momentDeck.takeLast();
     bool done = (this->*kKinds[kind].run)();
-    // Where the dealt one's start is not there, the lists are asked twice in its place.
+    // Where the dealt one's start is not there, its card goes back under the deck (twice at most,
+    // as a start may not come back) and the lists are asked twice in its place.
+    if (!done && kind != kListKind && m_momentRedealt[kind]++ < 2)
+        m_momentDeck.prepend(kind);
     if (!done && kind != kListKind && listAskedTwice()) {
         done = true;
         kind = kListKind;
