@@ -128,8 +128,12 @@ private:
     bool gesture(bool onlyNew = false);
     // A list scrolled as a finger flicks it, below the fold or to its end (where a next page loads).
     bool scrollSomewhere();
-    // Every empty text input of the screen filled as its kind asks, before a control is tapped.
+    // Every empty text input of the screen filled as its kind asks, before a control is tapped; a
+    // filled one tapped once a walk (a date's opens its picker).
     void fillForm();
+    // The date sheet an input opened: its wheels picked and its "Done"; false when none opened.
+    bool pickOnSheet();
+    QSet<QString> m_inputsTapped;
     // One screen opened (one not opened yet, else the one swept least), its form filled, and the
     // controls on it never tapped yet tapped in turn while it stays: its buttons from the bottom
     // (where a form's submit is), then its rows.

@@ -13,6 +13,8 @@
 #include "state/FieldEditing.h"
 #include "state/FleetInfoDetails.h"
 #include "attachments/SignatureView.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/CustomDatePicker.h"
 #include "widgets/DetailHeaderView.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
@@ -48,6 +50,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QUrl>
 #include <atomic>
 #include <limits>
@@ -350,14 +353,23 @@ bool Walk::picturesOneAfterAnother()
         }))
         return false;
     pump();
+    // The list may be asked again as it opens the task: the detail shows once it has its answer.
+    for (int wait = 0; wait < 6 && !detailShown(); ++wait)
+        advance(0.5);
     QWidget *window = m_window->widget();
     QStringList done;
     for (int picture = 0; picture < 6 && signedIn(); ++picture) {
+        // The agent waits for the last picture's overlay to come down (an answer never given aside).
+        for (double waited = 0; waited < 12 && ActivityIndicator::shared().isShowing(); waited += 0.5)
+            advance(0.5);
         const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::image);
         if (shown && shown->header && !shownIn(shown->header->addButton, window) && scrollIntoView(shown->header->addButton))
             ++m_gestures[QStringLiteral("scroll")];
-        if (!shown || !shown->header || !shownIn(shown->header->addButton, window))
+        if (!shown || !shown->header || !shownIn(shown->header->addButton, window)) {
+            if (done.isEmpty())
+                done << (!shown ? QStringLiteral("no detail") : !shown->header ? QStringLiteral("no add button") : QStringLiteral("the add button out of sight"));
             break;
+        }
         const int taken = m_beside->uploadsTaken;
         QTest::mouseClick(shown->header->addButton, Qt::LeftButton, {}, shown->header->addButton->rect().center());
         advance(0.3);
@@ -375,6 +387,9 @@ bool Walk::picturesOneAfterAnother()
         settle();
         adopt();
         done << (m_beside->uploadsTaken > taken ? QStringLiteral("uploaded") : QStringLiteral("not uploaded"));
+        // Kept for the next sync once an upload failed: more pictures now go the same way.
+        if (done.size() >= 2 && done.at(done.size() - 1) == done.at(done.size() - 2) && done.last() == QLatin1String("not uploaded"))
+            break;
         advance(std::uniform_int_distribution<int>(1, 6)(m_rng) * 0.5);
         if (detailShown() != shown->detail)
             break;
@@ -548,20 +563,54 @@ void Walk::fillForm()
     if (!root)
         return;
     QWidget *window = m_window->widget();
+    const QPointer<kit::ViewController> top = topScreen();
     int filled = 0;
-    for (QWidget *field : textInputs(root, window)) {
-        if (!inputText(field).trimmed().isEmpty())
+    const QList<QWidget *> fields = textInputs(root, window);
+    for (qsizetype at = 0; at < fields.size(); ++at) {
+        const QPointer<QWidget> field = fields.at(at);
+        if (!field || topScreen() != top)
+            break;
+        // A filled input is tapped once a walk: a date's or a choice's opens its picker.
+        const bool empty = inputText(field).trimmed().isEmpty();
+        const QString once = QStringLiteral("%1: input %2").arg(screenName()).arg(at);
+        if (!empty && m_inputsTapped.contains(once))
             continue;
-        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        m_inputsTapped.insert(once);
+        // A text box takes a finger on its page, where its own press (a date's opening its picker) runs.
+        auto *box = qobject_cast<QAbstractScrollArea *>(field.data());
+        QWidget *under = box ? box->viewport() : field.data();
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->rect().center());
         kit::Dispatch::drainMain();
-        if (field->isVisible() && field->hasFocus()) {
+        if (empty && field && field->isVisible() && field->hasFocus()) {
             QTest::keyClicks(field, valueFor(field));
             ++filled;
+        } else if (pickOnSheet()) {
+            ++m_gestures[QStringLiteral("picker sheet")];
         }
     }
     if (filled)
         ++m_gestures[QStringLiteral("form filled")];
     pickAll();
+}
+
+bool Walk::pickOnSheet()
+{
+    QWidget *root = workRoot();
+    if (!root)
+        return false;
+    // The sheet slides up over a second.
+    advance(1);
+    CustomDatePicker *sheet = nullptr;
+    for (CustomDatePicker *shown : root->findChildren<CustomDatePicker *>())
+        if (shown->isVisibleTo(m_window->widget()) && shown->toolbar && shown->doneButton)
+            sheet = shown;
+    if (!sheet || pickAll() == 0)
+        return false;
+    if (QWidget *done = sheet->toolbar->widgetForAction(sheet->doneButton); done && shownIn(done, m_window->widget())) {
+        QTest::mouseClick(done, Qt::LeftButton, {}, done->rect().center());
+        advance(0.5);
+    }
+    return true;
 }
 
 bool Walk::gesture(bool onlyNew)
@@ -886,8 +935,15 @@ void Walk::sweep()
         QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
         advance(0.5);
         // A screen the control opened is swept on (a title that opens a calendar, a form's next step).
+        const auto over = [](const kit::ViewController *now, const kit::ViewController *under) {
+            for (const kit::ViewController *up = now; up; up = up->presentingViewController())
+                if (up->presentingViewController() == under
+                    || (up->navigationController() && up->navigationController()->viewControllers().contains(const_cast<kit::ViewController *>(under))))
+                    return true;
+            return false;
+        };
         if (kit::ViewController *now = topScreen(); before == screen && now && now != screen && !qobject_cast<kit::AlertController *>(now)
-            && followed++ < 2) {
+            && over(now, screen) && followed++ < 2) {
             screen = now;
             tapped << QStringLiteral("on %1").arg(screenName());
             advance(0.5);
