@@ -347,6 +347,7 @@ bool Walk::answerBroken(const Pending &p)
 // answer, and the picture's detail is sent on an accepted one.
 bool Walk::picturesOneAfterAnother()
 {
+    m_claimed << api::updateOfflineData;
     if (!signedIn() || !openListedTaskOnline([](const TasksAssignedToDate &t) {
             return t.vertical != 1 && isCustomFieldEditable(t, false) && t.imageOptionalField && t.imageOptionalField->value == 1
                 && !(t.captionOptionalField && t.captionOptionalField->value == 1);
@@ -371,6 +372,7 @@ bool Walk::picturesOneAfterAnother()
             break;
         }
         const int taken = m_beside->uploadsTaken;
+        const quint64 mark = lastSeen();
         QTest::mouseClick(shown->header->addButton, Qt::LeftButton, {}, shown->header->addButton->rect().center());
         advance(0.3);
         // The camera, from the sheet that offers it beside the library.
@@ -387,8 +389,18 @@ bool Walk::picturesOneAfterAnother()
         settle();
         adopt();
         done << (m_beside->uploadsTaken > taken ? QStringLiteral("uploaded") : QStringLiteral("not uploaded"));
-        // Kept for the next sync once an upload failed: more pictures now go the same way.
-        if (done.size() >= 2 && done.at(done.size() - 1) == done.at(done.size() - 2) && done.last() == QLatin1String("not uploaded"))
+        // Kept for the next sync once an upload failed: the pass sends what was kept, its uploads
+        // first, once the platform takes its changes.
+        if (done.last() == QLatin1String("not uploaded")) {
+            if (Pending *sync = sentSince(mark, api::updateOfflineData)) {
+                answerIn(sync, Answer::accepted, 0.2);
+                const int before = m_beside->uploadsTaken;
+                advance(3);
+                done.last() += m_beside->uploadsTaken > before ? QStringLiteral(" (kept; the sync's uploads sent)") : QStringLiteral(" (kept)");
+            }
+        }
+        if (done.size() >= 2 && done.at(done.size() - 2).startsWith(QLatin1String("not uploaded"))
+            && done.last().startsWith(QLatin1String("not uploaded")))
             break;
         advance(std::uniform_int_distribution<int>(1, 6)(m_rng) * 0.5);
         if (detailShown() != shown->detail)
