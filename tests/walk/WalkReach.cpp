@@ -344,7 +344,8 @@ bool Walk::answerBroken(const Pending &p)
 // ---- Moments beside the platform ----
 
 // The agent adds pictures to a task one after another, online: each upload takes the bucket's next
-// answer, and the picture's detail is sent on an accepted one.
+// answer, and the picture's detail is sent on an accepted one. Then the task's signature pad is
+// tried and given up.
 bool Walk::picturesOneAfterAnother()
 {
     m_claimed << api::updateOfflineData;
@@ -405,6 +406,17 @@ bool Walk::picturesOneAfterAnother()
         advance(std::uniform_int_distribution<int>(1, 6)(m_rng) * 0.5);
         if (detailShown() != shown->detail)
             break;
+    }
+    // The same task's signature pad, its own controls in turn.
+    if (const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::signature); signedIn() && shown && shown->header) {
+        scrollIntoView(shown->header->addButton);
+        if (shownIn(shown->header->addButton, window)) {
+            noteOffered({shown->header->addButton}, shown->header->addButton);
+            QTest::mouseClick(shown->header->addButton, Qt::LeftButton, {}, shown->header->addButton->rect().center());
+            advance(0.3);
+            if (const QString pad = workShownPad(); !pad.isEmpty())
+                done << QStringLiteral("the pad: ") + pad;
+        }
     }
     m_action = QStringLiteral("moment: pictures added to task %1: %2")
                    .arg(Singleton::shared().selectedTaskDetails ? Singleton::shared().selectedTaskDetails->jobId.value_or(0) : 0)
@@ -874,7 +886,7 @@ QString Walk::workShownPad()
         advance(0.3);
         return true;
     };
-    // Signed, reset, signed again, then given up or kept, as the agent picks.
+    // Signed, reset, signed again, then given up.
     sign();
     QStringList done{QStringLiteral("signed")};
     if (!press(pad->resetButton))
@@ -884,10 +896,9 @@ QString Walk::workShownPad()
         return done.join(QStringLiteral(", "));
     sign();
     done << QStringLiteral("signed");
-    QPushButton *last = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0 ? pad->cancelButton : pad->doneButton;
-    const QString name = controlKey(last).section(QStringLiteral(": "), 1);
-    if (press(last))
-        done << QLatin1Char('"') + name + QLatin1Char('"');
+    // The saving road is the signature moment's.
+    if (press(pad->cancelButton))
+        done << QStringLiteral("\"CANCEL\"");
     return done.join(QStringLiteral(", "));
 }
 
