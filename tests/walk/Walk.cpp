@@ -1061,6 +1061,8 @@ bool Walk::moment()
         {"another agent", &Walk::otherAgentAfterKeptWork, 1},
         {"the list beside unsent work", &Walk::listBesideUnsentWork, 1},
         {"an offer taken", &Walk::offerTakenThenDayAgain, 1},
+        {"pictures in turn", &Walk::picturesOneAfterAnother, 1},
+        {"face check", &Walk::faceCheckBeforeDuty, 1},
     };
     constexpr int kListKind = 6;
     if (m_momentDeck.isEmpty()) {

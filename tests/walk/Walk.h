@@ -93,6 +93,8 @@ public:
     QString reachSummary() const;
     // The controls tapped, sorted (listed in the figures when the trace is on).
     QStringList tappedList() const;
+    // The controls offered and never tapped, sorted (listed beside them).
+    QStringList untappedList() const;
 
 private:
     // How the stand-in answers a held request. Past `never` come the broken answers: a 5xx page,
@@ -121,12 +123,17 @@ private:
     void tap();
     void type();
     // Gestures beside the tap: a scroll, a pull, a long press, a swipe, a pan, the keyboard's
-    // return key, a picker's row.
-    void gesture();
+    // return key, a picker's row; of those the screen offers, one made least so far (with
+    // `onlyNew`, one never made yet, else nothing). Whether one was made.
+    bool gesture(bool onlyNew = false);
     // A list scrolled as a finger flicks it, below the fold or to its end (where a next page loads).
     bool scrollSomewhere();
-    // Every empty text input of the screen filled as its kind asks, before a control is tapped.
+    // Every empty text input of the screen filled as its kind asks, before a control is tapped; a
+    // filled one tapped once a walk (a date's opens its picker).
     void fillForm();
+    // The date sheet an input opened: its wheels picked and its "Done"; false when none opened.
+    bool pickOnSheet();
+    QSet<QString> m_inputsTapped;
     // One screen opened (one not opened yet, else the one swept least), its form filled, and the
     // controls on it never tapped yet tapped in turn while it stays: its buttons from the bottom
     // (where a form's submit is), then its rows.
@@ -137,6 +144,11 @@ private:
     // Every picker shown picked in; how many.
     int pickAll();
     QString controlKey(const QWidget *w) const;
+    // The open detail's signature pad, while clear, worked through its controls; what was done
+    // (empty when no pad is open).
+    QString workShownPad();
+    // The screen each swept scene showed, by the name its controls carry.
+    QMap<QString, QString> m_sweptAs;
     // What the host does to the app: pushes, coming back to the front, its own duty switch and
     // status change.
     void hostEntry();
@@ -146,6 +158,10 @@ private:
     bool answerBroken(const Pending &p);
     // The face check's and the tiles' answers, in turn accepted and failed; the bucket's held.
     void chooseBesideAnswers();
+    // Moments beside the platform: pictures added one after another (the bucket's answers in
+    // turn), and the face check before duty on its two roads.
+    bool picturesOneAfterAnother();
+    bool faceCheckBeforeDuty();
     // The device lets the app locate the agent and has a camera whose picture the agent takes.
     void allowDevice();
     // A path without the random part a file's name in the bucket carries: the same in every run.

@@ -2,7 +2,20 @@
 // gestures, the forms filled before their controls, the host's own calls; and the figures of it.
 #include "Walk.h"
 
+#include "SimFaceCompare.h"
+
+#include "detail/DetailController.h"
+#include "home/HomeBaseController.h"
+#include "home/SwitchButtonView.h"
 #include "location/LocationTracker.h"
+#include "model/CustomFields.h"
+#include "state/AWS.h"
+#include "state/FieldEditing.h"
+#include "state/FleetInfoDetails.h"
+#include "attachments/SignatureView.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/CustomDatePicker.h"
+#include "widgets/DetailHeaderView.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -10,12 +23,14 @@
 #include "util/PushFlags.h"
 
 #include "kit/core/Dispatch.h"
+#include "kit/core/Reachability.h"
 #include "kit/location/LocationManager.h"
 #include "kit/media/ImagePicker.h"
 #include "kit/media/ImagePickerProvider.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/DatePicker.h"
 #include "kit/ui/Gestures.h"
+#include "kit/ui/View.h"
 #include "kit/ui/ItemListView.h"
 #include "kit/ui/PickerView.h"
 
@@ -25,6 +40,7 @@
 #include <QDateTimeEdit>
 #include <QImage>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -34,7 +50,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QUrl>
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace drovel::test {
@@ -65,6 +84,27 @@ QList<QDateTimeEdit *> shownDateEdits(const QWidget *root, const QWidget *window
             if (shownIn(edit, window))
                 dates << edit;
     return dates;
+}
+
+// A finger's scroll of every list around `w` that brings it into the list's view; whether any moved.
+bool scrollIntoView(QWidget *w)
+{
+    bool moved = false;
+    for (QWidget *up = w ? w->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(up);
+        if (!area || area->verticalScrollBar()->maximum() <= 0)
+            continue;
+        QScrollBar *bar = area->verticalScrollBar();
+        const QWidget *port = area->viewport();
+        const int y = w->mapTo(port, w->rect().center()).y();
+        if (y >= 0 && y < port->height())
+            continue;
+        const int before = bar->value();
+        bar->setValue(before + y - port->height() / 2);
+        moved = moved || bar->value() != before;
+        kit::Dispatch::drainMain();
+    }
+    return moved;
 }
 
 template <typename T>
@@ -178,6 +218,13 @@ struct Walk::BesideAnswers {
     std::mutex mutex;
     QMap<QString, int> seen;
     QMap<QString, QSet<QString>> met;
+    // The bucket's answers dealt so far; while set, every upload is accepted (a road that must get
+    // past its upload to reach what follows).
+    QSet<int> uploadsDealt;
+    bool uploadsAccepted = false;
+    // The face check's runs, by the road each took and how far it came.
+    int uploadsTaken = 0;
+    QMap<QString, int> faceRoads;
 };
 
 void Walk::chooseBesideAnswers()
@@ -192,9 +239,9 @@ void Walk::chooseBesideAnswers()
         else
             return sim::Failure::timeout;
         // Mostly accepted, then each failure in turn.
-        static const std::optional<sim::Failure> kTurns[] = {std::nullopt, std::nullopt, sim::Failure::serverError, std::nullopt,
+        static const std::optional<sim::Failure> kTurns[] = {std::nullopt, sim::Failure::serverError, std::nullopt,
                                                              sim::Failure::dropConnection, std::nullopt, sim::Failure::htmlBody};
-        static const char *const kNames[] = {"accepted", "accepted", "5xx", "accepted", "dropped", "accepted", "html"};
+        static const char *const kNames[] = {"accepted", "5xx", "accepted", "dropped", "accepted", "html"};
         std::lock_guard lock(beside->mutex);
         const int turn = beside->seen[kind]++ % int(std::size(kTurns));
         beside->met[kind].insert(QString::fromLatin1(kNames[turn]));
@@ -229,6 +276,22 @@ sim::SimReply Walk::withStatus(const sim::SimReply &reply, int status)
 
 Walk::Answer Walk::drawAnswer(const Pending &p)
 {
+    // The bucket is asked too seldom for a draw to meet its outcomes: each upload takes the first
+    // one not dealt yet, then they are drawn. A 101 and a 210 are no answers of the bucket's.
+    if (pathKind(p.path) == QLatin1String("uploads") && m_beside) {
+        ++m_beside->uploadsTaken;
+        if (m_beside->uploadsAccepted)
+            return Answer::accepted;
+        static constexpr Answer kUploadTurns[] = {
+            Answer::accepted, Answer::transport, Answer::serverError, Answer::refused,    Answer::shortBody, Answer::htmlPage,
+            Answer::gzipCut,  Answer::brokenJson, Answer::refused201, Answer::status999, Answer::never,
+        };
+        for (Answer turn : kUploadTurns)
+            if (!m_beside->uploadsDealt.contains(int(turn))) {
+                m_beside->uploadsDealt.insert(int(turn));
+                return turn;
+            }
+    }
     // In thousandths; a 101 needs a token to end, 210 a reader that knows it.
     const int draw = std::uniform_int_distribution<int>(0, 999)(m_rng);
     static constexpr std::pair<int, Answer> kShares[] = {
@@ -276,6 +339,168 @@ bool Walk::answerBroken(const Pending &p)
     case Answer::status999: return m_sim.answerHeld(p.id, refusal(999));
     default: return false;
     }
+}
+
+// ---- Moments beside the platform ----
+
+// The agent adds pictures to a task one after another, online: each upload takes the bucket's next
+// answer, and the picture's detail is sent on an accepted one. Then the task's signature pad is
+// tried and given up.
+bool Walk::picturesOneAfterAnother()
+{
+    m_claimed << api::updateOfflineData;
+    if (!signedIn() || !openListedTaskOnline([](const TasksAssignedToDate &t) {
+            return t.vertical != 1 && isCustomFieldEditable(t, false) && t.imageOptionalField && t.imageOptionalField->value == 1
+                && !(t.captionOptionalField && t.captionOptionalField->value == 1);
+        }))
+        return false;
+    pump();
+    // The list may be asked again as it opens the task: the detail shows once it has its answer.
+    for (int wait = 0; wait < 6 && !detailShown(); ++wait)
+        advance(0.5);
+    QWidget *window = m_window->widget();
+    QStringList done;
+    for (int picture = 0; picture < 6 && signedIn(); ++picture) {
+        // The agent waits for the last picture's overlay to come down (an answer never given aside).
+        for (double waited = 0; waited < 12 && ActivityIndicator::shared().isShowing(); waited += 0.5)
+            advance(0.5);
+        const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::image);
+        if (shown && shown->header && !shownIn(shown->header->addButton, window) && scrollIntoView(shown->header->addButton))
+            ++m_gestures[QStringLiteral("scroll")];
+        if (!shown || !shown->header || !shownIn(shown->header->addButton, window)) {
+            if (done.isEmpty())
+                done << (!shown ? QStringLiteral("no detail") : !shown->header ? QStringLiteral("no add button") : QStringLiteral("the add button out of sight"));
+            break;
+        }
+        const int taken = m_beside->uploadsTaken;
+        const quint64 mark = lastSeen();
+        QTest::mouseClick(shown->header->addButton, Qt::LeftButton, {}, shown->header->addButton->rect().center());
+        advance(0.3);
+        // The camera, from the sheet that offers it beside the library.
+        if (qobject_cast<kit::AlertController *>(topScreen())) {
+            QAbstractButton *camera = nullptr;
+            for (QWidget *w : tapTargets())
+                if (auto *button = qobject_cast<QAbstractButton *>(w); button && !camera)
+                    camera = button;
+            if (!camera)
+                break;
+            QTest::mouseClick(camera, Qt::LeftButton, {}, camera->rect().center());
+        }
+        advance(1);
+        settle();
+        adopt();
+        done << (m_beside->uploadsTaken > taken ? QStringLiteral("uploaded") : QStringLiteral("not uploaded"));
+        // Kept for the next sync once an upload failed: the pass sends what was kept, its uploads
+        // first, once the platform takes its changes.
+        if (done.last() == QLatin1String("not uploaded")) {
+            if (Pending *sync = sentSince(mark, api::updateOfflineData)) {
+                answerIn(sync, Answer::accepted, 0.2);
+                const int before = m_beside->uploadsTaken;
+                advance(3);
+                done.last() += m_beside->uploadsTaken > before ? QStringLiteral(" (kept; the sync's uploads sent)") : QStringLiteral(" (kept)");
+            }
+        }
+        if (done.size() >= 2 && done.at(done.size() - 2).startsWith(QLatin1String("not uploaded"))
+            && done.last().startsWith(QLatin1String("not uploaded")))
+            break;
+        advance(std::uniform_int_distribution<int>(1, 6)(m_rng) * 0.5);
+        if (detailShown() != shown->detail)
+            break;
+    }
+    // The same task's signature pad, its own controls in turn.
+    if (const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::signature); signedIn() && shown && shown->header) {
+        scrollIntoView(shown->header->addButton);
+        if (shownIn(shown->header->addButton, window)) {
+            noteOffered({shown->header->addButton}, shown->header->addButton);
+            QTest::mouseClick(shown->header->addButton, Qt::LeftButton, {}, shown->header->addButton->rect().center());
+            advance(0.3);
+            if (const QString pad = workShownPad(); !pad.isEmpty())
+                done << QStringLiteral("the pad: ") + pad;
+        }
+    }
+    m_action = QStringLiteral("moment: pictures added to task %1: %2")
+                   .arg(Singleton::shared().selectedTaskDetails ? Singleton::shared().selectedTaskDetails->jobId.value_or(0) : 0)
+                   .arg(done.isEmpty() ? QStringLiteral("no picture offered") : done.join(QStringLiteral(", ")));
+    return true;
+}
+
+// The agent's fleet asks a face check before duty. From the home the agent asks to go on duty; the
+// selfie is taken and the check goes the platform's road (its upload, then "compare_face_image",
+// answered a match, then refused) and twice the device's (the profile picture, the comparison
+// service, answered then failed, its upload, then "add_face_compare_attempts").
+bool Walk::faceCheckBeforeDuty()
+{
+    HomeBaseController *home = homeScreen();
+    if (!home || !signedIn() || !kit::Reachability::shared().isReachable() || !Singleton::shared().fleetDetails.load())
+        return false;
+    const int session = m_session;
+    const auto before = Singleton::shared().fleetDetails.load();
+    const QString picture = m_sim.baseUrl() + QStringLiteral("attachments/parcel-photo.jpg");
+    const QString pictureAsk = stablePath(QUrl(picture).path().mid(1));
+    if (!LocationTracker::shared().myLocation)
+        standAt(QGeoCoordinate(-37.8136, 144.9631));
+    QStringList runs;
+    for (int run = 0; run < 4 && signedIn() && m_session == session && kit::Reachability::shared().isReachable(); ++run) {
+        for (int guard = 0; guard < 4 && topScreen() != homeScreen() && signedIn(); ++guard)
+            goBack();
+        home = homeScreen();
+        if (!home || topScreen() != home || !signedIn())
+            break;
+        const bool onDevice = run >= 2;
+        const bool refused = run == 1;
+        Singleton::shared().changeFleetDetails([onDevice, picture](FleetInfoDetails &agent) {
+            agent.faceAuthentication = 1;
+            agent.isFaceProfileImage = 1;
+            agent.compare_face_using_sdk = onDevice ? 1 : 0;
+            agent.fleetImage = picture;
+            auto aws = agent.aws ? std::make_shared<AWS>(*agent.aws) : std::make_shared<AWS>();
+            aws->recognition = AWS::Rekognition{sim::SimFaceCompare::accessKeyId, sim::SimFaceCompare::secretKey};
+            agent.aws = aws;
+        });
+        m_claimed << api::compareFaceImage << pictureAsk;
+        m_beside->uploadsAccepted = true;
+        const quint64 mark = lastSeen();
+        // The strip's switch while the agent is off duty; on duty, what the menu's switch asks.
+        auto *strip = qobject_cast<SwitchButtonView *>(home->switchButtonView.data());
+        if (strip && strip->switchButton && shownIn(strip->switchButton, m_window->widget()))
+            QTest::mouseClick(strip->switchButton, Qt::LeftButton, {}, strip->switchButton->rect().center());
+        else
+            home->switchButtonDelegate()->checkFaceAuthentication();
+        QString reached;
+        if (onDevice) {
+            if (Pending *download = awaitSent(mark, pictureAsk, 8)) {
+                reached = QStringLiteral("profile picture");
+                answerIn(download, Answer::accepted, 0.2);
+            }
+            if (awaitSent(mark, api::addFaceCompareAttempts, 8))
+                reached = QStringLiteral("attempt sent");
+        } else if (Pending *ask = awaitSent(mark, api::compareFaceImage, 8)) {
+            reached = refused ? QStringLiteral("refused") : QStringLiteral("a match");
+            answerIn(ask, refused ? Answer::refused : Answer::accepted, 0.3);
+        }
+        advance(1);
+        m_beside->uploadsAccepted = false;
+        m_claimed.remove(api::compareFaceImage);
+        m_claimed.remove(pictureAsk);
+        const QString road = (onDevice ? QStringLiteral("device ") : QStringLiteral("platform "))
+            + (reached.isEmpty() ? QStringLiteral("not reached") : reached);
+        {
+            std::lock_guard lock(m_beside->mutex);
+            ++m_beside->faceRoads[road];
+        }
+        runs << road;
+    }
+    // The rest of the walk goes on duty without the check, as the session's sign-in said.
+    if (signedIn() && m_session == session && before)
+        Singleton::shared().changeFleetDetails([&before](FleetInfoDetails &agent) {
+            agent.faceAuthentication = before->faceAuthentication;
+            agent.isFaceProfileImage = before->isFaceProfileImage;
+            agent.compare_face_using_sdk = before->compare_face_using_sdk;
+            agent.fleetImage = before->fleetImage;
+            agent.aws = before->aws;
+        });
+    m_action = QStringLiteral("moment: face check before duty: %1").arg(runs.isEmpty() ? QStringLiteral("the home not shown") : runs.join(QStringLiteral(", ")));
+    return true;
 }
 
 // ---- Gestures ----
@@ -362,15 +587,29 @@ void Walk::fillForm()
     if (!root)
         return;
     QWidget *window = m_window->widget();
+    const QPointer<kit::ViewController> top = topScreen();
     int filled = 0;
-    for (QWidget *field : textInputs(root, window)) {
-        if (!inputText(field).trimmed().isEmpty())
+    const QList<QWidget *> fields = textInputs(root, window);
+    for (qsizetype at = 0; at < fields.size(); ++at) {
+        const QPointer<QWidget> field = fields.at(at);
+        if (!field || topScreen() != top)
+            break;
+        // A filled input is tapped once a walk: a date's or a choice's opens its picker.
+        const bool empty = inputText(field).trimmed().isEmpty();
+        const QString once = QStringLiteral("%1: input %2").arg(screenName()).arg(at);
+        if (!empty && m_inputsTapped.contains(once))
             continue;
-        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        m_inputsTapped.insert(once);
+        // A text box takes a finger on its page, where its own press (a date's opening its picker) runs.
+        auto *box = qobject_cast<QAbstractScrollArea *>(field.data());
+        QWidget *under = box ? box->viewport() : field.data();
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->rect().center());
         kit::Dispatch::drainMain();
-        if (field->isVisible() && field->hasFocus()) {
+        if (empty && field && field->isVisible() && field->hasFocus()) {
             QTest::keyClicks(field, valueFor(field));
             ++filled;
+        } else if (pickOnSheet()) {
+            ++m_gestures[QStringLiteral("picker sheet")];
         }
     }
     if (filled)
@@ -378,12 +617,33 @@ void Walk::fillForm()
     pickAll();
 }
 
-void Walk::gesture()
+bool Walk::pickOnSheet()
+{
+    QWidget *root = workRoot();
+    if (!root)
+        return false;
+    // The sheet slides up over a second.
+    advance(1);
+    CustomDatePicker *sheet = nullptr;
+    for (CustomDatePicker *shown : root->findChildren<CustomDatePicker *>())
+        if (shown->isVisibleTo(m_window->widget()) && shown->toolbar && shown->doneButton)
+            sheet = shown;
+    if (!sheet || pickAll() == 0)
+        return false;
+    if (QWidget *done = sheet->toolbar->widgetForAction(sheet->doneButton); done && shownIn(done, m_window->widget())) {
+        QTest::mouseClick(done, Qt::LeftButton, {}, done->rect().center());
+        advance(0.5);
+    }
+    return true;
+}
+
+bool Walk::gesture(bool onlyNew)
 {
     QWidget *root = workRoot();
     if (!root) {
-        m_action = QStringLiteral("gesture: no screen");
-        return;
+        if (!onlyNew)
+            m_action = QStringLiteral("gesture: no screen");
+        return false;
     }
     QWidget *window = m_window->widget();
     // What each gesture can be made on here.
@@ -431,12 +691,22 @@ void Walk::gesture()
         kinds << QStringLiteral("picker");
     if (!dates.isEmpty())
         kinds << QStringLiteral("date picker");
+    // Of those offered here, one the walk has made least: a gesture a screen seldom offers is made
+    // where it is offered. Only one never made yet, when asked so.
+    int least = std::numeric_limits<int>::max();
+    for (const QString &offered : std::as_const(kinds))
+        least = std::min(least, m_gestures.value(offered));
+    kinds.removeIf([this, least](const QString &offered) { return m_gestures.value(offered) > least; });
+    if (onlyNew && least > 0)
+        return false;
     const QString kind = kinds.at(std::uniform_int_distribution<int>(0, int(kinds.size()) - 1)(m_rng));
     const auto pick = [this](const auto &list) { return list.at(std::uniform_int_distribution<int>(0, int(list.size()) - 1)(m_rng)); };
     if (kind == QLatin1String("scroll")) {
-        if (!scrollSomewhere())
+        if (scrollSomewhere())
+            return true;
+        if (!onlyNew)
             m_action = QStringLiteral("gesture: nothing to scroll");
-        return;
+        return false;
     }
     ++m_gestures[kind];
     if (kind == QLatin1String("pull")) {
@@ -480,6 +750,7 @@ void Walk::gesture()
         m_action = stepDate(pick(dates));
     }
     kit::Dispatch::drainMain();
+    return true;
 }
 
 // ---- The host ----
@@ -571,8 +842,16 @@ QString Walk::controlKey(const QWidget *w) const
                                   .arg(path->row)
                             : QString();
             }
+        // A label that takes a tap (a title that opens the calendar) reads as its words.
+        static const QRegularExpression markup(QStringLiteral("<[^>]*>|&nbsp;"));
+        if (const auto *label = qobject_cast<const QLabel *>(w); label && !QString(label->text()).remove(markup).trimmed().isEmpty())
+            return screenName() + QStringLiteral(": tap on \"") + QString(label->text()).remove(markup).simplified() + QLatin1Char('"');
         return {};
     }
+    // A section's add button carries only its icon: it reads as its section's title.
+    if (const auto *header = qobject_cast<const DetailHeaderView *>(button->parentWidget());
+        header && button == header->addButton && header->headerLabel && !header->headerLabel->text().trimmed().isEmpty())
+        return screenName() + QStringLiteral(": add to ") + header->headerLabel->text().simplified();
     const QString name = !button->text().trimmed().isEmpty() ? button->text().trimmed() : button->objectName();
     return name.isEmpty() ? QString() : screenName() + QStringLiteral(": ") + name;
 }
@@ -586,11 +865,57 @@ void Walk::noteOffered(const QList<QWidget *> &targets, const QWidget *tapped)
         m_tappedControls.insert(k);
 }
 
+QString Walk::workShownPad()
+{
+    DetailController *detail = detailShown();
+    const QPointer<SignatureView> pad = detail ? detail->signatureView.data() : nullptr;
+    QWidget *window = m_window->widget();
+    if (!pad || !pad->signaturePlace || !shownIn(pad->signaturePlace, window) || pad->isRecordingFlow || !pad->resetButton
+        || !pad->cancelButton || kit::View::alpha(pad->resetButton) > 0)
+        return {};
+    const auto sign = [this, &pad] {
+        const QRect place = pad->signaturePlace->rect();
+        drag(pad->signaturePlace, QPointF(place.width() / 4.0, place.height() / 2.0), QPointF(place.width() / 2.0, place.height() / 5.0));
+        ++m_gestures[QStringLiteral("signature stroke")];
+    };
+    const auto press = [this, &pad, window](QPushButton *button) {
+        if (!pad || !shownIn(button, window))
+            return false;
+        noteOffered({button}, button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        advance(0.3);
+        return true;
+    };
+    // Signed, reset, signed again, then given up.
+    sign();
+    QStringList done{QStringLiteral("signed")};
+    if (!press(pad->resetButton))
+        return done.join(QStringLiteral(", "));
+    done << QStringLiteral("\"RESET\"");
+    if (!pad)
+        return done.join(QStringLiteral(", "));
+    sign();
+    done << QStringLiteral("signed");
+    // The saving road is the signature moment's.
+    if (press(pad->cancelButton))
+        done << QStringLiteral("\"CANCEL\"");
+    return done.join(QStringLiteral(", "));
+}
+
 void Walk::sweep()
 {
     // A screen not opened yet first, then the one swept least.
     QString scene;
-    const auto order = [this](const QString &s) { return std::make_pair(m_opened.contains(s), m_swept.value(s)); };
+    // Among those opened, one still offering a button never tapped before those that offer none.
+    const auto untappedButtons = [this](const QString &s) {
+        const QString name = m_sweptAs.value(s);
+        return !name.isEmpty() && std::any_of(m_offered.cbegin(), m_offered.cend(), [this, &name](const QString &control) {
+            return control.startsWith(name + QStringLiteral(": ")) && !control.contains(QStringLiteral(" row ")) && !m_tappedControls.contains(control);
+        });
+    };
+    const auto order = [this, &untappedButtons](const QString &s) {
+        return std::make_tuple(m_opened.contains(s), !untappedButtons(s), m_swept.value(s));
+    };
     for (const QString &candidate : std::as_const(m_scenes))
         if (scene.isEmpty() || order(candidate) < order(scene))
             scene = candidate;
@@ -601,16 +926,19 @@ void Walk::sweep()
     adopt();
     const quint64 mark = lastSeen();
     const QPointer<kit::ViewController> root(m_window->rootViewController());
-    const QPointer<kit::ViewController> screen = presentScene(scene, false);
+    QPointer<kit::ViewController> screen = presentScene(scene, false);
+    int followed = 0;
     if (!screen) {
         m_action = QStringLiteral("sweep %1: not opened").arg(scene);
         return;
     }
     learnListsSince(scene, mark, root);
     advance(0.5);
+    if (screen && topScreen() == screen)
+        m_sweptAs.insert(scene, screenName());
     fillForm();
     QStringList tapped;
-    for (int round = 0; round < 4 && screen && topScreen() == screen; ++round) {
+    for (int round = 0; round < 6 && screen && topScreen() == screen; ++round) {
         const QList<QWidget *> targets = tapTargets();
         // The buttons first, from the bottom; then the rows, from the top (a row often opens another screen).
         QWidget *next = nullptr;
@@ -626,8 +954,24 @@ void Walk::sweep()
             break;
         noteOffered(targets, next);
         tapped << QLatin1Char('"') + controlKey(next).section(QStringLiteral(": "), 1) + QLatin1Char('"');
+        const QPointer<kit::ViewController> before = topScreen();
         QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
         advance(0.5);
+        // A screen the control opened is swept on (a title that opens a calendar, a form's next step).
+        const auto over = [](const kit::ViewController *now, const kit::ViewController *under) {
+            for (const kit::ViewController *up = now; up; up = up->presentingViewController())
+                if (up->presentingViewController() == under
+                    || (up->navigationController() && up->navigationController()->viewControllers().contains(const_cast<kit::ViewController *>(under))))
+                    return true;
+            return false;
+        };
+        if (kit::ViewController *now = topScreen(); before == screen && now && now != screen && !qobject_cast<kit::AlertController *>(now)
+            && over(now, screen) && followed++ < 2) {
+            screen = now;
+            tapped << QStringLiteral("on %1").arg(screenName());
+            advance(0.5);
+            continue;
+        }
         // A control that asks first ("Are you sure?"): one of the alert's answers, as the agent picks.
         if (qobject_cast<kit::AlertController *>(topScreen())) {
             const QList<QWidget *> answers = tapTargets();
@@ -642,6 +986,9 @@ void Walk::sweep()
                 QTest::mouseClick(answer, Qt::LeftButton, {}, answer->rect().center());
                 advance(0.5);
             }
+        } else if (const QString pad = workShownPad(); !pad.isEmpty()) {
+            // A control that opened the signature pad: its own controls in turn.
+            tapped << QStringLiteral("then ") + pad;
         } else if (pickAll() > 0) {
             // A control that opened a picker: a row picked in it.
             tapped << QStringLiteral("then a pick");
@@ -655,6 +1002,9 @@ void Walk::sweep()
             advance(0.5);
         }
     }
+    // A gesture the screen offers that the walk has not made yet.
+    if (screen && topScreen() == screen && gesture(true))
+        tapped << QStringLiteral("then ") + m_action;
     m_action = QStringLiteral("sweep %1: %2").arg(scene, tapped.isEmpty() ? QStringLiteral("nothing new to tap") : tapped.join(QStringLiteral(", ")));
 }
 
@@ -683,6 +1033,11 @@ QString Walk::reachSummary() const
             std::sort(met.begin(), met.end());
             kinds << QStringLiteral("%1 %2 requests (%3)").arg(it.key()).arg(m_beside->seen.value(it.key())).arg(met.join(QLatin1Char(',')));
         }
+        QStringList roads;
+        for (auto it = m_beside->faceRoads.cbegin(); it != m_beside->faceRoads.cend(); ++it)
+            roads << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        if (!roads.isEmpty())
+            kinds << QStringLiteral("face check runs (%1)").arg(roads.join(QLatin1Char(',')));
     }
     QStringList gestures;
     for (auto it = m_gestures.cbegin(); it != m_gestures.cend(); ++it)
@@ -708,7 +1063,19 @@ QString Walk::reachSummary() const
         .arg(m_tappedControls.size())
         .arg(m_offered.size())
         .arg(unsent.join(QLatin1Char(' ')))
-        + (qEnvironmentVariableIsSet("DROVEL_WALK_TRACE") ? QStringLiteral("; tapped: ") + tappedList().join(QStringLiteral(" | ")) : QString());
+        + (qEnvironmentVariableIsSet("DROVEL_WALK_TRACE") ? QStringLiteral("; tapped: ") + tappedList().join(QStringLiteral(" | "))
+                                                                + QStringLiteral("; offered, never tapped: ") + untappedList().join(QStringLiteral(" | "))
+                                                          : QString());
+}
+
+QStringList Walk::untappedList() const
+{
+    QStringList untapped;
+    for (const QString &control : m_offered)
+        if (!m_tappedControls.contains(control))
+            untapped << control;
+    std::sort(untapped.begin(), untapped.end());
+    return untapped;
 }
 
 QStringList Walk::tappedList() const
