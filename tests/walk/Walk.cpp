@@ -2049,7 +2049,7 @@ void Walk::run(int steps)
             back();
         } else if (draw < 64) {
             open();
-        } else if (draw < 69) {
+        } else if (draw < 66) {
             sweep();
         } else if (draw < 74) {
             if (!reachUnsentPath())
