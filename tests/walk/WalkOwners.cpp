@@ -271,9 +271,137 @@ bool Walk::listBesideUnsentWork()
     return false;
 }
 
+HomeBaseController *Walk::backToHome()
+{
+    HomeBaseController *home = homeScreen();
+    if (!home)
+        return nullptr;
+    for (int guard = 0; guard < 20; ++guard) {
+        kit::ViewController *top = topScreen();
+        if (!top || !top->presentingViewController())
+            break;
+        top->presentingViewController()->dismiss(false);
+        kit::Dispatch::drainMain();
+    }
+    if (auto *navigation = home->navigationController(); navigation && navigation->topViewController() != home)
+        navigation->popToViewController(home, false);
+    kit::Dispatch::drainMain();
+    return homeScreen();
+}
+
+QString Walk::askDayAgain(HomeBaseController *home, int road)
+{
+    switch (road) {
+    case 0:
+        home->refreshControl()->pull();
+        return QStringLiteral("the agent pulls the list");
+    case 1:
+        kit::NotificationCenter::defaultCenter().post(notificationName::jobResponse, {});
+        return QStringLiteral("a push reloads the list");
+    case 2:
+        m_host.enteringInForeground();
+        m_host.applicationDidBecomeActive();
+        home->core().willAppear();
+        return QStringLiteral("the host brings the app to the front");
+    default:
+        home->core().loadNextPage();
+        return QStringLiteral("the next page");
+    }
+}
+
+// The agent takes an offer of the day from the offers the home shows, then the day's list is asked
+// again: the task comes back among the day's tasks as the platform holds it, not as an offer.
 bool Walk::offerTakenThenDayAgain()
 {
-    return false;
+    if (!signedIn() || !kit::Reachability::shared().isReachable() || !homeScreen())
+        return false;
+    auto &net = NetworkingHelper::shared();
+    HomeBaseController *home = backToHome();
+    if (!home)
+        return false;
+    const auto offered = [&net] {
+        QSet<qint64> jobs;
+        for (const auto &offer : std::as_const(net.newTaskListArray))
+            for (const TaskPtr &t : offer)
+                if (t && t->jobId)
+                    jobs.insert(*t->jobId);
+        return jobs;
+    };
+    // The agent opens the offers; their own ask is slow (the moment holds it), and the day's list,
+    // pulled meanwhile, fills them with the day's offers, every answer at once.
+    home->presentNewTasks();
+    m_calm = true;
+    QString done = QStringLiteral("moment: the offers opened, ") + askDayAgain(home, 0);
+    advance(2);
+    m_calm = false;
+    const QSet<qint64> dayOffers = offered();
+    auto *offers = qobject_cast<NewTasksController *>(topScreen());
+    if (!offers || !offers->newListTable) {
+        m_action = done + QStringLiteral(", no offers shown");
+        return true;
+    }
+    QWidget *window = m_window->widget();
+    NewTaskCell *card = nullptr;
+    qint64 job = 0;
+    // An offer's last card carries its accept area.
+    const QList<QList<TaskPtr>> &shown = offers->newTaskListArray();
+    for (int index = 0; index < shown.size() && !card; ++index) {
+        const TaskPtr first = shown.at(index).value(0);
+        if (!first || !first->jobId || first->vertical == 1 || !dayOffers.contains(*first->jobId))
+            continue;
+        offers->newListTable->scrollToItem({index, int(shown.at(index).size()) - 1}, kit::ItemListView::ScrollPosition::middle);
+        kit::Dispatch::drainMain();
+        auto *cell = qobject_cast<NewTaskCell *>(offers->newListTable->cellForRow({index, int(shown.at(index).size()) - 1}));
+        if (cell && cell->accept && cell->accept->isVisibleTo(window) && cell->accept->isEnabled()) {
+            card = cell;
+            job = *first->jobId;
+        }
+    }
+    if (!card) {
+        m_action = done + QStringLiteral(", no offer of the day to accept (%1 listed)").arg(dayOffers.size());
+        return true;
+    }
+    const quint64 mark = lastSeen();
+    done += QStringLiteral(", accept offer %1").arg(job);
+    QTest::mouseClick(card->accept, Qt::LeftButton, {}, card->accept->rect().center());
+    Pending *change = awaitSent(mark, api::changeJobStatus, 3);
+    if (!change) {
+        m_action = done + QStringLiteral(", nothing sent");
+        return true;
+    }
+    answerIn(change, Answer::accepted, 0);
+    advance(0.5);
+    const std::optional<int> taken = m_sim.taskBoard().status(job);
+    if (!taken || !sim::TaskBoard::answersOffer(taken) || *taken == 8) {
+        m_action = done + QStringLiteral(", the platform did not take it");
+        return true;
+    }
+    // The day asked again, answered at once.
+    home = backToHome();
+    if (!home) {
+        m_action = done + QStringLiteral(", no home");
+        return true;
+    }
+    const qsizetype asked = m_sim.requests(api::viewTasksForDate).size();
+    m_calm = true;
+    done += QStringLiteral(", ") + askDayAgain(home, std::uniform_int_distribution<int>(0, 2)(m_rng));
+    advance(2);
+    m_calm = false;
+    m_action = done;
+    if (m_sim.requests(api::viewTasksForDate).size() == asked) {
+        m_action += QStringLiteral(", the day was not asked");
+        return true;
+    }
+    if (offered().contains(job))
+        fail(Invariant::sync, QStringLiteral("offer %1, taken (status %2 on the platform), is listed as an offer again").arg(job).arg(*taken));
+    for (const auto &group : std::as_const(net.dayTasksListArray))
+        for (const TaskPtr &t : group)
+            if (t && t->jobId == job && t->jobStatus != *taken)
+                fail(Invariant::sync, QStringLiteral("offer %1, taken, is listed at status %2, %3 on the platform")
+                                          .arg(job)
+                                          .arg(t->jobStatus.value_or(-1))
+                                          .arg(*taken));
+    return true;
 }
 
 } // namespace drovel::test
