@@ -266,9 +266,79 @@ bool Walk::otherAgentAfterKeptWork()
     return true;
 }
 
+// A task's status is kept offline; the home's list is asked again and its sync pass sends that
+// work, and while the pass is on its way the agent moves the task on again offline, which the pass,
+// having sent the task once, leaves for the next; the pass ends and the day's page lands: every
+// listed task with unsent work shows the store's status, not the platform's story from before it.
 bool Walk::listBesideUnsentWork()
 {
-    return false;
+    // Assigned (else accepted): two steps on, neither asking more of the agent.
+    const auto at = [](qint64 status) {
+        return [status](const TasksAssignedToDate &t) { return t.vertical != 1 && t.jobStatus == status; };
+    };
+    if (!signedIn() || !kit::Reachability::shared().isReachable() || !homeScreen() || !(openListedTask(at(0)) || openListedTask(at(7))))
+        return false;
+    pump();
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!detailShown() || !task || !task->jobId) {
+        m_action += QStringLiteral(", no detail shown");
+        return true;
+    }
+    const qint64 job = *task->jobId;
+    // Moved on with the network gone, at the task's door (an arrival is made only within its radius).
+    const auto moveOn = [&]() -> QString {
+        driveTo(placeOf(*task, false));
+        DetailController *detail = detailShown();
+        kit::Reachability::shared().force(false);
+        const QString what = detail ? keepOffline(detail, false) : QStringLiteral("the detail closed");
+        advance(0.5);
+        kit::Reachability::shared().force(true);
+        return what;
+    };
+    QString done = QStringLiteral("moment: task %1 open, network gone, %2").arg(job).arg(moveOn());
+    const qint64 first = storedStatuses(false).value(job, -1);
+    m_action = done;
+    if (first < 0)
+        return true;
+    HomeBaseController *home = backToHome();
+    if (!home)
+        return true;
+    // The home's load sends the work first: its upload is the moment's to answer.
+    m_claimed.insert(api::updateOfflineData);
+    const quint64 mark = lastSeen();
+    done += QStringLiteral(", network back, ") + askDayAgain(home, std::uniform_int_distribution<int>(0, 2)(m_rng));
+    Pending *upload = awaitSent(mark, api::updateOfflineData, 3);
+    m_claimed.remove(api::updateOfflineData);
+    m_action = done;
+    if (!upload)
+        return true;
+    const quint64 uploadId = upload->id;
+    if (!openListedTask([job](const TasksAssignedToDate &t) { return t.jobId == job; })) {
+        m_action = done + QStringLiteral(", the task is not listed");
+        return true;
+    }
+    pump();
+    done += QStringLiteral(" (its upload held), open it again, network gone, ") + moveOn();
+    const qint64 second = storedStatuses(false).value(job, -1);
+    done += QStringLiteral(" (kept at %1, then %2), the upload answered").arg(first).arg(second);
+    if (auto it = m_pending.find(uploadId); it != m_pending.end())
+        answerIn(&*it, Answer::accepted, 0);
+    // The pass ends and the day's page is asked and lands, every answer at once.
+    m_calm = true;
+    advance(2);
+    m_calm = false;
+    m_action = done;
+    const QMap<qint64, qint64> stored = storedStatuses(false);
+    for (const auto &group : std::as_const(NetworkingHelper::shared().dayTasksListArray))
+        for (const TaskPtr &t : group)
+            if (t && t->jobId && stored.contains(*t->jobId) && t->jobStatus.value_or(-1) != stored.value(*t->jobId)) {
+                fail(Invariant::sync, QStringLiteral("task %1 holds unsent work at status %2 in the store; the list shows %3")
+                                          .arg(*t->jobId)
+                                          .arg(stored.value(*t->jobId))
+                                          .arg(t->jobStatus.value_or(-1)));
+                return true;
+            }
+    return true;
 }
 
 HomeBaseController *Walk::backToHome()
