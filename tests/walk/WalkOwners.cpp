@@ -343,7 +343,12 @@ bool Walk::listBesideUnsentWork()
 
 HomeBaseController *Walk::backToHome()
 {
-    HomeBaseController *home = homeScreen();
+    // The day's home, the first of the stack: a history copy pushed over it shows another list.
+    auto *navigation = qobject_cast<kit::NavigationController *>(m_window->rootViewController());
+    HomeBaseController *home = nullptr;
+    for (kit::ViewController *screen : navigation ? navigation->viewControllers() : QList<kit::ViewController *>())
+        if (auto *found = qobject_cast<HomeBaseController *>(screen); found && !home && !found->fromHistoryView)
+            home = found;
     if (!home)
         return nullptr;
     for (int guard = 0; guard < 20; ++guard) {
@@ -353,10 +358,10 @@ HomeBaseController *Walk::backToHome()
         top->presentingViewController()->dismiss(false);
         kit::Dispatch::drainMain();
     }
-    if (auto *navigation = home->navigationController(); navigation && navigation->topViewController() != home)
+    if (navigation->topViewController() != home)
         navigation->popToViewController(home, false);
     kit::Dispatch::drainMain();
-    return homeScreen();
+    return home;
 }
 
 QString Walk::askDayAgain(HomeBaseController *home, int road)
@@ -399,13 +404,22 @@ bool Walk::offerTakenThenDayAgain()
     };
     // The agent opens the offers; their own ask is slow (the moment holds it), and the day's list,
     // pulled meanwhile, fills them with the day's offers, every answer at once.
-    home->presentNewTasks();
-    m_calm = true;
-    QString done = QStringLiteral("moment: the offers opened, ") + askDayAgain(home, 0);
-    advance(2);
-    m_calm = false;
+    QString done = QStringLiteral("moment: the offers opened, ");
+    NewTasksController *offers = nullptr;
+    // Where a load under way closes them first, the agent opens them again.
+    for (int round = 0; round < 2 && home && !offers; ++round) {
+        home->presentNewTasks();
+        m_calm = true;
+        done += askDayAgain(home, 0);
+        advance(2);
+        m_calm = false;
+        offers = qobject_cast<NewTasksController *>(topScreen());
+        if (!offers && round == 0) {
+            done += QStringLiteral(", closed, opened again, ");
+            home = backToHome();
+        }
+    }
     const QSet<qint64> dayOffers = offered();
-    auto *offers = qobject_cast<NewTasksController *>(topScreen());
     if (!offers || !offers->newListTable) {
         m_action = done + QStringLiteral(", no offers shown");
         return true;
