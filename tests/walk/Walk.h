@@ -213,7 +213,7 @@ private:
     // connection of the walk's own; with `all`, every task the file holds a copy of.
     QMap<qint64, qint64> storedStatuses(bool all) const;
     // The home's list asked again on one of the roads that fill it (the agent's pull, a push, the
-    // host bringing the app to the front, the next page): the road taken.
+    // host bringing the app to the front): the road taken.
     QString askDayAgain(HomeBaseController *home, int road);
     // The home back on top, whatever was over it.
     HomeBaseController *backToHome();

@@ -300,25 +300,25 @@ bool Walk::listBesideUnsentWork()
     m_action = done;
     if (first < 0)
         return true;
-    HomeBaseController *home = backToHome();
+    // The home under the detail loads the day again (a push, the host bringing the app to the
+    // front), and sends the work first: its upload is the moment's to answer.
+    HomeBaseController *home = homeScreen();
     if (!home)
         return true;
-    // The home's load sends the work first: its upload is the moment's to answer.
     m_claimed.insert(api::updateOfflineData);
     const quint64 mark = lastSeen();
-    done += QStringLiteral(", network back, ") + askDayAgain(home, std::uniform_int_distribution<int>(0, 2)(m_rng));
+    done += QStringLiteral(", network back, ") + askDayAgain(home, std::uniform_int_distribution<int>(1, 2)(m_rng));
     Pending *upload = awaitSent(mark, api::updateOfflineData, 3);
     m_claimed.remove(api::updateOfflineData);
     m_action = done;
     if (!upload)
         return true;
     const quint64 uploadId = upload->id;
-    if (!openListedTask([job](const TasksAssignedToDate &t) { return t.jobId == job; })) {
-        m_action = done + QStringLiteral(", the task is not listed");
+    if (!detailShown()) {
+        m_action = done + QStringLiteral(", the detail closed");
         return true;
     }
-    pump();
-    done += QStringLiteral(" (its upload held), open it again, network gone, ") + moveOn();
+    done += QStringLiteral(" (its upload held), network gone, ") + moveOn();
     const qint64 second = storedStatuses(false).value(job, -1);
     done += QStringLiteral(" (kept at %1, then %2), the upload answered").arg(first).arg(second);
     if (auto it = m_pending.find(uploadId); it != m_pending.end())
@@ -373,14 +373,11 @@ QString Walk::askDayAgain(HomeBaseController *home, int road)
     case 1:
         kit::NotificationCenter::defaultCenter().post(notificationName::jobResponse, {});
         return QStringLiteral("a push reloads the list");
-    case 2:
+    default:
         m_host.enteringInForeground();
         m_host.applicationDidBecomeActive();
         home->core().willAppear();
         return QStringLiteral("the host brings the app to the front");
-    default:
-        home->core().loadNextPage();
-        return QStringLiteral("the next page");
     }
 }
 
