@@ -357,6 +357,11 @@ bool Walk::start()
 
 bool Walk::signIn()
 {
+    return signInAs(kDemoLogin, kDemoPassword);
+}
+
+bool Walk::signInAs(const QString &login, const QString &password)
+{
     // A sign-in the walk has the platform refuse is not told as a fault.
     const bool refusalAhead = m_signInAnswer.has_value();
     m_calm = true;
@@ -369,8 +374,8 @@ bool Walk::signIn()
     pump();
     const QPointer<SigninViewController> shown(screen);
     if (shown && shown->userNameTextField && shown->passwordTextField) {
-        shown->userNameTextField->setText(kDemoLogin);
-        shown->passwordTextField->setText(kDemoPassword);
+        shown->userNameTextField->setText(login);
+        shown->passwordTextField->setText(password);
         shown->signInAction();
         // The tracker's next fix, which a sign-in waiting for one goes on with.
         kit::NotificationCenter::defaultCenter().post(notificationName::getCurentLocationCoordinates);

@@ -220,6 +220,19 @@ private:
     bool otherAgentAfterKeptWork();
     bool listBesideUnsentWork();
     bool offerTakenThenDayAgain();
+    // The sign-in screen's road with another agent's credentials.
+    bool signInAs(const QString &login, const QString &password);
+    // The open detail's task changed with the network gone, as the agent keeps it offline (its
+    // status moved on, or one of its notes deleted where `note`); what was done.
+    QString keepOffline(DetailController *detail, bool note);
+    // The latest unsent copy's status of each task the store's file holds work for, read on a
+    // connection of the walk's own; with `all`, every task the file holds a copy of.
+    QMap<qint64, qint64> storedStatuses(bool all) const;
+    // The home's list asked again on one of the roads that fill it (the agent's pull, a push, the
+    // host bringing the app to the front): the road taken.
+    QString askDayAgain(HomeBaseController *home, int road);
+    // The home back on top, whatever was over it.
+    HomeBaseController *backToHome();
     // A step toward a request path the walk has not sent yet: its screen opened and the control that
     // sends it used; false when none is left to reach. The task's paths, then the account's.
     bool reachUnsentPath();
