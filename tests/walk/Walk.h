@@ -264,8 +264,6 @@ private:
     bool pressLabelled(const QStringList &labels);
     // The walk's own answering, on the clock, until no request to one of `paths` is held (or `seconds`).
     void answerWhileHeld(const QStringList &paths, double seconds);
-    // The home brought to the front, as the agent closes what is over it.
-    HomeBaseController *backToHome();
     // The screen opened for a road, the network on and the agent signed in.
     kit::ViewController *openForRoad(const QString &scene, bool push);
     // The roads themselves.

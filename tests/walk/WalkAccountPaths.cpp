@@ -140,15 +140,6 @@ void Walk::answerWhileHeld(const QStringList &paths, double seconds)
     }
 }
 
-HomeBaseController *Walk::backToHome()
-{
-    const QString doing = m_action;
-    for (int i = 0; i < 8 && homeScreen() && topScreen() != homeScreen(); ++i)
-        back();
-    m_action = doing;
-    return topScreen() == homeScreen() ? homeScreen() : nullptr;
-}
-
 kit::ViewController *Walk::openForRoad(const QString &scene, bool push)
 {
     if (!signedIn())
