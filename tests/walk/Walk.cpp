@@ -2019,8 +2019,9 @@ void Walk::run(int steps)
         const int draw = std::uniform_int_distribution<int>(0, 99)(m_rng);
         // Until every registered screen has been opened, half the steps open one.
         const bool unopened = !unreached().isEmpty();
-        // From the first step, about one step in eight is a moment, between the screens opened.
-        const bool momentNow = signedIn() && std::uniform_int_distribution<int>(0, 7)(m_rng) == 0;
+        // From the first step, about one step in five is a moment, between the screens opened: a walk
+        // of the CI's length meets each kind.
+        const bool momentNow = signedIn() && std::uniform_int_distribution<int>(0, 4)(m_rng) == 0;
         if (!signedIn() && draw < 30) {
             m_action = QStringLiteral("sign in again");
             // One time in three the platform first refuses, fails or drops the sign-in: the agent
