@@ -228,7 +228,9 @@ void AvailabilityController::showReloadView()
 
 void AvailabilityController::openEditSchedule(const QString &selectedDate, bool available, int dayIndex)
 {
-    if (editScheduleController)
+    // The editor is pushed on the screen's stack, which owns it: with no stack none would show it
+    // or let it go, and it would hold the next day's tap back.
+    if (editScheduleController || !navigationController())
         return;
     kit::ViewController *made =
         kit::Storyboard(QStringLiteral("Home")).instantiateViewController(EditScheduleController::identifier);

@@ -13,10 +13,12 @@
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/ScrollTracking.h"
+#include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
 
 #include <QJsonArray>
 #include <QScrollBar>
+#include <memory>
 
 namespace drovel::test {
 namespace {
@@ -174,6 +176,19 @@ TEST_F(WeekScreen, TheEditorOpensOnceAndTheWeekReloadsWhenItCloses)
     ASSERT_TRUE(awaitRequest(week, before));
     ASSERT_TRUE(answered(screen));
     EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_FALSE(screen->editScheduleController);
+}
+
+// Shown with no stack to push the editor on, a day's tap opens nothing, keeps nothing and leaves
+// the next tap free.
+TEST_F(WeekScreen, WithNoStackADaysTapMakesNoEditor)
+{
+    std::unique_ptr<kit::ViewController> alone(
+        kit::Storyboard(QStringLiteral("Home")).instantiateViewController(AvailabilityController::identifier));
+    auto *screen = qobject_cast<AvailabilityController *>(alone.get());
+    ASSERT_TRUE(screen);
+    screen->openEditSchedule("Fri, 18 Dec 2026", true, 2);
+    settleReplies();
     EXPECT_FALSE(screen->editScheduleController);
 }
 
