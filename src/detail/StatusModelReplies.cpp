@@ -338,7 +338,7 @@ void StatusModel::settleAcceptedChange(const Change &change, std::optional<qint6
         task->jobStatus = *kept;
         if (shownBehind)
             shown->jobStatus = *kept;
-        NetworkingHelper::shared().bringListedCopiesInStep(*task);
+        NetworkingHelper::shared().bringListedCopiesInStep(*task, line);
     }
     switch (status) {
     case 0: setHalves(0); break;

@@ -2,6 +2,7 @@
 #include "net/StatusesTaken.h"
 #include "net/Logging.h"
 
+#include "model/TaskHistory.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
@@ -115,15 +116,18 @@ NetworkingHelper::~NetworkingHelper()
     delete syncView.data();
 }
 
-void NetworkingHelper::bringListedCopiesInStep(const TasksAssignedToDate &task)
+void NetworkingHelper::bringListedCopiesInStep(const TasksAssignedToDate &task, const QJsonObject &historyLine)
 {
     noteStatusTaken();
     if (!task.jobId)
         return;
     for (const auto &group : dayTasksListArray)
         for (const TaskPtr &listed : group)
-            if (listed && listed.get() != &task && listed->jobId == task.jobId)
+            if (listed && listed.get() != &task && listed->jobId == task.jobId) {
+                if (listed->jobStatus != task.jobStatus && listed->taskHistoryArray)
+                    listed->taskHistoryArray->append(std::make_shared<TaskHistory>(historyLine));
                 listed->jobStatus = task.jobStatus;
+            }
 }
 
 void NetworkingHelper::setServices(Services services)

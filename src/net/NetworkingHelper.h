@@ -39,8 +39,9 @@ public:
     std::optional<QString> currentDateForHistory;
     QList<QList<std::shared_ptr<TasksAssignedToDate>>> dayTasksListArray;
     // The day's list holds copies of its own once the day is loaded again while a task is open:
-    // they take the status the platform took for that task.
-    void bringListedCopiesInStep(const TasksAssignedToDate &task);
+    // they take the status the platform took for that task, and a copy still behind that status
+    // takes the change's history line as well (one read after it holds the platform's line).
+    void bringListedCopiesInStep(const TasksAssignedToDate &task, const QJsonObject &historyLine);
     QList<QList<std::shared_ptr<TasksAssignedToDate>>> newTaskListArray;
     // The offers pop-up's asks, one for each new-task notification: a reply to an earlier ask would
     // put back offers taken since.

@@ -566,7 +566,7 @@ bool TaxiController::settleAcceptedStatus(const TaskPtr &task, qint64 status, st
     // which holds a copy of its own once the day has been loaded again while the ride was open.
     if (task->jobId) {
         DatabaseManager::shared().updateTask(*task->jobId, *task, 1);
-        NetworkingHelper::shared().bringListedCopiesInStep(*task);
+        NetworkingHelper::shared().bringListedCopiesInStep(*task, historyLine);
     }
     // A finished ride with an invoice to show stays the ride until its screen has shown it; with no
     // screen left to show it, the ride ends here.

@@ -13,10 +13,12 @@
 #include "kit/ui/AlertController.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/ScrollTracking.h"
+#include "kit/ui/Storyboard.h"
 #include "kit/ui/View.h"
 
 #include <QJsonArray>
 #include <QScrollBar>
+#include <memory>
 
 namespace drovel::test {
 namespace {

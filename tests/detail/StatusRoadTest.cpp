@@ -398,6 +398,42 @@ TEST_F(StatusRoadTest, AnAcceptedChangeLandsOnTheCopyTheDetailShowsNow)
     }
 }
 
+// The day's list, loaded again while the task was open, holds a copy of its own: a start the
+// platform took online, or one kept offline, reaches it with the change's history line, as the
+// store's copy holds it; a copy read after the platform took the change holds the line already.
+TEST_F(StatusRoadTest, AChangeReachesTheDaysOwnCopyWithItsHistoryLineOnce)
+{
+    struct Case {
+        const char *name;
+        bool online;
+        qint64 listedStatus;
+        int listedLines;
+    };
+    const Case cases[] = {{"online", true, 7, 0}, {"kept offline", false, 7, 0}, {"online, listed after it was taken", true, 1, 1}};
+    qint64 job = 84070;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++job;
+        setOnline(c.online);
+        sim.taskBoard().setStatus(job, 7);
+        select(plainTask(job, 7));
+        ASSERT_TRUE(DatabaseManager::shared().saveTask(*Singleton::shared().selectedTaskDetails, job,
+                                                       Auxillary::todayDateString(), 1));
+        const TaskPtr listed = plainTask(job, c.listedStatus);
+        for (int i = 0; i < c.listedLines; ++i)
+            listed->taskHistoryArray->append(std::make_shared<TaskHistory>(QJsonObject{{"description", "Started at"}}));
+        NetworkingHelper::shared().dayTasksListArray = {{listed}};
+        change(1);
+        EXPECT_EQ(listed->jobStatus, 1);
+        EXPECT_EQ(listed->taskHistoryArray->size(), 1) << "the list's copy holds the change's line once";
+        const auto stored = DatabaseManager::shared().fetchTask(job);
+        ASSERT_TRUE(stored && stored->task && stored->task->taskHistoryArray);
+        EXPECT_EQ(stored->task->taskHistoryArray->size(), 1);
+        NetworkingHelper::shared().dayTasksListArray.clear();
+    }
+    setOnline(true);
+}
+
 // Within a task's range every fix asks for the arrival again: while one is on its way, neither the
 // detail's check nor the list's sends another, so the platform and the history get it once.
 TEST_F(StatusRoadTest, AnArrivalIsAskedOnceWhateverTheFixesMeanwhile)

@@ -652,10 +652,15 @@ TEST_F(AnswersSettle, AFinishedRideWithAnInvoiceEndsWhenNoScreenIsLeftToShowIt)
                     },
                     [](kit::ViewController &screen) { qobject_cast<TaxiController *>(&screen)->sendTaxiStatus(2, QString()); },
                     QJsonObject{{"status", 200}, {"message", "Status updated"}, {"data", QJsonObject()}},
-                    [&listed] {
-                        return QStringLiteral("taxi mode %1, listed %2")
+                    [this, &listed] {
+                        // Its history too: the list's copy holds the line the ride's copy took.
+                        const auto lines = [](const TaskPtr &t) {
+                            return t && t->taskHistoryArray ? int(t->taskHistoryArray->size()) : -1;
+                        };
+                        return QStringLiteral("taxi mode %1, listed %2, lines as the ride's %3")
                             .arg(Singleton::shared().isTaxiTask)
-                            .arg(listed ? listed->jobStatus.value_or(-1) : -1);
+                            .arg(listed ? listed->jobStatus.value_or(-1) : -1)
+                            .arg(lines(listed) == lines(task));
                     },
                     {}};
     agent->has_invoicing_module = 1;
@@ -664,7 +669,8 @@ TEST_F(AnswersSettle, AFinishedRideWithAnInvoiceEndsWhenNoScreenIsLeftToShowIt)
         const Settled out = run(ride, Answer::accepted, closeFirst);
         EXPECT_EQ(out.taskStatus, 2);
         EXPECT_EQ(out.storedStatus, 2);
-        EXPECT_EQ(out.models, closeFirst ? QStringLiteral("taxi mode 0, listed 2") : QStringLiteral("taxi mode 1, listed 2"));
+        EXPECT_EQ(out.models, closeFirst ? QStringLiteral("taxi mode 0, listed 2, lines as the ride's 1")
+                                        : QStringLiteral("taxi mode 1, listed 2, lines as the ride's 1"));
     }
     agent->has_invoicing_module = 0;
     NetworkingHelper::shared().dayTasksListArray.clear();

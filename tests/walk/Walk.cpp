@@ -1724,12 +1724,54 @@ void Walk::checkMarks()
                     fail(j.kind, QStringLiteral("%1 is in the store's %2 table").arg(j.what, table.key()));
 }
 
-QMap<QString, QList<QByteArray>> Walk::storeRows() const
+Walk::StoreFile Walk::readStoreFile()
 {
-    QMap<QString, QList<QByteArray>> out;
+    StoreFile out;
     const QString path = DatabaseManager::storePath();
     if (!QFile::exists(path))
         return out;
+    DatabaseManager::shared().waitForQueuedWrites();
+    const QString name = QStringLiteral("walk-store-reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            for (const QString &tableName : db.tables()) {
+                QSqlQuery query(db);
+                query.setForwardOnly(true);
+                if (!query.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(tableName)))
+                    continue;
+                StoreFile::Table &table = out.tables[tableName];
+                const QSqlRecord record = query.record();
+                for (int column = 0; column < record.count(); ++column)
+                    table.columns << record.fieldName(column);
+                while (query.next()) {
+                    QList<QByteArray> &row = table.rows.emplace_back();
+                    for (int column = 0; column < table.columns.size(); ++column) {
+                        const QVariant value = query.value(column);
+                        row << (value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8());
+                    }
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+QByteArray Walk::StoreFile::Table::cell(const QList<QByteArray> &row, const QString &column) const
+{
+    const qsizetype at = columns.indexOf(column);
+    return at >= 0 && at < row.size() ? row.at(at) : QByteArray();
+}
+
+QMap<QString, QList<QByteArray>> Walk::storeRows() const
+{
+    const QString path = DatabaseManager::storePath();
+    if (!QFile::exists(path))
+        return {};
     DatabaseManager::shared().waitForQueuedWrites();
     // Read again only once the file (or its journal) has been written since.
     QStringList signature;
@@ -1739,32 +1781,19 @@ QMap<QString, QList<QByteArray>> Walk::storeRows() const
     }
     if (signature == m_storeSignature)
         return m_storeRead;
-    const QString name = QStringLiteral("walk-store-reader");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            for (const QString &table : db.tables()) {
-                QSqlQuery query(db);
-                query.setForwardOnly(true);
-                if (!query.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table)))
-                    continue;
-                QList<QByteArray> &kept = out[table];
-                while (query.next()) {
-                    QByteArray row;
-                    for (int column = 0; column < query.record().count(); ++column) {
-                        const QVariant value = query.value(column);
-                        row += (value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8()) + '\x1f';
-                    }
-                    kept << row;
-                }
-                std::sort(kept.begin(), kept.end());
-            }
-            db.close();
+    QMap<QString, QList<QByteArray>> out;
+    const StoreFile file = readStoreFile();
+    for (auto table = file.tables.cbegin(); table != file.tables.cend(); ++table) {
+        // Each row as one string of its cells, to find a value in and to compare whole.
+        QList<QByteArray> &kept = out[table.key()];
+        for (const QList<QByteArray> &cells : table->rows) {
+            QByteArray row;
+            for (const QByteArray &cell : cells)
+                row += cell + '\x1f';
+            kept << row;
         }
+        std::sort(kept.begin(), kept.end());
     }
-    QSqlDatabase::removeDatabase(name);
     m_storeSignature = signature;
     m_storeRead = out;
     return out;

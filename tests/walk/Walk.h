@@ -313,6 +313,19 @@ private:
     void checkMarks();
     // Every row of every table of the store's file, read on a connection of its own.
     QMap<QString, QList<QByteArray>> storeRows() const;
+    // The store's file as one read of it finds it, on a connection of its own once the queued
+    // writes are in: each table of its schema with its columns and rows, each cell as its bytes.
+    // The rows above and the end check both read the file through it.
+    struct StoreFile {
+        struct Table {
+            QStringList columns;
+            QList<QList<QByteArray>> rows;
+            // The row's cell under `column` (empty when the table has no such column).
+            QByteArray cell(const QList<QByteArray> &row, const QString &column) const;
+        };
+        QMap<QString, Table> tables;
+    };
+    static StoreFile readStoreFile();
     // Once the session has ended, the store's rows stay as they were at its end.
     void checkStoreSinceEnd();
 

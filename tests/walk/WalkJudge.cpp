@@ -16,9 +16,6 @@
 #include "store/DatabaseManager.h"
 
 #include <QJsonArray>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 
 namespace drovel::test {
@@ -31,55 +28,6 @@ struct StoredCopy {
     qint64 sync = 0;
     TaskPtr task;
 };
-
-// The store's tables as its schema lists them, each with its columns; and every task copy.
-struct StoreFile {
-    QMap<QString, QStringList> columns;
-    QMap<QString, int> rows;
-    QList<StoredCopy> copies;
-    QString taskTable;
-};
-
-StoreFile readStore()
-{
-    StoreFile out;
-    const QString path = DatabaseManager::storePath();
-    DatabaseManager::shared().waitForQueuedWrites();
-    const QString name = QStringLiteral("walk-end-reader");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            for (const QString &table : db.tables()) {
-                QSqlQuery query(db);
-                if (!query.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table)))
-                    continue;
-                const QSqlRecord record = query.record();
-                QStringList &columns = out.columns[table];
-                for (int c = 0; c < record.count(); ++c)
-                    columns << record.fieldName(c);
-                int &rows = out.rows[table];
-                // The table whose rows hold a task's archive is the tasks' cache.
-                const bool tasks = columns.contains(QStringLiteral("task_object"));
-                if (tasks)
-                    out.taskTable = table;
-                while (query.next()) {
-                    ++rows;
-                    if (!tasks)
-                        continue;
-                    out.copies << StoredCopy{query.value(QStringLiteral("job_id")).toLongLong(),
-                                             query.value(QStringLiteral("timestamp")).toString(),
-                                             query.value(QStringLiteral("sync")).toLongLong(),
-                                             TasksAssignedToDate::unarchive(query.value(QStringLiteral("task_object")).toByteArray())};
-                }
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return out;
-}
 
 QStringList cells(const QJsonArray &body)
 {
@@ -143,7 +91,20 @@ const QSet<QString> &listPaths()
 void Walk::compareWithPlatform()
 {
     auto &store = DatabaseManager::shared();
-    const StoreFile file = readStore();
+    const StoreFile file = readStoreFile();
+    // The table whose rows hold a task's archive is the tasks' cache: every copy of a task in it.
+    QList<StoredCopy> copies;
+    QString taskTable;
+    for (auto table = file.tables.cbegin(); table != file.tables.cend(); ++table) {
+        if (!table->columns.contains(QStringLiteral("task_object")))
+            continue;
+        taskTable = table.key();
+        for (const QList<QByteArray> &row : table->rows)
+            copies << StoredCopy{table->cell(row, QStringLiteral("job_id")).toLongLong(),
+                                 QString::fromUtf8(table->cell(row, QStringLiteral("timestamp"))),
+                                 table->cell(row, QStringLiteral("sync")).toLongLong(),
+                                 TasksAssignedToDate::unarchive(table->cell(row, QStringLiteral("task_object")))};
+    }
     QMap<qint64, TaskPtr> memory;
     for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
         for (const TaskPtr &task : group)
@@ -153,7 +114,7 @@ void Walk::compareWithPlatform()
     QSet<qint64> all = m_touched;
     for (auto it = memory.cbegin(); it != memory.cend(); ++it)
         all.insert(it.key());
-    for (const StoredCopy &copy : file.copies)
+    for (const StoredCopy &copy : std::as_const(copies))
         all.insert(copy.job);
     QList<qint64> jobs(all.begin(), all.end());
     std::sort(jobs.begin(), jobs.end());
@@ -178,7 +139,7 @@ void Walk::compareWithPlatform()
             differ << QStringLiteral("status %1 in memory, %2 in the store").arg(*statusOf(inMemory)).arg(*statusOf(inStore));
         if (platform && statusOf(inMemory) && *statusOf(inMemory) != *platform)
             differ << QStringLiteral("status %1 in memory, %2 on the platform").arg(*statusOf(inMemory)).arg(*platform);
-        for (const StoredCopy &copy : file.copies)
+        for (const StoredCopy &copy : std::as_const(copies))
             if (copy.job == job && platform && statusOf(copy.task) && *statusOf(copy.task) != *platform)
                 differ << QStringLiteral("status %1 in the store's copy under %2, %3 on the platform")
                               .arg(*statusOf(copy.task))
@@ -222,33 +183,29 @@ void Walk::compareWithPlatform()
                 }
             }
         }
-        // Its history and attachments: the two copies should tell one story. Printed, not judged:
-        // under the sanitizers a seed that otherwise replays has once ended with them apart, for a
-        // cause not traced yet, and a verdict that a run's timing can change is no verdict.
+        // Its history and attachments: the two copies tell one story.
         if (inMemory && inStore) {
             const QMap<QString, QStringList> shown = attachmentsOf(inMemory), stored = attachmentsOf(inStore);
             for (auto it = shown.cbegin(); it != shown.cend(); ++it)
                 if (it.value() != stored.value(it.key()))
-                    note(QStringLiteral("walk (reported only): task %1: its %2 in memory (%3 lines) is not the store's (%4 lines)")
-                             .arg(job)
-                             .arg(it.key())
-                             .arg(it.value().size())
-                             .arg(stored.value(it.key()).size()),
-                         true);
+                    differ << QStringLiteral("its %1 in memory (%2 lines) is not the store's (%3 lines)")
+                                  .arg(it.key())
+                                  .arg(it.value().size())
+                                  .arg(stored.value(it.key()).size());
         }
         if (!differ.isEmpty())
             fail(Invariant::sync, QStringLiteral("task %1: %2").arg(job).arg(differ.join(QStringLiteral("; "))));
     }
     // Every other table of the store that names a task holds work still to send: after the pass,
     // none is left.
-    for (auto table = file.columns.cbegin(); table != file.columns.cend(); ++table)
-        if (table.key() != file.taskTable && table.value().contains(QStringLiteral("job_id")) && file.rows.value(table.key()) > 0)
+    for (auto table = file.tables.cbegin(); table != file.tables.cend(); ++table)
+        if (table.key() != taskTable && table->columns.contains(QStringLiteral("job_id")) && !table->rows.isEmpty())
             fail(Invariant::sync, QStringLiteral("the store's %1 table still holds %2 rows after the sync pass")
                                       .arg(table.key())
-                                      .arg(file.rows.value(table.key())));
+                                      .arg(table->rows.size()));
     m_endJudged[0] = int(jobs.size());
-    m_endJudged[1] = int(file.copies.size());
-    m_endJudged[2] = int(file.columns.size());
+    m_endJudged[1] = int(copies.size());
+    m_endJudged[2] = int(file.tables.size());
 }
 
 QString Walk::endSummary() const
