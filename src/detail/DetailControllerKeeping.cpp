@@ -135,7 +135,9 @@ void DetailController::showSyncInterruptedAlert(const QString &timeStamp, const 
                                                 int fieldIndex, const std::optional<QString> &message,
                                                 const ActivityIndicator::Hold &overlay)
 {
-    const PendingItem item{timeStamp, text, kind, image, imagePath, extraText, fieldIndex, overlay};
+    // The picture's file stays while the agent chooses: either choice still needs it.
+    const PendingItem item{timeStamp, text, kind, image, imagePath, extraText, fieldIndex, overlay,
+                           imagePath.isEmpty() ? nullptr : Auxillary::holdImageFile(imagePath)};
     QPointer<DetailController> self(this);
     kit::Dispatch::main([self, item, message] {
         if (!self)

@@ -304,7 +304,9 @@ std::optional<FieldUploads::Upload> FieldUploads::addImage(ImageKind kind, int f
         field->captionArray->append(std::make_shared<Caption>(
             QJsonObject{{QStringLiteral("image_url"), path}, {QStringLiteral("caption_data"), caption}}));
     field->fleetData = online ? uploadState::uploading : uploadState::imageAdded;
-    return Upload{target(fieldIndex), path, image, caption, conditions(fieldIndex)};
+    Upload upload{target(fieldIndex), path, image, caption, conditions(fieldIndex)};
+    upload.file = Auxillary::holdImageFile(path);
+    return upload;
 }
 
 void FieldUploads::sendImage(ImageKind kind, const Upload &upload, bool online)

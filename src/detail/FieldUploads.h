@@ -6,6 +6,7 @@
 #include "net/NetworkingHelper.h"
 #include "state/Constants.h"
 #include "store/OfflineDataModel.h"
+#include "util/AuxillaryImages.h"
 #include "util/UploadStates.h"
 #include "widgets/ActivityIndicator.h"
 
@@ -37,6 +38,9 @@ struct PendingDetail {
     // The overlay the item's road holds (the task's signature): it goes with the item's request, its
     // keeping or its alert.
     ActivityIndicator::Hold overlay = {};
+    // The item's picture file, held from its writing until it has been sent or kept: no clean-up
+    // takes it from under a row that will name it.
+    Auxillary::ImageFileHold file = {};
 };
 
 // How a task went to the store.
@@ -110,6 +114,8 @@ public:
         // The overlay, for an upload that shows it: held while any step of the upload still holds
         // the upload, and let go where it is sent, kept or given up.
         Ask overlay = Ask();
+        // The picture's file, held while the upload is on its way (see PendingDetail::file).
+        Auxillary::ImageFileHold file = {};
     };
     enum class ImageKind { photo, signature };
     using Stored = StoredCopy;
@@ -248,7 +254,7 @@ private:
     void onTaskDetailFileUploaded(bool toScreen, const TaskPtr &task, bool success, const QString &fileURL,
                                   const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                   const QImage &image, const QString &imagePath, const QString &extraText,
-                                  const ActivityIndicator::Hold &overlay);
+                                  const ActivityIndicator::Hold &overlay, const Auxillary::ImageFileHold &file);
     // The screen's drawing of a task detail's answer, once the task has settled it.
     static void drawTaskDetail(FieldUploadsScreen &screen, const TaskPtr &task, const SettledDetail &settled,
                                bool success);

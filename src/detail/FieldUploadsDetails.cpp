@@ -97,14 +97,16 @@ void FieldUploads::sendTaskDetail(bool toScreen, const TaskPtr &task, const QStr
     if (kind == ADDED_DETAILS_TYPE::text_added || kind == ADDED_DETAILS_TYPE::text_updated
         || kind == ADDED_DETAILS_TYPE::barcode_added || kind == ADDED_DETAILS_TYPE::barcode_updated) {
         onTaskDetailFileUploaded(toScreen, task, true, QString(), timeStamp, text, kind, image, imagePath, extraText,
-                                 overlay);
+                                 overlay, nullptr);
         return;
     }
+    // The file stays until the answer has sent or kept it.
+    const Auxillary::ImageFileHold file = Auxillary::holdImageFile(imagePath);
     uploadToS3(image, std::nullopt, std::nullopt, QString(), imagePath, true, false, 0,
                [=, self = shared_from_this()](bool success, const QString &address, int) {
                    kit::Dispatch::main([=] {
                        self->onTaskDetailFileUploaded(toScreen, task, success, address, timeStamp, text, kind, image,
-                                                      imagePath, extraText, overlay);
+                                                      imagePath, extraText, overlay, file);
                    });
                });
 }
@@ -112,7 +114,7 @@ void FieldUploads::sendTaskDetail(bool toScreen, const TaskPtr &task, const QStr
 void FieldUploads::onTaskDetailFileUploaded(bool toScreen, const TaskPtr &task, bool success, const QString &fileURL,
                                             const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                             const QImage &image, const QString &imagePath, const QString &extraText,
-                                            const ActivityIndicator::Hold &overlay)
+                                            const ActivityIndicator::Hold &overlay, const Auxillary::ImageFileHold &file)
 {
     if (!task)
         return;
@@ -121,7 +123,7 @@ void FieldUploads::onTaskDetailFileUploaded(bool toScreen, const TaskPtr &task, 
     auto answered = settleThenDrawOn(
         [self, toScreen, task] { return toScreen && self->drawn(task) ? self->screen() : nullptr; },
         // The answer holds the overlay: it comes down when the request has ended, however it ends.
-        [self, task, kind, imagePath, extraText, image, overlay](bool ok, const QJsonObject &reply) {
+        [self, task, kind, imagePath, extraText, image, overlay, file](bool ok, const QJsonObject &reply) {
             return self->settleTaskDetail(task, ok, reply, kind, imagePath, extraText, image);
         },
         [task](FieldUploadsScreen &open, const SettledDetail &settled, bool ok, const QJsonObject &) {
@@ -322,6 +324,7 @@ void FieldUploads::saveTaskPicture(const TaskPtr &task, const QString &stamp, co
     item.image = image;
     item.imagePath = name;
     item.extraText = caption;
+    item.file = Auxillary::holdImageFile(name);
     // The overlay is up while the picture is written, whatever becomes of the screen meanwhile.
     writePicture(name, image, [self = shared_from_this(), task, item, online, overlay = ActivityIndicator::hold()] {
         self->sendTaskPicture(task, item, online);
@@ -494,6 +497,7 @@ void FieldUploads::saveTaskSignature(const TaskPtr &task, const QString &fileNam
     item.image = image;
     item.imagePath = fileName;
     item.overlay = overlay;
+    item.file = Auxillary::holdImageFile(fileName);
     // The pass starts on the next turn of the main loop, after the signature view has gone; it is
     // the signed task's whatever becomes of the screen.
     kit::Dispatch::main([self = shared_from_this(), task, item] {

@@ -8,6 +8,7 @@
 #include "kit/core/PrivateFolder.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageIOHandler>
 #include <QScopeGuard>
 #include <QTransform>
@@ -19,6 +20,8 @@ std::mutex g_mutex;
 std::function<QSet<QString>()> g_pendingNames;
 // Names handed out whose file is not written yet.
 QSet<QString> g_reserved;
+// Names an upload on its way holds, with how many holds each has.
+QHash<QString, int> g_held;
 // One reservation at a time: two callers must not both find the same name free.
 std::mutex g_reserving;
 
@@ -26,6 +29,12 @@ bool isReserved(const QString &name)
 {
     std::lock_guard lock(g_mutex);
     return g_reserved.contains(name);
+}
+
+bool isHeld(const QString &name)
+{
+    std::lock_guard lock(g_mutex);
+    return g_reserved.contains(name) || g_held.contains(name);
 }
 
 void release(const QString &name)
@@ -155,6 +164,25 @@ QImage fixImageOrientation(const QImage &image, ImageOrientation orientation)
     return t.testFlag(T::TransformationRotate90) ? out.transformed(QTransform().rotate(90)) : out;
 }
 
+ImageFileHold holdImageFile(const QString &name)
+{
+    const QString file = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (file.isEmpty())
+        return nullptr;
+    {
+        std::lock_guard lock(g_mutex);
+        ++g_held[file];
+    }
+    return ImageFileHold(new QString(file), [](const QString *held) {
+        {
+            std::lock_guard lock(g_mutex);
+            if (--g_held[*held] <= 0)
+                g_held.remove(*held);
+        }
+        delete held;
+    });
+}
+
 void setPendingImageNamesSource(std::function<QSet<QString>()> source)
 {
     std::lock_guard lock(g_mutex);
@@ -174,7 +202,7 @@ void removeCachedImageFiles()
     const QSet<QString> pending = source();
     const QString folder = imageFolder();
     for (const QString &name : kit::LocalFiles::files(folder)) {
-        if (pending.contains(name))
+        if (pending.contains(name) || isHeld(name))
             continue;
         if (removePath(folder + QLatin1Char('/') + name))
             ImageCache::shared().removeObject(name);

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // Images taken or picked on the device live as files in the folder "Image" of the Documents folder,
 // under names the callers choose. A name is one path component inside that folder: a name with a
@@ -29,8 +30,15 @@ enum class ImageOrientation { up = 1, upMirrored, down, downMirrored, leftMirror
 // The image turned upright; an upright image comes back as it is.
 QImage fixImageOrientation(const QImage &image, ImageOrientation orientation);
 
-// Removes the image folder's files, except any file that a pending upload still names. Until the
-// offline store tells which names are pending, nothing is removed.
+// A file an upload on its way still needs: while any copy of the hold lives, the clean-up below
+// leaves the file, so that an upload that fails can keep it for the sync. Taken by name (the last
+// component of a path); an empty name holds nothing.
+using ImageFileHold = std::shared_ptr<const QString>;
+ImageFileHold holdImageFile(const QString &name);
+
+// Removes the image folder's files, except any file that a pending upload still names, one whose
+// name is reserved and not written yet, and one an upload on its way holds. Until the offline store
+// tells which names are pending, nothing is removed.
 void removeCachedImageFiles();
 void setPendingImageNamesSource(std::function<QSet<QString>()> source);
 

@@ -19,6 +19,8 @@
 #include "kit/core/UserDefaults.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace drovel::test {
@@ -49,11 +51,17 @@ public:
     void noteRowSent(bool, int) override {}
     void noteRowRefused(bool, int, qsizetype) override {}
     void noteRowKept(ADDED_DETAILS_TYPE, StoredCopy) override {}
-    void detailSynced(bool, const PendingDetail &) override {}
+    void detailSynced(bool success, const PendingDetail &item) override
+    {
+        if (synced)
+            synced(success, item);
+    }
     void noteRowDropped(bool, int, qsizetype) override {}
     void handleDeleteTaskDetailReply(bool, const QJsonObject &, ADDED_DETAILS_TYPE, const TaskPtr &, std::optional<int>) override {}
 
     TaskPtr shown;
+    // What the detail does once the sync pass before a task's picture or signature has run.
+    std::function<void(bool, const PendingDetail &)> synced;
     int sessionAlerts = 0;
     int leftForFirstCopy = 0;
 };
@@ -80,7 +88,7 @@ QImage picture()
     return image;
 }
 
-class FieldUploadsTest : public DetailScreenFixture, public testing::WithParamInterface<Row> {
+class FieldUploadsFixture : public DetailScreenFixture {
 protected:
     void SetUp() override
     {
@@ -197,6 +205,8 @@ protected:
     QTemporaryDir recordings;
 };
 
+class FieldUploadsTest : public FieldUploadsFixture, public testing::WithParamInterface<Row> {};
+
 TEST_P(FieldUploadsTest, TheFieldAndTheStoreHoldWhatTheRoadLeaves)
 {
     const Row row = GetParam();
@@ -267,6 +277,93 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{Kind::voiceNote, Road::online}, Row{Kind::voiceNote, Road::offline},
                     Row{Kind::voiceNote, Road::screenGone}),
     rowName);
+
+
+// A picture whose upload fails is kept for the sync with its file. The day list's clean-up of the
+// image folder may run while the upload is still on its way, before the row that will name the file
+// exists: the file must still be there when the row is written.
+enum class KeptRoad { fieldPhoto, fieldSignature, taskPicture, taskSignature };
+
+std::string keptName(const testing::TestParamInfo<KeptRoad> &info)
+{
+    static const char *names[] = {"FieldPhoto", "FieldSignature", "TaskPicture", "TaskSignature"};
+    return names[int(info.param)];
+}
+
+class KeptPictureFileTest : public FieldUploadsFixture, public testing::WithParamInterface<KeptRoad> {};
+
+TEST_P(KeptPictureFileTest, ACleanUpWhileTheUploadIsOnItsWayLeavesTheFileTheKeptRowNames)
+{
+    const KeptRoad road = GetParam();
+    const bool field = road == KeptRoad::fieldPhoto || road == KeptRoad::fieldSignature;
+    // As the store tells the clean-up at start: what its pending rows name stays.
+    Auxillary::setPendingImageNamesSource([] {
+        QSet<QString> names;
+        for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
+            names.insert(QFileInfo(r.image).fileName());
+        return names;
+    });
+    const auto restore = qScopeGuard([&] {
+        Auxillary::setPendingImageNamesSource({});
+        sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
+        sim.setFailureChooser({});
+    });
+    const QString stale = Auxillary::saveImageFile(QStringLiteral("sent_long_ago.jpg"), picture());
+    screen->synced = [this](bool, const PendingDetail &item) {
+        uploads->sendTaskDetail(true, task, item.timeStamp, item.text, item.kind, item.image, item.imagePath,
+                                item.extraText, item.overlay);
+    };
+    // A field's picture is held at the platform, a task's at the bucket: the step whose failure keeps it.
+    if (field)
+        sim.setFailure(QStringLiteral("update_custom_fields"), sim::Failure::timeout);
+    else
+        sim.setFailureChooser([](const QString &path) {
+            return path.startsWith(QLatin1String("s3/")) ? std::optional(sim::Failure::timeout) : std::nullopt;
+        });
+
+    switch (road) {
+    case KeptRoad::fieldPhoto:
+    case KeptRoad::fieldSignature: {
+        const bool photo = road == KeptRoad::fieldPhoto;
+        const int index = fieldIndex(*task, QString::fromUtf8(label(photo ? Kind::photo : Kind::signature)));
+        ASSERT_GE(index, 0);
+        const QString name = Auxillary::saveImageFile(photo ? QStringLiteral("990001_shelf.jpg") : QStringLiteral("990001_sign.jpg"), picture());
+        uploads->uploadImage(photo ? FieldUploads::ImageKind::photo : FieldUploads::ImageKind::signature, index, name,
+                             picture(), QString());
+        break;
+    }
+    case KeptRoad::taskPicture:
+        uploads->saveTaskPicture(task, QStringLiteral("2026-12-16_08:11:13"), QStringLiteral("Porch"), picture(), true);
+        break;
+    case KeptRoad::taskSignature:
+        uploads->saveTaskSignature(task, Singleton::saveImageAsJPEG(QStringLiteral("990001_Signature.png"), picture()),
+                                   picture());
+        break;
+    }
+    ASSERT_TRUE(settle([&] { return sim.heldCount() == 1; })) << "the upload never reached the held step";
+
+    Auxillary::removeCachedImageFiles();
+    EXPECT_FALSE(QFile::exists(Auxillary::imageFilePath(stale))) << "the clean-up ran";
+
+    sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
+    sim.setFailureChooser({});
+    // The platform's step never answers; the bucket refuses (a dropped upload would be tried again).
+    const quint64 held = sim.heldRequests().first().id;
+    if (field)
+        ASSERT_TRUE(sim.dropHeld(held));
+    else
+        ASSERT_TRUE(sim.answerHeld(held, sim::SimReply{400, QByteArrayLiteral("<Error/>"), "application/xml"}));
+    ASSERT_TRUE(settle([] { return !DatabaseManager::shared().fetchPendingImages().isEmpty(); }))
+        << "the failed upload was not kept";
+    for (const PendingImageRecord &kept : DatabaseManager::shared().fetchPendingImages())
+        EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(QFileInfo(kept.image).fileName())))
+            << "kept as " << kept.image.toStdString() << " (type " << kept.type << ") without its file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, KeptPictureFileTest,
+                         testing::Values(KeptRoad::fieldPhoto, KeptRoad::fieldSignature, KeptRoad::taskPicture,
+                                         KeptRoad::taskSignature),
+                         keptName);
 
 } // namespace
 } // namespace drovel::test
