@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 
+class QAbstractButton;
 class QDateTimeEdit;
 namespace kit {
 class PickerView;
@@ -224,6 +225,9 @@ private:
     bool signInAs(const QString &login, const QString &password);
     // The open detail's task changed with the network gone, as the agent keeps it offline (its
     // status moved on, or one of its notes deleted where `note`); what was done.
+    // The control that changes the open task offline: a note's delete (with `note`, where a note
+    // has one), else the status; what tapping it does, in `what`.
+    QAbstractButton *offlineChangeControl(DetailController *detail, bool note, QString *what) const;
     QString keepOffline(DetailController *detail, bool note);
     // The latest unsent copy's status of each task the store's file holds work for, read on a
     // connection of the walk's own; with `all`, every task the file holds a copy of.

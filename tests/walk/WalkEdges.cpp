@@ -146,25 +146,9 @@ bool Walk::workAfterSessionEnd()
     }
     const bool wasOnline = kit::Reachability::shared().isReachable();
     kit::Reachability::shared().force(false);
-    QWidget *window = m_window->widget();
-    const auto usable = [window](const QWidget *w) { return w && w->isEnabled() && w->isVisibleTo(window); };
-    // A note's delete (its row's button, selected) where there is one, else the status.
-    QAbstractButton *target = nullptr;
+    // A note's delete where there is one, else the status.
     QString what;
-    JobDetailView *sheet = detail->jobDetailsView.data();
-    const int notes = sheet && sheet->model && sheet->detailsTable ? int(sheet->model->sections.indexOf(DETAIL_SECTION::notes)) : -1;
-    if (notes >= 0)
-        for (int row = 0; row < 8 && !target; ++row)
-            if (QWidget *cell = sheet->detailsTable->cellForRow({notes, row}))
-                for (CellButton *button : cell->findChildren<CellButton *>())
-                    if (!target && button->isSelected() && usable(button)) {
-                        target = button;
-                        what = QStringLiteral("delete note %1").arg(row);
-                    }
-    if (!target && detail->statusControls && usable(detail->statusControls->positiveStatusButton)) {
-        target = detail->statusControls->positiveStatusButton;
-        what = QStringLiteral("tap %1").arg(target->text());
-    }
+    QAbstractButton *target = offlineChangeControl(detail, true, &what);
     if (target) {
         done += QStringLiteral(", network gone, ") + what;
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());

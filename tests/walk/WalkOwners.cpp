@@ -85,56 +85,59 @@ void namedJobs(const QJsonValue &value, QSet<qint64> &into)
 
 QMap<qint64, qint64> Walk::storedStatuses(bool all) const
 {
-    QMap<qint64, qint64> out;
-    const QString path = DatabaseManager::storePath();
-    if (!QFile::exists(path))
-        return out;
-    DatabaseManager::shared().waitForQueuedWrites();
-    const QString name = QStringLiteral("walk-owner-reader");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QSqlQuery query(db);
-        // The latest copy of a job first: it stands for the job.
-        if (db.open()
-            && query.exec(QStringLiteral("SELECT job_id, task_object FROM Task %1 ORDER BY job_id, timestamp DESC, id DESC")
-                              .arg(all ? QString() : QStringLiteral("WHERE sync = 0")))) {
-            while (query.next()) {
-                const qint64 job = query.value(0).toLongLong();
-                if (out.contains(job))
-                    continue;
-                const TaskPtr task = TasksAssignedToDate::unarchive(query.value(1).toByteArray());
-                out.insert(job, task ? task->jobStatus.value_or(-1) : -1);
-            }
-        }
-        query = QSqlQuery();
-        db.close();
+    const StoreFile file = readStoreFile();
+    const auto found = file.tables.constFind(QStringLiteral("Task"));
+    if (found == file.tables.cend())
+        return {};
+    const StoreFile::Table &table = *found;
+    // The latest copy of a job (by its time, then its row) stands for the job; a number's text
+    // orders as the number when shorter comes first.
+    const auto later = [](const QByteArray &a, const QByteArray &b) { return a.size() != b.size() ? a.size() > b.size() : a > b; };
+    QMap<qint64, QPair<QList<QByteArray>, qint64>> latest;
+    for (const QList<QByteArray> &row : table.rows) {
+        if (!all && table.cell(row, QStringLiteral("sync")).toLongLong() != 0)
+            continue;
+        const qint64 job = table.cell(row, QStringLiteral("job_id")).toLongLong();
+        const QList<QByteArray> order{table.cell(row, QStringLiteral("timestamp")), table.cell(row, QStringLiteral("id"))};
+        const auto kept = latest.constFind(job);
+        if (kept != latest.cend()
+            && !(later(order[0], kept->first[0]) || (order[0] == kept->first[0] && later(order[1], kept->first[1]))))
+            continue;
+        const TaskPtr task = TasksAssignedToDate::unarchive(table.cell(row, QStringLiteral("task_object")));
+        latest.insert(job, {order, task ? task->jobStatus.value_or(-1) : -1});
     }
-    QSqlDatabase::removeDatabase(name);
+    QMap<qint64, qint64> out;
+    for (auto it = latest.cbegin(); it != latest.cend(); ++it)
+        out.insert(it.key(), it->second);
     return out;
+}
+
+QAbstractButton *Walk::offlineChangeControl(DetailController *detail, bool note, QString *what) const
+{
+    QWidget *window = m_window->widget();
+    const auto usable = [window](const QWidget *w) { return w && w->isEnabled() && w->isVisibleTo(window); };
+    // A note's delete is its row's button, selected: kept offline whatever the task's settings.
+    JobDetailView *sheet = detail->jobDetailsView.data();
+    const int notes = note && sheet && sheet->model && sheet->detailsTable ? int(sheet->model->sections.indexOf(DETAIL_SECTION::notes)) : -1;
+    for (int row = 0; notes >= 0 && row < 8; ++row)
+        if (QWidget *cell = sheet->detailsTable->cellForRow({notes, row}))
+            for (CellButton *button : cell->findChildren<CellButton *>())
+                if (button->isSelected() && usable(button)) {
+                    *what = QStringLiteral("delete note %1").arg(row);
+                    return button;
+                }
+    if (detail->statusControls && usable(detail->statusControls->positiveStatusButton)) {
+        QAbstractButton *status = detail->statusControls->positiveStatusButton;
+        *what = QStringLiteral("tap %1").arg(status->text());
+        return status;
+    }
+    return nullptr;
 }
 
 QString Walk::keepOffline(DetailController *detail, bool note)
 {
-    QWidget *window = m_window->widget();
-    const auto usable = [window](const QWidget *w) { return w && w->isEnabled() && w->isVisibleTo(window); };
-    QAbstractButton *target = nullptr;
     QString what;
-    // A note's delete is its row's button, selected: kept offline whatever the task's settings.
-    JobDetailView *sheet = detail->jobDetailsView.data();
-    const int notes = note && sheet && sheet->model && sheet->detailsTable ? int(sheet->model->sections.indexOf(DETAIL_SECTION::notes)) : -1;
-    for (int row = 0; notes >= 0 && row < 8 && !target; ++row)
-        if (QWidget *cell = sheet->detailsTable->cellForRow({notes, row}))
-            for (CellButton *button : cell->findChildren<CellButton *>())
-                if (!target && button->isSelected() && usable(button)) {
-                    target = button;
-                    what = QStringLiteral("delete note %1").arg(row);
-                }
-    if (!target && detail->statusControls && usable(detail->statusControls->positiveStatusButton)) {
-        target = detail->statusControls->positiveStatusButton;
-        what = QStringLiteral("tap %1").arg(target->text());
-    }
+    QAbstractButton *target = offlineChangeControl(detail, note, &what);
     if (!target)
         return QStringLiteral("nothing to change");
     QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
