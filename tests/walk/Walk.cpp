@@ -381,7 +381,9 @@ bool Walk::signInAs(const QString &login, const QString &password)
         kit::NotificationCenter::defaultCenter().post(notificationName::getCurentLocationCoordinates);
     }
     bool home = false;
-    for (int round = 0; round < 120 && !home; ++round) {
+    // Past the sign-in's time-out where the walk leaves it unanswered.
+    const int rounds = refusalAhead ? int(2 * kPastTimeouts) : 120;
+    for (int round = 0; round < rounds && !home; ++round) {
         advance(0.5);
         auto *navigation = qobject_cast<kit::NavigationController *>(m_window->rootViewController());
         home = signedIn() && navigation && qobject_cast<HomeBaseController *>(navigation->topViewController());
@@ -493,8 +495,12 @@ void Walk::adopt()
     for (const auto &held : m_sim.heldRequests()) {
         if (!held.connected) {
             // The client gave up (its time-out, a cancel): nothing will read an answer.
-            if (const auto gone = m_pending.constFind(held.id); gone != m_pending.cend())
+            if (const auto gone = m_pending.constFind(held.id); gone != m_pending.cend()) {
                 note(QStringLiteral("walk:   the app gave up on %1 %2").arg(gone->number).arg(gone->path));
+                // Left unanswered to the end: that outcome is met.
+                if (gone->answer == Answer::never)
+                    m_outcomes[gone->path].insert(int(Answer::never));
+            }
             m_timedOut += m_pending.remove(held.id);
             m_sim.dropHeld(held.id);
             continue;
@@ -2053,12 +2059,18 @@ void Walk::run(int steps)
         const bool momentNow = signedIn() && std::uniform_int_distribution<int>(0, 4)(m_rng) == 0;
         if (!signedIn() && draw < 30) {
             m_action = QStringLiteral("sign in again");
-            // One time in three the platform first refuses, fails or drops the sign-in: the agent
+            // The platform first fails the sign-in with an outcome it has not met yet, then one time
+            // in three with a drawn one (a walk signs in too seldom for draws to meet each): the agent
             // then signs in again.
-            static constexpr Answer kSignInFails[] = {Answer::refused, Answer::serverError, Answer::transport};
+            static constexpr Answer kSignInFails[] = {Answer::refused,   Answer::transport, Answer::serverError, Answer::htmlPage,
+                                                      Answer::brokenJson, Answer::shortBody, Answer::gzipCut,     Answer::refused201,
+                                                      Answer::status999, Answer::never};
             const int how = std::uniform_int_distribution<int>(0, 8)(m_rng);
-            if (how < 3) {
-                m_signInAnswer = kSignInFails[how];
+            const QSet<int> met = m_outcomes.value(api::fleetLoginViaSdk);
+            const auto *unmet = std::find_if(std::begin(kSignInFails), std::end(kSignInFails),
+                                             [&met](Answer a) { return !met.contains(int(a)); });
+            if (unmet != std::end(kSignInFails) || how < 3) {
+                m_signInAnswer = unmet != std::end(kSignInFails) ? *unmet : kSignInFails[how];
                 m_action += QStringLiteral(" (the first %1)").arg(answerName(int(*m_signInAnswer)));
                 if (signIn())
                     fail(Invariant::touch, QStringLiteral("a sign-in the platform did not accept reached the home"));
