@@ -50,6 +50,7 @@
 #include "kit/ui/Gestures.h"
 #include "kit/ui/ItemListView.h"
 #include "kit/ui/Storyboard.h"
+#include "kit/map/MapTileStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -264,6 +265,7 @@ Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rn
     ServerSettings::setMapServiceLoopbackOverride(base + QStringLiteral("maps/"));
     ServerSettings::setObjectStorageLoopbackOverride(base + QStringLiteral("s3"));
     ServerSettings::setFaceComparisonLoopbackOverride(base + QStringLiteral("rekognition"));
+    kit::MapTileStore::shared().setAddressTemplate(base + QStringLiteral("tiles/{z}/{x}/{y}.png"));
     chooseBesideAnswers();
     // The demo agent's fleet bills its tasks: a finished task's invoice is asked for, so the walk
     // reaches the roads that ask it. The agent is the day's tasks' user, so what it does offline is
@@ -324,6 +326,7 @@ Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rn
 Walk::~Walk()
 {
     m_sim.setFailureChooser({});
+    kit::MapTileStore::shared().setAddressTemplate({});
     Singleton::shared().appWindow = nullptr;
     m_window.reset();
     kit::Dispatch::drainMain();

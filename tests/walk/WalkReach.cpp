@@ -1031,7 +1031,10 @@ QString Walk::reachSummary() const
         for (auto it = m_beside->met.cbegin(); it != m_beside->met.cend(); ++it) {
             QStringList met(it.value().begin(), it.value().end());
             std::sort(met.begin(), met.end());
-            kinds << QStringLiteral("%1 %2 requests (%3)").arg(it.key()).arg(m_beside->seen.value(it.key())).arg(met.join(QLatin1Char(',')));
+            // Tiles are fetched as the map paints, beside what the walk holds: how many varies from run
+            // to run, what they met does not.
+            const QString count = it.key() == QLatin1String("tiles") ? QStringLiteral("some") : QString::number(m_beside->seen.value(it.key()));
+            kinds << QStringLiteral("%1 %2 requests (%3)").arg(it.key(), count, met.join(QLatin1Char(',')));
         }
         QStringList roads;
         for (auto it = m_beside->faceRoads.cbegin(); it != m_beside->faceRoads.cend(); ++it)
