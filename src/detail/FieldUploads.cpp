@@ -327,12 +327,33 @@ void FieldUploads::sendImage(ImageKind kind, const Upload &upload, bool online)
         saveSignatureOffline(upload.target, upload.path, upload.caption, QString(), upload.image);
 }
 
-void FieldUploads::writePicture(const QString &name, const QImage &image, std::function<void()> written)
+namespace {
+void tellPictureNotSaved()
 {
-    QThreadPool::globalInstance()->start([name, image, written = std::move(written)] {
-        Auxillary::saveImageFile(name, image);
-        kit::Dispatch::main(written);
+    Singleton::shared().showErrorMessage(pictureNotSavedText(), ERROR_TYPE::error);
+}
+} // namespace
+
+void FieldUploads::writePicture(const QString &name, const QImage &image, std::function<void()> written,
+                                std::function<void()> lost)
+{
+    QThreadPool::globalInstance()->start([name, image, written = std::move(written), lost = std::move(lost)] {
+        const bool saved = !Auxillary::saveImageFile(name, image).isEmpty();
+        kit::Dispatch::main([saved, written, lost] {
+            if (saved)
+                return written();
+            tellPictureNotSaved();
+            lost();
+        });
     });
+}
+
+bool FieldUploads::writePictureNow(const QString &name, const QImage &image)
+{
+    if (!Auxillary::saveImageFile(name, image).isEmpty())
+        return true;
+    tellPictureNotSaved();
+    return false;
 }
 
 void FieldUploads::savePhoto(int fieldIndex, const QString &name, const QImage &image, const QString &caption)
@@ -340,10 +361,16 @@ void FieldUploads::savePhoto(int fieldIndex, const QString &name, const QImage &
     const bool online = IJReachability::isConnectedToNetwork();
     const std::optional<Upload> upload = addImage(ImageKind::photo, fieldIndex, name, image, caption);
     // The overlay is up while the photo is written, whatever becomes of the screen meanwhile.
-    writePicture(name, image, [self = shared_from_this(), upload, online, overlay = ActivityIndicator::hold()] {
-        if (upload)
-            self->sendImage(ImageKind::photo, *upload, online);
-    });
+    writePicture(
+        name, image,
+        [self = shared_from_this(), upload, online, overlay = ActivityIndicator::hold()] {
+            if (upload)
+                self->sendImage(ImageKind::photo, *upload, online);
+        },
+        [self = shared_from_this(), upload] {
+            if (upload)
+                self->dropImage(ImageKind::photo, true, *upload, false);
+        });
 }
 
 void FieldUploads::saveSignature(int fieldIndex, const QString &fileName, const QImage &image)
@@ -363,10 +390,18 @@ void FieldUploads::saveSignature(int fieldIndex, const QString &fileName, const 
     // The overlay stays until the signature has been sent or kept.
     if (upload)
         upload->overlay.showingOverlay();
-    writePicture(fileName, image, [self = shared_from_this(), upload, online] {
-        if (upload)
-            self->sendImage(ImageKind::signature, *upload, online);
-    });
+    writePicture(
+        fileName, image,
+        [self = shared_from_this(), upload, online] {
+            if (upload)
+                self->sendImage(ImageKind::signature, *upload, online);
+        },
+        [self = shared_from_this(), upload] {
+            if (!upload)
+                return;
+            upload->overlay.end();
+            self->dropImage(ImageKind::signature, true, *upload, false);
+        });
 }
 
 void FieldUploads::uploadImageFile(ImageKind kind, const Upload &upload, bool toScreen)

@@ -161,8 +161,13 @@ public:
     std::optional<Upload> addImage(ImageKind kind, int fieldIndex, const QString &path, const QImage &image,
                                    const QString &caption);
     void sendImage(ImageKind kind, const Upload &upload, bool online);
-    // Encodes and writes the picture on a worker; `written` runs on the main thread afterwards.
-    static void writePicture(const QString &name, const QImage &image, std::function<void()> written);
+    // Encodes and writes the picture on a worker; on the main thread afterwards `written` runs, or,
+    // when nothing could be written, the agent is told and `lost` runs: a picture without its file is
+    // neither sent nor kept.
+    static void writePicture(const QString &name, const QImage &image, std::function<void()> written,
+                             std::function<void()> lost);
+    // The same on the calling thread, for a small picture (a signature); false when it was lost.
+    static bool writePictureNow(const QString &name, const QImage &image);
     // A photo for a field: written under the overlay, then sent or kept.
     void savePhoto(int fieldIndex, const QString &name, const QImage &image, const QString &caption);
     // A signature for a field, replacing one that never left.

@@ -52,6 +52,17 @@ int firstImageWithPath(const TaskPtr &task, const QString &path)
     return -1;
 }
 
+// The task's first picture listed under the path leaves the task's lists, with its caption.
+void dropTaskImage(const TaskPtr &task, const QString &path)
+{
+    const int at = firstImageWithPath(task, path);
+    if (at < 0)
+        return;
+    task->addedImagesArray->removeAt(at);
+    if (task->addedCaptionArray && at < task->addedCaptionArray->size())
+        task->addedCaptionArray->removeAt(at);
+}
+
 // The platform took a task image: the local file goes, the cache keeps the picture under the
 // name the task knows, and the image row takes its id. Returns the row, or -1 when it is gone.
 int settleAcceptedTaskImage(const TaskPtr &task, const TaskDetailAnswer &answer, const QString &imagePath,
@@ -201,12 +212,7 @@ FieldUploads::SettledDetail FieldUploads::settleTaskDetail(const TaskPtr &task, 
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
     if (!taskImage)
         return settled;
-    const int at = firstImageWithPath(task, answer.imagePath);
-    if (at >= 0) {
-        task->addedImagesArray->removeAt(at);
-        if (task->addedCaptionArray && at < task->addedCaptionArray->size())
-            task->addedCaptionArray->removeAt(at);
-    }
+    dropTaskImage(task, answer.imagePath);
     task->imageUploadingStatus = false;
     return settled;
 }
@@ -326,9 +332,17 @@ void FieldUploads::saveTaskPicture(const TaskPtr &task, const QString &stamp, co
     item.extraText = caption;
     item.file = Auxillary::holdImageFile(name);
     // The overlay is up while the picture is written, whatever becomes of the screen meanwhile.
-    writePicture(name, image, [self = shared_from_this(), task, item, online, overlay = ActivityIndicator::hold()] {
-        self->sendTaskPicture(task, item, online);
-    });
+    writePicture(
+        name, image,
+        [self = shared_from_this(), task, item, online, overlay = ActivityIndicator::hold()] {
+            self->sendTaskPicture(task, item, online);
+        },
+        [self = shared_from_this(), task, name] {
+            dropTaskImage(task, name);
+            task->imageUploadingStatus = false;
+            if (self->drawn(task))
+                self->screen()->reloadImageSection();
+        });
 }
 
 // For the task the picture was taken for, whatever the screen shows by now: sent after the sync pass,
@@ -486,6 +500,12 @@ void FieldUploads::saveTaskSignature(const TaskPtr &task, const QString &fileNam
         if (task->jobId)
             DatabaseManager::shared().deletePendingImage(*task->jobId, fileName);
         task->addedSignatureArray->removeLast();
+    }
+    // Its file is what a kept signature is sent from: without it the signature is not taken.
+    if (!writePictureNow(fileName, image)) {
+        if (drawn(task))
+            screen()->reloadDetailTable();
+        return;
     }
     task->addedSignatureArray->append(entry);
     if (!IJReachability::isConnectedToNetwork()) {

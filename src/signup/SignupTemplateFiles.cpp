@@ -421,12 +421,17 @@ void SignupTemplateController::storePickedImage(const QImage &image, int fieldIn
     // starts once the photo's file is written.
     QThreadPool::globalInstance()->start([self = QPointer<SignupTemplateController>(this), fieldIndex, forDocument, name, image,
                                           overlay = ActivityIndicator::hold()] {
-        Auxillary::saveImageFile(name, image);
-        answerOnMain(CompletionContext(), [self, fieldIndex, forDocument, name, image, overlay] {
-            if (self)
-                self->uploadPickedImage(image, fieldIndex, forDocument, name);
-            else
+        const bool saved = !Auxillary::saveImageFile(name, image).isEmpty();
+        answerOnMain(CompletionContext(), [self, fieldIndex, forDocument, name, image, overlay, saved] {
+            if (!self) {
                 Auxillary::removeImageFile(name);
+                return;
+            }
+            if (saved)
+                return self->uploadPickedImage(image, fieldIndex, forDocument, name);
+            // Nothing to show or send: the photo leaves the field as a failed upload does.
+            Singleton::shared().showErrorMessage(pictureNotSavedText(), ERROR_TYPE::error);
+            self->onImageUploaded(false, QString(), fieldIndex, forDocument, name, image);
         });
     });
 }
@@ -610,7 +615,12 @@ void SignupTemplateController::storeSignature(const QString &name, const QImage 
         DatabaseManager::shared().deletePendingImage(name);
         field->addedSignatureArray.clear();
     }
-    Auxillary::saveImageFile(name, image);
+    if (Auxillary::saveImageFile(name, image).isEmpty()) {
+        Singleton::shared().showErrorMessage(pictureNotSavedText(), ERROR_TYPE::error);
+        field->fleetData.clear();
+        signupTable->reloadData();
+        return;
+    }
     field->addedSignatureArray.append(name);
     signupTable->reloadData();
     if (field->captionArray) {

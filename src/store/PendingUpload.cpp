@@ -350,8 +350,10 @@ void PendingUpload::send(const std::function<void(Result)> &done) const
             done({Result::Kind::undecodable, std::nullopt});
             return;
         }
-        const QString name = Singleton::saveImageAsJPEG(uploadFileName, image);
-        uploadToS3(image, std::nullopt, std::nullopt, QString(), name, acknowledgement, false, 0, stored);
+        // The image goes from memory: the upload name only names the stored object, so no copy of
+        // the picture is written for it (one would outlive the upload in the image folder).
+        uploadToS3(image, std::nullopt, std::nullopt, QString(), Singleton::safeFileName(uploadFileName),
+                   acknowledgement, false, 0, stored);
         break;
     }
     case Storage::audio:

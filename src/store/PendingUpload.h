@@ -38,7 +38,7 @@ public:
     FileKind file = FileKind::none;
     Storage storage = Storage::none;
     bool acknowledgement = false;
-    // Images: the name of the upload file written before storing. Documents: their name and extension.
+    // Images: the name the stored object is made from. Documents: their name and extension.
     QString uploadFileName;
     QString documentName;
     QString extension;

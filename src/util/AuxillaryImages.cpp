@@ -94,7 +94,7 @@ QString saveImageFile(const QString &name, const QImage &image)
     // Written or not, the name's file is settled here: a reservation ends.
     const auto released = qScopeGuard([&name] { release(name); });
     if (path.isEmpty())
-        return name;
+        return {};
     // Never through a link planted at the folder or the file: the agent's photos stay here.
     kit::PrivateFolder folder(imageFolder(), kit::PrivateFolder::Access::OwnerOnly);
     if (folder.entry(name) != kit::PrivateFolder::Entry::missing) {
@@ -103,12 +103,16 @@ QString saveImageFile(const QString &name, const QImage &image)
         else
             logRemovalError(QStringLiteral("\"%1\" couldn't be removed: %2").arg(path, folder.error()));
     }
-    if (image.isNull())
-        return name;
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
-    if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", 10) && !folder.write(name, jpeg))
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG", 10) || jpeg.isEmpty()) {
+        qCInfo(lcUtil).noquote() << QStringLiteral("The image was not saved: it has no JPEG data.");
+        return {};
+    }
+    if (!folder.write(name, jpeg)) {
         qCInfo(lcUtil).noquote() << QStringLiteral("The image was not saved: ") + folder.error();
+        return {};
+    }
     return name;
 }
 

@@ -13,7 +13,8 @@ namespace drovel::Auxillary {
 // The path of the name in the image folder, which is created when missing; empty for a refused name.
 QString imageFilePath(const QString &name);
 // Writes the image there as JPEG at quality 0.1, replacing an older file (and its cached image);
-// returns the name, also when nothing could be written.
+// returns the name once its file is written, and an empty text when nothing was (a refused name, an
+// image with no JPEG data, a folder that takes no file): a caller keeps no picture it has not got.
 QString saveImageFile(const QString &name, const QImage &image);
 void removeImageFile(const QString &name);
 // The stem and extension as a name no file of the image folder has yet: "-1", "-2", ... after the

@@ -18,6 +18,7 @@
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -364,6 +365,119 @@ INSTANTIATE_TEST_SUITE_P(Roads, KeptPictureFileTest,
                          testing::Values(KeptRoad::fieldPhoto, KeptRoad::fieldSignature, KeptRoad::taskPicture,
                                          KeptRoad::taskSignature),
                          keptName);
+
+// A picture is kept for the sync only once its file is written: with a folder that takes no file the
+// agent hears it was not saved, no row waits for the sync and no list shows it; with the folder there
+// each road keeps its row and the row's file.
+enum class PictureRoad { taskPicture, taskSignature, fieldPhoto, fieldSignature };
+
+struct PictureCase {
+    PictureRoad road;
+    bool folderWritable;
+};
+
+std::string pictureCaseName(const testing::TestParamInfo<PictureCase> &info)
+{
+    static const char *names[] = {"TaskPicture", "TaskSignature", "FieldPhoto", "FieldSignature"};
+    return std::string(names[int(info.param.road)]) + (info.param.folderWritable ? "Saved" : "NotSaved");
+}
+
+class OfflinePictureTest : public FieldUploadsFixture, public testing::WithParamInterface<PictureCase> {};
+
+TEST_P(OfflinePictureTest, KeepsARowOnlyForAPictureWhoseFileIsWritten)
+{
+    const PictureCase c = GetParam();
+    const int photoField = fieldIndex(*task, QString::fromUtf8(label(Kind::photo)));
+    const int signatureField = fieldIndex(*task, QString::fromUtf8(label(Kind::signature)));
+    ASSERT_GE(photoField, 0);
+    ASSERT_GE(signatureField, 0);
+    // A plain file where the image folder belongs: nothing can be written into it, as on a full disk.
+    const QString folder = QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).absolutePath();
+    if (!c.folderWritable) {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const auto restore = qScopeGuard([&] {
+        if (QFileInfo(folder).isFile())
+            QFile::remove(folder);
+    });
+    kit::Reachability::shared().force(false);
+
+    struct Road {
+        qint64 type;
+        QString name;
+        std::function<void()> take;
+        std::function<bool()> listed;
+    };
+    const auto fieldLists = [this](int index, Kind kind, const QString &name) {
+        return [this, index, kind, name] { return listed(kind, *task->customFieldArray->at(index)).contains(name); };
+    };
+    const auto taskLists = [this](std::optional<QList<TaskHistoryPtr>> TasksAssignedToDate::*list, const QString &name) {
+        return [this, list, name] {
+            for (const TaskHistoryPtr &entry : ((*task).*list).value_or(QList<TaskHistoryPtr>()))
+                if (entry && entry->taskDescription == name)
+                    return true;
+            return false;
+        };
+    };
+    Road road;
+    switch (c.road) {
+    case PictureRoad::taskPicture:
+        road = {1, QStringLiteral("990001_2026-12-16_08:11:13.png"),
+                [this] { uploads->saveTaskPicture(task, QStringLiteral("2026-12-16_08:11:13"), QStringLiteral("Porch"), picture(), false); },
+                taskLists(&TasksAssignedToDate::addedImagesArray, QStringLiteral("990001_2026-12-16_08:11:13.png"))};
+        break;
+    case PictureRoad::taskSignature:
+        task->addedSignatureArray = QList<TaskHistoryPtr>();
+        road = {2, QStringLiteral("990001_Signature.png"),
+                [this] { uploads->saveTaskSignature(task, QStringLiteral("990001_Signature.png"), picture()); },
+                taskLists(&TasksAssignedToDate::addedSignatureArray, QStringLiteral("990001_Signature.png"))};
+        break;
+    case PictureRoad::fieldPhoto:
+        road = {3, QStringLiteral("990001_Shelf_Photos_2026-12-16_08:11:13.png"),
+                [this, photoField] {
+                    uploads->savePhoto(photoField, QStringLiteral("990001_Shelf_Photos_2026-12-16_08:11:13.png"), picture(),
+                                       QStringLiteral("Top shelf"));
+                },
+                fieldLists(photoField, Kind::photo, QStringLiteral("990001_Shelf_Photos_2026-12-16_08:11:13.png"))};
+        break;
+    case PictureRoad::fieldSignature:
+        road = {6, QStringLiteral("990001_Manager_Sign_Signature.png"),
+                [this, signatureField] {
+                    uploads->saveSignature(signatureField, QStringLiteral("990001_Manager_Sign_Signature.png"), picture());
+                },
+                fieldLists(signatureField, Kind::signature, QStringLiteral("990001_Manager_Sign_Signature.png"))};
+        break;
+    }
+    const QString notSaved = QStringLiteral("The picture could not be saved on this device and was not kept. Please take it again.");
+
+    road.take();
+    if (c.folderWritable) {
+        ASSERT_TRUE(settle([&] { return !pendingOfType(road.type).isEmpty(); })) << "the picture was not kept";
+        const PendingImageRecord kept = pendingOfType(road.type).first();
+        EXPECT_EQ(kept.image, road.name);
+        EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(kept.image))) << "kept without its file";
+        EXPECT_TRUE(road.listed());
+        EXPECT_FALSE(messages.contains(notSaved));
+    } else {
+        ASSERT_TRUE(settle([&] { return messages.contains(notSaved); })) << messages.join(u'|').toStdString();
+        settleBackgroundWork();
+        kit::Dispatch::drainMain();
+        EXPECT_TRUE(DatabaseManager::shared().fetchPendingImages().isEmpty()) << "a row names a file that is not there";
+        EXPECT_FALSE(road.listed()) << "the task shows a picture it has not got";
+    }
+    kit::Clock::advance(1);
+    kit::Dispatch::drainMain();
+    EXPECT_FALSE(ActivityIndicator::shared().isShowing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, OfflinePictureTest,
+                         testing::Values(PictureCase{PictureRoad::taskPicture, true}, PictureCase{PictureRoad::taskPicture, false},
+                                         PictureCase{PictureRoad::taskSignature, true}, PictureCase{PictureRoad::taskSignature, false},
+                                         PictureCase{PictureRoad::fieldPhoto, true}, PictureCase{PictureRoad::fieldPhoto, false},
+                                         PictureCase{PictureRoad::fieldSignature, true}, PictureCase{PictureRoad::fieldSignature, false}),
+                         pictureCaseName);
 
 } // namespace
 } // namespace drovel::test

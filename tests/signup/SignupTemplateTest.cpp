@@ -34,6 +34,7 @@
 #include "support/HeldReply.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -542,6 +543,55 @@ TEST_F(SignupTemplate, PhotosGetTheirOwnNamesAndLeaveNoFiles)
     ASSERT_TRUE(settle([&] { return !Singleton::shared().isUploading; }));
     EXPECT_EQ(at(0).imageArray.size(), 2);
     EXPECT_TRUE(at(0).fleetData.isEmpty());
+}
+
+// A sign-up picture goes on only once its file is written: with a folder that takes no file the agent
+// hears it was not saved and the field does not show it; with the folder there it is uploaded.
+TEST_F(SignupTemplate, APictureWhoseFileIsNotWrittenIsNotTaken)
+{
+    const QString notSaved = QStringLiteral("The picture could not be saved on this device and was not kept. Please take it again.");
+    const QString folder = QFileInfo(Singleton::imageFilePath(QStringLiteral("x"))).absolutePath();
+    for (const bool signature : {false, true}) {
+        for (const bool writable : {true, false}) {
+            SCOPED_TRACE(std::string(signature ? "signature" : "photo") + (writable ? ", saved" : ", not saved"));
+            messages.clear();
+            setAgent({field("Image", "Photo"), field("Signature", "Sign")});
+            auto *screen = open();
+            QDir(folder).removeRecursively();
+            if (!writable)
+                ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
+            QImage drawing(40, 20, QImage::Format_RGB32);
+            drawing.fill(Qt::white);
+            if (signature) {
+                screen->showSignaturePad(1);
+                screen->signatureSaved(QStringLiteral("Sign_Signature.png"), drawing, ImageType::signupSignatureImage, 1);
+            } else {
+                screen->storePickedImage(drawing, 0, false);
+            }
+            QThreadPool::globalInstance()->waitForDone();
+            settleReplies();
+            ASSERT_TRUE(settle([] { return !Singleton::shared().isUploading; }));
+            const QStringList shown = signature ? at(1).addedSignatureArray : [&] {
+                QStringList out;
+                for (const QJsonValue &v : at(0).imageArray)
+                    out << v.toString();
+                return out;
+            }();
+            if (writable) {
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_TRUE(shown.first().startsWith(sim.baseUrl() + "s3/")) << shown.first().toStdString();
+                EXPECT_FALSE(messages.contains(notSaved));
+            } else {
+                EXPECT_TRUE(shown.isEmpty()) << shown.join(u',').toStdString();
+                EXPECT_TRUE(messages.contains(notSaved)) << messages.join(u'|').toStdString();
+            }
+            QFile::remove(folder);
+            if (screen->signatureView)
+                screen->closeSignaturePad();
+            nav->popViewController(false);
+            settle();
+        }
+    }
 }
 
 // A photo's overlay goes with its encoding however the photo's road ends: sent, refused by storage,

@@ -160,7 +160,7 @@ TEST_F(UploadRoads, EachRoadSendsItsParameters)
             EXPECT_FALSE(sent.contains(key)) << key.toStdString();
         EXPECT_EQ(pendingCount(), 0);
     }
-    EXPECT_TRUE(QFileInfo::exists(Auxillary::imageFilePath("42_Sign_Signature.png")));
+    EXPECT_FALSE(QFileInfo::exists(Auxillary::imageFilePath("42_Sign_Signature.png"))) << "a copy of a sent picture stays";
     // Recordings leave with their upload, by their full path.
     EXPECT_FALSE(QFileInfo::exists(audioPath));
     const QStringList objects = sim.services().objectNames();
@@ -205,6 +205,61 @@ TEST_F(UploadRoads, ReplyTable)
         // A lost session ended with the pass; the next row's agent signs in again.
         if (c.failStatus == 101)
             signIn();
+    }
+}
+
+// A kept picture leaves the device with its upload, and only then: the pass writes no copy of it
+// beside the kept file, whatever the platform or the bucket answers.
+TEST_F(UploadRoads, AKeptPictureLeavesNoCopyBehind)
+{
+    enum class End { accepted, refused, dropped, bucketRefuses };
+    struct Case {
+        const char *name;
+        qint64 type;
+        const char *file;
+        const char *label;
+        const char *path;
+        End end;
+    };
+    const Case cases[] = {
+        {"task picture accepted", 1, "42_2026-12-16_08:11:13.png", "", "add_task_details", End::accepted},
+        {"task picture refused", 1, "42_2026-12-16_08:11:13.png", "", "add_task_details", End::refused},
+        {"task picture dropped", 1, "42_2026-12-16_08:11:13.png", "", "add_task_details", End::dropped},
+        {"task picture, bucket refuses", 1, "42_2026-12-16_08:11:13.png", "", "add_task_details", End::bucketRefuses},
+        {"field signature accepted", 6, "42_Sign_Signature.png", "Sign", "update_custom_fields", End::accepted},
+        {"field signature refused", 6, "42_Sign_Signature.png", "Sign", "update_custom_fields", End::refused},
+        {"field signature dropped", 6, "42_Sign_Signature.png", "Sign", "update_custom_fields", End::dropped},
+    };
+    const QString folder = kit::Paths::documents() + "/Image";
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager::shared().deleteAllPendingImages();
+        QDir(folder).removeRecursively();
+        saveImage(c.file);
+        savePending(c.type, c.file, QString(), c.label);
+        const QByteArray kept = bytes(Auxillary::imageFilePath(c.file));
+        sim.setFailure(c.path, c.end == End::dropped ? std::optional(sim::Failure::dropConnection) : std::nullopt);
+        sim.setFailureChooser(c.end == End::bucketRefuses ? sim::PlatformSim::FailureChooser([](const QString &path) {
+            return path.startsWith(QLatin1String("s3/")) ? std::optional(sim::Failure::serverError) : std::nullopt;
+        })
+                                                          : sim::PlatformSim::FailureChooser());
+        sim.setReply(c.path, sim::SimReply::json({{"status", c.end == End::refused ? 400 : 200}, {"message", "no"}}));
+        runHomePass();
+        sim.setFailure(c.path, std::nullopt);
+        sim.setFailureChooser({});
+        const QStringList left = QDir(folder).entryList(QDir::Files);
+        if (c.end == End::accepted) {
+            EXPECT_EQ(pendingCount(), 0);
+            EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
+        } else {
+            EXPECT_EQ(pendingCount(), 1) << "the kept row went";
+            EXPECT_EQ(left, QStringList{c.file}) << "the kept file alone stays";
+            EXPECT_EQ(bytes(Auxillary::imageFilePath(c.file)), kept) << "the kept file was written over";
+        }
     }
 }
 

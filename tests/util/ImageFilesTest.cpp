@@ -36,3 +36,35 @@ TEST(ImageFiles, APlantedFolderLinkNeverReceivesTheAgentsPhotos)
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
+
+// The write tells its caller whether the picture is on disk: the name once written, nothing otherwise.
+TEST(ImageFiles, TheWriteSaysWhetherThePictureIsOnDisk)
+{
+    QImage photo(8, 8, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    const QString folder = kit::Paths::documents() + QStringLiteral("/Image");
+    struct Case {
+        const char *name;
+        QString file;
+        QImage image;
+        bool blockFolder;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a picture in the folder", QStringLiteral("proof.jpg"), photo, false, true},
+        {"a name outside the folder", QStringLiteral("../proof.jpg"), photo, false, false},
+        {"an image with nothing to encode", QStringLiteral("proof.jpg"), QImage(), false, false},
+        {"a folder that takes no file", QStringLiteral("proof.jpg"), photo, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        if (c.blockFolder)
+            ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
+        const QString answer = Auxillary::saveImageFile(c.file, c.image);
+        EXPECT_EQ(answer, c.written ? c.file : QString());
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/proof.jpg")).isFile(), c.written);
+    }
+    QFile::remove(folder);
+}

@@ -38,7 +38,7 @@ const QJsonObject french{{"Cancel", "Annuler"},
 TEST(Texts, CatalogueShape)
 {
     const auto catalogue = textCatalogue();
-    ASSERT_EQ(catalogue.size(), 555u);
+    ASSERT_EQ(catalogue.size(), 556u);
     QSet<QString> names, keys;
     int keyed = 0, ellipsis = 0;
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
@@ -51,7 +51,7 @@ TEST(Texts, CatalogueShape)
         }
         ellipsis += e.kind == TextKind::Ellipsis;
     }
-    EXPECT_EQ(names.size(), 555);
+    EXPECT_EQ(names.size(), 556);
     EXPECT_EQ(keyed, 492);
     EXPECT_EQ(keys.size(), 491);
     EXPECT_EQ(ellipsis, 11);

@@ -198,7 +198,7 @@ TEST(LocalImageFiles, StayInsideTheImageFolder)
     outside.close();
     Auxillary::removeImageFile(QStringLiteral("../keep.txt"));
     EXPECT_TRUE(outside.exists());
-    EXPECT_EQ(Auxillary::saveImageFile(QStringLiteral("../x.jpg"), solid(QSize(2, 2), Qt::red)), QStringLiteral("../x.jpg"));
+    EXPECT_TRUE(Auxillary::saveImageFile(QStringLiteral("../x.jpg"), solid(QSize(2, 2), Qt::red)).isEmpty());
     EXPECT_FALSE(QFile::exists(kit::Paths::documents() + QStringLiteral("/x.jpg")));
 }
 
