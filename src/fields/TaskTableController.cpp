@@ -261,31 +261,29 @@ void TaskTableController::editAction()
     setSelected(navigation->editButton, false);
     madeChanges = false;
     setSelected(navigation->backButton, false);
-    const TaskTableData *t = table();
-    const QJsonArray bodyBefore = t ? t->body : QJsonArray();
     applyRowEdits();
     taskTable->reloadData();
     if (!forEditTask)
-        editRow(bodyBefore);
-}
-
-void TaskTableController::keepUnsentEdits(const QList<QJsonArray> &shown)
-{
-    madeChanges = true;
-    if (!navigation || isEditMode())
-        return; // the agent is editing again: the lines hold these edits and what came since
-    if (TaskTableData *t = table())
-        t->detailArray = shown;
-    setSelected(navigation->editButton, true);
-    setSelected(navigation->backButton, true);
-    if (taskTable)
-        taskTable->reloadData();
+        editRow();
 }
 
 void TaskTableController::rebuildTableData()
 {
-    if (TaskTableData *t = table())
-        t->rebuildDetailArray();
+    TaskTableData *t = table();
+    if (!t)
+        return;
+    // Every line keeps its place, a missing value included, as when the table was first read.
+    const int lines = int(t->typeArray.size()) - (t->indexOfStatusType.value_or(-1) >= 0 ? 1 : 0);
+    t->detailArray.clear();
+    for (const QJsonValue &rowValue : std::as_const(t->body)) {
+        QJsonArray values;
+        const QJsonArray row = rowValue.toArray();
+        for (int position = 0; position < lines; ++position) {
+            const int c = columnForLine(position);
+            values.append(TaskTableData::lineValue(c < row.size() ? row.at(c).toObject() : QJsonObject()));
+        }
+        t->detailArray.append(values);
+    }
 }
 
 void TaskTableController::showNoDataView()

@@ -136,8 +136,7 @@ public:
     bool validateRows();
     void applyRowEdits();
     void changeRowStatus(int row, int status, TaskTableButton *bar, int tag) override;
-    // Sends the edits applyRowEdits wrote over bodyBefore, the body as it stood before them.
-    void editRow(const QJsonArray &bodyBefore);
+    void editRow();
 
     // ---- Table view ----
     int numberOfSections(kit::TableView &table) override;
@@ -173,9 +172,6 @@ private:
     // A reply's "message", else the generic failure text; not for a 101, which signs the agent out.
     void showReplyFailure(const QJsonObject &reply);
     int storedRowStatus(int row) const;
-    // Edits that nothing took (the task went back to its body): the screen shows them again in
-    // edit mode, unsent, for the agent to correct and send again or to cancel.
-    void keepUnsentEdits(const QList<QJsonArray> &shown);
 };
 
 } // namespace drovel

@@ -185,7 +185,7 @@ void TaskTableController::onStatusUpdateResponse(TableFieldChanges::Outcome outc
     TaskTableButton::onTableStatusResponse(false, storedRowStatus(row), bar, tag);
 }
 
-void TaskTableController::editRow(const QJsonArray &bodyBefore)
+void TaskTableController::editRow()
 {
     TaskTableData *t = table();
     CustomFields *f = field();
@@ -196,9 +196,7 @@ void TaskTableController::editRow(const QJsonArray &bodyBefore)
     // The presenter's reload guards its own screen, and runs after this one has gone too.
     const QPointer<TaskTableController> self(this);
     TableFieldChanges::changeBody(
-        changeTarget(), bodyBefore,
-        [self, reload = closureReloadTbl, shown = t->detailArray](TableFieldChanges::Outcome outcome,
-                                                                  const QJsonObject &reply) {
+        changeTarget(), [self, reload = closureReloadTbl](TableFieldChanges::Outcome outcome, const QJsonObject &reply) {
             using Outcome = TableFieldChanges::Outcome;
             if (outcome == Outcome::accepted || outcome == Outcome::kept || outcome == Outcome::notKept) {
                 if (outcome == Outcome::notKept && self)
@@ -210,7 +208,6 @@ void TaskTableController::editRow(const QJsonArray &bodyBefore)
                     self->showReplyFailure(reply);
                 else
                     self->showNoInternetView();
-                self->keepUnsentEdits(shown);
             }
         });
 }

@@ -100,21 +100,6 @@ int TaskTableData::columnForLine(int position) const
     return status < 0 || position < status ? position : position + 1;
 }
 
-void TaskTableData::rebuildDetailArray()
-{
-    const int lines = int(typeArray.size()) - (indexOfStatusType.value_or(-1) >= 0 ? 1 : 0);
-    detailArray.clear();
-    for (const QJsonValue &rowValue : std::as_const(body)) {
-        QJsonArray values;
-        const QJsonArray row = rowValue.toArray();
-        for (int position = 0; position < lines; ++position) {
-            const int c = columnForLine(position);
-            values.append(lineValue(c < row.size() ? row.at(c).toObject() : QJsonObject()));
-        }
-        detailArray.append(values);
-    }
-}
-
 qint64 TaskTableData::statusColumnIndex(const QJsonArray &head)
 {
     qint64 index = -1;

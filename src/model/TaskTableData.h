@@ -31,8 +31,6 @@ public:
     static QJsonValue lineValue(const QJsonObject &cell);
     // The body column a display line's value at `position` comes from: the status column is not shown.
     int columnForLine(int position) const;
-    // The display rows read again from the body, every line in its place, a missing value included.
-    void rebuildDetailArray();
 
     QJsonArray body;
     QJsonArray head;

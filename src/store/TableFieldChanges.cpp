@@ -41,32 +41,9 @@ struct Change {
     int row = -1;
     QString status;
     QJsonArray rows;
-    QJsonArray rowsBefore; // the body the edit was made on
     QList<QJsonArray> detailArray;
     std::optional<qint64> isReq;
 };
-
-// The rows with every row's status as the table holds it now in its status cell.
-QJsonArray withStatuses(const TaskTableData &t, QJsonArray rows)
-{
-    for (int row = 0; row < t.status.size(); ++row)
-        TableFieldChanges::writeStatusCell(rows, t.indexOfStatusType.value_or(-1), row, t.status.at(row));
-    return rows;
-}
-
-// An edit of the body that nothing took, neither the platform nor the store: the task goes back to
-// the body the edit was made on, so it holds what the platform and the store hold (the rows'
-// statuses as they stand now). A body changed again since is left as it is, and so are display
-// rows changed since (the screen's edit under way).
-void takeBack(TaskTableData &t, const Change &c)
-{
-    if (!c.body || withStatuses(t, c.rows) != t.body)
-        return;
-    const bool shownAsSent = t.detailArray == c.detailArray;
-    t.body = withStatuses(t, c.rowsBefore);
-    if (shownAsSent)
-        t.rebuildDetailArray();
-}
 
 bool reaches(const TaskTableData &t, const Change &c)
 {
@@ -182,10 +159,8 @@ void submit(const TableFieldChanges::Target &target, const Change &c, QJsonObjec
         return;
     const bool online = IJReachability::isConnectedToNetwork();
     if (!online || jobWaitsForSync(target.jobId)) {
-        if (!online && kit::UserDefaults::standard().integer(keys::appCaching) != 1) {
-            takeBack(*t, c);
+        if (!online && kit::UserDefaults::standard().integer(keys::appCaching) != 1)
             return answer(completion, Outcome::noNetwork);
-        }
         const QString stamp = Auxillary::currentLocalDateString();
         writeValues(*t, c);
         markWaiting(*t, c, stamp);
@@ -208,8 +183,6 @@ void submit(const TableFieldChanges::Target &target, const Change &c, QJsonObjec
         [target, c, sentMark, completion](bool success, const QJsonObject &reply) {
             const ActionAnswer answer = ActionAnswer::read(success, reply);
             if (!answer.accepted()) {
-                if (TaskTableData *t = tableOf(*target.task, target.fieldIndex))
-                    takeBack(*t, c);
                 if (answer.sessionExpiredEvenRefused())
                     Singleton::shared().showLogoutAlert(answer.messageOr(somethingWrongTryAgainText()));
                 if (completion)
@@ -239,20 +212,16 @@ void submit(const TableFieldChanges::Target &target, const Change &c, QJsonObjec
 void TableFieldChanges::writeRowStatus(TaskTableData &t, int row, const QString &text)
 {
     t.status[row] = text;
-    writeStatusCell(t.body, t.indexOfStatusType.value_or(-1), row, text);
-}
-
-void TableFieldChanges::writeStatusCell(QJsonArray &rows, qint64 column, int row, const QString &text)
-{
-    if (column < 0 || row >= rows.size())
+    const qint64 column = t.indexOfStatusType.value_or(-1);
+    if (column < 0 || row >= t.body.size())
         return;
-    QJsonArray cells = rows.at(row).toArray();
+    QJsonArray cells = t.body.at(row).toArray();
     if (column >= cells.size() || !cells.at(column).isObject())
         return;
     QJsonObject cell = cells.at(column).toObject();
     cell.insert(QStringLiteral("val"), text);
     cells[column] = cell;
-    rows[row] = cells;
+    t.body[row] = cells;
 }
 
 void TableFieldChanges::changeRowStatus(const Target &target, int row, int status, Completion completion)
@@ -272,7 +241,7 @@ void TableFieldChanges::changeRowStatus(const Target &target, int row, int statu
            std::move(completion));
 }
 
-void TableFieldChanges::changeBody(const Target &target, const QJsonArray &bodyBefore, Completion completion)
+void TableFieldChanges::changeBody(const Target &target, Completion completion)
 {
     TaskTableData *t = target.task ? tableOf(*target.task, target.fieldIndex) : nullptr;
     if (!t)
@@ -282,7 +251,7 @@ void TableFieldChanges::changeBody(const Target &target, const QJsonArray &bodyB
     c.body = true;
     c.detailArray = t->detailArray;
     c.isReq = 0;
-    c.rowsBefore = bodyBefore;
+    c.rows = t->body;
     for (int row = 0; row < t->status.size(); ++row)
         TableFieldChanges::writeRowStatus(*t, row, t->status.at(row));
     c.rows = t->body;

@@ -1,7 +1,6 @@
 #pragma once
 #include "model/TasksAssignedToDate.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <functional>
 
@@ -43,12 +42,8 @@ public:
     static void changeRowStatus(const Target &target, int row, int status, Completion completion);
     // A row's status as every list of the table holds it: the status list and the body's status cell.
     static void writeRowStatus(TaskTableData &table, int row, const QString &status);
-    // The status cell (at column, -1 for none) of a row of a body.
-    static void writeStatusCell(QJsonArray &rows, qint64 column, int row, const QString &status);
-    // Sends the table's body as the task holds it now, the agent's edits written into it over
-    // bodyBefore. When neither the platform nor the store takes them (refused, no answer, offline
-    // without caching) the task goes back to bodyBefore: it never holds what nothing keeps.
-    static void changeBody(const Target &target, const QJsonArray &bodyBefore, Completion completion);
+    // Sends the table's body as the task holds it now.
+    static void changeBody(const Target &target, Completion completion);
 };
 
 } // namespace drovel
