@@ -5,6 +5,7 @@
 #include "net/ActionAnswer.h"
 #include "store/DatabaseManager.h"
 #include "store/Logging.h"
+#include "store/TakenStatus.h"
 
 #include "model/CustomFields.h"
 #include "model/TaskTableData.h"
@@ -131,6 +132,32 @@ void clearSentHistory(std::optional<QList<TaskHistoryPtr>> &added, QList<TaskHis
     });
 }
 
+// A table's body and rows that went in `sent` are in step; a change made since stays waiting.
+void markSentTable(const CustomFields &field, const QJsonObject &sent)
+{
+    TaskTableData *table = field.taskTableData.get();
+    if (!table)
+        return;
+    if (table->bodySyncStatus == 0 && sentIn(sent, kTableField, tableBodyEntry(field, *table)))
+        table->bodySyncStatus = 1;
+    for (qsizetype row = 0; row < table->syncStatusArray.size(); ++row) {
+        const auto cell = tableCellEntry(field, *table, row);
+        if (table->syncStatusArray.at(row) == QLatin1String("0") && cell && sentIn(sent, kTableField, *cell))
+            table->syncStatusArray[row] = QStringLiteral("1");
+    }
+}
+
+// The tables of the copies the screens hold follow what the platform took, as the stored copy
+// does: a copy stored again later (a change kept whole) must not send them once more.
+void markSentOnHeldCopies(const QList<OfflineDataModel::SentRecord> &records)
+{
+    for (const OfflineDataModel::SentRecord &record : records)
+        for (const TaskPtr &task : heldCopies(record.jobId))
+            for (const CustomFieldsPtr &field : task->customFieldArray.value_or({}))
+                if (field && field->dataType == QLatin1String("Table"))
+                    markSentTable(*field, record.changes);
+}
+
 std::optional<QString> messageOf(const QJsonObject &reply)
 {
     return json::text(reply, replyKey::message);
@@ -227,17 +254,7 @@ bool OfflineDataModel::clearSentChanges(TasksAssignedToDate &task, const QJsonOb
             if (!field)
                 continue;
             if (field->dataType == QLatin1String("Table")) {
-                TaskTableData *table = field->taskTableData.get();
-                if (!table)
-                    continue;
-                if (table->bodySyncStatus == 0 && sentIn(sent, kTableField, tableBodyEntry(*field, *table)))
-                    table->bodySyncStatus = 1;
-                for (qsizetype row = 0; row < table->syncStatusArray.size(); ++row) {
-                    const auto cell = tableCellEntry(*field, *table, row);
-                    if (table->syncStatusArray.at(row) == QLatin1String("0") && cell
-                        && sentIn(sent, kTableField, *cell))
-                        table->syncStatusArray[row] = QStringLiteral("1");
-                }
+                markSentTable(*field, sent);
             } else if (sendsPlainEntry(*field) && sentIn(sent, kCustomField, plainFieldEntry(*field))) {
                 field->sync = 1;
             }
@@ -276,12 +293,14 @@ QList<DatabaseManager::SentTask> sentTasks(const QList<OfflineDataModel::SentRec
 
 void OfflineDataModel::settleSentRecords(const QList<SentRecord> &records)
 {
+    markSentOnHeldCopies(records);
     DatabaseManager::shared().settleSentTasks(sentTasks(records));
 }
 
 void OfflineDataModel::settleSentRecords(const QList<SentRecord> &records, const QList<qint64> &thenRead,
                                          std::function<void(bool settled, QList<DatabaseManager::TaskToSync> read)> completion)
 {
+    markSentOnHeldCopies(records);
     DatabaseManager::shared().settleSentTasks(sentTasks(records), thenRead, std::move(completion));
 }
 

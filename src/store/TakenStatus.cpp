@@ -8,16 +8,25 @@
 
 namespace drovel {
 
+QList<TaskPtr> heldCopies(qint64 jobId)
+{
+    QList<TaskPtr> held;
+    const auto hold = [&](const TaskPtr &task) {
+        if (task && task->jobId == jobId && !held.contains(task))
+            held << task;
+    };
+    hold(Singleton::shared().selectedTaskDetails);
+    for (const QList<TaskPtr> &group : std::as_const(NetworkingHelper::shared().dayTasksListArray))
+        for (const TaskPtr &task : group)
+            hold(task);
+    return held;
+}
+
 void keepTakenStatus(qint64 jobId, qint64 status)
 {
     noteStatusTaken();
-    // The copies the screens hold now: the day's list and the selected task.
-    QList<TaskPtr> held{Singleton::shared().selectedTaskDetails};
-    for (const QList<TaskPtr> &group : std::as_const(NetworkingHelper::shared().dayTasksListArray))
-        held << group;
-    for (const TaskPtr &task : std::as_const(held))
-        if (task && task->jobId == jobId)
-            task->jobStatus = status;
+    for (const TaskPtr &task : heldCopies(jobId))
+        task->jobStatus = status;
     auto &store = DatabaseManager::shared();
     const std::optional<TaskRecord> stored = store.fetchTask(jobId);
     if (!stored || !stored->task || stored->task->jobStatus == status)

@@ -1,7 +1,14 @@
 #pragma once
+#include "model/TasksAssignedToDate.h"
+
+#include <QList>
 #include <QtGlobal>
 
 namespace drovel {
+
+// The copies of the job the screens hold in memory: the selected task and the day's list's, each
+// once.
+QList<TaskPtr> heldCopies(qint64 jobId);
 
 // The platform took a status change sent from outside the task's detail (an offer's pop-up, the
 // pool, a push's action, the host): every copy of the job takes the status, the day's list and the

@@ -302,6 +302,94 @@ TEST_F(TableRequests, RefusedTableEditKeepsTheEditsAndSaysWhy)
     EXPECT_EQ(table().body.at(1).toArray().at(0).toObject().value("val").toString(), "Oat milk");
 }
 
+// Whatever becomes of a table edit, the platform's table, the task it serves when the day or the
+// detail is asked again and the stored copy agree: the edit where it was taken, the old body where
+// it was not; the task the screen holds keeps the agent's edits either way, nothing left waiting.
+TEST_F(TableRequests, ATableEditReachesWhatThePlatformServesAndTheStoreOnEveryRoad)
+{
+    enum class Road { accepted, refused, dropped, sessionLost, keptThenSynced, offlineUncached };
+    struct Case {
+        const char *name;
+        Road road;
+        bool taken;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"accepted", Road::accepted, true, {}},
+        {"refused", Road::refused, false, {"Custom field not found"}},
+        {"dropped", Road::dropped, false, {"Unable to process the request. Please try again"}},
+        {"session lost", Road::sessionLost, false, {}},
+        {"kept offline, then synced", Road::keptThenSynced, true, {}},
+        {"offline without caching", Road::offlineUncached, false, {}},
+    };
+    const auto itemOf = [](const QJsonArray &body) {
+        return body.at(1).toArray().at(0).toObject().value("val").toString().toStdString();
+    };
+    const auto servedItem = [&](qint64 job) {
+        const auto served = sim.taskBoard().task(job);
+        const QJsonArray fields = served ? served->value("fields").toObject().value("custom_field").toArray() : QJsonArray();
+        return fields.isEmpty() ? std::string()
+                                : itemOf(fields.at(0).toObject().value("data").toObject().value("body").toArray());
+    };
+    qint64 job = 5400;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signInAgent();
+        SessionSecrets::setAccessToken(sim::PlatformSim::defaultAccessToken);
+        kit::Reachability::shared().force(true);
+        sim.clearReply(path);
+        sim.setFailure(path, std::nullopt);
+        TableTask spec;
+        spec.jobId = ++job;
+        open(spec);
+        // The day list's copy, in step.
+        ASSERT_TRUE(DatabaseManager::shared().saveTask(*task, spec.jobId, "2026-12-14", 1));
+        kit::UserDefaults::standard().setInteger(keys::appCaching, c.road == Road::offlineUncached ? 0 : 1);
+        switch (c.road) {
+        case Road::refused:
+            sim.setReply(path, sim::SimReply::json({{"status", 201}, {"message", "Custom field not found"}}));
+            break;
+        case Road::dropped: sim.setFailure(path, sim::Failure::dropConnection); break;
+        case Road::sessionLost:
+            sim.setReply(path, sim::SimReply::json({{"status", 101}, {"message", "Session expired"}}));
+            break;
+        case Road::keptThenSynced:
+        case Road::offlineUncached: kit::Reachability::shared().force(false); break;
+        case Road::accepted: break;
+        }
+        messages.clear();
+        screen->editAction();
+        table().detailArray[1][0] = QStringLiteral("Oat milk");
+        screen->madeChanges = true;
+        screen->editAction();
+        settle();
+        if (c.road == Road::keptThenSynced) {
+            kit::Reachability::shared().force(true);
+            syncPasses(2);
+        }
+        EXPECT_EQ(messages, c.messages);
+
+        const std::string item = c.taken ? "Oat milk" : "Milk";
+        EXPECT_EQ(itemOf(*sim.tables().body(spec.jobId, "Stock")), item);
+        EXPECT_EQ(servedItem(spec.jobId), item);
+        EXPECT_EQ(itemOf(table().body), "Oat milk");
+        if (c.taken)
+            EXPECT_EQ(table().bodySyncStatus, 1);
+        if (c.road != Road::sessionLost) {
+            const auto stored = DatabaseManager::shared().fetchTask(spec.jobId);
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->sync, 1);
+            const TaskTableData &kept = *stored->task->customFieldArray->at(0)->taskTableData;
+            EXPECT_EQ(itemOf(kept.body), item);
+            EXPECT_EQ(kept.bodySyncStatus, 1);
+        }
+        if (screen && screen->presentedViewController())
+            screen->dismiss(false);
+        root->dismiss(false);
+        settle();
+    }
+}
+
 TEST_F(TableRequests, OfflineTableEditWaitsForTheSync)
 {
     TableTask spec;
@@ -472,6 +560,8 @@ TEST_F(TableRequests, ThePlatformKeepsTheLatestChangeOnEveryRoad)
                 const TaskTableData &memory = table();
                 EXPECT_EQ(memory.status, expected.status);
                 EXPECT_EQ(valuesOf(memory.body).item, expected.item);
+                EXPECT_EQ(memory.bodySyncStatus, 1);
+                EXPECT_EQ(memory.syncStatusArray, QStringList(3, "1"));
                 const auto stored = DatabaseManager::shared().fetchTask(spec.jobId);
                 ASSERT_TRUE(stored);
                 EXPECT_EQ(stored->sync, 1);

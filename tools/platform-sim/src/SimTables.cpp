@@ -64,6 +64,7 @@ void TableStore::setTable(qint64 jobId, const QString &label, const QJsonArray &
 {
     std::lock_guard lock(m_mutex);
     m_tables[jobId].insert(label, body);
+    m_board.setTableBody(jobId, label, body);
 }
 
 bool TableStore::seen(const QString &change)
@@ -91,6 +92,7 @@ TableStore::Outcome TableStore::setCell(qint64 jobId, const QString &label, qint
     cell.insert(QStringLiteral("val"), value);
     cells[column] = cell;
     (*rows)[row] = cells;
+    m_board.setTableBody(jobId, label, *rows);
     return Outcome::applied;
 }
 
@@ -107,6 +109,7 @@ TableStore::Outcome TableStore::replaceBody(qint64 jobId, const QString &label, 
     if (!stamp.isEmpty() && seen(QStringLiteral("%1/%2/body/%3/%4").arg(jobId).arg(label, bodyText, stamp)))
         return Outcome::repeated;
     *rows = document.array();
+    m_board.setTableBody(jobId, label, *rows);
     return Outcome::applied;
 }
 

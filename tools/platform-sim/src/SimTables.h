@@ -14,12 +14,13 @@ class TaskBoard;
 // The "Table" custom fields as the platform holds them, per job and label: seeded on first use from
 // the task the board knows (or set by a test), changed by "update_tb_custom_field" and by the
 // "tb_custom_field" entries of the offline sync. An offline entry that arrives again (same job,
-// label, cell, data and stamp) is not applied twice.
+// label, cell, data and stamp) is not applied twice. What it takes is kept on the board's task too,
+// so the task served again (the day, the detail) shows the table as the platform holds it.
 class TableStore {
 public:
     enum class Outcome { applied, repeated, unknownLabel, unknownRow, badBody };
 
-    explicit TableStore(const TaskBoard &board) : m_board(board) {}
+    explicit TableStore(TaskBoard &board) : m_board(board) {}
 
     // A table's rows ({"head", "val"} cells); absent for a label the job has no table under.
     std::optional<QJsonArray> body(qint64 jobId, const QString &label) const;
@@ -39,7 +40,7 @@ private:
     QJsonArray *find(qint64 jobId, const QString &label) const;
     bool seen(const QString &change);
 
-    const TaskBoard &m_board;
+    TaskBoard &m_board;
     mutable std::mutex m_mutex;
     mutable QHash<qint64, QHash<QString, QJsonArray>> m_tables;
     QSet<QString> m_offlineChanges;

@@ -164,7 +164,7 @@ QString TaskBoard::otp(qint64 jobId) const
 
 namespace drovel::sim {
 
-void TaskBoard::setCustomFieldData(qint64 jobId, const QString &label, const QString &data)
+void TaskBoard::editField(qint64 jobId, const QString &label, const std::function<void(QJsonObject &field)> &edit)
 {
     std::lock_guard lock(m_mutex);
     const auto found = m_tasks.find(jobId);
@@ -176,14 +176,40 @@ void TaskBoard::setCustomFieldData(qint64 jobId, const QString &label, const QSt
         QJsonObject field = custom.at(i).toObject();
         if (field.value(QStringLiteral("label")).toString() != label)
             continue;
-        // The agent's value is the platform's "fleet_data", which a reading takes over "data".
-        field.insert(QStringLiteral("data"), data);
-        field.insert(QStringLiteral("fleet_data"), data);
+        edit(field);
         custom.replace(i, field);
         fields.insert(QStringLiteral("custom_field"), custom);
         found->insert(QStringLiteral("fields"), fields);
         return;
     }
+}
+
+void TaskBoard::setCustomFieldData(qint64 jobId, const QString &label, const QString &data)
+{
+    editField(jobId, label, [&data](QJsonObject &field) {
+        // The agent's value is the platform's "fleet_data", which a reading takes over "data".
+        field.insert(QStringLiteral("data"), data);
+        field.insert(QStringLiteral("fleet_data"), data);
+    });
+}
+
+void TaskBoard::setTableBody(qint64 jobId, const QString &label, const QJsonArray &body)
+{
+    editField(jobId, label, [&body](QJsonObject &field) {
+        if (field.value(QStringLiteral("data_type")).toString() != QLatin1String("Table"))
+            return;
+        // The table stays in the form the task carries it: an object, or the object as JSON text.
+        for (const QString &key : {QStringLiteral("data"), QStringLiteral("fleet_data")}) {
+            const QJsonValue value = field.value(key);
+            const bool text = value.isString();
+            QJsonObject table = text ? QJsonDocument::fromJson(value.toString().toUtf8()).object() : value.toObject();
+            if (!table.contains(QStringLiteral("body")))
+                continue;
+            table.insert(QStringLiteral("body"), body);
+            field.insert(key, text ? QJsonValue(QString::fromUtf8(QJsonDocument(table).toJson(QJsonDocument::Compact)))
+                                   : QJsonValue(table));
+        }
+    });
 }
 
 } // namespace drovel::sim

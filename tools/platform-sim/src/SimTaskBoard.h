@@ -1,8 +1,10 @@
 #pragma once
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -40,6 +42,8 @@ public:
     std::optional<QJsonObject> task(qint64 jobId) const;
     // Keeps a custom field's new value on the job's task (a field it does not have is left alone).
     void setCustomFieldData(qint64 jobId, const QString &label, const QString &data);
+    // Keeps a "Table" field's rows on the job's task, so the task served again shows them.
+    void setTableBody(qint64 jobId, const QString &label, const QJsonArray &body);
     // The tasks of a pickup-and-delivery group, by job id, with their current statuses.
     QList<QJsonObject> related(const QString &relationship) const;
     // The pickup of a delivery whose pickup is not finished; absent otherwise.
@@ -62,6 +66,8 @@ public:
     QString otp(qint64 jobId) const;
 
 private:
+    // Runs edit on the job's custom field of that label, when the task has one.
+    void editField(qint64 jobId, const QString &label, const std::function<void(QJsonObject &field)> &edit);
     std::optional<qint64> unfinishedPickupLocked(qint64 jobId) const;
 
     mutable std::mutex m_mutex;
