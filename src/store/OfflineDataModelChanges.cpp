@@ -147,15 +147,32 @@ void markSentTable(const CustomFields &field, const QJsonObject &sent)
     }
 }
 
-// The tables of the copies the screens hold follow what the platform took, as the stored copy
-// does: a copy stored again later (a change kept whole) must not send them once more.
+// The fields, tables and conditional values that went in `sent` are in step; a change made since
+// stays waiting.
+void markSentFields(TasksAssignedToDate &task, const QJsonObject &sent)
+{
+    for (const CustomFieldsPtr &field : task.customFieldArray.value_or({})) {
+        if (!field)
+            continue;
+        if (field->dataType == QLatin1String("Table"))
+            markSentTable(*field, sent);
+        else if (sendsPlainEntry(*field) && sentIn(sent, kCustomField, plainFieldEntry(*field)))
+            field->sync = 1;
+    }
+    task.offlineConditinalData.removeIf([&](const QJsonObject &element) {
+        const auto entry = conditionalEntry(element);
+        return entry && sentIn(sent, kCustomField, *entry);
+    });
+}
+
+// The fields of the copies the screens hold follow what the platform took, as the stored copy
+// does: a copy stored again later (a change kept whole) must not send them once more. Their notes
+// and barcodes stay as shown.
 void markSentOnHeldCopies(const QList<OfflineDataModel::SentRecord> &records)
 {
     for (const OfflineDataModel::SentRecord &record : records)
         for (const TaskPtr &task : heldCopies(record.jobId))
-            for (const CustomFieldsPtr &field : task->customFieldArray.value_or({}))
-                if (field && field->dataType == QLatin1String("Table"))
-                    markSentTable(*field, record.changes);
+            markSentFields(*task, record.changes);
 }
 
 std::optional<QString> messageOf(const QJsonObject &reply)
@@ -249,21 +266,7 @@ bool OfflineDataModel::clearSentChanges(TasksAssignedToDate &task, const QJsonOb
 {
     clearSentHistory(task.addedNotesArray, task.deletedNotesArray, sent, kNotes);
     clearSentHistory(task.addedScannerArray, task.deletedScannerArray, sent, kBarcode);
-    if (task.customFieldArray) {
-        for (const CustomFieldsPtr &field : *task.customFieldArray) {
-            if (!field)
-                continue;
-            if (field->dataType == QLatin1String("Table")) {
-                markSentTable(*field, sent);
-            } else if (sendsPlainEntry(*field) && sentIn(sent, kCustomField, plainFieldEntry(*field))) {
-                field->sync = 1;
-            }
-        }
-    }
-    task.offlineConditinalData.removeIf([&](const QJsonObject &element) {
-        const auto entry = conditionalEntry(element);
-        return entry && sentIn(sent, kCustomField, *entry);
-    });
+    markSentFields(task, sent);
 
     const auto left = changeLists({}, task);
     return left && onlyStatusChanges(*left);

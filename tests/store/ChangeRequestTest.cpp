@@ -6,6 +6,7 @@
 #include "model/TaskHistory.h"
 #include "model/TaskTableData.h"
 #include "net/NetworkingHelper.h"
+#include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "util/NotificationNames.h"
 
@@ -360,4 +361,42 @@ TEST_F(ChangeRequest, AnAcceptedChangeLeavesEarlierOfflineWorkForThePass)
         EXPECT_EQ(store.fetchTask(5)->sync, c.sync);
         EXPECT_EQ(store.fetchJobIdsToSync(), c.sync ? QList<qint64>() : QList<qint64>{5});
     }
+}
+
+// What a pass took is in step on the copies the screens hold too (the open task and the day
+// list's), so a copy stored again later sends none of it once more; a change made since stays.
+TEST_F(ChangeRequest, SettlingMarksWhatWasSentOnTheCopiesTheScreensHold)
+{
+    const auto copyWithChanges = [] {
+        TaskPtr t = task(7);
+        auto plain = field("Colour", "Text", "red");
+        plain->sync = 0;
+        plain->isConditionalDropDown = 0;
+        t->customFieldArray = QList<CustomFieldsPtr>{plain, table("Items")};
+        return t;
+    };
+    const TaskPtr open = copyWithChanges();
+    const TaskPtr listed = copyWithChanges();
+    const QJsonObject sent = *OfflineDataModel::changeLists({}, *open);
+    Singleton::shared().selectedTaskDetails = open;
+    NetworkingHelper::shared().dayTasksListArray = {{listed}};
+    // Typed on the open task while the request was on its way.
+    auto later = field("Size", "Text", "large");
+    later->sync = 0;
+    later->isConditionalDropDown = 0;
+    open->customFieldArray->append(later);
+
+    OfflineDataModel::settleSentRecords({OfflineDataModel::SentRecord{7, {}, sent, std::nullopt}});
+    for (const TaskPtr &copy : {open, listed}) {
+        const auto left = OfflineDataModel::changeLists({}, *copy);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(copy->customFieldArray->at(0)->sync, 1);
+        const TaskTableData &items = *copy->customFieldArray->at(1)->taskTableData;
+        EXPECT_EQ(items.bodySyncStatus, 1);
+        EXPECT_EQ(items.syncStatusArray, (QStringList{"1", "1"}));
+        EXPECT_EQ(left->value("tb_custom_field").toArray().size(), 0);
+        EXPECT_EQ(left->value("custom_field").toArray().size(), copy == open ? 1 : 0);
+    }
+    Singleton::shared().selectedTaskDetails.reset();
+    NetworkingHelper::shared().dayTasksListArray.clear();
 }
