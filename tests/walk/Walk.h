@@ -246,6 +246,7 @@ private:
     struct TaskRoad {
         QString path;
         bool (Walk::*reach)();
+        bool asTasksAgent = false; // its start is in the tasks agent's day or rights
     };
     static const QList<TaskRoad> &taskRoads();
     bool openDetailOnline(const std::function<bool(const TasksAssignedToDate &)> &fits);
@@ -258,6 +259,17 @@ private:
     bool reachSignatureOnline();
     bool reachTaskOtp();
     bool reachOfferDecline();
+    // One road taken: what was done, toward its path (nothing where its start is not there).
+    std::optional<QString> takeRoad(const TaskRoad &road);
+    // The demo agent logs out, the tasks agent signs in and takes the roads of its own in turn,
+    // logs out, and the demo agent signs in again; what each road did.
+    QStringList asTasksAgent(const QList<TaskRoad> &roads);
+    bool reachTableRowStatus();
+    bool reachTaskEdit();
+    bool reachMenuStatus();
+    bool reachRelatedTasks();
+    bool reachMaskedCall();
+    bool reachScanToAssign();
 
     // account paths: the roads to them, each driven as the agent would, then answered as the walk answers.
     struct AccountRoad;
