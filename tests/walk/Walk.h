@@ -250,7 +250,10 @@ private:
     };
     static const QList<TaskRoad> &taskRoads();
     bool openDetailOnline(const std::function<bool(const TasksAssignedToDate &)> &fits);
-    void tapShown(QWidget *w);
+    // Whether it was tapped: a control the list made anew as it scrolled is gone.
+    bool tapShown(QWidget *w);
+    // The open detail's section scrolled to the top of its list, its header found again.
+    std::optional<ShownSection> scrolledSection(DETAIL_SECTION kind);
     bool answerAlert(const QString &text);
     bool chooseDetailMenu(int item); // an EditType
     bool reachFieldValue();

@@ -214,7 +214,7 @@ bool Walk::openDetailOnline(const std::function<bool(const TasksAssignedToDate &
     return detailShown() != nullptr;
 }
 
-void Walk::tapShown(QWidget *w)
+bool Walk::tapShown(QWidget *w)
 {
     // Scrolled into the view first, as the agent's finger brings a control up.
     for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
@@ -226,9 +226,22 @@ void Walk::tapShown(QWidget *w)
     const QPointer<QWidget> shown(w);
     kit::Dispatch::drainMain();
     if (!shown)
-        return;
+        return false;
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     kit::Dispatch::drainMain();
+    return true;
+}
+
+std::optional<Walk::ShownSection> Walk::scrolledSection(DETAIL_SECTION kind)
+{
+    const std::optional<ShownSection> shown = shownSection(kind);
+    JobDetailView *sheet = shown ? shown->detail->jobDetailsView.data() : nullptr;
+    const int section = sheet ? int(sheet->model->sections.indexOf(kind)) : -1;
+    if (section < 0)
+        return shown;
+    sheet->detailsTable->scrollToRow({section, 0}, kit::ItemListView::ScrollPosition::top);
+    kit::Dispatch::drainMain();
+    return shownSection(kind);
 }
 
 bool Walk::answerAlert(const QString &text)
@@ -252,13 +265,14 @@ bool Walk::reachFieldValue()
             return workable(t) && hasFieldOfType(t, QStringLiteral("Checkbox"));
         }))
         return false;
-    const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::checkbox);
+    const std::optional<ShownSection> shown = scrolledSection(DETAIL_SECTION::checkbox);
     if (!shown || !shown->header) {
         m_action = QStringLiteral("no checkbox on the detail");
         return true;
     }
     m_action = QStringLiteral("tick task %1's checkbox").arg(shown->job);
-    tapShown(shown->header->addButton);
+    if (!tapShown(shown->header->addButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     return true;
 }
 
@@ -280,7 +294,8 @@ bool Walk::chooseDetailMenu(int item)
         m_action = QStringLiteral("no menu on the detail");
         return true;
     }
-    tapShown(detail->navigation->editButton);
+    if (!tapShown(detail->navigation->editButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     auto *menu = qobject_cast<TaskEditDropDownViewController *>(topScreen());
     const int row = menu ? int(menu->menuItems.indexOf(EditType(item))) : -1;
     if (!menu || row < 0 || !menu->editDropdownTableView) {
@@ -325,7 +340,8 @@ bool Walk::reachImageDelete()
         m_action = QStringLiteral("task %1's photos offer no removal").arg(shown->job);
         return true;
     }
-    tapShown(remove);
+    if (!tapShown(remove))
+        m_action += QStringLiteral(" (gone before the tap)");
     advance(0.5);
     const bool confirmed = answerAlert(deleteText());
     m_action = QStringLiteral("remove a photo of task %1%2").arg(shown->job).arg(confirmed ? QStringLiteral(", confirmed") : QStringLiteral(", nothing asked"));
@@ -339,12 +355,13 @@ bool Walk::reachSignatureOnline()
             return workable(t) && isCustomFieldEditable(t, false) && t.signatureOptionalField && t.signatureOptionalField->value == 1;
         }))
         return false;
-    const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::signature);
+    const std::optional<ShownSection> shown = scrolledSection(DETAIL_SECTION::signature);
     if (!shown || !shown->header) {
         m_action = QStringLiteral("no signature asked on the detail");
         return true;
     }
-    tapShown(shown->header->addButton);
+    if (!tapShown(shown->header->addButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     SignatureView *pad = shown->detail->signatureView;
     if (!pad || !pad->signaturePlace || !pad->doneButton || !pad->isVisible()) {
         m_action = QStringLiteral("task %1: no signature pad").arg(shown->job);
@@ -423,7 +440,12 @@ bool Walk::reachTableRowStatus()
         m_action = QStringLiteral("no table on the detail");
         return true;
     }
-    tapShown(shown->header->addButton);
+    // Its header scrolled to first: the list makes its headers anew as it scrolls.
+    const std::optional<ShownSection> scrolled = scrolledSection(DETAIL_SECTION::table);
+    if (!scrolled || !scrolled->header)
+        return true;
+    if (!tapShown(scrolled->header->addButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     advance(0.5);
     auto *table = qobject_cast<TaskTableController *>(topScreen());
     if (!table || !table->isViewLoaded()) {
@@ -447,7 +469,8 @@ bool Walk::reachTableRowStatus()
     }
     const int tag = mark->tag;
     m_action = QStringLiteral("task %1's table: a line's \"%2\"").arg(shown->job).arg(mark->text());
-    tapShown(mark);
+    if (!tapShown(mark))
+        m_action += QStringLiteral(" (gone before the tap)");
     if (CellButton *again = markOf(tag); again && again != mark)
         tapShown(again);
     return true;
@@ -465,7 +488,8 @@ bool Walk::reachTaskEdit()
         return true;
     }
     m_action += QStringLiteral(", \"%1\"").arg(form->saveDataOutlet->text());
-    tapShown(form->saveDataOutlet);
+    if (!tapShown(form->saveDataOutlet))
+        m_action += QStringLiteral(" (gone before the tap)");
     return true;
 }
 
@@ -505,9 +529,10 @@ bool Walk::reachRelatedTasks()
             return t.vertical != 1 && related >= 1 && related <= 3;
         }))
         return false;
-    // The pair is asked for only once nothing else is on its way: the agent lets the pictures load.
-    for (double waited = 0; waited < 12 && RequestRegistry::shared().runningCount() > 0; waited += 0.5)
-        advance(0.5);
+    // The pair is asked for only once nothing else is on its way: the agent lets the pictures load
+    // and what is held answer or time out.
+    for (double waited = 0; waited < 70 && RequestRegistry::shared().runningCount() > 0; waited += 1)
+        advance(1);
     if (!chooseDetailMenu(int(EditType::relatedTask)))
         return false;
     advance(1);
@@ -521,7 +546,9 @@ bool Walk::reachMaskedCall()
             return workable(t) && t.maskingOptionalField && t.maskingOptionalField->value == 1;
         }))
         return false;
-    DetailController *detail = detailShown();
+    // The contact rows lead the detail: scrolled to before the call is found.
+    const std::optional<ShownSection> top = scrolledSection(DETAIL_SECTION::jobDetails);
+    DetailController *detail = top ? top->detail : detailShown();
     for (UserDetailCell *cell : detail->view()->findChildren<UserDetailCell *>())
         if (cell->actionButton && cell->actionButton->isVisibleTo(detail->view()) && cell->actionButton->isEnabled()) {
             m_action = QStringLiteral("call the customer of task %1").arg(Singleton::shared().selectedTaskDetails ? Singleton::shared().selectedTaskDetails->jobId.value_or(0) : 0);
@@ -545,7 +572,8 @@ bool Walk::reachScanToAssign()
         m_action = QStringLiteral("the menu offers no scan");
         return true;
     }
-    tapShown(menu->scanToAssignButton);
+    if (!tapShown(menu->scanToAssignButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     advance(0.5);
     ScanView *scanner = home->view()->findChild<ScanView *>();
     if (!scanner || !scanner->manualTextView || !scanner->doneButton) {
@@ -555,7 +583,8 @@ bool Walk::reachScanToAssign()
     QTest::mouseClick(scanner->manualTextView->viewport(), Qt::LeftButton);
     QTest::keyClicks(scanner->manualTextView, QStringLiteral("ORD-2202"));
     m_action = QStringLiteral("\"Scan to assign\", ORD-2202 typed, \"%1\"").arg(scanner->doneButton->text());
-    tapShown(scanner->doneButton);
+    if (!tapShown(scanner->doneButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     return true;
 }
 
