@@ -434,8 +434,11 @@ bool Walk::reachOfferDecline()
 
 bool Walk::reachTableRowStatus()
 {
-    // A line of the task's table marked done on the table's screen, sent at once online.
-    if (!openDetailOnline([](const TasksAssignedToDate &t) { return workable(t) && hasFieldOfType(t, QStringLiteral("Table")); }))
+    // A line of the task's table marked done on the table's screen, sent at once online: the marks
+    // show once the agent has arrived.
+    if (!openDetailOnline([](const TasksAssignedToDate &t) {
+            return workable(t) && t.jobStatus == 4 && hasFieldOfType(t, QStringLiteral("Table"));
+        }))
         return false;
     const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::table);
     if (!shown || !shown->header) {
