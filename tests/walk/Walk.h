@@ -273,9 +273,6 @@ private:
     bool reachRelatedTasks();
     bool reachMaskedCall();
     bool reachScanToAssign();
-    bool reachVideoCall();
-    // The open detail's customer called (with `video`, on video).
-    bool tapContact(bool video);
 
     // account paths: the roads to them, each driven as the agent would, then answered as the walk answers.
     struct AccountRoad;

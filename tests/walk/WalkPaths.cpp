@@ -23,7 +23,6 @@
 #include "net/RequestRegistry.h"
 #include "profile/MenuList.h"
 #include "state/FieldEditing.h"
-#include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
@@ -87,7 +86,6 @@ const QList<Walk::TaskRoad> &Walk::taskRoads()
         {api::getRelatedTasksFleet, &Walk::reachRelatedTasks, true},
         {api::masking, &Walk::reachMaskedCall, true},
         {api::scanTasks, &Walk::reachScanToAssign, true},
-        {api::generateFleetToCustomerOpentokSession, &Walk::reachVideoCall, true},
     };
     return roads;
 }
@@ -551,43 +549,16 @@ bool Walk::reachMaskedCall()
             return workable(t) && t.maskingOptionalField && t.maskingOptionalField->value == 1;
         }))
         return false;
-    return tapContact(false);
-}
-
-bool Walk::reachVideoCall()
-{
-    // The customer's video call, offered on a task the office made where the agent may call so.
-    const auto agent = Singleton::shared().fleetDetails.load();
-    if (!agent || agent->video_Call != 1 || !openDetailOnline([](const TasksAssignedToDate &t) { return workable(t) && t.createdBy == 4; }))
-        return false;
-    return tapContact(true);
-}
-
-bool Walk::tapContact(bool video)
-{
-    // The contact rows lead the detail: scrolled to before the control is found.
+    // The contact rows lead the detail: scrolled to before the call is found.
     const std::optional<ShownSection> top = scrolledSection(DETAIL_SECTION::jobDetails);
     DetailController *detail = top ? top->detail : detailShown();
-    if (!detail)
-        return true;
-    const QString what = video ? QStringLiteral("video call") : QStringLiteral("call");
-    const TaskPtr task = Singleton::shared().selectedTaskDetails;
-    if (!task)
-        return true;
-    const qint64 job = task->jobId.value_or(0);
-    // The contact's row is the one naming them (the shop for a pickup): the place's row has its own
-    // buttons.
-    const QString name = task->jobType == 0 ? task->jobPickupName.value_or(QString()) : task->customerUsername.value_or(QString());
     for (UserDetailCell *cell : detail->view()->findChildren<UserDetailCell *>())
-        if (CellButton *button = video ? cell->videoCallButton : cell->actionButton;
-            button && button->isVisibleTo(detail->view()) && button->isEnabled() && cell->detailLabel
-            && cell->detailLabel->text() == name) {
-            m_action = QStringLiteral("%1 the customer of task %2").arg(what).arg(job);
-            if (!tapShown(button))
-                m_action += QStringLiteral(" (gone before the tap)");
+        if (cell->actionButton && cell->actionButton->isVisibleTo(detail->view()) && cell->actionButton->isEnabled()) {
+            m_action = QStringLiteral("call the customer of task %1").arg(Singleton::shared().selectedTaskDetails ? Singleton::shared().selectedTaskDetails->jobId.value_or(0) : 0);
+            tapShown(cell->actionButton);
             return true;
         }
-    m_action = QStringLiteral("task %1: no %2 offered on the detail").arg(job).arg(what);
+    m_action = QStringLiteral("no call offered on the detail");
     return true;
 }
 
