@@ -264,7 +264,7 @@ private:
     bool reachOfferDecline();
     // One road taken: what was done, toward its path (nothing where its start is not there).
     std::optional<QString> takeRoad(const TaskRoad &road);
-    // The demo agent logs out, the tasks agent signs in and takes the roads of its own in turn,
+    // The demo agent logs out, the tasks agent signs in and takes its own roads, then the others,
     // logs out, and the demo agent signs in again; what each road did.
     QStringList asTasksAgent(const QList<TaskRoad> &roads);
     bool reachTableRowStatus();
