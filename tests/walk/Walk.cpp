@@ -922,6 +922,9 @@ void Walk::openListed(HomeBaseController *home, int section, int row)
     } else {
         home->openTask(row, section);
     }
+    // The screen comes up once its opening has run on the clock: the agent waits for it.
+    for (int wait = 0; wait < 6 && !detailShown() && topScreen() == home; ++wait)
+        advance(0.5);
 }
 
 DetailController *Walk::detailShown() const

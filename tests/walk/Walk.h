@@ -246,10 +246,14 @@ private:
     struct TaskRoad {
         QString path;
         bool (Walk::*reach)();
+        bool asTasksAgent = false; // its start is in the tasks agent's day or rights
     };
     static const QList<TaskRoad> &taskRoads();
     bool openDetailOnline(const std::function<bool(const TasksAssignedToDate &)> &fits);
-    void tapShown(QWidget *w);
+    // Whether it was tapped: a control the list made anew as it scrolled is gone.
+    bool tapShown(QWidget *w);
+    // The open detail's section scrolled to the top of its list, its header found again.
+    std::optional<ShownSection> scrolledSection(DETAIL_SECTION kind);
     bool answerAlert(const QString &text);
     bool chooseDetailMenu(int item); // an EditType
     bool reachFieldValue();
@@ -258,6 +262,17 @@ private:
     bool reachSignatureOnline();
     bool reachTaskOtp();
     bool reachOfferDecline();
+    // One road taken: what was done, toward its path (nothing where its start is not there).
+    std::optional<QString> takeRoad(const TaskRoad &road);
+    // The demo agent logs out, the tasks agent signs in and takes its own roads, then the others,
+    // logs out, and the demo agent signs in again; what each road did.
+    QStringList asTasksAgent(const QList<TaskRoad> &roads);
+    bool reachTableRowStatus();
+    bool reachTaskEdit();
+    bool reachMenuStatus();
+    bool reachRelatedTasks();
+    bool reachMaskedCall();
+    bool reachScanToAssign();
 
     // account paths: the roads to them, each driven as the agent would, then answered as the walk answers.
     struct AccountRoad;

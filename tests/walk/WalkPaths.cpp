@@ -3,23 +3,33 @@
 #include "Walk.h"
 
 #include "attachments/ImageCollectionCell.h"
+#include "attachments/ScanView.h"
+#include "create/AddDeliveryPoint.h"
 #include "attachments/SignatureView.h"
 #include "detail/DetailController.h"
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"
 #include "detail/TaskOTPController.h"
+#include "fields/FieldTextView.h"
+#include "fields/TaskTableButton.h"
+#include "fields/TaskTableController.h"
+#include "home/HomeBaseController.h"
 #include "lists/AvailableTasksVC.h"
 #include "lists/NewTaskCell.h"
 #include "model/CustomFields.h"
 #include "model/TaskDataModel.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
+#include "net/RequestRegistry.h"
+#include "profile/MenuList.h"
 #include "state/FieldEditing.h"
 #include "state/Singleton.h"
 #include "util/Texts.h"
 #include "widgets/CellButton.h"
+#include "widgets/ChangeStatusViewController.h"
 #include "widgets/DetailHeaderView.h"
 #include "widgets/TaskEditDropDownViewController.h"
+#include "widgets/UserDetailCell.h"
 #include "widgets/navigationBar.h"
 
 #include "kit/core/Dispatch.h"
@@ -50,6 +60,15 @@ bool workable(const TasksAssignedToDate &task)
     return task.vertical != 1 && !TaskDataModel::isFinishedStatus(task.jobStatus);
 }
 
+// The agent whose rights and day open the detail's menu, its pair and its masked call.
+const QString kTasksLogin = QStringLiteral("tasks.agent");
+const QString kTasksPassword = QStringLiteral("tasks-password");
+const QString kDemoLogin = QStringLiteral("demo.agent");
+const QString kDemoPassword = QStringLiteral("drovel-demo");
+
+// Roads beyond one step's reach wait for a later one: a step takes at most this many.
+constexpr int kRoadsPerStep = 3;
+
 } // namespace
 
 const QList<Walk::TaskRoad> &Walk::taskRoads()
@@ -61,6 +80,12 @@ const QList<Walk::TaskRoad> &Walk::taskRoads()
         {api::addTaskDetails, &Walk::reachSignatureOnline},
         {api::verifyTaskOtp, &Walk::reachTaskOtp},
         {api::declineFreelancerJob, &Walk::reachOfferDecline},
+        {api::updateTbCustomField, &Walk::reachTableRowStatus},
+        {api::editTask, &Walk::reachTaskEdit, true},
+        {api::fleetChangeJobStatus, &Walk::reachMenuStatus, true},
+        {api::getRelatedTasksFleet, &Walk::reachRelatedTasks, true},
+        {api::masking, &Walk::reachMaskedCall, true},
+        {api::scanTasks, &Walk::reachScanToAssign, true},
     };
     return roads;
 }
@@ -84,16 +109,26 @@ bool Walk::reachUnsentTaskPath()
     for (const TaskRoad &road : taskRoads())
         if (!sent.contains(road.path))
             unsent << road;
-    // In a drawn order, the first whose start is there.
+    // In a drawn order, those whose start is there, a few a step; the tasks agent's together, in
+    // one session of it, where the first drawn is one of them.
     std::shuffle(unsent.begin(), unsent.end(), m_rng);
+    if (!unsent.isEmpty() && unsent.first().asTasksAgent) {
+        std::stable_partition(unsent.begin(), unsent.end(), [](const TaskRoad &road) { return road.asTasksAgent; });
+        const QStringList done = asTasksAgent(unsent);
+        // The network as the agent left it.
+        kit::Reachability::shared().force(!cameOnline);
+        m_action = QStringLiteral("as %1: %2").arg(kTasksLogin, done.join(QStringLiteral("; ")));
+        return true;
+    }
+    QStringList done;
     for (const TaskRoad &road : std::as_const(unsent)) {
-        const quint64 mark = lastSeen();
-        if (!(this->*road.reach)())
+        if (road.asTasksAgent || done.size() == kRoadsPerStep || !signedIn())
             continue;
-        const bool reached = sentSince(mark, road.path) != nullptr;
-        m_action = QStringLiteral("toward %1: %2%3%4")
-                       .arg(road.path, cameOnline ? QStringLiteral("network back, ") : QString(), m_action,
-                            reached ? QString() : QStringLiteral(" (not sent yet)"));
+        if (const std::optional<QString> what = takeRoad(road))
+            done << *what;
+    }
+    if (!done.isEmpty()) {
+        m_action = (cameOnline ? QStringLiteral("network back, ") : QString()) + done.join(QStringLiteral("; "));
         return true;
     }
     if (cameOnline)
@@ -101,15 +136,85 @@ bool Walk::reachUnsentTaskPath()
     return false;
 }
 
+std::optional<QString> Walk::takeRoad(const TaskRoad &road)
+{
+    const qsizetype before = m_sim.requests().size();
+    m_action.clear();
+    if (!(this->*road.reach)())
+        return std::nullopt;
+    // What the control started runs on the clock (an alert's action, a sheet's animation) before
+    // its request is out; the stand-in's record tells whether it went, answered by now or not.
+    advance(0.5);
+    const QList<sim::RecordedRequest> requests = m_sim.requests();
+    const bool reached = std::any_of(requests.cbegin() + std::min(before, requests.size()), requests.cend(),
+                                     [&road](const sim::RecordedRequest &r) { return r.path == road.path; });
+    return QStringLiteral("toward %1: %2%3").arg(road.path, m_action, reached ? QString() : QStringLiteral(" (not sent yet)"));
+}
+
+QStringList Walk::asTasksAgent(const QList<TaskRoad> &roads)
+{
+    // The demo agent logs out as the agent would, whatever its session left asking answered.
+    QStringList done;
+    m_calm = true;
+    logOut();
+    advance(1);
+    m_calm = false;
+    if (signedIn())
+        endSessionAsReplyLands();
+    settle();
+    m_claimed.clear();
+    drain();
+    const auto signInThen = [this](const QString &login, const QString &password) {
+        // What a sign-in's own screens asked, taken in before it counted as done, is of the new session.
+        const quint64 mark = lastSeen();
+        const bool in = signInAs(login, password);
+        for (Pending &p : m_pending)
+            if (in && p.id > mark && p.hasToken)
+                p.session = m_session;
+        return in;
+    };
+    if (signInThen(kTasksLogin, kTasksPassword)) {
+        kit::Reachability::shared().force(true);
+        // Its day first, every answer accepted: the roads start from its list.
+        m_calm = true;
+        advance(3);
+        m_calm = false;
+        // Its own roads first, then any other its day opens as well.
+        for (const TaskRoad &road : roads) {
+            if (!signedIn())
+                break;
+            backToHome();
+            if (const std::optional<QString> what = takeRoad(road))
+                done << *what;
+            advance(1);
+        }
+        m_calm = true;
+        if (signedIn())
+            logOut();
+        advance(1);
+        m_calm = false;
+        if (signedIn())
+            endSessionAsReplyLands();
+        settle();
+        m_claimed.clear();
+        drain();
+    } else {
+        done << QStringLiteral("the sign-in failed");
+    }
+    // Back to the demo agent, for the walk and its end.
+    if (!signInThen(kDemoLogin, kDemoPassword))
+        fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again after %1").arg(kTasksLogin));
+    return done;
+}
+
 bool Walk::openDetailOnline(const std::function<bool(const TasksAssignedToDate &)> &fits)
 {
     if (!openListedTaskOnline(fits))
         return false;
-    pump();
     return detailShown() != nullptr;
 }
 
-void Walk::tapShown(QWidget *w)
+bool Walk::tapShown(QWidget *w)
 {
     // Scrolled into the view first, as the agent's finger brings a control up.
     for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
@@ -117,9 +222,26 @@ void Walk::tapShown(QWidget *w)
             list->ensureWidgetVisible(w);
             break;
         }
+    // A list that lays itself out again makes its cells anew: a control gone with it is not tapped.
+    const QPointer<QWidget> shown(w);
     kit::Dispatch::drainMain();
+    if (!shown)
+        return false;
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     kit::Dispatch::drainMain();
+    return true;
+}
+
+std::optional<Walk::ShownSection> Walk::scrolledSection(DETAIL_SECTION kind)
+{
+    const std::optional<ShownSection> shown = shownSection(kind);
+    JobDetailView *sheet = shown ? shown->detail->jobDetailsView.data() : nullptr;
+    const int section = sheet ? int(sheet->model->sections.indexOf(kind)) : -1;
+    if (section < 0)
+        return shown;
+    sheet->detailsTable->scrollToRow({section, 0}, kit::ItemListView::ScrollPosition::top);
+    kit::Dispatch::drainMain();
+    return shownSection(kind);
 }
 
 bool Walk::answerAlert(const QString &text)
@@ -143,13 +265,14 @@ bool Walk::reachFieldValue()
             return workable(t) && hasFieldOfType(t, QStringLiteral("Checkbox"));
         }))
         return false;
-    const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::checkbox);
+    const std::optional<ShownSection> shown = scrolledSection(DETAIL_SECTION::checkbox);
     if (!shown || !shown->header) {
         m_action = QStringLiteral("no checkbox on the detail");
         return true;
     }
     m_action = QStringLiteral("tick task %1's checkbox").arg(shown->job);
-    tapShown(shown->header->addButton);
+    if (!tapShown(shown->header->addButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     return true;
 }
 
@@ -171,7 +294,8 @@ bool Walk::chooseDetailMenu(int item)
         m_action = QStringLiteral("no menu on the detail");
         return true;
     }
-    tapShown(detail->navigation->editButton);
+    if (!tapShown(detail->navigation->editButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     auto *menu = qobject_cast<TaskEditDropDownViewController *>(topScreen());
     const int row = menu ? int(menu->menuItems.indexOf(EditType(item))) : -1;
     if (!menu || row < 0 || !menu->editDropdownTableView) {
@@ -216,7 +340,8 @@ bool Walk::reachImageDelete()
         m_action = QStringLiteral("task %1's photos offer no removal").arg(shown->job);
         return true;
     }
-    tapShown(remove);
+    if (!tapShown(remove))
+        m_action += QStringLiteral(" (gone before the tap)");
     advance(0.5);
     const bool confirmed = answerAlert(deleteText());
     m_action = QStringLiteral("remove a photo of task %1%2").arg(shown->job).arg(confirmed ? QStringLiteral(", confirmed") : QStringLiteral(", nothing asked"));
@@ -230,12 +355,13 @@ bool Walk::reachSignatureOnline()
             return workable(t) && isCustomFieldEditable(t, false) && t.signatureOptionalField && t.signatureOptionalField->value == 1;
         }))
         return false;
-    const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::signature);
+    const std::optional<ShownSection> shown = scrolledSection(DETAIL_SECTION::signature);
     if (!shown || !shown->header) {
         m_action = QStringLiteral("no signature asked on the detail");
         return true;
     }
-    tapShown(shown->header->addButton);
+    if (!tapShown(shown->header->addButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     SignatureView *pad = shown->detail->signatureView;
     if (!pad || !pad->signaturePlace || !pad->doneButton || !pad->isVisible()) {
         m_action = QStringLiteral("task %1: no signature pad").arg(shown->job);
@@ -301,6 +427,167 @@ bool Walk::reachOfferDecline()
             return true;
         }
     m_action = QStringLiteral("the pool shows no offer to decline");
+    return true;
+}
+
+bool Walk::reachTableRowStatus()
+{
+    // A line of the task's table marked done on the table's screen, sent at once online: the marks
+    // show once the agent has arrived.
+    if (!openDetailOnline([](const TasksAssignedToDate &t) {
+            return workable(t) && t.jobStatus == 4 && hasFieldOfType(t, QStringLiteral("Table"));
+        }))
+        return false;
+    const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::table);
+    if (!shown || !shown->header) {
+        m_action = QStringLiteral("no table on the detail");
+        return true;
+    }
+    // Its header scrolled to first: the list makes its headers anew as it scrolls.
+    const std::optional<ShownSection> scrolled = scrolledSection(DETAIL_SECTION::table);
+    if (!scrolled || !scrolled->header)
+        return true;
+    if (!tapShown(scrolled->header->addButton))
+        m_action += QStringLiteral(" (gone before the tap)");
+    advance(0.5);
+    auto *table = qobject_cast<TaskTableController *>(topScreen());
+    if (!table || !table->isViewLoaded()) {
+        m_action = QStringLiteral("task %1: its table did not open").arg(shown->job);
+        return true;
+    }
+    // A line's mark, once scrolled to: the list makes its footers anew as it scrolls, so the mark is
+    // found again by its tag before the tap.
+    const auto markOf = [table](std::optional<int> tag) -> CellButton * {
+        for (TaskTableButton *bar : table->view()->findChildren<TaskTableButton *>())
+            for (CellButton *button : {bar->firstButton.data(), bar->secondButton.data()})
+                if (button && button->isVisibleTo(table->view()) && button->isEnabled() && button->tag % 100 != 0
+                    && (!tag || button->tag == *tag))
+                    return button;
+        return nullptr;
+    };
+    CellButton *mark = markOf(std::nullopt);
+    if (!mark) {
+        m_action = QStringLiteral("task %1's table offers no line to mark").arg(shown->job);
+        return true;
+    }
+    const int tag = mark->tag;
+    m_action = QStringLiteral("task %1's table: a line's \"%2\"").arg(shown->job).arg(mark->text());
+    if (!tapShown(mark))
+        m_action += QStringLiteral(" (gone before the tap)");
+    if (CellButton *again = markOf(tag); again && again != mark)
+        tapShown(again);
+    return true;
+}
+
+bool Walk::reachTaskEdit()
+{
+    // The detail's menu: "Edit", the form as the task has it, saved.
+    if (!openDetailOnline(workable) || !chooseDetailMenu(int(EditType::editTask)))
+        return false;
+    advance(0.5);
+    auto *form = qobject_cast<AddDeliveryPoint *>(topScreen());
+    if (!form || !form->saveDataOutlet || !form->saveDataOutlet->isEnabled()) {
+        m_action += QStringLiteral(", no form to save");
+        return true;
+    }
+    m_action += QStringLiteral(", \"%1\"").arg(form->saveDataOutlet->text());
+    if (!tapShown(form->saveDataOutlet))
+        m_action += QStringLiteral(" (gone before the tap)");
+    return true;
+}
+
+bool Walk::reachMenuStatus()
+{
+    // The detail's menu: "Change status", a status the task is not in and that asks no reason, submitted.
+    if (!openDetailOnline(workable) || !chooseDetailMenu(int(EditType::changeStatus)))
+        return false;
+    advance(0.5);
+    DetailController *detail = detailShown();
+    ChangeStatusViewController *list = detail ? detail->findChild<ChangeStatusViewController *>() : nullptr;
+    const TaskPtr task = Singleton::shared().selectedTaskDetails;
+    if (!list || !list->statusListTableView || !task) {
+        m_action += QStringLiteral(", no status list");
+        return true;
+    }
+    for (int row = 0; row < list->statuses.size(); ++row) {
+        const JobStatus *status = std::get_if<JobStatus>(&list->statuses.at(row));
+        if (!status || qint64(*status) == task->jobStatus.value_or(-1) || *status == JobStatus::failed || *status == JobStatus::canceled)
+            continue;
+        list->statusListTableView->tapItem({0, row});
+        kit::Dispatch::drainMain();
+        m_action += QStringLiteral(", status %1").arg(qint64(*status));
+        if (list->submitButton && list->submitButton->isVisible())
+            tapShown(list->submitButton);
+        return true;
+    }
+    m_action += QStringLiteral(", no status to change to");
+    return true;
+}
+
+bool Walk::reachRelatedTasks()
+{
+    // The detail's menu: the other task of its pair, which the platform is asked for.
+    if (!openDetailOnline([](const TasksAssignedToDate &t) {
+            const qint64 related = t.related_job_type.value_or(-1);
+            return t.vertical != 1 && related >= 1 && related <= 3;
+        }))
+        return false;
+    // The pair is asked for only once nothing else is on its way: the agent lets the pictures load
+    // and what is held answer or time out.
+    for (double waited = 0; waited < 70 && RequestRegistry::shared().runningCount() > 0; waited += 1)
+        advance(1);
+    if (!chooseDetailMenu(int(EditType::relatedTask)))
+        return false;
+    advance(1);
+    return true;
+}
+
+bool Walk::reachMaskedCall()
+{
+    // The customer called from the detail through the platform's masked number.
+    if (!openDetailOnline([](const TasksAssignedToDate &t) {
+            return workable(t) && t.maskingOptionalField && t.maskingOptionalField->value == 1;
+        }))
+        return false;
+    // The contact rows lead the detail: scrolled to before the call is found.
+    const std::optional<ShownSection> top = scrolledSection(DETAIL_SECTION::jobDetails);
+    DetailController *detail = top ? top->detail : detailShown();
+    for (UserDetailCell *cell : detail->view()->findChildren<UserDetailCell *>())
+        if (cell->actionButton && cell->actionButton->isVisibleTo(detail->view()) && cell->actionButton->isEnabled()) {
+            m_action = QStringLiteral("call the customer of task %1").arg(Singleton::shared().selectedTaskDetails ? Singleton::shared().selectedTaskDetails->jobId.value_or(0) : 0);
+            tapShown(cell->actionButton);
+            return true;
+        }
+    m_action = QStringLiteral("no call offered on the detail");
+    return true;
+}
+
+bool Walk::reachScanToAssign()
+{
+    // The menu's "Scan to assign": a task's order number typed in the scanner's own field.
+    HomeBaseController *home = backToHome();
+    if (!home)
+        return false;
+    home->showMenuView();
+    advance(0.5);
+    auto *menu = qobject_cast<MenuList *>(home->menuView.data());
+    if (!menu || !menu->scanToAssignButton || !menu->scanToAssignButton->isVisibleTo(menu)) {
+        m_action = QStringLiteral("the menu offers no scan");
+        return true;
+    }
+    if (!tapShown(menu->scanToAssignButton))
+        m_action += QStringLiteral(" (gone before the tap)");
+    advance(0.5);
+    ScanView *scanner = home->view()->findChild<ScanView *>();
+    if (!scanner || !scanner->manualTextView || !scanner->doneButton) {
+        m_action = QStringLiteral("\"Scan to assign\": no scanner");
+        return true;
+    }
+    QTest::mouseClick(scanner->manualTextView->viewport(), Qt::LeftButton);
+    QTest::keyClicks(scanner->manualTextView, QStringLiteral("ORD-2202"));
+    m_action = QStringLiteral("\"Scan to assign\", ORD-2202 typed, \"%1\"").arg(scanner->doneButton->text());
+    if (!tapShown(scanner->doneButton))
+        m_action += QStringLiteral(" (gone before the tap)");
     return true;
 }
 

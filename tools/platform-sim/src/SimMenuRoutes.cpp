@@ -63,17 +63,22 @@ PlatformSim::Route scanTasksRoute(ScanDaySource source)
 
 QList<PlatformSim::Route> menuRoutes(const PlatformSim &sim)
 {
-    // The demo agent scans today's generated day, made once; everyone else the fixture day.
+    // The demo agent scans today's generated day, made once; the tasks agent its own day; everyone
+    // else the fixture day.
     struct Days {
         QMutex mutex;
         std::optional<GeneratedDay> demo;
         QDate demoDate;
         GeneratedDay fixture;
+        GeneratedDay tasksAgent;
     };
     auto days = std::make_shared<Days>();
     days->fixture = dayFromJson(sim.readFixture(QStringLiteral("day_tasks.json")));
+    days->tasksAgent = dayFromJson(sim.readFixture(QStringLiteral("tasks_agent_day.json")));
     PlatformSim::Route scan = scanTasksRoute([days](const QString &token) {
         QMutexLocker lock(&days->mutex);
+        if (token == QStringLiteral("tasks-access-token"))
+            return days->tasksAgent;
         if (token != QStringLiteral("demo-access-token"))
             return days->fixture;
         if (!days->demo || days->demoDate != QDate::currentDate()) {

@@ -19,7 +19,8 @@ QList<PlatformSim::Route> offerRoutes(const PlatformSim &sim)
         QJsonArray offers;
     };
     auto demo = std::make_shared<DemoOffers>();
-    // The open offers of "offers.json" (the demo agent's: its generated day's): an offer any of whose
+    // The open offers of "offers.json" (the demo agent's: its generated day's; the tasks agent's: its
+    // day's): an offer any of whose
     // tasks the board holds as answered leaves the list.
     return {{QStringLiteral("get_new_tasks"), QStringLiteral("POST"), {QStringLiteral("access_token")}, true,
              [demo](const RecordedRequest &r, PlatformSim &s) {
@@ -32,6 +33,10 @@ QList<PlatformSim::Route> offerRoutes(const PlatformSim &sim)
                          demo->offers = generatedOffers(demo->day);
                      }
                      data.insert(QStringLiteral("new_tasks"), demo->offers);
+                 } else if (r.parameters.value(QStringLiteral("access_token")).toString() == QStringLiteral("tasks-access-token")) {
+                     // The tasks agent's offers are its day's: none, so nothing pops up over its detail.
+                     data.insert(QStringLiteral("new_tasks"),
+                                 s.readFixture(QStringLiteral("tasks_agent_day.json")).value(QStringLiteral("new_tasks")));
                  }
                  QJsonArray open;
                  for (const QJsonValue &offer : data.value(QStringLiteral("new_tasks")).toArray()) {
