@@ -1068,6 +1068,10 @@ bool Walk::moment()
         {"an offer taken", &Walk::offerTakenThenDayAgain, 1},
         {"pictures in turn", &Walk::picturesOneAfterAnother, 1},
         {"face check", &Walk::faceCheckBeforeDuty, 1},
+        {"asked and answered signed out", &Walk::askedAndAnsweredSignedOut, 1},
+        {"asked across a relaunch", &Walk::askedAcrossRelaunch, 1},
+        {"signature as the session ends", &Walk::signatureAnsweredAsSessionEnds, 1},
+        {"status, its two copies", &Walk::statusCopiesAgree, 1},
     };
     constexpr int kListKind = 6;
     if (m_momentDeck.isEmpty()) {

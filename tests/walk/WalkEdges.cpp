@@ -1,16 +1,22 @@
 // The walk's moments at a session's edges: what is asked or done with no session open.
 #include "Walk.h"
 
+#include "attachments/SignatureView.h"
 #include "detail/DetailController.h"
 #include "detail/DetailModel.h"
 #include "detail/JobDetailView.h"
 #include "detail/StatusControls.h"
 #include "model/TaskDataModel.h"
 #include "model/TasksAssignedToDate.h"
+#include "net/APIPaths.h"
+#include "state/FieldEditing.h"
 #include "state/Singleton.h"
+#include "util/NotificationNames.h"
 #include "widgets/CellButton.h"
+#include "widgets/DetailHeaderView.h"
 
 #include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
 #include "kit/core/Reachability.h"
 
 #include <QAbstractButton>
@@ -162,6 +168,199 @@ bool Walk::workAfterSessionEnd()
     // The store's rows since the end are judged here and after the step.
     checkStoreSinceEnd();
     kit::Reachability::shared().force(wasOnline);
+    return true;
+}
+
+QString Walk::listSceneToAsk()
+{
+    QStringList scenes;
+    for (const QString &scene : std::as_const(m_scenes))
+        if (m_listScenes.contains(scene))
+            scenes << scene;
+    if (scenes.isEmpty())
+        return QString();
+    return scenes.at(std::uniform_int_distribution<int>(0, int(scenes.size()) - 1)(m_rng));
+}
+
+QList<quint64> Walk::holdAsksOf(const QString &scene)
+{
+    settle();
+    adopt();
+    const quint64 mark = lastSeen();
+    if (!presentScene(scene, false))
+        return {};
+    settle();
+    adopt();
+    QList<quint64> held;
+    for (Pending &p : m_pending)
+        if (p.id > mark) {
+            p.answer = Answer::never;
+            p.session = m_session;
+            held << p.id;
+        }
+    std::sort(held.begin(), held.end(), [this](quint64 a, quint64 b) { return m_pending.value(a).number < m_pending.value(b).number; });
+    return held;
+}
+
+// The session ends, and screens that ask as they open are opened and answered while there is still
+// none: nothing of what they asked with no session may show or be stored.
+bool Walk::askedAndAnsweredSignedOut()
+{
+    if (!signedIn() || m_listScenes.isEmpty())
+        return false;
+    endSessionSomehow();
+    QString done = QStringLiteral("moment: ") + m_action;
+    pump();
+    if (signedIn()) {
+        m_action = done + QStringLiteral(", the session went on");
+        return true;
+    }
+    const bool wasOnline = kit::Reachability::shared().isReachable();
+    kit::Reachability::shared().force(true);
+    for (int round = 0; round < 3 && !signedIn(); ++round) {
+        const QString scene = listSceneToAsk();
+        const QPointer<kit::ViewController> over(topScreen());
+        const QList<quint64> held = holdAsksOf(scene);
+        done += QStringLiteral(", open %1 signed out (%2 asks answered)").arg(scene).arg(held.size());
+        m_action = done;
+        for (quint64 id : held)
+            if (auto it = m_pending.find(id); it != m_pending.end())
+                answerIn(&*it, Answer::accepted, 0);
+        pump();
+        advance(0.5);
+        checkMarks();
+        checkStoreSinceEnd();
+        // Closed again: the next one opens over what was there.
+        if (over && over->presentedViewController())
+            over->dismiss(false);
+        settle();
+    }
+    kit::Reachability::shared().force(wasOnline);
+    return true;
+}
+
+// The host starts the framework again over the session it kept while a screen's asks are on their
+// way; the start-up signs in by the kept token, and the asks are answered after it, 101 or accepted:
+// they belong to the session before that sign-in, so the new one holds and nothing of them shows.
+bool Walk::askedAcrossRelaunch()
+{
+    if (!signedIn() || !homeScreen())
+        return false;
+    const QString scene = listSceneToAsk();
+    if (scene.isEmpty())
+        return false;
+    const bool wasOnline = kit::Reachability::shared().isReachable();
+    kit::Reachability::shared().force(true);
+    const bool lost = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
+    const QList<quint64> held = holdAsksOf(scene);
+    QString done = QStringLiteral("moment: open %1 (%2 asks held), the host starts the framework again").arg(scene).arg(held.size());
+    m_action = done;
+    if (held.isEmpty()) {
+        kit::Reachability::shared().force(wasOnline);
+        return true;
+    }
+    m_calm = true;
+    m_host.trigerDrovel([](bool, const QString &) {});
+    advance(0.5);
+    kit::NotificationCenter::defaultCenter().post(notificationName::getCurentLocationCoordinates);
+    bool home = false;
+    for (int round = 0; round < 60 && !home; ++round) {
+        advance(0.5);
+        home = signedIn() && homeScreen() && m_outcomes.value(api::fleetAccessTokenLogin).contains(int(Answer::accepted))
+            && std::none_of(m_pending.cbegin(), m_pending.cend(), [](const Pending &p) { return p.path == api::fleetAccessTokenLogin; });
+    }
+    m_calm = false;
+    if (!home) {
+        m_action = done + QStringLiteral(", no home after it");
+        for (quint64 id : held)
+            if (auto it = m_pending.find(id); it != m_pending.end())
+                answerIn(&*it, Answer::accepted, 0.5);
+        kit::Reachability::shared().force(wasOnline);
+        return true;
+    }
+    // Its sign-in began a session of its own.
+    ++m_session;
+    m_action = done + (lost ? QStringLiteral(", signed in by the kept token, the held asks answered 101")
+                            : QStringLiteral(", signed in by the kept token, the held asks answered"));
+    for (quint64 id : held)
+        if (auto it = m_pending.find(id); it != m_pending.end())
+            answerIn(&*it, lost ? Answer::lostSession : Answer::accepted, 0);
+    const int session = m_session;
+    pump();
+    advance(0.5);
+    if (!signedIn() || m_session != session)
+        fail(Invariant::endedSession, QStringLiteral("a reply to an ask sent before the host started the framework again ended the session its sign-in began"));
+    checkMarks();
+    kit::Reachability::shared().force(wasOnline);
+    return true;
+}
+
+// With work on a task kept offline (so its copy stays in the store past an end), the agent signs
+// the task's pad online and the session ends as the signature's answer lands: nothing of that
+// answer may be written once the session has ended, in any table.
+bool Walk::signatureAnsweredAsSessionEnds()
+{
+    const auto signable = [](const TasksAssignedToDate &t) {
+        return t.vertical != 1 && !TaskDataModel::isFinishedStatus(t.jobStatus) && isCustomFieldEditable(t, false)
+            && t.signatureOptionalField && t.signatureOptionalField->value == 1;
+    };
+    // One with notes where there is one: a note's delete is kept offline and leaves the pad asked.
+    if (!signedIn() || !kit::Reachability::shared().isReachable()
+        || !(openListedTask([&signable](const TasksAssignedToDate &t) { return signable(t) && t.addedNotesArray && !t.addedNotesArray->isEmpty(); })
+             || openListedTask(signable)))
+        return false;
+    pump();
+    const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::signature);
+    if (!shown || !shown->header) {
+        m_action = QStringLiteral("moment: %1, no signature asked").arg(m_action);
+        return true;
+    }
+    DetailController *detail = shown->detail;
+    const qint64 job = shown->job;
+    kit::Reachability::shared().force(false);
+    QString done = QStringLiteral("moment: task %1, offline %2").arg(job).arg(keepOffline(detail, true));
+    kit::Reachability::shared().force(true);
+    m_action = done;
+    const std::optional<ShownSection> again = detailShown() == detail ? shownSection(DETAIL_SECTION::signature) : std::nullopt;
+    if (!again || !again->header) {
+        m_action = done + QStringLiteral(", the signature's section gone");
+        return true;
+    }
+    m_claimed.insert(api::addTaskDetails);
+    const quint64 mark = lastSeen();
+    QTest::mouseClick(again->header->addButton, Qt::LeftButton, {}, again->header->addButton->rect().center());
+    kit::Dispatch::drainMain();
+    SignatureView *pad = detail->signatureView;
+    if (!pad || !pad->isVisibleTo(m_window->widget()) || !pad->signaturePlace || !pad->doneButton) {
+        m_action = done + QStringLiteral(", no signature pad");
+        m_claimed.remove(api::addTaskDetails);
+        return true;
+    }
+    const QRect place = pad->signaturePlace->rect();
+    drag(pad->signaturePlace, QPointF(place.width() / 4.0, place.height() / 2.0), QPointF(place.width() / 2.0, place.height() / 5.0));
+    QTest::mouseClick(pad->doneButton, Qt::LeftButton, {}, pad->doneButton->rect().center());
+    // The picture's upload to the bucket is taken, then the detail is sent.
+    Pending *upload = nullptr;
+    for (int waited = 0; waited < 10 && !upload; ++waited) {
+        settle();
+        adopt();
+        for (Pending &p : m_pending)
+            if (p.id > mark && p.path.startsWith(QLatin1String("s3")) && p.answer != Answer::accepted)
+                answerIn(&p, Answer::accepted, 0);
+        upload = sentSince(mark, api::addTaskDetails);
+        if (!upload)
+            advance(0.5);
+    }
+    m_claimed.remove(api::addTaskDetails);
+    if (!upload) {
+        m_action = done + QStringLiteral(", signed online: no detail sent");
+        return true;
+    }
+    m_action = done + QStringLiteral(", signed online, the session ends as its answer lands");
+    endSessionAs(*upload, false);
+    pump();
+    advance(0.5);
+    checkStoreSinceEnd();
     return true;
 }
 
