@@ -214,12 +214,15 @@ private:
     // seed-table moments: roads a seed meets too seldom to judge, each lined up whole whenever it
     // runs. A screen's asks with no session answered while there is still none; a screen's asks
     // held while the host starts the framework again, answered after its sign-in; a signature sent
-    // online, with work kept offline, as the session ends with its answer; a task moved on online
-    // with its detail left, then offline, its two copies compared after each.
+    // online as the session ends with its answer; a task moved on online with its detail left, then
+    // offline, its two copies compared after each.
     bool askedAndAnsweredSignedOut();
     bool askedAcrossRelaunch();
     bool signatureAnsweredAsSessionEnds();
     bool statusCopiesAgree();
+    // The deck's cards: the first two in turn, and the last two (the session ends in the second).
+    bool asksAcrossSessionEdges();
+    bool taskWorkJudgedWhole();
     // One of the screens seen asking a list as they open, drawn; empty when none was seen.
     QString listSceneToAsk();
     // The screen presented over the top one, and what it asked as it opened held (answered never)
@@ -228,6 +231,8 @@ private:
     // The open detail's task moved on by its control (the slider, else the status button): what
     // was done, empty when it has none.
     QString moveOn(DetailController *detail);
+    // The detail a task opened from the list shows, waited for a few seconds on the clock.
+    DetailController *awaitDetail();
     // What differs between a copy of the task the app holds and the store's, after a change that
     // adds a line to its history (which held `historyBefore` lines); empty when they agree.
     static QString copiesDiffer(qint64 job, const std::shared_ptr<TasksAssignedToDate> &copy, qsizetype historyBefore);

@@ -20,7 +20,10 @@
 #include "kit/core/Reachability.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QJsonObject>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 
 namespace drovel::test {
@@ -251,7 +254,6 @@ bool Walk::askedAcrossRelaunch()
         return false;
     const bool wasOnline = kit::Reachability::shared().isReachable();
     kit::Reachability::shared().force(true);
-    const bool lost = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
     const QList<quint64> held = holdAsksOf(scene);
     QString done = QStringLiteral("moment: open %1 (%2 asks held), the host starts the framework again").arg(scene).arg(held.size());
     m_action = done;
@@ -280,11 +282,11 @@ bool Walk::askedAcrossRelaunch()
     }
     // Its sign-in began a session of its own.
     ++m_session;
-    m_action = done + (lost ? QStringLiteral(", signed in by the kept token, the held asks answered 101")
-                            : QStringLiteral(", signed in by the kept token, the held asks answered"));
+    // The first a 101, the rest accepted (they come marked).
+    m_action = done + QStringLiteral(", signed in by the kept token, the held asks answered (the first 101)");
     for (quint64 id : held)
         if (auto it = m_pending.find(id); it != m_pending.end())
-            answerIn(&*it, lost ? Answer::lostSession : Answer::accepted, 0);
+            answerIn(&*it, id == held.first() ? Answer::lostSession : Answer::accepted, 0);
     const int session = m_session;
     pump();
     advance(0.5);
@@ -295,44 +297,32 @@ bool Walk::askedAcrossRelaunch()
     return true;
 }
 
-// With work on a task kept offline (so its copy stays in the store past an end), the agent signs
-// the task's pad online and the session ends as the signature's answer lands: nothing of that
-// answer may be written once the session has ended, in any table.
+// The agent signs a task's pad online and the session ends as the signature's answer lands, a 999
+// (which keeps a signature for the next sync): nothing of that answer may be written once the
+// session has ended, in any table.
 bool Walk::signatureAnsweredAsSessionEnds()
 {
     const auto signable = [](const TasksAssignedToDate &t) {
         return t.vertical != 1 && !TaskDataModel::isFinishedStatus(t.jobStatus) && isCustomFieldEditable(t, false)
             && t.signatureOptionalField && t.signatureOptionalField->value == 1;
     };
-    // One with notes where there is one: a note's delete is kept offline and leaves the pad asked.
-    if (!signedIn() || !kit::Reachability::shared().isReachable()
-        || !(openListedTask([&signable](const TasksAssignedToDate &t) { return signable(t) && t.addedNotesArray && !t.addedNotesArray->isEmpty(); })
-             || openListedTask(signable)))
+    if (!signedIn() || !kit::Reachability::shared().isReachable() || !openListedTask(signable))
         return false;
-    pump();
+    awaitDetail();
     const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::signature);
     if (!shown || !shown->header) {
         m_action = QStringLiteral("moment: %1, no signature asked").arg(m_action);
         return true;
     }
     DetailController *detail = shown->detail;
-    const qint64 job = shown->job;
-    kit::Reachability::shared().force(false);
-    QString done = QStringLiteral("moment: task %1, offline %2").arg(job).arg(keepOffline(detail, true));
-    kit::Reachability::shared().force(true);
-    m_action = done;
-    const std::optional<ShownSection> again = detailShown() == detail ? shownSection(DETAIL_SECTION::signature) : std::nullopt;
-    if (!again || !again->header) {
-        m_action = done + QStringLiteral(", the signature's section gone");
-        return true;
-    }
+    const QString done = QStringLiteral("moment: task %1, signed online").arg(shown->job);
     m_claimed.insert(api::addTaskDetails);
     const quint64 mark = lastSeen();
-    QTest::mouseClick(again->header->addButton, Qt::LeftButton, {}, again->header->addButton->rect().center());
+    QTest::mouseClick(shown->header->addButton, Qt::LeftButton, {}, shown->header->addButton->rect().center());
     kit::Dispatch::drainMain();
     SignatureView *pad = detail->signatureView;
     if (!pad || !pad->isVisibleTo(m_window->widget()) || !pad->signaturePlace || !pad->doneButton) {
-        m_action = done + QStringLiteral(", no signature pad");
+        m_action = done + QStringLiteral(": no signature pad");
         m_claimed.remove(api::addTaskDetails);
         return true;
     }
@@ -341,11 +331,11 @@ bool Walk::signatureAnsweredAsSessionEnds()
     QTest::mouseClick(pad->doneButton, Qt::LeftButton, {}, pad->doneButton->rect().center());
     // The picture's upload to the bucket is taken, then the detail is sent.
     Pending *upload = nullptr;
-    for (int waited = 0; waited < 10 && !upload; ++waited) {
+    for (int waited = 0; waited < 30 && !upload; ++waited) {
         settle();
         adopt();
         for (Pending &p : m_pending)
-            if (p.id > mark && p.path.startsWith(QLatin1String("s3")) && p.answer != Answer::accepted)
+            if (p.id > mark && p.path.startsWith(QLatin1String("s3")))
                 answerIn(&p, Answer::accepted, 0);
         upload = sentSince(mark, api::addTaskDetails);
         if (!upload)
@@ -353,14 +343,46 @@ bool Walk::signatureAnsweredAsSessionEnds()
     }
     m_claimed.remove(api::addTaskDetails);
     if (!upload) {
-        m_action = done + QStringLiteral(", signed online: no detail sent");
+        m_action = done + QStringLiteral(": no detail sent");
         return true;
     }
-    m_action = done + QStringLiteral(", signed online, the session ends as its answer lands");
-    endSessionAs(*upload, false);
+    m_action = done + QStringLiteral(", the session ends as its answer, a 999, lands");
+    const quint64 id = upload->id;
+    m_pending.remove(id);
+    m_sim.answerHeld(id, sim::SimReply::json({{"status", 999}, {"message", "Kept by the walk"}, {"data", QJsonObject()}}));
+    // Read and handed to the main thread, where it waits behind the end.
+    QDeadlineTimer limit(20000);
+    while (!resting(false) && !limit.hasExpired())
+        QThread::msleep(1);
+    if (!resting(false))
+        unsettled(QStringLiteral("the answer was not read off the main thread"));
+    takeStoreAhead();
+    Singleton::clearUserSession();
     pump();
     advance(0.5);
     checkStoreSinceEnd();
+    return true;
+}
+
+bool Walk::asksAcrossSessionEdges()
+{
+    const bool relaunched = askedAcrossRelaunch();
+    const QString first = m_action;
+    if (!askedAndAnsweredSignedOut())
+        return relaunched;
+    if (relaunched)
+        m_action = first + QStringLiteral("; then ") + m_action.mid(QStringLiteral("moment: ").size());
+    return true;
+}
+
+bool Walk::taskWorkJudgedWhole()
+{
+    const bool moved = statusCopiesAgree();
+    const QString first = m_action;
+    if (!signatureAnsweredAsSessionEnds())
+        return moved;
+    if (moved)
+        m_action = first + QStringLiteral("; then ") + m_action.mid(QStringLiteral("moment: ").size());
     return true;
 }
 

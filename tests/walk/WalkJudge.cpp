@@ -254,6 +254,14 @@ QString Walk::copiesDiffer(qint64 job, const TaskPtr &copy, qsizetype historyBef
     return differ.join(QStringLiteral("; "));
 }
 
+DetailController *Walk::awaitDetail()
+{
+    pump();
+    for (int waited = 0; waited < 16 && !detailShown(); ++waited)
+        advance(0.5);
+    return detailShown();
+}
+
 QString Walk::moveOn(DetailController *detail)
 {
     QWidget *window = m_window->widget();
@@ -280,15 +288,18 @@ bool Walk::statusCopiesAgree()
 {
     if (!signedIn() || !kit::Reachability::shared().isReachable() || !openListedTask(movable))
         return false;
-    pump();
-    DetailController *detail = detailShown();
+    DetailController *detail = awaitDetail();
     const TaskPtr opened = Singleton::shared().selectedTaskDetails;
-    if (!detail || !opened || !opened->jobId)
+    if (!detail || !opened || !opened->jobId) {
+        m_action = QStringLiteral("moment: %1, no detail shown").arg(m_action);
         return true;
+    }
     const qint64 job = *opened->jobId;
     driveTo(placeOf(*opened, false));
-    if (detailShown() != detail)
+    if (detailShown() != detail) {
+        m_action = QStringLiteral("moment: task %1, its detail gone on the way").arg(job);
         return true;
+    }
     landUploads();
     QMap<quint64, Answer> frozen;
     for (Pending &p : m_pending)
@@ -342,9 +353,8 @@ bool Walk::statusCopiesAgree()
     // Offline: the same task opened again, the network gone, moved on once more where it still can.
     const bool wasOnline = kit::Reachability::shared().isReachable();
     if (signedIn() && openListedTask([job](const TasksAssignedToDate &t) { return t.jobId == job && movable(t); })) {
-        pump();
+        DetailController *again = awaitDetail();
         kit::Reachability::shared().force(false);
-        DetailController *again = detailShown();
         const TaskPtr copy = Singleton::shared().selectedTaskDetails;
         const qsizetype offlineBefore = copy && copy->taskHistoryArray ? copy->taskHistoryArray->size() : -1;
         if (again && copy && copy->jobId == job && offlineBefore >= 0) {
