@@ -220,12 +220,19 @@ bool Walk::askedAndAnsweredSignedOut()
     }
     const bool wasOnline = kit::Reachability::shared().isReachable();
     kit::Reachability::shared().force(true);
-    for (int round = 0; round < 3 && !signedIn(); ++round) {
-        const QString scene = listSceneToAsk();
+    // Every screen seen asking a list, in turn: what each shows of a failure or a list is judged.
+    QStringList scenes;
+    for (const QString &scene : std::as_const(m_scenes))
+        if (m_listScenes.contains(scene))
+            scenes << scene;
+    int answered = 0;
+    for (const QString &scene : std::as_const(scenes)) {
+        if (signedIn() || m_failedKinds.contains(Invariant::endedSession))
+            break;
         const QPointer<kit::ViewController> over(topScreen());
         const QList<quint64> held = holdAsksOf(scene);
-        done += QStringLiteral(", open %1 signed out (%2 asks answered)").arg(scene).arg(held.size());
-        m_action = done;
+        answered += int(held.size());
+        m_action = done + QStringLiteral(", open %1 signed out (%2 asks answered)").arg(scene).arg(held.size());
         for (quint64 id : held)
             if (auto it = m_pending.find(id); it != m_pending.end())
                 answerIn(&*it, Answer::accepted, 0);
@@ -238,6 +245,7 @@ bool Walk::askedAndAnsweredSignedOut()
             over->dismiss(false);
         settle();
     }
+    m_action = done + QStringLiteral(", %1 screens opened signed out, %2 asks answered").arg(scenes.size()).arg(answered);
     kit::Reachability::shared().force(wasOnline);
     return true;
 }
