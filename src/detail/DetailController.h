@@ -430,11 +430,11 @@ public:
     void removeCustomFieldAudioItem(int fieldIndex, int itemIndex);
 
     // ---- Offline keeping ----
-    // The overlay given stays up while the alert waits, then goes with the agent's choice.
+    // Asks the agent to try again or go on offline; no overlay is up while the question waits (a
+    // retry raises its own).
     void showSyncInterruptedAlert(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                   const QImage &image, const QString &imagePath, const QString &extraText,
-                                  int fieldIndex, const std::optional<QString> &message,
-                                  const ActivityIndicator::Hold &overlay = {});
+                                  int fieldIndex, const std::optional<QString> &message);
     using PendingItem = PendingDetail;
     void onRetryUploadChosen(const PendingItem &item);
     void retryUpload(const PendingItem &item);

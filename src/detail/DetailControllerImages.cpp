@@ -151,7 +151,7 @@ void DetailController::reportDetailSync(bool success, const PendingItem &item)
         return;
     }
     showSyncInterruptedAlert(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText,
-                             item.fieldIndex, message, item.overlay);
+                             item.fieldIndex, message);
 }
 
 // ---- The pager ----

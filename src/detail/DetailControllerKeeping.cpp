@@ -132,11 +132,11 @@ void DetailController::noteRowKept(ADDED_DETAILS_TYPE kind, StoredCopy stored)
 
 void DetailController::showSyncInterruptedAlert(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                                 const QImage &image, const QString &imagePath, const QString &extraText,
-                                                int fieldIndex, const std::optional<QString> &message,
-                                                const ActivityIndicator::Hold &overlay)
+                                                int fieldIndex, const std::optional<QString> &message)
 {
-    // The picture's file stays while the agent chooses: either choice still needs it.
-    const PendingItem item{timeStamp, text, kind, image, imagePath, extraText, fieldIndex, overlay,
+    // The picture's file stays while the agent chooses: either choice still needs it. The overlay
+    // does not: nothing is in progress while the question waits, and a retry raises its own.
+    const PendingItem item{timeStamp, text, kind, image, imagePath, extraText, fieldIndex, ActivityIndicator::Hold(),
                            imagePath.isEmpty() ? nullptr : Auxillary::holdImageFile(imagePath)};
     QPointer<DetailController> self(this);
     kit::Dispatch::main([self, item, message] {
@@ -168,7 +168,8 @@ void DetailController::retryUpload(const PendingItem &item)
 {
     const int kind = int(item.kind);
     if (kind <= 5) {
-        addTaskDetail(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText, item.overlay);
+        addTaskDetail(item.timeStamp, item.text, item.kind, item.image, item.imagePath, item.extraText,
+                      item.overlay ? item.overlay : ActivityIndicator::hold());
     } else if (item.kind == ADDED_DETAILS_TYPE::custom_image_added) {
         if (!item.image.isNull())
             uploads->uploadImage(FieldUploads::ImageKind::photo, item.fieldIndex, item.imagePath, item.image, item.extraText);

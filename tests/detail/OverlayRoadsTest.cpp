@@ -143,6 +143,16 @@ TEST_F(OverlayRoads, TheOverlayOfTheDetailsOwnWorkComesDownHoweverTheWorkEnds)
                  closeAll();
              }
          }},
+        // Signed while older work waits, and the pass before it interrupted: the agent is asked to
+        // try again or go on offline, with nothing in progress while the question waits.
+        {"the task's signature after an interrupted pass",
+         [this](DetailController &screen, End end) {
+             DatabaseManager::shared().updateTask(990001, *Singleton::shared().selectedTaskDetails, 0);
+             sim.setFailure(QStringLiteral("update_offline_data"), sim::Failure::dropConnection);
+             screen.signatureSaved(QStringLiteral("990001_sign.png"), photo(), ImageType::signatureImage, -1);
+             if (end == End::closes)
+                 closeAll();
+         }},
         // A page fetched without the platform's request door.
         {"the invoice page",
          [this](DetailController &, End end) {
@@ -176,6 +186,7 @@ TEST_F(OverlayRoads, TheOverlayOfTheDetailsOwnWorkComesDownHoweverTheWorkEnds)
             sim.setFailure(QStringLiteral("add_task_details"), std::nullopt);
             sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
             sim.setFailure(QStringLiteral("pages/invoice"), std::nullopt);
+            sim.setFailure(QStringLiteral("update_offline_data"), std::nullopt);
             kit::Reachability::shared().force(true);
             kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
             QDir(pdf()).removeRecursively();

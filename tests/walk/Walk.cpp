@@ -1080,6 +1080,8 @@ bool Walk::moment()
         {"an offer taken", &Walk::offerTakenThenDayAgain, 1},
         {"pictures in turn", &Walk::picturesOneAfterAnother, 1},
         {"face check", &Walk::faceCheckBeforeDuty, 1},
+        {"asks across a relaunch and an end", &Walk::asksAcrossSessionEdges, 1},
+        {"a task's work judged whole", &Walk::taskWorkJudgedWhole, 1},
     };
     constexpr int kListKind = 6;
     if (m_momentDeck.isEmpty()) {

@@ -211,6 +211,31 @@ private:
     bool askedSignedOutAnsweredSignedIn();
     bool workAfterSessionEnd();
     void endSessionSomehow();
+    // seed-table moments: roads a seed meets too seldom to judge, each lined up whole whenever it
+    // runs. A screen's asks with no session answered while there is still none; a screen's asks
+    // held while the host starts the framework again, answered after its sign-in; a signature sent
+    // online as the session ends with its answer; a task moved on online with its detail left, then
+    // offline, its two copies compared after each.
+    bool askedAndAnsweredSignedOut();
+    bool askedAcrossRelaunch();
+    bool signatureAnsweredAsSessionEnds();
+    bool statusCopiesAgree();
+    // The deck's cards: the first two in turn, and the last two (the session ends in the second).
+    bool asksAcrossSessionEdges();
+    bool taskWorkJudgedWhole();
+    // One of the screens seen asking a list as they open, drawn; empty when none was seen.
+    QString listSceneToAsk();
+    // The screen presented over the top one, and what it asked as it opened held (answered never)
+    // as this session's asks, in the order taken in.
+    QList<quint64> holdAsksOf(const QString &scene);
+    // The open detail's task moved on by its control (the slider, else the status button): what
+    // was done, empty when it has none.
+    QString moveOn(DetailController *detail);
+    // The detail a task opened from the list shows, waited for a few seconds on the clock.
+    DetailController *awaitDetail();
+    // What differs between a copy of the task the app holds and the store's, after a change that
+    // adds a line to its history (which held `historyBefore` lines); empty when they agree.
+    static QString copiesDiffer(qint64 job, const std::shared_ptr<TasksAssignedToDate> &copy, qsizetype historyBefore);
     // Roads that wait and resume: a status tapped while a sync pass runs, the session ended before
     // the pass ends; the access token's refresh on its way as another reply's 101 ends the session.
     bool statusWhilePassThenEnd();

@@ -7,16 +7,25 @@
 #include "SimTables.h"
 #include "SimTaskBoard.h"
 
+#include "detail/DetailController.h"
+#include "detail/StatusControls.h"
 #include "model/CustomFields.h"
 #include "model/TaskHistory.h"
 #include "model/TaskTableData.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
+#include "state/Singleton.h"
 #include "store/DatabaseManager.h"
+#include "widgets/CustomSlider.h"
 
+#include "kit/core/Reachability.h"
+
+#include <QAbstractButton>
 #include <QJsonArray>
+#include <QTest>
 #include <algorithm>
+#include <limits>
 
 namespace drovel::test {
 namespace {
@@ -214,6 +223,151 @@ QString Walk::endSummary() const
         .arg(m_endJudged[0])
         .arg(m_endJudged[1])
         .arg(m_endJudged[2]);
+}
+
+// ---- A status change, and the two copies it leaves ----
+
+namespace {
+
+// A task the agent moves on from the detail's own control.
+bool movable(const TasksAssignedToDate &t)
+{
+    const qint64 s = t.jobStatus.value_or(-1);
+    return t.vertical != 1 && (s == 0 || s == 1 || s == 4 || s == 7);
+}
+
+} // namespace
+
+QString Walk::copiesDiffer(qint64 job, const TaskPtr &copy, qsizetype historyBefore)
+{
+    const std::optional<TaskRecord> stored = DatabaseManager::shared().fetchTask(job);
+    if (!copy || !stored || !stored->task)
+        return QString();
+    QStringList differ;
+    if (copy->jobStatus != stored->task->jobStatus)
+        differ << QStringLiteral("status %1 shown, %2 in the store").arg(copy->jobStatus.value_or(-1)).arg(stored->task->jobStatus.value_or(-1));
+    const QStringList shown = lines(copy->taskHistoryArray), kept = lines(stored->task->taskHistoryArray);
+    if (shown.size() <= historyBefore)
+        differ << QStringLiteral("its history has no line for it (%1 lines, as before)").arg(shown.size());
+    if (shown != kept)
+        differ << QStringLiteral("its history shown (%1 lines) is not the store's (%2 lines)").arg(shown.size()).arg(kept.size());
+    return differ.join(QStringLiteral("; "));
+}
+
+DetailController *Walk::awaitDetail()
+{
+    pump();
+    for (int waited = 0; waited < 16 && !detailShown(); ++waited)
+        advance(0.5);
+    return detailShown();
+}
+
+QString Walk::moveOn(DetailController *detail)
+{
+    QWidget *window = m_window->widget();
+    const StatusControls *controls = detail->statusControls.get();
+    if (controls && controls->slider && controls->slider->isVisibleTo(window) && controls->slider->isEnabled()
+        && controls->slider->slidingImage) {
+        QLabel *thumb = controls->slider->slidingImage;
+        drag(thumb, thumb->rect().center(), QPointF(controls->slider->width(), 0));
+        return QStringLiteral("swipe the slider");
+    }
+    QString what;
+    QAbstractButton *button = offlineChangeControl(detail, false, &what);
+    if (!button)
+        return QString();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    return what;
+}
+
+// The agent moves a task on online and leaves its detail while the answer is on its way, then opens
+// it again and moves it on with the network gone: after each change the copy the app holds and the
+// store's tell one story, the change's history line in both. Nothing else is answered meanwhile, so
+// what the two copies hold is the change's alone.
+bool Walk::statusCopiesAgree()
+{
+    if (!signedIn() || !kit::Reachability::shared().isReachable() || !openListedTask(movable))
+        return false;
+    DetailController *detail = awaitDetail();
+    const TaskPtr opened = Singleton::shared().selectedTaskDetails;
+    if (!detail || !opened || !opened->jobId) {
+        m_action = QStringLiteral("moment: %1, no detail shown").arg(m_action);
+        return true;
+    }
+    const qint64 job = *opened->jobId;
+    driveTo(placeOf(*opened, false));
+    if (detailShown() != detail) {
+        m_action = QStringLiteral("moment: task %1, its detail gone on the way").arg(job);
+        return true;
+    }
+    landUploads();
+    QMap<quint64, Answer> frozen;
+    for (Pending &p : m_pending)
+        if (p.answer != Answer::never && p.dueMs != std::numeric_limits<qint64>::max()) {
+            frozen.insert(p.id, p.answer);
+            p.answer = Answer::never;
+        }
+    const QSet<QString> claimedBefore = m_claimed;
+    m_claimed.unite(listPaths());
+    const auto thaw = [&] {
+        for (auto it = frozen.cbegin(); it != frozen.cend(); ++it)
+            if (auto p = m_pending.find(it.key()); p != m_pending.end())
+                p->answer = it.value();
+        m_claimed = claimedBefore;
+    };
+    QString done = QStringLiteral("moment: task %1").arg(job);
+    const auto judge = [&](const TaskPtr &copy, qsizetype before, const QString &how) {
+        const QString differ = copiesDiffer(job, copy, before);
+        if (!differ.isEmpty())
+            fail(Invariant::history, QStringLiteral("task %1 moved on %2: %3").arg(job).arg(how, differ));
+    };
+    // Online: the change asked, the detail left at once, the answer accepted after a hold.
+    const TaskPtr asked = Singleton::shared().selectedTaskDetails;
+    const qsizetype before = asked && asked->taskHistoryArray ? asked->taskHistoryArray->size() : -1;
+    const qsizetype applied = m_sim.taskBoard().log(job).size();
+    const quint64 mark = lastSeen();
+    const QString what = moveOn(detail);
+    Pending *sent = what.isEmpty() || !asked || asked->jobId != job ? nullptr : awaitSent(mark, api::changeJobStatus, 12);
+    if (!sent) {
+        m_action = done + (what.isEmpty() ? QStringLiteral(" has no status control") : QStringLiteral(", %1: nothing sent").arg(what));
+        thaw();
+        return true;
+    }
+    static constexpr double kHolds[] = {0.2, 0.5, 1, 2};
+    const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
+    answerIn(sent, Answer::accepted, hold);
+    done += QStringLiteral(", online %1, back during its %2 s hold").arg(what).arg(hold);
+    m_action = done;
+    const int session = m_session;
+    if (topScreen() == detail)
+        goBack();
+    advance(hold + 0.5);
+    settle();
+    if (signedIn() && m_session == session && before >= 0 && m_sim.taskBoard().log(job).size() > applied) {
+        judge(asked, before, QStringLiteral("online"));
+        for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
+            for (const TaskPtr &listed : group)
+                if (listed && listed != asked && listed->jobId == job)
+                    judge(listed, before, QStringLiteral("online (the list's copy)"));
+    }
+    // Offline: the same task opened again, the network gone, moved on once more where it still can.
+    const bool wasOnline = kit::Reachability::shared().isReachable();
+    if (signedIn() && openListedTask([job](const TasksAssignedToDate &t) { return t.jobId == job && movable(t); })) {
+        DetailController *again = awaitDetail();
+        kit::Reachability::shared().force(false);
+        const TaskPtr copy = Singleton::shared().selectedTaskDetails;
+        const qsizetype offlineBefore = copy && copy->taskHistoryArray ? copy->taskHistoryArray->size() : -1;
+        if (again && copy && copy->jobId == job && offlineBefore >= 0) {
+            done += QStringLiteral(", then offline ") + keepOffline(again, false);
+            m_action = done;
+            if (DatabaseManager::shared().fetchJobIdsToSync().contains(job))
+                judge(copy, offlineBefore, QStringLiteral("offline"));
+        }
+    }
+    kit::Reachability::shared().force(wasOnline);
+    m_action = done;
+    thaw();
+    return true;
 }
 
 } // namespace drovel::test
