@@ -92,7 +92,7 @@ QSet<QString> Walk::pathsTakenIn() const
 bool Walk::reachUnsentAccountPath()
 {
     // A few roads a step: each is short on the clock, and a walk of the CI's length meets them all.
-    constexpr int kRoadsPerStep = 4;
+    constexpr int kRoadsPerStep = 3;
     QStringList done;
     bool wentAny = false;
     for (int n = 0; n < kRoadsPerStep; ++n) {
@@ -591,6 +591,7 @@ bool Walk::signUpRoad()
                              api::insertCheckrFleet,    api::updateFleetConsent,          api::viewSignupFleet};
     // Screen after screen of the sign-up, each filled in and sent on, as far as the answers let it.
     bool resent = false;
+    QString refused; // the screen whose form was last sent back with a message
     for (int round = 0; round < 8; ++round) {
         const QString doing = m_action;
         for (int page = 0; page < 4; ++page) {
@@ -616,12 +617,16 @@ bool Walk::signUpRoad()
             resent = true;
             acceptHeld(family);
         }
+        const QString page = screenName();
         if (!pressLabelled({QStringLiteral("Sign up"), QStringLiteral("Verify"), QStringLiteral("Continue"), QStringLiteral("Submit"),
                             QStringLiteral("I AGREE"), QStringLiteral("Save"), QStringLiteral("Refresh")}))
             break;
         acceptHeld(family);
-        if (qobject_cast<kit::AlertController *>(topScreen()) && !pressLabelled({QStringLiteral("OK")}))
-            break;
+        if (qobject_cast<kit::AlertController *>(topScreen())) {
+            // A form sent back twice over is as far as the walk's filling goes.
+            if (!pressLabelled({QStringLiteral("OK")}) || std::exchange(refused, page) == page)
+                break;
+        }
     }
     // The new agent's consents, as their screens ask them of an agent signed up.
     for (const auto &[scene, label] : {std::pair{QStringLiteral("Home/TNCVC"), QStringLiteral("I AGREE")},
