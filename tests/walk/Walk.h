@@ -299,6 +299,8 @@ private:
     void acceptSince(quint64 mark);
     // The demo agent's details: sign-up details of an agent who signed up, which the demo never did.
     bool signupDetailsRoad();
+    // The same agent's settings, which offer a right to exercise.
+    bool rightsRoad();
     // The screen presented over the top one, on one of the day's tasks where it is about a task.
     kit::ViewController *presentScene(const QString &scene, bool push);
     // The requests to a list path taken in since `mark`, in the order they were taken in.

@@ -64,7 +64,8 @@ const QList<Walk::AccountRoad> &Walk::accountRoads()
         {"payout method", {api::registerPaytmAccount, api::deletePaytmAccount}, &Walk::paytmRoad},
         {"earnings", {api::fetchFleetJobReport, api::fetchFleetWeeklyJobReport}, &Walk::earningsRoad},
         {"a day's availability", {api::setDayAvailablilty}, &Walk::scheduleRoad},
-        {"settings", {api::setNotificationTone, api::submitFleetRight}, &Walk::settingsRoad},
+        {"settings", {api::setNotificationTone}, &Walk::settingsRoad},
+        {"a right exercised", {api::submitFleetRight}, &Walk::rightsRoad},
         {"the menu", {api::getSupportEmail, api::getTeamsTagsOnsignup}, &Walk::menuRoad},
         {"travel summary", {api::getFleetHistory}, &Walk::travelSummaryRoad},
         {"duty accepted", {api::changeFleetStatus}, &Walk::dutyAcceptedRoad},
@@ -125,7 +126,7 @@ bool Walk::reachUnsentAccountPath()
                          sent.isEmpty() ? QStringLiteral("nothing") : sent.join(QLatin1Char(' ')));
         // An agent the road signed out (or signed up as another) is the demo agent again, so the walk goes on.
         if (!signedIn() || road->drive == &Walk::signUpRoad || road->drive == &Walk::forgotPasswordRoad
-            || road->drive == &Walk::signupDetailsRoad)
+            || road->drive == &Walk::signupDetailsRoad || road->drive == &Walk::rightsRoad)
             signIn();
     }
     if (done.isEmpty())
@@ -642,6 +643,18 @@ bool Walk::signUpRoad()
 } // namespace drovel::test
 
 namespace drovel::test {
+
+bool Walk::rightsRoad()
+{
+    // The demo agent's fleet offers no rights to exercise; this agent's does: its settings' rows.
+    if (!signedIn())
+        return false;
+    takeStoreAhead();
+    if (!signInAs(QStringLiteral("account.agent"), QStringLiteral("account-password")))
+        return false;
+    m_action += QStringLiteral("account.agent signs in, ");
+    return settingsRoad();
+}
 
 bool Walk::signupDetailsRoad()
 {
