@@ -68,21 +68,13 @@ bool GestureRecognizer::eventFilter(QObject *watched, QEvent *event)
         m_location = at;
         moved(at);
         break;
-    default: {
+    default:
         if (!m_tracking)
             return false;
         m_tracking = false;
         m_location = at;
-        // Letting touches through, the recogniser acts first and the input under the finger takes
-        // the touch after it: an action that ends the editing (a background tap putting the keyboard
-        // away) leaves the tapped input the one being edited.
-        const QPointer<QWidget> touched = m_cancelsTouches ? nullptr : w->window()->focusWidget();
-        const bool onInput = touched && touched->testAttribute(Qt::WA_InputMethodEnabled) && (touched == w || touched->isAncestorOf(w));
         released(at);
-        if (onInput && touched && touched->isVisible() && touched->isEnabled() && touched->window()->focusWidget() != touched)
-            touched->setFocus(Qt::MouseFocusReason);
         break;
-    }
     }
     return false;
 }
