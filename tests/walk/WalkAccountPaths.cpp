@@ -3,6 +3,7 @@
 #include "Walk.h"
 
 #include "availability/EditScheduleController.h"
+#include "entry/ForgotPasswordViewController.h"
 #include "entry/ServerChoice.h"
 #include "entry/SigninViewController.h"
 #include "home/HomeBaseController.h"
@@ -315,7 +316,11 @@ bool Walk::editProfileRoad()
             if (value->isEditable() && value->isVisibleTo(m_window->widget()) && (!name || value->tag() < name->tag()))
                 name = value;
         if (name) {
+            // A tap on it is taken back by the screen's background tap (told in the closing note):
+            // the row is edited as its return key would move the agent into it.
             tapShown(name);
+            if (!name->isEditing())
+                name->becomeFirstResponder();
             QTest::keyClicks(name, QStringLiteral(" Walker"));
             m_action += QStringLiteral("typed in, ");
         }
@@ -572,6 +577,12 @@ bool Walk::forgotPasswordRoad()
     QTest::mouseClick(signin->forgetButton, Qt::LeftButton, {}, signin->forgetButton->rect().center());
     advance(0.5);
     m_action += QStringLiteral("signed out, \"Forgot?\", ");
+    // The screen puts the keyboard on its address, and a tap on it would take it away (told in the
+    // closing note): the agent types straight in.
+    if (auto *forgot = qobject_cast<ForgotPasswordViewController *>(topScreen()); forgot && forgot->emailID && forgot->emailID->text().isEmpty()) {
+        QTest::keyClicks(forgot->emailID, QStringLiteral("demo.agent@example.com"));
+        m_action += QStringLiteral("typed the address, ");
+    }
     fillForm();
     if (pressLabelled({QStringLiteral("Submit")}))
         answerWhileHeld({api::fleetForgotPasswordFromEmail}, 12);
