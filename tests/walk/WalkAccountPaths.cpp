@@ -12,6 +12,7 @@
 #include "profile/ProfileViewController.h"
 #include "profile/SettingDropDown.h"
 #include "signup/OTPController.h"
+#include "signup/SignupTemplateController.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
 #include "state/Singleton.h"
@@ -605,6 +606,11 @@ bool Walk::signUpRoad()
     bool resent = false;
     QString refused; // the screen whose form was last sent back with a message
     for (int round = 0; round < 8; ++round) {
+        // The template asks for a document and a photo the walk does not give: the road ends at it.
+        if (qobject_cast<SignupTemplateController *>(topScreen())) {
+            m_action += QStringLiteral("the template, ");
+            break;
+        }
         const QString doing = m_action;
         for (int page = 0; page < 4; ++page) {
             fillPage();
