@@ -119,6 +119,10 @@ void dismissKeyboard(kit::ViewController *controller)
     QWidget *focused = view->window()->focusWidget();
     if (!focused || (focused != view && !view->isAncestorOf(focused)))
         return;
+    // Only an input being edited has the keyboard: a button the press just focused keeps its tap,
+    // which a relayout for the keyboard going would take from under the finger.
+    if (!focused->testAttribute(Qt::WA_InputMethodEnabled))
+        return;
     focused->clearFocus();
     kit::Keyboard::hide();
 }

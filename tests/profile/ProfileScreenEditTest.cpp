@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 using namespace drovel;
 using namespace drovel::test;
@@ -248,6 +249,30 @@ TEST_F(ProfileScreenEdit, KeyboardMovesTheTableBottom)
     center.post(kit::Keyboard::willShowNotification,
                 {{kit::Keyboard::frameEndKey, QRectF(0, 400, 375, 300)}, {kit::Keyboard::durationKey, 0.25}});
     EXPECT_DOUBLE_EQ(screen->tableBottomConstraint, screen->doneButton->height() + screen->footerHeight);
+}
+
+// The screen's background tap puts the keyboard away; a button the finger pressed is no input
+// being edited, so the tap stays the button's: "Edit" turns editing on and off, "Save" saves.
+using ProfileScreenTaps = ProfileScreenFixture;
+
+TEST_F(ProfileScreenTaps, TheHeadersEditAndTheSaveBarTakeAFingersTap)
+{
+    open();
+    QPointer<QPushButton> edit = screen->headerView ? screen->headerView->editButton : nullptr;
+    ASSERT_TRUE(edit);
+    const auto tap = [](QWidget *w) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        settle(0.5);
+    };
+    tap(edit);
+    EXPECT_TRUE(screen->isEditEnabled);
+    // Nothing changed: "Save" leaves editing, as "Edit" does when tapped again.
+    tap(screen->doneButton);
+    EXPECT_FALSE(screen->isEditEnabled);
+    tap(edit);
+    EXPECT_TRUE(screen->isEditEnabled);
+    tap(edit);
+    EXPECT_FALSE(screen->isEditEnabled);
 }
 
 } // namespace

@@ -328,6 +328,19 @@ private:
     // Signed out on the sign-in screen, as the agent leaves the session; null when it is not shown.
     kit::ViewController *signedOutAtSignIn();
     QMap<QString, int> m_roadTries; // each road's tries in this walk
+    // The list picker on top (a search sheet of choices): its search erased, a row chosen; false
+    // when none is shown.
+    bool chooseListed();
+    // The page's form filled, each list picker it opens answered with a row, until none opens.
+    void fillPage();
+    // The held requests to `paths` the platform takes now, as a road's earlier steps need them.
+    void acceptHeld(const QStringList &paths);
+    // The same for every request taken in since `mark`: the screen's opening asks.
+    void acceptSince(quint64 mark);
+    // The demo agent's details: sign-up details of an agent who signed up, which the demo never did.
+    bool signupDetailsRoad();
+    // The same agent's settings, which offer a right to exercise.
+    bool rightsRoad();
     // The screen presented over the top one, on one of the day's tasks where it is about a task.
     kit::ViewController *presentScene(const QString &scene, bool push);
     // The requests to a list path taken in since `mark`, in the order they were taken in.

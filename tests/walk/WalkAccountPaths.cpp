@@ -3,29 +3,52 @@
 #include "Walk.h"
 
 #include "availability/EditScheduleController.h"
+#include "entry/ForgotPasswordViewController.h"
+#include "entry/ServerChoice.h"
 #include "entry/SigninViewController.h"
 #include "home/HomeBaseController.h"
+#include "profile/ProfileHeaderView.h"
 #include "profile/ProfileTextView.h"
+#include "profile/ProfileViewController.h"
+#include "profile/SettingDropDown.h"
 #include "signup/OTPController.h"
+#include "signup/SignupTemplateController.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
 #include "state/Singleton.h"
+#include "widgets/TemplateController.h"
 
+#include "kit/core/Clock.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/Reachability.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/Storyboard.h"
+#include "kit/ui/TableView.h"
 #include "util/NotificationNames.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QTest>
 
 namespace drovel::test {
+
+namespace {
+
+// A build that offers sign-up (the option the custom server's screen sets), for one road: the
+// sign-in screen shows its "Sign up" and an agent's profile its sign-up details.
+struct SignupOffered {
+    const bool was = ServerChoice::showSignupOption();
+    SignupOffered() { ServerChoice::setShowSignupOption(true); }
+    ~SignupOffered() { ServerChoice::setShowSignupOption(was); }
+    SignupOffered(const SignupOffered &) = delete;
+    SignupOffered &operator=(const SignupOffered &) = delete;
+};
+
+} // namespace
 
 struct Walk::AccountRoad {
     const char *name;
@@ -43,15 +66,17 @@ const QList<Walk::AccountRoad> &Walk::accountRoads()
         {"payout method", {api::registerPaytmAccount, api::deletePaytmAccount}, &Walk::paytmRoad},
         {"earnings", {api::fetchFleetJobReport, api::fetchFleetWeeklyJobReport}, &Walk::earningsRoad},
         {"a day's availability", {api::setDayAvailablilty}, &Walk::scheduleRoad},
-        {"settings", {api::setNotificationTone, api::submitFleetRight}, &Walk::settingsRoad},
+        {"settings", {api::setNotificationTone}, &Walk::settingsRoad},
+        {"a right exercised", {api::submitFleetRight}, &Walk::rightsRoad},
         {"the menu", {api::getSupportEmail, api::getTeamsTagsOnsignup}, &Walk::menuRoad},
         {"travel summary", {api::getFleetHistory}, &Walk::travelSummaryRoad},
         {"duty accepted", {api::changeFleetStatus}, &Walk::dutyAcceptedRoad},
         {"log out", {api::fleetLogout}, &Walk::logOutRoad},
         {"relaunch", {api::fleetAccessTokenLogin, api::getAppTranslations}, &Walk::relaunchRoad},
         {"forgot password", {api::fleetForgotPasswordFromEmail}, &Walk::forgotPasswordRoad},
+        {"sign-up details", {api::viewSignupFleet}, &Walk::signupDetailsRoad},
         {"sign-up", {api::fleetSignup, api::verifyFleetSignupOtp, api::resendSignupOtp, api::submitSignupTemplate, api::getTeamsTagsOnsignup,
-                     api::acknowledgeSignupVerification, api::insertCheckrFleet, api::updateFleetConsent, api::viewSignupFleet},
+                     api::acknowledgeSignupVerification, api::insertCheckrFleet, api::updateFleetConsent},
          &Walk::signUpRoad},
     };
     return roads;
@@ -69,36 +94,47 @@ QSet<QString> Walk::pathsTakenIn() const
 
 bool Walk::reachUnsentAccountPath()
 {
-    const QSet<QString> taken = pathsTakenIn();
-    QList<const AccountRoad *> open;
-    for (const AccountRoad &road : accountRoads()) {
-        // The duty switch is sent often: its road is for an accepted answer.
-        const bool unmet = road.paths == QStringList{api::changeFleetStatus}
-            ? !m_outcomes.value(api::changeFleetStatus).contains(int(Answer::accepted))
-            : std::any_of(road.paths.begin(), road.paths.end(), [&taken](const QString &p) { return !taken.contains(p); });
-        // A road tried twice in this walk is left: what it could reach, it has.
-        if (unmet && m_roadTries.value(QString::fromLatin1(road.name)) < 2)
-            open << &road;
+    // A few roads a step: each is short on the clock, and a walk of the CI's length meets them all.
+    constexpr int kRoadsPerStep = 3;
+    QStringList done;
+    bool wentAny = false;
+    for (int n = 0; n < kRoadsPerStep; ++n) {
+        const QSet<QString> taken = pathsTakenIn();
+        QList<const AccountRoad *> open;
+        for (const AccountRoad &road : accountRoads()) {
+            // The duty switch is sent often: its road is for an accepted answer.
+            const bool unmet = road.paths == QStringList{api::changeFleetStatus}
+                ? !m_outcomes.value(api::changeFleetStatus).contains(int(Answer::accepted))
+                : std::any_of(road.paths.begin(), road.paths.end(), [&taken](const QString &p) { return !taken.contains(p); });
+            // A road tried twice in this walk is left: what it could reach, it has.
+            if (unmet && m_roadTries.value(QString::fromLatin1(road.name)) < 2)
+                open << &road;
+        }
+        if (open.isEmpty())
+            break;
+        const AccountRoad *road = open.at(std::uniform_int_distribution<int>(0, int(open.size()) - 1)(m_rng));
+        ++m_roadTries[QString::fromLatin1(road->name)];
+        m_action.clear();
+        const bool went = (this->*road->drive)();
+        wentAny = wentAny || went;
+        settle();
+        adopt();
+        QSet<QString> reached = pathsTakenIn();
+        reached.subtract(taken);
+        QStringList sent(reached.begin(), reached.end());
+        std::sort(sent.begin(), sent.end());
+        done << QStringLiteral("toward %1: %2%3new paths: %4")
+                    .arg(QString::fromLatin1(road->name), went ? QString() : QStringLiteral("not there; "), m_action,
+                         sent.isEmpty() ? QStringLiteral("nothing") : sent.join(QLatin1Char(' ')));
+        // An agent the road signed out (or signed up as another) is the demo agent again, so the walk goes on.
+        if (!signedIn() || road->drive == &Walk::signUpRoad || road->drive == &Walk::forgotPasswordRoad
+            || road->drive == &Walk::signupDetailsRoad || road->drive == &Walk::rightsRoad)
+            signIn();
     }
-    if (open.isEmpty())
+    if (done.isEmpty())
         return false;
-    const AccountRoad *road = open.at(std::uniform_int_distribution<int>(0, int(open.size()) - 1)(m_rng));
-    ++m_roadTries[QString::fromLatin1(road->name)];
-    m_action.clear();
-    const bool went = (this->*road->drive)();
-    settle();
-    adopt();
-    QSet<QString> reached = pathsTakenIn();
-    reached.subtract(taken);
-    QStringList sent(reached.begin(), reached.end());
-    std::sort(sent.begin(), sent.end());
-    m_action = QStringLiteral("toward %1: %2%3new paths: %4")
-                   .arg(QString::fromLatin1(road->name), went ? QString() : QStringLiteral("not there; "), m_action,
-                        sent.isEmpty() ? QStringLiteral("nothing") : sent.join(QLatin1Char(' ')));
-    // An agent the road signed out (or signed up as another) is the demo agent again, so the walk goes on.
-    if (!signedIn() || road->drive == &Walk::signUpRoad || road->drive == &Walk::forgotPasswordRoad)
-        signIn();
-    return went;
+    m_action = done.join(QStringLiteral("; "));
+    return wentAny;
 }
 
 // ---- The agent's means ----
@@ -140,6 +176,83 @@ void Walk::answerWhileHeld(const QStringList &paths, double seconds)
     }
 }
 
+bool Walk::chooseListed()
+{
+    kit::ViewController *top = topScreen();
+    QPointer<QLineEdit> search;
+    QPointer<kit::TableView> rows;
+    if (auto *picker = qobject_cast<TemplateController *>(top)) {
+        search = picker->templateSearchBar;
+        rows = picker->templateTableView;
+    } else if (auto *sheet = qobject_cast<SettingDropDown *>(top)) {
+        search = sheet->settingText;
+        rows = sheet->tableView;
+    }
+    if (!rows)
+        return false;
+    // What the form typed into the search is erased and the keyboard put away, so every choice shows.
+    if (search && !search->text().isEmpty()) {
+        search->clear();
+        kit::Dispatch::drainMain();
+    }
+    if (QWidget *focused = m_window->widget()->focusWidget())
+        focused->clearFocus();
+    kit::Keyboard::hide();
+    advance(0.5);
+    const QPointer<kit::ViewController> picker = top;
+    // The second row where there is one: the first is often the one already chosen.
+    for (int tries = 0; tries < 2 && picker && topScreen() == picker; ++tries) {
+        const int count = rows ? rows->numberOfRows(0) : 0;
+        if (count == 0)
+            break;
+        const kit::IndexPath path{0, std::min(1, count - 1)};
+        rows->scrollToRow(path, kit::TableView::ScrollPosition::none);
+        kit::Dispatch::drainMain();
+        QWidget *cell = rows->cellForRow(path);
+        if (!cell)
+            break;
+        noteOffered(rows->visibleCells(), cell);
+        tapShown(cell);
+        advance(1);
+    }
+    m_action += QStringLiteral("a row chosen, ");
+    if (picker && topScreen() == picker)
+        goBack();
+    return true;
+}
+
+void Walk::fillPage()
+{
+    fillForm();
+    for (int i = 0; i < 6 && chooseListed(); ++i)
+        fillForm();
+}
+
+void Walk::acceptHeld(const QStringList &paths)
+{
+    settle();
+    adopt();
+    const qint64 now = kit::Clock::nowMSecs();
+    for (Pending &p : m_pending)
+        if (paths.contains(p.path) && !m_claimed.contains(p.path)) {
+            p.answer = Answer::accepted;
+            p.dueMs = now;
+        }
+    answerWhileHeld(paths, 12);
+}
+
+void Walk::acceptSince(quint64 mark)
+{
+    settle();
+    adopt();
+    QStringList paths;
+    for (const Pending &p : std::as_const(m_pending))
+        if (p.id > mark)
+            paths << p.path;
+    if (!paths.isEmpty())
+        acceptHeld(paths);
+}
+
 kit::ViewController *Walk::openForRoad(const QString &scene, bool push)
 {
     if (!signedIn())
@@ -148,10 +261,12 @@ kit::ViewController *Walk::openForRoad(const QString &scene, bool push)
     settle();
     adopt();
     const QString doing = m_action;
+    const quint64 mark = lastSeen();
     const QPointer<kit::ViewController> screen = presentScene(scene, push);
     m_action = doing + QStringLiteral("open %1, ").arg(scene.section(QLatin1Char('/'), 1));
     m_window->widget()->activateWindow();
     advance(0.5);
+    acceptSince(mark);
     return screen && topScreen() == screen ? screen.data() : nullptr;
 }
 
@@ -194,21 +309,21 @@ bool Walk::editProfileRoad()
         return false;
     if (!pressLabelled({QStringLiteral("Edit")}))
         return true;
-    // The name changed, then saved; then edited again and let go.
+    // The name changed (its row's value, the first the agent may edit now: the rows are made again
+    // for editing), then saved; then edited again and let go.
     if (QWidget *root = workRoot()) {
-        QWidget *window = m_window->widget();
-        for (QWidget *field : root->findChildren<QWidget *>()) {
-            const auto *line = qobject_cast<QLineEdit *>(field);
-            const auto *text = qobject_cast<QTextEdit *>(field);
-            const auto *plain = qobject_cast<QPlainTextEdit *>(field);
-            const bool editable = (line && !line->isReadOnly()) || (text && !text->isReadOnly()) || (plain && !plain->isReadOnly())
-                || qobject_cast<ProfileTextView *>(field);
-            if (editable && field->isEnabled() && field->isVisibleTo(window)) {
-                QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
-                QTest::keyClicks(field, QStringLiteral(" Walker"));
-                m_action += QStringLiteral("typed in, ");
-                break;
-            }
+        ProfileTextView *name = nullptr;
+        for (ProfileTextView *value : root->findChildren<ProfileTextView *>())
+            if (value->isEditable() && value->isVisibleTo(m_window->widget()) && (!name || value->tag() < name->tag()))
+                name = value;
+        if (name) {
+            // A tap on it is taken back by the screen's background tap (told in the closing note):
+            // the row is edited as its return key would move the agent into it.
+            tapShown(name);
+            if (!name->isEditing())
+                name->becomeFirstResponder();
+            QTest::keyClicks(name, QStringLiteral(" Walker"));
+            m_action += QStringLiteral("typed in, ");
         }
     }
     if (pressLabelled({QStringLiteral("Save")}))
@@ -220,11 +335,19 @@ bool Walk::editProfileRoad()
 
 bool Walk::stripeRoad()
 {
-    if (!openForRoad(QStringLiteral("Home/BankDetails"), true))
+    // The menu's bank row: opened from the menu, the form asks for the account first.
+    if (!signedIn())
         return false;
-    answerWhileHeld({api::getStripeDetailsFleet}, 12);
-    fillForm();
-    pickAll();
+    kit::Reachability::shared().force(true);
+    HomeBaseController *home = backToHome();
+    if (!home)
+        return false;
+    const quint64 mark = lastSeen();
+    home->openMenuRow(6);
+    advance(0.5);
+    acceptSince(mark);
+    m_action += QStringLiteral("the menu's bank details, ");
+    fillPage();
     if (pressLabelled({QStringLiteral("Submit")}))
         answerWhileHeld({api::registerStripeAccount, api::updateStripeDetailsFleet, api::updateStripeDocsFleet}, 12);
     if (qobject_cast<kit::AlertController *>(topScreen()))
@@ -242,13 +365,15 @@ bool Walk::paytmRoad()
     answerWhileHeld({api::getPaytmDetails, api::getPaytmTransactionLogs}, 12);
     // The method's "Change" opens its form; without one registered, the form is opened on its own.
     if (pressLabelled({QStringLiteral("Change")}) || openForRoad(QStringLiteral("Home/PaytmDetailViewController"), true)) {
-        fillForm();
+        fillPage();
+        // Taken, so the method registered shows its "Change" and "Delete".
         if (pressLabelled({QStringLiteral("Save")}))
-            answerWhileHeld({api::registerPaytmAccount}, 12);
+            acceptHeld({api::registerPaytmAccount});
         for (int i = 0; i < 3 && methods && topScreen() != methods; ++i)
             goBack();
+        acceptHeld({api::getPaytmDetails, api::getPaytmTransactionLogs});
     }
-    if (methods && topScreen() == methods && pressLabelled({QStringLiteral("Delete")}) && pressLabelled({QStringLiteral("OK")}))
+    if (methods && topScreen() == methods && pressLabelled({QStringLiteral("Delete")}) && pressLabelled({QStringLiteral("OK"), QStringLiteral("Ok")}))
         answerWhileHeld({api::deletePaytmAccount}, 12);
     return true;
 }
@@ -325,19 +450,21 @@ bool Walk::settingsRoad()
         advance(0.5);
         if (topScreen() == settings)
             continue;
-        fillForm();
-        if (!pressLabelled({QStringLiteral("Submit")})) {
-            // A list of choices: its second row (the first is often the one already chosen).
-            QList<QWidget *> choices;
-            for (QWidget *w : tapTargets())
-                if (!qobject_cast<QAbstractButton *>(w))
-                    choices << w;
-            if (!choices.isEmpty()) {
-                QWidget *choice = choices.at(std::min<qsizetype>(1, choices.size() - 1));
-                QTest::mouseClick(choice, Qt::LeftButton, {}, choice->rect().center());
-                advance(0.5);
+        if (auto *sheet = qobject_cast<SettingDropDown *>(topScreen())) {
+            // The tone and the rights are the roads here; a language or a map's choice would change
+            // the screens the walk goes on with.
+            const QString kind = sheet->settingText ? sheet->settingText->placeholderText() : QString();
+            if (!kind.contains(QStringLiteral("Ringtone"), Qt::CaseInsensitive) && !kind.contains(QStringLiteral("right"), Qt::CaseInsensitive)) {
+                goBack();
+                continue;
             }
+            chooseListed();
+            if (qobject_cast<kit::AlertController *>(topScreen()))
+                fillForm();
+        } else {
+            fillForm();
         }
+        pressLabelled({QStringLiteral("Submit")});
         answerWhileHeld({api::setNotificationTone, api::submitFleetRight}, 12);
         for (int i = 0; i < 3 && settings && topScreen() != settings; ++i)
             goBack();
@@ -451,6 +578,12 @@ bool Walk::forgotPasswordRoad()
     QTest::mouseClick(signin->forgetButton, Qt::LeftButton, {}, signin->forgetButton->rect().center());
     advance(0.5);
     m_action += QStringLiteral("signed out, \"Forgot?\", ");
+    // The screen puts the keyboard on its address, and a tap on it would take it away (told in the
+    // closing note): the agent types straight in.
+    if (auto *forgot = qobject_cast<ForgotPasswordViewController *>(topScreen()); forgot && forgot->emailID && forgot->emailID->text().isEmpty()) {
+        QTest::keyClicks(forgot->emailID, QStringLiteral("demo.agent@example.com"));
+        m_action += QStringLiteral("typed the address, ");
+    }
     fillForm();
     if (pressLabelled({QStringLiteral("Submit")}))
         answerWhileHeld({api::fleetForgotPasswordFromEmail}, 12);
@@ -459,6 +592,7 @@ bool Walk::forgotPasswordRoad()
 
 bool Walk::signUpRoad()
 {
+    const SignupOffered offered;
     auto *signin = qobject_cast<SigninViewController *>(signedOutAtSignIn());
     if (!signin || !signin->signupButton)
         return false;
@@ -470,10 +604,16 @@ bool Walk::signUpRoad()
                              api::insertCheckrFleet,    api::updateFleetConsent,          api::viewSignupFleet};
     // Screen after screen of the sign-up, each filled in and sent on, as far as the answers let it.
     bool resent = false;
+    QString refused; // the screen whose form was last sent back with a message
     for (int round = 0; round < 8; ++round) {
+        // The template asks for a document and a photo the walk does not give: the road ends at it.
+        if (qobject_cast<SignupTemplateController *>(topScreen())) {
+            m_action += QStringLiteral("the template, ");
+            break;
+        }
         const QString doing = m_action;
         for (int page = 0; page < 4; ++page) {
-            fillForm();
+            fillPage();
             if (!scrollSomewhere())
                 break;
         }
@@ -488,27 +628,89 @@ bool Walk::signUpRoad()
                 }
             kit::Dispatch::drainMain();
         }
-        fillForm();
+        fillPage();
         pickAll();
+        // Each screen of it goes on from the one before's answer: they are taken.
         if (!resent && pressLabelled({QStringLiteral("Resend OTP")})) {
             resent = true;
-            answerWhileHeld(family, 12);
+            acceptHeld(family);
         }
+        const QString page = screenName();
         if (!pressLabelled({QStringLiteral("Sign up"), QStringLiteral("Verify"), QStringLiteral("Continue"), QStringLiteral("Submit"),
                             QStringLiteral("I AGREE"), QStringLiteral("Save"), QStringLiteral("Refresh")}))
             break;
-        answerWhileHeld(family, 12);
-        if (qobject_cast<kit::AlertController *>(topScreen()) && !pressLabelled({QStringLiteral("OK")}))
-            break;
+        acceptHeld(family);
+        if (qobject_cast<kit::AlertController *>(topScreen())) {
+            // A form sent back twice over is as far as the walk's filling goes.
+            if (!pressLabelled({QStringLiteral("OK")}) || std::exchange(refused, page) == page)
+                break;
+        }
     }
     // The new agent's consents, as their screens ask them of an agent signed up.
     for (const auto &[scene, label] : {std::pair{QStringLiteral("Home/TNCVC"), QStringLiteral("I AGREE")},
                                        std::pair{QStringLiteral("Main/CheckrTNCVC"), QStringLiteral("Submit")}})
         if (signedIn() && openForRoad(scene, false)) {
-            fillForm();
+            fillPage();
             if (pressLabelled({label}))
-                answerWhileHeld(family, 12);
+                acceptHeld(family);
         }
+    return true;
+}
+
+} // namespace drovel::test
+
+namespace drovel::test {
+
+bool Walk::rightsRoad()
+{
+    // The demo agent's fleet offers no rights to exercise; this agent's does: its settings' rows.
+    if (!signedIn())
+        return false;
+    takeStoreAhead();
+    if (!signInAs(QStringLiteral("account.agent"), QStringLiteral("account-password")))
+        return false;
+    m_action += QStringLiteral("account.agent signs in, ");
+    return settingsRoad();
+}
+
+bool Walk::signupDetailsRoad()
+{
+    // An agent who signed up: the profile's footer opens the details the sign-up took.
+    if (!signedIn())
+        return false;
+    const SignupOffered offered;
+    takeStoreAhead();
+    if (!signInAs(QStringLiteral("account.agent"), QStringLiteral("account-password")))
+        return false;
+    m_action += QStringLiteral("account.agent signs in, ");
+    HomeBaseController *home = backToHome();
+    if (!home)
+        return true;
+    const quint64 mark = lastSeen();
+    home->openProfile();
+    advance(0.5);
+    acceptSince(mark);
+    // The footer is below the rows: the agent scrolls to the end.
+    if (auto *profile = qobject_cast<ProfileViewController *>(topScreen()); profile && profile->tableView) {
+        const int rows = profile->tableView->numberOfRows(0);
+        if (rows > 0)
+            profile->tableView->scrollToRow({0, rows - 1}, kit::TableView::ScrollPosition::bottom);
+        ++m_gestures[QStringLiteral("scroll")];
+        advance(0.5);
+    }
+    QWidget *root = workRoot();
+    QWidget *footer = nullptr;
+    if (root)
+        for (QLabel *label : root->findChildren<QLabel *>())
+            if (label->text().compare(QStringLiteral("Additional Information"), Qt::CaseInsensitive) == 0 && label->parentWidget()
+                && label->isVisibleTo(m_window->widget()))
+                footer = label->parentWidget();
+    if (footer) {
+        tapShown(footer);
+        advance(0.5);
+        m_action += QStringLiteral("the profile's sign-up details, ");
+        acceptHeld({api::viewSignupFleet});
+    }
     return true;
 }
 

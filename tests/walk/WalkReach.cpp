@@ -589,7 +589,10 @@ void Walk::fillForm()
     QWidget *window = m_window->widget();
     const QPointer<kit::ViewController> top = topScreen();
     int filled = 0;
-    const QList<QWidget *> fields = textInputs(root, window);
+    // Held so an input a tap before it took away (a list made again) is seen as gone.
+    QList<QPointer<QWidget>> fields;
+    for (QWidget *input : textInputs(root, window))
+        fields << input;
     for (qsizetype at = 0; at < fields.size(); ++at) {
         const QPointer<QWidget> field = fields.at(at);
         if (!field || topScreen() != top)
