@@ -321,8 +321,10 @@ void StatusModel::settleAcceptedChange(const Change &change, std::optional<qint6
             copy->taskHistoryArray->append(std::make_shared<TaskHistory>(line));
     const QList<TaskPtr> halves = otherHalvesOf(*task);
     const auto setHalves = [&](qint64 value) {
-        for (const TaskPtr &half : halves)
+        for (const TaskPtr &half : halves) {
             half->jobStatus = value;
+            NetworkingHelper::shared().bringListedCopiesInStep(*half, {});
+        }
     };
     const auto clearPaths = [] {
         auto &defaults = kit::UserDefaults::standard();
@@ -388,6 +390,7 @@ void StatusModel::updateRelatedTasks(qint64 status, bool storeOffline, qint64 jo
         for (const TaskPtr &t : related) {
             if (t && t->routeValue == found->routeValue) {
                 t->jobStatus = status;
+                NetworkingHelper::shared().bringListedCopiesInStep(*t, {});
                 keep(t);
             }
         }
@@ -397,6 +400,7 @@ void StatusModel::updateRelatedTasks(qint64 status, bool storeOffline, qint64 jo
         if (!t)
             continue;
         t->jobStatus = status;
+        NetworkingHelper::shared().bringListedCopiesInStep(*t, {});
         if (t->jobId != selectedJob)
             keep(t);
     }

@@ -124,7 +124,7 @@ void NetworkingHelper::bringListedCopiesInStep(const TasksAssignedToDate &task, 
     for (const auto &group : dayTasksListArray)
         for (const TaskPtr &listed : group)
             if (listed && listed.get() != &task && listed->jobId == task.jobId) {
-                if (listed->jobStatus != task.jobStatus && listed->taskHistoryArray)
+                if (listed->jobStatus != task.jobStatus && listed->taskHistoryArray && !historyLine.isEmpty())
                     listed->taskHistoryArray->append(std::make_shared<TaskHistory>(historyLine));
                 listed->jobStatus = task.jobStatus;
             }

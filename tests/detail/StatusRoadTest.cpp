@@ -434,6 +434,32 @@ TEST_F(StatusRoadTest, AChangeReachesTheDaysOwnCopyWithItsHistoryLineOnce)
     setOnline(true);
 }
 
+// The tasks of the group an acceptance moves with it are shown moved in the day list too, online
+// or kept offline: the list never offers "Accept" again for a task the store holds accepted.
+TEST_F(StatusRoadTest, AnAcceptanceMovesTheDaysCopiesOfItsGroupsTasks)
+{
+    qint64 job = 84200;
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "kept offline");
+        setOnline(online);
+        const qint64 first = ++job, second = ++job;
+        for (qint64 j : {first, second})
+            sim.taskBoard().setStatus(j, 0);
+        const TaskPtr opened = select(plainTask(first, 0));
+        const TaskPtr grouped = plainTask(second, 0);
+        Singleton::shared().selectedTaskRelatedArray = QList<TaskPtr>{opened, grouped};
+        const TaskPtr listed = plainTask(second, 0);
+        NetworkingHelper::shared().dayTasksListArray = {{plainTask(first, 0), listed}};
+        change(7);
+        EXPECT_EQ(grouped->jobStatus, 7);
+        EXPECT_EQ(listed->jobStatus, 7);
+        EXPECT_TRUE(listed->taskHistoryArray->isEmpty()) << "no line of the change made on another task";
+        NetworkingHelper::shared().dayTasksListArray.clear();
+        Singleton::shared().selectedTaskRelatedArray.reset();
+    }
+    setOnline(true);
+}
+
 // Within a task's range every fix asks for the arrival again: while one is on its way, neither the
 // detail's check nor the list's sends another, so the platform and the history get it once.
 TEST_F(StatusRoadTest, AnArrivalIsAskedOnceWhateverTheFixesMeanwhile)
