@@ -236,6 +236,13 @@ void StatusModel::sendChangeJobStatus(const QString &accessToken, qint64 jobId, 
     Change change = prepareChange(task, status, reason);
     change.jobId = jobId;
     change.accessToken = accessToken;
+    // Behind the task's changes kept offline and not sent yet: online it would reach the platform
+    // first, and the pass's older records would then move the task back.
+    if (change.task && !DatabaseManager::shared().fetchUnsyncedTasks(jobId).isEmpty()) {
+        qCInfo(lcDetail) << "Job" << jobId << "holds changes not sent yet; the automatic" << status << "is kept behind them";
+        applyOffline(change);
+        return;
+    }
     send(change);
 }
 

@@ -467,6 +467,45 @@ TEST_F(StatusRoadTest, AnArrivalIsAskedOnceWhateverTheFixesMeanwhile)
     AgentPosition::setCurrentFixSource({});
 }
 
+// A start kept offline and not sent yet, the network back: an automatic arrival goes behind the
+// start, else the pass's older record would move the task back on the platform after it.
+TEST_F(StatusRoadTest, AnAutomaticArrivalGoesBehindAStartNotSentYet)
+{
+    LocationTracker::shared();
+    AgentPosition::setCurrentFixSource([] { return std::optional<QGeoCoordinate>(QGeoCoordinate(51.4545, -2.5879)); });
+    const std::pair<const char *, std::function<void(const TaskPtr &)>> roads[] = {
+        {"the detail's check", [](const TaskPtr &t) { model().checkAutoArrival(1, t); }},
+        {"the list's trigger",
+         [](const TaskPtr &t) { JobStatusSender::send(Singleton::shared().getAccessToken(), *t->jobId, 4, {}, t); }},
+    };
+    qint64 job = 84190;
+    for (const auto &[road, fix] : roads) {
+        SCOPED_TRACE(road);
+        ++job;
+        sim.taskBoard().setStatus(job, 7);
+        TaskPtr t = select(plainTask(job, 7));
+        t->jobLatitude = QStringLiteral("51.4545");
+        t->jobLongitude = QStringLiteral("-2.5879");
+        t->autoArriveOptionalField = rule(100);
+        t->appOptionalFieldArray = QList<AppOptionalFieldsPtr>{t->autoArriveOptionalField, t->arrivedOptionalField};
+        setOnline(false);
+        change(1);
+        setOnline(true);
+        const qsizetype before = sim.requests("change_job_status").size();
+        fix(t);
+        ASSERT_TRUE(settle(job));
+        EXPECT_EQ(sim.requests("change_job_status").size(), before) << "the arrival went online ahead of the start";
+        // The next pass sends both, in the order they were made.
+        auto pass = OfflineDataModel::make();
+        pass->syncUnsyncedTasksFromJobDetail();
+        ASSERT_TRUE(waitUntil([] { return !OfflineDataModel::isSyncRunning(); }, 20000));
+        EXPECT_EQ(loggedStatuses(sim.taskBoard(), job), (QList<int>{1, 4}));
+        EXPECT_EQ(sim.taskBoard().status(job), 4);
+        EXPECT_EQ(t->jobStatus, 4);
+    }
+    AgentPosition::setCurrentFixSource({});
+}
+
 TEST_F(StatusRoadTest, AReplyIsAppliedToTheTaskItWasSentFor)
 {
     TaskPtr first = select(plainTask(84060, 7));
