@@ -163,15 +163,20 @@ bool Walk::otherAgentAfterKeptWork()
 {
     if (!signedIn() || !homeScreen())
         return false;
+    // The task is opened online: offline the list opens no detail.
     const bool wasOnline = kit::Reachability::shared().isReachable();
-    if (!openListedTask([](const TasksAssignedToDate &t) { return workable(t) && t.addedNotesArray && !t.addedNotesArray->isEmpty(); })
-        && !openListedTask(workable))
+    kit::Reachability::shared().force(true);
+    settle();
+    if (!openListedAndWait([](const TasksAssignedToDate &t) { return workable(t) && t.addedNotesArray && !t.addedNotesArray->isEmpty(); })
+        && !openListedAndWait(workable)) {
+        kit::Reachability::shared().force(wasOnline);
         return false;
-    pump();
+    }
     DetailController *detail = detailShown();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!detail || !task || !task->jobId) {
         m_action += QStringLiteral(", no detail shown");
+        kit::Reachability::shared().force(wasOnline);
         return true;
     }
     const qint64 job = *task->jobId;
@@ -279,9 +284,8 @@ bool Walk::listBesideUnsentWork()
     const auto at = [](qint64 status) {
         return [status](const TasksAssignedToDate &t) { return t.vertical != 1 && t.jobStatus == status; };
     };
-    if (!signedIn() || !kit::Reachability::shared().isReachable() || !homeScreen() || !(openListedTask(at(0)) || openListedTask(at(7))))
+    if (!signedIn() || !kit::Reachability::shared().isReachable() || !homeScreen() || !(openListedAndWait(at(0)) || openListedAndWait(at(7))))
         return false;
-    pump();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!detailShown() || !task || !task->jobId) {
         m_action += QStringLiteral(", no detail shown");
@@ -341,6 +345,17 @@ bool Walk::listBesideUnsentWork()
                                           .arg(t->jobStatus.value_or(-1)));
                 return true;
             }
+    return true;
+}
+
+bool Walk::openListedAndWait(const std::function<bool(const TasksAssignedToDate &)> &fits)
+{
+    if (!openListedTask(fits))
+        return false;
+    pump();
+    // The detail comes in once the home has moved aside, on the clock.
+    if (!detailShown())
+        advance(1);
     return true;
 }
 

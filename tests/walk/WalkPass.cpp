@@ -129,14 +129,19 @@ bool Walk::statusWhilePassThenEnd()
     }
     // Work kept offline, for the pass to send: a task moved on with the network gone.
     if (kept.isEmpty()) {
-        // One of the movable ones only where another is left.
+        // One moved on at once where another is left for the change that waits, else one a step on.
         const bool spare = movable.size() >= 2;
-        if (!openListedTask([&](const TasksAssignedToDate &t) { return workable(t) && (spare || !movable.contains(*t.jobId)); }))
+        if (!openListedAndWait([&](const TasksAssignedToDate &t) { return spare ? movedOnAtOnce(t) : workable(t) && !movable.contains(*t.jobId); }))
             return false;
-        pump();
         DetailController *detail = detailShown();
         QWidget *window = m_window->widget();
-        if (!detail || !detail->statusControls || !usable(detail->statusControls->positiveStatusButton, window)) {
+        const auto offered = [&] { return detail && detail->statusControls && usable(detail->statusControls->positiveStatusButton, window); };
+        // A task on its way is moved on at its door (an arrival is made only within its radius).
+        if (const TaskPtr task = Singleton::shared().selectedTaskDetails; detail && task && !offered()) {
+            driveTo(placeOf(*task, false));
+            detail = detailShown();
+        }
+        if (!offered()) {
             m_action = QStringLiteral("moment: %1, no status to keep offline").arg(m_action);
             return true;
         }
@@ -174,12 +179,11 @@ bool Walk::statusWhilePassThenEnd()
         return true;
     }
     // A task with no kept work of its own: the pass's outcome cannot hold its change back.
-    if (!openListedTask([&kept](const TasksAssignedToDate &t) { return movedOnAtOnce(t) && !kept.contains(*t.jobId); })) {
+    if (!openListedAndWait([&kept](const TasksAssignedToDate &t) { return movedOnAtOnce(t) && !kept.contains(*t.jobId); })) {
         m_action = done + QStringLiteral(", pass held, no other task to move on");
         return true;
     }
     done += QStringLiteral(", pass held, ") + m_action;
-    pump();
     DetailController *detail = detailShown();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!detail || !task || !task->jobId || !SyncPass::isRunning()) {
