@@ -49,4 +49,9 @@ TEST_F(SimDayStory, AnAnsweredOfferIsNoOfferInTheNextDayPage)
     const QJsonObject page = firstPage();
     EXPECT_EQ(whereListed(page, taken), "tasks 7");
     EXPECT_EQ(whereListed(page, declined), "nowhere");
+    // Taken, it stays one of the day's tasks as it moves on.
+    ASSERT_TRUE(post("change_job_status", {{"access_token", "demo-access-token"}, {"job_id", QString::number(taken)},
+                                           {"job_status", "1"}})
+                    .success);
+    EXPECT_EQ(whereListed(firstPage(), taken), "tasks 1");
 }

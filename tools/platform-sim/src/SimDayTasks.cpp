@@ -81,10 +81,14 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
         for (const QJsonValue &offer : std::as_const(day.newTasks)) {
             bool answered = false;
             bool taken = false;
+            // Answered once the board has moved it off its offered status: taken, it stays taken
+            // whatever status it moves on to.
             for (const QJsonValue &task : offer.toArray()) {
-                const std::optional<int> status = board->status(task.toObject().value(QStringLiteral("job_id")).toInteger());
-                answered = answered || TaskBoard::answersOffer(status);
-                taken = taken || (TaskBoard::answersOffer(status) && status != 8);
+                const QJsonObject offered = task.toObject();
+                const std::optional<int> status = board->status(offered.value(QStringLiteral("job_id")).toInteger());
+                const bool moved = status && *status != offered.value(QStringLiteral("job_status")).toInt();
+                answered = answered || moved;
+                taken = taken || (moved && status != 8);
             }
             if (!answered)
                 open.append(offer);
