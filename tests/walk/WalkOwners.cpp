@@ -167,8 +167,8 @@ bool Walk::otherAgentAfterKeptWork()
     const bool wasOnline = kit::Reachability::shared().isReachable();
     kit::Reachability::shared().force(true);
     settle();
-    if (!openListedAndWait([](const TasksAssignedToDate &t) { return workable(t) && t.addedNotesArray && !t.addedNotesArray->isEmpty(); })
-        && !openListedAndWait(workable)) {
+    const auto withNotes = [](const TasksAssignedToDate &t) { return workable(t) && t.addedNotesArray && !t.addedNotesArray->isEmpty(); };
+    if (!openListedAndWait(withNotes) && !openListedAndWait(workable)) {
         kit::Reachability::shared().force(wasOnline);
         return false;
     }
@@ -222,6 +222,18 @@ bool Walk::otherAgentAfterKeptWork()
     // moment holds nothing more.
     m_claimed.clear();
     drain();
+    // The host leaves the screens up: work on a task with no session keeps nothing.
+    if (!detailShown() && homeScreen() && (openListedAndWait(withNotes) || openListedAndWait(workable)))
+        done += QStringLiteral(", ") + m_action;
+    if (DetailController *left = detailShown(); left && !signedIn()) {
+        checkStoreSinceEnd();
+        kit::Reachability::shared().force(false);
+        done += QStringLiteral(", signed out, network gone, ") + keepOffline(left, true);
+        advance(0.5);
+        m_action = done;
+        checkStoreSinceEnd();
+        kit::Reachability::shared().force(true);
+    }
     // What a sign-in's own screens asked, taken in before it counted as done, is of the new session.
     const auto signInThen = [this](const QString &login, const QString &password) {
         const quint64 mark = lastSeen();
@@ -299,6 +311,8 @@ bool Walk::listBesideUnsentWork()
         kit::Reachability::shared().force(false);
         const QString what = detail ? keepOffline(detail, false) : QStringLiteral("the detail closed");
         advance(0.5);
+        // Then off again: an automatic arrival at the door would move the listed copy itself.
+        standAt(placeOf(*task, false).atDistanceAndAzimuth(2000, 180));
         kit::Reachability::shared().force(true);
         return what;
     };

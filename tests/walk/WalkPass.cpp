@@ -172,8 +172,15 @@ bool Walk::statusWhilePassThenEnd()
     toHome(home);
     home->handleRefresh();
     done += QStringLiteral(" pull the home (%1 tasks kept)").arg(kept.size());
-    for (int round = 0; round < 20 && !sentSince(pullMark, api::updateOfflineData); ++round)
+    // The day's page the pull asks first comes back: a failed one would leave no task to move on.
+    m_claimed.insert(api::viewTasksForDate);
+    for (int round = 0; round < 20 && !sentSince(pullMark, api::updateOfflineData); ++round) {
+        for (Pending &p : m_pending)
+            if (p.id > pullMark && p.path == api::viewTasksForDate && p.dueMs > kit::Clock::nowMSecs() + 1000)
+                answerIn(&p, Answer::accepted, 0);
         advance(0.5);
+    }
+    m_claimed.remove(api::viewTasksForDate);
     if (!SyncPass::isRunning() || !sentSince(pullMark, api::updateOfflineData)) {
         m_action = done + QStringLiteral(", no pass held");
         return true;
@@ -226,6 +233,10 @@ bool Walk::statusWhilePassThenEnd()
     }
     done += QStringLiteral(": nothing sent, it waits for the pass");
     const quint64 endMark = lastSeen();
+    // The pass's records stay held through the end, not read as it comes: they are answered after.
+    for (Pending &p : m_pending)
+        if (p.path == api::updateOfflineData)
+            p.answer = Answer::never;
     endSessionSomehow();
     done += QStringLiteral(", ") + m_action;
     m_action = done;
