@@ -54,4 +54,7 @@ TEST_F(SimDayStory, AnAnsweredOfferIsNoOfferInTheNextDayPage)
                                            {"job_status", "1"}})
                     .success);
     EXPECT_EQ(whereListed(firstPage(), taken), "tasks 1");
+    const Outcome open = post("get_new_tasks", {{"access_token", "demo-access-token"}});
+    ASSERT_TRUE(open.success);
+    EXPECT_EQ(whereListed(open.reply.value("data").toObject(), taken), "nowhere");
 }

@@ -81,14 +81,10 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
         for (const QJsonValue &offer : std::as_const(day.newTasks)) {
             bool answered = false;
             bool taken = false;
-            // Answered once the board has moved it off its offered status: taken, it stays taken
-            // whatever status it moves on to.
             for (const QJsonValue &task : offer.toArray()) {
-                const QJsonObject offered = task.toObject();
-                const std::optional<int> status = board->status(offered.value(QStringLiteral("job_id")).toInteger());
-                const bool moved = status && *status != offered.value(QStringLiteral("job_status")).toInt();
-                answered = answered || moved;
-                taken = taken || (moved && status != 8);
+                const std::optional<int> status = board->answered(task.toObject());
+                answered = answered || status;
+                taken = taken || (status && status != 8);
             }
             if (!answered)
                 open.append(offer);

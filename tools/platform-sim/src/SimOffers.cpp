@@ -36,10 +36,8 @@ QList<PlatformSim::Route> offerRoutes(const PlatformSim &sim)
                  QJsonArray open;
                  for (const QJsonValue &offer : data.value(QStringLiteral("new_tasks")).toArray()) {
                      bool answered = false;
-                     for (const QJsonValue &task : offer.toArray()) {
-                         const qint64 jobId = task.toObject().value(QStringLiteral("job_id")).toVariant().toLongLong();
-                         answered = answered || TaskBoard::answersOffer(s.taskBoard().status(jobId));
-                     }
+                     for (const QJsonValue &task : offer.toArray())
+                         answered = answered || s.taskBoard().answered(task.toObject());
                      if (!answered)
                          open.append(offer);
                  }

@@ -142,6 +142,15 @@ void TaskBoard::applyOfflineData(const QJsonObject &parameters)
     }
 }
 
+std::optional<int> TaskBoard::answered(const QJsonObject &offered) const
+{
+    const auto jobId = idOf(offered.value(QStringLiteral("job_id")));
+    const std::optional<int> now = jobId ? status(*jobId) : std::nullopt;
+    if (!now || *now == offered.value(QStringLiteral("job_status")).toInt())
+        return std::nullopt;
+    return now;
+}
+
 QList<TaskBoard::Applied> TaskBoard::log(qint64 jobId) const
 {
     std::lock_guard lock(m_mutex);

@@ -53,6 +53,10 @@ public:
     // The statuses applied to the job, in order.
     QList<Applied> log(qint64 jobId) const;
 
+    // The status of an offered task the agent has answered (the board moved it off the status it was
+    // offered with); absent while it is still open. Taken, it stays answered as it moves on.
+    std::optional<int> answered(const QJsonObject &offered) const;
+
     static bool isFinished(int status) { return status == 2 || status == 3 || status == 8 || status == 9; }
     // An offer whose task holds this is no longer open: accepted, declined or confirmed.
     static bool answersOffer(std::optional<int> status) { return status == 7 || status == 8 || status == 12; }
