@@ -246,6 +246,9 @@ private:
     bool otherAgentAfterKeptWork();
     bool listBesideUnsentWork();
     bool offerTakenThenDayAgain();
+    // One of the list's tasks that fits opened, its detail waited for on the clock where it has not
+    // come in yet; false when none fits.
+    bool openListedAndWait(const std::function<bool(const TasksAssignedToDate &)> &fits);
     // The sign-in screen's road with another agent's credentials.
     bool signInAs(const QString &login, const QString &password);
     // The open detail's task changed with the network gone, as the agent keeps it offline (its

@@ -163,15 +163,20 @@ bool Walk::otherAgentAfterKeptWork()
 {
     if (!signedIn() || !homeScreen())
         return false;
+    // The task is opened online: offline the list opens no detail.
     const bool wasOnline = kit::Reachability::shared().isReachable();
-    if (!openListedTask([](const TasksAssignedToDate &t) { return workable(t) && t.addedNotesArray && !t.addedNotesArray->isEmpty(); })
-        && !openListedTask(workable))
+    kit::Reachability::shared().force(true);
+    settle();
+    const auto withNotes = [](const TasksAssignedToDate &t) { return workable(t) && t.addedNotesArray && !t.addedNotesArray->isEmpty(); };
+    if (!openListedAndWait(withNotes) && !openListedAndWait(workable)) {
+        kit::Reachability::shared().force(wasOnline);
         return false;
-    pump();
+    }
     DetailController *detail = detailShown();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!detail || !task || !task->jobId) {
         m_action += QStringLiteral(", no detail shown");
+        kit::Reachability::shared().force(wasOnline);
         return true;
     }
     const qint64 job = *task->jobId;
@@ -217,6 +222,18 @@ bool Walk::otherAgentAfterKeptWork()
     // moment holds nothing more.
     m_claimed.clear();
     drain();
+    // The host leaves the screens up: work on a task with no session keeps nothing.
+    if (!detailShown() && homeScreen() && (openListedAndWait(withNotes) || openListedAndWait(workable)))
+        done += QStringLiteral(", ") + m_action;
+    if (DetailController *left = detailShown(); left && !signedIn()) {
+        checkStoreSinceEnd();
+        kit::Reachability::shared().force(false);
+        done += QStringLiteral(", signed out, network gone, ") + keepOffline(left, true);
+        advance(0.5);
+        m_action = done;
+        checkStoreSinceEnd();
+        kit::Reachability::shared().force(true);
+    }
     // What a sign-in's own screens asked, taken in before it counted as done, is of the new session.
     const auto signInThen = [this](const QString &login, const QString &password) {
         const quint64 mark = lastSeen();
@@ -279,9 +296,8 @@ bool Walk::listBesideUnsentWork()
     const auto at = [](qint64 status) {
         return [status](const TasksAssignedToDate &t) { return t.vertical != 1 && t.jobStatus == status; };
     };
-    if (!signedIn() || !kit::Reachability::shared().isReachable() || !homeScreen() || !(openListedTask(at(0)) || openListedTask(at(7))))
+    if (!signedIn() || !kit::Reachability::shared().isReachable() || !homeScreen() || !(openListedAndWait(at(0)) || openListedAndWait(at(7))))
         return false;
-    pump();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!detailShown() || !task || !task->jobId) {
         m_action += QStringLiteral(", no detail shown");
@@ -295,6 +311,8 @@ bool Walk::listBesideUnsentWork()
         kit::Reachability::shared().force(false);
         const QString what = detail ? keepOffline(detail, false) : QStringLiteral("the detail closed");
         advance(0.5);
+        // Then off again: an automatic arrival at the door would move the listed copy itself.
+        standAt(placeOf(*task, false).atDistanceAndAzimuth(2000, 180));
         kit::Reachability::shared().force(true);
         return what;
     };
@@ -341,6 +359,17 @@ bool Walk::listBesideUnsentWork()
                                           .arg(t->jobStatus.value_or(-1)));
                 return true;
             }
+    return true;
+}
+
+bool Walk::openListedAndWait(const std::function<bool(const TasksAssignedToDate &)> &fits)
+{
+    if (!openListedTask(fits))
+        return false;
+    pump();
+    // The detail comes in once the home has moved aside, on the clock.
+    if (!detailShown())
+        advance(1);
     return true;
 }
 

@@ -129,14 +129,19 @@ bool Walk::statusWhilePassThenEnd()
     }
     // Work kept offline, for the pass to send: a task moved on with the network gone.
     if (kept.isEmpty()) {
-        // One of the movable ones only where another is left.
+        // One moved on at once where another is left for the change that waits, else one a step on.
         const bool spare = movable.size() >= 2;
-        if (!openListedTask([&](const TasksAssignedToDate &t) { return workable(t) && (spare || !movable.contains(*t.jobId)); }))
+        if (!openListedAndWait([&](const TasksAssignedToDate &t) { return spare ? movedOnAtOnce(t) : workable(t) && !movable.contains(*t.jobId); }))
             return false;
-        pump();
         DetailController *detail = detailShown();
         QWidget *window = m_window->widget();
-        if (!detail || !detail->statusControls || !usable(detail->statusControls->positiveStatusButton, window)) {
+        const auto offered = [&] { return detail && detail->statusControls && usable(detail->statusControls->positiveStatusButton, window); };
+        // A task on its way is moved on at its door (an arrival is made only within its radius).
+        if (const TaskPtr task = Singleton::shared().selectedTaskDetails; detail && task && !offered()) {
+            driveTo(placeOf(*task, false));
+            detail = detailShown();
+        }
+        if (!offered()) {
             m_action = QStringLiteral("moment: %1, no status to keep offline").arg(m_action);
             return true;
         }
@@ -167,19 +172,25 @@ bool Walk::statusWhilePassThenEnd()
     toHome(home);
     home->handleRefresh();
     done += QStringLiteral(" pull the home (%1 tasks kept)").arg(kept.size());
-    for (int round = 0; round < 20 && !sentSince(pullMark, api::updateOfflineData); ++round)
+    // The day's page the pull asks first comes back: a failed one would leave no task to move on.
+    m_claimed.insert(api::viewTasksForDate);
+    for (int round = 0; round < 20 && !sentSince(pullMark, api::updateOfflineData); ++round) {
+        for (Pending &p : m_pending)
+            if (p.id > pullMark && p.path == api::viewTasksForDate && p.dueMs > kit::Clock::nowMSecs() + 1000)
+                answerIn(&p, Answer::accepted, 0);
         advance(0.5);
+    }
+    m_claimed.remove(api::viewTasksForDate);
     if (!SyncPass::isRunning() || !sentSince(pullMark, api::updateOfflineData)) {
         m_action = done + QStringLiteral(", no pass held");
         return true;
     }
     // A task with no kept work of its own: the pass's outcome cannot hold its change back.
-    if (!openListedTask([&kept](const TasksAssignedToDate &t) { return movedOnAtOnce(t) && !kept.contains(*t.jobId); })) {
+    if (!openListedAndWait([&kept](const TasksAssignedToDate &t) { return movedOnAtOnce(t) && !kept.contains(*t.jobId); })) {
         m_action = done + QStringLiteral(", pass held, no other task to move on");
         return true;
     }
     done += QStringLiteral(", pass held, ") + m_action;
-    pump();
     DetailController *detail = detailShown();
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!detail || !task || !task->jobId || !SyncPass::isRunning()) {
@@ -222,6 +233,10 @@ bool Walk::statusWhilePassThenEnd()
     }
     done += QStringLiteral(": nothing sent, it waits for the pass");
     const quint64 endMark = lastSeen();
+    // The pass's records stay held through the end, not read as it comes: they are answered after.
+    for (Pending &p : m_pending)
+        if (p.path == api::updateOfflineData)
+            p.answer = Answer::never;
     endSessionSomehow();
     done += QStringLiteral(", ") + m_action;
     m_action = done;
