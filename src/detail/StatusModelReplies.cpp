@@ -323,7 +323,7 @@ void StatusModel::settleAcceptedChange(const Change &change, std::optional<qint6
     const auto setHalves = [&](qint64 value) {
         for (const TaskPtr &half : halves) {
             half->jobStatus = value;
-            NetworkingHelper::shared().bringListedCopiesInStep(*half, {});
+            NetworkingHelper::shared().bringListedCopiesInStep(*half, std::nullopt);
         }
     };
     const auto clearPaths = [] {
@@ -390,7 +390,7 @@ void StatusModel::updateRelatedTasks(qint64 status, bool storeOffline, qint64 jo
         for (const TaskPtr &t : related) {
             if (t && t->routeValue == found->routeValue) {
                 t->jobStatus = status;
-                NetworkingHelper::shared().bringListedCopiesInStep(*t, {});
+                NetworkingHelper::shared().bringListedCopiesInStep(*t, std::nullopt);
                 keep(t);
             }
         }
@@ -400,7 +400,7 @@ void StatusModel::updateRelatedTasks(qint64 status, bool storeOffline, qint64 jo
         if (!t)
             continue;
         t->jobStatus = status;
-        NetworkingHelper::shared().bringListedCopiesInStep(*t, {});
+        NetworkingHelper::shared().bringListedCopiesInStep(*t, std::nullopt);
         if (t->jobId != selectedJob)
             keep(t);
     }

@@ -116,7 +116,7 @@ NetworkingHelper::~NetworkingHelper()
     delete syncView.data();
 }
 
-void NetworkingHelper::bringListedCopiesInStep(const TasksAssignedToDate &task, const QJsonObject &historyLine)
+void NetworkingHelper::bringListedCopiesInStep(const TasksAssignedToDate &task, const std::optional<QJsonObject> &historyLine)
 {
     noteStatusTaken();
     if (!task.jobId)
@@ -124,8 +124,8 @@ void NetworkingHelper::bringListedCopiesInStep(const TasksAssignedToDate &task, 
     for (const auto &group : dayTasksListArray)
         for (const TaskPtr &listed : group)
             if (listed && listed.get() != &task && listed->jobId == task.jobId) {
-                if (listed->jobStatus != task.jobStatus && listed->taskHistoryArray && !historyLine.isEmpty())
-                    listed->taskHistoryArray->append(std::make_shared<TaskHistory>(historyLine));
+                if (listed->jobStatus != task.jobStatus && listed->taskHistoryArray && historyLine)
+                    listed->taskHistoryArray->append(std::make_shared<TaskHistory>(*historyLine));
                 listed->jobStatus = task.jobStatus;
             }
 }

@@ -42,7 +42,7 @@ public:
     // they take the status the platform took for that task, and a copy still behind that status
     // takes the change's history line as well (one read after it holds the platform's line); with
     // no line (a task of the pair or the group moved with the one changed), the status alone.
-    void bringListedCopiesInStep(const TasksAssignedToDate &task, const QJsonObject &historyLine);
+    void bringListedCopiesInStep(const TasksAssignedToDate &task, const std::optional<QJsonObject> &historyLine);
     QList<QList<std::shared_ptr<TasksAssignedToDate>>> newTaskListArray;
     // The offers pop-up's asks, one for each new-task notification: a reply to an earlier ask would
     // put back offers taken since.
