@@ -2019,12 +2019,14 @@ void Walk::endSessionAsReplyLands()
 
 void Walk::endSessionAs(const Pending &p, bool lost)
 {
-    m_pending.remove(p.id);
+    // p may be the pending entry itself, gone once removed.
+    const quint64 id = p.id;
+    m_pending.remove(id);
     if (lost) {
-        m_sim.dropHeld(p.id);
+        m_sim.dropHeld(id);
     } else {
         ++m_marked[1];
-        m_sim.answerHeldChanged(p.id, [](const sim::SimReply &reply) { return sim::markedReply(reply, kEndedMark); });
+        m_sim.answerHeldChanged(id, [](const sim::SimReply &reply) { return sim::markedReply(reply, kEndedMark); });
     }
     // The answer is read and handed to the main thread, where it waits behind the session's end:
     // off the main thread nothing moves but what the walk holds.

@@ -32,12 +32,8 @@ QList<WalkRun> runs()
     if (qEnvironmentVariableIsSet("DROVEL_WALK_SEED"))
         return {{quint32(qEnvironmentVariableIntValue("DROVEL_WALK_SEED")),
                  qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : 2000}};
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers each step costs many times more: a shorter walk still opens every screen.
-    constexpr int kSteps = 120;
-#else
+    // The same walks under the sanitizers: a seed walks the same steps on any build.
     constexpr int kSteps = 150;
-#endif
     const int steps = qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : kSteps;
     return {{1, steps}, {2, steps}, {3, steps}};
 }
