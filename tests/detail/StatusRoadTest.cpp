@@ -78,6 +78,16 @@ protected:
         NetworkingHelper::shared().currentDate = Auxillary::todayDateString();
     }
 
+    // The two roads an automatic arrival takes: the detail's own check and the list's trigger.
+    static std::vector<std::pair<const char *, std::function<void(const TaskPtr &)>>> arrivalRoads()
+    {
+        return {
+            {"the detail's check", [](const TaskPtr &t) { model().checkAutoArrival(1, t); }},
+            {"the list's trigger",
+             [](const TaskPtr &t) { JobStatusSender::send(Singleton::shared().getAccessToken(), *t->jobId, 4, {}, t); }},
+        };
+    }
+
     // Starts the change of the selected task and waits for its end.
     void change(qint64 status, const QString &reason = {})
     {
@@ -460,27 +470,31 @@ TEST_F(StatusRoadTest, AnAcceptanceMovesTheDaysCopiesOfItsGroupsTasks)
     setOnline(true);
 }
 
+namespace {
+// The task's door where the fix is, and an arrival there made automatically.
+void arriveAutomaticallyAtTheFix(TasksAssignedToDate &t)
+{
+    t.jobLatitude = QStringLiteral("51.4545");
+    t.jobLongitude = QStringLiteral("-2.5879");
+    t.autoArriveOptionalField = rule(100);
+    t.appOptionalFieldArray = QList<AppOptionalFieldsPtr>{t.autoArriveOptionalField, t.arrivedOptionalField};
+}
+} // namespace
+
 // Within a task's range every fix asks for the arrival again: while one is on its way, neither the
 // detail's check nor the list's sends another, so the platform and the history get it once.
 TEST_F(StatusRoadTest, AnArrivalIsAskedOnceWhateverTheFixesMeanwhile)
 {
     LocationTracker::shared();
     AgentPosition::setCurrentFixSource([] { return std::optional<QGeoCoordinate>(QGeoCoordinate(51.4545, -2.5879)); });
-    const std::pair<const char *, std::function<void(const TaskPtr &)>> roads[] = {
-        {"the detail's check", [](const TaskPtr &t) { model().checkAutoArrival(1, t); }},
-        {"the list's trigger",
-         [](const TaskPtr &t) { JobStatusSender::send(Singleton::shared().getAccessToken(), *t->jobId, 4, {}, t); }},
-    };
+    const auto roads = arrivalRoads();
     qint64 job = 84100;
     for (const auto &[road, fix] : roads) {
         SCOPED_TRACE(road);
         ++job;
         sim.taskBoard().setStatus(job, 1);
         TaskPtr t = select(plainTask(job, 1));
-        t->jobLatitude = QStringLiteral("51.4545");
-        t->jobLongitude = QStringLiteral("-2.5879");
-        t->autoArriveOptionalField = rule(100);
-        t->appOptionalFieldArray = QList<AppOptionalFieldsPtr>{t->autoArriveOptionalField, t->arrivedOptionalField};
+        arriveAutomaticallyAtTheFix(*t);
         const qsizetype before = sim.requests("change_job_status").size();
         for (int i = 0; i < 3; ++i)
             fix(t);
@@ -499,21 +513,14 @@ TEST_F(StatusRoadTest, AnAutomaticArrivalGoesBehindAStartNotSentYet)
 {
     LocationTracker::shared();
     AgentPosition::setCurrentFixSource([] { return std::optional<QGeoCoordinate>(QGeoCoordinate(51.4545, -2.5879)); });
-    const std::pair<const char *, std::function<void(const TaskPtr &)>> roads[] = {
-        {"the detail's check", [](const TaskPtr &t) { model().checkAutoArrival(1, t); }},
-        {"the list's trigger",
-         [](const TaskPtr &t) { JobStatusSender::send(Singleton::shared().getAccessToken(), *t->jobId, 4, {}, t); }},
-    };
+    const auto roads = arrivalRoads();
     qint64 job = 84190;
     for (const auto &[road, fix] : roads) {
         SCOPED_TRACE(road);
         ++job;
         sim.taskBoard().setStatus(job, 7);
         TaskPtr t = select(plainTask(job, 7));
-        t->jobLatitude = QStringLiteral("51.4545");
-        t->jobLongitude = QStringLiteral("-2.5879");
-        t->autoArriveOptionalField = rule(100);
-        t->appOptionalFieldArray = QList<AppOptionalFieldsPtr>{t->autoArriveOptionalField, t->arrivedOptionalField};
+        arriveAutomaticallyAtTheFix(*t);
         setOnline(false);
         change(1);
         setOnline(true);
