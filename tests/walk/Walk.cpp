@@ -412,6 +412,16 @@ bool Walk::signInAs(const QString &login, const QString &password)
     return true;
 }
 
+QSet<qint64> Walk::offeredJobs()
+{
+    QSet<qint64> jobs;
+    for (const auto &offer : std::as_const(NetworkingHelper::shared().newTaskListArray))
+        for (const TaskPtr &t : offer)
+            if (t && t->jobId)
+                jobs.insert(*t->jobId);
+    return jobs;
+}
+
 bool Walk::signedIn() const
 {
     return !Singleton::shared().getAccessToken().isEmpty();
@@ -1461,14 +1471,7 @@ bool Walk::offersAskedTwice()
     if (!kit::Reachability::shared().isReachable() || !homeScreen())
         return false;
     auto &net = NetworkingHelper::shared();
-    const auto listed = [&net] {
-        QSet<qint64> jobs;
-        for (const auto &offer : std::as_const(net.newTaskListArray))
-            for (const TaskPtr &t : offer)
-                if (t && t->jobId)
-                    jobs.insert(*t->jobId);
-        return jobs;
-    };
+    const auto listed = [] { return offeredJobs(); };
     const auto ask = [this]() -> Pending * {
         kit::ViewController *top = topScreen();
         kit::ViewController *screen = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("NewTasksController"));

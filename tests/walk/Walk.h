@@ -251,6 +251,10 @@ private:
     bool openListedAndWait(const std::function<bool(const TasksAssignedToDate &)> &fits);
     // The sign-in screen's road with another agent's credentials.
     bool signInAs(const QString &login, const QString &password);
+    // The same, and what its own screens asked before it counted as done is of the new session.
+    bool signInTakingItsAsks(const QString &login, const QString &password);
+    // The job ids the offers list holds now.
+    static QSet<qint64> offeredJobs();
     // The open detail's task changed with the network gone, as the agent keeps it offline (its
     // status moved on, or one of its notes deleted where `note`); what was done.
     // The control that changes the open task offline: a note's delete (with `note`, where a note

@@ -159,6 +159,17 @@ QString Walk::keepOffline(DetailController *detail, bool note)
 // the log-out or to a reply on its way), and another agent signs in on the device: none of the
 // demo agent's work may reach the platform under the other agent, nor stay in its store. Then the
 // other agent logs out and the demo agent signs in again.
+bool Walk::signInTakingItsAsks(const QString &login, const QString &password)
+{
+    // What a sign-in's own screens asked, taken in before it counted as done, is of the new session.
+    const quint64 mark = lastSeen();
+    const bool in = signInAs(login, password);
+    for (Pending &p : m_pending)
+        if (in && p.id > mark && p.hasToken)
+            p.session = m_session;
+    return in;
+}
+
 bool Walk::otherAgentAfterKeptWork()
 {
     if (!signedIn() || !homeScreen())
@@ -234,18 +245,9 @@ bool Walk::otherAgentAfterKeptWork()
         checkStoreSinceEnd();
         kit::Reachability::shared().force(true);
     }
-    // What a sign-in's own screens asked, taken in before it counted as done, is of the new session.
-    const auto signInThen = [this](const QString &login, const QString &password) {
-        const quint64 mark = lastSeen();
-        const bool in = signInAs(login, password);
-        for (Pending &p : m_pending)
-            if (in && p.id > mark && p.hasToken)
-                p.session = m_session;
-        return in;
-    };
     const qsizetype before = m_sim.requests().size();
     done += QStringLiteral(", %1 signs in").arg(kOtherLogin);
-    const bool in = signInThen(kOtherLogin, kOtherPassword);
+    const bool in = signInTakingItsAsks(kOtherLogin, kOtherPassword);
     if (in) {
         // The other agent's first minutes: its home loads, its sync pass runs, every answer accepted.
         m_calm = true;
@@ -279,7 +281,7 @@ bool Walk::otherAgentAfterKeptWork()
             endSessionAsReplyLands();
     }
     // Back to the demo agent, for the walk and its end.
-    if (!signInThen(kDemoLogin, kDemoPassword))
+    if (!signInTakingItsAsks(kDemoLogin, kDemoPassword))
         fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again after another agent"));
     m_action = done + (in ? QStringLiteral(", logs out, the demo agent signs in again") : QStringLiteral(", the sign-in failed"));
     kit::Reachability::shared().force(wasOnline);
@@ -423,14 +425,7 @@ bool Walk::offerTakenThenDayAgain()
     HomeBaseController *home = backToHome();
     if (!home)
         return false;
-    const auto offered = [&net] {
-        QSet<qint64> jobs;
-        for (const auto &offer : std::as_const(net.newTaskListArray))
-            for (const TaskPtr &t : offer)
-                if (t && t->jobId)
-                    jobs.insert(*t->jobId);
-        return jobs;
-    };
+    const auto offered = [] { return offeredJobs(); };
     // The agent opens the offers; their own ask is slow (the moment holds it), and the day's list,
     // pulled meanwhile, fills them with the day's offers, every answer at once.
     QString done = QStringLiteral("moment: the offers opened, ");

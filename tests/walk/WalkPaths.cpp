@@ -164,16 +164,7 @@ QStringList Walk::asTasksAgent(const QList<TaskRoad> &roads)
     settle();
     m_claimed.clear();
     drain();
-    const auto signInThen = [this](const QString &login, const QString &password) {
-        // What a sign-in's own screens asked, taken in before it counted as done, is of the new session.
-        const quint64 mark = lastSeen();
-        const bool in = signInAs(login, password);
-        for (Pending &p : m_pending)
-            if (in && p.id > mark && p.hasToken)
-                p.session = m_session;
-        return in;
-    };
-    if (signInThen(kTasksLogin, kTasksPassword)) {
+    if (signInTakingItsAsks(kTasksLogin, kTasksPassword)) {
         kit::Reachability::shared().force(true);
         // Its day first, every answer accepted: the roads start from its list.
         m_calm = true;
@@ -202,7 +193,7 @@ QStringList Walk::asTasksAgent(const QList<TaskRoad> &roads)
         done << QStringLiteral("the sign-in failed");
     }
     // Back to the demo agent, for the walk and its end.
-    if (!signInThen(kDemoLogin, kDemoPassword))
+    if (!signInTakingItsAsks(kDemoLogin, kDemoPassword))
         fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again after %1").arg(kTasksLogin));
     return done;
 }
