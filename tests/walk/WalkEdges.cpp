@@ -372,26 +372,26 @@ bool Walk::signatureAnsweredAsSessionEnds()
     return true;
 }
 
-bool Walk::asksAcrossSessionEdges()
+// Two roads of one moment, in turn: it ran if either did, and tells both.
+bool Walk::inTurn(bool (Walk::*firstRoad)(), bool (Walk::*secondRoad)())
 {
-    const bool relaunched = askedAcrossRelaunch();
+    const bool ran = (this->*firstRoad)();
     const QString first = m_action;
-    if (!askedAndAnsweredSignedOut())
-        return relaunched;
-    if (relaunched)
+    if (!(this->*secondRoad)())
+        return ran;
+    if (ran)
         m_action = first + QStringLiteral("; then ") + m_action.mid(QStringLiteral("moment: ").size());
     return true;
 }
 
+bool Walk::asksAcrossSessionEdges()
+{
+    return inTurn(&Walk::askedAcrossRelaunch, &Walk::askedAndAnsweredSignedOut);
+}
+
 bool Walk::taskWorkJudgedWhole()
 {
-    const bool moved = statusCopiesAgree();
-    const QString first = m_action;
-    if (!signatureAnsweredAsSessionEnds())
-        return moved;
-    if (moved)
-        m_action = first + QStringLiteral("; then ") + m_action.mid(QStringLiteral("moment: ").size());
-    return true;
+    return inTurn(&Walk::statusCopiesAgree, &Walk::signatureAnsweredAsSessionEnds);
 }
 
 } // namespace drovel::test
