@@ -915,17 +915,7 @@ void Walk::openListed(HomeBaseController *home, int section, int row)
     const TaskPtr task = home->filteredTasksListArray.at(section).at(row);
     m_action = QStringLiteral("open task %1 from the list").arg(task->jobId.value_or(0));
     std::snprintf(g_where, sizeof g_where, "seed %u step %d (%s)", m_seed, m_step, qPrintable(m_action));
-    // Back to the list first: whatever was opened over it closes.
-    for (int guard = 0; guard < 20; ++guard) {
-        kit::ViewController *top = topScreen();
-        if (!top || !top->presentingViewController())
-            break;
-        top->presentingViewController()->dismiss(false);
-    }
-    auto *navigation = home->navigationController();
-    if (navigation && navigation->topViewController() != home)
-        navigation->popToViewController(home, false);
-    kit::Dispatch::drainMain();
+    closeOverHome(home);
     if (task->vertical == 1) {
         Singleton::shared().selectedTaskDetails = task;
         home->openTaxiTask(row, section);
@@ -935,6 +925,26 @@ void Walk::openListed(HomeBaseController *home, int section, int row)
     // The screen comes up once its opening has run on the clock: the agent waits for it.
     for (int wait = 0; wait < 6 && !detailShown() && topScreen() == home; ++wait)
         advance(0.5);
+}
+
+void Walk::closeOverHome(HomeBaseController *home)
+{
+    // A screen pushed inside a presented one has no presenter of its own: what the home's stack
+    // presents goes, and with it everything over it.
+    auto *navigation = home->navigationController();
+    for (int guard = 0; guard < 20; ++guard) {
+        kit::ViewController *top = topScreen();
+        kit::ViewController *presenter = top ? top->presentingViewController() : nullptr;
+        if (!presenter && navigation && navigation->presentedViewController())
+            presenter = navigation;
+        if (!presenter)
+            break;
+        presenter->dismiss(false);
+        kit::Dispatch::drainMain();
+    }
+    if (navigation && navigation->topViewController() != home)
+        navigation->popToViewController(home, false);
+    kit::Dispatch::drainMain();
 }
 
 DetailController *Walk::detailShown() const
@@ -1565,14 +1575,7 @@ QString Walk::askTwice(const QString &scene)
             home = qobject_cast<HomeBaseController *>(screen);
     if (!home)
         return moment + QStringLiteral(", no home");
-    for (int guard = 0; guard < 20; ++guard) {
-        kit::ViewController *top = topScreen();
-        if (!top || !top->presentingViewController())
-            break;
-        top->presentingViewController()->dismiss(false);
-    }
-    if (navigation->topViewController() != home)
-        navigation->popToViewController(home, false);
+    closeOverHome(home);
     turn();
     const QSet<QString> claimedBefore = m_claimed;
     // A screen not seen asking yet: any list it asks is held for the moment.

@@ -181,6 +181,8 @@ private:
     bool openListedTask(const std::function<bool(const TasksAssignedToDate &)> &fits);
     bool openListedTaskOnline(const std::function<bool(const TasksAssignedToDate &)> &fits);
     void openListed(HomeBaseController *home, int section, int row);
+    // Whatever is open over the home closes, as the agent goes back to the list.
+    void closeOverHome(HomeBaseController *home);
     HomeBaseController *homeScreen() const;
     DetailController *detailShown() const;
 

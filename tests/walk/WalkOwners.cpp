@@ -383,18 +383,8 @@ HomeBaseController *Walk::backToHome()
     for (kit::ViewController *screen : navigation ? navigation->viewControllers() : QList<kit::ViewController *>())
         if (auto *found = qobject_cast<HomeBaseController *>(screen); found && !home && !found->fromHistoryView)
             home = found;
-    if (!home)
-        return nullptr;
-    for (int guard = 0; guard < 20; ++guard) {
-        kit::ViewController *top = topScreen();
-        if (!top || !top->presentingViewController())
-            break;
-        top->presentingViewController()->dismiss(false);
-        kit::Dispatch::drainMain();
-    }
-    if (navigation->topViewController() != home)
-        navigation->popToViewController(home, false);
-    kit::Dispatch::drainMain();
+    if (home)
+        closeOverHome(home);
     return home;
 }
 

@@ -90,25 +90,13 @@ bool Walk::statusWhilePassThenEnd()
                 }
         return !movable.isEmpty() && (!kept.isEmpty() || !(keepable - movable).isEmpty() || movable.size() >= 2);
     };
-    // Back to the list, as the agent goes to pull it: whatever was opened over it closes.
-    const auto toHome = [this](HomeBaseController *list) {
-        for (int guard = 0; guard < 20; ++guard) {
-            kit::ViewController *top = topScreen();
-            if (!top || !top->presentingViewController())
-                break;
-            top->presentingViewController()->dismiss(false);
-        }
-        if (auto *navigation = list->navigationController(); navigation && navigation->topViewController() != list)
-            navigation->popToViewController(list, false);
-        kit::Dispatch::drainMain();
-    };
     QString done = QStringLiteral("moment:");
     if (!readList()) {
         // A list left empty (its load failed, or not asked since the sign-in) the agent pulls; with
         // work kept the pull would start the pass before a task is chosen.
         if (!kept.isEmpty() || !home->filteredTasksListArray.isEmpty())
             return false;
-        toHome(home);
+        closeOverHome(home);
         const quint64 pulled = lastSeen();
         m_claimed.insert(api::viewTasksForDate);
         home->handleRefresh();
@@ -169,7 +157,7 @@ bool Walk::statusWhilePassThenEnd()
         m_action = done + QStringLiteral(" no home to pull");
         return true;
     }
-    toHome(home);
+    closeOverHome(home);
     home->handleRefresh();
     done += QStringLiteral(" pull the home (%1 tasks kept)").arg(kept.size());
     // The day's page the pull asks first comes back: a failed one would leave no task to move on.
@@ -186,7 +174,9 @@ bool Walk::statusWhilePassThenEnd()
         return true;
     }
     // A task with no kept work of its own: the pass's outcome cannot hold its change back.
-    if (!openListedAndWait([&kept](const TasksAssignedToDate &t) { return movedOnAtOnce(t) && !kept.contains(*t.jobId); })) {
+    // One moved on with a tap, else one a step on (its step may first ask for its fields).
+    if (!openListedAndWait([&kept](const TasksAssignedToDate &t) { return movedOnAtOnce(t) && !kept.contains(*t.jobId); })
+        && !openListedAndWait([&kept](const TasksAssignedToDate &t) { return workable(t) && !kept.contains(*t.jobId); })) {
         m_action = done + QStringLiteral(", pass held, no other task to move on");
         return true;
     }
