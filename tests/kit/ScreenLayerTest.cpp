@@ -15,7 +15,10 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 using namespace kit;
@@ -488,6 +491,34 @@ TEST(ScreenLayer, CollectionFlowsItemsIntoLines)
     items.count = 0;
     collection.reloadData();
     EXPECT_EQ(collection.numberOfItems(0), 0);
+}
+
+// A recogniser that lets touches through and puts the keyboard away (the screens' background tap)
+// acts before the input under the finger takes the touch, so a tapped input is the one being edited;
+// a tap beside it still ends the editing.
+TEST(ScreenLayer, AnInputTappedThroughABackgroundTapKeepsTheKeyboard)
+{
+    QWidget view;
+    view.resize(200, 300);
+    auto *line = new QLineEdit(&view);
+    line->setGeometry(10, 10, 150, 30);
+    auto *text = new QTextEdit(&view);
+    text->setGeometry(10, 60, 150, 80);
+    auto *button = new QPushButton(QStringLiteral("b"), &view);
+    button->setGeometry(10, 160, 50, 30);
+    view.show();
+    auto *tap = new TapGestureRecognizer(&view, [&view](GestureRecognizer &) {
+        if (QWidget *focused = view.window()->focusWidget())
+            focused->clearFocus();
+    });
+    tap->setCancelsTouchesInView(false);
+    const auto touch = [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+    for (QWidget *input : {static_cast<QWidget *>(line), static_cast<QWidget *>(text)}) {
+        touch(input == text ? text->viewport() : input);
+        EXPECT_EQ(view.focusWidget(), input) << input->metaObject()->className();
+        touch(&view);
+        EXPECT_EQ(view.focusWidget(), nullptr) << "a tap beside it ends the editing";
+    }
 }
 
 TEST(ScreenLayer, GesturesRecogniseTapsLongPressesAndSwipes)

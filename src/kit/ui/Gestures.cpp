@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <cmath>
+#include <utility>
 
 namespace kit {
 namespace {
@@ -19,6 +20,14 @@ bool isControlWithin(QWidget *w, QWidget *view)
         if (qobject_cast<QAbstractButton *>(w))
             return true;
     return false;
+}
+
+QWidget *inputWithin(QWidget *w, QWidget *view)
+{
+    for (; w && w != view; w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_InputMethodEnabled) && (w->focusPolicy() & Qt::ClickFocus))
+            return w;
+    return nullptr;
 }
 } // namespace
 
@@ -58,6 +67,7 @@ bool GestureRecognizer::eventFilter(QObject *watched, QEvent *event)
             return false;
         m_tracking = true;
         m_onControl = isControlWithin(w, m_view);
+        m_pressedInput = m_cancelsTouches ? nullptr : inputWithin(w, m_view);
         m_start = m_location = at;
         reset();
         pressed(at);
@@ -74,6 +84,12 @@ bool GestureRecognizer::eventFilter(QObject *watched, QEvent *event)
         m_tracking = false;
         m_location = at;
         released(at);
+        // The recogniser acts before the input under the finger takes the touch: an action that
+        // ends the editing (a background tap putting the keyboard away) leaves the tapped input
+        // the one being edited, as the press made it.
+        if (QWidget *input = std::exchange(m_pressedInput, nullptr); input && state() == State::ended && input->isVisible()
+            && input->isEnabled() && input->window()->focusWidget() != input)
+            input->setFocus(Qt::MouseFocusReason);
         break;
     }
     return false;

@@ -47,6 +47,8 @@ private:
     State m_state = State::possible;
     QPointF m_location;
     QPointF m_start;
+    // The input the press landed on, which a tap let through leaves the one being edited.
+    QPointer<QWidget> m_pressedInput;
     bool m_enabled = true;
     bool m_cancelsTouches = true;
     bool m_tracking = false;
