@@ -195,3 +195,21 @@ TEST(FaceComparison, AContextGoneBeforeTheAnswerDropsTheCompletion)
     kit::Dispatch::drainMain();
     EXPECT_EQ(calls, 0);
 }
+
+// A comparison out is work in flight until its answer has been handed on, answered or cut off:
+// what waits for the app to come to rest waits for the service as well.
+TEST(FaceComparison, AComparisonOutIsWorkInFlightUntilItsAnswerIsHandedOn)
+{
+    FaceService service;
+    service.sim.services().faceCompare().setSimilarity(90.0);
+    for (const bool answeredAtAll : {true, false}) {
+        const int before = kit::WorkInFlight::count();
+        int calls = 0;
+        service.comparison->compareFaces({kSource, kTarget, {}}, service.credentials,
+                                         [&](const FaceComparison::Result &) { ++calls; });
+        EXPECT_GT(kit::WorkInFlight::count(), before) << answeredAtAll;
+        if (!answeredAtAll)
+            service.comparison.reset();
+        EXPECT_TRUE(waitUntil([&] { return calls == 1 && kit::WorkInFlight::count() == before; })) << answeredAtAll;
+    }
+}

@@ -160,19 +160,24 @@ void FaceComparison::compareFaces(const Request &request, const AwsSigner::Crede
 void FaceComparison::sendOwn(const QNetworkRequest &request, const QByteArray &body, Answer answered)
 {
     QNetworkReply *reply = m_manager->post(request, body);
+    // Work in flight until its answer is handed on: whoever waits for the app to come to rest waits
+    // for the service too, though its request is not the platform's.
+    auto counted = std::make_shared<std::shared_ptr<void>>(WorkInFlight::token());
     // A reply still out when the comparison is destroyed goes with its manager without finishing:
     // it answers as one that never came, so the caller still hears once.
     auto finished = std::make_shared<bool>(false);
-    QObject::connect(reply, &QObject::destroyed, [answered, finished] {
+    QObject::connect(reply, &QObject::destroyed, [answered, finished, counted] {
         if (!*finished)
             answered(0, QByteArray(), QStringLiteral("The face comparison was cancelled."));
+        counted->reset();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, answered, finished] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, answered, finished, counted] {
         *finished = true;
         reply->deleteLater();
         // A transfer that broke off, whatever part of an answer came, answers as none (0).
         const std::optional<int> status = answeredStatus(*reply);
         answered(status.value_or(0), status ? reply->readAll() : QByteArray(), reply->errorString());
+        counted->reset();
     });
 }
 
