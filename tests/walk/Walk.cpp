@@ -1481,7 +1481,6 @@ bool Walk::offersAskedTwice()
     if (!kit::Reachability::shared().isReachable() || !homeScreen())
         return false;
     auto &net = NetworkingHelper::shared();
-    const auto listed = [] { return offeredJobs(); };
     const auto ask = [this]() -> Pending * {
         kit::ViewController *top = topScreen();
         kit::ViewController *screen = kit::Storyboard(QStringLiteral("Home")).instantiateViewController(QStringLiteral("NewTasksController"));
@@ -1517,7 +1516,7 @@ bool Walk::offersAskedTwice()
     if (m_pending.contains(secondId) || !m_pending.contains(firstId))
         return true;
     // An offer the later reply listed is taken elsewhere: the earlier reply, answered now, lacks it.
-    const QSet<qint64> later = listed();
+    const QSet<qint64> later = offeredJobs();
     if (later.size() < 2)
         return true;
     const std::optional<qint64> taken = *std::max_element(later.begin(), later.end());
@@ -1531,7 +1530,7 @@ bool Walk::offersAskedTwice()
     // also be emptied meanwhile, as a pushed offer's pop-up does).
     QSet<qint64> earlier = later;
     earlier.remove(*taken);
-    if (listed() == earlier)
+    if (offeredJobs() == earlier)
         fail(Invariant::latestAsk, QStringLiteral("the offers show the earlier ask's reply: offer %1, in the later reply, is gone").arg(*taken));
     return true;
 }

@@ -222,9 +222,9 @@ private:
     bool askedAcrossRelaunch();
     bool signatureAnsweredAsSessionEnds();
     bool statusCopiesAgree();
-    // The deck's cards: the first two in turn, and the last two (the session ends in the second).
     // Two roads of one moment, in turn.
     bool inTurn(bool (Walk::*firstRoad)(), bool (Walk::*secondRoad)());
+    // The deck's cards: the first two in turn, and the last two (the session ends in the second).
     bool asksAcrossSessionEdges();
     bool taskWorkJudgedWhole();
     // One of the screens seen asking a list as they open, drawn; empty when none was seen.

@@ -155,10 +155,6 @@ QString Walk::keepOffline(DetailController *detail, bool note)
     return what;
 }
 
-// The demo agent keeps work offline, its session ends with the work kept (the platform's 101, to
-// the log-out or to a reply on its way), and another agent signs in on the device: none of the
-// demo agent's work may reach the platform under the other agent, nor stay in its store. Then the
-// other agent logs out and the demo agent signs in again.
 bool Walk::signInTakingItsAsks(const QString &login, const QString &password)
 {
     // What a sign-in's own screens asked, taken in before it counted as done, is of the new session.
@@ -170,6 +166,10 @@ bool Walk::signInTakingItsAsks(const QString &login, const QString &password)
     return in;
 }
 
+// The demo agent keeps work offline, its session ends with the work kept (the platform's 101, to
+// the log-out or to a reply on its way), and another agent signs in on the device: none of the
+// demo agent's work may reach the platform under the other agent, nor stay in its store. Then the
+// other agent logs out and the demo agent signs in again.
 bool Walk::otherAgentAfterKeptWork()
 {
     if (!signedIn() || !homeScreen())
@@ -415,7 +415,6 @@ bool Walk::offerTakenThenDayAgain()
     HomeBaseController *home = backToHome();
     if (!home)
         return false;
-    const auto offered = [] { return offeredJobs(); };
     // The agent opens the offers; their own ask is slow (the moment holds it), and the day's list,
     // pulled meanwhile, fills them with the day's offers, every answer at once.
     QString done = QStringLiteral("moment: the offers opened, ");
@@ -433,7 +432,7 @@ bool Walk::offerTakenThenDayAgain()
             home = backToHome();
         }
     }
-    const QSet<qint64> dayOffers = offered();
+    const QSet<qint64> dayOffers = offeredJobs();
     if (!offers || !offers->newListTable) {
         m_action = done + QStringLiteral(", no offers shown");
         return true;
@@ -490,7 +489,7 @@ bool Walk::offerTakenThenDayAgain()
         m_action += QStringLiteral(", the day was not asked");
         return true;
     }
-    if (offered().contains(job))
+    if (offeredJobs().contains(job))
         fail(Invariant::sync, QStringLiteral("offer %1, taken (status %2 on the platform), is listed as an offer again").arg(job).arg(*taken));
     for (const auto &group : std::as_const(net.dayTasksListArray))
         for (const TaskPtr &t : group)
