@@ -206,9 +206,11 @@ void holdBack(QNetworkReply *reply)
 }
 
 using Finished = std::function<void(QNetworkReply *reply, bool timedOut)>;
+// Hooks up what reads a reply; run for each reply the request is sent as.
+using Attach = std::function<void(QNetworkReply *reply)>;
 // Sends the request on the manager's thread, registered for cancellation and with its idle time-out
 // armed. finished runs once, on that thread, before the reply is let go.
-QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request, Finished finished);
+void sendOn(QNetworkAccessManager *manager, const URLRequest &request, Finished finished, Attach attach);
 
 } // namespace
 
@@ -217,7 +219,7 @@ struct NSURLSession::Private {
     QObject *context = nullptr;
     QNetworkAccessManager *manager = nullptr; // made and used on the thread only
 
-    QNetworkReply *send(const URLRequest &request, Finished finished);
+    void send(const URLRequest &request, Finished finished, Attach attach);
     void download(const URLRequest &request, qint64 maxBytes, DownloadCompletion completion);
 };
 
@@ -306,7 +308,7 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
         completion({std::nullopt, std::nullopt, QStringLiteral("The download could not be stored: %1").arg(kit::LocalFiles::lastError())});
         return;
     }
-    QNetworkReply *reply = send(request, [state, completion](QNetworkReply *reply, bool timedOut) {
+    const auto finished = [state, completion](QNetworkReply *reply, bool timedOut) {
         state->pull(reply);
         state->file->close();
         DownloadTaskResult result;
@@ -321,26 +323,41 @@ void NSURLSession::Private::download(const URLRequest &request, qint64 maxBytes,
             result.filePath = state->path;
         }
         completion(result);
+    };
+    send(request, finished, [state](QNetworkReply *reply) {
+        // A declared length past the limit stops the transfer before any of it is stored.
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, reply] {
+            state->body.start(*reply);
+            if (state->body.stopped())
+                reply->abort(); // before any of it is stored
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, reply] { state->pull(reply); });
     });
-    // A declared length past the limit stops the transfer before any of it is stored.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, reply] {
-        state->body.start(*reply);
-        if (state->body.stopped())
-            reply->abort(); // before any of it is stored
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, reply] { state->pull(reply); });
 }
 
-QNetworkReply *NSURLSession::Private::send(const URLRequest &request, Finished finished)
+void NSURLSession::Private::send(const URLRequest &request, Finished finished, Attach attach)
 {
     if (!manager)
         manager = new QNetworkAccessManager(context);
-    return sendOn(manager, request, std::move(finished));
+    sendOn(manager, request, std::move(finished), std::move(attach));
 }
 
 namespace {
 
-QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request, Finished finished)
+// One request while it is in flight: what it takes to send it again.
+struct Sending {
+    QNetworkAccessManager *manager;
+    URLRequest request;
+    QNetworkRequest qrequest;
+    Finished finished;
+    Attach attach;
+    std::shared_ptr<Flight> flight;
+    bool sentAgain = false;
+};
+
+void issue(const std::shared_ptr<Sending> &sending);
+
+void sendOn(QNetworkAccessManager *manager, const URLRequest &request, Finished finished, Attach attach)
 {
     QNetworkRequest qrequest(request.url);
     for (const auto &[field, value] : request.headers)
@@ -358,16 +375,24 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
         std::lock_guard lock(flight->mutex);
         armTimeout(flight, flight->timeoutMSecs);
     }
+    auto sending = std::make_shared<Sending>(
+        Sending{manager, request, std::move(qrequest), std::move(finished), std::move(attach), std::move(flight)});
+    issue(sending);
+}
 
+void issue(const std::shared_ptr<Sending> &sending)
+{
+    const URLRequest &request = sending->request;
+    const std::shared_ptr<Flight> &flight = sending->flight;
     QNetworkReply *reply;
     {
         std::lock_guard lock(flight->mutex);
         if (maySendAgain(request.method)) {
-            reply = request.body.isEmpty() ? manager->sendCustomRequest(qrequest, request.method)
-                                           : manager->sendCustomRequest(qrequest, request.method, request.body);
+            reply = request.body.isEmpty() ? sending->manager->sendCustomRequest(sending->qrequest, request.method)
+                                           : sending->manager->sendCustomRequest(sending->qrequest, request.method, request.body);
         } else {
             auto *body = new OneShotBody(request.body);
-            reply = manager->sendCustomRequest(qrequest, request.method, body);
+            reply = sending->manager->sendCustomRequest(sending->qrequest, request.method, body);
             body->setParent(reply);
         }
         flight->reply = reply;
@@ -389,28 +414,45 @@ QNetworkReply *sendOn(QNetworkAccessManager *manager, const URLRequest &request,
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [flight] { flight->lastActivity = kit::Clock::nowMSecs(); });
-    QObject::connect(reply, &QObject::destroyed, [flight] {
+    auto wholeOut = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [wholeOut] { *wholeOut = true; });
+    QObject::connect(reply, &QObject::destroyed, [flight, reply] {
         std::lock_guard lock(flight->mutex);
-        flight->reply = nullptr;
+        if (flight->reply == reply)
+            flight->reply = nullptr;
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [flight, reply, finished = std::move(finished)] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [sending, reply, wholeOut] {
+        const std::shared_ptr<Flight> &flight = sending->flight;
         bool timedOut;
+        {
+            std::lock_guard lock(flight->mutex);
+            timedOut = flight->timedOut;
+        }
+        // Qt fails a request still waiting for a connection when the peer closes another one to the
+        // host under it (an answer cut short): no whole request left, so none can have acted, and it
+        // goes again, once.
+        if (!timedOut && !*wholeOut && !sending->sentAgain && reply->error() == QNetworkReply::RemoteHostClosedError) {
+            sending->sentAgain = true;
+            reply->deleteLater();
+            issue(sending);
+            return;
+        }
         {
             std::lock_guard lock(flight->mutex);
             flight->reply = nullptr;
             flight->finished = true;
-            timedOut = flight->timedOut;
             if (flight->timer)
                 flight->timer->invalidate();
             flight->timer.reset();
         }
         reply->deleteLater();
-        finished(reply, timedOut);
+        sending->finished(reply, timedOut);
     });
+    if (sending->attach)
+        sending->attach(reply);
     // Registered after the handler above, so a request leaves the registry only once its answer
-    // has been passed on: no request running means no answer still to come.
+    // has been passed on (or it has gone again): no request running means no answer still to come.
     RequestRegistry::shared().add(reply);
-    return reply;
 }
 
 } // namespace
@@ -421,24 +463,25 @@ void requests::startDataTask(QNetworkAccessManager *manager, const URLRequest &r
     auto reader = std::make_shared<ReplyBody>(maxBytes);
     auto body = std::make_shared<QByteArray>();
     auto large = mapLargeBody ? std::make_shared<MappedBytes>() : nullptr;
-    QNetworkReply *reply = sendOn(manager, request, [completion = std::move(completion), reader, body, large](
-                                                         QNetworkReply *reply, bool timedOut) {
+    const auto finished = [completion = std::move(completion), reader, body, large](QNetworkReply *reply, bool timedOut) {
         completion(resultOf(reply, timedOut, *reader, *body, large.get()));
-    });
-    // Past the limit, declared or arrived, the transfer stops at once: the body holds the limit at
-    // most, and the transport no more than its read buffer beside it (sendOn).
-    const auto pull = [reply, reader, body, large] {
-        BufferSink sink(*body, large.get());
-        if (!reader->pull(*reply, sink) && !reply->isFinished())
-            reply->abort();
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, pull);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, reader, body, large] {
-        reader->start(*reply);
-        if (reader->stopped())
-            reply->abort(); // before any of the body is read
-        else
-            BufferSink::prepare(*body, reader->declaredPlainLength(), large.get());
+    sendOn(manager, request, finished, [reader, body, large](QNetworkReply *reply) {
+        // Past the limit, declared or arrived, the transfer stops at once: the body holds the limit
+        // at most, and the transport no more than its read buffer beside it (sendOn).
+        const auto pull = [reply, reader, body, large] {
+            BufferSink sink(*body, large.get());
+            if (!reader->pull(*reply, sink) && !reply->isFinished())
+                reply->abort();
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, pull);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, reader, body, large] {
+            reader->start(*reply);
+            if (reader->stopped())
+                reply->abort(); // before any of the body is read
+            else
+                BufferSink::prepare(*body, reader->declaredPlainLength(), large.get());
+        });
     });
 }
 

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -194,6 +196,109 @@ TEST(URLSession, OnlyARequestThatMaySafelyArriveTwiceIsSentAgainWhenItsConnectio
             EXPECT_TRUE(finished->result.error);
         }
     }
+}
+
+namespace {
+
+// A peer that holds every request to "/hold" unanswered, until told to cut one short, and answers
+// "/ok", counting them.
+class HoldingPeer : public QTcpServer {
+public:
+    QList<QTcpSocket *> holding;
+    int answered = 0;
+
+    HoldingPeer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains(" /ok ")) {
+                        holding << socket;
+                        return;
+                    }
+                    ++answered;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                });
+        });
+    }
+    QUrl url(const char *path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path)); }
+};
+
+// Threads that keep every core busy while they live: Qt's connection threads then run late, as on
+// a loaded machine.
+class Busy {
+public:
+    Busy()
+    {
+        for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~Busy()
+    {
+        m_stop = true;
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+// Qt opens six connections to a host; a seventh request waits for one. When the peer cuts an answer
+// short on another connection, Qt may fail the waiting request with that connection's error though
+// none of it left. It goes again, once, and lands once.
+TEST(URLSession, ARequestFailedBeforeItLeftGoesAgainAndLandsOnce)
+{
+    // Without the load Qt's threads keep the order that hides it.
+    Busy busy;
+    for (const char *cutBy : {"closed", "reset"})
+        for (int round = 0; round < 25; ++round) {
+            SCOPED_TRACE(QStringLiteral("the answer cut short and the connection %1, round %2").arg(QLatin1String(cutBy)).arg(round).toStdString());
+            HoldingPeer peer;
+            const auto ask = [&](const char *path) {
+                URLRequest request;
+                request.url = peer.url(path);
+                request.method = "POST";
+                request.body = "{}";
+                return start(request);
+            };
+            QList<std::shared_ptr<Finished>> held;
+            for (int i = 0; i < 6; ++i)
+                held << ask("/hold");
+            ASSERT_TRUE(waitUntil([&] { return peer.holding.size() == 6; }));
+            const auto waiting = ask("/ok");
+            waitUntil([] { return false; }, 20); // queued behind the six
+            QTcpSocket *cut = peer.holding.first();
+            cut->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nhalf");
+            if (QLatin1String(cutBy) == QLatin1String("closed")) {
+                cut->disconnectFromHost();
+            } else {
+                cut->flush();
+                cut->abort();
+            }
+            ASSERT_TRUE(waitUntil([&] { return hasFinished(waiting) && hasFinished(held.first()); }));
+            {
+                std::lock_guard lock(waiting->mutex);
+                EXPECT_EQ(waiting->result.data, "ok") << waiting->result.error.value_or(QString()).toStdString();
+            }
+            EXPECT_EQ(peer.answered, 1);
+            {
+                std::lock_guard lock(held.first()->mutex);
+                EXPECT_TRUE(held.first()->result.error) << "the cut answer is no answer";
+            }
+            for (QTcpSocket *socket : std::as_const(peer.holding))
+                socket->abort();
+            ASSERT_TRUE(waitUntil([&] { return std::all_of(held.cbegin(), held.cend(), hasFinished); }));
+            if (testing::Test::HasFailure())
+                return;
+        }
 }
 
 TEST(URLSession, RequestsToAnAnsweringPeerShareTheirConnections)
