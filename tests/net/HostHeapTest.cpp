@@ -173,13 +173,18 @@ TEST(HostHeapReturnChild, GivesBackWhatALargeReplyMadeOnceTheCallerIsDone)
         // The reading thread ends just after the caller is done: what it made goes back as it does.
         waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
         const long kept = residentKiB() - before;
-        // Memory the allocator keeps for reuse stays level over more reads; what a road kept would grow
-        // with each.
-        for (int i = 0; i < 3; ++i)
-            ASSERT_GT(road.read(), 0) << road.name;
-        waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
-        std::printf("%s: kept %ld KiB of a %ld KiB body, %ld KiB after 3 more\n", road.name, kept, bodyKiB,
-                    residentKiB() - before);
+        // Memory the allocator keeps for reuse is bounded: a read that starts while the last reader is
+        // still ending may take an arena of its own, which keeps its share. What a road kept would grow
+        // with every read. So three more reads may add some, and three after them add little.
+        long afterReads[2] = {0, 0};
+        for (long &after : afterReads) {
+            for (int i = 0; i < 3; ++i)
+                ASSERT_GT(road.read(), 0) << road.name;
+            waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
+            after = residentKiB() - before;
+        }
+        std::printf("%s: kept %ld KiB of a %ld KiB body, %ld KiB after 3 more, %ld KiB after 3 more again\n", road.name,
+                    kept, bodyKiB, afterReads[0], afterReads[1]);
         std::fflush(stdout);
     }
     peer.answerWith({});
@@ -234,20 +239,23 @@ TEST(HostHeap, WhatALargeReplyMadeIsGivenBackOnceTheCallerIsDone)
     int exitCode = -1;
     const QString out = runChild(QStringLiteral("HostHeapReturnChild"), kChild, exitCode);
     ASSERT_EQ(exitCode, 0) << out.toStdString();
-    const QRegularExpression line(
-        QStringLiteral("(.+): kept (-?\\d+) KiB of a (\\d+) KiB body, (-?\\d+) KiB after 3 more"));
+    const QRegularExpression line(QStringLiteral(
+        "(.+): kept (-?\\d+) KiB of a (\\d+) KiB body, (-?\\d+) KiB after 3 more, (-?\\d+) KiB after 3 more again"));
     int roadsSeen = 0;
     for (auto it = line.globalMatch(out); it.hasNext();) {
         const QRegularExpressionMatch kept = it.next();
         ++roadsSeen;
         // What a road makes is several times the body: kept, it would be far more than twice it, and
         // three more reads would add as much again each. The transport's own buffers, freed as they are
-        // read, leave some of the allocator's memory resident by its rules, more on a loaded machine:
-        // on a second read it is reused, so what stays resident grows by less than one body over three.
+        // read, leave some of the allocator's memory resident by its rules, more on a loaded machine,
+        // in as many arenas as readers overlapped: once they are there they are reused, so over the
+        // last three reads what stays resident grows by less than one body.
         const long once = kept.captured(2).toLong();
         const long body = kept.captured(3).toLong();
-        EXPECT_LT(kept.captured(4).toLong() - once, body) << kept.captured(1).toStdString();
-        EXPECT_LT(std::min(once, kept.captured(4).toLong()), 2 * body) << kept.captured(1).toStdString();
+        const long afterThree = kept.captured(4).toLong();
+        const long afterSix = kept.captured(5).toLong();
+        EXPECT_LT(afterSix - afterThree, body) << kept.captured(1).toStdString();
+        EXPECT_LT(std::min({once, afterThree, afterSix}), 2 * body) << kept.captured(1).toStdString();
     }
     EXPECT_EQ(roadsSeen, int(roads().size())) << out.toStdString();
 }
