@@ -121,7 +121,12 @@ SplashViewController *DrovelInitiate::loadScene()
         qCWarning(lcEntry) << "No application window: the framework cannot start";
         return nullptr;
     }
-    Singleton::shared().parentAppWindow = windows.first()->rootViewController();
+    kit::ViewController *hostRoot = windows.first()->rootViewController();
+    Singleton::shared().parentAppWindow = hostRoot;
+    // The host's screen is kept for the home's back action: the window lets go of a root it owns
+    // once the framework's screens replace it.
+    if (hostRoot && hostRoot->parent() == windows.first())
+        hostRoot->setParent(this);
     kit::ViewController *made =
         kit::Storyboard(SplashViewController::storyboardName).instantiateViewController(SplashViewController::identifier);
     auto *scene = qobject_cast<SplashViewController *>(made);

@@ -19,7 +19,10 @@
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
+#include <QPointer>
 
 using namespace drovel;
 using test::HostTest;
@@ -366,6 +369,25 @@ TEST_F(HostTest, LogInHandlersHearOnceAndTrackAnAgentOnDuty)
             alert->dismiss(false);
     }
     EXPECT_EQ(defaults().string(keys::deviceToken), "push-token");
+}
+
+// The framework's screens take the host's window and let the host's own screen be: the home's back
+// action gives it back.
+TEST_F(HostTest, TheHostsScreenOutlivesTheFrameworksScreens)
+{
+    const QPointer<kit::ViewController> hostScreen = window->rootViewController();
+    reply("v2/fleetLoginViaSdk", loginReply(4243, 1));
+    int heard = 0;
+    host.initialize("agent", SILENT_TYPE::show, "3", "key", "push-token", [&](bool, const QString &) { ++heard; });
+    ASSERT_TRUE(test::waitUntil([&] { return heard > 0 && window->rootViewController() != hostScreen; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(hostScreen);
+    EXPECT_EQ(Singleton::shared().parentAppWindow.data(), hostScreen.data());
+    const QPointer<kit::ViewController> frameworks = window->rootViewController();
+    window->setRootViewController(Singleton::shared().parentAppWindow);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->rootViewController(), hostScreen.data());
+    EXPECT_FALSE(frameworks);
 }
 
 TEST_F(HostTest, ARefusedLogInLeavesNoSessionStored)

@@ -144,7 +144,8 @@ TEST_F(SignIn, TheDemoAgentSignsInWithItsPassword)
     signIn("demo.agent", "drovel-demo");
     ASSERT_TRUE(waitUntil([] { return !SessionSecrets::accessToken().isEmpty(); }));
     EXPECT_EQ(SessionSecrets::accessToken(), "demo-access-token");
-    EXPECT_FALSE(screen->activityIndicator->isAnimating());
+    // The home takes the window, and the sign-in's stack goes with all it shows.
+    EXPECT_TRUE(waitUntil([this] { return !screen; }));
 }
 
 TEST_F(SignIn, AWrongPasswordShowsThePlatformsMessageAndLeavesTheScreenReady)

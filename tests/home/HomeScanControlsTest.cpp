@@ -9,6 +9,9 @@
 #include "kit/core/Analytics.h"
 #include "kit/ui/View.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 using namespace drovel;
 using namespace drovel::test;
 
@@ -39,7 +42,8 @@ TEST_F(HomeControls, BackReturnsTheWindowToTheHostOrTheHistoryToTheHome)
     settle(1);
     EXPECT_EQ(window.rootViewController(), host);
     EXPECT_FALSE(Singleton::shared().fromSDK);
-    ASSERT_TRUE(home) << "the agent's screens stay behind the host's";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(home) << "the agent's screens go with the stack the host's screen replaced";
 }
 
 TEST_F(HomeControls, TheSlideControlClosesAnOpenMenuAndLeavesTheSheet)

@@ -8,10 +8,12 @@
 #include "state/Constants.h"
 #include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
+#include "store/SignInAfterLogout.h"
 #include "support/TestEnvironment.h"
 #include "util/DefaultsKeys.h"
 #include "util/NotificationNames.h"
 #include "util/Texts.h"
+#include "widgets/ScreenRouting.h"
 #include "widgets/CopyableLabel.h"
 #include "widgets/HamburgerButton.h"
 #include "widgets/JobListTable.h"
@@ -27,6 +29,9 @@
 #include "kit/core/Reachability.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/View.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 #include "kit/ui/VisualEffectView.h"
 
 namespace drovel::test {
@@ -260,6 +265,40 @@ TEST_F(HomeShell, ObserversOnceAfterTwoAppearances)
     settle();
     for (const QString &name : kViewLoadNames + kAppearanceNames)
         EXPECT_EQ(observers(name), 0) << name.toStdString();
+}
+
+// A home whose stack another root replaced goes with it, whatever replaced it: it hears no push and
+// starts no task of the list it had, beside the screens that took the window.
+TEST_F(HomeShell, AReplacedHomeGoesAndListensToNothing)
+{
+    struct Road {
+        const char *name;
+        std::function<void(HomeBaseController &)> replace;
+        int homesAfter; // the homes the window shows after it
+    };
+    auto *host = new kit::ViewController;
+    const QList<Road> roads{
+        {"a new home after the next sign-in", [](HomeBaseController &) { ScreenRouting::showHomeScreen(); }, 1},
+        {"the sign-in after a log-out", [](HomeBaseController &home) { showSignInAfterLogout(&home); }, 0},
+        {"the host's own screen", [&](HomeBaseController &home) {
+             Singleton::shared().parentAppWindow = host;
+             home.backAction();
+         }, 0},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        const QPointer<HomeBaseController> home = shown();
+        const QPointer<kit::ViewController> replaced = stack;
+        road.replace(*home);
+        kit::Clock::advance(1);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(window.rootViewController(), replaced.data());
+        EXPECT_FALSE(home);
+        EXPECT_FALSE(replaced);
+        for (const QString &name : kViewLoadNames)
+            EXPECT_EQ(observers(name), road.homesAfter) << name.toStdString();
+    }
 }
 
 // The overlay lines its bar copy up with the home's (moved down by the warning strip here).

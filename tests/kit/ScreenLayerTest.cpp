@@ -219,6 +219,38 @@ TEST(ScreenLayer, ATapLandsOnTheTopScreenWhateverOrderScreensCameIn)
     }
 }
 
+// The window owns a root nobody else does, and lets it go (its stack and presentations with it)
+// once another replaces it; a root with an owner of its own is shown and given back, never taken.
+TEST(ScreenLayer, AReplacedRootGoesUnlessItHasAnOwnerOfItsOwn)
+{
+    Window window;
+    window.makeKeyAndVisible();
+    QObject keeper;
+    const QPointer<ViewController> kept = new ViewController(&keeper);
+    auto *inner = new ViewController;
+    const QPointer<NavigationController> owned = new NavigationController(inner);
+    const QPointer<ViewController> pushed = inner;
+    window.setRootViewController(owned);
+    const QPointer<ViewController> alert = new AlertController(QStringLiteral("Up"), QStringLiteral("Over the stack"));
+    inner->present(alert, false);
+    EXPECT_EQ(owned->parent(), &window);
+
+    window.setRootViewController(kept);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(owned);
+    EXPECT_FALSE(pushed);
+    EXPECT_FALSE(alert);
+    EXPECT_EQ(window.topViewController(), kept.data());
+    EXPECT_EQ(kept->parent(), &keeper);
+
+    window.setRootViewController(new ViewController);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->view()->isVisible());
+    window.setRootViewController(kept);
+    EXPECT_TRUE(kept->view()->isVisible());
+}
+
 TEST(ScreenLayer, NavigationStackPushPopAndSet)
 {
     QStringList log;

@@ -291,7 +291,10 @@ TEST_F(AddressPicker, RepliesAfterThePickerClosedTouchNothing)
     picker->pickLocationAction();
     EXPECT_TRUE(opener.picks.isEmpty());
 
-    // A presented picker goes away once closed: its late replies are dropped unheard.
+    // A presented picker goes away once closed: its late replies are dropped unheard. (The window
+    // let the first root go as the picker replaced it: the picker opens over a new one.)
+    root = new kit::ViewController;
+    window.setRootViewController(root);
     AddressController *presented = open();
     QPointer<AddressController> gone(presented);
     type(presented->addressField, "harbour");

@@ -347,8 +347,11 @@ TEST_F(ProfileSignupDetails, A101AsksThenEndsTheSessionAndNoTemplateScreenIsSkip
     ASSERT_TRUE(tap("OK"));
     EXPECT_FALSE(session());
 
-    // Without an agent nothing is sent.
-    screen->sendServerRequestToGetUserTemplateData();
+    // The sign-in took the window, and the profile went with the ended session's stack. Without an
+    // agent a profile screen sends nothing.
+    EXPECT_FALSE(screen);
+    ProfileViewController signedOut;
+    signedOut.sendServerRequestToGetUserTemplateData();
     settle();
     EXPECT_EQ(sim.requests("view_signup_fleet").size(), asked);
 }

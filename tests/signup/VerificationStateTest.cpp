@@ -251,12 +251,14 @@ TEST_F(VerificationState, AcknowledgingGoesHomeWhateverTheStatus)
     EXPECT_EQ(Singleton::shared().fleetDetails.load()->registrationStatus, 1);
     EXPECT_EQ(kit::UserDefaults::standard().string(keys::appVersion), Singleton::shared().frameworkVersion());
 
-    // A status the reply does not make 1 (and one that is no whole number) still leads home.
+    // A status the reply does not make 1 (and one that is no whole number) still leads home. The
+    // home let the screen's stack go: the screen opens again on a new one.
+    nav = new kit::NavigationController(new kit::ViewController);
     window->setRootViewController(nav);
     kit::UserDefaults::standard().remove(keys::appVersion);
     sim.setReply("acknowledge_signup_verification",
                  sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"registration_status", "2.5"}}}}));
-    setAgent(profile(7));
+    open(profile(7));
     screen->successfulVerification();
     ASSERT_TRUE(settle([&] { return window->rootViewController()->objectName() == "HomeNavigation"; }));
     EXPECT_EQ(Singleton::shared().fleetDetails.load()->registrationStatus, 7);

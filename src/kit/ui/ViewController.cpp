@@ -590,6 +590,7 @@ void Window::setRootViewController(ViewController *controller)
 {
     if (controller == m_root)
         return;
+    QPointer<ViewController> released;
     if (ViewController *old = m_root) {
         dismissEveryPresentation(old);
         if (old->isVisible()) {
@@ -601,11 +602,20 @@ void Window::setRootViewController(ViewController *controller)
         // A screen can present as it disappears: that goes too.
         if (dismissEveryPresentation(old) && old->isViewLoaded())
             old->view()->hide();
+        // A replaced root the window owns goes, with its screens and all they listen to: a screen
+        // of the stack the agent left must not act on what the new one's screens are told.
+        if (old->parent() == this && old != controller)
+            released = old;
     }
     m_root = controller;
+    if (released)
+        released->deleteLater();
     if (!controller)
         return;
-    controller->setParent(this);
+    // A root kept by an owner of its own (the host's screen, while the framework has the window)
+    // stays theirs.
+    if (!controller->parent())
+        controller->setParent(this);
     QWidget *v = controller->view();
     placeFilling(v, m_widget.get());
     v->lower();

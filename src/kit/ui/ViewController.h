@@ -171,7 +171,7 @@ public:
     static Window *keyWindow();
 
     ViewController *rootViewController() const { return m_root; }
-    // The window keeps the controller (and an earlier root stays alive, hidden, while the window lives).
+    // The window owns a controller that has no owner, and lets an owned root go once it is replaced.
     void setRootViewController(ViewController *controller);
     void makeKeyAndVisible();
     bool isKeyWindow() const { return keyWindow() == this; }
