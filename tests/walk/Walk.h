@@ -309,6 +309,11 @@ private:
     bool reachRelatedTasks();
     bool reachMaskedCall();
     bool reachScanToAssign();
+    // A task created from the menu's form; the customer's video call, hung up as it rings; a ride
+    // pushed to the agent and accepted on its card.
+    bool reachCreatedTasks();
+    bool reachVideoCall();
+    bool reachRideFromPush();
 
     // account paths: the roads to them, each driven as the agent would, then answered as the walk answers.
     struct AccountRoad;
