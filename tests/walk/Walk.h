@@ -314,6 +314,9 @@ private:
     bool reachCreatedTasks();
     bool reachVideoCall();
     bool reachRideFromPush();
+    // The home back on top, its list pulled (every answer accepted) where it shows no task: the day's
+    // ask was refused or lost.
+    void pullEmptyDay();
 
     // account paths: the roads to them, each driven as the agent would, then answered as the walk answers.
     struct AccountRoad;

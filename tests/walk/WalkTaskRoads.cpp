@@ -1,5 +1,6 @@
-// The walk's roads to a task the agent creates and to the customer's video call: each drives the
-// app's own controls as the agent would, and the requests go through the walk's answering.
+// The walk's roads to a task the agent creates, to the customer's video call and to a ride pushed to
+// the agent: each drives the app's own controls as the agent would, and the requests go through the
+// walk's answering.
 #include "Walk.h"
 
 #include "create/AddDeliveryPoint.h"
@@ -33,6 +34,15 @@
 
 namespace drovel::test {
 
+void Walk::pullEmptyDay()
+{
+    HomeBaseController *home = backToHome();
+    if (home && home->filteredTasksListArray.isEmpty() && kit::Reachability::shared().isReachable() && home->refreshControl()) {
+        askDayAgain(home, 0);
+        acceptHeld({api::viewTasksForDate});
+    }
+}
+
 bool Walk::reachCreatedTasks()
 {
     // The menu's "Create a task": a pickup point filled and saved, then the task sent.
@@ -52,7 +62,7 @@ bool Walk::reachCreatedTasks()
     m_action = QStringLiteral("the menu's \"%1\"").arg(menu->createTaskButton->text());
     tapShown(menu->createTaskButton);
     advance(1.5);
-    auto *order = qobject_cast<CreateNewOrder *>(topScreen());
+    const QPointer<CreateNewOrder> order = qobject_cast<CreateNewOrder *>(topScreen());
     if (!order || !order->pickupBtn || !order->pickupBtn->isVisible()) {
         m_action += QStringLiteral(", no new task form");
         return true;
@@ -60,7 +70,7 @@ bool Walk::reachCreatedTasks()
     m_action += QStringLiteral(", \"%1\"").arg(order->pickupBtn->text());
     tapShown(order->pickupBtn);
     advance(1.5);
-    auto *point = qobject_cast<AddDeliveryPoint *>(topScreen());
+    const QPointer<AddDeliveryPoint> point = qobject_cast<AddDeliveryPoint *>(topScreen());
     if (!point || !point->saveDataOutlet) {
         m_action += QStringLiteral(", no point form");
         return true;
@@ -70,6 +80,16 @@ bool Walk::reachCreatedTasks()
     advance(1);
     fillPage();
     m_action += QStringLiteral(", the form filled");
+    // The address row opens its map where the agent's place found no address: the agent picks the
+    // place shown, and comes back to the form from whatever else opened over it.
+    if (const QString filled = m_action; point && topScreen() != point && pressLabelled({QStringLiteral("Pick this location")})) {
+        m_action = filled + QStringLiteral(", the map's place picked");
+        answerWhileHeld({QStringLiteral("maps/search_reverse")}, 6);
+    }
+    for (int guard = 0; guard < 3 && point && topScreen() != point; ++guard)
+        goBack();
+    if (!point || !order)
+        return true;
     if (topScreen() != point || !point->saveDataOutlet->isEnabled()) {
         m_action += QStringLiteral(", left before its save");
         return true;
@@ -83,6 +103,9 @@ bool Walk::reachCreatedTasks()
     }
     m_action += QStringLiteral(", \"%1\"").arg(order->createOrderButtonOutlet->text());
     tapShown(order->createOrderButtonOutlet);
+    // Back on the list once it is answered, the agent pulls it where the day went with the form.
+    answerWhileHeld({api::fleetCreateMultipleTasks}, 12);
+    pullEmptyDay();
     return true;
 }
 
@@ -91,8 +114,10 @@ bool Walk::reachVideoCall()
     // The customer's video call, offered on a task the office made where the agent may call so;
     // the call's screen hung up while it still rings.
     const auto agent = Singleton::shared().fleetDetails.load();
-    if (!agent || agent->video_Call != 1
-        || !openDetailOnline([](const TasksAssignedToDate &t) {
+    if (!agent || agent->video_Call != 1)
+        return false;
+    pullEmptyDay();
+    if (!openDetailOnline([](const TasksAssignedToDate &t) {
                return t.vertical != 1 && !TaskDataModel::isFinishedStatus(t.jobStatus) && t.createdBy == 4;
            }))
         return false;
