@@ -639,7 +639,9 @@ bool Walk::releaseOne(bool all)
             m_lostInPass = {p.path, sessionBefore};
         else if (p.session == sessionBefore && signedIn())
             fail(Invariant::sessionEnd, QStringLiteral("a 101 to %1 left the session going").arg(p.path));
-        else if (p.session != sessionBefore && !signedIn())
+        // The start-up's log-in by the kept token is of no session the walk counts: its 101 ends the
+        // one it was sent over, as a refused kept token should.
+        else if (p.session != sessionBefore && !signedIn() && p.path != api::fleetAccessTokenLogin)
             fail(Invariant::endedSession, QStringLiteral("a 101 to %1, sent before the last sign-in, ended the new session").arg(p.path));
     }
     watchSession();

@@ -309,6 +309,14 @@ private:
     bool reachRelatedTasks();
     bool reachMaskedCall();
     bool reachScanToAssign();
+    // A task created from the menu's form; the customer's video call, hung up as it rings; a ride
+    // pushed to the agent and accepted on its card.
+    bool reachCreatedTasks();
+    bool reachVideoCall();
+    bool reachRideFromPush();
+    // The home back on top, its list pulled (every answer accepted) where it shows no task: the day's
+    // ask was refused or lost.
+    void pullEmptyDay();
 
     // account paths: the roads to them, each driven as the agent would, then answered as the walk answers.
     struct AccountRoad;

@@ -86,6 +86,9 @@ const QList<Walk::TaskRoad> &Walk::taskRoads()
         {api::getRelatedTasksFleet, &Walk::reachRelatedTasks, true},
         {api::masking, &Walk::reachMaskedCall, true},
         {api::scanTasks, &Walk::reachScanToAssign, true},
+        {api::fleetCreateMultipleTasks, &Walk::reachCreatedTasks, true},
+        {api::generateFleetToCustomerOpentokSession, &Walk::reachVideoCall, true},
+        {api::viewTaskViaId, &Walk::reachRideFromPush, true},
     };
     return roads;
 }
