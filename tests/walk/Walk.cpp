@@ -2024,13 +2024,15 @@ void Walk::endSessionAsReplyLands()
     endSessionAs(p, lost);
 }
 
-void Walk::endSessionAs(const Pending &p, bool lost)
+void Walk::endSessionAs(const Pending &p, bool lost, const std::optional<sim::SimReply> &reply)
 {
     // p may be the pending entry itself, gone once removed.
     const quint64 id = p.id;
     m_pending.remove(id);
     if (lost) {
         m_sim.dropHeld(id);
+    } else if (reply) {
+        m_sim.answerHeld(id, reply);
     } else {
         ++m_marked[1];
         m_sim.answerHeldChanged(id, [](const sim::SimReply &reply) { return sim::markedReply(reply, kEndedMark); });

@@ -411,8 +411,9 @@ private:
     // The platform ends the session (as its 101 does) just as an answer of that session has been
     // read and waits for the main thread.
     void endSessionAsReplyLands();
-    // The same, as the answer to this request (or its dropped connection, when lost) is read.
-    void endSessionAs(const Pending &p, bool lost);
+    // The same, as the answer to this request (or its dropped connection, when lost) is read: the
+    // reply given, else the platform's own, marked.
+    void endSessionAs(const Pending &p, bool lost, const std::optional<sim::SimReply> &reply = std::nullopt);
     bool signIn();
 
     // Nothing moves but what the walk holds: every request that went out is held by the stand-in and

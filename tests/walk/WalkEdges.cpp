@@ -354,18 +354,13 @@ bool Walk::signatureAnsweredAsSessionEnds()
         m_action = done + QStringLiteral(": no detail sent");
         return true;
     }
-    m_action = done + QStringLiteral(", the session ends as its answer, a 999, lands");
-    const quint64 id = upload->id;
-    m_pending.remove(id);
-    m_sim.answerHeld(id, sim::SimReply::json({{"status", 999}, {"message", "Kept by the walk"}, {"data", QJsonObject()}}));
-    // Read and handed to the main thread, where it waits behind the end.
-    QDeadlineTimer limit(20000);
-    while (!resting(false) && !limit.hasExpired())
-        QThread::msleep(1);
-    if (!resting(false))
-        unsettled(QStringLiteral("the answer was not read off the main thread"));
-    takeStoreAhead();
-    Singleton::clearUserSession();
+    // Its answer, a 999 or the platform taking it, lands as the session ends.
+    const bool taken = std::uniform_int_distribution<int>(0, 1)(m_rng) == 0;
+    m_action = done + (taken ? QStringLiteral(", the session ends as its answer, accepted, lands")
+                             : QStringLiteral(", the session ends as its answer, a 999, lands"));
+    endSessionAs(*upload, false,
+                 taken ? std::nullopt
+                       : std::optional(sim::SimReply::json({{"status", 999}, {"message", "Kept by the walk"}, {"data", QJsonObject()}})));
     pump();
     advance(0.5);
     checkStoreSinceEnd();
