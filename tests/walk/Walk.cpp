@@ -2060,8 +2060,10 @@ void Walk::takeStoreAhead()
 
 bool Walk::reachUnsentPath()
 {
-    // The two kinds in turn, drawn, the other where the drawn one has none left.
-    if (std::uniform_int_distribution<int>(0, 1)(m_rng) == 0)
+    // The two kinds in turn, the other where this one has none left: a seed whose draws favoured one
+    // kind never reached the other's roads.
+    m_accountRoadsNext = !m_accountRoadsNext;
+    if (!m_accountRoadsNext)
         return reachUnsentTaskPath() || reachUnsentAccountPath();
     return reachUnsentAccountPath() || reachUnsentTaskPath();
 }
@@ -2111,18 +2113,19 @@ void Walk::run(int steps)
             type();
         } else if (draw < 50) {
             gesture();
-        } else if (draw < 58) {
+        } else if (draw < 56) {
             back();
-        } else if (draw < 64) {
+        } else if (draw < 62) {
             open();
-        } else if (draw < 66) {
+        } else if (draw < 64) {
             sweep();
-        } else if (draw < 74) {
+        } else if (draw < 76) {
+            // A road toward paths not sent yet: a walk of the CI's length takes every road's.
             if (!reachUnsentPath())
                 sweep();
-        } else if (draw < 79) {
+        } else if (draw < 81) {
             toggleNetwork();
-        } else if (draw < 84) {
+        } else if (draw < 85) {
             hostEntry();
         } else if (draw < 95) {
             static constexpr double kWaits[] = {0.3, 1, 3, 12, 30, 70};

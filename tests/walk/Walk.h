@@ -347,6 +347,7 @@ private:
     // Signed out on the sign-in screen, as the agent leaves the session; null when it is not shown.
     kit::ViewController *signedOutAtSignIn();
     QMap<QString, int> m_roadTries; // each road's tries in this walk
+    bool m_accountRoadsNext = false; // the kind of road the next step toward unsent paths takes first
     // The list picker on top (a search sheet of choices): its search erased, a row chosen; false
     // when none is shown.
     bool chooseListed();
