@@ -2107,8 +2107,11 @@ void Walk::run(int steps)
                 sweep();
             else
                 open();
-        } else if (draw < 40) {
+        } else if (draw < 34) {
             tap();
+        } else if (draw < 40) {
+            // A screen still offering a control never tapped, its controls tapped in turn.
+            sweep();
         } else if (draw < 45) {
             type();
         } else if (draw < 50) {
