@@ -22,6 +22,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/media/ImagePicker.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/DatePicker.h"
 #include "kit/ui/DocumentPicker.h"
 #include "kit/ui/DocumentPreview.h"
 #include "kit/ui/Nib.h"
@@ -278,6 +279,9 @@ void BankDetails::showDatePicker(int tag)
     if (customPicker)
         return;
     customPicker = CustomDatePicker::present(view(), this, tag, false);
+    // A birth date is a day: the row and the registration read it as "yyyy-MM-dd".
+    if (customPicker->datePicker)
+        customPicker->datePicker->setDatePickerMode(kit::DatePicker::Mode::date);
     m_dateTag = tag;
 }
 

@@ -333,6 +333,18 @@ private:
     bool clearNotificationsRoad();
     bool editProfileRoad();
     bool stripeRoad();
+    // `act` done with the platform taking every request to `paths` as it is sent, and those its
+    // answers send, until none comes for a while on the clock; what `act` said.
+    bool takingAnswers(const QStringList &paths, const std::function<bool()> &act);
+    // The home's menu row opened, its screen's asks to `paths` taken; the screen it shows, null when
+    // the home is not there or the row opened nothing.
+    kit::ViewController *openMenuRowForRoad(int row, const QString &what, const QStringList &paths);
+    // The payout account's form as the menu's bank row opens it (through the transfers' history once
+    // the account is verified), its fetch taken; null when it does not open.
+    kit::ViewController *openPayoutAccount();
+    // The form's rows typed in as their titles ask, the date of birth picked, the document a section
+    // asks for added from the photos, a new account's terms ticked.
+    void fillPayoutAccount(kit::ViewController *form);
     bool paytmRoad();
     bool earningsRoad();
     bool scheduleRoad();

@@ -13,6 +13,8 @@
 #include "profile/SettingDropDown.h"
 #include "signup/OTPController.h"
 #include "signup/SignupTemplateController.h"
+#include "wallet/BankDetails.h"
+#include "wallet/SelectionPatymMeathTableViewCell.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
 #include "state/Singleton.h"
@@ -27,6 +29,7 @@
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/TableView.h"
 #include "util/NotificationNames.h"
+#include "util/Texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -335,45 +338,65 @@ bool Walk::editProfileRoad()
 
 bool Walk::stripeRoad()
 {
-    // The menu's bank row: opened from the menu, the form asks for the account first.
-    if (!signedIn())
+    // The menu's bank row: a new account registered; opened again, what the platform still asks for
+    // given (the address, a document); once verified, opened through its transfers and deleted. Each
+    // saving is taken, as the next visit needs it; the deletion is answered as the walk answers.
+    QPointer<kit::ViewController> form = openPayoutAccount();
+    if (!form)
         return false;
-    kit::Reachability::shared().force(true);
-    HomeBaseController *home = backToHome();
-    if (!home)
-        return false;
-    const quint64 mark = lastSeen();
-    home->openMenuRow(6);
-    advance(0.5);
-    acceptSince(mark);
-    m_action += QStringLiteral("the menu's bank details, ");
-    fillPage();
-    if (pressLabelled({QStringLiteral("Submit")}))
-        answerWhileHeld({api::registerStripeAccount, api::updateStripeDetailsFleet, api::updateStripeDocsFleet}, 12);
-    if (qobject_cast<kit::AlertController *>(topScreen()))
-        pressLabelled({QStringLiteral("OK")});
-    if (pressLabelled({QStringLiteral("Delete")}) && pressLabelled({QStringLiteral("Delete")}))
-        answerWhileHeld({api::deleteStripeAccount}, 12);
+    for (int visit = 0; visit < 4 && form; ++visit) {
+        auto *account = qobject_cast<BankDetails *>(form.data());
+        if (account->statusLabel && account->statusLabel->text() == verifiedText()) {
+            if (account->deleteButton && tapShown(account->deleteButton)) {
+                advance(0.5);
+                m_action += QStringLiteral("the account's delete, ");
+                if (pressLabelled({deleteIOSText()}))
+                    answerWhileHeld({api::deleteStripeAccount}, 12);
+            }
+            break;
+        }
+        fillPayoutAccount(form);
+        if (!takingAnswers({api::registerStripeAccount, api::updateStripeDocsFleet, api::updateStripeDetailsFleet},
+                           [this] { return pressLabelled({submitText()}); }))
+            break;
+        if (qobject_cast<kit::AlertController *>(topScreen()))
+            pressLabelled({okText()});
+        // A form sent back with a message is as far as the walk's filling goes.
+        if (form && topScreen() == form)
+            break;
+        form = openPayoutAccount();
+    }
     return true;
 }
 
 bool Walk::paytmRoad()
 {
-    const QPointer<kit::ViewController> methods = openForRoad(QStringLiteral("Home/PaymentTypeViewController"), true);
+    const QStringList asks{api::getPaytmDetails, api::getPaytmTransactionLogs};
+    const QPointer<kit::ViewController> methods = openMenuRowForRoad(10, QStringLiteral("the menu's payout methods"), asks);
     if (!methods)
         return false;
-    answerWhileHeld({api::getPaytmDetails, api::getPaytmTransactionLogs}, 12);
-    // The method's "Change" opens its form; without one registered, the form is opened on its own.
-    if (pressLabelled({QStringLiteral("Change")}) || openForRoad(QStringLiteral("Home/PaytmDetailViewController"), true)) {
+    // The screen opens on the payouts' log: the methods are the other tab's.
+    const QString methodTab = QStringLiteral("Payment Method");
+    pressLabelled({methodTab});
+    // The registered method's "Change" opens its form; without one, a method's box opens its form.
+    bool formOpen = pressLabelled({QStringLiteral("Change")});
+    if (!formOpen && workRoot())
+        for (auto *row : workRoot()->findChildren<SelectionPatymMeathTableViewCell *>())
+            if (row->checkBoxBtn && row->checkBoxBtn->isVisibleTo(m_window->widget()) && tapShown(row->checkBoxBtn)) {
+                advance(0.5);
+                m_action += QStringLiteral("a method's box, ");
+                formOpen = true;
+                break;
+            }
+    if (formOpen && methods && topScreen() != methods) {
         fillPage();
         // Taken, so the method registered shows its "Change" and "Delete".
-        if (pressLabelled({QStringLiteral("Save")}))
-            acceptHeld({api::registerPaytmAccount});
+        takingAnswers(QStringList{api::registerPaytmAccount} + asks, [this] { return pressLabelled({saveText()}); });
         for (int i = 0; i < 3 && methods && topScreen() != methods; ++i)
             goBack();
-        acceptHeld({api::getPaytmDetails, api::getPaytmTransactionLogs});
+        pressLabelled({methodTab});
     }
-    if (methods && topScreen() == methods && pressLabelled({QStringLiteral("Delete")}) && pressLabelled({QStringLiteral("OK"), QStringLiteral("Ok")}))
+    if (methods && topScreen() == methods && pressLabelled({QStringLiteral("Delete")}) && pressLabelled({okText()}))
         answerWhileHeld({api::deletePaytmAccount}, 12);
     return true;
 }

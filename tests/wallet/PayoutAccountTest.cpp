@@ -5,6 +5,7 @@
 
 #include "fields/CreateTaskCell.h"
 #include "fields/FieldTextView.h"
+#include "fields/NotesCell.h"
 #include "net/APIPaths.h"
 #include "state/BankDetailsDelegate.h"
 #include "state/FleetInfoDetails.h"
@@ -23,6 +24,7 @@
 #include "kit/media/ImagePicker.h"
 #include "kit/media/ImagePickerProvider.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/DatePicker.h"
 #include "kit/ui/DocumentPicker.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Storyboard.h"
@@ -465,6 +467,22 @@ TEST_F(PayoutAccount, CancellingTheDatePickerEmptiesTheBirthDate)
     screen->pickerDidCancel();
     EXPECT_EQ(screen->registerBankDetails.dob, "");
     EXPECT_FALSE(screen->customPicker);
+}
+
+TEST_F(PayoutAccount, TheBirthDatePickerPicksADayThatItsRowShows)
+{
+    BankDetails *screen = pushFromMenu();
+    screen->bankDetailsTable->scrollToRow({0, 2}, kit::TableView::ScrollPosition::top);
+    screen->showDatePicker(2);
+    ASSERT_TRUE(screen->customPicker && screen->customPicker->datePicker);
+    EXPECT_EQ(screen->customPicker->datePicker->datePickerMode(), kit::DatePicker::Mode::date);
+    screen->customPicker->datePicker->setDate(QDateTime(QDate(1990, 5, 17), QTime(8, 2)));
+    screen->customPicker->doneAction();
+    settle([&] { return !screen->customPicker; });
+    EXPECT_EQ(screen->registerBankDetails.dob, "1990-05-17");
+    auto *row = qobject_cast<NotesCell *>(screen->bankDetailsTable->cellForRow({0, 2}));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->descriptionView->toPlainText().isEmpty()) << "the picked day shows in its row";
 }
 
 TEST_F(PayoutAccount, DeletingPopsToTheRootAndARefusedFetchCloses)
