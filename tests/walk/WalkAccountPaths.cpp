@@ -391,10 +391,22 @@ bool Walk::earningsRoad()
 
 bool Walk::scheduleRoad()
 {
-    // The week first, then one of its days opened for editing, as the availability screen opens it.
-    const QPointer<kit::ViewController> week = openForRoad(QStringLiteral("Home/AvailabilityController"), true);
-    if (!week)
+    // The menu's availability row pushes the week on the home's stack, where a day's editor is
+    // pushed in its turn (a week presented over another screen has no stack to push it on).
+    if (!signedIn())
         return false;
+    kit::Reachability::shared().force(true);
+    HomeBaseController *home = backToHome();
+    if (!home)
+        return false;
+    const quint64 mark = lastSeen();
+    home->openMenuRow(4);
+    advance(0.5);
+    acceptSince(mark);
+    const QPointer<kit::ViewController> week = topScreen();
+    if (!week || week == home)
+        return false;
+    m_action += QStringLiteral("the menu's availability, ");
     answerWhileHeld({api::getWeekAvailablilty}, 12);
     QList<QWidget *> days;
     for (QWidget *w : tapTargets())
