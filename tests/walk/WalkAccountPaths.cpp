@@ -78,6 +78,8 @@ const QList<Walk::AccountRoad> &Walk::accountRoads()
         {"sign-up", {api::fleetSignup, api::verifyFleetSignupOtp, api::resendSignupOtp, api::submitSignupTemplate, api::getTeamsTagsOnsignup,
                      api::acknowledgeSignupVerification, api::insertCheckrFleet, api::updateFleetConsent},
          &Walk::signUpRoad},
+        {"a customer rated", {api::addRatings}, &Walk::ratingRoad},
+        {"a customer's call", {api::getCallLogData}, &Walk::incomingCallRoad},
     };
     return roads;
 }
@@ -128,7 +130,7 @@ bool Walk::reachUnsentAccountPath()
                          sent.isEmpty() ? QStringLiteral("nothing") : sent.join(QLatin1Char(' ')));
         // An agent the road signed out (or signed up as another) is the demo agent again, so the walk goes on.
         if (!signedIn() || road->drive == &Walk::signUpRoad || road->drive == &Walk::forgotPasswordRoad
-            || road->drive == &Walk::signupDetailsRoad || road->drive == &Walk::rightsRoad)
+            || road->drive == &Walk::signupDetailsRoad || road->drive == &Walk::rightsRoad || road->drive == &Walk::ratingRoad)
             signIn();
     }
     if (done.isEmpty())
