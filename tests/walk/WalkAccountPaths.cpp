@@ -114,6 +114,10 @@ bool Walk::reachUnsentAccountPath()
         }
         if (open.isEmpty())
             break;
+        // Those tried least in this walk first, so a walk of the CI's length tries each before any again.
+        const auto tries = [this](const AccountRoad *r) { return m_roadTries.value(QString::fromLatin1(r->name)); };
+        const int fewest = tries(*std::min_element(open.begin(), open.end(), [&](auto *a, auto *b) { return tries(a) < tries(b); }));
+        open.removeIf([&](const AccountRoad *r) { return tries(r) > fewest; });
         const AccountRoad *road = open.at(std::uniform_int_distribution<int>(0, int(open.size()) - 1)(m_rng));
         ++m_roadTries[QString::fromLatin1(road->name)];
         m_action.clear();
@@ -401,15 +405,16 @@ bool Walk::scheduleRoad()
     HomeBaseController *home = backToHome();
     if (!home)
         return false;
-    const quint64 mark = lastSeen();
+    // The week the editor starts from is the platform's: its ask is taken.
+    m_calm = true;
     home->openMenuRow(4);
     advance(0.5);
-    acceptSince(mark);
+    answerWhileHeld({api::getWeekAvailablilty}, 12);
+    m_calm = false;
     const QPointer<kit::ViewController> week = topScreen();
     if (!week || week == home)
         return false;
     m_action += QStringLiteral("the menu's availability, ");
-    answerWhileHeld({api::getWeekAvailablilty}, 12);
     QList<QWidget *> days;
     for (QWidget *w : tapTargets())
         if (!qobject_cast<QAbstractButton *>(w))

@@ -63,9 +63,12 @@ bool Walk::ratingRoad()
         if (what.isEmpty())
             break;
         m_action += what + QStringLiteral(", ");
+        // The completion the rating follows is taken: its answer opens the summary.
+        m_calm = true;
         advance(0.5);
-        acceptHeld({api::changeJobStatus});
+        answerWhileHeld({api::changeJobStatus}, 12);
         advance(1);
+        m_calm = false;
         summary = qobject_cast<CompletedTaskEarningController *>(topScreen());
     }
     if (!summary || !summary->ratingView || !summary->ratingView->isVisibleTo(m_window->widget()))
@@ -89,16 +92,14 @@ bool Walk::incomingCallRoad()
     if (!signedIn())
         return false;
     kit::Reachability::shared().force(true);
-    if (!backToHome())
-        return false;
-    // The customer of one of the day's tasks calls.
+    // The call comes over the day's list where the home is there; it is about one of the day's
+    // tasks where there is one.
+    backToHome();
     TaskPtr task;
     for (const auto &group : NetworkingHelper::shared().dayTasksListArray)
         for (const TaskPtr &t : group)
             if (!task && t && t->jobId)
                 task = t;
-    if (!task)
-        return false;
     if (!m_callHost)
         m_callHost = std::make_shared<ProviderDelegate>(std::make_shared<CallManager>());
     // What the platform's announcement of the call carries, kept by the host while the call lasts;
@@ -107,15 +108,15 @@ bool Walk::incomingCallRoad()
     const QUuid uuid(m_seed, quint16(m_calls), 0, 0, 0, 0, 0, 0, 0, 0, 1);
     const QString number = QString::number(m_calls);
     const std::shared_ptr<OpenTokVideoModel> before = Singleton::shared().openTok;
+    const QString customer = task && task->customerUsername ? *task->customerUsername : QStringLiteral("A customer");
     Singleton::shared().openTok = std::make_shared<OpenTokVideoModel>(
-        task->customerUsername.value_or(QStringLiteral("Customer")), QStringLiteral("walk-video-key"),
-        QStringLiteral("walk-call-session-") + number, QStringLiteral("walk-call-token-") + number, task->jobId,
-        QStringLiteral("walk-call-") + number, 1);
+        customer, QStringLiteral("walk-video-key"), QStringLiteral("walk-call-session-") + number,
+        QStringLiteral("walk-call-token-") + number, task ? task->jobId : std::nullopt, QStringLiteral("walk-call-") + number, 1);
     const auto rang = std::make_shared<bool>(false);
-    m_callHost->reportIncomingCall(uuid, task->customerPhone.value_or(QStringLiteral("customer")),
+    m_callHost->reportIncomingCall(uuid, task && task->customerPhone ? *task->customerPhone : QStringLiteral("customer"),
                                    [rang](const std::optional<QString> &error) { *rang = !error; });
     advance(0.5);
-    m_action += QStringLiteral("the customer of task %1 calls, ").arg(*task->jobId);
+    m_action += task ? QStringLiteral("the customer of task %1 calls, ").arg(task->jobId.value_or(0)) : QStringLiteral("a customer calls, ");
     if (*rang) {
         // The agent answers on the phone's call screen; a call still waiting is taken, and the
         // app's call screen comes up half a second on.
