@@ -114,10 +114,6 @@ bool Walk::reachUnsentAccountPath()
         }
         if (open.isEmpty())
             break;
-        // Those tried least in this walk first, so a walk of the CI's length tries each before any again.
-        const auto tries = [this](const AccountRoad *r) { return m_roadTries.value(QString::fromLatin1(r->name)); };
-        const int fewest = tries(*std::min_element(open.begin(), open.end(), [&](auto *a, auto *b) { return tries(a) < tries(b); }));
-        open.removeIf([&](const AccountRoad *r) { return tries(r) > fewest; });
         const AccountRoad *road = open.at(std::uniform_int_distribution<int>(0, int(open.size()) - 1)(m_rng));
         ++m_roadTries[QString::fromLatin1(road->name)];
         m_action.clear();
