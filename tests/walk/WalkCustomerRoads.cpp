@@ -5,7 +5,6 @@
 #include "detail/DetailController.h"
 #include "earnings/CompletedTaskEarningController.h"
 #include "home/HomeBaseController.h"
-#include "model/TaskDataModel.h"
 #include "model/TasksAssignedToDate.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -13,7 +12,6 @@
 #include "notify/OpenTokVideoModel.h"
 #include "notify/OpenTokViewController.h"
 #include "notify/ProviderDelegate.h"
-#include "state/FleetInfoDetails.h"
 #include "state/Singleton.h"
 #include "widgets/StarView.h"
 
