@@ -14,9 +14,9 @@ namespace {
 
 class SimDayStory : public test::SimTest {
 protected:
-    QJsonObject firstPage()
+    QJsonObject firstPage(const QString &token = QStringLiteral("demo-access-token"))
     {
-        const Outcome day = post("view_tasks_for_date", {{"access_token", "demo-access-token"},
+        const Outcome day = post("view_tasks_for_date", {{"access_token", token},
                                                          {"date", QDate::currentDate().toString(Qt::ISODate)},
                                                          {"version", "v2"}, {"offset", 0}, {"limit", 50}, {"show_history", 0}});
         EXPECT_TRUE(day.success);
@@ -57,4 +57,17 @@ TEST_F(SimDayStory, AnAnsweredOfferIsNoOfferInTheNextDayPage)
     const Outcome open = post("get_new_tasks", {{"access_token", "demo-access-token"}});
     ASSERT_TRUE(open.success);
     EXPECT_EQ(whereListed(open.reply.value("data").toObject(), taken), "nowhere");
+}
+
+// An agent whose fleet asks the customer's rating works tasks of its own account, and its day shows
+// them as the platform holds them: one completed stays completed.
+TEST_F(SimDayStory, TheRatingAgentsDayShowsItsCompletionTaken)
+{
+    const QString token = QStringLiteral("account-access-token");
+    EXPECT_EQ(whereListed(firstPage(token), 93001), "tasks 1");
+    const Outcome done = post("change_job_status", {{"access_token", token}, {"job_id", "93001"}, {"job_status", "2"}});
+    ASSERT_TRUE(done.success);
+    EXPECT_EQ(done.reply.value("data").toObject().value("is_rating_comment_enabled").toInt(), 1);
+    EXPECT_EQ(whereListed(firstPage(token), 93001), "tasks 2");
+    EXPECT_EQ(firstPage(token).value("tasks").toArray().first().toArray().first().toObject().value("user_id").toInt(), 300);
 }

@@ -29,6 +29,7 @@ namespace drovel {
 class DetailController;
 class DetailHeaderView;
 class HomeBaseController;
+class ProviderDelegate;
 class TasksAssignedToDate;
 } // namespace drovel
 
@@ -348,6 +349,14 @@ private:
     bool paytmRoad();
     bool earningsRoad();
     bool scheduleRoad();
+    // Roads between the agent and a task's customer: a completed task's rating, asked by a fleet
+    // that asks it (another agent's); a call the customer places, which the host reports and the
+    // agent answers on the phone's call screen.
+    bool ratingRoad();
+    bool incomingCallRoad();
+    // The host's side of the phone's call screen, made on the first call of the walk.
+    std::shared_ptr<ProviderDelegate> m_callHost;
+    int m_calls = 0;
     bool settingsRoad();
     bool menuRoad();
     bool travelSummaryRoad();

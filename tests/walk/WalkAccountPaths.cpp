@@ -81,6 +81,8 @@ const QList<Walk::AccountRoad> &Walk::accountRoads()
         {"sign-up", {api::fleetSignup, api::verifyFleetSignupOtp, api::resendSignupOtp, api::submitSignupTemplate, api::getTeamsTagsOnsignup,
                      api::acknowledgeSignupVerification, api::insertCheckrFleet, api::updateFleetConsent},
          &Walk::signUpRoad},
+        {"a customer rated", {api::addRatings}, &Walk::ratingRoad},
+        {"a customer's call", {api::getCallLogData}, &Walk::incomingCallRoad},
     };
     return roads;
 }
@@ -131,7 +133,7 @@ bool Walk::reachUnsentAccountPath()
                          sent.isEmpty() ? QStringLiteral("nothing") : sent.join(QLatin1Char(' ')));
         // An agent the road signed out (or signed up as another) is the demo agent again, so the walk goes on.
         if (!signedIn() || road->drive == &Walk::signUpRoad || road->drive == &Walk::forgotPasswordRoad
-            || road->drive == &Walk::signupDetailsRoad || road->drive == &Walk::rightsRoad)
+            || road->drive == &Walk::signupDetailsRoad || road->drive == &Walk::rightsRoad || road->drive == &Walk::ratingRoad)
             signIn();
     }
     if (done.isEmpty())
@@ -414,11 +416,24 @@ bool Walk::earningsRoad()
 
 bool Walk::scheduleRoad()
 {
-    // The week first, then one of its days opened for editing, as the availability screen opens it.
-    const QPointer<kit::ViewController> week = openForRoad(QStringLiteral("Home/AvailabilityController"), true);
-    if (!week)
+    // The menu's availability row pushes the week on the home's stack, where a day's editor is
+    // pushed in its turn (a week presented over another screen has no stack to push it on).
+    if (!signedIn())
         return false;
+    kit::Reachability::shared().force(true);
+    HomeBaseController *home = backToHome();
+    if (!home)
+        return false;
+    // The week the editor starts from is the platform's: its ask is taken.
+    m_calm = true;
+    home->openMenuRow(4);
+    advance(0.5);
     answerWhileHeld({api::getWeekAvailablilty}, 12);
+    m_calm = false;
+    const QPointer<kit::ViewController> week = topScreen();
+    if (!week || week == home)
+        return false;
+    m_action += QStringLiteral("the menu's availability, ");
     QList<QWidget *> days;
     for (QWidget *w : tapTargets())
         if (!qobject_cast<QAbstractButton *>(w))

@@ -44,17 +44,20 @@ QList<PlatformSim::Route> dayTaskRoutes(const PlatformSim &sim)
     const QJsonObject ride = sim.readFixture(QStringLiteral("taxi_ride_task.json"));
     sim.taskBoard().addTask(ride);
     TaskBoard *board = &sim.taskBoard();
-    // The tasks agent's day: its tasks on the board, so edits and status changes show on it.
-    const GeneratedDay tasksAgentDay = dayFromJson(sim.readFixture(QStringLiteral("tasks_agent_day.json")));
-    for (const QJsonValue &group : tasksAgentDay.tasks)
-        for (const QJsonValue &task : group.toArray())
-            board->addTask(task.toObject());
+    // The days of the agents whose tasks are on the board, so edits and status changes show on them.
+    const QHash<QString, GeneratedDay> boardDays{
+        {QStringLiteral("tasks-access-token"), dayFromJson(sim.readFixture(QStringLiteral("tasks_agent_day.json")))},
+        {QStringLiteral("account-access-token"), dayFromJson(sim.readFixture(QStringLiteral("account_agent_day.json")))}};
+    for (const GeneratedDay &boardDay : boardDays)
+        for (const QJsonValue &group : boardDay.tasks)
+            for (const QJsonValue &task : group.toArray())
+                board->addTask(task.toObject());
     const qint64 rideId = ride.value(QStringLiteral("job_id")).toInteger();
     const qint64 showcaseId = showcase.value(QStringLiteral("job_id")).toInteger();
-    return {dayTasksRoute([fixtureDay, tasksAgentDay, demo, showcase, board, rideId, showcaseId](const QString &date,
-                                                                                                const QString &token) {
-        if (token == QStringLiteral("tasks-access-token")) {
-            GeneratedDay day = tasksAgentDay;
+    return {dayTasksRoute([fixtureDay, boardDays, demo, showcase, board, rideId, showcaseId](const QString &date,
+                                                                                            const QString &token) {
+        if (boardDays.contains(token)) {
+            GeneratedDay day = boardDays.value(token);
             for (qsizetype g = 0; g < day.tasks.size(); ++g) {
                 QJsonArray group = day.tasks.at(g).toArray();
                 for (qsizetype t = 0; t < group.size(); ++t)
