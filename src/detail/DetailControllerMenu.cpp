@@ -70,15 +70,10 @@ void DetailController::applyNavigationBarStyle()
     const QColor tint = *style == 0 ? QColor(Qt::white) : QColor(Qt::black);
     if (*style == 0) {
         kit::View::setFrame(navigation, QRect(navigation->x(), navigation->y(), navigation->width(), int(navigationBarHeight())));
-        if (navigation->blurEffectView) {
-            navigation->blurEffectView->setGeometry(navigation->rect());
-            navigation->blurEffectView->lower();
-            navigation->blurEffectView->show();
-        }
+        navigation->showBlur(navigation->height());
         kit::View::setBackgroundColor(navigation, QColor(0, 0, 0));
     } else {
-        if (navigation->blurEffectView)
-            navigation->blurEffectView->hide();
+        navigation->removeBlur();
         kit::View::setBackgroundColor(navigation, Qt::transparent);
     }
     TaskActions::tintMenuBar(*navigation, tint);

@@ -22,7 +22,6 @@
 #include "kit/ui/Nib.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/View.h"
-#include "kit/ui/VisualEffectView.h"
 
 
 namespace drovel {
@@ -86,16 +85,10 @@ void HomeBaseController::setDayTitle()
     if (const std::optional<qint64> style = mapStyleSetting()) {
         if (*style != 0) {
             colour = Qt::black;
-            if (navigation->blurEffectView) {
-                navigation->blurEffectView->hide();
-                navigation->blurEffectView->setParent(nullptr);
-            }
+            navigation->removeBlur();
             kit::View::setBackgroundColor(navigation, Qt::transparent);
-        } else if (kit::VisualEffectView *blur = navigation->blurEffectView) {
-            blur->setParent(navigation);
-            blur->setGeometry(0, 0, navigation->width(), int(navigationHeight));
-            blur->lower();
-            blur->show();
+        } else {
+            navigation->showBlur(int(navigationHeight));
         }
         tintButton(navigation->backButton, colour);
         navigation->hamburgerButton->setColor(colour);

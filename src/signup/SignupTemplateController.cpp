@@ -278,6 +278,8 @@ double SignupTemplateController::heightForRow(kit::TableView &, const kit::Index
     if (!shown.contains(kind))
         return 0.01;
     const std::shared_ptr<CustomFields> field = signupModel.field(path.section);
+    // A field the agent does not see gets a row of no height, which the list leaves hidden; its cell
+    // never shows itself (before the list takes it, a shown cell is a window of its own).
     return field && field->appSide == QLatin1String("2") ? 0.01 : -1;
 }
 

@@ -226,7 +226,6 @@ QWidget *SignupTemplateController::configureTextRow(int fieldIndex, DETAIL_SECTI
     }
     if (kind == DETAIL_SECTION::checkbox && isReadOnly())
         cell->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    cell->setVisible(field->appSide != QLatin1String("2"));
     if (kind != DETAIL_SECTION::checkbox)
         cell->placeTitle(kind != DETAIL_SECTION::Signature && !text->toPlainText().isEmpty());
     return cell;
@@ -252,7 +251,6 @@ QWidget *SignupTemplateController::configureImageRow(int fieldIndex)
     cell->placeholderLabel->setVisible(empty);
     cell->placeholderLabel->setText(noText() + QLatin1Char(' ') + imageText());
     cell->actionButton->setVisible(field->imageArray.size() <= 5);
-    cell->setVisible(field->appSide != QLatin1String("2"));
     return cell;
 }
 
@@ -289,7 +287,6 @@ QWidget *SignupTemplateController::configureChecklistRow(int fieldIndex, int row
     const ChecklistDataPtr item = field->checklistArray.value(row);
     cell->checklistTitle->setText(item && item->value ? item->value->trimmed() : QString());
     cell->setTakesTouches(!isLocked(*field));
-    cell->setVisible(field->appSide != QLatin1String("2"));
     cell->checklistButton->setSelected(item && item->check.value_or(false));
     return cell;
 }
@@ -323,7 +320,6 @@ QWidget *SignupTemplateController::configureBarcodeRow(int fieldIndex)
     } else {
         cell->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     }
-    cell->setVisible(field->appSide != QLatin1String("2"));
     return cell;
 }
 

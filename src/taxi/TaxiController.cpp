@@ -39,7 +39,6 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
-#include "kit/ui/VisualEffectView.h"
 
 #include <QGeoRectangle>
 #include <QLabel>
@@ -233,15 +232,10 @@ void TaxiController::setUpNavigationBar()
         navigation->hamburgerButton->show();
     if (const std::optional<qint64> style = mapStyleSetting()) {
         const QColor tint = *style != 0 ? QColor(Qt::black) : QColor(Qt::white);
-        if (navigation->blurEffectView) {
-            if (*style != 0) {
-                navigation->blurEffectView->hide();
-            } else {
-                navigation->blurEffectView->setGeometry(navigation->rect());
-                navigation->blurEffectView->show();
-                navigation->blurEffectView->lower();
-            }
-        }
+        if (*style != 0)
+            navigation->removeBlur();
+        else
+            navigation->showBlur(navigation->height());
         if (*style != 0)
             kit::View::setBackgroundColor(navigation, Qt::transparent);
         if (navigation->backButton)

@@ -61,6 +61,25 @@ navigationBar::~navigationBar()
         delete blurEffectView.data();
 }
 
+void navigationBar::showBlur(int height)
+{
+    if (!blurEffectView)
+        return;
+    if (blurEffectView->parentWidget() != this)
+        blurEffectView->setParent(this);
+    blurEffectView->setGeometry(0, 0, width(), height);
+    blurEffectView->lower();
+    blurEffectView->show();
+}
+
+void navigationBar::removeBlur()
+{
+    if (!blurEffectView)
+        return;
+    blurEffectView->hide();
+    blurEffectView->setParent(nullptr);
+}
+
 void navigationBar::setEditButtonTrailingConstraint(double distance)
 {
     m_editTrailing = distance;

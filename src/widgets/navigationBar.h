@@ -40,6 +40,10 @@ public:
     NavigationDelegate *delegate = nullptr;
     // Made with the bar; screens over a map add it behind the bar's content.
     QPointer<kit::VisualEffectView> blurEffectView;
+    // The blur added behind the bar's content, `height` high, or taken out of the bar. Every screen
+    // goes through these: a blur shown outside the bar would be a window of its own.
+    void showBlur(int height);
+    void removeBlur();
 
     void backAction();
     void hamburgerAction();

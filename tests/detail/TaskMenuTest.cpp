@@ -103,8 +103,14 @@ TEST_F(TaskMenu, BarColoursAndDotsFollowTheMapStyleAndLayoutDirection)
     detail->layoutMenuDots();
     EXPECT_EQ(kit::View::backgroundColor(detail->firstMenuImage), QColor(Qt::white));
     EXPECT_EQ(kit::View::backgroundColor(detail->navigation), QColor(Qt::black));
+    // The blur goes behind the bar's content, never a window of its own, and leaves the bar again.
+    const QPointer<QWidget> blur = detail->navigation->blurEffectView.data();
+    ASSERT_TRUE(blur);
+    EXPECT_EQ(blur->parentWidget(), static_cast<QWidget *>(detail->navigation));
+    EXPECT_TRUE(blur->isVisibleTo(detail->navigation));
     kit::UserDefaults::standard().setInteger(keys::mapStyle, 1);
     detail->applyNavigationBarStyle();
+    EXPECT_FALSE(blur->parentWidget());
     detail->layoutMenuDots();
     EXPECT_EQ(kit::View::backgroundColor(detail->thirdMenuImage), QColor(Qt::black));
     // The dots fall one under another, each above the edit button's top.

@@ -33,6 +33,7 @@
 #include "kit/ui/Storyboard.h"
 #include "support/HeldReply.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -160,6 +161,33 @@ protected:
 
     SceneStandIns standIns{"Main", {"CheckrTNCVC"}};
 };
+
+// Every kind of row is made inside the form: none shows as a window of its own on the way, which
+// would take the keys from the agent's window.
+TEST_F(SignupTemplate, RowsAreNeverWindowsOfTheirOwn)
+{
+    struct ShownWindows : QObject {
+        QStringList shown;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+                shown << QString::fromLatin1(watched->metaObject()->className());
+            return false;
+        }
+    } windows;
+    setAgent({field("Text", "Plate"), field("Text", "Office", {{"app_side", "2"}}), field("Image", "Photo"),
+              field("Checklist", "Kit", {{"data", "[{\"id\":4,\"value\":\"Helmet\",\"check\":false}]"}}),
+              field("Barcode", "Code"), field("Document", "Licence")});
+    qApp->installEventFilter(&windows);
+    auto *screen = open();
+    screen->toggleChecklistRows(3);
+    screen->signupTable->reloadData();
+    settle();
+    qApp->removeEventFilter(&windows);
+    EXPECT_EQ(windows.shown.join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_FALSE(row<SignupTemplateCell>(screen, 1)->isVisibleTo(screen->signupTable));
+    EXPECT_TRUE(row<SignupTemplateCell>(screen, 0)->isVisibleTo(screen->signupTable));
+}
 
 TEST_F(SignupTemplate, RowsShowTheirFieldsAsStored)
 {

@@ -177,6 +177,9 @@ TEST_F(TaxiScreen, EachRideStateSetsItsTitlesBarAndTimer)
         EXPECT_EQ(ride->loadingTitle, c.loading) << c.status;
         EXPECT_EQ(ride->navigation->titleLabel->text(), c.title) << c.status;
         EXPECT_EQ(ride->navigation->backButton->isHidden(), c.backHidden) << c.status;
+        // The dark map's blur is behind the bar's content, never a window of its own.
+        ASSERT_TRUE(ride->navigation->blurEffectView);
+        EXPECT_EQ(ride->navigation->blurEffectView->parentWidget(), static_cast<QWidget *>(ride->navigation)) << c.status;
         EXPECT_EQ(bool(ride->rideTimer), c.timer) << c.status;
         EXPECT_TRUE(Singleton::shared().isTaxiTask);
         EXPECT_FALSE(ride->slider->isHidden());

@@ -365,6 +365,15 @@ private:
     bool relaunchRoad();
     bool forgotPasswordRoad();
     bool signUpRoad();
+    // The sign-up's end: the template on top filled, its document and photo given, and sent; the
+    // background check's pages passed, from the requests since `mark` on; the office's decision
+    // taken in by the verification screen's Refresh and acknowledged. Each false where its screen
+    // is not there or did not go on.
+    bool signUpTemplate();
+    bool signUpCheckr(quint64 mark);
+    bool signUpDecided();
+    // A shown control tapped, and what it asked accepted; false when it is not there to tap.
+    bool tapForRoad(QWidget *w);
     // Signed out on the sign-in screen, as the agent leaves the session; null when it is not shown.
     kit::ViewController *signedOutAtSignIn();
     QMap<QString, int> m_roadTries; // each road's tries in this walk

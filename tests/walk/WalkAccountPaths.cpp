@@ -13,6 +13,7 @@
 #include "profile/SettingDropDown.h"
 #include "signup/OTPController.h"
 #include "signup/SignupTemplateController.h"
+#include "signup/TNCVC.h"
 #include "wallet/BankDetails.h"
 #include "wallet/SelectionPatymMeathTableViewCell.h"
 #include "location/LocationTracker.h"
@@ -644,11 +645,9 @@ bool Walk::signUpRoad()
     bool resent = false;
     QString refused; // the screen whose form was last sent back with a message
     for (int round = 0; round < 8; ++round) {
-        // The template asks for a document and a photo the walk does not give: the road ends at it.
-        if (qobject_cast<SignupTemplateController *>(topScreen())) {
-            m_action += QStringLiteral("the template, ");
+        // The template and what follows it are a road of their own.
+        if (qobject_cast<SignupTemplateController *>(topScreen()))
             break;
-        }
         const QString doing = m_action;
         for (int page = 0; page < 4; ++page) {
             fillPage();
@@ -684,14 +683,17 @@ bool Walk::signUpRoad()
                 break;
         }
     }
-    // The new agent's consents, as their screens ask them of an agent signed up.
-    for (const auto &[scene, label] : {std::pair{QStringLiteral("Home/TNCVC"), QStringLiteral("I AGREE")},
-                                       std::pair{QStringLiteral("Main/CheckrTNCVC"), QStringLiteral("Submit")}})
-        if (signedIn() && openForRoad(scene, false)) {
-            fillPage();
-            if (pressLabelled({label}))
-                acceptHeld(family);
-        }
+    // The template filled and sent, the background check consented to, the office's decision
+    // acknowledged: the new agent is at home.
+    const quint64 mark = lastSeen();
+    if (signUpTemplate() && signUpCheckr(mark))
+        signUpDecided();
+    // The new agent's terms, as the home asks them of an agent who has not accepted them.
+    if (signedIn()) {
+        auto *terms = qobject_cast<TNCVC *>(openForRoad(QStringLiteral("Home/TNCVC"), false));
+        if (terms && terms->checkButton && tapForRoad(terms->checkButton) && pressLabelled({QStringLiteral("I AGREE")}))
+            acceptHeld(family);
+    }
     return true;
 }
 
