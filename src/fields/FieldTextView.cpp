@@ -4,12 +4,15 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
+#include <utility>
+
 namespace drovel {
 
 FieldTextView::FieldTextView(QWidget *parent) : QPlainTextEdit(parent)
 {
-    // Focus comes only through becomeFirstResponder, so a refused tap never places a cursor.
-    setFocusPolicy(Qt::NoFocus);
+    // A tap gives focus, and editing begins with it; a tap the owner refuses takes the focus back,
+    // so it never places a cursor.
+    setFocusPolicy(Qt::ClickFocus);
     setFrameStyle(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -67,7 +70,9 @@ void FieldTextView::userEdit(const std::function<void()> &edit)
 
 void FieldTextView::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_editing && !becomeFirstResponder()) {
+    // The press's focus has asked the owner already: a refusal is not asked twice.
+    const bool asked = std::exchange(m_askedOnFocus, false);
+    if (!m_editing && (asked || !becomeFirstResponder())) {
         event->accept();
         return;
     }
@@ -101,6 +106,16 @@ void FieldTextView::insertFromMimeData(const QMimeData *source)
     if (source && source->hasText() && shouldChangeText && !shouldChangeText(source->text()))
         return;
     userEdit([this, source] { QPlainTextEdit::insertFromMimeData(source); });
+}
+
+void FieldTextView::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    // Only the agent's tap begins editing: focus handed back for any other reason is no edit.
+    const bool tapped = event->reason() == Qt::MouseFocusReason;
+    m_askedOnFocus = tapped && !m_editing;
+    if (!m_editing && !(tapped && becomeFirstResponder()))
+        clearFocus();
 }
 
 void FieldTextView::focusOutEvent(QFocusEvent *event)

@@ -47,6 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
@@ -55,6 +56,8 @@ private:
     void endEditing();
 
     bool m_editing = false;
+
+    bool m_askedOnFocus = false; // a tap's focus asked the owner; its press does not again
 };
 
 } // namespace drovel

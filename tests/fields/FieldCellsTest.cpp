@@ -15,13 +15,16 @@
 #include "kit/core/Dispatch.h"
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/Animation.h"
+#include "kit/ui/Gestures.h"
 #include "kit/ui/Screenshot.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -45,6 +48,51 @@ struct FieldOwner : QObject, CustomFieldDelegate {
     void customFieldEditButtonTapped(CellButton &button) override { calls << QStringLiteral("button %1").arg(button.tag); }
     void customFieldTextNeedsHeight(const QString &) override { calls << "height"; }
 };
+
+// A tapped field is the one being edited, though the screen's background tap ends the editing as
+// the finger lifts; a tap the owner refuses and focus handed back for another reason edit nothing.
+TEST(FieldTextViewTest, ATapEditsThroughTheBackgroundTapAndNothingElseDoes)
+{
+    QWidget view;
+    view.resize(200, 300);
+    auto *field = new FieldTextView(&view);
+    field->setGeometry(10, 10, 150, 60);
+    view.show();
+    // The key window: its focus changes are the ones the field hears.
+    QApplication::setActiveWindow(&view);
+    auto *tap = new kit::TapGestureRecognizer(&view, [&view](kit::GestureRecognizer &) {
+        if (QWidget *focused = view.window()->focusWidget())
+            focused->clearFocus();
+    });
+    tap->setCancelsTouchesInView(false);
+    int begun = 0;
+    QObject::connect(field, &FieldTextView::didBeginEditing, [&] { ++begun; });
+    const auto touch = [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+
+    touch(field->viewport());
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(view.focusWidget(), field);
+    touch(&view);
+    EXPECT_FALSE(field->isEditing()) << "a tap beside it ends the editing";
+    EXPECT_EQ(view.focusWidget(), nullptr);
+
+    const int before = begun;
+    bool allowed = false;
+    int asked = 0;
+    field->shouldBeginEditing = [&allowed, &asked] {
+        ++asked;
+        return allowed;
+    };
+    touch(field->viewport());
+    EXPECT_EQ(asked, 1) << "a refused tap asks once: a picker it opens opens once";
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_NE(view.focusWidget(), field) << "a refused tap places no cursor";
+    field->setFocus(Qt::ActiveWindowFocusReason);
+    allowed = true;
+    field->setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_FALSE(field->isEditing()) << "focus handed back is no edit";
+    EXPECT_EQ(begun, before);
+}
 
 TEST(CustomFieldsCellTest, PlaceholderShowsExactlyWhileTheTextIsEmpty)
 {

@@ -323,11 +323,9 @@ bool Walk::editProfileRoad()
             if (value->isEditable() && value->isVisibleTo(m_window->widget()) && (!name || value->tag() < name->tag()))
                 name = value;
         if (name) {
-            // A tap on it is taken back by the screen's background tap (told in the closing note):
-            // the row is edited as its return key would move the agent into it.
             tapShown(name);
             if (!name->isEditing())
-                name->becomeFirstResponder();
+                fail(Invariant::touch, QStringLiteral("the profile's name, tapped, was not the row being edited"));
             QTest::keyClicks(name, QStringLiteral(" Walker"));
             m_action += QStringLiteral("typed in, ");
         }

@@ -147,10 +147,9 @@ void Walk::fillPayoutAccount(kit::ViewController *screen)
                 const QPointer<FieldTextView> text = cell->textViewCell;
                 QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().center());
                 kit::Dispatch::drainMain();
-                // The tap is taken back by the screen's background tap (as on the profile): the row
-                // is edited as the tap would have it.
                 if (text && !text->isEditing())
-                    text->becomeFirstResponder();
+                    fail(Invariant::touch, QStringLiteral("the payout form's row \"%1\", tapped, was not the row being edited")
+                                               .arg(cell->placeHolderLabel->text()));
                 if (text && text->isEditing()) {
                     QTest::keyClicks(text, value);
                     ++typed;

@@ -29,6 +29,7 @@
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Storyboard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -436,6 +437,28 @@ TEST_F(PayoutAccount, ThePhoneRowKeepsOneKeyboardBar)
     auto *cell = qobject_cast<CreateTaskCell *>(table.cellForRow({1, 4}));
     ASSERT_TRUE(cell);
     EXPECT_TRUE(qobject_cast<QToolBar *>(kit::Keyboard::inputAccessoryView(cell->textViewCell))) << "Done stays on the phone row";
+}
+
+// A row of the registration form the agent taps is the one typed into.
+TEST_F(PayoutAccount, ATappedRowIsTheOneTypedInto)
+{
+    BankDetails *screen = pushFromMenu();
+    ASSERT_FALSE(screen->isRegistered);
+    window->widget()->activateWindow();
+    kit::TableView &table = *screen->bankDetailsTable;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        table.scrollToRow({0, row}, kit::TableView::ScrollPosition::none);
+        kit::Dispatch::drainMain();
+        auto *cell = qobject_cast<CreateTaskCell *>(table.cellForRow({0, row}));
+        ASSERT_TRUE(cell);
+        QWidget *area = cell->textViewCell->viewport();
+        QTest::mouseClick(area, Qt::LeftButton, {}, area->rect().center());
+        kit::Dispatch::drainMain();
+        EXPECT_TRUE(cell->textViewCell->isEditing());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Dana"));
+        EXPECT_EQ(cell->textViewCell->toPlainText(), "Dana");
+    }
 }
 
 TEST_F(PayoutAccount, ThePrivacyPageIsTheConfiguredOne)

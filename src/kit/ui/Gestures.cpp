@@ -83,13 +83,17 @@ bool GestureRecognizer::eventFilter(QObject *watched, QEvent *event)
             return false;
         m_tracking = false;
         m_location = at;
-        released(at);
-        // The recogniser acts before the input under the finger takes the touch: an action that
-        // ends the editing (a background tap putting the keyboard away) leaves the tapped input
-        // the one being edited, as the press made it.
-        if (QWidget *input = std::exchange(m_pressedInput, nullptr); input && state() == State::ended && input->isVisible()
-            && input->isEnabled() && input->window()->focusWidget() != input)
-            input->setFocus(Qt::MouseFocusReason);
+        {
+            // The recogniser acts before the input under the finger takes the touch: an action that
+            // ends the editing (a background tap putting the keyboard away) leaves the tapped input
+            // the one being edited, as the press made it. An input that refused the press stays so.
+            const QPointer<QWidget> input = std::exchange(m_pressedInput, nullptr);
+            const bool pressFocused = input && input->window()->focusWidget() == input;
+            released(at);
+            if (pressFocused && input && state() == State::ended && input->isVisible() && input->isEnabled()
+                && input->window()->focusWidget() != input)
+                input->setFocus(Qt::MouseFocusReason);
+        }
         break;
     }
     return false;
