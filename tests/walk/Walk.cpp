@@ -253,6 +253,9 @@ QString WalkFailure::text() const
 Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rng(seed)
 {
     watchCrashes();
+    // A text cursor blinks on the real clock, and each blink paints what the screen lays out as it
+    // paints: the walk's screens keep a steady cursor, so what they do follows the walk's clock only.
+    QApplication::setCursorFlashTime(0);
     for (const QString &storyboard : {QStringLiteral("Home"), QStringLiteral("Main")})
         for (const QString &identifier : kit::Storyboard::identifiers(storyboard))
             m_scenes << storyboard + QLatin1Char('/') + identifier;
