@@ -383,6 +383,8 @@ private:
     bool chooseListed();
     // The page's form filled, each list picker it opens answered with a row, until none opens.
     void fillPage();
+    // The form filled page by page down to its end.
+    void fillEveryPage();
     // The held requests to `paths` the platform takes now, as a road's earlier steps need them.
     void acceptHeld(const QStringList &paths);
     // The same for every request taken in since `mark`: the screen's opening asks.

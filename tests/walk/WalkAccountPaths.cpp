@@ -227,6 +227,18 @@ bool Walk::chooseListed()
     return true;
 }
 
+void Walk::fillEveryPage()
+{
+    // Down the form a page at a time, as the agent scrolls: what it does is told by the caller.
+    const QString doing = m_action;
+    for (int page = 0; page < 4; ++page) {
+        fillPage();
+        if (!scrollSomewhere())
+            break;
+    }
+    m_action = doing;
+}
+
 void Walk::fillPage()
 {
     fillForm();
@@ -646,13 +658,7 @@ bool Walk::signUpRoad()
         // The template and what follows it are a road of their own.
         if (qobject_cast<SignupTemplateController *>(topScreen()))
             break;
-        const QString doing = m_action;
-        for (int page = 0; page < 4; ++page) {
-            fillPage();
-            if (!scrollSomewhere())
-                break;
-        }
-        m_action = doing;
+        fillEveryPage();
         if (auto *otp = qobject_cast<OTPController *>(topScreen())) {
             // The code the message brought, a digit in each box.
             const QList<QPointer<QLineEdit>> boxes{otp->firstField, otp->secondField, otp->thirdField, otp->fourthField};

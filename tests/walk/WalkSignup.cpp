@@ -76,13 +76,7 @@ bool Walk::signUpTemplate()
     // The agent's window takes the keys (another may have had them).
     m_window->widget()->activateWindow();
     advance(0.5);
-    const QString doing = m_action;
-    for (int page = 0; page < 4; ++page) {
-        fillPage();
-        if (!scrollSomewhere())
-            break;
-    }
-    m_action = doing;
+    fillEveryPage();
     // The rows that take a file: a document picked on the device, a photo from its library.
     for (int section = 0; form && section < form->signupModel.sections.size() && topScreen() == form; ++section) {
         const DETAIL_SECTION kind = form->signupModel.sections.at(section);
