@@ -144,9 +144,14 @@ QString inputText(const QWidget *w)
     return {};
 }
 
-// What an agent types into an input, read from what the input says it is for.
+// What an agent types into an input, read from the keyboard it asks for, then from what it says it is for.
 QString valueFor(const QWidget *w)
 {
+    const Qt::InputMethodHints keys = w->inputMethodHints();
+    if (keys & Qt::ImhEmailCharactersOnly)
+        return QStringLiteral("walk@example.com");
+    if (keys & Qt::ImhDialableCharactersOnly)
+        return QStringLiteral("4155550123");
     QString hint = w->objectName();
     if (const auto *line = qobject_cast<const QLineEdit *>(w))
         hint += QLatin1Char(' ') + line->placeholderText();
@@ -172,6 +177,8 @@ QString valueFor(const QWidget *w)
         return QStringLiteral("Walker");
     if (names({"address", "location", "street", "city"}))
         return QStringLiteral("1 Collins Street, Melbourne");
+    if (keys & (Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly))
+        return QStringLiteral("12");
     return QStringLiteral("Left at the door");
 }
 
