@@ -116,10 +116,10 @@ void AddDeliveryPoint::applyPickedAddress(const QGeoCoordinate &location, const 
 
 void AddDeliveryPoint::refreshRowHeights()
 {
-    kit::Animation::setEnabled(false);
-    tableViewToCreateNewOrder->updateGeometry();
-    tableViewToCreateNewOrder->update();
-    kit::Animation::setEnabled(true);
+    kit::Animation::performWithoutAnimation([this] {
+        tableViewToCreateNewOrder->updateGeometry();
+        tableViewToCreateNewOrder->update();
+    });
 }
 
 // ---- Times ----
@@ -375,9 +375,7 @@ void AddDeliveryPoint::didSelectRow(kit::TableView &table, const kit::IndexPath 
     item.check = !item.check.value_or(false);
     storeChecklist(fieldIndex);
     if (field->showChecklistRows) {
-        kit::Animation::setEnabled(false);
-        table.reloadRows({path});
-        kit::Animation::setEnabled(true);
+        kit::Animation::performWithoutAnimation([&table, path] { table.reloadRows({path}); });
     }
 }
 

@@ -530,12 +530,12 @@ void AddDeliveryPoint::checklistHeaderTapAction(int fieldIndex)
     QList<kit::IndexPath> rows;
     for (int row = 0; row < field->checklistArray.size(); ++row)
         rows.append({countBeforeCustomFields + fieldIndex, row});
-    kit::Animation::setEnabled(false);
-    if (field->showChecklistRows)
-        tableViewToCreateNewOrder->insertRows(rows);
-    else
-        tableViewToCreateNewOrder->deleteRows(rows);
-    kit::Animation::setEnabled(true);
+    kit::Animation::performWithoutAnimation([&] {
+        if (field->showChecklistRows)
+            tableViewToCreateNewOrder->insertRows(rows);
+        else
+            tableViewToCreateNewOrder->deleteRows(rows);
+    });
     auto *header = qobject_cast<DetailHeaderView *>(tableViewToCreateNewOrder->headerView(countBeforeCustomFields + fieldIndex));
     if (!header)
         return;

@@ -570,25 +570,24 @@ void DetailController::reloadImageSection()
     kit::Dispatch::main([self] {
         if (!self || !self->model || !self->jobDetailsView || !self->jobDetailsView->detailsTable)
             return;
-        const bool animations = kit::Animation::enabled();
-        kit::Animation::setEnabled(false);
-        kit::TableView *table = self->jobDetailsView->detailsTable;
-        const qsizetype section = self->model->sections.indexOf(DETAIL_SECTION::image);
-        if (section >= 0 && section < table->numberOfSections()) {
-            if (auto *cell = qobject_cast<ImageTableCell *>(table->cellForRow({int(section), 0}))) {
-                cell->isFromSignUp = false;
-                cell->imageCollectionView->reloadData();
-                const TaskPtr &task = Singleton::shared().selectedTaskDetails;
-                const qsizetype count = task && task->addedImagesArray ? task->addedImagesArray->size() : 0;
-                if (count == 0)
-                    table->reloadSections({int(section)});
-                else
-                    cell->imageCollectionView->scrollToItem({0, int(count - 1)}, kit::ItemListView::ScrollPosition::bottom);
-            } else if (table->numberOfRows(int(section)) == 0) {
-                table->reloadData();
+        kit::Animation::performWithoutAnimation([&] {
+            kit::TableView *table = self->jobDetailsView->detailsTable;
+            const qsizetype section = self->model->sections.indexOf(DETAIL_SECTION::image);
+            if (section >= 0 && section < table->numberOfSections()) {
+                if (auto *cell = qobject_cast<ImageTableCell *>(table->cellForRow({int(section), 0}))) {
+                    cell->isFromSignUp = false;
+                    cell->imageCollectionView->reloadData();
+                    const TaskPtr &task = Singleton::shared().selectedTaskDetails;
+                    const qsizetype count = task && task->addedImagesArray ? task->addedImagesArray->size() : 0;
+                    if (count == 0)
+                        table->reloadSections({int(section)});
+                    else
+                        cell->imageCollectionView->scrollToItem({0, int(count - 1)}, kit::ItemListView::ScrollPosition::bottom);
+                } else if (table->numberOfRows(int(section)) == 0) {
+                    table->reloadData();
+                }
             }
-        }
-        kit::Animation::setEnabled(animations);
+        });
     });
 }
 

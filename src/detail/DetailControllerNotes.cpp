@@ -54,10 +54,9 @@ void reloadWithoutAnimation(kit::TableView *table)
 {
     if (!table)
         return;
-    const bool animations = kit::Animation::enabled();
-    kit::Animation::setEnabled(false);
-    table->reloadData();
-    kit::Animation::setEnabled(animations);
+    kit::Animation::performWithoutAnimation([&] {
+        table->reloadData();
+    });
 }
 } // namespace
 

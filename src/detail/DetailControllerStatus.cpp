@@ -62,13 +62,14 @@ void DetailController::setUpStatusControls()
     if (auto &statusModel = Singleton::shared().statusModel)
         statusModel->updateStatusView();
     // Under the slider the table redraws without animating.
-    const bool animations = kit::Animation::enabled();
+    const auto reload = [this] {
+        if (jobDetailsView && jobDetailsView->detailsTable)
+            jobDetailsView->detailsTable->reloadData();
+    };
     if (slider)
-        kit::Animation::setEnabled(false);
-    if (jobDetailsView && jobDetailsView->detailsTable)
-        jobDetailsView->detailsTable->reloadData();
-    if (slider)
-        kit::Animation::setEnabled(animations);
+        kit::Animation::performWithoutAnimation(reload);
+    else
+        reload();
 }
 
 // ---- A change ----

@@ -394,34 +394,32 @@ void DetailModel::reloadCustomFieldSections(std::optional<int> section, int chos
     if (!section)
         return;
     const int s = *section;
-    kit::Animation::setEnabled(false);
-    struct AnimationsBackOn {
-        ~AnimationsBackOn() { kit::Animation::setEnabled(true); }
-    } backOn;
-    if (s < 0 || s >= sections.size())
-        return;
-    if (!detailsTable || detailsTable->numberOfSections() <= s)
-        return;
-    const int before = countBeforeCustomFields.value_or(0);
-    if (s >= before && chosenIndex >= 0) {
-        const TaskPtr task = Singleton::shared().selectedTaskDetails;
-        const int fieldIndex = s - before;
-        if (task && task->customFieldArray && fieldIndex < task->customFieldArray->size()) {
-            const CustomFieldsPtr field = task->customFieldArray->at(fieldIndex);
-            const QList<CustomFieldsPtr> *children = isConditional(*field) ? optionList(*field, chosenIndex) : nullptr;
-            if (children) {
-                QList<CustomFieldsPtr> shown;
-                for (const CustomFieldsPtr &child : *children) {
-                    shown << child;
-                    appendChosenDescendants(*child, shown);
+    kit::Animation::performWithoutAnimation([&] {
+        if (s < 0 || s >= sections.size())
+            return;
+        if (!detailsTable || detailsTable->numberOfSections() <= s)
+            return;
+        const int before = countBeforeCustomFields.value_or(0);
+        if (s >= before && chosenIndex >= 0) {
+            const TaskPtr task = Singleton::shared().selectedTaskDetails;
+            const int fieldIndex = s - before;
+            if (task && task->customFieldArray && fieldIndex < task->customFieldArray->size()) {
+                const CustomFieldsPtr field = task->customFieldArray->at(fieldIndex);
+                const QList<CustomFieldsPtr> *children = isConditional(*field) ? optionList(*field, chosenIndex) : nullptr;
+                if (children) {
+                    QList<CustomFieldsPtr> shown;
+                    for (const CustomFieldsPtr &child : *children) {
+                        shown << child;
+                        appendChosenDescendants(*child, shown);
+                    }
+                    placeAfter(*task->customFieldArray, fieldIndex, shown);
+                    keepFieldsWithSections(*task->customFieldArray);
+                    insertSectionsFor(sections, s, shown);
                 }
-                placeAfter(*task->customFieldArray, fieldIndex, shown);
-                keepFieldsWithSections(*task->customFieldArray);
-                insertSectionsFor(sections, s, shown);
             }
         }
-    }
-    reloadTableSoon();
+        reloadTableSoon();
+    });
 }
 
 void DetailModel::insertNestedConditionalItems(const CustomFieldsPtr &field, int section)

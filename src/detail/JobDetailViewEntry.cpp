@@ -222,16 +222,15 @@ void JobDetailView::customFieldEditButtonTapped(CellButton &button)
 void JobDetailView::customFieldTextNeedsHeight(const QString &)
 {
     const int offset = detailsTable->verticalScrollBar()->value();
-    const bool animations = kit::Animation::enabled();
-    kit::Animation::setEnabled(false);
-    // An empty update: the rows take their new heights.
-    detailsTable->reloadRows({});
-    QPointer<JobDetailView> self(this);
-    kit::Dispatch::main([self, offset] {
-        if (self)
-            self->detailsTable->verticalScrollBar()->setValue(offset);
+    kit::Animation::performWithoutAnimation([&] {
+        // An empty update: the rows take their new heights.
+        detailsTable->reloadRows({});
+        QPointer<JobDetailView> self(this);
+        kit::Dispatch::main([self, offset] {
+            if (self)
+                self->detailsTable->verticalScrollBar()->setValue(offset);
+        });
     });
-    kit::Animation::setEnabled(animations);
 }
 
 DETAIL_SECTION JobDetailView::notesKindFor(int sectionTag) const
@@ -256,10 +255,9 @@ void JobDetailView::notesTextChanged(const QString &, int section, int)
     const std::optional<int> at = firstSectionOf(notesKindFor(section));
     if (!at || *at >= detailsTable->numberOfSections() || detailsTable->numberOfRows(*at) < 1)
         return;
-    const bool animations = kit::Animation::enabled();
-    kit::Animation::setEnabled(false);
-    detailsTable->reloadRows({});
-    kit::Animation::setEnabled(animations);
+    kit::Animation::performWithoutAnimation([&] {
+        detailsTable->reloadRows({});
+    });
 }
 
 void JobDetailView::notesDidEndEditing(int tag, int section)

@@ -716,7 +716,10 @@ void NewTasksController::dismissAction()
                                                    {isTimerOnKey, isTimerOn}},
                                                   this);
     const auto done = callback;
-    dismiss(true, [done] {
+    // The pop-up itself goes, with whatever it shows over it (an alert): dismissed from where it
+    // shows, a pop-up that presents something would close only that and stay, with no list.
+    kit::ViewController *from = presentingViewController() ? presentingViewController() : this;
+    from->dismiss(true, [done] {
         if (done)
             done(QStringLiteral("Hi"));
     });

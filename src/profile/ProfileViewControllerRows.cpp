@@ -66,15 +66,6 @@ void logFieldEvent(const QString &value)
     kit::CrashReports::logCustomEvent(name, {{name, value}});
 }
 
-// Runs the layout change with view animations off, as the rows re-measure without animating.
-void withoutAnimation(const std::function<void()> &change)
-{
-    const bool was = kit::Animation::enabled();
-    kit::Animation::setEnabled(false);
-    change();
-    kit::Animation::setEnabled(was);
-}
-
 // The table deletes its header views on every reload while the profile header lives as long as the
 // screen: the table gets this holder, which hands the header back to the screen when it goes.
 class HeaderHolder : public QWidget {
@@ -243,7 +234,8 @@ double ProfileViewController::heightForRowAt(const kit::IndexPath &path)
 void ProfileViewController::remeasureRows()
 {
     // Inserting nothing lays the rows out again and keeps every cell.
-    withoutAnimation([this] { tableView->insertRows({}); });
+    // The rows re-measure without animating.
+    kit::Animation::performWithoutAnimation([this] { tableView->insertRows({}); });
 }
 
 ProfileViewCell *ProfileViewController::profileCell(int row) const
@@ -517,7 +509,7 @@ void ProfileViewController::applyPickedValue(int row, const QString &value)
         return;
     }
     const int section = int(profileDetails.indexOf(ProfileDetails::profileFields));
-    withoutAnimation([this, section, row] { tableView->reloadRows({{section, row}}); });
+    kit::Animation::performWithoutAnimation([this, section, row] { tableView->reloadRows({{section, row}}); });
 }
 
 } // namespace drovel

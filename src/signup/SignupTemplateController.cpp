@@ -240,10 +240,9 @@ void SignupTemplateController::reloadField(int fieldIndex)
     const int section = sectionOf(fieldIndex);
     if (section < 0 || section >= signupTable->numberOfSections())
         return;
-    const bool animations = kit::Animation::enabled();
-    kit::Animation::setEnabled(false);
-    signupTable->reloadSections({section});
-    kit::Animation::setEnabled(animations);
+    kit::Animation::performWithoutAnimation([&] {
+        signupTable->reloadSections({section});
+    });
 }
 
 // ---- sections ----

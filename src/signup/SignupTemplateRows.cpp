@@ -413,11 +413,10 @@ bool SignupTemplateController::shouldBeginEditingField(FieldTextView *view)
 void SignupTemplateController::fieldTextChanged(FieldTextView *)
 {
     // The row grows with its text; a reload would take the keyboard away.
-    const bool animations = kit::Animation::enabled();
-    kit::Animation::setEnabled(false);
-    signupTable->beginUpdates();
-    signupTable->endUpdates();
-    kit::Animation::setEnabled(animations);
+    kit::Animation::performWithoutAnimation([&] {
+        signupTable->beginUpdates();
+        signupTable->endUpdates();
+    });
 }
 
 void SignupTemplateController::storeFieldText(FieldTextView *view)
@@ -492,10 +491,9 @@ void SignupTemplateController::applyListChoice(const QString &value, int tag)
             Singleton::shared().fleetDetails = agent;
         }
         if (const std::optional<int> section = signupModel.teamsSection()) {
-            const bool animations = kit::Animation::enabled();
-            kit::Animation::setEnabled(false);
-            signupTable->reloadSections({*section});
-            kit::Animation::setEnabled(animations);
+            kit::Animation::performWithoutAnimation([&] {
+                signupTable->reloadSections({*section});
+            });
         }
         return;
     }

@@ -222,10 +222,9 @@ void TaxiController::refreshRideViews()
     if (taxiModel)
         taxiModel->prepareRows();
     if (taxiDetailsView) {
-        const bool animations = kit::Animation::enabled();
-        kit::Animation::setEnabled(false);
-        taxiDetailsView->detailsTable->reloadData();
-        kit::Animation::setEnabled(animations);
+        kit::Animation::performWithoutAnimation([&] {
+            taxiDetailsView->detailsTable->reloadData();
+        });
     }
     const TaskPtr task = Singleton::shared().selectedTaskDetails;
     if (!slider)

@@ -441,11 +441,10 @@ void BankDetails::moveToNextField(FieldTextView *view, int)
 
 void BankDetails::refreshRowHeight(const QString &)
 {
-    const bool enabled = kit::Animation::enabled();
-    kit::Animation::setEnabled(false);
-    bankDetailsTable->beginUpdates();
-    bankDetailsTable->endUpdates();
-    kit::Animation::setEnabled(enabled);
+    kit::Animation::performWithoutAnimation([&] {
+        bankDetailsTable->beginUpdates();
+        bankDetailsTable->endUpdates();
+    });
 }
 
 void BankDetails::didBeginEditingAtIndex(int section, int row) { openRowPicker(section, row); }

@@ -304,6 +304,12 @@ TEST_F(SectionMaintenanceTest, ReloadOnlyCallsAndOutOfRangeCalls)
     model.reloadCustomFieldSections(std::nullopt, 0);
     EXPECT_EQ(model.sections, before);
     EXPECT_TRUE(kit::Animation::enabled());
+    // Turned off before, they stay off.
+    kit::Animation::setEnabled(false);
+    model.reloadCustomFieldSections(1, 0);
+    model.reloadCustomFieldSections(7, 0);
+    EXPECT_FALSE(kit::Animation::enabled());
+    kit::Animation::setEnabled(true);
 
     // The reload comes 0.2 s later and shows the model as it is then.
     task->customFieldArray->append(field(QStringLiteral("Number"), QStringLiteral("Count")));

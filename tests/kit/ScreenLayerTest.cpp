@@ -371,6 +371,15 @@ TEST(ScreenLayer, AnimationAndDelayedPerformsRunOnTheKitClock)
     steps.clear();
     animate(5, [&] { steps.append(QStringLiteral("now")); }, [&](bool) { steps.append(QStringLiteral("end")); });
     EXPECT_EQ(steps, (QStringList{"now", "end"}));
+    // Changes made without animating leave them as they found them, off or on.
+    for (const bool was : {false, true}) {
+        Animation::setEnabled(was);
+        bool during = true;
+        Animation::performWithoutAnimation([&] { during = Animation::enabled(); });
+        EXPECT_FALSE(during);
+        EXPECT_EQ(Animation::enabled(), was);
+    }
+    Animation::setEnabled(false);
 
     QObject target;
     int fired = 0;

@@ -464,6 +464,34 @@ TEST_F(NewTasksTest, AFailedLoadShowsItsMessageAndCloses)
     EXPECT_TRUE(!popup || popup->newTaskListArray().isEmpty());
 }
 
+TEST_F(NewTasksTest, APopUpThatClosesItselfGoesWithWhatItShowsOverIt)
+{
+    // The list asked again comes back empty, or fails, while an alert is up over the pop-up.
+    const QList<sim::SimReply> replies{
+        sim::SimReply::json({{"status", 200}, {"data", QJsonObject{{"new_tasks", QJsonArray{}}}}}),
+        sim::SimReply::json({{"status", 400}, {"message", "Try later"}}),
+    };
+    for (const sim::SimReply &reply : replies) {
+        replyOffers({QJsonArray{QJsonObject{{"job_id", 44}, {"job_type", 1}, {"accept_button", 1},
+                                            {"job_delivery_datetime", "2026-12-13 10:00:00"}}}});
+        callbacks.clear();
+        const qsizetype asked = sim.requests(QStringLiteral("get_new_tasks")).size();
+        QPointer<NewTasksController> popup = open();
+        waitForReplies(int(asked) + 1, QStringLiteral("get_new_tasks"));
+        QPointer<kit::AlertController> alert = new kit::AlertController(QString(), QStringLiteral("Over the offers"));
+        popup->present(alert, false);
+        settle();
+        sim.setReply(QStringLiteral("get_new_tasks"), reply);
+        popup->getNewTasksList();
+        waitForReplies(int(asked) + 2, QStringLiteral("get_new_tasks"));
+        settle(1);
+        EXPECT_EQ(nav->presentedViewController(), nullptr) << "the pop-up closed, not only the alert";
+        EXPECT_TRUE(!alert || !alert->isViewLoaded() || !alert->view()->isVisibleTo(window.widget()));
+        EXPECT_EQ(callbacks, QStringList{QStringLiteral("Hi")});
+        EXPECT_TRUE(!popup || !popup->isViewLoaded() || !popup->view()->isVisibleTo(window.widget()));
+    }
+}
+
 TEST_F(NewTasksTest, ACardFollowsItsAddressWidthAndLanguageAcrossRebuilds)
 {
     auto &defaults = kit::UserDefaults::standard();

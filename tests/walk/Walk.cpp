@@ -2152,6 +2152,25 @@ void Walk::run(int steps)
     }
 }
 
+void Walk::sweepEvery(int passes)
+{
+    m_step = 0;
+    for (const QString &scene : QStringList(m_scenes)) {
+        for (int pass = 0; pass < passes && (pass == 0 || offersUntapped(scene)); ++pass) {
+            ++m_step;
+            std::snprintf(g_where, sizeof g_where, "seed %u sweep %d on %s", m_seed, m_step, qPrintable(screenName()));
+            // A control that ended the session (a log-out) leaves the next screen signed out.
+            if (!signedIn() && !signIn())
+                fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
+            kit::Reachability::shared().force(true);
+            sweepScene(scene);
+            note(QStringLiteral("walk: seed %1 sweep %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
+            advance(1);
+            check();
+        }
+    }
+}
+
 void Walk::watchSession()
 {
     if (signedIn()) {
@@ -2206,6 +2225,12 @@ void Walk::check()
     checkOwnTasks();
     checkMarks();
     checkStoreSinceEnd();
+    // The walk starts the app with animations off: a screen that turns them off for a moment gives
+    // them back as it found them.
+    if (kit::Animation::enabled()) {
+        fail(Invariant::touch, QStringLiteral("animations are on again, though the app was started with them off"));
+        kit::Animation::setEnabled(false);
+    }
     // A sync pass covers the window on purpose until it ends; its uploads go beside the registry.
     const auto busy = [] { return RequestRegistry::shared().runningCount() != 0 || SyncPass::isRunning(); };
     if (busy())

@@ -83,6 +83,9 @@ public:
     bool start();
     // Runs the steps, checking after each.
     void run(int steps);
+    // Every registered screen swept in turn, each again while it offers a control never tapped
+    // (at most `passes` times), checking after each.
+    void sweepEvery(int passes);
     // Everything answered, online, signed in; one sync pass; then the touched tasks compared.
     void finish();
 
@@ -140,6 +143,9 @@ private:
     // controls on it never tapped yet tapped in turn while it stays: its buttons from the bottom
     // (where a form's submit is), then its rows.
     void sweep();
+    void sweepScene(const QString &scene);
+    // Whether a screen swept before offered a control (a row included) never tapped since.
+    bool offersUntapped(const QString &scene) const;
     // A row of a picker picked as a finger picks it; a date picker's field stepped on.
     QString pickRow(kit::PickerView *picker);
     QString stepDate(QDateTimeEdit *edit);

@@ -929,8 +929,20 @@ void Walk::sweep()
     for (const QString &candidate : std::as_const(m_scenes))
         if (scene.isEmpty() || order(candidate) < order(scene))
             scene = candidate;
-    if (scene.isEmpty())
-        return;
+    if (!scene.isEmpty())
+        sweepScene(scene);
+}
+
+bool Walk::offersUntapped(const QString &scene) const
+{
+    const QString name = m_sweptAs.value(scene);
+    return !name.isEmpty() && std::any_of(m_offered.cbegin(), m_offered.cend(), [this, &name](const QString &control) {
+        return control.startsWith(name + QStringLiteral(": ")) && !m_tappedControls.contains(control);
+    });
+}
+
+void Walk::sweepScene(const QString &scene)
+{
     ++m_swept[scene];
     settle();
     adopt();

@@ -3,7 +3,8 @@
 // connection or never answers, and the network comes and goes; the rules every answer shares are
 // checked after each step, and at the end memory, store and stand-in must agree.
 //
-// DROVEL_WALK_SEED and DROVEL_WALK_STEPS run one longer walk in place of the fixed seeds;
+// DROVEL_WALK_SEED and DROVEL_WALK_STEPS run one longer walk in place of the fixed seeds (for the
+// sweep over every screen, DROVEL_WALK_STEPS is how often a screen is swept at most);
 // DROVEL_WALK_REPORT_ONLY names kinds (comma-separated, or "all") that are printed but do not fail;
 // DROVEL_WALK_TRACE prints every step.
 #include "Walk.h"
@@ -72,6 +73,27 @@ TEST_P(WalkOverEveryScreen, KeepsTheRulesEveryAnswerShares)
         else
             ADD_FAILURE() << text.toStdString();
     }
+}
+
+// Every control each screen offers, tapped in turn, the answers drawn as in the walk: the controls a
+// walk of the CI's length draws too seldom to reach.
+class SweepOfEveryScreen : public SimTest {};
+
+TEST_F(SweepOfEveryScreen, KeepsTheRulesOnEveryControl)
+{
+    constexpr quint32 kSeed = 4;
+    Walk walk(sim, kSeed);
+    ASSERT_TRUE(walk.start()) << "the demo agent did not reach the home screen";
+    // Each screen swept again while it offers a control never tapped, at most this often.
+    constexpr int kPasses = 30;
+    walk.sweepEvery(qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : kPasses);
+    walk.finish();
+    std::printf("sweep: %s\nsweep: %s\n", qPrintable(walk.summary()), qPrintable(walk.reachSummary()));
+    for (const WalkFailure &failure : walk.failures())
+        if (reportOnly(failure.kind))
+            std::printf("sweep (reported only): %s\n", qPrintable(failure.report()));
+        else
+            ADD_FAILURE() << failure.report().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WalkOverEveryScreen, testing::ValuesIn(runs()),

@@ -44,6 +44,17 @@ bool Animation::enabled()
     return g_enabled;
 }
 
+void Animation::performWithoutAnimation(const std::function<void()> &changes)
+{
+    struct Restore {
+        bool was = Animation::enabled();
+        ~Restore() { Animation::setEnabled(was); }
+    } restore;
+    setEnabled(false);
+    if (changes)
+        changes();
+}
+
 void animate(double duration, double delay, std::function<void()> changes, std::function<void(bool)> completion)
 {
     if (!g_enabled) {

@@ -10,6 +10,8 @@ class Animation {
 public:
     static void setEnabled(bool enabled);
     static bool enabled();
+    // The changes run with animations off, then they are as they were (off stays off).
+    static void performWithoutAnimation(const std::function<void()> &changes);
 };
 
 void animate(double duration, double delay, std::function<void()> changes,
