@@ -211,6 +211,7 @@ using Attach = std::function<void(QNetworkReply *reply)>;
 // Sends the request on the manager's thread, registered for cancellation and with its idle time-out
 // armed. finished runs once, on that thread, before the reply is let go.
 void sendOn(QNetworkAccessManager *manager, const URLRequest &request, Finished finished, Attach attach);
+void takeRequest(URLRequest &request);
 
 } // namespace
 
@@ -284,6 +285,7 @@ qint64 NSURLSession::maxReplyBytes()
 
 void NSURLSession::dataTask(URLRequest request, Completion completion)
 {
+    takeRequest(request);
     const qint64 maxBytes = maxReplyBytes();
     perform([p = d.get(), request = std::move(request), completion = std::move(completion), maxBytes] {
         if (!p->manager)
@@ -294,6 +296,7 @@ void NSURLSession::dataTask(URLRequest request, Completion completion)
 
 void NSURLSession::downloadTask(URLRequest request, qint64 maxBytes, DownloadCompletion completion)
 {
+    takeRequest(request);
     perform([p = d.get(), request = std::move(request), maxBytes, completion = std::move(completion)] {
         p->download(request, maxBytes, completion);
     });
@@ -356,6 +359,13 @@ struct Sending {
 };
 
 void issue(const std::shared_ptr<Sending> &sending);
+
+// The request goes on to the session's thread: what is cancelled from now on covers it.
+void takeRequest(URLRequest &request)
+{
+    if (!request.cancelsWhenTaken)
+        request.cancelsWhenTaken = RequestRegistry::shared().cancels();
+}
 
 void sendOn(QNetworkAccessManager *manager, const URLRequest &request, Finished finished, Attach attach)
 {
@@ -453,6 +463,10 @@ void issue(const std::shared_ptr<Sending> &sending)
     // Registered after the handler above, so a request leaves the registry only once its answer
     // has been passed on (or it has gone again): no request running means no answer still to come.
     RequestRegistry::shared().add(reply);
+    // A cancel that came while the request was on its way to this thread covers it as one that
+    // comes later would: it ends here, cancelled, before Qt starts the transfer.
+    if (request.cancelsWhenTaken && RequestRegistry::shared().cancelledSince(*request.cancelsWhenTaken, request.url))
+        reply->abort();
 }
 
 } // namespace

@@ -23,6 +23,9 @@ struct URLRequest {
     QByteArray body;
     double timeoutInterval = 60;
     double deadlineInterval = 120;
+    // The registry's count of cancels when the session took the request (set by the session): a
+    // log-out's cancel that comes before the request leaves covers it.
+    std::optional<quint64> cancelsWhenTaken;
 
     void setValue(const QByteArray &value, const QByteArray &field) { headers.append({field, value}); }
 };

@@ -98,14 +98,33 @@ RequestRegistry::Wire RequestRegistry::wire() const
     return wire;
 }
 
+bool RequestRegistry::kept(const QUrl &url, const QStringList &keep)
+{
+    const QString path = url.path();
+    return std::any_of(keep.begin(), keep.end(), [&](const QString &p) { return path.endsWith(QLatin1Char('/') + p); });
+}
+
+quint64 RequestRegistry::cancels() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cancels;
+}
+
+bool RequestRegistry::cancelledSince(quint64 asked, const QUrl &url) const
+{
+    std::lock_guard lock(m_mutex);
+    return asked < m_cancels && !kept(url, m_lastKeep);
+}
+
 void RequestRegistry::cancelAllExcept(const QStringList &keep)
 {
     // Posting under the lock: a listed reply cannot be destroyed meanwhile, and a posted abort
     // is dropped by Qt if the reply goes before it runs.
     std::lock_guard lock(m_mutex);
+    ++m_cancels;
+    m_lastKeep = keep;
     for (const Entry &e : std::as_const(m_entries)) {
-        const QString path = e.url.path();
-        if (std::any_of(keep.begin(), keep.end(), [&](const QString &p) { return path.endsWith(QLatin1Char('/') + p); }))
+        if (kept(e.url, keep))
             continue;
         QNetworkReply *reply = e.reply;
         QMetaObject::invokeMethod(reply, [reply, counted = kit::WorkInFlight::token()] { reply->abort(); }, Qt::QueuedConnection);

@@ -21,6 +21,11 @@ public:
     // Aborts every running request except those whose address ends in one of the platform paths
     // `keep`. Each abort runs on the thread that owns the reply, soon after this returns.
     void cancelAllExcept(const QStringList &keep);
+    // How many cancels have run: a request taken on one thread and sent from another carries the
+    // count from when it was taken, so a cancel between the two covers it too.
+    quint64 cancels() const;
+    // Whether a cancel since `asked` (a count of cancels()) covers a request to `url`.
+    bool cancelledSince(quint64 asked, const QUrl &url) const;
     // Requests running, and answers still being read after their transfer ended.
     int runningCount() const;
     // An answer read on a worker after its transfer has left the registry counts as running until
@@ -60,8 +65,12 @@ private:
     void remove(QNetworkReply *reply);
     void markSent(QNetworkReply *reply);
 
+    static bool kept(const QUrl &url, const QStringList &keep);
+
     mutable std::mutex m_mutex;
     QList<Entry> m_entries;
+    quint64 m_cancels = 0;
+    QStringList m_lastKeep;
     int m_heldAnswers = 0;
     // Each running reply's manager and address, read on its own thread, and whether it has gone out.
     struct OnWire {

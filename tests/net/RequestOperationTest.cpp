@@ -2,6 +2,8 @@
 
 #include "net/MainThreadRequests.h"
 #include "net/NetworkingHelper.h"
+#include "net/NSURLSession.h"
+#include "net/RequestBuilder.h"
 #include "net/RequestRegistry.h"
 #include "state/SessionEpoch.h"
 
@@ -9,7 +11,9 @@
 #include "kit/core/Clock.h"
 #include "kit/core/Reachability.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QSemaphore>
 
 using namespace drovel;
 using drovel::sim::Failure;
@@ -279,4 +283,49 @@ TEST_F(RequestOperation, AnAnswerOnTheMainThreadSkipsAClosedScreenAndEndsOnceWhe
     EXPECT_EQ(cancelledBody.calls, 1);
     EXPECT_FALSE(cancelledBody.success);
     EXPECT_TRUE(cancelledBody.body.isEmpty());
+}
+
+TEST_F(RequestOperation, ARequestTakenBeforeALogOutsCancelAndSentAfterItNeverLeaves)
+{
+    // The session's thread is busy while the request is taken and the cancel runs: the request
+    // reaches that thread only after the cancel.
+    struct Case {
+        QString path;
+        bool download;
+        bool goes; // a path the cancel keeps
+    };
+    const QList<Case> cases{{kPath, false, false}, {kPath, true, false}, {QStringLiteral("update_fleet_location"), false, true}};
+    for (const Case &c : cases) {
+        sim.setReply(c.path, {200, R"({"status":200})"});
+        const qsizetype before = sim.requests(c.path).size();
+        QSemaphore busy, free;
+        NSURLSession::shared().perform([&] {
+            busy.release();
+            free.acquire();
+        });
+        busy.acquire();
+        URLRequest request;
+        request.url = *platformURL(c.path);
+        request.method = "POST";
+        std::atomic<bool> done{false};
+        std::optional<QString> error;
+        if (c.download) {
+            NSURLSession::shared().downloadTask(request, 1 << 20, [&](const DownloadTaskResult &r) {
+                error = r.error;
+                if (r.filePath)
+                    QFile::remove(*r.filePath);
+                done = true;
+            });
+        } else {
+            NSURLSession::shared().dataTask(request, [&](const DataTaskResult &r) {
+                error = r.error;
+                done = true;
+            });
+        }
+        RequestRegistry::shared().cancelAllExcept({QStringLiteral("update_fleet_location")});
+        free.release();
+        ASSERT_TRUE(waitUntil([&] { return done.load(); })) << c.path.toStdString();
+        EXPECT_EQ(error.has_value(), !c.goes) << c.path.toStdString() << " download " << c.download;
+        EXPECT_EQ(sim.requests(c.path).size() - before, c.goes ? 1 : 0) << c.path.toStdString() << " download " << c.download;
+    }
 }
