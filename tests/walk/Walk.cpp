@@ -2156,7 +2156,7 @@ void Walk::sweepEvery(int passes)
 {
     m_step = 0;
     for (const QString &scene : QStringList(m_scenes)) {
-        for (int pass = 0; pass < passes && (pass == 0 || offersUntapped(scene)); ++pass) {
+        for (int pass = 0; pass < passes && (pass == 0 || offersUntapped(scene, true)); ++pass) {
             ++m_step;
             std::snprintf(g_where, sizeof g_where, "seed %u sweep %d on %s", m_seed, m_step, qPrintable(screenName()));
             // A control that ended the session (a log-out) leaves the next screen signed out.

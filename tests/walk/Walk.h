@@ -144,8 +144,9 @@ private:
     // (where a form's submit is), then its rows.
     void sweep();
     void sweepScene(const QString &scene);
-    // Whether a screen swept before offered a control (a row included) never tapped since.
-    bool offersUntapped(const QString &scene) const;
+    // Whether a screen swept before offered a control never tapped since (with `rows`, a list's
+    // row counts as one).
+    bool offersUntapped(const QString &scene, bool rows) const;
     // A row of a picker picked as a finger picks it; a date picker's field stepped on.
     QString pickRow(kit::PickerView *picker);
     QString stepDate(QDateTimeEdit *edit);

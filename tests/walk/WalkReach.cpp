@@ -917,14 +917,8 @@ void Walk::sweep()
     // A screen not opened yet first, then the one swept least.
     QString scene;
     // Among those opened, one still offering a button never tapped before those that offer none.
-    const auto untappedButtons = [this](const QString &s) {
-        const QString name = m_sweptAs.value(s);
-        return !name.isEmpty() && std::any_of(m_offered.cbegin(), m_offered.cend(), [this, &name](const QString &control) {
-            return control.startsWith(name + QStringLiteral(": ")) && !control.contains(QStringLiteral(" row ")) && !m_tappedControls.contains(control);
-        });
-    };
-    const auto order = [this, &untappedButtons](const QString &s) {
-        return std::make_tuple(m_opened.contains(s), !untappedButtons(s), m_swept.value(s));
+    const auto order = [this](const QString &s) {
+        return std::make_tuple(m_opened.contains(s), !offersUntapped(s, false), m_swept.value(s));
     };
     for (const QString &candidate : std::as_const(m_scenes))
         if (scene.isEmpty() || order(candidate) < order(scene))
@@ -933,11 +927,12 @@ void Walk::sweep()
         sweepScene(scene);
 }
 
-bool Walk::offersUntapped(const QString &scene) const
+bool Walk::offersUntapped(const QString &scene, bool rows) const
 {
     const QString name = m_sweptAs.value(scene);
-    return !name.isEmpty() && std::any_of(m_offered.cbegin(), m_offered.cend(), [this, &name](const QString &control) {
-        return control.startsWith(name + QStringLiteral(": ")) && !m_tappedControls.contains(control);
+    return !name.isEmpty() && std::any_of(m_offered.cbegin(), m_offered.cend(), [this, &name, rows](const QString &control) {
+        return control.startsWith(name + QStringLiteral(": ")) && (rows || !control.contains(QStringLiteral(" row ")))
+            && !m_tappedControls.contains(control);
     });
 }
 
