@@ -553,6 +553,10 @@ void Walk::adopt()
             const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
             p.dueMs = kit::Clock::nowMSecs() + qint64(hold * 1000);
         }
+        if (m_roadAccepts.contains(p.path)) {
+            p.answer = Answer::accepted;
+            p.dueMs = kit::Clock::nowMSecs();
+        }
         // A moment answers these itself, in its own time.
         if (m_claimed.contains(p.path))
             p.dueMs = kClaimed;
@@ -2168,6 +2172,52 @@ void Walk::sweepEvery(int passes)
             advance(1);
             check();
         }
+    }
+}
+
+void Walk::takeEveryRoad(int rounds)
+{
+    m_step = 0;
+    for (int round = 0; round < rounds; ++round) {
+        ++m_step;
+        std::snprintf(g_where, sizeof g_where, "seed %u road %d on %s", m_seed, m_step, qPrintable(screenName()));
+        // A road that ended the session (a log-out, a drawn 101) leaves the next one signed out.
+        if (!signedIn() && !signIn())
+            fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
+        m_action.clear();
+        // Both kinds of road tried, and none had a path left to send that it could reach.
+        const bool went = reachUnsentPath();
+        note(QStringLiteral("walk: seed %1 road %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
+        advance(1);
+        check();
+        if (!went)
+            break;
+    }
+    // Then every registered screen, opened once: some paths go out only as their screen opens.
+    for (const QString &scene : QStringList(m_scenes)) {
+        ++m_step;
+        std::snprintf(g_where, sizeof g_where, "seed %u road %d on %s", m_seed, m_step, qPrintable(screenName()));
+        if (!signedIn() && !signIn())
+            fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
+        m_action.clear();
+        openForRoad(scene, false);
+        note(QStringLiteral("walk: seed %1 road %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
+        advance(1);
+        check();
+        backToHome();
+    }
+    // Then every moment in the deck, once: some paths (the face check's) go out only there.
+    for (int dealt = 0; dealt < rounds && (dealt == 0 || !m_momentDeck.isEmpty()); ++dealt) {
+        ++m_step;
+        std::snprintf(g_where, sizeof g_where, "seed %u road %d on %s", m_seed, m_step, qPrintable(screenName()));
+        if (!signedIn() && !signIn())
+            fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
+        m_action.clear();
+        if (moment())
+            ++m_moments;
+        note(QStringLiteral("walk: seed %1 road %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
+        advance(1);
+        check();
     }
 }
 

@@ -86,6 +86,9 @@ public:
     // Every registered screen swept in turn, each again while it offers a control never tapped
     // (at most `passes` times), checking after each.
     void sweepEvery(int passes);
+    // The roads toward the paths not sent yet, taken in turn until none is left (at most `rounds`),
+    // checking after each.
+    void takeEveryRoad(int rounds);
     // Everything answered, online, signed in; one sync pass; then the touched tasks compared.
     void finish();
 
@@ -167,6 +170,8 @@ private:
     bool answerBroken(const Pending &p);
     // The face check's and the tiles' answers, in turn accepted and failed; the bucket's held.
     void chooseBesideAnswers();
+    // While set, every upload is accepted: a road that must get past its uploads to reach what follows.
+    void acceptUploads(bool accepted);
     // Moments beside the platform: pictures added one after another (the bucket's answers in
     // turn), and the face check before duty on its two roads.
     bool picturesOneAfterAnother();
@@ -549,6 +554,7 @@ private:
     mutable QStringList m_storeSignature;
     int m_allOpenedAt = 0;    // the step by which every screen had been opened
     QSet<QString> m_claimed; // paths whose requests the moment under way answers itself
+    QSet<QString> m_roadAccepts; // paths the road under way needs accepted: taken in accepted, not drawn
     QSet<Invariant> m_failedKinds;
     QList<WalkFailure> m_failures;
     QStringList m_recent;

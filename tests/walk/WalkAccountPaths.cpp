@@ -689,9 +689,16 @@ bool Walk::signUpRoad()
     }
     // The template filled and sent, the background check consented to, the office's decision
     // acknowledged: the new agent is at home.
+    // Past the template every answer is taken as the platform would give an agent who goes on: a
+    // drawn one read before the road could answer it (a 210 the form takes as no answer) would end
+    // the road before its consent and decision.
+    m_roadAccepts = QSet<QString>(family.begin(), family.end());
+    acceptUploads(true);
     const quint64 mark = lastSeen();
     if (signUpTemplate() && signUpCheckr(mark))
         signUpDecided();
+    m_roadAccepts.clear();
+    acceptUploads(false);
     // The new agent's terms, as the home asks them of an agent who has not accepted them.
     if (signedIn()) {
         auto *terms = qobject_cast<TNCVC *>(openForRoad(QStringLiteral("Home/TNCVC"), false));

@@ -225,9 +225,10 @@ struct Walk::BesideAnswers {
     std::mutex mutex;
     QMap<QString, int> seen;
     QMap<QString, QSet<QString>> met;
-    // The bucket's answers dealt so far; while set, every upload is accepted (a road that must get
-    // past its upload to reach what follows).
-    QSet<int> uploadsDealt;
+    // The answers dealt so far to the kinds asked too seldom for a draw to meet their outcomes (the
+    // bucket, the map services); while set, every upload is accepted (a road that must get past its
+    // upload to reach what follows).
+    QMap<QString, QSet<int>> dealt;
     bool uploadsAccepted = false;
     // The face check's runs, by the road each took and how far it came.
     int uploadsTaken = 0;
@@ -254,6 +255,12 @@ void Walk::chooseBesideAnswers()
         beside->met[kind].insert(QString::fromLatin1(kNames[turn]));
         return kTurns[turn];
     });
+}
+
+void Walk::acceptUploads(bool accepted)
+{
+    if (m_beside)
+        m_beside->uploadsAccepted = accepted;
 }
 
 void Walk::allowDevice()
@@ -283,19 +290,21 @@ sim::SimReply Walk::withStatus(const sim::SimReply &reply, int status)
 
 Walk::Answer Walk::drawAnswer(const Pending &p)
 {
-    // The bucket is asked too seldom for a draw to meet its outcomes: each upload takes the first
-    // one not dealt yet, then they are drawn. A 101 and a 210 are no answers of the bucket's.
-    if (pathKind(p.path) == QLatin1String("uploads") && m_beside) {
-        ++m_beside->uploadsTaken;
-        if (m_beside->uploadsAccepted)
+    // The bucket and the map services are asked too seldom for a draw to meet their outcomes: each
+    // request takes the first one not dealt yet, then they are drawn.
+    const QString kind = pathKind(p.path);
+    const bool uploads = kind == QLatin1String("uploads");
+    if ((uploads || kind == QLatin1String("map services")) && m_beside) {
+        if (uploads && (++m_beside->uploadsTaken, m_beside->uploadsAccepted))
             return Answer::accepted;
-        static constexpr Answer kUploadTurns[] = {
+        static constexpr Answer kTurns[] = {
             Answer::accepted, Answer::transport, Answer::serverError, Answer::refused,    Answer::shortBody, Answer::htmlPage,
             Answer::gzipCut,  Answer::brokenJson, Answer::refused201, Answer::status999, Answer::never,
         };
-        for (Answer turn : kUploadTurns)
-            if (!m_beside->uploadsDealt.contains(int(turn))) {
-                m_beside->uploadsDealt.insert(int(turn));
+        QSet<int> &dealt = m_beside->dealt[kind];
+        for (Answer turn : kTurns)
+            if (!dealt.contains(int(turn))) {
+                dealt.insert(int(turn));
                 return turn;
             }
     }
@@ -1036,12 +1045,23 @@ QString Walk::reachSummary() const
     }
     QStringList kinds;
     for (auto it = byKind.cbegin(); it != byKind.cend(); ++it) {
-        QList<int> met(it.value().begin(), it.value().end());
-        std::sort(met.begin(), met.end());
-        QStringList names;
-        for (int answer : met)
-            names << answerName(answer);
-        kinds << QStringLiteral("%1 %2 of %3 (%4)").arg(it.key()).arg(met.size()).arg(kAnswerKinds).arg(names.join(QLatin1Char(',')));
+        // What a reply of the kind can be: a 101 needs the token only the platform's paths carry, and
+        // 210 a reader that knows it.
+        QStringList met, missing;
+        int applicable = 0;
+        for (int answer = 0; answer < kAnswerKinds; ++answer) {
+            if (it.key() != QLatin1String("platform")
+                && (answer == int(Answer::lostSession) || answer == int(Answer::accepted210)))
+                continue;
+            ++applicable;
+            (it.value().contains(answer) ? met : missing) << answerName(answer);
+        }
+        kinds << QStringLiteral("%1 %2 of %3 (%4%5)")
+                     .arg(it.key())
+                     .arg(met.size())
+                     .arg(applicable)
+                     .arg(met.join(QLatin1Char(',')),
+                          missing.isEmpty() ? QString() : QStringLiteral("; not met: ") + missing.join(QLatin1Char(',')));
     }
     if (m_beside) {
         std::lock_guard lock(m_beside->mutex);

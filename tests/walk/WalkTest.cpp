@@ -96,6 +96,26 @@ TEST_F(SweepOfEveryScreen, KeepsTheRulesOnEveryControl)
             ADD_FAILURE() << failure.report().toStdString();
 }
 
+// Every road toward a request path, taken until each path has gone out, the answers drawn as in the
+// walk: the paths a walk of the CI's length reaches only by its draws.
+class RoadsToEveryPath : public SimTest {};
+
+TEST_F(RoadsToEveryPath, KeepsTheRulesOnEveryRoad)
+{
+    constexpr quint32 kSeed = 5;
+    Walk walk(sim, kSeed);
+    ASSERT_TRUE(walk.start()) << "the demo agent did not reach the home screen";
+    constexpr int kRounds = 60;
+    walk.takeEveryRoad(qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : kRounds);
+    walk.finish();
+    std::printf("roads: %s\nroads: %s\n", qPrintable(walk.summary()), qPrintable(walk.reachSummary()));
+    for (const WalkFailure &failure : walk.failures())
+        if (reportOnly(failure.kind))
+            std::printf("roads (reported only): %s\n", qPrintable(failure.report()));
+        else
+            ADD_FAILURE() << failure.report().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, WalkOverEveryScreen, testing::ValuesIn(runs()),
                          [](const testing::TestParamInfo<WalkRun> &info) { return "Seed" + std::to_string(info.param.seed); });
 
