@@ -210,17 +210,17 @@ void ImageCaptionViewController::doneButtonAction()
     const ActivityIndicator::Hold sending = overlay ? std::exchange(overlay, {}) : ActivityIndicator::hold();
     if (delegate) {
         delegate->saveImageWithCaption(caption, imagePreview->image(), pickerTag.value_or(-1));
-        dismiss(true);
+        dismissItself(true);
         return;
     }
-    dismiss(true, [sending] {});
+    dismissItself(true, [sending] {});
 }
 
 void ImageCaptionViewController::backAction()
 {
     backgroundTouch();
     // The overlay the presenter raised goes with the screen.
-    dismiss(true, [closing = std::exchange(overlay, {})] {});
+    dismissItself(true, [closing = std::exchange(overlay, {})] {});
 }
 
 } // namespace drovel

@@ -733,7 +733,7 @@ void CalendarViewController::dismissCalendar()
         },
         [self](bool) {
             if (self)
-                self->dismiss(false);
+                self->dismissItself(false);
         });
 }
 

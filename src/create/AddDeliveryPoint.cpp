@@ -481,7 +481,7 @@ void AddDeliveryPoint::onTemplatesResponse(bool success, const QJsonObject &repl
                 stack->popViewController(true);
                 signOut();
             } else {
-                self->dismiss(true, signOut);
+                self->dismissItself(true, signOut);
             }
         });
     }));
@@ -677,7 +677,7 @@ void AddDeliveryPoint::finishCloseForm(const QString &message)
     if (kit::NavigationController *stack = navigationController())
         stack->popViewController(false);
     else
-        dismiss(false);
+        dismissItself(false);
     if (told)
         told(message);
 }

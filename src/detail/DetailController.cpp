@@ -519,7 +519,7 @@ void DetailController::dismissDetail()
             if (!self)
                 return;
             const auto callback = self->callback;
-            self->dismiss(false, [callback] {
+            self->dismissItself(false, [callback] {
                 if (callback)
                     callback(QStringLiteral("Hi"));
                 kit::NotificationCenter::defaultCenter().post(notificationName::filterData);

@@ -242,10 +242,10 @@ void InvoiceController::close()
         return;
     }
     if (stack && !presentingViewController()) {
-        stack->dismiss(true);
+        stack->dismissItself(true);
         return;
     }
-    dismiss(true);
+    dismissItself(true);
 }
 
 void InvoiceController::postNotification()

@@ -105,7 +105,7 @@ void RelatedTaskController::backAction() { closeAndReload(); }
 
 void RelatedTaskController::closeAndReload()
 {
-    dismiss(true, [] { kit::NotificationCenter::defaultCenter().post(QStringLiteral("reloadDetailTable")); });
+    dismissItself(true, [] { kit::NotificationCenter::defaultCenter().post(QStringLiteral("reloadDetailTable")); });
 }
 
 // ---- Rows ----

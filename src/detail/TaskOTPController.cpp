@@ -331,7 +331,7 @@ void TaskOTPController::dismissPopup(bool verified)
             if (!self)
                 return;
             // The opener hears the outcome only once the pop-up has gone, and only if it is still there.
-            self->dismiss(false, [opener = self->delegate, verified] {
+            self->dismissItself(false, [opener = self->delegate, verified] {
                 TaskOTPControllerDelegate *told = opener.get();
                 if (!told)
                     return;

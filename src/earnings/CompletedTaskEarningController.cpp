@@ -302,7 +302,7 @@ void CompletedTaskEarningController::configureSections()
 void CompletedTaskEarningController::closeThenCall(bool animated, std::optional<bool> answer)
 {
     const std::function<void(bool)> callback = dismissCallback;
-    dismiss(animated, [callback, answer] {
+    dismissItself(animated, [callback, answer] {
         if (answer && callback)
             callback(*answer);
     });
@@ -388,17 +388,17 @@ void CompletedTaskEarningController::backAction()
     if (task && task->vertical == 1) {
         if (dismissCallback)
             dismissCallback(false);
-        dismiss(true);
+        dismissItself(true);
         return;
     }
     const auto agent = session.fleetDetails.load();
     if (agent && agent->activeTasks == 1) {
         if (dismissCallback)
             dismissCallback(true);
-        dismiss(false);
+        dismissItself(false);
         return;
     }
-    dismiss(true);
+    dismissItself(true);
 }
 
 } // namespace drovel

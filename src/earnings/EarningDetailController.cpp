@@ -106,7 +106,7 @@ void EarningDetailController::setUpNavigationBar()
 void EarningDetailController::backAction()
 {
     if (forCompletedTask) {
-        dismiss(true);
+        dismissItself(true);
         return;
     }
     if (kit::NavigationController *nav = navigationController())

@@ -503,7 +503,7 @@ void TutorialController::closeOverlay()
     if (m_closing)
         return;
     m_closing = true;
-    dismiss(false);
+    dismissItself(false);
 }
 
 } // namespace drovel

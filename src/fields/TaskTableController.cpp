@@ -225,7 +225,7 @@ void TaskTableController::backAction()
         return;
     if (!isSelected(navigation->backButton)) {
         kit::Analytics::logEvent(QStringLiteral("custom_field_table_back"));
-        dismiss(true);
+        dismissItself(true);
     }
     view()->setFocus();
     setSelected(navigation->backButton, false);

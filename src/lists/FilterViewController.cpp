@@ -1126,7 +1126,7 @@ void FilterViewController::sendBackAndDismiss()
         session.isSelectPoolTask = m_appliedPoolFlags->first;
         session.isclearFilter = m_appliedPoolFlags->second;
     }
-    dismiss(false);
+    dismissItself(false);
 }
 
 // ---- keyboard ----

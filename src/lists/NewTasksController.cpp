@@ -668,7 +668,7 @@ void NewTasksController::openTaxiController()
         return;
     }
     QPointer<kit::NavigationController> nav(navigation);
-    dismiss(true, [nav, ride] {
+    dismissItself(true, [nav, ride] {
         if (nav)
             nav->pushViewController(ride, true);
         else
@@ -716,10 +716,7 @@ void NewTasksController::dismissAction()
                                                    {isTimerOnKey, isTimerOn}},
                                                   this);
     const auto done = callback;
-    // The pop-up itself goes, with whatever it shows over it (an alert): dismissed from where it
-    // shows, a pop-up that presents something would close only that and stay, with no list.
-    kit::ViewController *from = presentingViewController() ? presentingViewController() : this;
-    from->dismiss(true, [done] {
+    dismissItself(true, [done] {
         if (done)
             done(QStringLiteral("Hi"));
     });

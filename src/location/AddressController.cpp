@@ -433,7 +433,7 @@ void AddressController::pickLocationAction()
     if (opener)
         opener->didPickAddress(location, address, textViewTag);
     endEditing();
-    dismiss(true);
+    dismissItself(true);
 }
 
 void AddressController::dismissController()
@@ -446,7 +446,7 @@ void AddressController::dismissController()
     }
     endEditing();
     close();
-    dismiss(true);
+    dismissItself(true);
 }
 
 void AddressController::close()

@@ -354,7 +354,7 @@ void AllNotificationsController::showAlert(const QString &message)
 void AllNotificationsController::backAction()
 {
     // The desktop has no status bar to restyle; the shared list goes with the screen.
-    dismiss(true, [] { NetworkingHelper::shared().allNotificationDataArray.clear(); });
+    dismissItself(true, [] { NetworkingHelper::shared().allNotificationDataArray.clear(); });
 }
 
 int AllNotificationsController::numberOfRows(kit::TableView &, int)

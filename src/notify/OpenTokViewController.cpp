@@ -226,7 +226,7 @@ void OpenTokViewController::closeScreen(bool toRoot)
         else
             stack->popViewController(true);
     }
-    dismiss(true);
+    dismissItself(true);
 }
 
 void OpenTokViewController::sessionDidConnect(kit::VideoSession &)
@@ -316,7 +316,7 @@ void OpenTokViewController::sessionDidFail(kit::VideoSession &, const kit::Video
     } else {
         // The report could not be sent.
         dropSession();
-        dismiss(true);
+        dismissItself(true);
     }
 }
 
@@ -426,7 +426,7 @@ void OpenTokViewController::dismissCallScreen()
     dropSession();
     if (timer)
         timer->invalidate();
-    dismiss(true);
+    dismissItself(true);
 }
 
 void OpenTokViewController::changeOpentokStatus(qint64 status)

@@ -257,7 +257,7 @@ void SettingDropDown::updateConstraintBeforeDismiss()
         },
         [self](bool) {
             if (self)
-                self->dismiss(false);
+                self->dismissItself(false);
         });
 }
 

@@ -132,7 +132,7 @@ void TNCVC::handleConsentResponse(bool success, const QJsonObject &reply)
     const ActionAnswer answer = ActionAnswer::read(success, reply);
     if (answer.accepted()) {
         QPointer<TNCVC> self(this);
-        dismiss(true, [self] {
+        dismissItself(true, [self] {
             if (self)
                 self->continueAfterConsent();
         });

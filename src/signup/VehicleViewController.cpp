@@ -398,7 +398,7 @@ void VehicleViewController::dismissView()
         },
         [self](bool) {
             if (self)
-                self->dismiss(false);
+                self->dismissItself(false);
         });
 }
 

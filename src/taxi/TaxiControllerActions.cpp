@@ -294,7 +294,7 @@ void TaxiController::leaveRideNavigation(kit::NavigationController *navigation)
         return;
     }
     navigation->popToRootViewController(true);
-    navigation->dismiss(false, [] { kit::NotificationCenter::defaultCenter().post(notificationName::filterData); });
+    navigation->dismissItself(false, [] { kit::NotificationCenter::defaultCenter().post(notificationName::filterData); });
 }
 
 } // namespace drovel

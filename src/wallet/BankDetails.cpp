@@ -355,7 +355,7 @@ void BankDetails::backAction()
         if (kit::NavigationController *nav = navigationController())
             nav->popViewController(true);
     } else {
-        dismiss(true);
+        dismissItself(true);
     }
 }
 

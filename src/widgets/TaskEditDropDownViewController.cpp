@@ -145,7 +145,7 @@ void TaskEditDropDownViewController::refreshHeight()
 
 void TaskEditDropDownViewController::dismissDropdown()
 {
-    dismiss(false);
+    dismissItself(false);
 }
 
 int TaskEditDropDownViewController::numberOfRows(kit::TableView &, int)

@@ -311,7 +311,7 @@ void TemplateController::closePicker(const QString &value, bool isCancelled, int
         },
         [self](bool) {
             if (self)
-                self->dismiss(false);
+                self->dismissItself(false);
         });
 }
 

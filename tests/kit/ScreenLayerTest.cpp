@@ -109,6 +109,49 @@ TEST(ScreenLayer, PresentAndDismissRunCallbacksInOrderOnTheClock)
     EXPECT_TRUE(ran);
 }
 
+TEST(ScreenLayer, AControllerThatClosesItselfGoesWithWhatItPresents)
+{
+    // Who closes itself, and whether something is up over it: what stays presented on the root.
+    struct Case {
+        const char *name;
+        bool screenPresented; // the screen is presented over the root, or is the root itself
+        bool alertOver;       // an alert is up over the screen
+    };
+    for (const Case c : {Case{"presented, an alert over it", true, true}, Case{"presented, nothing over it", true, false},
+                         Case{"the root, an alert over it", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QPointer<ViewController> root = new ViewController;
+        ShownWindow shown(root);
+        QPointer<ViewController> screen = root;
+        if (c.screenPresented) {
+            screen = new ViewController;
+            root->present(screen, false);
+        }
+        QPointer<ViewController> alert;
+        if (c.alertOver) {
+            alert = new AlertController(QString(), QStringLiteral("Over the screen"));
+            screen->present(alert, false);
+        }
+        bool ran = false;
+        screen->dismissItself(false, [&ran] { ran = true; });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alert.isNull());
+        EXPECT_EQ(screen.isNull(), c.screenPresented);
+        EXPECT_FALSE(root.isNull());
+    }
+    // Where the screen means what it presents, dismiss still closes only that.
+    QPointer<ViewController> root = new ViewController;
+    ShownWindow shown(root);
+    QPointer<ViewController> screen = new ViewController;
+    root->present(screen, false);
+    screen->present(new AlertController(QString(), QStringLiteral("Over the screen")), false);
+    screen->dismiss(false);
+    EXPECT_EQ(root->presentedViewController(), screen);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
 TEST(ScreenLayer, OverContextPresentationLeavesThePresenterShowing)
 {
     QStringList log;

@@ -193,6 +193,18 @@ TEST_F(VideoCall, EndVideoCallAndTheCustomerLeavingCloseWithoutAReport)
     EXPECT_TRUE(reports().isEmpty());
 }
 
+TEST_F(VideoCall, ACallEndedWhileAnAlertIsOverItClosesWithTheAlert)
+{
+    kit::VideoSessionPublisher::setCameraAuthorization(kit::MediaAuthorization::denied);
+    QPointer<OpenTokViewController> screen = placeCall();
+    QPointer<kit::AlertController> alert = qobject_cast<kit::AlertController *>(screen->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    kit::NotificationCenter::defaultCenter().post(notificationName::endVideoCall);
+    EXPECT_TRUE(closed(screen)) << "the call screen stayed, only its alert went";
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_TRUE(alert.isNull());
+}
+
 TEST_F(VideoCall, AFailedSessionReportsANetworkIssueWithTheTimeCounted)
 {
     sim.setFailure("video/connect", sim::Failure::serverError);

@@ -332,6 +332,26 @@ TEST_F(Consent, TheTermsPopUpAcceptsOnlyWhenTicked)
     }
 }
 
+TEST_F(Consent, TheTermsPopUpAcceptedWhileAnAlertIsOverItGoesWithIt)
+{
+    setAgent("Acme", {{"terms_and_conditions_url", "https://terms.example.com"}});
+    HomeStandIn home;
+    QPointer<TNCVC> popUp = qobject_cast<TNCVC *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(TNCVC::identifier));
+    ASSERT_TRUE(popUp);
+    popUp->setProperty("delegate", QVariant::fromValue<QObject *>(&home));
+    nav->present(popUp, false);
+    settle();
+    popUp->checkButton->click();
+    popUp->iAgreeAction();
+    // Something comes up over the pop-up while its consent is on the way.
+    QPointer<kit::AlertController> alert = new kit::AlertController(QString(), QStringLiteral("Over the terms"));
+    popUp->present(alert, false);
+    ASSERT_TRUE(settle([&] { return !nav->presentedViewController(); })) << "the pop-up stayed, only the alert went";
+    EXPECT_TRUE(!alert || !alert->isViewLoaded() || !alert->view()->isVisible());
+    EXPECT_TRUE(Singleton::shared().fleetDetails.load()->tncVerified);
+    EXPECT_EQ(home.tutorials, 1);
+}
+
 TEST_F(Consent, AnEndedSessionInThePopUpEndsWithTheReplyNotOnOk)
 {
     auto *popUp = qobject_cast<TNCVC *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(TNCVC::identifier));

@@ -282,6 +282,11 @@ void ViewController::present(ViewController *controller, bool animated, std::fun
     });
 }
 
+void ViewController::dismissItself(bool animated, std::function<void()> completion)
+{
+    (m_presenting ? m_presenting.data() : this)->dismiss(animated, std::move(completion));
+}
+
 void ViewController::dismiss(bool animated, std::function<void()> completion)
 {
     ViewController *presenter = m_presented ? this : m_presenting.data();

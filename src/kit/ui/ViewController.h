@@ -49,6 +49,9 @@ public:
     // Dismisses what this controller presents, or this controller when it is itself presented.
     // The completion runs when the dismissal has ended, also when there was nothing to dismiss.
     void dismiss(bool animated, std::function<void()> completion = {});
+    // The door for a controller that closes itself: when it is presented, it goes with whatever it
+    // presents over itself (an alert), where `dismiss` would close only that; otherwise as `dismiss`.
+    void dismissItself(bool animated, std::function<void()> completion = {});
     ViewController *presentedViewController() const { return m_presented; }
     ViewController *presentingViewController() const { return m_presenting; }
 
