@@ -328,6 +328,12 @@ Walk::Walk(sim::PlatformSim &sim, quint32 seed) : m_sim(sim), m_seed(seed), m_rn
 
 Walk::~Walk()
 {
+    // The whole trace, written only now: printed as it goes, it would change the timing it traces.
+    if (m_keepsTrace) {
+        QFile file(qEnvironmentVariable("DROVEL_WALK_TRACE_FILE") + QStringLiteral(".seed%1").arg(m_seed));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(m_trace.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
     m_sim.setFailureChooser({});
     kit::MapTileStore::shared().setAddressTemplate({});
     Singleton::shared().appWindow = nullptr;
@@ -2321,6 +2327,8 @@ void Walk::note(const QString &line, bool always)
     if (always || trace())
         std::fprintf(stderr, "%s\n", qPrintable(line));
     keepForCrash(line);
+    if (m_keepsTrace)
+        m_trace << line;
     m_recent << line;
     if (m_recent.size() > kRecentLines)
         m_recent.removeFirst();

@@ -558,6 +558,8 @@ private:
     QSet<Invariant> m_failedKinds;
     QList<WalkFailure> m_failures;
     QStringList m_recent;
+    const bool m_keepsTrace = qEnvironmentVariableIsSet("DROVEL_WALK_TRACE_FILE"); // every line, written at the end
+    QStringList m_trace;
     int m_unsettled = 0; // times the app did not come to rest: the replay may differ from there
 };
 

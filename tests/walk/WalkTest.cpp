@@ -6,7 +6,8 @@
 // DROVEL_WALK_SEED and DROVEL_WALK_STEPS run one longer walk in place of the fixed seeds (for the
 // sweep over every screen, DROVEL_WALK_STEPS is how often a screen is swept at most);
 // DROVEL_WALK_REPORT_ONLY names kinds (comma-separated, or "all") that are printed but do not fail;
-// DROVEL_WALK_TRACE prints every step.
+// DROVEL_WALK_TRACE prints every step; DROVEL_WALK_TRACE_FILE keeps every line in memory and writes it
+// at the walk's end to that path and ".seed" and the seed, which leaves the timing as it was.
 #include "Walk.h"
 
 #include "support/NetTest.h"
