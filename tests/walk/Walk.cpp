@@ -2166,65 +2166,46 @@ void Walk::sweepEvery(int passes)
 {
     m_step = 0;
     for (const QString &scene : QStringList(m_scenes)) {
-        for (int pass = 0; pass < passes && (pass == 0 || offersUntapped(scene, true)); ++pass) {
-            ++m_step;
-            std::snprintf(g_where, sizeof g_where, "seed %u sweep %d on %s", m_seed, m_step, qPrintable(screenName()));
-            // A control that ended the session (a log-out) leaves the next screen signed out.
-            if (!signedIn() && !signIn())
-                fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
-            kit::Reachability::shared().force(true);
-            sweepScene(scene);
-            note(QStringLiteral("walk: seed %1 sweep %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
-            advance(1);
-            check();
-        }
+        for (int pass = 0; pass < passes && (pass == 0 || offersUntapped(scene, true)); ++pass)
+            checkedStep("sweep", [&] {
+                kit::Reachability::shared().force(true);
+                sweepScene(scene);
+            });
     }
+}
+
+void Walk::checkedStep(const char *kind, const std::function<void()> &act)
+{
+    ++m_step;
+    std::snprintf(g_where, sizeof g_where, "seed %u %s %d on %s", m_seed, kind, m_step, qPrintable(screenName()));
+    // A step that ended the session (a log-out, a drawn 101) leaves the next one signed out.
+    if (!signedIn() && !signIn())
+        fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
+    m_action.clear();
+    act();
+    note(QStringLiteral("walk: seed %1 %2 %3: %4 -> %5").arg(m_seed).arg(QLatin1String(kind)).arg(m_step).arg(m_action, screenName()));
+    advance(1);
+    check();
 }
 
 void Walk::takeEveryRoad(int rounds)
 {
     m_step = 0;
-    for (int round = 0; round < rounds; ++round) {
-        ++m_step;
-        std::snprintf(g_where, sizeof g_where, "seed %u road %d on %s", m_seed, m_step, qPrintable(screenName()));
-        // A road that ended the session (a log-out, a drawn 101) leaves the next one signed out.
-        if (!signedIn() && !signIn())
-            fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
-        m_action.clear();
-        // Both kinds of road tried, and none had a path left to send that it could reach.
-        const bool went = reachUnsentPath();
-        note(QStringLiteral("walk: seed %1 road %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
-        advance(1);
-        check();
-        if (!went)
-            break;
-    }
+    // Both kinds of road tried, and none had a path left to send that it could reach.
+    bool went = true;
+    for (int round = 0; round < rounds && went; ++round)
+        checkedStep("road", [&] { went = reachUnsentPath(); });
     // Then every registered screen, opened once: some paths go out only as their screen opens.
     for (const QString &scene : QStringList(m_scenes)) {
-        ++m_step;
-        std::snprintf(g_where, sizeof g_where, "seed %u road %d on %s", m_seed, m_step, qPrintable(screenName()));
-        if (!signedIn() && !signIn())
-            fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
-        m_action.clear();
-        openForRoad(scene, false);
-        note(QStringLiteral("walk: seed %1 road %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
-        advance(1);
-        check();
+        checkedStep("road", [&] { openForRoad(scene, false); });
         backToHome();
     }
     // Then every moment in the deck, once: some paths (the face check's) go out only there.
-    for (int dealt = 0; dealt < rounds && (dealt == 0 || !m_momentDeck.isEmpty()); ++dealt) {
-        ++m_step;
-        std::snprintf(g_where, sizeof g_where, "seed %u road %d on %s", m_seed, m_step, qPrintable(screenName()));
-        if (!signedIn() && !signIn())
-            fail(Invariant::touch, QStringLiteral("the demo agent could not sign in again"));
-        m_action.clear();
-        if (moment())
-            ++m_moments;
-        note(QStringLiteral("walk: seed %1 road %2: %3 -> %4").arg(m_seed).arg(m_step).arg(m_action, screenName()));
-        advance(1);
-        check();
-    }
+    for (int dealt = 0; dealt < rounds && (dealt == 0 || !m_momentDeck.isEmpty()); ++dealt)
+        checkedStep("road", [&] {
+            if (moment())
+                ++m_moments;
+        });
 }
 
 void Walk::watchSession()

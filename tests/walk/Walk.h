@@ -147,6 +147,9 @@ private:
     // (where a form's submit is), then its rows.
     void sweep();
     void sweepScene(const QString &scene);
+    // One step of the sweep or the roads (`kind` names it in the trace): signed in again if an
+    // earlier step ended the session, then act, then the clock on and every check.
+    void checkedStep(const char *kind, const std::function<void()> &act);
     // Whether a screen swept before offered a control never tapped since (with `rows`, a list's
     // row counts as one).
     bool offersUntapped(const QString &scene, bool rows) const;

@@ -295,8 +295,11 @@ Walk::Answer Walk::drawAnswer(const Pending &p)
     const QString kind = pathKind(p.path);
     const bool uploads = kind == QLatin1String("uploads");
     if ((uploads || kind == QLatin1String("map services")) && m_beside) {
-        if (uploads && (++m_beside->uploadsTaken, m_beside->uploadsAccepted))
-            return Answer::accepted;
+        if (uploads) {
+            ++m_beside->uploadsTaken;
+            if (m_beside->uploadsAccepted)
+                return Answer::accepted;
+        }
         static constexpr Answer kTurns[] = {
             Answer::accepted, Answer::transport, Answer::serverError, Answer::refused,    Answer::shortBody, Answer::htmlPage,
             Answer::gzipCut,  Answer::brokenJson, Answer::refused201, Answer::status999, Answer::never,
@@ -1048,18 +1051,14 @@ QString Walk::reachSummary() const
         // What a reply of the kind can be: a 101 needs the token only the platform's paths carry, and
         // 210 a reader that knows it.
         QStringList met, missing;
-        int applicable = 0;
-        for (int answer = 0; answer < kAnswerKinds; ++answer) {
-            if (it.key() != QLatin1String("platform")
-                && (answer == int(Answer::lostSession) || answer == int(Answer::accepted210)))
-                continue;
-            ++applicable;
-            (it.value().contains(answer) ? met : missing) << answerName(answer);
-        }
+        for (int answer = 0; answer < kAnswerKinds; ++answer)
+            if (it.key() == QLatin1String("platform")
+                || (answer != int(Answer::lostSession) && answer != int(Answer::accepted210)))
+                (it.value().contains(answer) ? met : missing) << answerName(answer);
         kinds << QStringLiteral("%1 %2 of %3 (%4%5)")
                      .arg(it.key())
                      .arg(met.size())
-                     .arg(applicable)
+                     .arg(met.size() + missing.size())
                      .arg(met.join(QLatin1Char(',')),
                           missing.isEmpty() ? QString() : QStringLiteral("; not met: ") + missing.join(QLatin1Char(',')));
     }

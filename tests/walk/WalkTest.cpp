@@ -46,6 +46,25 @@ bool reportOnly(Invariant kind)
     return names.contains(QStringLiteral("all")) || names.contains(invariantName(kind));
 }
 
+// DROVEL_WALK_STEPS in place of a fixed test's own length.
+int stepsOr(int fixed)
+{
+    return qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : fixed;
+}
+
+// The end of a fixed walk test: everything settled and compared, the figures printed under `name`,
+// each failure reported (or only printed, by DROVEL_WALK_REPORT_ONLY).
+void finishAndReport(Walk &walk, const char *name)
+{
+    walk.finish();
+    std::printf("%s: %s\n%s: %s\n", name, qPrintable(walk.summary()), name, qPrintable(walk.reachSummary()));
+    for (const WalkFailure &failure : walk.failures())
+        if (reportOnly(failure.kind))
+            std::printf("%s (reported only): %s\n", name, qPrintable(failure.report()));
+        else
+            ADD_FAILURE() << failure.report().toStdString();
+}
+
 class WalkOverEveryScreen : public SimTest, public testing::WithParamInterface<WalkRun> {};
 
 TEST_P(WalkOverEveryScreen, KeepsTheRulesEveryAnswerShares)
@@ -87,14 +106,8 @@ TEST_F(SweepOfEveryScreen, KeepsTheRulesOnEveryControl)
     ASSERT_TRUE(walk.start()) << "the demo agent did not reach the home screen";
     // Each screen swept again while it offers a control never tapped, at most this often.
     constexpr int kPasses = 30;
-    walk.sweepEvery(qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : kPasses);
-    walk.finish();
-    std::printf("sweep: %s\nsweep: %s\n", qPrintable(walk.summary()), qPrintable(walk.reachSummary()));
-    for (const WalkFailure &failure : walk.failures())
-        if (reportOnly(failure.kind))
-            std::printf("sweep (reported only): %s\n", qPrintable(failure.report()));
-        else
-            ADD_FAILURE() << failure.report().toStdString();
+    walk.sweepEvery(stepsOr(kPasses));
+    finishAndReport(walk, "sweep");
 }
 
 // Every road toward a request path, taken until each path has gone out, the answers drawn as in the
@@ -107,14 +120,8 @@ TEST_F(RoadsToEveryPath, KeepsTheRulesOnEveryRoad)
     Walk walk(sim, kSeed);
     ASSERT_TRUE(walk.start()) << "the demo agent did not reach the home screen";
     constexpr int kRounds = 60;
-    walk.takeEveryRoad(qEnvironmentVariableIsSet("DROVEL_WALK_STEPS") ? qEnvironmentVariableIntValue("DROVEL_WALK_STEPS") : kRounds);
-    walk.finish();
-    std::printf("roads: %s\nroads: %s\n", qPrintable(walk.summary()), qPrintable(walk.reachSummary()));
-    for (const WalkFailure &failure : walk.failures())
-        if (reportOnly(failure.kind))
-            std::printf("roads (reported only): %s\n", qPrintable(failure.report()));
-        else
-            ADD_FAILURE() << failure.report().toStdString();
+    walk.takeEveryRoad(stepsOr(kRounds));
+    finishAndReport(walk, "roads");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WalkOverEveryScreen, testing::ValuesIn(runs()),
