@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace drovel::test {
 
 // Runs the suite's tests in a process of their own with `variable` set; what they printed, both
@@ -41,6 +45,19 @@ inline long residentKiB()
         std::fclose(statm);
     }
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The process's resident memory less what its allocator keeps free for reuse, in every arena, in
+// KiB: what the process itself holds, however the allocator keeps what it had back. Pages the
+// allocator gave back while keeping their blocks free count against it, so take a baseline before
+// a trim.
+inline long residentHeldKiB()
+{
+#ifdef __GLIBC__
+    return residentKiB() - long(::mallinfo2().fordblks / 1024);
+#else
+    return residentKiB();
+#endif
 }
 
 // The most the process has had resident since it started or since resetPeakResident(), in KiB; 0

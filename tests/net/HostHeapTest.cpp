@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 
 using namespace drovel;
 using drovel::test::RawHttpPeer;
+using drovel::test::residentHeldKiB;
 using drovel::test::residentKiB;
 using drovel::test::runChild;
 using drovel::test::waitUntil;
@@ -165,26 +167,26 @@ TEST(HostHeapReturnChild, GivesBackWhatALargeReplyMadeOnceTheCallerIsDone)
         ASSERT_GT(road.read(), 0) << road.name;
         // Its reader ends and the main thread's loop settles before the baseline is taken.
         waitUntil([] { return false; }, 300);
+        const long heldBefore = residentHeldKiB();
 #ifdef __GLIBC__
         ::malloc_trim(0); // the test's own baseline
 #endif
         const long before = residentKiB();
-        ASSERT_GT(road.read(), 0) << road.name;
-        // The reading thread ends just after the caller is done: what it made goes back as it does.
-        waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
-        const long kept = residentKiB() - before;
-        // Memory the allocator keeps for reuse is bounded: a read that starts while the last reader is
-        // still ending may take an arena of its own, which keeps its share. What a road kept would grow
-        // with every read. So three more reads may add some, and three after them add little.
-        long afterReads[2] = {0, 0};
-        for (long &after : afterReads) {
-            for (int i = 0; i < 3; ++i)
-                ASSERT_GT(road.read(), 0) << road.name;
-            waitUntil([&] { return residentKiB() - before < bodyKiB; }, 5000);
-            after = residentKiB() - before;
+        // The reading thread ends just after the caller is done: what it made goes back as it does,
+        // by the allocator's rules, which on a loaded machine may keep more for a while (a read that
+        // starts while the last reader is still ending takes an arena of its own). So each read is
+        // given a moment, and the least it left resident is what is judged.
+        long leastKept = std::numeric_limits<long>::max();
+        for (int i = 0; i < 7; ++i) {
+            ASSERT_GT(road.read(), 0) << road.name;
+            waitUntil([&] { return residentKiB() - before < bodyKiB; }, 1000);
+            leastKept = std::min(leastKept, residentKiB() - before);
         }
-        std::printf("%s: kept %ld KiB of a %ld KiB body, %ld KiB after 3 more, %ld KiB after 3 more again\n", road.name,
-                    kept, bodyKiB, afterReads[0], afterReads[1]);
+        // What the library still holds is the rest, and is its own: a road that kept what it made
+        // would hold one more reply for every read.
+        waitUntil([&] { return residentHeldKiB() - heldBefore < bodyKiB / 4; }, 5000);
+        std::printf("%s: kept at least %ld KiB of a %ld KiB body, and holds %ld KiB after 7 reads\n", road.name,
+                    leastKept, bodyKiB, residentHeldKiB() - heldBefore);
         std::fflush(stdout);
     }
     peer.answerWith({});
@@ -239,23 +241,21 @@ TEST(HostHeap, WhatALargeReplyMadeIsGivenBackOnceTheCallerIsDone)
     int exitCode = -1;
     const QString out = runChild(QStringLiteral("HostHeapReturnChild"), kChild, exitCode);
     ASSERT_EQ(exitCode, 0) << out.toStdString();
-    const QRegularExpression line(QStringLiteral(
-        "(.+): kept (-?\\d+) KiB of a (\\d+) KiB body, (-?\\d+) KiB after 3 more, (-?\\d+) KiB after 3 more again"));
+    const QRegularExpression line(
+        QStringLiteral("(.+): kept at least (-?\\d+) KiB of a (\\d+) KiB body, and holds (-?\\d+) KiB after 7 reads"));
     int roadsSeen = 0;
     for (auto it = line.globalMatch(out); it.hasNext();) {
-        const QRegularExpressionMatch kept = it.next();
+        const QRegularExpressionMatch match = it.next();
         ++roadsSeen;
-        // What a road makes is several times the body: kept, it would be far more than twice it, and
-        // three more reads would add as much again each. The transport's own buffers, freed as they are
-        // read, leave some of the allocator's memory resident by its rules, more on a loaded machine,
-        // in as many arenas as readers overlapped: once they are there they are reused, so over the
-        // last three reads what stays resident grows by less than one body.
-        const long once = kept.captured(2).toLong();
-        const long body = kept.captured(3).toLong();
-        const long afterThree = kept.captured(4).toLong();
-        const long afterSix = kept.captured(5).toLong();
-        EXPECT_LT(afterSix - afterThree, body) << kept.captured(1).toStdString();
-        EXPECT_LT(std::min({once, afterThree, afterSix}), 2 * body) << kept.captured(1).toStdString();
+        // What a road makes is several times the body. Once the caller is done, the allocator has it
+        // back, and gives the pages back by its own rules: after a read, less than twice the body stays
+        // resident. After seven reads the library holds less than one body: a road that kept what it
+        // made would hold seven.
+        const long kept = match.captured(2).toLong();
+        const long body = match.captured(3).toLong();
+        const long held = match.captured(4).toLong();
+        EXPECT_LT(kept, 2 * body) << match.captured(1).toStdString();
+        EXPECT_LT(held, body) << match.captured(1).toStdString();
     }
     EXPECT_EQ(roadsSeen, int(roads().size())) << out.toStdString();
 }
