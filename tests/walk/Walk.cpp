@@ -61,6 +61,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopedValueRollback>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -374,6 +375,8 @@ bool Walk::signIn()
 
 bool Walk::signInAs(const QString &login, const QString &password)
 {
+    // The walk's own door back in: what the sign-in asks is accepted, dealing by path or not.
+    const QScopedValueRollback<bool> noDealing(m_dealByPath, false);
     // A sign-in the walk has the platform refuse is not told as a fault.
     const bool refusalAhead = m_signInAnswer.has_value();
     m_calm = true;
@@ -536,6 +539,8 @@ void Walk::adopt()
         // The parameters, not the body: a form's boundary is new each time.
         p.order = p.path.toUtf8() + '\n' + QJsonDocument(held.request.parameters).toJson(QJsonDocument::Compact);
         p.hasToken = !held.request.parameters.value(QStringLiteral("access_token")).toString().isEmpty();
+        if (p.hasToken)
+            m_pathsWithToken.insert(p.path);
         // The start-up's log-in by the kept token starts a session of its own, as the sign-in does.
         p.session = p.hasToken && signedIn() && p.path != api::fleetAccessTokenLogin ? m_session : 0;
         p.fromPass = SyncPass::isRunning();
@@ -548,7 +553,10 @@ void Walk::adopt()
     });
     for (Pending &p : fresh) {
         p.number = ++m_takenIn;
-        if (m_calm) {
+        // Dealing by path, what a road would have accepted is dealt too: a road goes on once what it
+        // asks has met every outcome.
+        const bool dealt = dealsByPath(p.path);
+        if (m_calm && !dealt) {
             p.answer = Answer::accepted;
             if (m_signInAnswer && p.path == api::fleetLoginViaSdk)
                 p.answer = *std::exchange(m_signInAnswer, std::nullopt);
@@ -559,7 +567,10 @@ void Walk::adopt()
             const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
             p.dueMs = kit::Clock::nowMSecs() + qint64(hold * 1000);
         }
-        if (m_roadAccepts.contains(p.path)) {
+        // Dealt, an answer comes at once: the screen that asked may not stay for a late one.
+        if (dealt)
+            p.dueMs = kit::Clock::nowMSecs();
+        if (m_roadAccepts.contains(p.path) && !dealt) {
             p.answer = Answer::accepted;
             p.dueMs = kit::Clock::nowMSecs();
         }
@@ -1079,6 +1090,12 @@ void Walk::landUploads()
         }
     if (any)
         pump();
+}
+
+Walk::Answer Walk::roadAnswer(const Pending &p) const
+{
+    // Dealing by path, every request was dealt its answer as it was taken in.
+    return dealsByPath(p.path) ? p.answer : Answer::accepted;
 }
 
 void Walk::answerIn(Pending *p, Answer answer, double seconds)
@@ -2191,21 +2208,47 @@ void Walk::checkedStep(const char *kind, const std::function<void()> &act)
 void Walk::takeEveryRoad(int rounds)
 {
     m_step = 0;
-    // Both kinds of road tried, and none had a path left to send that it could reach.
-    bool went = true;
-    for (int round = 0; round < rounds && went; ++round)
-        checkedStep("road", [&] { went = reachUnsentPath(); });
+    roadsInTurn(rounds);
     // Then every registered screen, opened once: some paths go out only as their screen opens.
-    for (const QString &scene : QStringList(m_scenes)) {
-        checkedStep("road", [&] { openForRoad(scene, false); });
-        backToHome();
-    }
+    openEveryScreen(1);
     // Then every moment in the deck, once: some paths (the face check's) go out only there.
     for (int dealt = 0; dealt < rounds && (dealt == 0 || !m_momentDeck.isEmpty()); ++dealt)
         checkedStep("road", [&] {
             if (moment())
                 ++m_moments;
         });
+}
+
+void Walk::dealEveryOutcome(int rounds, bool screens)
+{
+    m_step = 0;
+    m_dealByPath = true;
+    if (screens)
+        openEveryScreen(kAnswerKinds);
+    else
+        roadsInTurn(rounds);
+    m_dealByPath = false;
+}
+
+void Walk::roadsInTurn(int rounds)
+{
+    // Both kinds of road tried, and none had a path left to send that it could reach.
+    bool went = true;
+    for (int round = 0; round < rounds && went; ++round)
+        checkedStep("road", [&] { went = reachUnsentPath(); });
+}
+
+void Walk::openEveryScreen(int times)
+{
+    // A screen opened again only while what it asks is dealt an outcome it had not met.
+    for (const QString &scene : QStringList(m_scenes))
+        for (int time = 0; time < times; ++time) {
+            const QMap<QString, QSet<int>> dealtBefore = m_dealtByPath;
+            checkedStep("road", [&] { openForRoad(scene, false); });
+            backToHome();
+            if (m_dealtByPath == dealtBefore)
+                break;
+        }
 }
 
 void Walk::watchSession()

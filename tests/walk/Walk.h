@@ -87,8 +87,12 @@ public:
     // (at most `passes` times), checking after each.
     void sweepEvery(int passes);
     // The roads toward the paths not sent yet, taken in turn until none is left (at most `rounds`),
-    // checking after each.
+    // then every registered screen opened and every moment dealt once, checking after each.
     void takeEveryRoad(int rounds);
+    // Each request answered with the first outcome its path has not met (accepted last), then
+    // accepted: the roads toward the paths that have not met every outcome (at most `rounds`), or
+    // with `screens`, every registered screen opened again while what it asks meets a new one.
+    void dealEveryOutcome(int rounds, bool screens);
     // Everything answered, online, signed in; one sync pass; then the touched tasks compared.
     void finish();
 
@@ -292,6 +296,9 @@ private:
     // A step toward a request path the walk has not sent yet: its screen opened and the control that
     // sends it used; false when none is left to reach. The task's paths, then the account's.
     bool reachUnsentPath();
+    void roadsInTurn(int rounds);
+    // Every registered screen opened, again (up to `times`) while what it asks is dealt a new outcome.
+    void openEveryScreen(int times);
     bool reachUnsentTaskPath();
     bool reachUnsentAccountPath();
     // Task paths: each road opens where its control is and uses it; false when its start is not there.
@@ -392,6 +399,16 @@ private:
     // Signed out on the sign-in screen, as the agent leaves the session; null when it is not shown.
     kit::ViewController *signedOutAtSignIn();
     QMap<QString, int> m_roadTries; // each road's tries in this walk
+    // Each request answered with the first outcome its path has not been dealt yet, then accepted.
+    bool m_dealByPath = false;
+    QMap<QString, QSet<int>> m_dealtByPath;
+    QSet<QString> m_pathsWithToken; // paths some request carried the session's token on
+    // The outcomes a reply on the path can have: a 101 needs the token, 210 a reader that knows it.
+    QList<int> outcomesFor(const QString &path) const;
+    bool dealtEveryOutcome(const QString &path) const;
+    bool dealsByPath(const QString &path) const;
+    // What a road's own request is answered with: accepted, or dealing by path, what it was dealt.
+    Answer roadAnswer(const Pending &p) const;
     bool m_accountRoadsNext = false; // the kind of road the next step toward unsent paths takes first
     // The list picker on top (a search sheet of choices): its search erased, a row chosen; false
     // when none is shown.

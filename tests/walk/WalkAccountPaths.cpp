@@ -91,6 +91,13 @@ const QList<Walk::AccountRoad> &Walk::accountRoads()
 QSet<QString> Walk::pathsTakenIn() const
 {
     QSet<QString> taken;
+    // Dealing by path, a path is done once it has been dealt every outcome.
+    if (m_dealByPath) {
+        for (auto it = m_dealtByPath.cbegin(); it != m_dealtByPath.cend(); ++it)
+            if (dealtEveryOutcome(it.key()))
+                taken.insert(it.key());
+        return taken;
+    }
     for (auto it = m_outcomes.cbegin(); it != m_outcomes.cend(); ++it)
         taken.insert(it.key());
     for (const Pending &p : std::as_const(m_pending))
@@ -109,11 +116,12 @@ bool Walk::reachUnsentAccountPath()
         QList<const AccountRoad *> open;
         for (const AccountRoad &road : accountRoads()) {
             // The duty switch is sent often: its road is for an accepted answer.
-            const bool unmet = road.paths == QStringList{api::changeFleetStatus}
+            const bool unmet = road.paths == QStringList{api::changeFleetStatus} && !m_dealByPath
                 ? !m_outcomes.value(api::changeFleetStatus).contains(int(Answer::accepted))
                 : std::any_of(road.paths.begin(), road.paths.end(), [&taken](const QString &p) { return !taken.contains(p); });
-            // A road tried twice in this walk is left: what it could reach, it has.
-            if (unmet && m_roadTries.value(QString::fromLatin1(road.name)) < 2)
+            // A road tried twice in this walk is left: what it could reach, it has. Dealing by path, a
+            // road may need each outcome of every path before its own.
+            if (unmet && m_roadTries.value(QString::fromLatin1(road.name)) < (m_dealByPath ? 3 * kAnswerKinds : 2))
                 open << &road;
         }
         if (open.isEmpty())
@@ -584,7 +592,7 @@ bool Walk::dutyAcceptedRoad()
     m_claimed.remove(api::changeFleetStatus);
     if (!sent)
         return false;
-    answerIn(sent, Answer::accepted, 0);
+    answerIn(sent, roadAnswer(*sent), 0);
     answerWhileHeld({api::changeFleetStatus}, 3);
     m_action += QStringLiteral("the duty switch, taken, ");
     return true;

@@ -103,11 +103,7 @@ bool Walk::reachUnsentTaskPath()
         kit::Reachability::shared().force(true);
     settle();
     adopt();
-    QSet<QString> sent;
-    for (auto it = m_outcomes.cbegin(); it != m_outcomes.cend(); ++it)
-        sent.insert(it.key());
-    for (const Pending &p : std::as_const(m_pending))
-        sent.insert(p.path);
+    const QSet<QString> sent = pathsTakenIn();
     QList<TaskRoad> unsent;
     for (const TaskRoad &road : taskRoads())
         if (!sent.contains(road.path))

@@ -69,7 +69,7 @@ bool Walk::takingAnswers(const QStringList &paths, const std::function<bool()> &
         adopt();
         for (Pending &p : m_pending)
             if (ours(p) && p.dueMs > kit::Clock::nowMSecs()) {
-                answerIn(&p, Answer::accepted, 0);
+                answerIn(&p, roadAnswer(p), 0);
                 quiet = -0.5;
             }
         advance(0.5);
@@ -77,7 +77,7 @@ bool Walk::takingAnswers(const QStringList &paths, const std::function<bool()> &
     m_claimed = claimedBefore;
     for (Pending &p : m_pending)
         if (ours(p))
-            answerIn(&p, Answer::accepted, 0);
+            answerIn(&p, roadAnswer(p), 0);
     return did;
 }
 

@@ -294,12 +294,25 @@ Walk::Answer Walk::drawAnswer(const Pending &p)
     // request takes the first one not dealt yet, then they are drawn.
     const QString kind = pathKind(p.path);
     const bool uploads = kind == QLatin1String("uploads");
+    if (uploads && m_beside) {
+        ++m_beside->uploadsTaken;
+        if (m_beside->uploadsAccepted)
+            return Answer::accepted;
+    }
+    if (dealsByPath(p.path)) {
+        // Accepted last: what an accepted answer changes (a list cleared, an account removed) may
+        // take away the control that asks.
+        QSet<int> &dealt = m_dealtByPath[p.path];
+        QList<int> turns = outcomesFor(p.path);
+        std::rotate(turns.begin(), turns.begin() + 1, turns.end());
+        for (int answer : std::as_const(turns))
+            if (!dealt.contains(answer) && (answer != int(Answer::lostSession) || p.hasToken)) {
+                dealt.insert(answer);
+                return Answer(answer);
+            }
+        return Answer::accepted;
+    }
     if ((uploads || kind == QLatin1String("map services")) && m_beside) {
-        if (uploads) {
-            ++m_beside->uploadsTaken;
-            if (m_beside->uploadsAccepted)
-                return Answer::accepted;
-        }
         static constexpr Answer kTurns[] = {
             Answer::accepted, Answer::transport, Answer::serverError, Answer::refused,    Answer::shortBody, Answer::htmlPage,
             Answer::gzipCut,  Answer::brokenJson, Answer::refused201, Answer::status999, Answer::never,
@@ -333,6 +346,31 @@ Walk::Answer Walk::drawAnswer(const Pending &p)
     if (answer == Answer::accepted210 && !readerPaths().contains(p.path))
         return Answer::accepted;
     return answer;
+}
+
+bool Walk::dealsByPath(const QString &path) const
+{
+    // Only the platform's paths: the sign-in is the walk's own door back in, its outcomes dealt
+    // where it signs in again; an upload's or a map service's address is new each time, their
+    // outcomes dealt by kind.
+    return m_dealByPath && pathKind(path) == QLatin1String("platform");
+}
+
+QList<int> Walk::outcomesFor(const QString &path) const
+{
+    QList<int> outcomes;
+    for (int answer = 0; answer < kAnswerKinds; ++answer)
+        if ((answer != int(Answer::lostSession) || m_pathsWithToken.contains(path))
+            && (answer != int(Answer::accepted210) || readerPaths().contains(path)))
+            outcomes << answer;
+    return outcomes;
+}
+
+bool Walk::dealtEveryOutcome(const QString &path) const
+{
+    const QSet<int> dealt = m_dealtByPath.value(path);
+    const QList<int> outcomes = outcomesFor(path);
+    return !dealt.isEmpty() && std::all_of(outcomes.begin(), outcomes.end(), [&dealt](int a) { return dealt.contains(a); });
 }
 
 bool Walk::answerBroken(const Pending &p)
@@ -1088,15 +1126,36 @@ QString Walk::reachSummary() const
     for (int answer = int(Answer::serverError); answer < kAnswerKinds; ++answer)
         broken << QStringLiteral("%1 %2").arg(answerName(answer)).arg(m_answered[answer]);
     QStringList unsent;
-    for (const QString &path : allPaths())
+    int pairs = 0, pairsMet = 0, pathsMetEvery = 0;
+    QStringList short_;
+    for (const QString &path : allPaths()) {
         if (!sent.contains(path))
             unsent << path;
+        const QList<int> outcomes = outcomesFor(path);
+        const QSet<int> met = m_outcomes.value(path);
+        const auto metHere = std::count_if(outcomes.begin(), outcomes.end(), [&met](int a) { return met.contains(a); });
+        pairs += int(outcomes.size());
+        pairsMet += int(metHere);
+        pathsMetEvery += metHere == outcomes.size() ? 1 : 0;
+        if (metHere < outcomes.size() && sent.contains(path)) {
+            QStringList missing;
+            for (int a : outcomes)
+                if (!met.contains(a))
+                    missing << answerName(a);
+            short_ << QStringLiteral("%1 (%2)").arg(path, missing.join(QLatin1Char(',')));
+        }
+    }
+    std::sort(short_.begin(), short_.end());
     std::sort(unsent.begin(), unsent.end());
-    return QStringLiteral("seed %1 reached: %2 of %3 request paths sent; outcomes met: %4; broken answers: %5; gestures: %6; "
-                          "host calls: %7; %8 of %9 offered controls tapped; never sent: %10")
+    return QStringLiteral("seed %1 reached: %2 of %3 request paths sent; %4 of %5 outcomes on them met, every one on %6 paths; "
+                          "outcomes met: %7; broken answers: %8; gestures: %9; host calls: %10; %11 of %12 offered controls tapped; "
+                          "never sent: %13")
         .arg(m_seed)
         .arg(sent.size())
         .arg(allPaths().size())
+        .arg(pairsMet)
+        .arg(pairs)
+        .arg(pathsMetEvery)
         .arg(kinds.join(QStringLiteral("; ")), broken.join(QStringLiteral(", ")), gestures.join(QStringLiteral(", ")),
              host.join(QStringLiteral(", ")))
         .arg(m_tappedControls.size())
@@ -1104,6 +1163,7 @@ QString Walk::reachSummary() const
         .arg(unsent.join(QLatin1Char(' ')))
         + (qEnvironmentVariableIsSet("DROVEL_WALK_TRACE") ? QStringLiteral("; tapped: ") + tappedList().join(QStringLiteral(" | "))
                                                                 + QStringLiteral("; offered, never tapped: ") + untappedList().join(QStringLiteral(" | "))
+                                                                + QStringLiteral("; outcomes not met: ") + short_.join(QStringLiteral(" | "))
                                                           : QString());
 }
 

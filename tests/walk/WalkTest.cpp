@@ -124,6 +124,30 @@ TEST_F(RoadsToEveryPath, KeepsTheRulesOnEveryRoad)
     finishAndReport(walk, "roads");
 }
 
+// Each request answered with the first outcome its path has not met: the outcomes a walk's draws
+// meet on a few paths only. The roads, and the screens that ask as they open, in processes of their
+// own.
+class RoadsToEveryOutcome : public SimTest {};
+
+TEST_F(RoadsToEveryOutcome, KeepsTheRulesOnEveryRoad)
+{
+    constexpr quint32 kSeed = 6;
+    Walk walk(sim, kSeed);
+    ASSERT_TRUE(walk.start()) << "the demo agent did not reach the home screen";
+    constexpr int kRounds = 300;
+    walk.dealEveryOutcome(stepsOr(kRounds), false);
+    finishAndReport(walk, "outcomes on the roads");
+}
+
+TEST_F(RoadsToEveryOutcome, KeepsTheRulesOnEveryScreen)
+{
+    constexpr quint32 kSeed = 7;
+    Walk walk(sim, kSeed);
+    ASSERT_TRUE(walk.start()) << "the demo agent did not reach the home screen";
+    walk.dealEveryOutcome(0, true);
+    finishAndReport(walk, "outcomes on the screens");
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, WalkOverEveryScreen, testing::ValuesIn(runs()),
                          [](const testing::TestParamInfo<WalkRun> &info) { return "Seed" + std::to_string(info.param.seed); });
 
