@@ -1127,7 +1127,7 @@ QString Walk::reachSummary() const
         broken << QStringLiteral("%1 %2").arg(answerName(answer)).arg(m_answered[answer]);
     QStringList unsent;
     int pairs = 0, pairsMet = 0, pathsMetEvery = 0;
-    QStringList short_;
+    QStringList short_, metByPath;
     for (const QString &path : allPaths()) {
         if (!sent.contains(path))
             unsent << path;
@@ -1137,6 +1137,11 @@ QString Walk::reachSummary() const
         pairs += int(outcomes.size());
         pairsMet += int(metHere);
         pathsMetEvery += metHere == outcomes.size() ? 1 : 0;
+        QStringList names;
+        for (int a : outcomes)
+            if (met.contains(a))
+                names << answerName(a);
+        metByPath << QStringLiteral("%1 (%2 of %3)").arg(path, names.join(QLatin1Char(','))).arg(outcomes.size());
         if (metHere < outcomes.size() && sent.contains(path)) {
             QStringList missing;
             for (int a : outcomes)
@@ -1164,6 +1169,7 @@ QString Walk::reachSummary() const
         + (qEnvironmentVariableIsSet("DROVEL_WALK_TRACE") ? QStringLiteral("; tapped: ") + tappedList().join(QStringLiteral(" | "))
                                                                 + QStringLiteral("; offered, never tapped: ") + untappedList().join(QStringLiteral(" | "))
                                                                 + QStringLiteral("; outcomes not met: ") + short_.join(QStringLiteral(" | "))
+                                                                + QStringLiteral("; outcomes met by path: ") + metByPath.join(QStringLiteral(" | "))
                                                           : QString());
 }
 
