@@ -130,6 +130,30 @@ void DetailController::noteRowKept(ADDED_DETAILS_TYPE kind, StoredCopy stored)
 
 // ---- The sync-interrupted alert ----
 
+namespace {
+// A sync question's item while the agent has not chosen: settled once the question is gone unanswered.
+struct Unchosen {
+    Unchosen(std::shared_ptr<FieldUploads> uploads, TaskPtr task, DetailController::PendingItem item)
+        : uploads(std::move(uploads)), task(std::move(task)), item(std::move(item))
+    {
+    }
+    ~Unchosen()
+    {
+        // Only what continuing offline keeps: a custom field's file waits for its own retry.
+        using K = ADDED_DETAILS_TYPE;
+        const bool kept = item.kind == K::text_added || item.kind == K::text_updated || item.kind == K::barcode_added
+            || item.kind == K::barcode_updated || item.kind == K::signature_image_added || item.kind == K::image_added;
+        if (chosen || !kept || !uploads || !task)
+            return;
+        kit::Dispatch::main([uploads = uploads, task = task, item = item] { uploads->settleUnanswered(task, item); });
+    }
+    std::shared_ptr<FieldUploads> uploads;
+    TaskPtr task;
+    DetailController::PendingItem item;
+    bool chosen = false;
+};
+} // namespace
+
 void DetailController::showSyncInterruptedAlert(const QString &timeStamp, const QString &text, ADDED_DETAILS_TYPE kind,
                                                 const QImage &image, const QString &imagePath, const QString &extraText,
                                                 int fieldIndex, const std::optional<QString> &message)
@@ -139,15 +163,20 @@ void DetailController::showSyncInterruptedAlert(const QString &timeStamp, const 
     const PendingItem item{timeStamp, text, kind, image, imagePath, extraText, fieldIndex, ActivityIndicator::Hold(),
                            imagePath.isEmpty() ? nullptr : Auxillary::holdImageFile(imagePath)};
     QPointer<DetailController> self(this);
-    kit::Dispatch::main([self, item, message] {
+    // The item is the task's: a question that goes unanswered (the screen closed before it or under
+    // it) leaves the item as a sending with no answer would.
+    const auto unchosen = std::make_shared<Unchosen>(uploads, Singleton::shared().selectedTaskDetails, item);
+    kit::Dispatch::main([self, item, message, unchosen] {
         if (!self)
             return;
         auto *alert = new kit::AlertController(errorTitleText(), message.value_or(syncInterruptedText()));
-        alert->addAction(kit::AlertAction(tryAgainText(), kit::AlertAction::Style::normal, [self, item](const kit::AlertAction &) {
+        alert->addAction(kit::AlertAction(tryAgainText(), kit::AlertAction::Style::normal, [self, item, unchosen](const kit::AlertAction &) {
+            unchosen->chosen = true;
             if (self)
                 self->onRetryUploadChosen(item);
         }));
-        alert->addAction(kit::AlertAction(continueOfflineText(), kit::AlertAction::Style::normal, [self, item](const kit::AlertAction &) {
+        alert->addAction(kit::AlertAction(continueOfflineText(), kit::AlertAction::Style::normal, [self, item, unchosen](const kit::AlertAction &) {
+            unchosen->chosen = true;
             if (self)
                 self->onContinueOfflineChosen(item);
         }));

@@ -226,6 +226,9 @@ public:
     // screen draws what it settled while it shows that task.
     SettledDetail settleTaskDetail(const TaskPtr &task, bool success, const QJsonObject &reply, ADDED_DETAILS_TYPE kind,
                                    const QString &imagePath, const QString &extraText, const QImage &image);
+    // The item as a sending that ended with no answer leaves it, whatever the screen shows: kept for
+    // the next sync where the task keeps its work.
+    void settleUnanswered(const TaskPtr &task, const PendingItem &item);
     // The task's last note or barcode kept for the next sync; when the store fails it leaves the task.
     static Stored keepNoteOffline(const TaskPtr &task, ADDED_DETAILS_TYPE kind);
     // The handlers of a sync pass started for the item; without the screen (or `toScreen` false) the

@@ -217,6 +217,11 @@ FieldUploads::SettledDetail FieldUploads::settleTaskDetail(const TaskPtr &task, 
     return settled;
 }
 
+void FieldUploads::settleUnanswered(const TaskPtr &task, const PendingItem &item)
+{
+    settleTaskDetail(task, false, noAnswer(item), item.kind, item.imagePath, item.extraText, item.image);
+}
+
 FieldUploads::Stored FieldUploads::keepNoteOffline(const TaskPtr &task, ADDED_DETAILS_TYPE kind)
 {
     const Stored stored = storeTaskOffline(task, 0);
@@ -276,7 +281,7 @@ OfflineDataModel::DetailHandlers FieldUploads::detailHandlers(bool toScreen, con
                                      item.extraText, item.overlay);
                 return;
             }
-            self->settleTaskDetail(task, false, noAnswer(item), item.kind, item.imagePath, item.extraText, item.image);
+            self->settleUnanswered(task, item);
             return;
         }
         self->screen()->detailSynced(success, item);

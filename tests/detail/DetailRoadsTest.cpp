@@ -779,6 +779,42 @@ TEST_F(DetailRoads, TheSyncAlertsChoicesActByKind)
     EXPECT_TRUE(sim.requests(QStringLiteral("update_custom_fields")).isEmpty());
 }
 
+// The sync question's item is the task's: a screen that closes with the question unanswered, or
+// before it shows, leaves the signature or picture kept for the next sync.
+TEST_F(DetailRoads, ASyncQuestionLeftUnansweredKeepsItsItemForTheNextSync)
+{
+    using K = ADDED_DETAILS_TYPE;
+    struct Case {
+        const char *name;
+        K kind;
+        qint64 pendingType;
+        bool shownFirst;
+    };
+    const Case cases[] = {
+        {"a signature, closed under the question", K::signature_image_added, 2, true},
+        {"a picture, closed under the question", K::image_added, 1, true},
+        {"a signature, closed before the question shows", K::signature_image_added, 2, false},
+    };
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager::shared().deleteAllPendingImages();
+        DetailController *screen = openShowcase();
+        ASSERT_TRUE(screen);
+        const QString path = Auxillary::saveImageFile(QStringLiteral("990001_asked.jpg"), photo());
+        screen->showSyncInterruptedAlert(QStringLiteral("2024-05-01 10:00:00"), QString(), c.kind, photo(), path, QString(), -1,
+                                         std::nullopt);
+        if (c.shownFirst)
+            ASSERT_TRUE(settle([] { return kit::AlertController::presentedAlert() != nullptr; }));
+        home->dismiss(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(detail);
+        ASSERT_TRUE(settle([&] { return pendingOfType(c.pendingType).size() == 1; }));
+        EXPECT_EQ(pendingOfType(c.pendingType).first().image, path);
+        EXPECT_TRUE(sim.requests(QStringLiteral("add_task_details")).isEmpty());
+    }
+}
+
 TEST_F(DetailRoads, TheTableComesBackWhereItWasAfterTheSignaturePad)
 {
     DetailController *screen = openShowcase();

@@ -2092,6 +2092,8 @@ bool Walk::reachUnsentPath()
 {
     // The two kinds in turn, the other where this one has none left: a seed whose draws favoured one
     // kind never reached the other's roads.
+    if (m_onlyAccountRoads)
+        return *m_onlyAccountRoads ? reachUnsentAccountPath() : reachUnsentTaskPath();
     m_accountRoadsNext = !m_accountRoadsNext;
     if (!m_accountRoadsNext)
         return reachUnsentTaskPath() || reachUnsentAccountPath();
@@ -2219,14 +2221,17 @@ void Walk::takeEveryRoad(int rounds)
         });
 }
 
-void Walk::dealEveryOutcome(int rounds, bool screens)
+void Walk::dealEveryOutcome(Reach reach, int rounds)
 {
     m_step = 0;
     m_dealByPath = true;
-    if (screens)
+    if (reach == Reach::screens) {
         openEveryScreen(kAnswerKinds);
-    else
+    } else {
+        m_onlyAccountRoads = reach == Reach::accountRoads;
         roadsInTurn(rounds);
+        m_onlyAccountRoads.reset();
+    }
     m_dealByPath = false;
 }
 

@@ -90,9 +90,10 @@ public:
     // then every registered screen opened and every moment dealt once, checking after each.
     void takeEveryRoad(int rounds);
     // Each request answered with the first outcome its path has not met (accepted last), then
-    // accepted: the roads toward the paths that have not met every outcome (at most `rounds`), or
-    // with `screens`, every registered screen opened again while what it asks meets a new one.
-    void dealEveryOutcome(int rounds, bool screens);
+    // accepted: the task's or the account's roads toward the paths that have not met every outcome
+    // (at most `rounds`), or every registered screen opened again while what it asks meets a new one.
+    enum class Reach { taskRoads, accountRoads, screens };
+    void dealEveryOutcome(Reach reach, int rounds);
     // Everything answered, online, signed in; one sync pass; then the touched tasks compared.
     void finish();
 
@@ -410,6 +411,7 @@ private:
     // What a road's own request is answered with: accepted, or dealing by path, what it was dealt.
     Answer roadAnswer(const Pending &p) const;
     bool m_accountRoadsNext = false; // the kind of road the next step toward unsent paths takes first
+    std::optional<bool> m_onlyAccountRoads; // a kind of road taken alone
     // The list picker on top (a search sheet of choices): its search erased, a row chosen; false
     // when none is shown.
     bool chooseListed();

@@ -261,7 +261,7 @@ void Walk::acceptHeld(const QStringList &paths)
     const qint64 now = kit::Clock::nowMSecs();
     for (Pending &p : m_pending)
         if (paths.contains(p.path) && !m_claimed.contains(p.path)) {
-            p.answer = Answer::accepted;
+            p.answer = roadAnswer(p);
             p.dueMs = now;
         }
     answerWhileHeld(paths, 12);

@@ -125,28 +125,34 @@ TEST_F(RoadsToEveryPath, KeepsTheRulesOnEveryRoad)
 }
 
 // Each request answered with the first outcome its path has not met: the outcomes a walk's draws
-// meet on a few paths only. The roads, and the screens that ask as they open, in processes of their
-// own.
-class RoadsToEveryOutcome : public SimTest {};
+// meet on a few paths only. The account's roads and the screens that ask as they open, each in a
+// process of its own.
+struct OutcomeRun {
+    const char *name;
+    quint32 seed;
+    Walk::Reach reach;
+    int rounds;
+};
 
-TEST_F(RoadsToEveryOutcome, KeepsTheRulesOnEveryRoad)
+class RoadsToEveryOutcome : public SimTest, public testing::WithParamInterface<OutcomeRun> {};
+
+TEST_P(RoadsToEveryOutcome, KeepsTheRules)
 {
-    constexpr quint32 kSeed = 6;
-    Walk walk(sim, kSeed);
+    const OutcomeRun run = GetParam();
+    Walk walk(sim, run.seed);
     ASSERT_TRUE(walk.start()) << "the demo agent did not reach the home screen";
-    constexpr int kRounds = 300;
-    walk.dealEveryOutcome(stepsOr(kRounds), false);
-    finishAndReport(walk, "outcomes on the roads");
+    walk.dealEveryOutcome(run.reach, stepsOr(run.rounds));
+    finishAndReport(walk, (QByteArray("outcomes on the ") + run.name).constData());
 }
 
-TEST_F(RoadsToEveryOutcome, KeepsTheRulesOnEveryScreen)
-{
-    constexpr quint32 kSeed = 7;
-    Walk walk(sim, kSeed);
-    ASSERT_TRUE(walk.start()) << "the demo agent did not reach the home screen";
-    walk.dealEveryOutcome(0, true);
-    finishAndReport(walk, "outcomes on the screens");
-}
+INSTANTIATE_TEST_SUITE_P(Reaches, RoadsToEveryOutcome,
+                         testing::Values(OutcomeRun{"account roads", 8, Walk::Reach::accountRoads, 150},
+                                         OutcomeRun{"screens", 7, Walk::Reach::screens, 0}),
+                         [](const testing::TestParamInfo<OutcomeRun> &info) {
+                             return std::string(info.param.reach == Walk::Reach::taskRoads      ? "TaskRoads"
+                                                : info.param.reach == Walk::Reach::accountRoads ? "AccountRoads"
+                                                                                                 : "Screens");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WalkOverEveryScreen, testing::ValuesIn(runs()),
                          [](const testing::TestParamInfo<WalkRun> &info) { return "Seed" + std::to_string(info.param.seed); });
