@@ -38,7 +38,11 @@ SyncPass::Caller detailCaller(const std::shared_ptr<OfflineDataModel> &model, QO
                               OfflineDataModel::DetailHandlers h, const QString &kind)
 {
     SyncPass::Caller caller = callerOf(model, context);
-    caller.failureReaction = [h, kind](OfflineDataModel &m) {
+    // A caller that joined the pass after its failure was told hears of it as the pass ends: its
+    // item goes on only from one answer or the other.
+    auto told = std::make_shared<bool>(false);
+    const auto fail = [h, kind, told](OfflineDataModel &m) {
+        *told = true;
         if (m.hitFailStatus == 101) { // the status the pass kept, not a reply
             if (h.showSessionExpiredAlert)
                 h.showSessionExpiredAlert(orSessionExpired(m.hitFailMessage));
@@ -46,11 +50,16 @@ SyncPass::Caller detailCaller(const std::shared_ptr<OfflineDataModel> &model, QO
             h.showSyncInterruptedAlert(kind, m.hitFailMessage.value_or(QString()));
         }
     };
+    caller.failureReaction = fail;
     caller.noUpload = [h, kind](OfflineDataModel &, const SyncPass::Outcome &) {
         if (h.addTaskDetail)
             h.addTaskDetail(kind);
     };
-    caller.afterUpload = [h, kind](OfflineDataModel &, const SyncPass::Outcome &outcome) {
+    caller.afterUpload = [h, kind, told, fail](OfflineDataModel &m, const SyncPass::Outcome &outcome) {
+        if (!outcome.synced && !*told) {
+            fail(m);
+            return;
+        }
         if (h.onDetailSynced)
             h.onDetailSynced(outcome.synced, kind);
     };

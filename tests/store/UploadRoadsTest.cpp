@@ -277,6 +277,31 @@ TEST_F(UploadRoads, AnyFailedRecordFailsThePass)
     EXPECT_EQ(pendingCount(), 1);
 }
 
+// A task detail that joins a pass whose upload then fails hears of the failure once, as the pass
+// ends: its item is left neither unanswered nor sent as if the pass had synced.
+TEST_F(UploadRoads, ADetailJoiningAPassWhoseUploadFailsHearsOfIt)
+{
+    saveImage("a.jpg");
+    savePending(1, "a.jpg");
+    sim.addRoute({"add_task_details", "POST", {}, true, [](const sim::RecordedRequest &, sim::PlatformSim &) {
+                      return sim::SimReply::json({{"status", 400}, {"message", "refused"}});
+                  }});
+    QStringList heard;
+    OfflineDataModel::DetailHandlers detail;
+    detail.showSyncInterruptedAlert = [&](const QString &kind, const QString &) { heard << "interrupted " + kind; };
+    detail.showSessionExpiredAlert = [&](const QString &) { heard << "expired"; };
+    detail.addTaskDetail = [&](const QString &) { heard << "send"; };
+    detail.onDetailSynced = [&](bool synced, const QString &) { heard << (synced ? "synced" : "not synced"); };
+    std::optional<bool> homeSynced;
+    OfflineDataModel::HomeHandlers home;
+    home.onHomeSyncFinished = [&](bool synced, const QString &) { homeSynced = synced; };
+    model->syncUnsyncedTasksFromHome(home, "today");
+    OfflineDataModel::make()->syncUnsyncedTasksAfterSignature(detail);
+    ASSERT_TRUE(waitForPassEnd());
+    EXPECT_EQ(homeSynced, false);
+    EXPECT_EQ(heard, QStringList{"interrupted signature_image_added"});
+}
+
 TEST_F(UploadRoads, AnUnreadableFileIsKeptAndTheAgentTold)
 {
     savePending(1, "missing.jpg");

@@ -125,8 +125,8 @@ TEST_F(RoadsToEveryPath, KeepsTheRulesOnEveryRoad)
 }
 
 // Each request answered with the first outcome its path has not met: the outcomes a walk's draws
-// meet on a few paths only. The account's roads and the screens that ask as they open, each in a
-// process of its own.
+// meet on a few paths only. The task's roads, the account's, and the screens that ask as they open,
+// each in a process of its own.
 struct OutcomeRun {
     const char *name;
     quint32 seed;
@@ -146,7 +146,8 @@ TEST_P(RoadsToEveryOutcome, KeepsTheRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, RoadsToEveryOutcome,
-                         testing::Values(OutcomeRun{"account roads", 8, Walk::Reach::accountRoads, 150},
+                         testing::Values(OutcomeRun{"task roads", 6, Walk::Reach::taskRoads, 150},
+                                         OutcomeRun{"account roads", 8, Walk::Reach::accountRoads, 150},
                                          OutcomeRun{"screens", 7, Walk::Reach::screens, 0}),
                          [](const testing::TestParamInfo<OutcomeRun> &info) {
                              return std::string(info.param.reach == Walk::Reach::taskRoads      ? "TaskRoads"
