@@ -38,8 +38,9 @@ SyncPass::Caller detailCaller(const std::shared_ptr<OfflineDataModel> &model, QO
                               OfflineDataModel::DetailHandlers h, const QString &kind)
 {
     SyncPass::Caller caller = callerOf(model, context);
-    // A caller that joined the pass after its failure was told hears of it as the pass ends: its
-    // item goes on only from one answer or the other.
+    // A caller the pass has not told of a failure hears of it as the pass ends unsynced (an upload's
+    // failure is told to no one as it comes, a record's only to the callers the pass had then): its
+    // item then is kept or tried again, never left unanswered.
     auto told = std::make_shared<bool>(false);
     const auto fail = [h, kind, told](OfflineDataModel &m) {
         *told = true;

@@ -358,10 +358,12 @@ bool Walk::dealsByPath(const QString &path) const
 
 QList<int> Walk::outcomesFor(const QString &path) const
 {
+    // As for the kinds: off the platform's paths neither applies.
+    const bool platform = pathKind(path) == QLatin1String("platform");
     QList<int> outcomes;
     for (int answer = 0; answer < kAnswerKinds; ++answer)
-        if ((answer != int(Answer::lostSession) || m_pathsWithToken.contains(path))
-            && (answer != int(Answer::accepted210) || readerPaths().contains(path)))
+        if ((answer != int(Answer::lostSession) || (platform && m_pathsWithToken.contains(path)))
+            && (answer != int(Answer::accepted210) || (platform && readerPaths().contains(path))))
             outcomes << answer;
     return outcomes;
 }
@@ -1133,22 +1135,15 @@ QString Walk::reachSummary() const
             unsent << path;
         const QList<int> outcomes = outcomesFor(path);
         const QSet<int> met = m_outcomes.value(path);
-        const auto metHere = std::count_if(outcomes.begin(), outcomes.end(), [&met](int a) { return met.contains(a); });
-        pairs += int(outcomes.size());
-        pairsMet += int(metHere);
-        pathsMetEvery += metHere == outcomes.size() ? 1 : 0;
-        QStringList names;
+        QStringList names, missing;
         for (int a : outcomes)
-            if (met.contains(a))
-                names << answerName(a);
+            (met.contains(a) ? names : missing) << answerName(a);
+        pairs += int(outcomes.size());
+        pairsMet += int(names.size());
+        pathsMetEvery += missing.isEmpty() ? 1 : 0;
         metByPath << QStringLiteral("%1 (%2 of %3)").arg(path, names.join(QLatin1Char(','))).arg(outcomes.size());
-        if (metHere < outcomes.size() && sent.contains(path)) {
-            QStringList missing;
-            for (int a : outcomes)
-                if (!met.contains(a))
-                    missing << answerName(a);
+        if (!missing.isEmpty() && sent.contains(path))
             short_ << QStringLiteral("%1 (%2)").arg(path, missing.join(QLatin1Char(',')));
-        }
     }
     std::sort(short_.begin(), short_.end());
     std::sort(unsent.begin(), unsent.end());
