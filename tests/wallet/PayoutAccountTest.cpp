@@ -157,6 +157,32 @@ TEST_F(PayoutAccount, WithoutAnAccountTheFetchTurnsTheScreenIntoTheRegistrationF
     EXPECT_EQ(home.closed, 1);
 }
 
+// The registration form that asks nothing first (the start-up prompt, the menu while the platform
+// requires an account) shows its rows as it opens.
+TEST_F(PayoutAccount, TheRegistrationFormThatAsksNothingShowsItsRows)
+{
+    struct Road {
+        const char *name;
+        bool fromMenu;
+    };
+    for (const Road road : {Road{"the start-up prompt", false}, Road{"the menu, an account required", true}}) {
+        SCOPED_TRACE(road.name);
+        agent->bankInfoRequired = 1;
+        auto *screen = qobject_cast<BankDetails *>(kit::Storyboard(QStringLiteral("Home")).instantiateViewController(BankDetails::identifier));
+        screen->setProperty("fromSideMenu", road.fromMenu);
+        screen->setProperty("delegate", QVariant::fromValue<QObject *>(&home));
+        nav->pushViewController(screen, false);
+        settle();
+        EXPECT_TRUE(sim.requests(detailsPath).isEmpty());
+        ASSERT_EQ(screen->bankDetailsTable->numberOfSections(), 2);
+        EXPECT_EQ(screen->bankDetailsTable->numberOfRows(0), 4);
+        EXPECT_TRUE(rowTitle(screen, 0, 0).contains("First Name")) << qPrintable(rowTitle(screen, 0, 0));
+        EXPECT_TRUE(rowTitle(screen, 1, 0).contains("Account Number")) << qPrintable(rowTitle(screen, 1, 0));
+        nav->popViewController(false);
+        settle();
+    }
+}
+
 TEST_F(PayoutAccount, AtStartUpSkipLeavesAndStopsThePrompt)
 {
     kit::UserDefaults::standard().setBool(keys::skipOfBankDetails, true);

@@ -116,6 +116,7 @@ void ItemListView::rebuild()
                 m_footers.insert(s, f);
     }
     m_counts = counts;
+    m_loaded = true;
     for (QWidget *w : m_headers)
         w->setParent(m_content);
     for (QWidget *w : m_footers)
@@ -527,6 +528,13 @@ void ItemListView::setBackgroundView(QWidget *view)
         view->setGeometry(viewport()->rect());
         view->lower();
     }
+}
+
+void ItemListView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (!m_loaded)
+        reloadData();
 }
 
 void ItemListView::resizeEvent(QResizeEvent *event)

@@ -136,6 +136,8 @@ protected:
     int lineSpacing = 0;
 
     void resizeEvent(QResizeEvent *event) override;
+    // A list never loaded loads as it first shows: its owner may fill its source after setting it.
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Section {
@@ -169,6 +171,7 @@ private:
     QPointer<QWidget> m_tableFooter;
     QPointer<QWidget> m_background;
     QList<int> m_counts;
+    bool m_loaded = false; // the counts have been asked of the source
     QList<Section> m_sections;
     int m_layoutWidth = -1;
     QHash<IndexPath, QWidget *> m_cells;
