@@ -2228,9 +2228,12 @@ void Walk::dealEveryOutcome(Reach reach, int rounds)
     if (reach == Reach::screens) {
         openEveryScreen(kAnswerKinds);
     } else {
-        m_onlyAccountRoads = reach == Reach::accountRoads;
+        m_onlyAccountRoads = reach != Reach::taskRoads;
+        if (reach != Reach::taskRoads)
+            m_asAnother = reach == Reach::otherAgentRoads;
         roadsInTurn(rounds);
         m_onlyAccountRoads.reset();
+        m_asAnother.reset();
     }
     m_dealByPath = false;
 }

@@ -92,7 +92,8 @@ public:
     // Each request answered with the first outcome its path has not met (accepted last), then
     // accepted: the task's or the account's roads toward the paths that have not met every outcome
     // (at most `rounds`), or every registered screen opened again while what it asks meets a new one.
-    enum class Reach { taskRoads, accountRoads, screens };
+    // The account's roads apart: the demo agent's own, and those that sign it out or another agent in.
+    enum class Reach { taskRoads, accountRoads, otherAgentRoads, screens };
     void dealEveryOutcome(Reach reach, int rounds);
     // Everything answered, online, signed in; one sync pass; then the touched tasks compared.
     void finish();
@@ -399,7 +400,9 @@ private:
     bool tapForRoad(QWidget *w);
     // Signed out on the sign-in screen, as the agent leaves the session; null when it is not shown.
     kit::ViewController *signedOutAtSignIn();
-    QMap<QString, int> m_roadTries; // each road's tries in this walk
+    int m_signUps = 0; // the login ids the sign-up road has typed
+    QMap<QString, int> m_roadTries; // each road's tries in this walk (dealing, since its paths were last dealt a new outcome)
+    QMap<QString, qsizetype> m_roadDealt; // dealing, the outcomes its paths had been dealt at that time
     // Each request answered with the first outcome its path has not been dealt yet, then accepted.
     bool m_dealByPath = false;
     QMap<QString, QSet<int>> m_dealtByPath;
@@ -412,6 +415,7 @@ private:
     Answer roadAnswer(const Pending &p) const;
     bool m_accountRoadsNext = false; // the kind of road the next step toward unsent paths takes first
     std::optional<bool> m_onlyAccountRoads; // a kind of road taken alone
+    std::optional<bool> m_asAnother; // the account's roads taken alone: the other agents' or the demo agent's
     // The list picker on top (a search sheet of choices): its search erased, a row chosen; false
     // when none is shown.
     bool chooseListed();

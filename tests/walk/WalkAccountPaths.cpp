@@ -12,7 +12,9 @@
 #include "profile/ProfileViewController.h"
 #include "profile/SettingDropDown.h"
 #include "signup/OTPController.h"
+#include "signup/SignupCell.h"
 #include "signup/SignupTemplateController.h"
+#include "signup/SignupViewController.h"
 #include "signup/TNCVC.h"
 #include "wallet/BankDetails.h"
 #include "wallet/SelectionPatymMeathTableViewCell.h"
@@ -58,6 +60,7 @@ struct Walk::AccountRoad {
     const char *name;
     QStringList paths;
     bool (Walk::*drive)();
+    bool asAnother = false; // it signs the demo agent out, or another agent in
 };
 
 const QList<Walk::AccountRoad> &Walk::accountRoads()
@@ -71,18 +74,18 @@ const QList<Walk::AccountRoad> &Walk::accountRoads()
         {"earnings", {api::fetchFleetJobReport, api::fetchFleetWeeklyJobReport}, &Walk::earningsRoad},
         {"a day's availability", {api::setDayAvailablilty}, &Walk::scheduleRoad},
         {"settings", {api::setNotificationTone}, &Walk::settingsRoad},
-        {"a right exercised", {api::submitFleetRight}, &Walk::rightsRoad},
+        {"a right exercised", {api::submitFleetRight}, &Walk::rightsRoad, true},
         {"the menu", {api::getSupportEmail, api::getTeamsTagsOnsignup}, &Walk::menuRoad},
         {"travel summary", {api::getFleetHistory}, &Walk::travelSummaryRoad},
         {"duty accepted", {api::changeFleetStatus}, &Walk::dutyAcceptedRoad},
         {"log out", {api::fleetLogout}, &Walk::logOutRoad},
         {"relaunch", {api::fleetAccessTokenLogin, api::getAppTranslations}, &Walk::relaunchRoad},
-        {"forgot password", {api::fleetForgotPasswordFromEmail}, &Walk::forgotPasswordRoad},
-        {"sign-up details", {api::viewSignupFleet}, &Walk::signupDetailsRoad},
+        {"forgot password", {api::fleetForgotPasswordFromEmail}, &Walk::forgotPasswordRoad, true},
+        {"sign-up details", {api::viewSignupFleet}, &Walk::signupDetailsRoad, true},
         {"sign-up", {api::fleetSignup, api::verifyFleetSignupOtp, api::resendSignupOtp, api::submitSignupTemplate, api::getTeamsTagsOnsignup,
                      api::acknowledgeSignupVerification, api::insertCheckrFleet, api::updateFleetConsent},
-         &Walk::signUpRoad},
-        {"a customer rated", {api::addRatings}, &Walk::ratingRoad},
+         &Walk::signUpRoad, true},
+        {"a customer rated", {api::addRatings}, &Walk::ratingRoad, true},
         {"a customer's call", {api::getCallLogData}, &Walk::incomingCallRoad},
     };
     return roads;
@@ -115,13 +118,27 @@ bool Walk::reachUnsentAccountPath()
         const QSet<QString> taken = pathsTakenIn();
         QList<const AccountRoad *> open;
         for (const AccountRoad &road : accountRoads()) {
+            if (m_asAnother && road.asAnother != *m_asAnother)
+                continue;
             // The duty switch is sent often: its road is for an accepted answer.
             const bool unmet = road.paths == QStringList{api::changeFleetStatus} && !m_dealByPath
                 ? !m_outcomes.value(api::changeFleetStatus).contains(int(Answer::accepted))
                 : std::any_of(road.paths.begin(), road.paths.end(), [&taken](const QString &p) { return !taken.contains(p); });
             // A road tried twice in this walk is left: what it could reach, it has. Dealing by path, a
-            // road may need each outcome of every path before its own.
-            if (unmet && m_roadTries.value(QString::fromLatin1(road.name)) < (m_dealByPath ? 3 * kAnswerKinds : 2))
+            // road may need each outcome of the paths before its own (its screen's first asks), so it
+            // is left only after many tries that dealt its own paths nothing new: a chain of screens
+            // (the sign-up's) meets each step's outcomes before its next step is asked at all.
+            const QString name = QString::fromLatin1(road.name);
+            if (m_dealByPath) {
+                qsizetype dealt = 0;
+                for (const QString &path : road.paths)
+                    dealt += m_dealtByPath.value(path).size();
+                if (dealt > m_roadDealt.value(name)) {
+                    m_roadDealt[name] = dealt;
+                    m_roadTries[name] = 0;
+                }
+            }
+            if (unmet && m_roadTries.value(name) < (m_dealByPath ? 3 * kAnswerKinds : 2))
                 open << &road;
         }
         if (open.isEmpty())
@@ -141,8 +158,7 @@ bool Walk::reachUnsentAccountPath()
                     .arg(QString::fromLatin1(road->name), went ? QString() : QStringLiteral("not there; "), m_action,
                          sent.isEmpty() ? QStringLiteral("nothing") : sent.join(QLatin1Char(' ')));
         // An agent the road signed out (or signed up as another) is the demo agent again, so the walk goes on.
-        if (!signedIn() || road->drive == &Walk::signUpRoad || road->drive == &Walk::forgotPasswordRoad
-            || road->drive == &Walk::signupDetailsRoad || road->drive == &Walk::rightsRoad || road->drive == &Walk::ratingRoad)
+        if (!signedIn() || road->asAnother)
             signIn();
     }
     if (done.isEmpty())
@@ -666,6 +682,18 @@ bool Walk::signUpRoad()
         // The template and what follows it are a road of their own.
         if (qobject_cast<SignupTemplateController *>(topScreen()))
             break;
+        if (auto *form = qobject_cast<SignupViewController *>(topScreen())) {
+            // A login id of its own each time it is sent: a sign-up whose answer was lost on the way
+            // may have taken the last one, and the platform refuses a login id taken.
+            if (SignupCell *first = form->cellAt(0); first && first->signupField && first->signupField->isVisible()) {
+                QLineEdit *login = first->signupField;
+                QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());
+                login->selectAll();
+                QTest::keyClicks(login, QStringLiteral("walker%1").arg(++m_signUps));
+                login->clearFocus();
+                kit::Dispatch::drainMain();
+            }
+        }
         fillEveryPage();
         if (auto *otp = qobject_cast<OTPController *>(topScreen())) {
             // The code the message brought, a digit in each box.

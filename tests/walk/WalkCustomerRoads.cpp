@@ -16,6 +16,7 @@
 #include "widgets/StarView.h"
 
 #include "kit/core/Reachability.h"
+#include "kit/ui/AlertController.h"
 
 #include <QTest>
 
@@ -76,11 +77,21 @@ bool Walk::ratingRoad()
     const QPoint fourth(stars->width() * 7 / 10, stars->height() / 2);
     QTest::mouseClick(stars, Qt::LeftButton, {}, fourth);
     m_action += QStringLiteral("rated, ");
-    if (summary->continueButton) {
+    // Dealing by path, "Continue" again while the summary stays: the agent has one task to rate, and
+    // each rating sent is dealt an outcome its path had not met.
+    for (int sent = 0; sent < (m_dealByPath ? kAnswerKinds : 1); ++sent) {
+        // What the summary said of a rating not taken, put away first.
+        if (sent > 0 && qobject_cast<kit::AlertController *>(topScreen()))
+            pressLabelled({QStringLiteral("OK")});
+        if (!summary || topScreen() != summary || !summary->continueButton)
+            break;
         noteOffered(tapTargets(), summary->continueButton);
-        tapShown(summary->continueButton);
+        if (!tapShown(summary->continueButton))
+            break;
         m_action += QStringLiteral("\"Continue\", ");
         answerWhileHeld({api::addRatings}, 12);
+        if (dealtEveryOutcome(api::addRatings))
+            break;
     }
     return true;
 }

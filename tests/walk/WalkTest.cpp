@@ -125,8 +125,9 @@ TEST_F(RoadsToEveryPath, KeepsTheRulesOnEveryRoad)
 }
 
 // Each request answered with the first outcome its path has not met: the outcomes a walk's draws
-// meet on a few paths only. The task's roads, the account's, and the screens that ask as they open,
-// each in a process of its own.
+// meet on a few paths only. The task's roads, the demo agent's account roads, the roads of the other
+// agents (a new one signing up among them), and the screens that ask as they open, each in a process
+// of its own.
 struct OutcomeRun {
     const char *name;
     quint32 seed;
@@ -148,11 +149,16 @@ TEST_P(RoadsToEveryOutcome, KeepsTheRules)
 INSTANTIATE_TEST_SUITE_P(Reaches, RoadsToEveryOutcome,
                          testing::Values(OutcomeRun{"task roads", 6, Walk::Reach::taskRoads, 150},
                                          OutcomeRun{"account roads", 8, Walk::Reach::accountRoads, 150},
+                                         OutcomeRun{"other agents' roads", 9, Walk::Reach::otherAgentRoads, 150},
                                          OutcomeRun{"screens", 7, Walk::Reach::screens, 0}),
                          [](const testing::TestParamInfo<OutcomeRun> &info) {
-                             return std::string(info.param.reach == Walk::Reach::taskRoads      ? "TaskRoads"
-                                                : info.param.reach == Walk::Reach::accountRoads ? "AccountRoads"
-                                                                                                 : "Screens");
+                             switch (info.param.reach) {
+                             case Walk::Reach::taskRoads: return std::string("TaskRoads");
+                             case Walk::Reach::accountRoads: return std::string("AccountRoads");
+                             case Walk::Reach::otherAgentRoads: return std::string("OtherAgentRoads");
+                             case Walk::Reach::screens: break;
+                             }
+                             return std::string("Screens");
                          });
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WalkOverEveryScreen, testing::ValuesIn(runs()),
