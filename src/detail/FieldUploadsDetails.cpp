@@ -23,6 +23,7 @@
 
 #include "kit/core/Dispatch.h"
 
+#include <algorithm>
 #include <QJsonDocument>
 
 namespace drovel {
@@ -61,6 +62,16 @@ void dropTaskImage(const TaskPtr &task, const QString &path)
     task->addedImagesArray->removeAt(at);
     if (task->addedCaptionArray && at < task->addedCaptionArray->size())
         task->addedCaptionArray->removeAt(at);
+}
+
+void dropTaskSignature(const TaskPtr &task, const QString &path)
+{
+    if (!task->addedSignatureArray)
+        return;
+    const auto found = std::find_if(task->addedSignatureArray->cbegin(), task->addedSignatureArray->cend(),
+                                    [&path](const TaskHistoryPtr &entry) { return entry && entry->taskDescription == path; });
+    if (found != task->addedSignatureArray->cend())
+        task->addedSignatureArray->erase(found);
 }
 
 // The platform took a task image: the local file goes, the cache keeps the picture under the
@@ -210,6 +221,12 @@ FieldUploads::SettledDetail FieldUploads::settleTaskDetail(const TaskPtr &task, 
     const QString message = answer.message.isEmpty() && answer.status == 999 ? unableToProcessText() : answer.message;
     if (!message.isEmpty())
         Singleton::shared().showErrorMessage(message, ERROR_TYPE::error);
+    // A signature the platform refused, and that nothing keeps, is not the task's: left on it, it
+    // would count as the signature the task's completion asks for.
+    if (signature) {
+        dropTaskSignature(task, answer.imagePath);
+        return settled;
+    }
     if (!taskImage)
         return settled;
     dropTaskImage(task, answer.imagePath);
@@ -267,6 +284,8 @@ void FieldUploads::drawTaskDetail(FieldUploadsScreen &screen, const TaskPtr &tas
     else if (success && (answer.type == QStringLiteral("signature_image_added")
                          || answer.type == QStringLiteral("custom_signature_image_added")))
         screen.restoreDetailScroll();
+    else if (!success && answer.type == QStringLiteral("signature_image_added"))
+        screen.reloadDetailTable();
 }
 
 // ---- After the offline changes ----

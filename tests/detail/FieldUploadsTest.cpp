@@ -366,6 +366,58 @@ INSTANTIATE_TEST_SUITE_P(Roads, KeptPictureFileTest,
                                          KeptRoad::taskSignature),
                          keptName);
 
+// The task's signature, sent online: one the platform refuses leaves the task, so it no longer
+// counts as signed; one that gets no usable answer stays on it, kept for the sync.
+TEST_F(FieldUploadsFixture, ARefusedTaskSignatureLeavesTheTaskAnUnansweredOneIsKept)
+{
+    struct Case {
+        const char *name;
+        std::optional<sim::SimReply> reply; // none: no usable answer
+        bool onTask;
+    };
+    const Case cases[] = {
+        {"refused with a message",
+         sim::SimReply::json({{"status", 201}, {"message", "Signature not accepted"}, {"data", QJsonObject()}}), false},
+        {"no usable answer", std::nullopt, true},
+    };
+    kit::UserDefaults::standard().setInteger(keys::appCaching, 1);
+    const auto restore = qScopeGuard([&] {
+        sim.setFailure(QStringLiteral("add_task_details"), std::nullopt);
+        sim.clearReply(QStringLiteral("add_task_details"));
+    });
+    screen->synced = [this](bool, const PendingDetail &item) {
+        uploads->sendTaskDetail(true, task, item.timeStamp, item.text, item.kind, item.image, item.imagePath,
+                                item.extraText, item.overlay);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager::shared().deleteAllPendingImages();
+        task->addedSignatureArray = QList<TaskHistoryPtr>();
+        if (c.reply) {
+            sim.setFailure(QStringLiteral("add_task_details"), std::nullopt);
+            sim.setReply(QStringLiteral("add_task_details"), *c.reply);
+        } else {
+            sim.setFailure(QStringLiteral("add_task_details"), sim::Failure::htmlBody);
+        }
+        const qsizetype asked = sim.requests(QStringLiteral("add_task_details")).size();
+        const QString name = Singleton::saveImageAsJPEG(QStringLiteral("990001_Signature.png"), picture());
+        uploads->saveTaskSignature(task, name, picture());
+        ASSERT_TRUE(settle([&] { return sim.requests(QStringLiteral("add_task_details")).size() > asked; }));
+        const auto pending = [] {
+            qsizetype signatures = 0;
+            for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
+                signatures += r.type == 2 ? 1 : 0;
+            return signatures;
+        };
+        if (c.onTask)
+            ASSERT_TRUE(settle([&] { return pending() == 1; }));
+        else
+            EXPECT_TRUE(settle([&] { return task->addedSignatureArray->isEmpty(); }));
+        EXPECT_EQ(task->addedSignatureArray->size(), c.onTask ? 1 : 0);
+        EXPECT_EQ(pending(), c.onTask ? 1 : 0);
+    }
+}
+
 // A picture is kept for the sync only once its file is written: with a folder that takes no file the
 // agent hears it was not saved, no row waits for the sync and no list shows it; with the folder there
 // each road keeps its row and the row's file.
