@@ -1494,7 +1494,7 @@ bool Walk::invoiceThenAnotherTask()
     }
     static constexpr double kHolds[] = {0.5, 1, 2, 4};
     const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
-    answerIn(invoice, Answer::accepted, hold);
+    answerIn(invoice, roadAnswer(*invoice), hold);
     const QString first = m_action;
     for (int guard = 0; guard < 3 && detailShown(); ++guard)
         goBack();
@@ -2426,6 +2426,9 @@ void Walk::finish()
     std::snprintf(g_where, sizeof g_where, "seed %u at the end", m_seed);
     m_calm = true;
     kit::Reachability::shared().force(true);
+    // The agent leaves every screen first: a question still open on one (the sync's "Try again" or
+    // "Continue offline") settles its item as a screen closed under it does.
+    backToHome();
     drain();
     check();
     if (!signedIn() && !signIn()) {

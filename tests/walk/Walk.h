@@ -401,6 +401,9 @@ private:
     // Signed out on the sign-in screen, as the agent leaves the session; null when it is not shown.
     kit::ViewController *signedOutAtSignIn();
     int m_signUps = 0; // the login ids the sign-up road has typed
+    // Dealing by path: whether a road has had `tries` tries since its paths were last dealt an outcome
+    // not dealt before.
+    bool leftUndealt(const QString &road, const QStringList &paths, int tries);
     QMap<QString, int> m_roadTries; // each road's tries in this walk (dealing, since its paths were last dealt a new outcome)
     QMap<QString, qsizetype> m_roadDealt; // dealing, the outcomes its paths had been dealt at that time
     // Each request answered with the first outcome its path has not been dealt yet, then accepted.

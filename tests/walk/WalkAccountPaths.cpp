@@ -87,6 +87,7 @@ const QList<Walk::AccountRoad> &Walk::accountRoads()
          &Walk::signUpRoad, true},
         {"a customer rated", {api::addRatings}, &Walk::ratingRoad, true},
         {"a customer's call", {api::getCallLogData}, &Walk::incomingCallRoad},
+        {"face check", {api::compareFaceImage, api::addFaceCompareAttempts}, &Walk::faceCheckBeforeDuty},
     };
     return roads;
 }
@@ -108,6 +109,20 @@ QSet<QString> Walk::pathsTakenIn() const
     return taken;
 }
 
+bool Walk::leftUndealt(const QString &road, const QStringList &paths, int tries)
+{
+    // Its tries counted from the last that dealt its paths an outcome not dealt before: a chain of
+    // screens (the sign-up's) meets each step's outcomes before its next step is asked at all.
+    qsizetype dealt = 0;
+    for (const QString &path : paths)
+        dealt += m_dealtByPath.value(path).size();
+    if (dealt > m_roadDealt.value(road)) {
+        m_roadDealt[road] = dealt;
+        m_roadTries[road] = 0;
+    }
+    return m_roadTries.value(road) >= tries;
+}
+
 bool Walk::reachUnsentAccountPath()
 {
     // A few roads a step: each is short on the clock, and a walk of the CI's length meets them all.
@@ -126,19 +141,10 @@ bool Walk::reachUnsentAccountPath()
                 : std::any_of(road.paths.begin(), road.paths.end(), [&taken](const QString &p) { return !taken.contains(p); });
             // A road tried twice in this walk is left: what it could reach, it has. Dealing by path, a
             // road may need each outcome of the paths before its own (its screen's first asks), so it
-            // is left only after many tries that dealt its own paths nothing new: a chain of screens
-            // (the sign-up's) meets each step's outcomes before its next step is asked at all.
+            // is left only after many tries that dealt its own paths nothing new.
             const QString name = QString::fromLatin1(road.name);
-            if (m_dealByPath) {
-                qsizetype dealt = 0;
-                for (const QString &path : road.paths)
-                    dealt += m_dealtByPath.value(path).size();
-                if (dealt > m_roadDealt.value(name)) {
-                    m_roadDealt[name] = dealt;
-                    m_roadTries[name] = 0;
-                }
-            }
-            if (unmet && m_roadTries.value(name) < (m_dealByPath ? 3 * kAnswerKinds : 2))
+            const bool left = m_dealByPath ? leftUndealt(name, road.paths, 3 * kAnswerKinds) : m_roadTries.value(name) >= 2;
+            if (unmet && !left)
                 open << &road;
         }
         if (open.isEmpty())

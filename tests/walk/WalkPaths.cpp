@@ -79,6 +79,7 @@ const QList<Walk::TaskRoad> &Walk::taskRoads()
         {api::deleteTaskDetail, &Walk::reachImageDelete},
         {api::addTaskDetails, &Walk::reachSignatureOnline},
         {api::verifyTaskOtp, &Walk::reachTaskOtp},
+        {api::getExtras, &Walk::invoiceThenAnotherTask},
         {api::declineFreelancerJob, &Walk::reachOfferDecline},
         {api::updateTbCustomField, &Walk::reachTableRowStatus},
         {api::editTask, &Walk::reachTaskEdit, true},
@@ -106,7 +107,7 @@ bool Walk::reachUnsentTaskPath()
     const QSet<QString> sent = pathsTakenIn();
     QList<TaskRoad> unsent;
     for (const TaskRoad &road : taskRoads())
-        if (!sent.contains(road.path))
+        if (!sent.contains(road.path) && !(m_dealByPath && leftUndealt(road.path, {road.path}, kAnswerKinds)))
             unsent << road;
     // In a drawn order, those whose start is there, a few a step; the tasks agent's together, in
     // one session of it, where the first drawn is one of them.
@@ -137,6 +138,7 @@ bool Walk::reachUnsentTaskPath()
 
 std::optional<QString> Walk::takeRoad(const TaskRoad &road)
 {
+    ++m_roadTries[road.path];
     const qsizetype before = m_sim.requests().size();
     m_action.clear();
     if (!(this->*road.reach)())

@@ -300,11 +300,17 @@ Walk::Answer Walk::drawAnswer(const Pending &p)
             return Answer::accepted;
     }
     if (dealsByPath(p.path)) {
-        // Accepted last: what an accepted answer changes (a list cleared, an account removed) may
-        // take away the control that asks.
+        // The answers the platform acts on last, a 210 then accepted: what they change (a list
+        // cleared, an account removed, a login id taken) may take away the control that asks.
         QSet<int> &dealt = m_dealtByPath[p.path];
-        QList<int> turns = outcomesFor(p.path);
-        std::rotate(turns.begin(), turns.begin() + 1, turns.end());
+        const QList<int> outcomes = outcomesFor(p.path);
+        QList<int> turns;
+        for (int answer : outcomes)
+            if (answer != int(Answer::accepted) && answer != int(Answer::accepted210))
+                turns << answer;
+        for (const Answer acted : {Answer::accepted210, Answer::accepted})
+            if (outcomes.contains(int(acted)))
+                turns << int(acted);
         for (int answer : std::as_const(turns))
             if (!dealt.contains(answer) && (answer != int(Answer::lostSession) || p.hasToken)) {
                 dealt.insert(answer);
@@ -535,7 +541,7 @@ bool Walk::faceCheckBeforeDuty()
                 reached = QStringLiteral("attempt sent");
         } else if (Pending *ask = awaitSent(mark, api::compareFaceImage, 8)) {
             reached = refused ? QStringLiteral("refused") : QStringLiteral("a match");
-            answerIn(ask, refused ? Answer::refused : Answer::accepted, 0.3);
+            answerIn(ask, dealsByPath(ask->path) ? roadAnswer(*ask) : refused ? Answer::refused : Answer::accepted, 0.3);
         }
         advance(1);
         m_beside->uploadsAccepted = false;
