@@ -689,8 +689,8 @@ bool Walk::signUpRoad()
         if (qobject_cast<SignupTemplateController *>(topScreen()))
             break;
         if (auto *form = qobject_cast<SignupViewController *>(topScreen())) {
-            // A login id of its own each time it is sent: a sign-up whose answer was lost on the way
-            // may have taken the last one, and the platform refuses a login id taken.
+            // A login id of its own each time it is sent: a sign-up the platform took but the form did
+            // not (its answer a 210) has taken the last one, and the platform refuses a login id taken.
             if (SignupCell *first = form->cellAt(0); first && first->signupField && first->signupField->isVisible()) {
                 QLineEdit *login = first->signupField;
                 QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());

@@ -77,7 +77,7 @@ bool Walk::ratingRoad()
     const QPoint fourth(stars->width() * 7 / 10, stars->height() / 2);
     QTest::mouseClick(stars, Qt::LeftButton, {}, fourth);
     m_action += QStringLiteral("rated, ");
-    // Dealing by path, "Continue" again while the summary stays: the agent has one task to rate, and
+    // Dealing by path, "Continue" again while the summary stays: the agent's day has two tasks to rate, and
     // each rating sent is dealt an outcome its path had not met.
     for (int sent = 0; sent < (m_dealByPath ? kAnswerKinds : 1); ++sent) {
         // What the summary said of a rating not taken, put away first.
