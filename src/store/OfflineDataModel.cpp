@@ -40,9 +40,12 @@ SyncPass::Caller detailCaller(const std::shared_ptr<OfflineDataModel> &model, QO
     SyncPass::Caller caller = callerOf(model, context);
     // A caller the pass has not told of a failure hears of it as the pass ends unsynced (an upload's
     // failure is told to no one as it comes, a record's only to the callers the pass had then): its
-    // item then is kept or tried again, never left unanswered.
+    // item then is kept or tried again, never left unanswered. It hears once however many records
+    // fail: each question settles the one item, so a second would keep or send it twice.
     auto told = std::make_shared<bool>(false);
     const auto fail = [h, kind, told](OfflineDataModel &m) {
+        if (*told)
+            return;
         *told = true;
         if (m.hitFailStatus == 101) { // the status the pass kept, not a reply
             if (h.showSessionExpiredAlert)

@@ -251,6 +251,24 @@ TEST_F(SyncPass, FailureValuesStartEmptyAndTellTheSessionExpired)
     EXPECT_EQ(alerts, QStringList{"Please re-login Your session has been expired."});
 }
 
+// A detail waiting on a pass is asked about its item once, however many records fail: each
+// question settles the item, so a second would keep or send it again.
+TEST_F(SyncPass, ADetailIsAskedOnceHoweverManyRecordsFail)
+{
+    saveStatusChange(51, 1);
+    saveStatusChange(52, 1);
+    saveStatusChange(53, 1);
+    answer({{51, 400}, {52, 400}, {53, 400}});
+    QStringList heard;
+    OfflineDataModel::DetailHandlers detail;
+    detail.showSessionExpiredAlert = [&](const QString &) { heard << "expired"; };
+    detail.showSyncInterruptedAlert = [&](const QString &kind, const QString &) { heard << "interrupted " + kind; };
+    detail.onDetailSynced = [&](bool synced, const QString &) { heard << (synced ? "synced" : "not synced"); };
+    OfflineDataModel::make()->syncUnsyncedTasksAfterSignature(detail);
+    ASSERT_TRUE(waitForPassEnd());
+    EXPECT_EQ(heard, QStringList{"interrupted signature_image_added"});
+}
+
 TEST_F(SyncPass, APassStartedMeanwhileJoinsAndNoChangeGoesTwice)
 {
     for (qint64 job = 51; job <= 55; ++job)
