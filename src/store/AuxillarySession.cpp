@@ -200,9 +200,10 @@ void discardOfflineWork()
 {
     SyncPass::stop();
     auto &store = DatabaseManager::shared();
-    for (const PendingImageRecord &record : store.fetchPendingImages())
-        PendingUpload::removeStoredFile(record.image);
+    const QList<PendingImageRecord> kept = store.fetchPendingImages();
     store.deleteAllPendingImages();
+    for (const PendingImageRecord &record : kept)
+        PendingUpload::removeStoredFile(record.image);
     store.deleteAllPendingDocs();
     store.deleteAllUnsyncedTasks();
     // The changed copies are the work itself; the others are the same agent's cache.

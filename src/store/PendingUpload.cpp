@@ -1,5 +1,7 @@
 #include "store/PendingUpload.h"
 
+#include "store/DatabaseManager.h"
+
 #include "net/APIPaths.h"
 #include "net/IJReachability.h"
 #include "net/MultipartUploads.h"
@@ -293,6 +295,10 @@ QString PendingUpload::localFilePath() const
 
 void PendingUpload::removeStoredFile(const QString &image)
 {
+    // Kept rows can share a file (a task's signature always has one name): it goes with the last.
+    for (const PendingImageRecord &record : DatabaseManager::shared().fetchPendingImages())
+        if (record.image == image)
+            return;
     if (!QFileInfo(image).isAbsolute()) {
         Auxillary::removeImageFile(image);
         return;

@@ -55,7 +55,7 @@ public:
     // The local file behind the record, by the path it was stored under; empty when it has none.
     QString localFilePath() const;
     // Removes a record's file by the text it was stored under: a name in the image folder, or a full
-    // path, which is removed only inside the app's documents folder.
+    // path, which is removed only inside the app's documents folder; kept while a record still names it.
     static void removeStoredFile(const QString &image);
 
     struct Result {

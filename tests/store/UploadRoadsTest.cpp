@@ -263,6 +263,36 @@ TEST_F(UploadRoads, AKeptPictureLeavesNoCopyBehind)
     }
 }
 
+// A task's signature keeps one file name, so kept rows can share a file: each is sent, and the file
+// goes with the last of them.
+TEST_F(UploadRoads, AFileKeptRowsShareIsSentForEachAndGoesWithTheLast)
+{
+    struct Case {
+        const char *name;
+        qint64 type;
+        const char *file;
+        const char *label;
+        const char *path;
+    };
+    const Case cases[] = {
+        {"task signature", 2, "42_Signature.png", "signature_image_added", "add_task_details"},
+        {"field signature", 6, "42_Sign_Signature.png", "Sign", "update_custom_fields"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager::shared().deleteAllPendingImages();
+        sim.clearRequests();
+        saveImage(c.file);
+        savePending(c.type, c.file, QString(), c.label);
+        savePending(c.type, c.file, QString(), c.label);
+        EXPECT_EQ(runHomePass(), true);
+        EXPECT_EQ(pendingCount(), 0);
+        EXPECT_EQ(sim.requests(c.path).size(), 2);
+        EXPECT_FALSE(QFile::exists(Auxillary::imageFilePath(c.file)));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
+    }
+}
+
 TEST_F(UploadRoads, AnyFailedRecordFailsThePass)
 {
     for (const QString name : {"a.jpg", "b.jpg", "c.jpg"}) {
