@@ -2444,6 +2444,10 @@ void Walk::finish()
         if (pass > 0 && DatabaseManager::shared().fetchJobIdsToSync().isEmpty()
             && DatabaseManager::shared().fetchPendingImages().isEmpty())
             break;
+        note(QStringLiteral("walk: the end's sync pass %1: %2 tasks, %3 pictures to send")
+                 .arg(pass + 1)
+                 .arg(DatabaseManager::shared().fetchJobIdsToSync().size())
+                 .arg(DatabaseManager::shared().fetchPendingImages().size()));
         OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
         for (int round = 0; round < 60 && OfflineDataModel::isSyncRunning(); ++round)
             advance(1);

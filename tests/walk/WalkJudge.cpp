@@ -208,10 +208,17 @@ void Walk::compareWithPlatform()
     // Every other table of the store that names a task holds work still to send: after the pass,
     // none is left.
     for (auto table = file.tables.cbegin(); table != file.tables.cend(); ++table)
-        if (table.key() != taskTable && table->columns.contains(QStringLiteral("job_id")) && !table->rows.isEmpty())
-            fail(Invariant::sync, QStringLiteral("the store's %1 table still holds %2 rows after the sync pass")
+        if (table.key() != taskTable && table->columns.contains(QStringLiteral("job_id")) && !table->rows.isEmpty()) {
+            // The rows' tasks named, so a trace finds what put them there.
+            const qsizetype at = table->columns.indexOf(QStringLiteral("job_id"));
+            QStringList tasks;
+            for (const QList<QByteArray> &row : table->rows)
+                tasks << QString::fromUtf8(at < row.size() ? row.at(at) : QByteArray());
+            fail(Invariant::sync, QStringLiteral("the store's %1 table still holds %2 rows after the sync pass (tasks %3)")
                                       .arg(table.key())
-                                      .arg(table->rows.size()));
+                                      .arg(table->rows.size())
+                                      .arg(tasks.join(QStringLiteral(", "))));
+        }
     m_endJudged[0] = int(jobs.size());
     m_endJudged[1] = int(copies.size());
     m_endJudged[2] = int(file.tables.size());

@@ -457,6 +457,24 @@ bool Walk::reachTableRowStatus()
                     return button;
         return nullptr;
     };
+    // Every other try edits the lines: a table with a required value left empty takes no mark until
+    // the value is typed and saved, and the saved lines go on the same path.
+    const QPointer<QPushButton> edit = table->navigation ? table->navigation->editButton : nullptr;
+    if (edit && edit->isVisible() && std::uniform_int_distribution<int>(0, 1)(m_rng) == 0) {
+        m_action = QStringLiteral("task %1's table: \"Edit\", its lines filled, \"Done\"").arg(shown->job);
+        const QPointer<TaskTableController> held(table);
+        tapShown(edit);
+        for (int section = 0; held && held->taskTable && section < held->taskTable->numberOfSections(); ++section) {
+            held->taskTable->scrollToRow({section, 0}, kit::ItemListView::ScrollPosition::top);
+            kit::Dispatch::drainMain();
+            fillForm();
+        }
+        if (held && topScreen() == held && edit)
+            tapShown(edit);
+        else
+            m_action += QStringLiteral(" (left the table)");
+        return true;
+    }
     CellButton *mark = markOf(std::nullopt);
     if (!mark) {
         m_action = QStringLiteral("task %1's table offers no line to mark").arg(shown->job);
