@@ -522,9 +522,12 @@ void Walk::adopt()
             // The client gave up (its time-out, a cancel): nothing will read an answer.
             if (const auto gone = m_pending.constFind(held.id); gone != m_pending.cend()) {
                 note(QStringLiteral("walk:   the app gave up on %1 %2").arg(gone->number).arg(gone->path));
-                // Left unanswered to the end: that outcome is met.
+                // Left unanswered to the end: that outcome is met. Any other dealt to it was read by
+                // nothing, so it is dealt again.
                 if (gone->answer == Answer::never)
                     m_outcomes[gone->path].insert(int(Answer::never));
+                else if (dealsByPath(gone->path) && !m_outcomes.value(gone->path).contains(int(gone->answer)))
+                    m_dealtByPath[gone->path].remove(int(gone->answer));
             }
             m_timedOut += m_pending.remove(held.id);
             m_sim.dropHeld(held.id);

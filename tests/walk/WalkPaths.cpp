@@ -106,9 +106,22 @@ bool Walk::reachUnsentTaskPath()
     adopt();
     const QSet<QString> sent = pathsTakenIn();
     QList<TaskRoad> unsent;
-    for (const TaskRoad &road : taskRoads())
-        if (!sent.contains(road.path) && !(m_dealByPath && leftUndealt(road.path, {road.path}, kAnswerKinds)))
-            unsent << road;
+    for (const TaskRoad &road : taskRoads()) {
+        if (sent.contains(road.path))
+            continue;
+        if (m_dealByPath && leftUndealt(road.path, {road.path}, kAnswerKinds)) {
+            if (m_roadsLeft.insert(road.path), m_roadsLeft.size() > m_roadsLeftNoted) {
+                m_roadsLeftNoted = m_roadsLeft.size();
+                note(QStringLiteral("walk:   the road toward %1 is left: %2 tries dealt it nothing new (%3 of %4 outcomes dealt)")
+                         .arg(road.path)
+                         .arg(m_roadTries.value(road.path))
+                         .arg(m_dealtByPath.value(road.path).size())
+                         .arg(outcomesFor(road.path).size()));
+            }
+            continue;
+        }
+        unsent << road;
+    }
     // In a drawn order, those whose start is there, a few a step; the tasks agent's together, in
     // one session of it, where the first drawn is one of them.
     std::shuffle(unsent.begin(), unsent.end(), m_rng);
