@@ -411,7 +411,6 @@ private:
     QMap<QString, QSet<int>> m_dealtByPath;
     // The task roads left undealt, each told once in the trace.
     QSet<QString> m_roadsLeft;
-    qsizetype m_roadsLeftNoted = 0;
     QSet<QString> m_pathsWithToken; // paths some request carried the session's token on
     // The outcomes a reply on the path can have: a 101 needs the token, 210 a reader that knows it.
     QList<int> outcomesFor(const QString &path) const;

@@ -110,8 +110,8 @@ bool Walk::reachUnsentTaskPath()
         if (sent.contains(road.path))
             continue;
         if (m_dealByPath && leftUndealt(road.path, {road.path}, kAnswerKinds)) {
-            if (m_roadsLeft.insert(road.path), m_roadsLeft.size() > m_roadsLeftNoted) {
-                m_roadsLeftNoted = m_roadsLeft.size();
+            if (!m_roadsLeft.contains(road.path)) {
+                m_roadsLeft.insert(road.path);
                 note(QStringLiteral("walk:   the road toward %1 is left: %2 tries dealt it nothing new (%3 of %4 outcomes dealt)")
                          .arg(road.path)
                          .arg(m_roadTries.value(road.path))
