@@ -189,6 +189,8 @@ public:
     // Every record, in the order they were saved.
     QList<PendingImageRecord> fetchPendingImages();
     int countPendingImages();
+    // The kept rows that name this file, as it was stored (a name or a path).
+    int countPendingImagesNaming(const QString &image);
     void deleteAllPendingImages();
 
     // ---- Route polylines (Polyline) ----

@@ -90,6 +90,12 @@ int DatabaseManager::countPendingImages()
     return d->count(QStringLiteral("SELECT COUNT(*) FROM PendingImages"));
 }
 
+int DatabaseManager::countPendingImagesNaming(const QString &image)
+{
+    DROVEL_STORE_READY(0);
+    return d->count(QStringLiteral("SELECT COUNT(*) FROM PendingImages WHERE image = ?"), {image});
+}
+
 void DatabaseManager::deleteAllPendingImages() { deleteAllRecords(StoreEntity::PendingImages); }
 
 } // namespace drovel

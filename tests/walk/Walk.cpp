@@ -2444,13 +2444,11 @@ void Walk::finish()
     // A request sent on a connection the stand-in closed while the walk ran can fail once on the
     // wire, as it can for an agent: what a pass leaves, the next one sends.
     for (int pass = 0; pass < 3; ++pass) {
-        if (pass > 0 && DatabaseManager::shared().fetchJobIdsToSync().isEmpty()
-            && DatabaseManager::shared().fetchPendingImages().isEmpty())
+        const qsizetype tasks = DatabaseManager::shared().fetchJobIdsToSync().size();
+        const int pictures = DatabaseManager::shared().countPendingImages();
+        if (pass > 0 && tasks == 0 && pictures == 0)
             break;
-        note(QStringLiteral("walk: the end's sync pass %1: %2 tasks, %3 pictures to send")
-                 .arg(pass + 1)
-                 .arg(DatabaseManager::shared().fetchJobIdsToSync().size())
-                 .arg(DatabaseManager::shared().fetchPendingImages().size()));
+        note(QStringLiteral("walk: the end's sync pass %1: %2 tasks, %3 pictures to send").arg(pass + 1).arg(tasks).arg(pictures));
         OfflineDataModel::make()->syncUnsyncedTasksFromJobDetail();
         for (int round = 0; round < 60 && OfflineDataModel::isSyncRunning(); ++round)
             advance(1);
