@@ -3,6 +3,7 @@
 #include "state/Logging.h"
 #include "state/ServerSettings.h"
 #include "state/Singleton.h"
+#include "util/AuxillaryImages.h"
 #include "util/ImageCache.h"
 #include "util/Texts.h"
 
@@ -168,8 +169,7 @@ QString Singleton::saveImageAsJPEG(const QString &fileName, const QImage &image)
 
 void Singleton::deleteImageFile(const QString &fileName)
 {
-    if (!kit::LocalFiles::remove(imageFilePath(fileName)))
-        qCDebug(lcState).noquote() << "Error in removing Path = " + kit::LocalFiles::lastError();
+    Auxillary::removeFile(imageFilePath(fileName));
 }
 
 QString Singleton::navigationAppName()

@@ -7,6 +7,7 @@
 #include "kit/core/Shared.h"
 #include "model/TasksAssignedToDate.h"
 #include "state/Singleton.h"
+#include "util/AuxillaryImages.h"
 #include "util/Texts.h"
 
 #include <QAtomicInteger>
@@ -123,6 +124,9 @@ bool DatabaseManager::Private::open()
         qAddPostRoutine(closeOpenStores);
     }
     openStores() << this;
+    // Off the main thread the store is not asked (it would refuse): only the main thread keeps rows.
+    Auxillary::setKeptFileCheck(
+        [](const QString &path) { return kit::Dispatch::isMainThread() && DatabaseManager::shared().namesPendingFile(path); });
     return true;
 }
 

@@ -189,8 +189,9 @@ public:
     // Every record, in the order they were saved.
     QList<PendingImageRecord> fetchPendingImages();
     int countPendingImages();
-    // The kept rows that name this file, as it was stored (a name or a path).
-    int countPendingImagesNaming(const QString &image);
+    // Whether a kept row names the file at this path (rows hold an image folder file by its name, any
+    // other by its path); true when the store cannot tell.
+    bool namesPendingFile(const QString &path);
     void deleteAllPendingImages();
 
     // ---- Route polylines (Polyline) ----

@@ -1,5 +1,9 @@
 #include "store/DatabaseManagerPrivate.h"
 
+#include "util/AuxillaryImages.h"
+
+#include <QFileInfo>
+
 // The files waiting for upload (PendingImages).
 
 namespace drovel {
@@ -90,10 +94,13 @@ int DatabaseManager::countPendingImages()
     return d->count(QStringLiteral("SELECT COUNT(*) FROM PendingImages"));
 }
 
-int DatabaseManager::countPendingImagesNaming(const QString &image)
+bool DatabaseManager::namesPendingFile(const QString &path)
 {
-    DROVEL_STORE_READY(0);
-    return d->count(QStringLiteral("SELECT COUNT(*) FROM PendingImages WHERE image = ?"), {image});
+    DROVEL_STORE_READY(true);
+    const QFileInfo file(path);
+    const bool inImageFolder = file.absolutePath() == QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).absolutePath();
+    const QString name = inImageFolder ? file.fileName() : path;
+    return d->count(QStringLiteral("SELECT COUNT(*) FROM PendingImages WHERE image = ? OR image = ?"), {path, name}) > 0;
 }
 
 void DatabaseManager::deleteAllPendingImages() { deleteAllRecords(StoreEntity::PendingImages); }

@@ -6,11 +6,11 @@
 
 #include "model/TasksAssignedToDate.h"
 #include "state/Singleton.h"
+#include "util/AuxillaryImages.h"
 #include "util/Texts.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/Paths.h"
-#include "kit/core/LocalFiles.h"
 #include "kit/core/PrivateFolder.h"
 
 
@@ -196,8 +196,7 @@ void OfflineDataModel::keepPendingFoldersPrivate()
 
 void OfflineDataModel::removePendingFile(const QString &fileName)
 {
-    if (!kit::LocalFiles::remove(pendingFilePath(fileName)))
-        qCWarning(lcStore).noquote() << "Error in removing Path = " + kit::LocalFiles::lastError();
+    Auxillary::removeFile(pendingFilePath(fileName));
 }
 
 } // namespace drovel

@@ -295,9 +295,6 @@ QString PendingUpload::localFilePath() const
 
 void PendingUpload::removeStoredFile(const QString &image)
 {
-    // Kept rows can share a file (a task's signature always has one name): it goes with the last.
-    if (DatabaseManager::shared().countPendingImagesNaming(image) > 0)
-        return;
     if (!QFileInfo(image).isAbsolute()) {
         Auxillary::removeImageFile(image);
         return;

@@ -18,6 +18,7 @@ namespace drovel::Auxillary {
 namespace {
 std::mutex g_mutex;
 std::function<QSet<QString>()> g_pendingNames;
+std::function<bool(const QString &)> g_keptCheck;
 // Names handed out whose file is not written yet.
 QSet<QString> g_reserved;
 // Names an upload on its way holds, with how many holds each has.
@@ -73,6 +74,16 @@ bool removePath(const QString &path)
     }
     return true;
 }
+
+bool isKept(const QString &path)
+{
+    std::function<bool(const QString &)> check;
+    {
+        std::lock_guard lock(g_mutex);
+        check = g_keptCheck;
+    }
+    return check && check(path);
+}
 } // namespace
 
 QString imageFilePath(const QString &name)
@@ -123,7 +134,8 @@ void removeImageFile(const QString &name)
         logRemovalError(QStringLiteral("\"%1\" is not a file name of the image folder.").arg(name));
         return;
     }
-    removePath(path);
+    if (!isKept(path))
+        removePath(path);
 }
 
 QString availableImageName(const QString &stem, const QString &extension)
@@ -145,7 +157,14 @@ QString reserveImageName(const QString &stem, const QString &extension)
 
 void removeFile(const QString &path)
 {
-    removePath(path);
+    if (!isKept(path))
+        removePath(path);
+}
+
+void setKeptFileCheck(std::function<bool(const QString &)> check)
+{
+    std::lock_guard lock(g_mutex);
+    g_keptCheck = std::move(check);
 }
 
 QImage fixImageOrientation(const QImage &image, ImageOrientation orientation)

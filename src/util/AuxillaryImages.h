@@ -16,6 +16,7 @@ QString imageFilePath(const QString &name);
 // returns the name once its file is written, and an empty text when nothing was (a refused name, an
 // image with no JPEG data, a folder that takes no file): a caller keeps no picture it has not got.
 QString saveImageFile(const QString &name, const QImage &image);
+// Leaves a file a pending upload still names (see setKeptFileCheck), as removeFile does.
 void removeImageFile(const QString &name);
 // The stem and extension as a name no file of the image folder has yet: "-1", "-2", ... after the
 // stem when it is taken or reserved.
@@ -23,8 +24,12 @@ QString availableImageName(const QString &stem, const QString &extension);
 // The same, and the name stays taken until saveImageFile has written it: for a picture written on a
 // worker, so that a second one taken meanwhile gets a name of its own.
 QString reserveImageName(const QString &stem, const QString &extension);
-// Removes the file at a full path, wherever it is.
+// Removes the file at a full path, wherever it is, unless a pending upload still names it.
 void removeFile(const QString &path);
+// Whether a pending upload names the file at a full path. Kept rows can share one file (a signature
+// always has one name): it goes only with the last of them. Set by the offline store as it opens;
+// until then nothing is kept.
+void setKeptFileCheck(std::function<bool(const QString &path)> check);
 
 // Orientations as the camera records them (the EXIF values 1 to 8; 1 is upright).
 enum class ImageOrientation { up = 1, upMirrored, down, downMirrored, leftMirrored, right, rightMirrored, left };

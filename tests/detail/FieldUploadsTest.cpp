@@ -8,6 +8,7 @@
 #include "state/Singleton.h"
 #include "store/DatabaseManager.h"
 #include "store/OfflineDataModel.h"
+#include "store/PendingUpload.h"
 #include "support/HeldReply.h"
 #include "util/AuxillaryImages.h"
 #include "util/DefaultsKeys.h"
@@ -36,7 +37,7 @@ public:
     QString conditionalJSONText(int, const QString &, bool) const override { return QString(); }
     void reloadFieldSection(int) override {}
     void reloadCustomFieldCell(int, FieldFileList) override {}
-    bool drawsImageCell(int) const override { return false; }
+    bool drawsImageCell(int) const override { return drawsImages; }
     void reloadTableRows() override {}
     void reloadDetailTable() override {}
     void restoreDetailScroll() override {}
@@ -65,6 +66,8 @@ public:
     std::function<void(bool, const PendingDetail &)> synced;
     int sessionAlerts = 0;
     int leftForFirstCopy = 0;
+    // A drawn picture cell shows the cached image: an uploaded picture's local file goes.
+    bool drawsImages = false;
 };
 
 enum class Kind { photo, signature, document, voiceNote };
@@ -365,6 +368,76 @@ INSTANTIATE_TEST_SUITE_P(Roads, KeptPictureFileTest,
                          testing::Values(KeptRoad::fieldPhoto, KeptRoad::fieldSignature, KeptRoad::taskPicture,
                                          KeptRoad::taskSignature),
                          keptName);
+
+// Kept rows can share a file (a signature always has one name): no removal takes a file while a
+// kept row names it, whichever road removes it, and each removes it once the last row has gone.
+TEST_F(FieldUploadsFixture, NoRemovalTakesAFileAKeptRowNames)
+{
+    struct Remover {
+        const char *name;
+        bool inImageFolder; // kept by its name; else by its path in the agent's folder
+        std::function<void(const QString &name, const QString &path)> remove;
+    };
+    const Remover removers[] = {
+        {"a field's own picture", true, [](const QString &name, const QString &) { fieldFiles::removeOwnFile(name); }},
+        {"a field's own document", false, [](const QString &, const QString &path) { fieldFiles::removeOwnFile(path); }},
+        {"a task picture the platform took", true, [](const QString &name, const QString &) { Singleton::deleteImageFile(name); }},
+        {"an image folder file", true, [](const QString &name, const QString &) { Auxillary::removeImageFile(name); }},
+        {"a file at a path", false, [](const QString &, const QString &path) { Auxillary::removeFile(path); }},
+        {"a sent row's file", true, [](const QString &name, const QString &) { PendingUpload::removeStoredFile(name); }},
+        {"a sent document", false,
+         [](const QString &name, const QString &) { OfflineDataModel::removePendingFile(name); }},
+    };
+    for (const Remover &r : removers) {
+        SCOPED_TRACE(r.name);
+        DatabaseManager::shared().deleteAllPendingImages();
+        const QString name = QStringLiteral("990001_Manager_Sign_Signature.png");
+        const QString path = r.inImageFolder ? Auxillary::imageFilePath(name) : Singleton::agentFilePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("sign");
+        file.close();
+        ASSERT_TRUE(DatabaseManager::shared().savePendingImage(990001, r.inImageFolder ? name : path, QString(),
+                                                               QStringLiteral("Manager_Sign"), 6, QString()));
+        r.remove(name, path);
+        EXPECT_TRUE(QFile::exists(path)) << "removed while a kept row names it";
+        DatabaseManager::shared().deleteAllPendingImages();
+        r.remove(name, path);
+        EXPECT_FALSE(QFile::exists(path)) << "left after its last row went";
+    }
+
+    // The field's own roads: a signature of the kept one's name, taken online and refused at the
+    // bucket, or sent and accepted with its cell drawn, leaves the kept row its file.
+    const int index = fieldIndex(*task, QString::fromUtf8(label(Kind::signature)));
+    ASSERT_GE(index, 0);
+    const CustomFieldsPtr field = task->customFieldArray->at(index);
+    screen->drawsImages = true;
+    const auto restore = qScopeGuard([&] { sim.setFailureChooser({}); });
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "accepted");
+        DatabaseManager::shared().deleteAllPendingImages();
+        field->addedSignatureArray.clear();
+        field->fleetData.clear();
+        sim.setFailureChooser([refused](const QString &path) {
+            return refused && path.startsWith(QLatin1String("s3/")) ? std::optional(sim::Failure::serverError) : std::nullopt;
+        });
+        const QString name = Auxillary::saveImageFile(QStringLiteral("990001_Manager_Sign_Signature.png"), picture());
+        ASSERT_FALSE(name.isEmpty());
+        ASSERT_TRUE(DatabaseManager::shared().savePendingImage(990001, name, QString(), field->label, 6, QString()));
+        const qsizetype asked = sim.requests(QStringLiteral("update_custom_fields")).size();
+        uploads->uploadImage(FieldUploads::ImageKind::signature, index, name, picture(), QString());
+        if (refused)
+            ASSERT_TRUE(settle([&] { return field->addedSignatureArray.isEmpty(); }));
+        else
+            ASSERT_TRUE(settle([&] {
+                return sim.requests(QStringLiteral("update_custom_fields")).size() > asked
+                       && field->fleetData == added(Kind::signature);
+            }));
+        kit::Dispatch::drainMain();
+        EXPECT_EQ(pendingOfType(6).size(), 1);
+        EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(name))) << "the kept row lost its file";
+    }
+}
 
 // The task's signature, sent online: one the platform refuses leaves the task, so it no longer
 // counts as signed; one that gets no usable answer stays on it, kept for the sync.
