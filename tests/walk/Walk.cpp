@@ -81,6 +81,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <execinfo.h>
 #include <unistd.h>
 
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
@@ -126,6 +127,14 @@ void printWhere()
 void onCrash(int signal)
 {
     printWhere();
+    // The signal and the frames, so a crash no core was kept of still names its place
+    // (addr2line -e <binary> <offset> reads a frame of the binary).
+    const auto say = [](const char *text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); };
+    say("walk: signal ");
+    say(sigabbrev_np(signal) ? sigabbrev_np(signal) : "?");
+    say(", frames:\n");
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -136,6 +145,9 @@ void watchCrashes()
     if (installed)
         return;
     installed = true;
+    // The first backtrace loads what it needs; in the handler it must not allocate.
+    void *frame[1];
+    (void)backtrace(frame, 1);
     for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
         std::signal(signal, onCrash);
     if (__sanitizer_set_death_callback)
