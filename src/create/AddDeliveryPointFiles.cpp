@@ -41,9 +41,8 @@ bool insideAgentFolder(const QString &path)
 {
     // Compared as written, never resolved, and the file itself: a link at the name or the folder is
     // not handed on.
-    const QString folder = QFileInfo(Singleton::agentFilePath(QStringLiteral("file"))).absolutePath();
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    return QFileInfo(file).absolutePath() == folder && kit::LocalFiles::exists(file);
+    return QFileInfo(file).absolutePath() == Singleton::agentFolderPath() && kit::LocalFiles::exists(file);
 }
 
 void preview(const QString &path)

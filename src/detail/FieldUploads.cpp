@@ -86,9 +86,7 @@ void fieldFiles::removeOwnFile(const QString &path)
     }
     // Compared as written, never resolved: a link at a folder is not the folder.
     const QString folder = QFileInfo(path).absolutePath();
-    const QString images = QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).absolutePath();
-    const QString agent = QFileInfo(Singleton::agentFilePath(QStringLiteral("x"))).absolutePath();
-    if (folder == images || folder == agent)
+    if (folder == Auxillary::imageFolderPath() || folder == Singleton::agentFolderPath())
         Auxillary::removeFile(path);
 }
 

@@ -256,6 +256,8 @@ public:
     // Paths in the Documents folder: "Image" for task images, "DrovelAgent" for audio and downloads.
     static QString imageFilePath(const QString &fileName);
     static QString agentFilePath(const QString &fileName);
+    // The agent's folder as a full path, created when missing.
+    static QString agentFolderPath();
     // The one name rule for the files a task's fields keep: the job id, the field's index and, for an
     // item of a list, the item's index, joined by "_" so that two tasks never share a name
     // ("4711_2.m4a", "4711_2_0.pdf"); the extension as given, without its dot.

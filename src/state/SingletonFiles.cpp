@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
 #include <unicode/uchar.h>
@@ -111,6 +112,11 @@ QString Singleton::imageFilePath(const QString &fileName)
 QString Singleton::agentFilePath(const QString &fileName)
 {
     return documentsFolder(QStringLiteral("DrovelAgent")) + QLatin1Char('/') + safeFileName(fileName);
+}
+
+QString Singleton::agentFolderPath()
+{
+    return QFileInfo(documentsFolder(QStringLiteral("DrovelAgent"))).absoluteFilePath();
 }
 
 QString Singleton::attachmentFileName(qint64 jobId, qsizetype fieldIndex, std::optional<qsizetype> itemIndex,

@@ -124,9 +124,7 @@ bool DatabaseManager::Private::open()
         qAddPostRoutine(closeOpenStores);
     }
     openStores() << this;
-    // Off the main thread the store is not asked (it would refuse): only the main thread keeps rows.
-    Auxillary::setKeptFileCheck(
-        [](const QString &path) { return kit::Dispatch::isMainThread() && DatabaseManager::shared().namesPendingFile(path); });
+    Auxillary::setKeptFilesSource([] { return DatabaseManager::shared().pendingFiles(); });
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -189,9 +190,9 @@ public:
     // Every record, in the order they were saved.
     QList<PendingImageRecord> fetchPendingImages();
     int countPendingImages();
-    // Whether a kept row names the file at this path (rows hold an image folder file by its name, any
-    // other by its path); true when the store cannot tell.
-    bool namesPendingFile(const QString &path);
+    // Each file the records name, as written (an image folder file by its name, any other by its
+    // path); nullopt when the store cannot tell.
+    std::optional<QSet<QString>> pendingFiles();
     void deleteAllPendingImages();
 
     // ---- Route polylines (Polyline) ----

@@ -1,9 +1,5 @@
 #include "store/DatabaseManagerPrivate.h"
 
-#include "util/AuxillaryImages.h"
-
-#include <QFileInfo>
-
 // The files waiting for upload (PendingImages).
 
 namespace drovel {
@@ -94,13 +90,16 @@ int DatabaseManager::countPendingImages()
     return d->count(QStringLiteral("SELECT COUNT(*) FROM PendingImages"));
 }
 
-bool DatabaseManager::namesPendingFile(const QString &path)
+std::optional<QSet<QString>> DatabaseManager::pendingFiles()
 {
-    DROVEL_STORE_READY(true);
-    const QFileInfo file(path);
-    const bool inImageFolder = file.absolutePath() == QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).absolutePath();
-    const QString name = inImageFolder ? file.fileName() : path;
-    return d->count(QStringLiteral("SELECT COUNT(*) FROM PendingImages WHERE image = ? OR image = ?"), {path, name}) > 0;
+    DROVEL_STORE_READY(std::nullopt);
+    const Statement query = d->run(QStringLiteral("SELECT DISTINCT image FROM PendingImages"), {});
+    if (!query)
+        return std::nullopt;
+    QSet<QString> files;
+    while (query->next())
+        files.insert(query->value(0).toString());
+    return files;
 }
 
 void DatabaseManager::deleteAllPendingImages() { deleteAllRecords(StoreEntity::PendingImages); }

@@ -1,18 +1,13 @@
 #include "store/Scenes.h"
 
 #include "store/AuxillarySession.h"
-#include "store/DatabaseManager.h"
 #include "store/SyncView.h"
 
 #include "net/NetworkingHelper.h"
 #include "notify/MurmoManager.h"
 #include "state/Singleton.h"
-#include "util/AuxillaryImages.h"
 
-#include "kit/core/LocalFiles.h"
 #include "kit/ui/Nib.h"
-
-#include <QFileInfo>
 
 namespace drovel::store {
 
@@ -26,19 +21,6 @@ void registerScenes()
                 banner->showSyncing(title, subtitle);
         });
     // The session ends here when the platform says it has expired: unsent work stays for the agent.
-    // A cache clean-up spares every file a pending upload still names (kept as a name or a path).
-    Auxillary::setPendingImageNamesSource([] {
-        QSet<QString> names;
-        // Without the store nothing tells what is pending: every file stays.
-        if (!DatabaseManager::shared().isAvailable()) {
-            for (const QString &name : kit::LocalFiles::files(QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).path()))
-                names.insert(name);
-            return names;
-        }
-        for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
-            names.insert(QFileInfo(r.image).fileName());
-        return names;
-    });
     Singleton::setUserSessionClearer([] { Auxillary::clearUserSession(Auxillary::SessionEnd::expired); });
     // Every session end takes the agent's chats off the device with the chat credentials.
     Auxillary::addSessionHook(Auxillary::SessionHook::chatKit, [] { MurmoManager::shared().clearUserData(); });

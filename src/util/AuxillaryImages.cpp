@@ -3,22 +3,24 @@
 
 #include "util/ImageCache.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/core/LocalFiles.h"
 #include "kit/core/Paths.h"
 #include "kit/core/PrivateFolder.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageIOHandler>
 #include <QScopeGuard>
 #include <QTransform>
 #include <mutex>
+#include <utility>
 
 namespace drovel::Auxillary {
 namespace {
 std::mutex g_mutex;
-std::function<QSet<QString>()> g_pendingNames;
-std::function<bool(const QString &)> g_keptCheck;
+KeptFilesSource g_keptFiles;
 // Names handed out whose file is not written yet.
 QSet<QString> g_reserved;
 // Names an upload on its way holds, with how many holds each has.
@@ -50,10 +52,6 @@ bool isOneComponent(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-QString imageFolder()
-{
-    return kit::Paths::documents() + QStringLiteral("/Image");
-}
 
 void logRemovalError(const QString &description)
 {
@@ -75,20 +73,39 @@ bool removePath(const QString &path)
     return true;
 }
 
-bool isKept(const QString &path)
+// What the pending uploads name; an empty set before the store has said, nullopt when it cannot tell.
+std::optional<QSet<QString>> keptFiles(std::optional<QSet<QString>> unset)
 {
-    std::function<bool(const QString &)> check;
+    KeptFilesSource source;
     {
         std::lock_guard lock(g_mutex);
-        check = g_keptCheck;
+        source = g_keptFiles;
     }
-    return check && check(path);
+    return source ? source() : unset;
+}
+
+bool isKept(const QString &path)
+{
+    // Only the main thread keeps rows; a worker's file (a picked document's copy) goes before any names it.
+    if (!kit::Dispatch::isMainThread())
+        return false;
+    const std::optional<QSet<QString>> kept = keptFiles(QSet<QString>());
+    if (!kept)
+        return true;
+    // Rows hold a file of the image folder by its name, any other by its path.
+    const QFileInfo file(path);
+    return kept->contains(path) || (file.absolutePath() == imageFolderPath() && kept->contains(file.fileName()));
 }
 } // namespace
 
+QString imageFolderPath()
+{
+    return QFileInfo(kit::Paths::documents() + QStringLiteral("/Image")).absoluteFilePath();
+}
+
 QString imageFilePath(const QString &name)
 {
-    const QString folder = imageFolder();
+    const QString folder = imageFolderPath();
     // Owner-only: it holds the files waiting for upload.
     if (!kit::LocalFiles::makeFolder(folder))
         qCInfo(lcUtil).noquote() << QStringLiteral("The folder \"Image\" could not be created.");
@@ -107,7 +124,7 @@ QString saveImageFile(const QString &name, const QImage &image)
     if (path.isEmpty())
         return {};
     // Never through a link planted at the folder or the file: the agent's photos stay here.
-    kit::PrivateFolder folder(imageFolder(), kit::PrivateFolder::Access::OwnerOnly);
+    kit::PrivateFolder folder(imageFolderPath(), kit::PrivateFolder::Access::OwnerOnly);
     if (folder.entry(name) != kit::PrivateFolder::Entry::missing) {
         if (folder.remove(name))
             ImageCache::shared().removeObject(name);
@@ -161,10 +178,10 @@ void removeFile(const QString &path)
         removePath(path);
 }
 
-void setKeptFileCheck(std::function<bool(const QString &)> check)
+KeptFilesSource setKeptFilesSource(KeptFilesSource source)
 {
     std::lock_guard lock(g_mutex);
-    g_keptCheck = std::move(check);
+    return std::exchange(g_keptFiles, std::move(source));
 }
 
 QImage fixImageOrientation(const QImage &image, ImageOrientation orientation)
@@ -206,24 +223,17 @@ ImageFileHold holdImageFile(const QString &name)
     });
 }
 
-void setPendingImageNamesSource(std::function<QSet<QString>()> source)
-{
-    std::lock_guard lock(g_mutex);
-    g_pendingNames = std::move(source);
-}
-
 void removeCachedImageFiles()
 {
-    std::function<QSet<QString>()> source;
-    {
-        std::lock_guard lock(g_mutex);
-        source = g_pendingNames;
-    }
     // Without knowing what waits for upload, every file might: keep them all.
-    if (!source)
+    const std::optional<QSet<QString>> kept = keptFiles(std::nullopt);
+    if (!kept)
         return;
-    const QSet<QString> pending = source();
-    const QString folder = imageFolder();
+    // Matched by name, whatever folder a row names: a file of the same name may be its copy.
+    QSet<QString> pending;
+    for (const QString &entry : *kept)
+        pending.insert(QFileInfo(entry).fileName());
+    const QString folder = imageFolderPath();
     for (const QString &name : kit::LocalFiles::files(folder)) {
         if (pending.contains(name) || isHeld(name))
             continue;

@@ -255,9 +255,9 @@ protected:
              false},
             {Kind::remover, "the image cache's clean-up", "Documents/Image/4711_7.png",
              [](const QString &) {
-                 Auxillary::setPendingImageNamesSource([] { return QSet<QString>(); });
+                 const auto store = Auxillary::setKeptFilesSource([] { return std::optional(QSet<QString>()); });
                  Auxillary::removeCachedImageFiles();
-                 Auxillary::setPendingImageNamesSource(nullptr);
+                 Auxillary::setKeptFilesSource(store);
                  return true;
              },
              false},

@@ -300,15 +300,7 @@ TEST_P(KeptPictureFileTest, ACleanUpWhileTheUploadIsOnItsWayLeavesTheFileTheKept
 {
     const KeptRoad road = GetParam();
     const bool field = road == KeptRoad::fieldPhoto || road == KeptRoad::fieldSignature;
-    // As the store tells the clean-up at start: what its pending rows name stays.
-    Auxillary::setPendingImageNamesSource([] {
-        QSet<QString> names;
-        for (const PendingImageRecord &r : DatabaseManager::shared().fetchPendingImages())
-            names.insert(QFileInfo(r.image).fileName());
-        return names;
-    });
     const auto restore = qScopeGuard([&] {
-        Auxillary::setPendingImageNamesSource({});
         sim.setFailure(QStringLiteral("update_custom_fields"), std::nullopt);
         sim.setFailureChooser({});
     });
@@ -517,7 +509,7 @@ TEST_P(OfflinePictureTest, KeepsARowOnlyForAPictureWhoseFileIsWritten)
     ASSERT_GE(photoField, 0);
     ASSERT_GE(signatureField, 0);
     // A plain file where the image folder belongs: nothing can be written into it, as on a full disk.
-    const QString folder = QFileInfo(Auxillary::imageFilePath(QStringLiteral("x"))).absolutePath();
+    const QString folder = Auxillary::imageFolderPath();
     if (!c.folderWritable) {
         ASSERT_TRUE(QDir(folder).removeRecursively());
         QFile blocker(folder);

@@ -204,18 +204,23 @@ TEST(LocalImageFiles, StayInsideTheImageFolder)
 
 TEST(LocalImageFiles, ClearingKeepsFilesWaitingForUpload)
 {
-    Auxillary::setPendingImageNamesSource({}); // the store's own source, installed at start, is tried elsewhere
+    const auto store = Auxillary::setKeptFilesSource({}); // the store's own source is tried elsewhere
     Auxillary::saveImageFile(QStringLiteral("sent.jpg"), solid(QSize(2, 2), Qt::red));
     Auxillary::saveImageFile(QStringLiteral("waiting.jpg"), solid(QSize(2, 2), Qt::red));
     Auxillary::removeCachedImageFiles();
     EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(QStringLiteral("sent.jpg"))))
         << "without word of what is pending, nothing goes";
+    // A store that cannot tell: neither the clean-up nor a removal takes a file.
+    Auxillary::setKeptFilesSource([] { return std::optional<QSet<QString>>(); });
+    Auxillary::removeCachedImageFiles();
+    Auxillary::removeImageFile(QStringLiteral("sent.jpg"));
+    EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(QStringLiteral("sent.jpg"))));
 
-    Auxillary::setPendingImageNamesSource([] { return QSet<QString>{QStringLiteral("waiting.jpg")}; });
+    Auxillary::setKeptFilesSource([] { return std::optional(QSet<QString>{QStringLiteral("waiting.jpg")}); });
     Auxillary::removeCachedImageFiles();
     EXPECT_FALSE(QFile::exists(Auxillary::imageFilePath(QStringLiteral("sent.jpg"))));
     EXPECT_TRUE(QFile::exists(Auxillary::imageFilePath(QStringLiteral("waiting.jpg"))));
-    Auxillary::setPendingImageNamesSource({});
+    Auxillary::setKeptFilesSource(store);
 }
 
 TEST(LocalImageFiles, OrientationIsStraightened)
