@@ -532,14 +532,13 @@ void Walk::adopt()
     for (const auto &held : m_sim.heldRequests()) {
         if (!held.connected) {
             // The client gave up (its time-out, a cancel): nothing will read an answer.
-            if (const auto gone = m_pending.constFind(held.id); gone != m_pending.cend()) {
+            if (const auto gone = m_pending.find(held.id); gone != m_pending.end()) {
                 note(QStringLiteral("walk:   the app gave up on %1 %2").arg(gone->number).arg(gone->path));
-                // Left unanswered to the end: that outcome is met. Any other dealt to it was read by
-                // nothing, so it is dealt again.
-                if (gone->answer == Answer::never)
+                // Left unanswered to the end (as dealt, or held): that outcome is met, whatever was to
+                // come later. Any other dealt to it was read by nothing, so it is dealt again.
+                if (gone->answer == Answer::never || gone->dealt == Answer::never)
                     m_outcomes[gone->path].insert(int(Answer::never));
-                else if (dealsByPath(gone->path) && !m_outcomes.value(gone->path).contains(int(gone->answer)))
-                    m_dealtByPath[gone->path].remove(int(gone->answer));
+                undeal(*gone);
             }
             m_timedOut += m_pending.remove(held.id);
             m_sim.dropHeld(held.id);
@@ -578,6 +577,8 @@ void Walk::adopt()
             p.dueMs = kit::Clock::nowMSecs();
         } else {
             p.answer = drawAnswer(p);
+            if (dealt)
+                p.dealt = p.answer;
             static constexpr double kHolds[] = {0, 0, 0.2, 0.5, 1, 2, 4, 10};
             const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
             p.dueMs = kit::Clock::nowMSecs() + qint64(hold * 1000);
@@ -589,9 +590,11 @@ void Walk::adopt()
             p.answer = Answer::accepted;
             p.dueMs = kit::Clock::nowMSecs();
         }
-        // A moment answers these itself, in its own time.
-        if (m_claimed.contains(p.path))
+        // A moment answers these itself, in its own time, with answers of its own.
+        if (m_claimed.contains(p.path)) {
             p.dueMs = kClaimed;
+            undeal(p);
+        }
         note(QStringLiteral("walk:   took in %1 %2: %3")
                  .arg(p.number)
                  .arg(p.path,
@@ -734,6 +737,13 @@ bool Walk::startedNothing() const
     const RequestRegistry::Wire wire = RequestRegistry::shared().wire();
     return kit::WorkInFlight::count() == 0 && !wire.leaving && wire.reading == 0 && wire.out.size() == m_outAtRest
         && QThreadPool::globalInstance()->activeThreadCount() == kit::WorkInFlight::waitingOffQueues();
+}
+
+void Walk::undeal(Pending &p)
+{
+    if (p.dealt && !m_outcomes.value(p.path).contains(int(*p.dealt)))
+        m_dealtByPath[p.path].remove(int(*p.dealt));
+    p.dealt.reset();
 }
 
 void Walk::drain()
@@ -1115,6 +1125,8 @@ Walk::Answer Walk::roadAnswer(const Pending &p) const
 
 void Walk::answerIn(Pending *p, Answer answer, double seconds)
 {
+    if (p->dealt != answer)
+        undeal(*p);
     p->answer = answer;
     p->dueMs = kit::Clock::nowMSecs() + qint64(seconds * 1000);
 }

@@ -125,6 +125,9 @@ private:
         QString path;
         QByteArray order; // path and body: the release order among requests due together
         Answer answer = Answer::accepted;
+        // Dealt by path, until the app has it or gave up: an answer another one took the place of
+        // is dealt again.
+        std::optional<Answer> dealt;
         qint64 dueMs = 0;
         int session = 0;  // the sign-in it was sent under (0: none)
         bool hasToken = false;
@@ -456,6 +459,8 @@ private:
     Pending *awaitSent(quint64 mark, const QString &path, double seconds);
     // The stand-in answers this request so, after `seconds`.
     void answerIn(Pending *p, Answer answer, double seconds);
+    // Its dealt answer, unless met since, goes back to be dealt to a later request of its path.
+    void undeal(Pending &p);
     // Back, within a moment: its action tells both.
     void goBack();
     // The location uploads in flight answered now.
