@@ -49,9 +49,11 @@ void download(const QUrl &url, Outcome outcome)
             kit::Dispatch::main([outcome] { outcome(true, QImage()); });
             return;
         }
-        // Decoding would hold up every other transfer on the session's thread.
-        auto future = QtConcurrent::run([body = *result.data] { return QImage::fromData(body); });
-        future.then(QtFuture::Launch::Async, [outcome](const QImage &image) {
+        // Decoding would hold up every other transfer on the session's thread. One task decodes and
+        // hands over: a continuation on the decode's future (QFuture::then, Qt 6.4) crashes now and
+        // then when the decode ends as it is attached.
+        (void)QtConcurrent::run([outcome, body = *result.data] {
+            const QImage image = QImage::fromData(body);
             kit::Dispatch::main([outcome, image] { outcome(false, image); });
         });
     });
