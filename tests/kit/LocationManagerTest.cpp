@@ -58,6 +58,9 @@ protected:
         LocationManager::setSourceFactory([this](QObject *parent) { return source = new ScriptedSource(parent); });
         manager().setDelegate(&recorder);
     }
+    // The shared manager outlives the test, and a replayed log's source ticks on real time while the
+    // test's work settles: it must not reach the test's recorder once that has gone.
+    void TearDown() override { manager().setDelegate(nullptr); }
     LocationManager &manager() { return LocationManager::shared(); }
 
     ScriptedSource *source = nullptr;
