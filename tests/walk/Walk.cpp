@@ -622,6 +622,7 @@ bool Walk::releaseOne(bool all)
     const int sessionBefore = m_session;
     bool delivered = false;
     ++m_answered[int(p.answer)];
+    const bool metBefore = m_outcomes.value(p.path).contains(int(p.answer));
     m_outcomes[p.path].insert(int(p.answer));
     switch (p.answer) {
     case Answer::accepted:
@@ -634,10 +635,19 @@ bool Walk::releaseOne(bool all)
         if (mark || as210) {
             if (mark)
                 ++m_marked[mark == &kEndedMark ? 1 : 0];
-            delivered = m_sim.answerHeldChanged(p.id, [mark, as210](const sim::SimReply &reply) {
+            // A 210 stands for a success: what the platform refused goes to the app as it was.
+            bool refused = false;
+            delivered = m_sim.answerHeldChanged(p.id, [mark, as210, &refused](const sim::SimReply &reply) {
                 const sim::SimReply marked = mark ? sim::markedReply(reply, *mark) : reply;
-                return as210 ? withStatus(marked, 210) : marked;
+                refused = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("status")).toInt() != 200;
+                return as210 && !refused ? withStatus(marked, 210) : marked;
             });
+            // Not met, so dealt again.
+            if (as210 && refused) {
+                if (!metBefore)
+                    m_outcomes[p.path].remove(int(Answer::accepted210));
+                undeal(p);
+            }
         } else {
             delivered = m_sim.answerHeld(p.id, std::nullopt);
         }
