@@ -52,7 +52,6 @@ bool isOneComponent(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-
 void logRemovalError(const QString &description)
 {
     qCInfo(lcUtil).noquote() << QStringLiteral("Error in removing Path = ") + description;
