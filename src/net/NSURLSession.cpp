@@ -360,6 +360,32 @@ struct Sending {
 
 void issue(const std::shared_ptr<Sending> &sending);
 
+// A request cancelled before it was handed to Qt: it ends as an aborted transfer does, on a later
+// turn, and never leaves. Once Qt has a request its transfer is already queued to start, so an
+// abort then can come after the request has gone.
+class CancelledReply : public QNetworkReply {
+public:
+    CancelledReply(QNetworkRequest request, const QByteArray &method, QObject *parent) : QNetworkReply(parent)
+    {
+        request.setAttribute(QNetworkRequest::CustomVerbAttribute, method);
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::CustomOperation);
+        setError(OperationCanceledError, QStringLiteral("Operation canceled"));
+        open(ReadOnly);
+        setFinished(true);
+        QMetaObject::invokeMethod(this, [this] {
+            Q_EMIT errorOccurred(OperationCanceledError);
+            Q_EMIT finished();
+        }, Qt::QueuedConnection);
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return 0; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
 // The request goes on to the session's thread: what is cancelled from now on covers it.
 void takeRequest(URLRequest &request)
 {
@@ -397,7 +423,11 @@ void issue(const std::shared_ptr<Sending> &sending)
     QNetworkReply *reply;
     {
         std::lock_guard lock(flight->mutex);
-        if (maySendAgain(request.method)) {
+        // A cancel that came while the request was on its way to this thread covers it as one that
+        // comes later would: it ends here, cancelled, before Qt has it.
+        if (request.cancelsWhenTaken && RequestRegistry::shared().cancelledSince(*request.cancelsWhenTaken, request.url)) {
+            reply = new CancelledReply(sending->qrequest, request.method, sending->manager);
+        } else if (maySendAgain(request.method)) {
             reply = request.body.isEmpty() ? sending->manager->sendCustomRequest(sending->qrequest, request.method)
                                            : sending->manager->sendCustomRequest(sending->qrequest, request.method, request.body);
         } else {
@@ -463,8 +493,7 @@ void issue(const std::shared_ptr<Sending> &sending)
     // Registered after the handler above, so a request leaves the registry only once its answer
     // has been passed on (or it has gone again): no request running means no answer still to come.
     RequestRegistry::shared().add(reply);
-    // A cancel that came while the request was on its way to this thread covers it as one that
-    // comes later would: it ends here, cancelled, before Qt starts the transfer.
+    // One that came as the request was handed to Qt.
     if (request.cancelsWhenTaken && RequestRegistry::shared().cancelledSince(*request.cancelsWhenTaken, request.url))
         reply->abort();
 }
