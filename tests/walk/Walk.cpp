@@ -559,6 +559,13 @@ void Walk::adopt()
         p.session = p.hasToken && signedIn() && p.path != api::fleetAccessTokenLogin ? m_session : 0;
         p.fromPass = SyncPass::isRunning();
         noteJobs(held.request.parameters, p.jobIds);
+        if (p.path == api::updateTbCustomField && held.request.parameters.value(QStringLiteral("flag")).toVariant().toInt() == 1
+            && p.jobIds.size() == 1) {
+            p.tableEdit = QStringLiteral("%1\n%2").arg(*p.jobIds.cbegin()).arg(
+                held.request.parameters.value(QStringLiteral("custom_field_label")).toString());
+            // Not taken until the platform's answer says so.
+            m_tableEditsNotTaken.insert(p.tableEdit);
+        }
         fresh << p;
     }
     // The order the stand-in saw them in depends on the connections; their contents do not.
@@ -621,6 +628,9 @@ bool Walk::releaseOne(bool all)
     const bool wasIn = signedIn();
     const int sessionBefore = m_session;
     bool delivered = false;
+    // An answer written over the dealt one: the dealt one is dealt again.
+    if (p.dealt && *p.dealt != p.answer)
+        undeal(p);
     ++m_answered[int(p.answer)];
     const bool metBefore = m_outcomes.value(p.path).contains(int(p.answer));
     m_outcomes[p.path].insert(int(p.answer));
@@ -648,6 +658,16 @@ bool Walk::releaseOne(bool all)
                     m_outcomes[p.path].remove(int(Answer::accepted210));
                 undeal(p);
             }
+        } else if (!p.tableEdit.isEmpty()) {
+            bool taken = false;
+            delivered = m_sim.answerHeldChanged(p.id, [&taken](const sim::SimReply &reply) {
+                taken = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("status")).toInt() == 200;
+                return reply;
+            });
+            const bool another = std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                             [&p](const Pending &other) { return other.tableEdit == p.tableEdit; });
+            if (delivered && taken && !another)
+                m_tableEditsNotTaken.remove(p.tableEdit);
         } else {
             delivered = m_sim.answerHeld(p.id, std::nullopt);
         }
@@ -758,6 +778,8 @@ void Walk::undeal(Pending &p)
 
 void Walk::drain()
 {
+    // What was dealt stays until the answer leaves: a request the app gives up on first still
+    // meets the "never" dealt to it.
     for (Pending &p : m_pending) {
         p.answer = Answer::accepted;
         p.dueMs = kit::Clock::nowMSecs();

@@ -134,6 +134,7 @@ private:
         bool fromPass = false;   // sent by a sync pass, which settles its replies whatever the session
         bool superseded = false; // a later ask of its list was answered first: its reply comes marked
         QSet<qint64> jobIds;
+        QString tableEdit; // the edits of this table's whole body it sends, "job\nlabel"
     };
 
     // The actions.
@@ -321,6 +322,7 @@ private:
     bool answerAlert(const QString &text);
     bool chooseDetailMenu(int item); // an EditType
     bool reachFieldValue();
+    bool reachOfflineSync();
     bool reachTaskPdf();
     bool reachImageDelete();
     bool reachSignatureOnline();
@@ -552,6 +554,9 @@ private:
     QSet<QString> m_opened;
     QStringList m_scenes; // "storyboard/identifier", sorted
     QSet<qint64> m_touched;
+    // Tables whose edited body was sent and not taken: the edits stay in memory, unsent, as the
+    // table's screen leaves them ("job\nlabel").
+    QSet<QString> m_tableEditsNotTaken;
     QSet<qint64> m_knownJobs;
     QSet<qint64> m_storedAtEnd; // the tasks the store held when the session ended
     bool m_ended = false;

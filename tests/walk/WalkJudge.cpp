@@ -166,7 +166,8 @@ void Walk::compareWithPlatform()
                 if (field->data != inStoreField->data)
                     differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" in the store")
                                   .arg(label, field->data.left(40), inStoreField->data.left(40));
-                if (tableCells(field->taskTableData) != tableCells(inStoreField->taskTableData))
+                if (!m_tableEditsNotTaken.contains(QStringLiteral("%1\n%2").arg(job).arg(label))
+                    && tableCells(field->taskTableData) != tableCells(inStoreField->taskTableData))
                     differ << QStringLiteral("table \"%1\" differs between memory and the store").arg(label);
             }
         }
@@ -186,9 +187,15 @@ void Walk::compareWithPlatform()
                     differ << QStringLiteral("field \"%1\" is \"%2\" in memory, \"%3\" on the platform")
                                   .arg(label, own->data.left(40), platformValue.left(40));
                 if (own->dataType == QStringLiteral("Table")) {
+                    // Edits the platform did not take stay in memory only: the store's copy then
+                    // answers for the table.
+                    const bool notTaken = m_tableEditsNotTaken.contains(QStringLiteral("%1\n%2").arg(job).arg(label));
+                    const CustomFieldsPtr storeField = kept.value(label);
+                    const CustomFieldsPtr judged = notTaken ? storeField : own;
                     const std::optional<QJsonArray> body = m_sim.tables().body(job, label);
-                    if (body && tableCells(own->taskTableData) != cells(*body))
-                        differ << QStringLiteral("table \"%1\" differs between memory and the platform").arg(label);
+                    if (judged && body && tableCells(judged->taskTableData) != cells(*body))
+                        differ << QStringLiteral("table \"%1\" differs between %2 and the platform")
+                                      .arg(label, notTaken ? QStringLiteral("the store") : QStringLiteral("memory"));
                 }
             }
         }

@@ -1,6 +1,7 @@
 // The walk's steps toward the task's request paths it has not sent yet: each drives the app's own
 // road to its control as an agent would, and the request then goes through the walk's answering.
 #include "Walk.h"
+#include "SimTaskBoard.h"
 
 #include "attachments/ImageCollectionCell.h"
 #include "attachments/ScanView.h"
@@ -75,6 +76,7 @@ const QList<Walk::TaskRoad> &Walk::taskRoads()
 {
     static const QList<TaskRoad> roads{
         {api::updateCustomFields, &Walk::reachFieldValue},
+        {api::updateOfflineData, &Walk::reachOfflineSync},
         {api::exportTaskPdf, &Walk::reachTaskPdf},
         {api::deleteTaskDetail, &Walk::reachImageDelete},
         {api::addTaskDetails, &Walk::reachSignatureOnline},
@@ -281,6 +283,37 @@ bool Walk::reachFieldValue()
     return true;
 }
 
+bool Walk::reachOfflineSync()
+{
+    // A checkbox ticked offline is kept for the sync; with the network back, a pull on the home
+    // sends what was kept.
+    if (!openDetailOnline([](const TasksAssignedToDate &t) { return workable(t) && hasFieldOfType(t, QStringLiteral("Checkbox")); }))
+        return false;
+    const std::optional<ShownSection> shown = scrolledSection(DETAIL_SECTION::checkbox);
+    if (!shown || !shown->header) {
+        m_action = QStringLiteral("no checkbox on the detail");
+        return true;
+    }
+    m_action = QStringLiteral("offline, tick task %1's checkbox").arg(shown->job);
+    kit::Reachability::shared().force(false);
+    const bool ticked = tapShown(shown->header->addButton);
+    advance(0.5);
+    kit::Reachability::shared().force(true);
+    if (!ticked) {
+        m_action += QStringLiteral(" (gone before the tap)");
+        return true;
+    }
+    HomeBaseController *home = homeScreen();
+    if (!home || !signedIn()) {
+        m_action += QStringLiteral(", no home to pull");
+        return true;
+    }
+    closeOverHome(home);
+    home->handleRefresh();
+    m_action += QStringLiteral(", network back, pull the home");
+    return true;
+}
+
 bool Walk::reachTaskPdf()
 {
     // The detail's menu: its "Export" row.
@@ -396,12 +429,16 @@ bool Walk::reachTaskOtp()
         m_action = QStringLiteral("task %1: no code asked").arg(task->jobId.value_or(0));
         return true;
     }
-    m_action = QStringLiteral("task %1: type its code").arg(task->jobId.value_or(0));
+    // The customer's code most times, else one the platform refuses.
+    const bool right = std::uniform_int_distribution<int>(0, 2)(m_rng) != 0;
+    const QString typed = right ? m_sim.taskBoard().otp(task->jobId.value_or(0)) : QStringLiteral("4444");
+    m_action = QStringLiteral("task %1: type %2 code").arg(task->jobId.value_or(0)).arg(right ? "its" : "a wrong");
+    qsizetype digit = 0;
     for (QLineEdit *field : code->fields()) {
         if (!field)
             continue;
         QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
-        QTest::keyClick(field, Qt::Key_4);
+        QTest::keyClicks(field, typed.mid(digit++, 1));
         kit::Dispatch::drainMain();
         if (topScreen() != code)
             break;
