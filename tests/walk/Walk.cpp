@@ -1175,7 +1175,7 @@ bool Walk::moment()
 {
     // A list asked twice three cards in the deck: each walk judges every list it learned.
     static const MomentKind kKinds[] = {
-        {"status", &Walk::statusThenLeave, 1},
+        {"status", &Walk::statusThenLeave, 2},
         {"signature", &Walk::signatureOfflineThenClose, 1},
         {"the ride's retry", &Walk::rideClosedDuringFlushRetry, 1},
         {"invoice", &Walk::invoiceThenAnotherTask, 1},
@@ -1241,45 +1241,63 @@ bool Walk::statusThenLeave()
         return true;
     const qint64 job = *task->jobId;
     // To the task's door: an arrival is sent only within its radius.
+    const quint64 beforeDrive = lastSeen();
+    const auto historyOf = [](const TaskPtr &t) { return t->taskHistoryArray ? t->taskHistoryArray->size() : qsizetype(-1); };
+    qsizetype history = historyOf(task);
+    std::optional<qint64> statusBefore = task->jobStatus;
+    qsizetype applied = m_sim.taskBoard().log(job).size();
     driveTo(placeOf(*task, false));
     if (detailShown() != detail)
         return true;
-    landUploads();
-    // The change is made on the copy the detail holds when it is asked: a reply to the detail's own
-    // fetch may have replaced the one it opened with.
-    const TaskPtr asked = Singleton::shared().selectedTaskDetails;
-    if (!asked || asked->jobId != job)
-        return true;
-    QWidget *window = m_window->widget();
-    const quint64 mark = lastSeen();
-    const qsizetype history = asked->taskHistoryArray ? asked->taskHistoryArray->size() : -1;
-    const std::optional<qint64> statusBefore = asked->jobStatus;
-    const qsizetype applied = m_sim.taskBoard().log(job).size();
-    StatusControls &controls = *detail->statusControls;
-    if (controls.slider && reachable(controls.slider, window) && controls.slider->slidingImage) {
-        m_action = QStringLiteral("moment: task %1, swipe the slider on").arg(job);
-        QLabel *thumb = controls.slider->slidingImage;
-        drag(thumb, thumb->rect().center(), QPointF(controls.slider->width(), 0));
-    } else if (reachable(controls.positiveStatusButton, window)) {
-        m_action = QStringLiteral("moment: task %1, tap %2").arg(job).arg(describe(controls.positiveStatusButton));
-        QTest::mouseClick(controls.positiveStatusButton, Qt::LeftButton, {}, controls.positiveStatusButton->rect().center());
+    // An arrival in range goes by itself, and a tap's change would wait behind it: that one is the
+    // change followed.
+    TaskPtr asked = task;
+    Pending *sent = sentSince(beforeDrive, api::changeJobStatus);
+    if (sent) {
+        m_action = QStringLiteral("moment: task %1, its arrival sent in range").arg(job);
     } else {
-        m_action = QStringLiteral("moment: task %1 has no status control").arg(job);
-        return true;
-    }
-    Pending *sent = awaitSent(mark, api::changeJobStatus, 12);
-    if (!sent) {
-        m_action += QStringLiteral(": nothing sent");
-        return true;
+        landUploads();
+        // The change is made on the copy the detail holds when it is asked: a reply to the
+        // detail's own fetch may have replaced the one it opened with.
+        asked = Singleton::shared().selectedTaskDetails;
+        if (!asked || asked->jobId != job)
+            return true;
+        QWidget *window = m_window->widget();
+        const quint64 mark = lastSeen();
+        history = historyOf(asked);
+        statusBefore = asked->jobStatus;
+        applied = m_sim.taskBoard().log(job).size();
+        StatusControls &controls = *detail->statusControls;
+        if (controls.slider && reachable(controls.slider, window) && controls.slider->slidingImage) {
+            m_action = QStringLiteral("moment: task %1, swipe the slider on").arg(job);
+            QLabel *thumb = controls.slider->slidingImage;
+            drag(thumb, thumb->rect().center(), QPointF(controls.slider->width(), 0));
+        } else if (reachable(controls.positiveStatusButton, window)) {
+            m_action = QStringLiteral("moment: task %1, tap %2").arg(job).arg(describe(controls.positiveStatusButton));
+            QTest::mouseClick(controls.positiveStatusButton, Qt::LeftButton, {}, controls.positiveStatusButton->rect().center());
+        } else {
+            m_action = QStringLiteral("moment: task %1 has no status control").arg(job);
+            return true;
+        }
+        sent = awaitSent(mark, api::changeJobStatus, 12);
+        if (!sent) {
+            m_action += QStringLiteral(": nothing sent");
+            if (const auto *alert = qobject_cast<kit::AlertController *>(topScreen()))
+                m_action += QStringLiteral(" (\"%1\")").arg(alert->message().simplified().left(60));
+            return true;
+        }
     }
     static constexpr double kHolds[] = {0.2, 0.5, 1, 2, 4};
     const double hold = kHolds[std::uniform_int_distribution<int>(0, int(std::size(kHolds)) - 1)(m_rng)];
     answerIn(sent, Answer::accepted, hold);
     const quint64 sentId = sent->id;
-    // Back at once, or when part of the hold has gone; one time in two the session ends just as
-    // the reply, or its failure, has been read, and it lands on an ended session.
+    // Back at once, or when part of the hold has gone; the session ends just as the reply's failure
+    // (kept offline, were it applied), or the reply, has been read, and it lands on an ended
+    // session, or the session goes on: the three in turn, so a walk with few such moments still
+    // ends one where a failure lands.
     const double before = hold * std::uniform_int_distribution<int>(0, 3)(m_rng) / 4.0;
-    const int ends = std::uniform_int_distribution<int>(0, 3)(m_rng);
+    static constexpr int kTurns[] = {1, 2, 0};
+    const int ends = kTurns[m_statusMoments++ % int(std::size(kTurns))];
     const bool sessionEnds = ends < 2;
     m_action += QStringLiteral(", back after %1 s of a %2 s hold%3")
                     .arg(before)
@@ -1472,6 +1490,7 @@ bool Walk::rideFinishedThenClosed()
     if (!ride || !task || !task->jobId)
         return true;
     const qint64 job = *task->jobId;
+    const int session = m_session;
     quint64 mark = lastSeen();
     int swipes = 0;
     // Each swipe moves the ride on one status; the platform takes each at once.
@@ -1517,6 +1536,12 @@ bool Walk::rideFinishedThenClosed()
     // screen, once loaded, is taxi mode again, so only a home with no ride over it is judged.
     if (qobject_cast<TaxiController *>(topScreen())) {
         m_action += QStringLiteral(", the home opened the ride again");
+        return true;
+    }
+    // A session that ended first took the invoice's answer with it; the next sign-in reads the
+    // rides again.
+    if (!signedIn() || m_session != session) {
+        m_action += QStringLiteral(", the session ended first");
         return true;
     }
     if (Singleton::shared().isTaxiTask)

@@ -579,6 +579,7 @@ private:
     // The moments' kinds are dealt from a shuffled deck, so a walk of the CI's length meets each.
     QList<int> m_momentDeck;
     QMap<int, int> m_momentRedealt; // times each kind's card went back under the deck
+    int m_statusMoments = 0;
     QMap<QString, int> m_momentsRun; // of each kind, by its name
     QMap<QString, QSet<QString>> m_listScenes; // screens seen asking a list path at their opening, and the paths
     QMap<QString, int> m_askedTwice;            // times each was asked twice
