@@ -146,6 +146,8 @@ private:
     bool gesture(bool onlyNew = false);
     // A list scrolled as a finger flicks it, below the fold or to its end (where a next page loads).
     bool scrollSomewhere();
+    // The first list in view that can go on, a page down; false when every one is at its end.
+    bool pageOn();
     // Every empty text input of the screen filled as its kind asks, before a control is tapped; a
     // filled one tapped once a walk (a date's opens its picker).
     void fillForm();
@@ -566,6 +568,7 @@ private:
     QMap<QString, int> m_gestures;
     QSet<QString> m_offered;
     QSet<QString> m_tappedControls;
+    QSet<QString> m_keptScreen; // controls whose tap left their screen on top
     QMap<QString, int> m_swept;
     QMap<QString, int> m_hostEntries;
     // The answer the next sign-in's request gets (else it is accepted).

@@ -234,6 +234,7 @@ bool Walk::tapShown(QWidget *w)
     kit::Dispatch::drainMain();
     if (!shown)
         return false;
+    noteOffered({w}, w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     kit::Dispatch::drainMain();
     return true;

@@ -600,6 +600,30 @@ bool Walk::scrollSomewhere()
     return true;
 }
 
+bool Walk::pageOn()
+{
+    QWidget *root = workRoot();
+    if (!root)
+        return false;
+    QWidget *window = m_window->widget();
+    QList<QAbstractScrollArea *> areas = root->findChildren<QAbstractScrollArea *>();
+    if (auto *own = qobject_cast<QAbstractScrollArea *>(root))
+        areas.prepend(own);
+    // The screen's own list, the tallest in view, not a text box inside it.
+    QAbstractScrollArea *tallest = nullptr;
+    for (QAbstractScrollArea *area : std::as_const(areas))
+        if (shownIn(area, window) && area->verticalScrollBar()->maximum() > 0
+            && (!tallest || area->height() > tallest->height()))
+            tallest = area;
+    QScrollBar *bar = tallest ? tallest->verticalScrollBar() : nullptr;
+    if (!bar || bar->value() >= bar->maximum())
+        return false;
+    bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
+    kit::Dispatch::drainMain();
+    ++m_gestures[QStringLiteral("scroll")];
+    return true;
+}
+
 QString Walk::pickRow(kit::PickerView *picker)
 {
     const int component = std::uniform_int_distribution<int>(0, picker->numberOfComponents() - 1)(m_rng);
@@ -1013,25 +1037,53 @@ void Walk::sweepScene(const QString &scene)
         m_sweptAs.insert(scene, screenName());
     fillForm();
     QStringList tapped;
-    for (int round = 0; round < 6 && screen && topScreen() == screen; ++round) {
+    int retaps = 0;
+    int scrolls = 0;
+    int pages = 0;
+    for (int round = 0; round < 6 + scrolls + pages && screen && topScreen() == screen; ++round) {
         const QList<QWidget *> targets = tapTargets();
-        // The buttons first, from the bottom; then the rows, from the top (a row often opens another screen).
+        // The buttons first, from the bottom, those below the fold too (a detail's sections); then
+        // the rows, from the top (a row often opens another screen).
         QWidget *next = nullptr;
         for (auto it = targets.crbegin(); it != targets.crend() && !next; ++it)
             if (const QString k = controlKey(*it); qobject_cast<QAbstractButton *>(*it) && !k.isEmpty() && !m_tappedControls.contains(k))
                 next = *it;
+        if (!next && pages < 8 && pageOn()) {
+            ++pages;
+            continue;
+        }
         for (auto it = targets.cbegin(); it != targets.cend() && !next; ++it)
             if (const QString k = controlKey(*it); !k.isEmpty() && !m_tappedControls.contains(k))
                 next = *it;
-        if (!next && round == 0 && scrollSomewhere())
+        // Nothing new in view: the list scrolled on (a detail's sections below the fold).
+        if (!next && scrolls < 3 && scrollSomewhere()) {
+            ++scrolls;
             continue;
+        }
+        // Controls the screen offered that no longer show (an edit's "Cancel" once its "Save" ended
+        // it): one that kept the screen, tapped again, may bring them back.
+        bool again = false;
+        if (!next && retaps < 2 && offersUntapped(scene, false)) {
+            QList<QWidget *> keeping;
+            for (QWidget *w : targets)
+                if (qobject_cast<QAbstractButton *>(w) && m_keptScreen.contains(controlKey(w)))
+                    keeping << w;
+            if (!keeping.isEmpty()) {
+                next = keeping.at(std::uniform_int_distribution<int>(0, int(keeping.size()) - 1)(m_rng));
+                again = true;
+                ++retaps;
+            }
+        }
         if (!next)
             break;
         noteOffered(targets, next);
-        tapped << QLatin1Char('"') + controlKey(next).section(QStringLiteral(": "), 1) + QLatin1Char('"');
+        const QString key = controlKey(next);
+        tapped << (again ? QStringLiteral("again ") : QString()) + QLatin1Char('"') + key.section(QStringLiteral(": "), 1) + QLatin1Char('"');
         const QPointer<kit::ViewController> before = topScreen();
         QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
         advance(0.5);
+        if (before == screen && topScreen() == screen)
+            m_keptScreen.insert(key);
         // A screen the control opened is swept on (a title that opens a calendar, a form's next step).
         const auto over = [](const kit::ViewController *now, const kit::ViewController *under) {
             for (const kit::ViewController *up = now; up; up = up->presentingViewController())
@@ -1050,10 +1102,16 @@ void Walk::sweepScene(const QString &scene)
         // A control that asks first ("Are you sure?"): one of the alert's answers, as the agent picks.
         if (qobject_cast<kit::AlertController *>(topScreen())) {
             const QList<QWidget *> answers = tapTargets();
-            QList<QWidget *> buttons;
+            // One never tapped before where there is one.
+            QList<QWidget *> buttons, fresh;
             for (QWidget *w : answers)
-                if (qobject_cast<QAbstractButton *>(w))
+                if (qobject_cast<QAbstractButton *>(w)) {
                     buttons << w;
+                    if (!m_tappedControls.contains(controlKey(w)))
+                        fresh << w;
+                }
+            if (!fresh.isEmpty())
+                buttons = fresh;
             if (!buttons.isEmpty()) {
                 QWidget *answer = buttons.at(std::uniform_int_distribution<int>(0, int(buttons.size()) - 1)(m_rng));
                 noteOffered(answers, answer);
