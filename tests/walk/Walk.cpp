@@ -2268,11 +2268,73 @@ void Walk::run(int steps)
 void Walk::sweepEvery(int passes)
 {
     m_step = 0;
+    // The tasks first, while the list shows every one of the day (the filter's screen, swept,
+    // leaves its choice behind).
+    sweepEveryTask(3);
     for (const QString &scene : QStringList(m_scenes)) {
         for (int pass = 0; pass < passes && (pass == 0 || offersUntapped(scene, true)); ++pass)
             checkedStep("sweep", [&] {
                 kit::Reachability::shared().force(true);
                 sweepScene(scene);
+            });
+    }
+}
+
+void Walk::sweepEveryTask(int passes)
+{
+    // A document field's chooser picks what the device holds.
+    const DocumentOnDevice device;
+    pullEmptyDay();
+    QList<qint64> jobs;
+    if (HomeBaseController *home = backToHome())
+        for (const auto &group : home->filteredTasksListArray)
+            for (const TaskPtr &task : group)
+                if (task && task->jobId && task->vertical != 1 && !jobs.contains(*task->jobId))
+                    jobs << *task->jobId;
+    // A detail's controls follow its sections and its status: two tasks of each kind are enough
+    // (the second for what the first's taps took away: the "Failed" beside a "Successful" tapped).
+    QMap<QString, int> kinds;
+    for (const qint64 job : std::as_const(jobs)) {
+        QString detailAs;
+        for (int pass = 0; pass < passes && (pass == 0 || offersUntappedAs(detailAs, false)); ++pass)
+            checkedStep("sweep", [&] {
+                kit::Reachability::shared().force(true);
+                settle();
+                adopt();
+                // The day's list, not a history copy over it; the task looked up again there, as the
+                // list may have been made again.
+                pullEmptyDay();
+                if (!backToHome() || !openListedTask([job](const TasksAssignedToDate &t) { return t.jobId == job; })) {
+                    m_action = QStringLiteral("sweep task %1: not listed").arg(job);
+                    return;
+                }
+                DetailController *detail = detailShown();
+                const TaskPtr task = Singleton::shared().selectedTaskDetails;
+                if (!detail || !detail->jobDetailsView || !detail->jobDetailsView->model || !task) {
+                    m_action = QStringLiteral("sweep task %1: its detail did not open").arg(job);
+                    return;
+                }
+                QStringList kind{QString::number(task->jobStatus.value_or(-1))};
+                for (const DETAIL_SECTION section : std::as_const(detail->jobDetailsView->model->sections))
+                    kind << QString::number(int(section));
+                // Past those, only for a control in view never tapped.
+                const QList<QWidget *> targets = tapTargets();
+                const bool fresh = std::any_of(targets.cbegin(), targets.cend(), [this](const QWidget *w) {
+                    const QString k = controlKey(w);
+                    return !k.isEmpty() && !k.contains(QStringLiteral(" row ")) && !m_tappedControls.contains(k);
+                });
+                int &swept = kinds[kind.join(QLatin1Char(','))];
+                if (pass == 0 && !fresh && swept >= 2) {
+                    m_action = QStringLiteral("sweep task %1: a kind swept before").arg(job);
+                    return;
+                }
+                swept += pass == 0 ? 1 : 0;
+                advance(0.5);
+                // The detail's own screen, or the home its sheet is open over.
+                detailAs = screenName();
+                const QStringList tapped = tapThrough(topScreen(), detailAs);
+                m_action = QStringLiteral("sweep task %1: %2").arg(job).arg(tapped.isEmpty() ? QStringLiteral("nothing new to tap")
+                                                                                              : tapped.join(QStringLiteral(", ")));
             });
     }
 }

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,16 @@ struct WalkFailure {
     QString text() const;
     // The line, then the trace's last lines: enough to judge it without a rerun.
     QString report() const;
+};
+
+// The device's file chooser, for one road: the agent picks the one document it holds.
+struct DocumentOnDevice {
+    QTemporaryDir folder;
+    QString path;
+    DocumentOnDevice();
+    ~DocumentOnDevice();
+    DocumentOnDevice(const DocumentOnDevice &) = delete;
+    DocumentOnDevice &operator=(const DocumentOnDevice &) = delete;
 };
 
 // A seeded random walk over the app as an agent would use it, against the stand-in on loopback and
@@ -165,13 +176,23 @@ private:
     // Whether a screen swept before offered a control never tapped since (with `rows`, a list's
     // row counts as one).
     bool offersUntapped(const QString &scene, bool rows) const;
+    // The same by the name a screen's controls carry.
+    bool offersUntappedAs(const QString &name, bool rows) const;
+    // The screen shown, its form filled and its controls never tapped tapped in turn while it stays
+    // (following a screen one opens over it); what was tapped. `sweptAs` names the screen whose
+    // controls, gone from view, a control tapped again may bring back.
+    QStringList tapThrough(QPointer<kit::ViewController> screen, const QString &sweptAs);
+    // Every task of the day's list opened and its detail swept, each while it offers a button never
+    // tapped (at most `passes` times): each task's template shows its own sections, status buttons
+    // and pads.
+    void sweepEveryTask(int passes);
     // A row of a picker picked as a finger picks it; a date picker's field stepped on.
     QString pickRow(kit::PickerView *picker);
     QString stepDate(QDateTimeEdit *edit);
     // Every picker shown picked in; how many.
     int pickAll();
     QString controlKey(const QWidget *w) const;
-    // The open detail's signature pad, while clear, worked through its controls; what was done
+    // The signature pad the screen shows, while clear, worked through its controls; what was done
     // (empty when no pad is open).
     QString workShownPad();
     // The screen each swept scene showed, by the name its controls carry.
@@ -200,6 +221,8 @@ private:
     Answer drawAnswer(const Pending &p);
     // A control offered on the screen and one of them tapped, for the figures.
     void noteOffered(const QList<QWidget *> &targets, const QWidget *tapped);
+    // The keys of the buttons among them.
+    QStringList buttonKeys(const QList<QWidget *> &targets) const;
 
     void back();
     void open();
@@ -569,6 +592,7 @@ private:
     QSet<QString> m_offered;
     QSet<QString> m_tappedControls;
     QSet<QString> m_keptScreen; // controls whose tap left their screen on top
+    QMap<QString, QStringList> m_ledTo; // the buttons a control's tap showed next (a screen's, an alert's)
     QMap<QString, int> m_swept;
     QMap<QString, int> m_hostEntries;
     // The answer the next sign-in's request gets (else it is accepted).

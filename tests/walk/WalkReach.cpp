@@ -711,11 +711,13 @@ void Walk::fillForm()
 
 bool Walk::pickOnSheet()
 {
+    if (!workRoot())
+        return false;
+    // The sheet slides up over a second; the screen may have gone in it (a session that ended).
+    advance(1);
     QWidget *root = workRoot();
     if (!root)
         return false;
-    // The sheet slides up over a second.
-    advance(1);
     CustomDatePicker *sheet = nullptr;
     for (CustomDatePicker *shown : root->findChildren<CustomDatePicker *>())
         if (shown->isVisibleTo(m_window->widget()) && shown->toolbar && shown->doneButton)
@@ -948,6 +950,15 @@ QString Walk::controlKey(const QWidget *w) const
     return name.isEmpty() ? QString() : screenName() + QStringLiteral(": ") + name;
 }
 
+QStringList Walk::buttonKeys(const QList<QWidget *> &targets) const
+{
+    QStringList keys;
+    for (const QWidget *w : targets)
+        if (const QString k = controlKey(w); qobject_cast<const QAbstractButton *>(w) && !k.isEmpty())
+            keys << k;
+    return keys;
+}
+
 void Walk::noteOffered(const QList<QWidget *> &targets, const QWidget *tapped)
 {
     for (const QWidget *w : targets)
@@ -959,11 +970,14 @@ void Walk::noteOffered(const QList<QWidget *> &targets, const QWidget *tapped)
 
 QString Walk::workShownPad()
 {
-    DetailController *detail = detailShown();
-    const QPointer<SignatureView> pad = detail ? detail->signatureView.data() : nullptr;
+    // A task's pad or a sign-up form's: whichever the screen in work shows.
+    QWidget *root = workRoot();
     QWidget *window = m_window->widget();
-    if (!pad || !pad->signaturePlace || !shownIn(pad->signaturePlace, window) || pad->isRecordingFlow || !pad->resetButton
-        || !pad->cancelButton || kit::View::alpha(pad->resetButton) > 0)
+    QPointer<SignatureView> pad;
+    for (SignatureView *shown : root ? root->findChildren<SignatureView *>() : QList<SignatureView *>())
+        if (!shown->isRecordingFlow && shown->signaturePlace && shownIn(shown->signaturePlace, window))
+            pad = shown;
+    if (!pad || !pad->resetButton || !pad->cancelButton || kit::View::alpha(pad->resetButton) > 0)
         return {};
     const auto sign = [this, &pad] {
         const QRect place = pad->signaturePlace->rect();
@@ -1011,7 +1025,11 @@ void Walk::sweep()
 
 bool Walk::offersUntapped(const QString &scene, bool rows) const
 {
-    const QString name = m_sweptAs.value(scene);
+    return offersUntappedAs(m_sweptAs.value(scene), rows);
+}
+
+bool Walk::offersUntappedAs(const QString &name, bool rows) const
+{
     return !name.isEmpty() && std::any_of(m_offered.cbegin(), m_offered.cend(), [this, &name, rows](const QString &control) {
         return control.startsWith(name + QStringLiteral(": ")) && (rows || !control.contains(QStringLiteral(" row ")))
             && !m_tappedControls.contains(control);
@@ -1026,7 +1044,6 @@ void Walk::sweepScene(const QString &scene)
     const quint64 mark = lastSeen();
     const QPointer<kit::ViewController> root(m_window->rootViewController());
     QPointer<kit::ViewController> screen = presentScene(scene, false);
-    int followed = 0;
     if (!screen) {
         m_action = QStringLiteral("sweep %1: not opened").arg(scene);
         return;
@@ -1035,6 +1052,13 @@ void Walk::sweepScene(const QString &scene)
     advance(0.5);
     if (screen && topScreen() == screen)
         m_sweptAs.insert(scene, screenName());
+    const QStringList tapped = tapThrough(screen, m_sweptAs.value(scene));
+    m_action = QStringLiteral("sweep %1: %2").arg(scene, tapped.isEmpty() ? QStringLiteral("nothing new to tap") : tapped.join(QStringLiteral(", ")));
+}
+
+QStringList Walk::tapThrough(QPointer<kit::ViewController> screen, const QString &sweptAs)
+{
+    int followed = 0;
     fillForm();
     QStringList tapped;
     int retaps = 0;
@@ -1061,12 +1085,19 @@ void Walk::sweepScene(const QString &scene)
             continue;
         }
         // Controls the screen offered that no longer show (an edit's "Cancel" once its "Save" ended
-        // it): one that kept the screen, tapped again, may bring them back.
+        // it): one that kept the screen, tapped again, may bring them back. So may one that led to
+        // a screen or a question whose own controls were not all tapped (a calendar's "Cancel", an
+        // alert's other answer).
         bool again = false;
-        if (!next && retaps < 2 && offersUntapped(scene, false)) {
+        if (!next && retaps < 2) {
+            const bool gone = offersUntappedAs(sweptAs, false);
+            const auto leadsOn = [this](const QString &key) {
+                const QStringList led = m_ledTo.value(key);
+                return std::any_of(led.cbegin(), led.cend(), [this](const QString &k) { return !m_tappedControls.contains(k); });
+            };
             QList<QWidget *> keeping;
             for (QWidget *w : targets)
-                if (qobject_cast<QAbstractButton *>(w) && m_keptScreen.contains(controlKey(w)))
+                if ((qobject_cast<QAbstractButton *>(w) && gone && m_keptScreen.contains(controlKey(w))) || leadsOn(controlKey(w)))
                     keeping << w;
             if (!keeping.isEmpty()) {
                 next = keeping.at(std::uniform_int_distribution<int>(0, int(keeping.size()) - 1)(m_rng));
@@ -1093,10 +1124,11 @@ void Walk::sweepScene(const QString &scene)
             return false;
         };
         if (kit::ViewController *now = topScreen(); before == screen && now && now != screen && !qobject_cast<kit::AlertController *>(now)
-            && over(now, screen) && followed++ < 2) {
+            && over(now, screen) && followed++ < 4) {
             screen = now;
             tapped << QStringLiteral("on %1").arg(screenName());
             advance(0.5);
+            m_ledTo.insert(key, buttonKeys(tapTargets()));
             continue;
         }
         // A control that asks first ("Are you sure?"): one of the alert's answers, as the agent picks.
@@ -1110,6 +1142,7 @@ void Walk::sweepScene(const QString &scene)
                     if (!m_tappedControls.contains(controlKey(w)))
                         fresh << w;
                 }
+            m_ledTo.insert(key, buttonKeys(buttons));
             if (!fresh.isEmpty())
                 buttons = fresh;
             if (!buttons.isEmpty()) {
@@ -1138,7 +1171,7 @@ void Walk::sweepScene(const QString &scene)
     // A gesture the screen offers that the walk has not made yet.
     if (screen && topScreen() == screen && gesture(true))
         tapped << QStringLiteral("then ") + m_action;
-    m_action = QStringLiteral("sweep %1: %2").arg(scene, tapped.isEmpty() ? QStringLiteral("nothing new to tap") : tapped.join(QStringLiteral(", ")));
+    return tapped;
 }
 
 QString Walk::reachSummary() const

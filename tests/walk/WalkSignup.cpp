@@ -25,24 +25,19 @@
 #include <QTemporaryDir>
 
 namespace drovel::test {
-namespace {
 
-// The device's file chooser, for one road: the agent picks the one document it holds.
-struct DocumentOnDevice {
-    QTemporaryDir folder;
-    QString path;
-    DocumentOnDevice()
-    {
-        path = folder.filePath(QStringLiteral("licence.txt"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("Driving licence of the new agent\n");
-        kit::DocumentPicker::setProvider([chosen = path](const QStringList &) -> std::optional<QString> { return chosen; });
-    }
-    ~DocumentOnDevice() { kit::DocumentPicker::setProvider({}); }
-    DocumentOnDevice(const DocumentOnDevice &) = delete;
-    DocumentOnDevice &operator=(const DocumentOnDevice &) = delete;
-};
+DocumentOnDevice::DocumentOnDevice()
+{
+    path = folder.filePath(QStringLiteral("licence.txt"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("Driving licence of the new agent\n");
+    kit::DocumentPicker::setProvider([chosen = path](const QStringList &) -> std::optional<QString> { return chosen; });
+}
+
+DocumentOnDevice::~DocumentOnDevice() { kit::DocumentPicker::setProvider({}); }
+
+namespace {
 
 bool usable(const QWidget *w, const QWidget *window)
 {
