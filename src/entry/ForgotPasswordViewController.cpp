@@ -132,7 +132,7 @@ void ForgotPasswordViewController::sendResetRequest()
     kit::CrashReports::logCustomEvent(QStringLiteral("Forgot Password"), {{QStringLiteral("Key"), QStringLiteral("Agent")}});
     const QJsonObject parameters{{QStringLiteral("email"), emailID->text().trimmed()}};
     NetworkingHelper::shared().sendRequest(
-        api::fleetForgotPasswordFromEmail, parameters, http::post,
+        userType != 0 ? api::usersForgotPasswordFromEmail : api::fleetForgotPasswordFromEmail, parameters, http::post,
         [this](bool success, const QJsonObject &reply) { onForgotPasswordResponse(success, reply); },
         Ask(this).outsideSession());
     emailID->clearFocus();

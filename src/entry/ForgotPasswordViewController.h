@@ -39,6 +39,8 @@ public:
     double topOfTextField = topDefaultValue;
     double topOfForgetPassLabel = topDefaultValue;
     double submitButtonHeight = 50;
+    // Who asks: 0 is an agent of a fleet; any other value sends the address to the users' path.
+    int userType = 0;
 
     // The whole text must be one address; blanks around it make it invalid.
     static bool isValidEmail(const QString &text);

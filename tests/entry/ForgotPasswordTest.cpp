@@ -121,6 +121,29 @@ TEST_F(ForgotPassword, ASuccessShowsThePlatformsWordsAndReturnsToSignIn)
     EXPECT_FALSE(screenShown());
 }
 
+TEST_F(ForgotPassword, TheUserTypeChoosesThePathTheAddressGoesTo)
+{
+    const QString users = QStringLiteral("users_forgot_password_from_email");
+    for (const int userType : {0, 1, 2, -1}) {
+        SCOPED_TRACE(userType);
+        sim.clearRequests();
+        auto *another = new ForgotPasswordViewController;
+        another->userType = userType;
+        stack->pushViewController(another, false);
+        another->emailID->setText("demo.agent@example.com");
+        another->resetPassword();
+        auto *alert = awaitAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), "A reset link has been sent to your email");
+        const QString sent = userType != 0 ? users : kPath;
+        EXPECT_EQ(sim.requests(sent).size(), 1);
+        EXPECT_EQ(sim.requests(sent == kPath ? users : kPath).size(), 0);
+        alert->triggerAction("OK");
+        kit::Clock::advance(1);
+        kit::Dispatch::drainMain();
+    }
+}
+
 TEST_F(ForgotPassword, ASuccessWithoutATextMessageSaysTheLinkWasSent)
 {
     for (const QJsonObject &reply : {QJsonObject{{"status", 200}}, QJsonObject{{"status", 200}, {"message", 42}}}) {

@@ -71,7 +71,7 @@ struct WalkFailure {
     QString report() const;
 };
 
-// The device's file chooser, for one road: the agent picks the one document it holds.
+// The device's file chooser, for the walks that hold one: the agent picks the one document it holds.
 struct DocumentOnDevice {
     QTemporaryDir folder;
     QString path;

@@ -80,7 +80,7 @@ const QList<Walk::AccountRoad> &Walk::accountRoads()
         {"duty accepted", {api::changeFleetStatus}, &Walk::dutyAcceptedRoad},
         {"log out", {api::fleetLogout}, &Walk::logOutRoad},
         {"relaunch", {api::fleetAccessTokenLogin, api::getAppTranslations}, &Walk::relaunchRoad},
-        {"forgot password", {api::fleetForgotPasswordFromEmail}, &Walk::forgotPasswordRoad, true},
+        {"forgot password", {api::fleetForgotPasswordFromEmail, api::usersForgotPasswordFromEmail}, &Walk::forgotPasswordRoad, true},
         {"sign-up details", {api::viewSignupFleet}, &Walk::signupDetailsRoad, true},
         {"sign-up", {api::fleetSignup, api::verifyFleetSignupOtp, api::resendSignupOtp, api::submitSignupTemplate, api::getTeamsTagsOnsignup,
                      api::acknowledgeSignupVerification, api::insertCheckrFleet, api::updateFleetConsent},
@@ -659,13 +659,20 @@ bool Walk::forgotPasswordRoad()
     m_action += QStringLiteral("signed out, \"Forgot?\", ");
     // The screen puts the keyboard on its address, and a tap on it would take it away (told in the
     // closing note): the agent types straight in.
-    if (auto *forgot = qobject_cast<ForgotPasswordViewController *>(topScreen()); forgot && forgot->emailID && forgot->emailID->text().isEmpty()) {
+    auto *forgot = qobject_cast<ForgotPasswordViewController *>(topScreen());
+    if (forgot && forgot->emailID && forgot->emailID->text().isEmpty()) {
         QTest::keyClicks(forgot->emailID, QStringLiteral("demo.agent@example.com"));
         m_action += QStringLiteral("typed the address, ");
     }
+    // The screen asks for whoever its user type names: the path that has met fewer outcomes.
+    if (forgot
+        && m_outcomes.value(api::usersForgotPasswordFromEmail).size() < m_outcomes.value(api::fleetForgotPasswordFromEmail).size()) {
+        forgot->userType = 1;
+        m_action += QStringLiteral("a user's address, ");
+    }
     fillForm();
     if (pressLabelled({QStringLiteral("Submit")}))
-        answerWhileHeld({api::fleetForgotPasswordFromEmail}, 12);
+        answerWhileHeld({api::fleetForgotPasswordFromEmail, api::usersForgotPasswordFromEmail}, 12);
     return true;
 }
 

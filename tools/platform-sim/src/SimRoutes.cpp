@@ -104,6 +104,8 @@ QList<PlatformSim::Route> builtInRoutes(const PlatformSim &sim)
         {QStringLiteral("fleet_access_token_login"), post, {}, true, agents::accessTokenLogin()},
         {QStringLiteral("fleet_forgot_password_from_email"), post, {QStringLiteral("email")}, false,
          agents::forgotPassword()},
+        {QStringLiteral("users_forgot_password_from_email"), post, {QStringLiteral("email")}, false,
+         agents::forgotPassword()},
         {QStringLiteral("ostrel/get_languages"), get, {}, false, sim.fixture(QStringLiteral("languages.json"))},
         {QStringLiteral("ostrel/get_app_translations"), get, {}, false, sim.fixture(QStringLiteral("translations.json"))},
 
