@@ -200,8 +200,9 @@ QPoint centreInWindow(const QWidget *w, const QWidget *window)
 // What the agent's finger can reach: shown, enabled, inside the window.
 bool reachable(const QWidget *w, const QWidget *window)
 {
+    // One the tap passes through is no control of its own: what lies under it takes the tap.
     return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
-        && window->rect().contains(centreInWindow(w, window));
+        && !w->testAttribute(Qt::WA_TransparentForMouseEvents) && window->rect().contains(centreInWindow(w, window));
 }
 
 // A label's text as it reads: without the markup of a rich one.

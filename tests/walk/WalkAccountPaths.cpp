@@ -18,6 +18,7 @@
 #include "signup/TNCVC.h"
 #include "wallet/BankDetails.h"
 #include "wallet/SelectionPatymMeathTableViewCell.h"
+#include "widgets/navigationBar.h"
 #include "location/LocationTracker.h"
 #include "net/APIPaths.h"
 #include "state/Singleton.h"
@@ -398,6 +399,22 @@ bool Walk::stripeRoad()
             }
             break;
         }
+        // Not verified yet, its transfers are a tap away: looked at once, then the form again.
+        if (!m_payoutHistorySeen && account->navigation && account->navigation->editButton
+            && account->navigation->editButton->text() == historyText()
+            && account->navigation->editButton->isVisibleTo(m_window->widget())) {
+            m_payoutHistorySeen = true;
+            takingAnswers({api::readTransferHistoryFleet}, [&] {
+                const bool tapped = tapShown(account->navigation->editButton);
+                advance(0.5);
+                return tapped;
+            });
+            m_action += QStringLiteral("the account's history, ");
+            for (int i = 0; i < 3 && form && topScreen() != form; ++i)
+                goBack();
+            if (!form || topScreen() != form)
+                break;
+        }
         fillPayoutAccount(form);
         if (!takingAnswers({api::registerStripeAccount, api::updateStripeDocsFleet, api::updateStripeDetailsFleet},
                            [this] { return pressLabelled({submitText()}); }))
@@ -538,8 +555,18 @@ bool Walk::settingsRoad()
                 continue;
             }
             chooseListed();
-            if (qobject_cast<kit::AlertController *>(topScreen()))
+            if (qobject_cast<kit::AlertController *>(topScreen())) {
+                // Once, the reason asked is dropped: the row is chosen again and its reason sent.
+                if (!m_reasonDiscarded && pressLabelled({QStringLiteral("Discard")})) {
+                    m_reasonDiscarded = true;
+                    m_action += QStringLiteral("the reason discarded, ");
+                    for (int i = 0; i < 3 && settings && topScreen() != settings; ++i)
+                        goBack();
+                    --row;
+                    continue;
+                }
                 fillForm();
+            }
         } else {
             fillForm();
         }

@@ -2,6 +2,7 @@
 // the background check's consent, the office's decision and the agent's acknowledgement.
 #include "Walk.h"
 
+#include "fields/FieldTextView.h"
 #include "model/CustomFields.h"
 #include "net/APIPaths.h"
 #include "net/NetworkingHelper.h"
@@ -89,6 +90,18 @@ bool Walk::signUpTemplate()
             if (cell && tapForRoad(cell->actionButton))
                 m_action += QStringLiteral("a photo, ");
         }
+    }
+    // The signature row opens its pad, worked as the agent tries it.
+    for (int section = 0; form && section < form->signupModel.sections.size() && topScreen() == form; ++section) {
+        if (form->signupModel.sections.at(section) != DETAIL_SECTION::Signature)
+            continue;
+        form->signupTable->scrollToRow({section, 0}, kit::TableView::ScrollPosition::middle);
+        kit::Dispatch::drainMain();
+        QWidget *cell = form->signupTable->cellForRow({section, 0});
+        const QList<FieldTextView *> views = cell ? cell->findChildren<FieldTextView *>() : QList<FieldTextView *>();
+        if (!views.isEmpty() && tapForRoad(views.first()))
+            if (const QString pad = workShownPad(); !pad.isEmpty())
+                m_action += QStringLiteral("the pad: ") + pad + QStringLiteral(", ");
     }
     if (!form || topScreen() != form)
         return false;
