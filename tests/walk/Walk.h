@@ -431,6 +431,7 @@ private:
     // Signed out on the sign-in screen, as the agent leaves the session; null when it is not shown.
     kit::ViewController *signedOutAtSignIn();
     int m_signUps = 0; // the login ids the sign-up road has typed
+    bool m_scheduleReset = false; // the schedule road has once reset a day's changes
     bool m_reasonDiscarded = false; // the rights road has once dropped the reason it was asked
     bool m_payoutHistorySeen = false; // the bank road has once looked at an unverified account's transfers
     // Dealing by path: whether a road has had `tries` tries since its paths were last dealt an outcome

@@ -509,20 +509,29 @@ bool Walk::scheduleRoad()
         return true;
     m_action += QStringLiteral("a day, ");
     // Slots of the day changed until the save bar comes up (a busy slot changes nothing), then saved.
-    QList<QWidget *> slots;
-    for (QWidget *w : tapTargets())
-        if (qstrcmp(w->metaObject()->className(), "drovel::availbilityCollectionCell") == 0)
-            slots << w;
-    for (int i = 0; i < slots.size() && i < 6 && !schedule->saveCancelButton; ++i) {
-        const QPointer<QWidget> slot = slots.at(i);
-        if (!slot)
-            break;
-        noteOffered(slots, slot);
-        QTest::mouseClick(slot, Qt::LeftButton, {}, slot->rect().center());
-        advance(0.5);
-        m_action += QStringLiteral("a slot, ");
+    const auto changeSlots = [&] {
+        QList<QWidget *> slots;
+        for (QWidget *w : tapTargets())
+            if (qstrcmp(w->metaObject()->className(), "drovel::availbilityCollectionCell") == 0)
+                slots << w;
+        for (int i = 0; i < slots.size() && i < 6 && schedule && !schedule->saveCancelButton; ++i) {
+            const QPointer<QWidget> slot = slots.at(i);
+            if (!slot)
+                break;
+            noteOffered(slots, slot);
+            QTest::mouseClick(slot, Qt::LeftButton, {}, slot->rect().center());
+            advance(0.5);
+            m_action += QStringLiteral("a slot, ");
+        }
+    };
+    changeSlots();
+    // Once, the changes are reset and made again.
+    if (!m_scheduleReset && schedule && pressLabelled({QStringLiteral("Reset")})) {
+        m_scheduleReset = true;
+        m_action += QStringLiteral("\"Reset\", ");
+        changeSlots();
     }
-    if (pressLabelled({QStringLiteral("Save")}))
+    if (schedule && pressLabelled({QStringLiteral("Save")}))
         answerWhileHeld({api::setDayAvailablilty}, 12);
     return true;
 }
