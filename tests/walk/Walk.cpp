@@ -197,12 +197,9 @@ QPoint centreInWindow(const QWidget *w, const QWidget *window)
     return w->mapTo(window, w->rect().center());
 }
 
-// What the agent's finger can reach: shown, enabled, inside the window.
-bool reachable(const QWidget *w, const QWidget *window)
+bool showing(const QWidget *w, const QWidget *window)
 {
-    // One the tap passes through is no control of its own: what lies under it takes the tap.
-    return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
-        && !w->testAttribute(Qt::WA_TransparentForMouseEvents) && window->rect().contains(centreInWindow(w, window));
+    return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0;
 }
 
 // A label's text as it reads: without the markup of a rich one.
@@ -224,6 +221,21 @@ int connectedHeld(const sim::PlatformSim &sim)
 }
 
 } // namespace
+
+bool inView(const QWidget *w, const QWidget *window)
+{
+    return showing(w, window) && window->rect().contains(centreInWindow(w, window));
+}
+
+bool tappable(const QWidget *w, const QWidget *window)
+{
+    return showing(w, window) && !w->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+bool reachable(const QWidget *w, const QWidget *window)
+{
+    return tappable(w, window) && inView(w, window);
+}
 
 QString answerName(int answer)
 {
@@ -820,15 +832,14 @@ QList<QWidget *> Walk::tapTargets() const
     if (!root)
         return targets;
     QWidget *window = m_window->widget();
-    const auto usable = [&](QWidget *w) { return reachable(w, window); };
     const auto add = [&](QWidget *w) {
-        if (usable(w) && !targets.contains(w))
+        if (reachable(w, window) && !targets.contains(w))
             targets << w;
     };
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>())
         add(button);
     for (kit::ItemListView *list : root->findChildren<kit::ItemListView *>())
-        if (usable(list))
+        if (reachable(list, window))
             for (QWidget *cell : list->visibleCells())
                 add(cell);
     for (kit::TapGestureRecognizer *tap : root->findChildren<kit::TapGestureRecognizer *>())
@@ -893,7 +904,7 @@ void Walk::type()
             const auto *plain = qobject_cast<QPlainTextEdit *>(w);
             if (!(line && !line->isReadOnly()) && !(text && !text->isReadOnly()) && !(plain && !plain->isReadOnly()))
                 continue;
-            if (w->isEnabled() && w->isVisibleTo(window) && window->rect().contains(centreInWindow(w, window)))
+            if (inView(w, window))
                 fields << w;
         }
         std::sort(fields.begin(), fields.end(), [window](QWidget *a, QWidget *b) {
@@ -2297,7 +2308,7 @@ void Walk::sweepEveryTask(int passes)
     QMap<QString, int> kinds;
     for (const qint64 job : std::as_const(jobs)) {
         QString detailAs;
-        for (int pass = 0; pass < passes && (pass == 0 || offersUntappedAs(detailAs, false)); ++pass)
+        for (int pass = 0; pass < passes && (pass == 0 || offersUntappedAs(detailAs, false) || leadsOnAs(detailAs)); ++pass)
             checkedStep("sweep", [&] {
                 kit::Reachability::shared().force(true);
                 settle();

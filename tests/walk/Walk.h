@@ -56,6 +56,14 @@ QString answerName(int answer);
 // The paths of the catalogue whose reply fills a list, each asked with its list's ticket: a screen
 // that asks one as it opens is asked twice by the list moment.
 const QSet<QString> &listPaths();
+// Enabled, shown and of some size, with its centre inside the window: a finger put there lands
+// on it, or on what lies under it where a tap passes through it.
+bool inView(const QWidget *w, const QWidget *window);
+// A control of its own, which a road may scroll up to first: enabled, shown, of some size, and
+// not one a tap passes through.
+bool tappable(const QWidget *w, const QWidget *window);
+// A control of its own, in view now.
+bool reachable(const QWidget *w, const QWidget *window);
 
 // One broken rule: where the walk was when it broke.
 struct WalkFailure {
@@ -178,6 +186,9 @@ private:
     bool offersUntapped(const QString &scene, bool rows) const;
     // The same by the name a screen's controls carry.
     bool offersUntappedAs(const QString &name, bool rows) const;
+    // A control whose last tap showed controls never tapped since; one of those the screen holds.
+    bool leadsToUntapped(const QString &key) const;
+    bool leadsOnAs(const QString &name) const;
     // The screen shown, its form filled and its controls never tapped tapped in turn while it stays
     // (following a screen one opens over it); what was tapped. `sweptAs` names the screen whose
     // controls, gone from view, a control tapped again may bring back.

@@ -183,15 +183,19 @@ bool Walk::pressLabelled(const QStringList &labels)
         return false;
     QWidget *window = m_window->widget();
     const QList<QWidget *> targets = tapTargets();
-    // Below the fold too: the agent scrolls to it.
-    QList<QAbstractButton *> buttons = root->findChildren<QAbstractButton *>();
+    // Below the fold too.
+    QList<QPointer<QAbstractButton>> buttons;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>())
+        buttons << button;
+    noteOffered(targets, nullptr);
     for (const QString &label : labels)
-        for (QAbstractButton *button : std::as_const(buttons)) {
-            if (!button->isEnabled() || !button->isVisibleTo(window)
+        for (const QPointer<QAbstractButton> &button : std::as_const(buttons)) {
+            if (!tappable(button, window)
                 || button->text().remove(QLatin1Char('&')).trimmed().compare(label, Qt::CaseInsensitive) != 0)
                 continue;
-            noteOffered(targets, button);
-            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            // Scrolled up to, as the agent would; one it then cannot reach is not pressed.
+            if (!tapShown(button))
+                continue;
             advance(0.5);
             m_action += QStringLiteral("\"%1\", ").arg(label);
             return true;

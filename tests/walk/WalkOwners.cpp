@@ -115,18 +115,17 @@ QMap<qint64, qint64> Walk::storedStatuses(bool all) const
 QAbstractButton *Walk::offlineChangeControl(DetailController *detail, bool note, QString *what) const
 {
     QWidget *window = m_window->widget();
-    const auto usable = [window](const QWidget *w) { return w && w->isEnabled() && w->isVisibleTo(window); };
     // A note's delete is its row's button, selected: kept offline whatever the task's settings.
     JobDetailView *sheet = detail->jobDetailsView.data();
     const int notes = note && sheet && sheet->model && sheet->detailsTable ? int(sheet->model->sections.indexOf(DETAIL_SECTION::notes)) : -1;
     for (int row = 0; notes >= 0 && row < 8; ++row)
         if (QWidget *cell = sheet->detailsTable->cellForRow({notes, row}))
             for (CellButton *button : cell->findChildren<CellButton *>())
-                if (button->isSelected() && usable(button)) {
+                if (button->isSelected() && tappable(button, window)) {
                     *what = QStringLiteral("delete note %1").arg(row);
                     return button;
                 }
-    if (detail->statusControls && usable(detail->statusControls->positiveStatusButton)) {
+    if (detail->statusControls && tappable(detail->statusControls->positiveStatusButton, window)) {
         QAbstractButton *status = detail->statusControls->positiveStatusButton;
         *what = QStringLiteral("tap %1").arg(status->text());
         return status;

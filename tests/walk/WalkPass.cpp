@@ -37,11 +37,6 @@ namespace {
 const QString kVerifyingLogin = QStringLiteral("verification.agent");
 const QString kVerifyingPassword = QStringLiteral("verification-password");
 
-bool usable(const QWidget *w, const QWidget *window)
-{
-    return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0;
-}
-
 void click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -123,7 +118,7 @@ bool Walk::statusWhilePassThenEnd()
             return false;
         DetailController *detail = detailShown();
         QWidget *window = m_window->widget();
-        const auto offered = [&] { return detail && detail->statusControls && usable(detail->statusControls->positiveStatusButton, window); };
+        const auto offered = [&] { return detail && detail->statusControls && tappable(detail->statusControls->positiveStatusButton, window); };
         // A task on its way is moved on at its door (an arrival is made only within its radius).
         if (const TaskPtr task = Singleton::shared().selectedTaskDetails; detail && task && !offered()) {
             driveTo(placeOf(*task, false));
@@ -198,11 +193,11 @@ bool Walk::statusWhilePassThenEnd()
     }
     StatusControls &controls = *detail->statusControls;
     const quint64 mark = lastSeen();
-    if (controls.slider && usable(controls.slider, window) && controls.slider->slidingImage) {
+    if (controls.slider && tappable(controls.slider, window) && controls.slider->slidingImage) {
         done += QStringLiteral(", swipe the slider on");
         QLabel *thumb = controls.slider->slidingImage;
         drag(thumb, thumb->rect().center(), QPointF(controls.slider->width(), 0));
-    } else if (usable(controls.positiveStatusButton, window)) {
+    } else if (tappable(controls.positiveStatusButton, window)) {
         done += QStringLiteral(", tap %1").arg(controls.positiveStatusButton->text());
         click(controls.positiveStatusButton);
     } else {
@@ -352,7 +347,7 @@ bool Walk::refreshAcrossEnd()
     settle();
     QWidget *window = m_window->widget();
     QAbstractButton *refresh = screen->userStateView ? screen->userStateView->refreshButton.data() : nullptr;
-    if (!signedIn() || topScreen() != screen || !usable(refresh, window))
+    if (!signedIn() || topScreen() != screen || !tappable(refresh, window))
         return endHere(done + QStringLiteral(", no Refresh shown"));
     m_opened.insert(QStringLiteral("Main/") + VerificationStateController::identifier);
     m_claimed.insert(api::fleetAccessTokenLogin);

@@ -232,7 +232,8 @@ bool Walk::tapShown(QWidget *w)
     // A list that lays itself out again makes its cells anew: a control gone with it is not tapped.
     const QPointer<QWidget> shown(w);
     kit::Dispatch::drainMain();
-    if (!shown)
+    // Scrolled as far as it goes, a place the finger still cannot reach is not tapped.
+    if (!shown || !inView(w, m_window->widget()))
         return false;
     noteOffered({w}, w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());

@@ -59,19 +59,13 @@
 namespace drovel::test {
 namespace {
 
-bool shownIn(const QWidget *w, const QWidget *window)
-{
-    return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
-        && window->rect().contains(w->mapTo(window, w->rect().center()));
-}
-
 // Where they are on the screen, then what they are: the same order on every run.
 // The pickers with rows to pick, and the date pickers' inputs, the agent can see.
 QList<kit::PickerView *> shownPickers(const QWidget *root, const QWidget *window)
 {
     QList<kit::PickerView *> pickers;
     for (kit::PickerView *picker : root->findChildren<kit::PickerView *>())
-        if (shownIn(picker, window) && picker->numberOfComponents() > 0)
+        if (inView(picker, window) && picker->numberOfComponents() > 0)
             pickers << picker;
     return pickers;
 }
@@ -81,7 +75,7 @@ QList<QDateTimeEdit *> shownDateEdits(const QWidget *root, const QWidget *window
     QList<QDateTimeEdit *> dates;
     for (kit::DatePicker *picker : root->findChildren<kit::DatePicker *>())
         for (QDateTimeEdit *edit : picker->findChildren<QDateTimeEdit *>())
-            if (shownIn(edit, window))
+            if (inView(edit, window))
                 dates << edit;
     return dates;
 }
@@ -126,7 +120,7 @@ QList<QWidget *> textInputs(QWidget *root, const QWidget *window)
         const auto *line = qobject_cast<QLineEdit *>(w);
         const auto *text = qobject_cast<QTextEdit *>(w);
         const auto *plain = qobject_cast<QPlainTextEdit *>(w);
-        if (((line && !line->isReadOnly()) || (text && !text->isReadOnly()) || (plain && !plain->isReadOnly())) && shownIn(w, window))
+        if (((line && !line->isReadOnly()) || (text && !text->isReadOnly()) || (plain && !plain->isReadOnly())) && inView(w, window))
             fields << w;
     }
     sortOnScreen(fields, window);
@@ -430,9 +424,9 @@ bool Walk::picturesOneAfterAnother()
         for (double waited = 0; waited < 12 && ActivityIndicator::shared().isShowing(); waited += 0.5)
             advance(0.5);
         const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::image);
-        if (shown && shown->header && !shownIn(shown->header->addButton, window) && scrollIntoView(shown->header->addButton))
+        if (shown && shown->header && !inView(shown->header->addButton, window) && scrollIntoView(shown->header->addButton))
             ++m_gestures[QStringLiteral("scroll")];
-        if (!shown || !shown->header || !shownIn(shown->header->addButton, window)) {
+        if (!shown || !shown->header || !inView(shown->header->addButton, window)) {
             if (done.isEmpty())
                 done << (!shown ? QStringLiteral("no detail") : !shown->header ? QStringLiteral("no add button") : QStringLiteral("the add button out of sight"));
             break;
@@ -475,7 +469,7 @@ bool Walk::picturesOneAfterAnother()
     // The same task's signature pad, its own controls in turn.
     if (const std::optional<ShownSection> shown = shownSection(DETAIL_SECTION::signature); signedIn() && shown && shown->header) {
         scrollIntoView(shown->header->addButton);
-        if (shownIn(shown->header->addButton, window)) {
+        if (inView(shown->header->addButton, window)) {
             noteOffered({shown->header->addButton}, shown->header->addButton);
             QTest::mouseClick(shown->header->addButton, Qt::LeftButton, {}, shown->header->addButton->rect().center());
             advance(0.3);
@@ -527,7 +521,7 @@ bool Walk::faceCheckBeforeDuty()
         const quint64 mark = lastSeen();
         // The strip's switch while the agent is off duty; on duty, what the menu's switch asks.
         auto *strip = qobject_cast<SwitchButtonView *>(home->switchButtonView.data());
-        if (strip && strip->switchButton && shownIn(strip->switchButton, m_window->widget()))
+        if (strip && strip->switchButton && inView(strip->switchButton, m_window->widget()))
             QTest::mouseClick(strip->switchButton, Qt::LeftButton, {}, strip->switchButton->rect().center());
         else
             home->switchButtonDelegate()->checkFaceAuthentication();
@@ -578,9 +572,9 @@ bool Walk::scrollSomewhere()
     QWidget *window = m_window->widget();
     QList<QAbstractScrollArea *> areas;
     for (QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>())
-        if (shownIn(area, window) && (area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0))
+        if (inView(area, window) && (area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0))
             areas << area;
-    if (auto *own = qobject_cast<QAbstractScrollArea *>(root); own && !areas.contains(own) && shownIn(own, window)
+    if (auto *own = qobject_cast<QAbstractScrollArea *>(root); own && !areas.contains(own) && inView(own, window)
         && own->verticalScrollBar()->maximum() > 0)
         areas << own;
     if (areas.isEmpty())
@@ -612,7 +606,7 @@ bool Walk::pageOn()
     // The screen's own list, the tallest in view, not a text box inside it.
     QAbstractScrollArea *tallest = nullptr;
     for (QAbstractScrollArea *area : std::as_const(areas))
-        if (shownIn(area, window) && area->verticalScrollBar()->maximum() > 0
+        if (inView(area, window) && area->verticalScrollBar()->maximum() > 0
             && (!tallest || area->height() > tallest->height()))
             tallest = area;
     QScrollBar *bar = tallest ? tallest->verticalScrollBar() : nullptr;
@@ -724,7 +718,7 @@ bool Walk::pickOnSheet()
             sheet = shown;
     if (!sheet || pickAll() == 0)
         return false;
-    if (QWidget *done = sheet->toolbar->widgetForAction(sheet->doneButton); done && shownIn(done, m_window->widget())) {
+    if (QWidget *done = sheet->toolbar->widgetForAction(sheet->doneButton); done && inView(done, m_window->widget())) {
         QTest::mouseClick(done, Qt::LeftButton, {}, done->rect().center());
         advance(0.5);
     }
@@ -743,12 +737,12 @@ bool Walk::gesture(bool onlyNew)
     // What each gesture can be made on here.
     QList<kit::ItemListView *> pullable;
     for (kit::ItemListView *list : root->findChildren<kit::ItemListView *>())
-        if (list->refreshControl() && !list->refreshControl()->isRefreshing() && shownIn(list, window))
+        if (list->refreshControl() && !list->refreshControl()->isRefreshing() && inView(list, window))
             pullable << list;
     QList<QWidget *> pressable, swipeable, pannable;
     QMap<QWidget *, kit::SwipeGestureRecognizer::Direction> swipeWay;
     for (kit::GestureRecognizer *g : root->findChildren<kit::GestureRecognizer *>()) {
-        if (!g->isEnabled() || !shownIn(g->view(), window))
+        if (!g->isEnabled() || !inView(g->view(), window))
             continue;
         if (qobject_cast<kit::LongPressGestureRecognizer *>(g))
             pressable << g->view();
@@ -760,7 +754,7 @@ bool Walk::gesture(bool onlyNew)
     }
     QList<QLineEdit *> lines;
     for (QLineEdit *line : root->findChildren<QLineEdit *>())
-        if (!line->isReadOnly() && shownIn(line, window))
+        if (!line->isReadOnly() && inView(line, window))
             lines << line;
     QList<kit::PickerView *> pickers = shownPickers(root, window);
     QList<QDateTimeEdit *> dates = shownDateEdits(root, window);
@@ -975,7 +969,7 @@ QString Walk::workShownPad()
     QWidget *window = m_window->widget();
     QPointer<SignatureView> pad;
     for (SignatureView *shown : root ? root->findChildren<SignatureView *>() : QList<SignatureView *>())
-        if (!shown->isRecordingFlow && shown->signaturePlace && shownIn(shown->signaturePlace, window))
+        if (!shown->isRecordingFlow && shown->signaturePlace && inView(shown->signaturePlace, window))
             pad = shown;
     if (!pad || !pad->resetButton || !pad->cancelButton || kit::View::alpha(pad->resetButton) > 0)
         return {};
@@ -985,7 +979,7 @@ QString Walk::workShownPad()
         ++m_gestures[QStringLiteral("signature stroke")];
     };
     const auto press = [this, &pad, window](QPushButton *button) {
-        if (!pad || !shownIn(button, window))
+        if (!pad || !inView(button, window))
             return false;
         noteOffered({button}, button);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -1036,6 +1030,20 @@ bool Walk::offersUntappedAs(const QString &name, bool rows) const
     });
 }
 
+bool Walk::leadsToUntapped(const QString &key) const
+{
+    const QStringList led = m_ledTo.value(key);
+    return std::any_of(led.cbegin(), led.cend(), [this](const QString &k) { return !m_tappedControls.contains(k); });
+}
+
+bool Walk::leadsOnAs(const QString &name) const
+{
+    for (auto it = m_ledTo.cbegin(); it != m_ledTo.cend(); ++it)
+        if (!name.isEmpty() && it.key().startsWith(name + QStringLiteral(": ")) && leadsToUntapped(it.key()))
+            return true;
+    return false;
+}
+
 void Walk::sweepScene(const QString &scene)
 {
     ++m_swept[scene];
@@ -1061,6 +1069,10 @@ QStringList Walk::tapThrough(QPointer<kit::ViewController> screen, const QString
     int followed = 0;
     fillForm();
     QStringList tapped;
+    // A gesture the screen offers that the walk has not made yet, before a tap may close the
+    // screen (a tutorial's "Skip"); and again at the end, for what the taps brought up.
+    if (screen && topScreen() == screen && gesture(true))
+        tapped << m_action;
     int retaps = 0;
     int scrolls = 0;
     int pages = 0;
@@ -1091,13 +1103,9 @@ QStringList Walk::tapThrough(QPointer<kit::ViewController> screen, const QString
         bool again = false;
         if (!next && retaps < 2) {
             const bool gone = offersUntappedAs(sweptAs, false);
-            const auto leadsOn = [this](const QString &key) {
-                const QStringList led = m_ledTo.value(key);
-                return std::any_of(led.cbegin(), led.cend(), [this](const QString &k) { return !m_tappedControls.contains(k); });
-            };
             QList<QWidget *> keeping;
             for (QWidget *w : targets)
-                if ((qobject_cast<QAbstractButton *>(w) && gone && m_keptScreen.contains(controlKey(w))) || leadsOn(controlKey(w)))
+                if ((qobject_cast<QAbstractButton *>(w) && gone && m_keptScreen.contains(controlKey(w))) || leadsToUntapped(controlKey(w)))
                     keeping << w;
             if (!keeping.isEmpty()) {
                 next = keeping.at(std::uniform_int_distribution<int>(0, int(keeping.size()) - 1)(m_rng));
@@ -1131,6 +1139,8 @@ QStringList Walk::tapThrough(QPointer<kit::ViewController> screen, const QString
             m_ledTo.insert(key, buttonKeys(tapTargets()));
             continue;
         }
+        // Where it leads is learnt again: the same control may ask nothing on another task.
+        m_ledTo.remove(key);
         // A control that asks first ("Are you sure?"): one of the alert's answers, as the agent picks.
         if (qobject_cast<kit::AlertController *>(topScreen())) {
             const QList<QWidget *> answers = tapTargets();
@@ -1168,7 +1178,6 @@ QStringList Walk::tapThrough(QPointer<kit::ViewController> screen, const QString
             advance(0.5);
         }
     }
-    // A gesture the screen offers that the walk has not made yet.
     if (screen && topScreen() == screen && gesture(true))
         tapped << QStringLiteral("then ") + m_action;
     return tapped;

@@ -38,19 +38,9 @@ DocumentOnDevice::DocumentOnDevice()
 
 DocumentOnDevice::~DocumentOnDevice() { kit::DocumentPicker::setProvider({}); }
 
-namespace {
-
-bool usable(const QWidget *w, const QWidget *window)
-{
-    return w && w->isEnabled() && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
-        && !w->testAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-} // namespace
-
 bool Walk::tapForRoad(QWidget *w)
 {
-    if (!usable(w, m_window->widget()))
+    if (!tappable(w, m_window->widget()))
         return false;
     const quint64 mark = lastSeen();
     if (!tapShown(w))
@@ -126,7 +116,7 @@ bool Walk::signUpCheckr(quint64 mark)
             break;
         m_action += QStringLiteral("consent page %1, ").arg(consent->currentIndex + 1);
         m_window->widget()->activateWindow();
-        if (consent->footer && !consent->checkboxChecked && usable(consent->footer->checkButton, window))
+        if (consent->footer && !consent->checkboxChecked && tappable(consent->footer->checkButton, window))
             tapForRoad(consent->footer->checkButton);
         fillPage();
         const int index = consent ? consent->currentIndex : -1;
