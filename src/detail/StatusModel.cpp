@@ -297,8 +297,13 @@ void StatusModel::confirmNegativeStatus(qint64 previousStatus, const QString &pr
     switch (*task->jobStatus) {
     case 3:
     case 9:
-        if (StatusModelDelegate *screen = delegate())
+        if (StatusModelDelegate *screen = delegate()) {
             screen->askFailOrCancelReason(previousStatus, prompt);
+        } else {
+            // No screen to ask the reason: the choice is not made.
+            task->jobStatus = previousStatus;
+            return;
+        }
         break;
     case 8:
         // Declining is applied only once the platform agrees.

@@ -37,6 +37,8 @@
 #include <QPushButton>
 #include <QThreadPool>
 
+#include <memory>
+
 namespace drovel {
 
 namespace {
@@ -322,15 +324,60 @@ void TaskActions::chooseJobStatus(qint64 status, const QString &prompt, std::fun
         {});
 }
 
+// The negative choice marks the selected task with the status chosen while its reason is asked.
+// An answer puts the status back itself; a question that goes unanswered (closed with its screen,
+// by a session's end or by another presentation) gives the task back the status it had, so the
+// mark never outlives it.
+struct ChoiceMark {
+    ChoiceMark(TaskPtr t, qint64 b) : task(std::move(t)), before(b), marked(task->jobStatus) {}
+    ChoiceMark(const ChoiceMark &) = delete;
+    ChoiceMark &operator=(const ChoiceMark &) = delete;
+    TaskPtr task;
+    qint64 before = 0;
+    std::optional<qint64> marked;
+    bool answered = false;
+    ~ChoiceMark()
+    {
+        if (!answered && task && task->jobStatus == marked)
+            task->jobStatus = before;
+    }
+};
+
 void TaskActions::askReason(qint64 status, const QString &prompt, bool fromSlider,
                             std::function<void(const QString &)> submitted, std::function<void()> discarded)
 {
+    std::shared_ptr<ChoiceMark> mark;
+    if (const TaskPtr task = Singleton::shared().selectedTaskDetails; fromSlider && task) {
+        // A question asked again (no reason given) carries the choice on.
+        if (const std::shared_ptr<ChoiceMark> earlier = m_choiceMark.lock())
+            earlier->answered = true;
+        mark = std::make_shared<ChoiceMark>(task, status);
+        m_choiceMark = mark;
+    }
     const QStringList reasons = agentReasons();
     if (!reasons.isEmpty()) {
+        const QPointer<ChangeStatusViewController> before = m_statusPopup;
         showChangeStatus(StatusType::reasonType, reasons + QStringList{otherReasonText()}, status, fromSlider);
+        if (mark && m_statusPopup && m_statusPopup != before)
+            m_statusPopup->answered = [mark] { mark->answered = true; };
+        else if (mark)
+            mark->answered = true; // a pop-up already up asks for this choice
         return;
     }
-    askReasonByAlert(prompt, std::move(submitted), std::move(discarded));
+    askReasonByAlert(
+        prompt,
+        [mark, submitted = std::move(submitted)](const QString &text) {
+            if (mark)
+                mark->answered = true;
+            if (submitted)
+                submitted(text);
+        },
+        [mark, discarded = std::move(discarded)] {
+            if (mark)
+                mark->answered = true;
+            if (discarded)
+                discarded();
+        });
 }
 
 void TaskActions::askReasonByAlert(const QString &prompt, std::function<void(const QString &)> submitted,

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kit {
@@ -21,6 +22,7 @@ namespace drovel {
 
 class ChangeStatusViewController;
 class StatusViewClear;
+struct ChoiceMark;
 class navigationBar;
 
 // What the task detail and the taxi ride both do for the open task: the overflow menu, the PDF
@@ -90,6 +92,8 @@ private:
     kit::ViewController &m_screen;
     StatusViewClear &m_statusView;
     QPointer<ChangeStatusViewController> &m_statusPopup;
+    // The mark of the last negative choice asked about: a new question takes it over.
+    std::weak_ptr<ChoiceMark> m_choiceMark;
 };
 
 } // namespace drovel

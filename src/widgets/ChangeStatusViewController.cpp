@@ -359,6 +359,8 @@ void ChangeStatusViewController::submitButtonAction()
     StatusViewClear *presenter = statusViewClear;
     if (!presenter)
         return;
+    if (answered)
+        answered();
     const qint64 status = selectedJobStatus;
     const QString reason = selectedReason;
     if (isFromSlider) {
@@ -381,6 +383,8 @@ void ChangeStatusViewController::cancelAction()
     StatusViewClear *presenter = statusViewClear;
     if (!presenter)
         return;
+    if (answered)
+        answered();
     const bool fromSlider = isFromSlider;
     const qint64 status = selectedJobStatus;
     presenter->clearStatusView();

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <functional>
 #include <variant>
 
 namespace drovel {
@@ -52,6 +53,8 @@ public:
     QString selectedReason;
     QString anotherReason;
     bool isFromSlider = false;
+    // Told first when the agent submits or cancels: a question left without either is unanswered.
+    std::function<void()> answered;
     // The task the status list is for.
     std::optional<qint64> jobId;
     double tableHeight = 0;

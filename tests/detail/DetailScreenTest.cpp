@@ -26,6 +26,8 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -553,6 +555,37 @@ TEST_F(DetailScreen, ReasonsAreAskedFromTheAgentsListOrByAlert)
     settleReplies();
     EXPECT_TRUE(sim.requests(QStringLiteral("change_job_status")).isEmpty());
     EXPECT_TRUE(sim.requests(QStringLiteral("fleet/change_job_status")).isEmpty());
+}
+
+TEST_F(DetailScreen, AFailWhoseReasonGoesUnaskedGivesTheTaskItsStatusBack)
+{
+    // "Failed" marks the task while its reason is asked, from the agent's list or typed; the detail
+    // closed with the question up leaves no mark and sends nothing.
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "the agent's list" : "typed");
+        changeAgent([listed](FleetInfoDetails &a) {
+            a.cancelReasons = listed ? QStringList{QStringLiteral("Closed")} : QStringList{};
+        });
+        DetailController *screen = open(showcase(4));
+        ASSERT_TRUE(screen);
+        const QPointer<DetailController> shown(screen);
+        const TaskPtr task = Singleton::shared().selectedTaskDetails;
+        sim.clearRequests();
+        ASSERT_TRUE(Singleton::shared().statusModel->negativeAction(failedText()));
+        EXPECT_EQ(task->jobStatus, 3) << "marked while asked";
+        if (listed)
+            ASSERT_TRUE(screen->changeStatusVC);
+        else
+            ASSERT_TRUE(qobject_cast<kit::AlertController *>(screen->presentedViewController()));
+        home->dismiss(false);
+        settle([&] { return !home->presentedViewController(); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(task->jobStatus, 4);
+        EXPECT_TRUE(sim.requests(QStringLiteral("fleet/change_job_status")).isEmpty());
+        EXPECT_TRUE(sim.requests(QStringLiteral("change_job_status")).isEmpty());
+    }
 }
 
 TEST_F(DetailScreen, WithoutAJobTheChangeGoesWithoutItsId)

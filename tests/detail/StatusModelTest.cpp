@@ -183,6 +183,13 @@ TEST_F(StatusModelTest, NegativeChoices)
     EXPECT_EQ(screen->count("askFailOrCancelReason 1"), 1);
     EXPECT_FALSE(startedStatus());
 
+    // With no screen to ask the reason on, the choice is not made.
+    t = select(ruledTask(1, {1, 0}));
+    model().setDelegate(nullptr);
+    EXPECT_TRUE(model().negativeAction(QStringLiteral("Failed")));
+    EXPECT_EQ(t->jobStatus, 1);
+    model().setDelegate(screen, screen);
+
     // An unknown title changes nothing but the waiting state.
     t = select(ruledTask(7, {}));
     EXPECT_TRUE(model().negativeAction(QStringLiteral("Maybe")));

@@ -809,6 +809,33 @@ TEST_F(TaxiScreen, ACancelAsksForAReasonFromTheListOrTyped)
     EXPECT_EQ(asked(QStringLiteral("change_job_status")).first().value("reason").toString(), QStringLiteral(" Rider unwell "));
 }
 
+TEST_F(TaxiScreen, ACancelWhoseReasonGoesUnaskedGivesTheRideItsStatusBack)
+{
+    // The slide marks the ride cancelled while its reason is asked, from the agent's list or typed.
+    // The question gone unanswered (the list with the ride's screen, the typed one dismissed after
+    // it) leaves no mark and sends nothing.
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "the agent's list" : "typed");
+        agent->cancelReasons = listed ? QStringList{QStringLiteral("Rider no-show")} : QStringList{};
+        open(7);
+        const TaskPtr task = Singleton::shared().selectedTaskDetails;
+        ride->sliderDidSwipeNegative();
+        EXPECT_EQ(task->jobStatus, 9) << "marked while asked";
+        if (listed)
+            ASSERT_TRUE(ride->changeStatusVC);
+        else
+            ASSERT_TRUE(qobject_cast<kit::AlertController *>(nav->presentedViewController()));
+        closeTopScreen(*nav);
+        ASSERT_FALSE(ride);
+        if (nav->presentedViewController())
+            nav->dismiss(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_EQ(task->jobStatus, 7);
+        EXPECT_TRUE(sentStatuses().isEmpty());
+    }
+}
+
 TEST_F(TaxiScreen, TheStatusListSendsItsOwnRoadAndHistoryLine)
 {
     open(7);
