@@ -333,12 +333,12 @@ struct ChoiceMark {
     ChoiceMark(const ChoiceMark &) = delete;
     ChoiceMark &operator=(const ChoiceMark &) = delete;
     TaskPtr task;
-    qint64 before = 0;
+    qint64 before;
     std::optional<qint64> marked;
     bool answered = false;
     ~ChoiceMark()
     {
-        if (!answered && task && task->jobStatus == marked)
+        if (!answered && task->jobStatus == marked)
             task->jobStatus = before;
     }
 };
@@ -346,24 +346,28 @@ struct ChoiceMark {
 void TaskActions::askReason(qint64 status, const QString &prompt, bool fromSlider,
                             std::function<void(const QString &)> submitted, std::function<void()> discarded)
 {
-    std::shared_ptr<ChoiceMark> mark;
-    if (const TaskPtr task = Singleton::shared().selectedTaskDetails; fromSlider && task) {
-        // A question asked again (no reason given) carries the choice on.
+    // The mark goes with the question shown now; one asked again (no reason given) takes it over.
+    const TaskPtr marked = fromSlider ? Singleton::shared().selectedTaskDetails : TaskPtr();
+    const auto markOf = [this, &marked, status]() -> std::shared_ptr<ChoiceMark> {
+        if (!marked)
+            return {};
         if (const std::shared_ptr<ChoiceMark> earlier = m_choiceMark.lock())
             earlier->answered = true;
-        mark = std::make_shared<ChoiceMark>(task, status);
+        auto mark = std::make_shared<ChoiceMark>(marked, status);
         m_choiceMark = mark;
-    }
+        return mark;
+    };
     const QStringList reasons = agentReasons();
     if (!reasons.isEmpty()) {
         const QPointer<ChangeStatusViewController> before = m_statusPopup;
         showChangeStatus(StatusType::reasonType, reasons + QStringList{otherReasonText()}, status, fromSlider);
-        if (mark && m_statusPopup && m_statusPopup != before)
-            m_statusPopup->answered = [mark] { mark->answered = true; };
-        else if (mark)
-            mark->answered = true; // a pop-up already up asks for this choice
+        // A pop-up already up keeps asking with the mark it has.
+        if (m_statusPopup && m_statusPopup != before)
+            if (const std::shared_ptr<ChoiceMark> mark = markOf())
+                m_statusPopup->answered = [mark] { mark->answered = true; };
         return;
     }
+    const std::shared_ptr<ChoiceMark> mark = markOf();
     askReasonByAlert(
         prompt,
         [mark, submitted = std::move(submitted)](const QString &text) {

@@ -186,7 +186,8 @@ private:
     bool offersUntapped(const QString &scene, bool rows) const;
     // The same by the name a screen's controls carry.
     bool offersUntappedAs(const QString &name, bool rows) const;
-    // A control whose last tap showed controls never tapped since; one of those the screen holds.
+    // Whether the control's last tap showed controls not tapped since; whether any control of the
+    // screen swept under that name does.
     bool leadsToUntapped(const QString &key) const;
     bool leadsOnAs(const QString &name) const;
     // The screen shown, its form filled and its controls never tapped tapped in turn while it stays

@@ -1038,8 +1038,11 @@ bool Walk::leadsToUntapped(const QString &key) const
 
 bool Walk::leadsOnAs(const QString &name) const
 {
+    if (name.isEmpty())
+        return false;
+    const QString prefix = name + QStringLiteral(": ");
     for (auto it = m_ledTo.cbegin(); it != m_ledTo.cend(); ++it)
-        if (!name.isEmpty() && it.key().startsWith(name + QStringLiteral(": ")) && leadsToUntapped(it.key()))
+        if (it.key().startsWith(prefix) && leadsToUntapped(it.key()))
             return true;
     return false;
 }
