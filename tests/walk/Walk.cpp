@@ -585,11 +585,25 @@ void Walk::adopt()
     std::sort(fresh.begin(), fresh.end(), [](const Pending &a, const Pending &b) {
         return a.order != b.order ? a.order < b.order : a.id < b.id;
     });
+    const Pending *twin = nullptr;
     for (Pending &p : fresh) {
         p.number = ++m_takenIn;
         // Dealing by path, what a road would have accepted is dealt too: a road goes on once what it
         // asks has met every outcome.
         const bool dealt = dealsByPath(p.path);
+        // Asks of one content taken in together cannot be told apart: which of the app's asks the
+        // stand-in numbered first depends on the connections. Drawn, they get one answer at one
+        // time, so the app ends the same whichever it reads first; where outcomes are dealt, each
+        // is one to meet.
+        if (!m_dealByPath && twin && twin->order == p.order) {
+            p.answer = twin->answer;
+            p.dealt = twin->dealt;
+            p.dueMs = twin->dueMs;
+            note(QStringLiteral("walk:   took in %1 %2: as %3").arg(p.number).arg(p.path).arg(twin->number));
+            m_pending.insert(p.id, p);
+            continue;
+        }
+        twin = &p;
         if (m_calm && !dealt) {
             p.answer = Answer::accepted;
             if (m_signInAnswer && p.path == api::fleetLoginViaSdk)
@@ -1265,8 +1279,16 @@ bool Walk::statusThenLeave()
     // change followed.
     TaskPtr asked = task;
     Pending *sent = sentSince(beforeDrive, api::changeJobStatus);
-    if (sent) {
+    const bool arrival = sent;
+    if (arrival) {
         m_action = QStringLiteral("moment: task %1, its arrival sent in range").arg(job);
+        // Its reply lands on the copy the detail holds, which its own fetch may have replaced on
+        // the way.
+        if (const TaskPtr held = Singleton::shared().selectedTaskDetails; held && held->jobId == job && held != task) {
+            asked = held;
+            history = historyOf(held);
+            statusBefore = held->jobStatus;
+        }
     } else {
         landUploads();
         // The change is made on the copy the detail holds when it is asked: a reply to the
@@ -1330,8 +1352,14 @@ bool Walk::statusThenLeave()
     // The answer is read on the network's own threads: judged once it has been taken in.
     settle();
     // Judged only where the answer was applied: the platform took the change and the task moved on.
-    if (history >= 0 && m_sim.taskBoard().log(job).size() > applied && asked->jobStatus != statusBefore
-        && asked->taskHistoryArray && asked->taskHistoryArray->size() <= history)
+    // An arrival's reply lands on the copy the session holds then, which a late reply to the
+    // detail's own fetch may have replaced: either copy may carry the line.
+    const auto lacksLine = [&](const TaskPtr &t) {
+        return t && t->jobStatus != statusBefore && t->taskHistoryArray && t->taskHistoryArray->size() <= history;
+    };
+    const TaskPtr held = Singleton::shared().selectedTaskDetails;
+    const bool heldToo = arrival && held && held != asked && held->jobId == job;
+    if (history >= 0 && m_sim.taskBoard().log(job).size() > applied && lacksLine(asked) && (!heldToo || lacksLine(held)))
         fail(Invariant::history, QStringLiteral("the platform took task %1's status change, its history has no line for it").arg(job));
     return true;
 }
