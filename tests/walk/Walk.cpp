@@ -597,7 +597,6 @@ void Walk::adopt()
         // is one to meet.
         if (!m_dealByPath && twin && twin->order == p.order) {
             p.answer = twin->answer;
-            p.dealt = twin->dealt;
             p.dueMs = twin->dueMs;
             note(QStringLiteral("walk:   took in %1 %2: as %3").arg(p.number).arg(p.path).arg(twin->number));
             m_pending.insert(p.id, p);
@@ -1282,8 +1281,8 @@ bool Walk::statusThenLeave()
     const bool arrival = sent;
     if (arrival) {
         m_action = QStringLiteral("moment: task %1, its arrival sent in range").arg(job);
-        // Its reply lands on the copy the detail holds, which its own fetch may have replaced on
-        // the way.
+        // The change is made on the copy the detail holds when it goes, which the detail's own
+        // fetch may have replaced on the way.
         if (const TaskPtr held = Singleton::shared().selectedTaskDetails; held && held->jobId == job && held != task) {
             asked = held;
             history = historyOf(held);
@@ -1352,8 +1351,8 @@ bool Walk::statusThenLeave()
     // The answer is read on the network's own threads: judged once it has been taken in.
     settle();
     // Judged only where the answer was applied: the platform took the change and the task moved on.
-    // An arrival's reply lands on the copy the session holds then, which a late reply to the
-    // detail's own fetch may have replaced: either copy may carry the line.
+    // A late reply to the detail's own fetch may replace the session's copy while an arrival
+    // travels; the reply brings that copy in step, so either copy may carry the line.
     const auto lacksLine = [&](const TaskPtr &t) {
         return t && t->jobStatus != statusBefore && t->taskHistoryArray && t->taskHistoryArray->size() <= history;
     };
